@@ -1,0 +1,72 @@
+#include "Model/JSONCoding.h"
+
+#include <cmath>
+
+namespace drovane::JSONCoding {
+
+Bytes encode(const JSON& value) {
+    std::string text = value.dump(-1, ' ', false, JSON::error_handler_t::strict);
+    return Bytes(text.begin(), text.end());
+}
+
+JSON decode(ByteView bytes) {
+    try {
+        return JSON::parse(bytes.begin(), bytes.end());
+    } catch (const JSON::exception& e) {
+        throw Error(std::string("invalid JSON: ") + e.what());
+    }
+}
+
+JSON timestamp(Timestamp seconds) {
+    auto ms = millisecondsSince1970(seconds);
+    if (!ms) throw Error("timestamp out of range");
+    return *ms;
+}
+
+JSON bytes(ByteView data) { return base64Encode(data); }
+
+JSON uuid(const UUID& id) { return id.uuidString(); }
+
+Timestamp toTimestamp(const JSON& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+            throw Error("timestamp out of range");
+        return static_cast<double>(value.get<int64_t>()) / 1000.0;
+    }
+    if (value.is_number_float()) {
+        double ms = value.get<double>();
+        if (std::isfinite(ms) && std::floor(ms) == ms && ms >= -9223372036854775808.0 && ms < 9223372036854775808.0)
+            return static_cast<double>(static_cast<int64_t>(ms)) / 1000.0;
+    }
+    throw Error("timestamp is not a whole number of milliseconds");
+}
+
+Bytes toBytes(const JSON& value) {
+    if (!value.is_string()) throw Error("bytes are not a string");
+    auto data = base64Decode(value.get_ref<const std::string&>());
+    if (!data) throw Error("bytes are not Base64");
+    return *data;
+}
+
+UUID toUUID(const JSON& value) {
+    if (!value.is_string()) throw Error("UUID is not a string");
+    auto id = UUID::parse(value.get_ref<const std::string&>());
+    if (!id) throw Error("not a UUID");
+    return *id;
+}
+
+const JSON& required(const JSON& object, const char* key) {
+    if (!object.is_object()) throw Error("not an object");
+    auto it = object.find(key);
+    if (it == object.end()) throw Error(std::string("missing member ") + key);
+    return *it;
+}
+
+const JSON* optional(const JSON& object, const char* key) {
+    if (!object.is_object()) throw Error("not an object");
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+}  // namespace drovane::JSONCoding

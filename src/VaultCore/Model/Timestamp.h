@@ -1,0 +1,18 @@
+#pragma once
+// Timestamps are seconds since 1970-01-01 UTC as a double (negative before it).
+
+#include <cstdint>
+#include <optional>
+
+namespace drovane {
+
+using Timestamp = double;
+
+// round(seconds × 1000) / 1000, halves away from zero.
+Timestamp millisecondPrecision(Timestamp seconds);
+// Whole milliseconds, halves away from zero; nullopt when not finite or outside signed 64 bits.
+std::optional<int64_t> millisecondsSince1970(Timestamp seconds);
+// The current time, rounded to whole milliseconds.
+Timestamp now();
+
+}  // namespace drovane

@@ -1,0 +1,16 @@
+#pragma once
+// Crash-safe replacement of one file: a temporary file in the same folder, mode 0600, flushed to disk, renamed into
+// place, and the folder flushed so the rename itself survives a crash.
+
+#include <filesystem>
+
+#include "Bytes.h"
+
+namespace drovane::AtomicFile {
+
+// Replaces the file at `path` with exactly `data`. The target is either the old file or the complete new one.
+// Throws VaultError::io ("rename failed: ..." for the rename, the failing call's text otherwise).
+// No temporary file of the call is left behind on failure. Takes no lock; the last rename wins.
+void write(ByteView data, const std::filesystem::path& path);
+
+}  // namespace drovane::AtomicFile

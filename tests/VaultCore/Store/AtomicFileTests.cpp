@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "Store/AtomicFile.h"
+#include "Support/TempDir.h"
+#include "VaultError.h"
+
+using namespace drovane;
+namespace fs = std::filesystem;
+
+namespace {
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+}  // namespace
+
+TEST(AtomicFile, ReplacesContentsAndLeavesMode0600WithNoTemporaryFile) {
+    test::TempDir dir;
+    auto target = dir / "vault.vhdr";
+    { std::ofstream(target) << "old contents that are longer"; }
+    ::chmod(target.c_str(), 0644);
+
+    AtomicFile::write(asBytes("new"), target);
+
+    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, WritingIntoAMissingFolderFailsWithIOAndCreatesNothing) {
+    test::TempDir dir;
+    try {
+        AtomicFile::write(asBytes("x"), dir / "missing" / "file");
+        FAIL() << "expected an error";
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.kind(), VaultError::Kind::io);
+        EXPECT_FALSE(e.text().empty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(AtomicFile, FailedRenameRemovesTheTemporaryFile) {
+    test::TempDir dir;
+    fs::create_directory(dir / "target");
+    fs::create_directory(dir / "target" / "occupied");  // a non-empty folder cannot be replaced by a file
+    try {
+        AtomicFile::write(asBytes("x"), dir / "target");
+        FAIL() << "expected an error";
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.text().rfind("rename failed: ", 0), 0u) << e.text();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
