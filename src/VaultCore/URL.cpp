@@ -1,0 +1,114 @@
+#include "URL.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace drovane {
+
+namespace {
+
+struct URLHandle {
+    CURLU* handle = curl_url();
+    ~URLHandle() { curl_url_cleanup(handle); }
+};
+
+std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags = 0) {
+    char* value = nullptr;
+    if (curl_url_get(handle, which, &value, flags) != CURLUE_OK || value == nullptr) return std::nullopt;
+    std::string text(value);
+    curl_free(value);
+    return text;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<URL> URL::parse(std::string_view text) {
+    // libcurl would accept control characters and spaces in some places; an address never holds them.
+    for (unsigned char c : text)
+        if (c <= 0x20 || c == 0x7F) return std::nullopt;
+    URLHandle url;
+    if (!url.handle) return std::nullopt;
+    std::string input(text);
+    if (curl_url_set(url.handle, CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+
+    URL result;
+    result.scheme = lowered(part(url.handle, CURLUPART_SCHEME).value_or(""));
+    if (result.scheme.empty()) return std::nullopt;
+    result.user = part(url.handle, CURLUPART_USER, CURLU_URLDECODE).value_or("");
+    result.password = part(url.handle, CURLUPART_PASSWORD, CURLU_URLDECODE).value_or("");
+    std::string host = lowered(part(url.handle, CURLUPART_HOST).value_or(""));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    result.host = host;
+    if (auto port = part(url.handle, CURLUPART_PORT)) {
+        try {
+            int value = std::stoi(*port);
+            if (value < 0 || value > 65535) return std::nullopt;
+            result.port = static_cast<uint16_t>(value);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    result.path = part(url.handle, CURLUPART_PATH).value_or("");
+    result.query = part(url.handle, CURLUPART_QUERY);
+    result.fragment = part(url.handle, CURLUPART_FRAGMENT);
+    return result;
+}
+
+std::vector<std::pair<std::string, std::string>> URL::queryItems() const {
+    std::vector<std::pair<std::string, std::string>> items;
+    if (!query) return items;
+    std::string_view rest = *query;
+    while (!rest.empty()) {
+        size_t amp = rest.find('&');
+        std::string_view item = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (item.empty()) continue;
+        size_t eq = item.find('=');
+        if (eq == std::string_view::npos)
+            items.emplace_back(percentDecode(item), "");
+        else
+            items.emplace_back(percentDecode(item.substr(0, eq)), percentDecode(item.substr(eq + 1)));
+    }
+    return items;
+}
+
+std::optional<std::string> URL::queryValue(std::string_view name) const {
+    for (auto& [key, value] : queryItems())
+        if (key == name) return value;
+    return std::nullopt;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi << 4 | lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+}  // namespace drovane

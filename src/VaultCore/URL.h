@@ -1,0 +1,36 @@
+#pragma once
+// The one address parser of the library, over libcurl's URL API. Every component that reads an address (item
+// hosts, otpauth links, update URLs, store endpoints) goes through it so they all agree on what a host is.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace drovane {
+
+struct URL {
+    std::string scheme;  // lower case
+    std::string user;    // percent-decoded; empty when absent
+    std::string password;
+    std::string host;    // lower case; IPv6 literals without brackets; empty when the URL has none
+    std::optional<uint16_t> port;  // only when written in the text
+    std::string path;    // as written (still percent-encoded); "/" for an authority URL without one
+    std::optional<std::string> query;     // without the "?", as written
+    std::optional<std::string> fragment;  // without the "#", as written
+
+    // Parses an absolute URL of any scheme ("https://…", "otpauth://totp/…"). nullopt when it is not one.
+    static std::optional<URL> parse(std::string_view text);
+
+    // The query's name=value pairs in order, percent-decoded ("+" is kept as is).
+    std::vector<std::pair<std::string, std::string>> queryItems() const;
+    // The first value of the named query item.
+    std::optional<std::string> queryValue(std::string_view name) const;
+};
+
+// Decodes %XX escapes; malformed escapes are kept as written.
+std::string percentDecode(std::string_view text);
+
+}  // namespace drovane

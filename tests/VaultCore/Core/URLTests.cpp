@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "URL.h"
+
+using namespace drovane;
+
+TEST(URL, SplitsAddressesIntoLowerCaseHostsAndRawPaths) {
+    struct Case {
+        const char* text;
+        const char* scheme;
+        const char* host;
+        std::optional<uint16_t> port;
+        const char* path;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"https://Example.COM/a%20b", "https", "example.com", std::nullopt, "/a%20b"},
+             {"HTTP://user:pw@host:8080", "http", "host", 8080, "/"},
+             {"https://[::1]:443/x", "https", "::1", 443, "/x"},
+             {"otpauth://totp/Acme:alice?secret=JBSWY3DP", "otpauth", "totp", std::nullopt, "/Acme:alice"},
+         }) {
+        auto url = URL::parse(c.text);
+        ASSERT_TRUE(url) << c.text;
+        EXPECT_EQ(url->scheme, c.scheme) << c.text;
+        EXPECT_EQ(url->host, c.host) << c.text;
+        EXPECT_EQ(url->port, c.port) << c.text;
+        EXPECT_EQ(url->path, c.path) << c.text;
+    }
+}
+
+TEST(URL, RefusesTextsThatAreNoAbsoluteURL) {
+    for (const char* text : {"", "example.com", "https://exa mple.com/", "https://a.com/\n", "://x", "https://a:99999/"})
+        EXPECT_FALSE(URL::parse(text)) << text;
+}
+
+TEST(URL, DecodesQueryItemsInOrder) {
+    auto url = URL::parse("otpauth://totp/x?secret=AB%3DC&issuer=Acme%20Co&flag&digits=8&issuer=second");
+    ASSERT_TRUE(url);
+    auto items = url->queryItems();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0], (std::pair<std::string, std::string>{"secret", "AB=C"}));
+    EXPECT_EQ(url->queryValue("issuer"), "Acme Co");
+    EXPECT_EQ(url->queryValue("flag"), "");
+    EXPECT_EQ(url->queryValue("period"), std::nullopt);
+    EXPECT_EQ(percentDecode("%zz%4"), "%zz%4");
+}
