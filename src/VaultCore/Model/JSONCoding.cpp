@@ -6,7 +6,9 @@ namespace drovane::JSONCoding {
 
 Bytes encode(const JSON& value) {
     std::string text = value.dump(-1, ' ', false, JSON::error_handler_t::strict);
-    return Bytes(text.begin(), text.end());
+    Bytes data(text.begin(), text.end());
+    wipe(text);  // the text may hold secrets (item details)
+    return data;
 }
 
 JSON decode(ByteView bytes) {
@@ -53,6 +55,37 @@ UUID toUUID(const JSON& value) {
     auto id = UUID::parse(value.get_ref<const std::string&>());
     if (!id) throw Error("not a UUID");
     return *id;
+}
+
+std::string toString(const JSON& value) {
+    if (!value.is_string()) throw Error("not a string");
+    return value.get<std::string>();
+}
+
+std::vector<std::string> toStrings(const JSON& value) {
+    if (!value.is_array()) throw Error("not an array");
+    std::vector<std::string> texts;
+    texts.reserve(value.size());
+    for (const JSON& element : value) texts.push_back(toString(element));
+    return texts;
+}
+
+bool toBool(const JSON& value) {
+    if (!value.is_boolean()) throw Error("not a Boolean");
+    return value.get<bool>();
+}
+
+uint64_t toUInt64(const JSON& value) {
+    // nlohmann reads every non-negative integer as unsigned.
+    if (!value.is_number_unsigned()) throw Error("not an unsigned integer");
+    return value.get<uint64_t>();
+}
+
+int64_t toInt64(const JSON& value) {
+    if (value.is_number_unsigned() && value.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))
+        return static_cast<int64_t>(value.get<uint64_t>());
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
+    throw Error("not a signed 64-bit integer");
 }
 
 const JSON& required(const JSON& object, const char* key) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Bytes.h"
 #include "Model/Timestamp.h"
@@ -32,6 +33,11 @@ JSON uuid(const UUID& id);
 Timestamp toTimestamp(const JSON& value);
 Bytes toBytes(const JSON& value);
 UUID toUUID(const JSON& value);
+std::string toString(const JSON& value);
+std::vector<std::string> toStrings(const JSON& value);  // an array of strings
+bool toBool(const JSON& value);
+uint64_t toUInt64(const JSON& value);  // a JSON integer from 0 to 2^64 - 1
+int64_t toInt64(const JSON& value);    // a JSON integer that fits signed 64 bits
 
 // Member access: `required` throws Error when the member is missing; `optional` returns nullptr for a missing or
 // null member.

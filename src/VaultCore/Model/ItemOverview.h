@@ -1,0 +1,57 @@
+#pragma once
+// The non-secret half of an item: what lists, search, browser matching and quick access use without decrypting
+// any secret. A plain value; texts compare by Unicode canonical equivalence.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Model/ItemType.h"
+#include "Model/JSONCoding.h"
+#include "Model/Timestamp.h"
+#include "UUID.h"
+
+namespace drovane {
+
+class ItemOverview {
+public:
+    // Rounds both timestamps to whole milliseconds.
+    ItemOverview(UUID id, ItemType type, std::string title, std::optional<std::string> username,
+                 std::vector<std::string> urls, std::vector<std::string> bundleIDs, std::vector<std::string> tags,
+                 std::optional<UUID> categoryID, bool favorite, Timestamp createdAt, Timestamp updatedAt);
+
+    const UUID& id() const { return id_; }  // also the name of the item file, so it never changes
+    ItemType type;
+    std::string title;
+    std::optional<std::string> username;
+    std::vector<std::string> urls;       // as the user typed them
+    std::vector<std::string> bundleIDs;  // linked applications
+    std::vector<std::string> tags;
+    std::optional<UUID> categoryID;      // the id of a `category` item
+    bool favorite;
+    Timestamp createdAt;
+    Timestamp updatedAt;
+
+    // The lower-case hosts of `urls`, in their order, duplicates kept. An entry without "://" is read as an https
+    // address; an entry that does not parse or has no host is skipped. IPv6 hosts come without brackets.
+    std::vector<std::string> hosts() const;
+
+    bool operator==(const ItemOverview& other) const;
+
+    // "username" and "categoryID" are written only when present and may be absent or null when reading; every
+    // other member is required. Decoding throws JSONCoding::Error and keeps the stored times as they are.
+    JSONCoding::JSON toJSON() const;
+    static ItemOverview fromJSON(const JSONCoding::JSON& json);
+
+private:
+    UUID id_;
+};
+
+}  // namespace drovane
+
+// Agrees with ==: equal overviews hash equally.
+template <>
+struct std::hash<drovane::ItemOverview> {
+    size_t operator()(const drovane::ItemOverview& overview) const noexcept;
+};
