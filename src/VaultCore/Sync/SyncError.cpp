@@ -1,0 +1,52 @@
+#include "Sync/SyncError.h"
+
+namespace drovane {
+
+namespace {
+const char* fixedMessage(SyncError::Kind kind) {
+    switch (kind) {
+        case SyncError::Kind::unauthorized: return "The remote rejected the credentials. Sign in again.";
+        case SyncError::Kind::notConfigured: return "No remote configured.";
+        case SyncError::Kind::missingToken:
+            return "No GitHub token is saved on this Mac. Paste it in Settings \u2192 Sync.";
+        default: return "";
+    }
+}
+}  // namespace
+
+SyncError::SyncError(Kind kind) : kind_(kind), message_(fixedMessage(kind)) {}
+
+SyncError SyncError::conflict(std::string path) {
+    SyncError e(Kind::conflict);
+    e.message_ = "Another device changed " + path + " at the same time; retrying.";
+    e.text_ = std::move(path);
+    return e;
+}
+
+SyncError SyncError::notFound(std::string what) {
+    SyncError e(Kind::notFound);
+    e.message_ = what + " is missing on the remote.";
+    e.text_ = std::move(what);
+    return e;
+}
+
+SyncError SyncError::network(std::string message) {
+    SyncError e(Kind::network);
+    e.message_ = "Network error: " + message;
+    e.text_ = std::move(message);
+    return e;
+}
+
+SyncError SyncError::remote(int status, std::string message) {
+    SyncError e(Kind::remote);
+    e.status_ = status;
+    e.message_ = "Remote error " + std::to_string(status) + ": " + message;
+    e.text_ = std::move(message);
+    return e;
+}
+
+bool SyncError::operator==(const SyncError& other) const {
+    return kind_ == other.kind_ && status_ == other.status_ && text_ == other.text_;
+}
+
+}  // namespace drovane

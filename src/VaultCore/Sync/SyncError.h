@@ -1,0 +1,53 @@
+#pragma once
+// The error type of the sync engine and of every remote store. Each case has a fixed English text (what()) that
+// the application shows when it has no words of its own for the failure.
+
+#include <exception>
+#include <string>
+
+namespace drovane {
+
+class SyncError : public std::exception {
+public:
+    enum class Kind {
+        conflict,       // a compare-and-swap was lost; text() is the path
+        notFound,       // something the caller needs is missing; text() names it
+        network,        // transport failure, or a local file or tool the store relies on failed; text() says what
+        remote,         // the remote answered with an error or something unusable; status() and text()
+        unauthorized,   // the remote refused the credentials
+        notConfigured,  // the store's configuration is incomplete
+        missingToken,   // the credential the configured remote needs is not saved here
+    };
+
+    static SyncError conflict(std::string path);
+    static SyncError notFound(std::string what);
+    static SyncError network(std::string message);
+    // `status` is the protocol's status code, 0 when none applies.
+    static SyncError remote(int status, std::string message);
+    static SyncError unauthorized() { return SyncError(Kind::unauthorized); }
+    static SyncError notConfigured() { return SyncError(Kind::notConfigured); }
+    static SyncError missingToken() { return SyncError(Kind::missingToken); }
+
+    Kind kind() const { return kind_; }
+    // The string payload: the path of conflict, the missing thing of notFound, the message of network and remote.
+    const std::string& text() const { return text_; }
+    int status() const { return status_; }  // remote only
+
+    bool isConflict() const { return kind_ == Kind::conflict; }
+
+    // The user-facing message of the case.
+    const std::string& errorDescription() const { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+    // Same case and equal payloads.
+    bool operator==(const SyncError& other) const;
+
+private:
+    explicit SyncError(Kind kind);
+    Kind kind_;
+    int status_ = 0;
+    std::string text_;
+    std::string message_;
+};
+
+}  // namespace drovane

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "Sync/SyncError.h"
+
+using namespace drovane;
+
+TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
+    struct Case {
+        SyncError error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {SyncError::conflict("manifest.vman"), "Another device changed manifest.vman at the same time; retrying."},
+        {SyncError::notFound("vault.vhdr"), "vault.vhdr is missing on the remote."},
+        {SyncError::network("timed out"), "Network error: timed out"},
+        {SyncError::remote(0, "odd answer"), "Remote error 0: odd answer"},
+        {SyncError::remote(-1, "x"), "Remote error -1: x"},
+        {SyncError::remote(503, "Service Unavailable"), "Remote error 503: Service Unavailable"},
+        {SyncError::unauthorized(), "The remote rejected the credentials. Sign in again."},
+        {SyncError::notConfigured(), "No remote configured."},
+        {SyncError::missingToken(), "No GitHub token is saved on this Mac. Paste it in Settings \u2192 Sync."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.error.what(), c.text);
+        EXPECT_EQ(c.error.errorDescription(), c.text);
+    }
+}
+
+TEST(SyncError, EqualityComparesCaseAndPayload) {
+    EXPECT_EQ(SyncError::unauthorized(), SyncError::unauthorized());
+    EXPECT_EQ(SyncError::conflict("a"), SyncError::conflict("a"));
+    EXPECT_FALSE(SyncError::conflict("a") == SyncError::conflict("b"));
+    EXPECT_FALSE(SyncError::conflict("a") == SyncError::notFound("a"));
+    EXPECT_FALSE(SyncError::network("a") == SyncError::remote(0, "a"));
+    EXPECT_FALSE(SyncError::remote(404, "a") == SyncError::remote(410, "a"));
+    EXPECT_FALSE(SyncError::notConfigured() == SyncError::missingToken());
+}
+
+TEST(SyncError, CarriesItsPayload) {
+    auto remote = SyncError::remote(412, "Precondition Failed");
+    EXPECT_EQ(remote.kind(), SyncError::Kind::remote);
+    EXPECT_EQ(remote.status(), 412);
+    EXPECT_EQ(remote.text(), "Precondition Failed");
+    EXPECT_EQ(SyncError::conflict("items/x").text(), "items/x");
+    EXPECT_TRUE(SyncError::conflict("p").isConflict());
+    EXPECT_FALSE(SyncError::network("p").isConflict());
+}
