@@ -1,0 +1,195 @@
+#include "Browser/UnixSocket.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "VaultError.h"
+
+namespace drovane::UnixSocket {
+
+namespace {
+
+// The system's message for errno as "<call>: <message>", taken before anything else can change errno.
+VaultError callFailed(const char* call, int error) {
+    return VaultError::io(std::string(call) + ": " + std::strerror(error));
+}
+
+bool connectTo(int fd, const sockaddr_un& addr) {
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+// A socket file nobody listens on is what a crashed or quit server leaves behind. A non-blocking probe tells it
+// from a live server (which accepts, or has a full backlog) without waiting.
+void removeStaleSocket(const std::string& path, const sockaddr_un& addr) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) return;
+    bool refused = !connectTo(probe, addr) && errno == ECONNREFUSED;
+    ::close(probe);
+    if (refused) ::unlink(path.c_str());
+}
+
+// Length of the valid UTF-8 sequence at `s` (1 to 4), or 0 with `invalid` set to the length of its maximal
+// invalid subpart (at least 1), which is replaced by one U+FFFD.
+size_t validSequence(const unsigned char* s, size_t available, size_t& invalid) {
+    const unsigned char lead = s[0];
+    size_t need;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        need = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        invalid = 1;
+        return 0;
+    }
+    for (size_t i = 1; i < need; ++i) {
+        const bool inRange = i < available && (i == 1 ? (s[i] >= low && s[i] <= high) : (s[i] >= 0x80 && s[i] <= 0xBF));
+        if (!inRange) {
+            invalid = i;
+            return 0;
+        }
+    }
+    return need;
+}
+
+std::string replacingInvalidUTF8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t invalid = 0;
+        size_t length = validSequence(data + i, bytes.size() - i, invalid);
+        if (length > 0) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += invalid;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<sockaddr_un> address(const std::string& path) {
+    if (path.empty() || path.size() > maxPathLength || path.find('\0') != std::string::npos) return std::nullopt;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    return addr;
+}
+
+std::optional<int> connect(const std::string& path) {
+    auto addr = address(path);
+    if (!addr) return std::nullopt;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    if (!connectTo(fd, *addr)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return fd;
+}
+
+int listen(const std::string& path, int backlog) {
+    auto addr = address(path);
+    if (!addr) throw VaultError::io(path.size() > maxPathLength ? "socket path too long" : "invalid socket path");
+    removeStaleSocket(path, *addr);
+
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw callFailed("socket", errno);
+
+    // bind creates the file with the umask's mode; a umask that keeps group and others out means the socket is
+    // never connectable by them, even before the chmod below. umask is process-wide, so another thread creating
+    // a file at this moment gets an owner-only mode at worst.
+    const mode_t previousMask = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0;
+    const int bindError = errno;
+    ::umask(previousMask);
+    if (!bound) {
+        ::close(fd);
+        throw callFailed("bind", bindError);
+    }
+
+    ::chmod(path.c_str(), 0600);
+    if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+
+    if (::listen(fd, backlog) != 0) {
+        const int listenError = errno;
+        ::close(fd);
+        throw callFailed("listen", listenError);
+    }
+    return fd;
+}
+
+std::optional<int> acceptPending(int listeningFD) {
+    int fd = ::accept4(listeningFD, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::optional<pid_t> peerPID(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+        return std::nullopt;
+    if (credentials.pid < 1 || credentials.uid != ::geteuid()) return std::nullopt;
+    return credentials.pid;
+}
+
+std::optional<std::string> executablePath(pid_t pid) {
+    if (pid < 1) return std::nullopt;
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    char buffer[4096] = {};
+    ssize_t count = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (count < 1) return std::nullopt;
+    return replacingInvalidUTF8(std::string(buffer, ::strnlen(buffer, static_cast<size_t>(count))));
+}
+
+std::optional<pid_t> parentPID(pid_t pid) {
+    if (pid < 1) return std::nullopt;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!file || !std::getline(file, line)) return std::nullopt;
+    // "pid (comm) state ppid ...": comm may hold blanks and parentheses, so the fields start after the last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    std::string state;
+    long parent = -1;
+    if (!(fields >> state >> parent) || parent < 0) return std::nullopt;
+    return static_cast<pid_t>(parent);
+}
+
+bool writeAll(int fd, ByteView data) {
+    size_t offset = 0;
+    while (offset < data.size()) {
+        const uint8_t* start = data.data() + offset;
+        const size_t remaining = data.size() - offset;
+        ssize_t written = ::send(fd, start, remaining, MSG_NOSIGNAL);
+        if (written < 0 && errno == ENOTSOCK) written = ::write(fd, start, remaining);
+        if (written <= 0) return false;
+        offset += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace drovane::UnixSocket

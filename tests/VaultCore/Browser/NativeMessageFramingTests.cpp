@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "Browser/NativeMessageFraming.h"
+#include "VaultError.h"
+
+namespace drovane {
+namespace {
+
+using NativeMessageFraming::Decoder;
+
+std::string decoderError(Decoder& decoder) {
+    try {
+        decoder.next();
+    } catch (const VaultError& error) {
+        EXPECT_EQ(error.kind(), VaultError::Kind::io);
+        return error.what();
+    }
+    return "no error";
+}
+
+Bytes announcing(uint32_t length) {
+    Bytes bytes(4);
+    std::memcpy(bytes.data(), &length, 4);
+    return bytes;
+}
+
+TEST(NativeMessageFraming, FramePrefixesLittleEndianLength) {
+    EXPECT_EQ(NativeMessageFraming::frame(toBytes("abc")), (Bytes{3, 0, 0, 0, 'a', 'b', 'c'}));
+    EXPECT_EQ(NativeMessageFraming::frame({}), (Bytes{0, 0, 0, 0}));
+    const Bytes framed = NativeMessageFraming::frame(Bytes(0x10203, 'x'));
+    ASSERT_EQ(framed.size(), 4u + 0x10203);
+    EXPECT_EQ(Bytes(framed.begin(), framed.begin() + 4), (Bytes{0x03, 0x02, 0x01, 0x00}));
+}
+
+TEST(NativeMessageFraming, FrameRefusesPayloadLengthBeyondFourBytes) {
+    // Address space only: the length check must come before any byte is read.
+    const size_t size = size_t{1} << 32;
+    void* region = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    try {
+        NativeMessageFraming::frame(ByteView(static_cast<const uint8_t*>(region), size));
+        ADD_FAILURE() << "no error";
+    } catch (const VaultError& error) {
+        EXPECT_EQ(std::string(error.what()), "native message too large (4294967296 bytes)");
+    }
+    ::munmap(region, size);
+}
+
+TEST(NativeMessageFraming, ZeroLengthFrameIsAnEmptyPayload) {
+    Decoder decoder;
+    decoder.append(Bytes{0, 0, 0});
+    EXPECT_EQ(decoder.next(), std::nullopt);
+    decoder.append(Bytes{0});
+    EXPECT_EQ(decoder.next(), Bytes{});
+    EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+TEST(NativeMessageFraming, TwoFramesInOneAppendComeOutInOrder) {
+    Bytes both = NativeMessageFraming::frame(toBytes("{\"id\":1}"));
+    Bytes second = NativeMessageFraming::frame(toBytes("second"));
+    both.insert(both.end(), second.begin(), second.end());
+    Decoder decoder;
+    decoder.append(both);
+    EXPECT_EQ(decoder.next(), toBytes("{\"id\":1}"));
+    EXPECT_EQ(decoder.next(), toBytes("second"));
+    EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+TEST(NativeMessageFraming, FrameSplitIntoSingleBytesCompletesOnLastByte) {
+    const Bytes payload = toBytes("not json at all");
+    const Bytes framed = NativeMessageFraming::frame(payload);
+    Decoder decoder;
+    for (size_t i = 0; i + 1 < framed.size(); ++i) {
+        decoder.append(ByteView(&framed[i], 1));
+        ASSERT_EQ(decoder.next(), std::nullopt) << "after byte " << i;
+    }
+    decoder.append(ByteView(&framed.back(), 1));
+    EXPECT_EQ(decoder.next(), payload);
+    EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+TEST(NativeMessageFraming, AcceptsExactlyMaxLength) {
+    Decoder decoder;
+    decoder.append(announcing(NativeMessageFraming::maxLength));
+    decoder.append(Bytes(NativeMessageFraming::maxLength - 1, 'x'));
+    EXPECT_EQ(decoder.next(), std::nullopt);
+    decoder.append(toBytes("y"));
+    auto payload = decoder.next();
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->size(), NativeMessageFraming::maxLength);
+    EXPECT_EQ(payload->back(), 'y');
+}
+
+TEST(NativeMessageFraming, RefusesOversizedHeaderBeforePayloadAndKeepsRefusing) {
+    Decoder decoder;
+    decoder.append(announcing(NativeMessageFraming::maxLength + 1));
+    EXPECT_EQ(decoderError(decoder), "native message too large (1048577 bytes)");
+    decoder.append(Bytes(NativeMessageFraming::maxLength + 1));
+    EXPECT_EQ(decoderError(decoder), "native message too large (1048577 bytes)");
+
+    Decoder largest;
+    largest.append(Bytes{0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(decoderError(largest), "native message too large (4294967295 bytes)");
+}
+
+TEST(NativeMessageFraming, RoundTripKeepsEveryByteAndTheRestOfTheStream) {
+    Bytes payload;
+    for (int i = 0; i < 256; ++i) payload.push_back(static_cast<uint8_t>(i));
+    Bytes stream = NativeMessageFraming::frame(payload);
+    stream.insert(stream.end(), {5, 0, 0, 0, 'h', 'e'});
+    Decoder decoder;
+    decoder.append(stream);
+    EXPECT_EQ(decoder.next(), payload);
+    EXPECT_EQ(decoder.next(), std::nullopt);
+    decoder.append(toBytes("llo"));
+    EXPECT_EQ(decoder.next(), toBytes("hello"));
+}
+
+}  // namespace
+}  // namespace drovane
