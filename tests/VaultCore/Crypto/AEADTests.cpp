@@ -2,24 +2,15 @@
 
 #include "Crypto/AEAD.h"
 #include "Crypto/Sodium.h"
+#include "CryptoTestHelpers.h"
 #include "VaultError.h"
 
 using namespace drovane;
+using drovane::test::errorKindOf;
 
 namespace {
 
 SecureBytes randomKey(size_t count = AEAD::keyBytes) { return SecureBytes(Sodium::randomData(count)); }
-
-template <class Body>
-VaultError::Kind errorKindOf(Body&& body) {
-    try {
-        body();
-    } catch (const VaultError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no VaultError thrown";
-    return VaultError::Kind::io;
-}
 
 }  // namespace
 

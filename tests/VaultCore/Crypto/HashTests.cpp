@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CryptoTestHelpers.h"
 #include "Crypto/Hash.h"
 
 using namespace drovane;
 
-namespace {
-Bytes unhex(std::string_view hex) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    return out;
-}
-}  // namespace
+using drovane::test::unhex;
 
 TEST(Hash, Sha256MatchesKnownDigests) {
     EXPECT_EQ(hexEncode(Hash::sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
