@@ -1,0 +1,34 @@
+#pragma once
+// Reading the text of QR codes in an image (for importing an authenticator key from a screenshot). Nothing here
+// reports an error: an unreadable image, a failed detection or an image without QR codes all give an empty list.
+// Detection runs synchronously on the calling thread; any thread may call.
+
+#include <string>
+#include <vector>
+
+#include "Bytes.h"
+
+namespace drovane::QRCode {
+
+// A decoded bitmap: rows top to bottom without padding, 4 bytes a pixel in the order red, green, blue, alpha
+// (straight, not premultiplied, alpha).
+struct Image {
+    int width = 0;
+    int height = 0;
+    Bytes rgba;
+};
+
+// The text payloads of the QR codes in the image, in the order the detector reports them. An image whose size does
+// not match its pixel buffer gives an empty list.
+std::vector<std::string> decode(const Image& image);
+
+// Reads the first image of an image file (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, PIC or PNM) and returns what
+// decode(image) returns for it; an empty list when the bytes are not such an image or it has more than
+// maxImagePixels pixels.
+std::vector<std::string> decode(ByteView data);
+
+// Larger images are refused before their pixels are decoded, so that a small compressed file cannot claim
+// gigabytes of memory.
+constexpr long long maxImagePixels = 100'000'000;
+
+}  // namespace drovane::QRCode

@@ -1,0 +1,151 @@
+#include "Unicode.h"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace drovane::Unicode {
+
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+constexpr char32_t capitalIWithDotAbove = 0x0130;
+
+void append(std::string& out, char32_t c) {
+    utf8proc_uint8_t buffer[4];
+    auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+}
+
+// The text with every invalid sequence replaced, so that utf8proc's own functions accept it.
+std::string valid(std::string_view text) { return utf8(codePoints(text)); }
+
+}  // namespace
+
+std::u32string codePoints(std::string_view text) {
+    std::u32string result;
+    result.reserve(text.size());
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto remaining = static_cast<utf8proc_ssize_t>(text.size());
+    while (remaining > 0) {
+        utf8proc_int32_t c = 0;
+        auto length = utf8proc_iterate(bytes, remaining, &c);
+        if (length <= 0) {
+            result.push_back(replacementCharacter);
+            length = 1;
+        } else {
+            result.push_back(static_cast<char32_t>(c));
+        }
+        bytes += length;
+        remaining -= length;
+    }
+    return result;
+}
+
+std::string utf8(std::u32string_view codePoints) {
+    std::string result;
+    result.reserve(codePoints.size());
+    for (char32_t c : codePoints)
+        append(result, utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(c)) ? c : replacementCharacter);
+    return result;
+}
+
+bool isValid(std::string_view text) {
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto remaining = static_cast<utf8proc_ssize_t>(text.size());
+    while (remaining > 0) {
+        utf8proc_int32_t c = 0;
+        auto length = utf8proc_iterate(bytes, remaining, &c);
+        if (length <= 0) return false;
+        bytes += length;
+        remaining -= length;
+    }
+    return true;
+}
+
+bool isWhiteSpace(char32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
+    auto category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
+}
+
+bool isBlank(char32_t c) {
+    return c == 0x09 || utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ZS;
+}
+
+bool isLetterOrNumber(char32_t c) {
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_ND:
+        case UTF8PROC_CATEGORY_NL:
+        case UTF8PROC_CATEGORY_NO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string trimmed(std::string_view text, bool (*drop)(char32_t)) {
+    std::u32string points = codePoints(text);
+    size_t begin = 0, end = points.size();
+    while (begin < end && drop(points[begin])) ++begin;
+    while (end > begin && drop(points[end - 1])) --end;
+    return utf8(std::u32string_view(points).substr(begin, end - begin));
+}
+
+std::string lowercased(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char32_t c : codePoints(text)) {
+        // The one unconditional multi-character lower-case mapping of the Unicode tables.
+        if (c == capitalIWithDotAbove) {
+            append(result, U'i');
+            append(result, 0x0307);
+        } else {
+            append(result, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+        }
+    }
+    return result;
+}
+
+std::string uppercased(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char32_t c : codePoints(text))
+        append(result, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c))));
+    return result;
+}
+
+std::string nfc(std::string_view text) {
+    std::string input = valid(text);
+    utf8proc_uint8_t* output = nullptr;
+    auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.data()),
+                               static_cast<utf8proc_ssize_t>(input.size()), &output,
+                               static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(output, &std::free);
+    if (length < 0) return input;  // only on allocation failure: the text stays as it was
+    return std::string(reinterpret_cast<const char*>(output), static_cast<size_t>(length));
+}
+
+std::vector<std::string> graphemes(std::string_view text) {
+    std::vector<std::string> clusters;
+    utf8proc_int32_t state = 0;
+    char32_t previous = 0;
+    bool first = true;
+    for (char32_t c : codePoints(text)) {
+        if (first || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                                      static_cast<utf8proc_int32_t>(c), &state))
+            clusters.emplace_back();
+        append(clusters.back(), c);
+        previous = c;
+        first = false;
+    }
+    return clusters;
+}
+
+}  // namespace drovane::Unicode

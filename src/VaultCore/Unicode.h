@@ -1,0 +1,36 @@
+#pragma once
+// Unicode text helpers over utf8proc, shared by everything that compares or cuts user text (search, TOTP links).
+// Text is UTF-8 in std::string; a byte that is not part of a valid sequence reads as U+FFFD, so no input fails.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drovane::Unicode {
+
+// The code points of the text.
+std::u32string codePoints(std::string_view text);
+std::string utf8(std::u32string_view codePoints);
+// True when the text is well-formed UTF-8.
+bool isValid(std::string_view text);
+
+// The White_Space property: blanks, tabs, line breaks and their Unicode relatives.
+bool isWhiteSpace(char32_t c);
+// White space that does not break a line: the blank characters (category Zs) and the tab.
+bool isBlank(char32_t c);
+// A letter or a number in the Unicode sense (categories L*, N*).
+bool isLetterOrNumber(char32_t c);
+
+// The text without the leading and trailing code points for which `drop` holds.
+std::string trimmed(std::string_view text, bool (*drop)(char32_t) = isWhiteSpace);
+
+// Locale-independent full lower-case mapping (so "İ" becomes "i̇", as the Unicode tables say).
+std::string lowercased(std::string_view text);
+// Locale-independent simple upper-case mapping, one code point for one.
+std::string uppercased(std::string_view text);
+// Canonical composition (NFC): canonically equivalent texts come out byte for byte equal.
+std::string nfc(std::string_view text);
+// The extended grapheme clusters (user-perceived characters) of the text, in order.
+std::vector<std::string> graphemes(std::string_view text);
+
+}  // namespace drovane::Unicode

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "Auth/QRCode.h"
+#include "Crypto/TOTP.h"
+#include "Support/RunProgram.h"
+#include "Support/TempDir.h"
+
+using namespace drovane;
+
+namespace {
+
+// A PNG of the text's QR code as Debian's qrencode draws it.
+Bytes qrencodePNG(const test::TempDir& folder, const std::string& text) {
+    auto path = folder / "code.png";
+    auto result = test::runProgram({"qrencode", "-s", "4", "-o", path.string(), text});
+    EXPECT_EQ(result.exitStatus, 0) << "qrencode failed for " << text;
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+QRCode::Image load(ByteView png) {
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4),
+        &stbi_image_free);
+    EXPECT_TRUE(pixels);
+    if (!pixels) return {};
+    return {width, height, Bytes(pixels.get(), pixels.get() + static_cast<size_t>(width) * height * 4)};
+}
+
+QRCode::Image blank(int width, int height, uint8_t grey = 255) {
+    QRCode::Image image{width, height, Bytes(static_cast<size_t>(width) * height * 4, grey)};
+    return image;
+}
+
+void paste(QRCode::Image& canvas, const QRCode::Image& part, int left, int top) {
+    for (int y = 0; y < part.height; ++y)
+        std::copy_n(part.rgba.begin() + static_cast<ptrdiff_t>(y) * part.width * 4, part.width * 4,
+                    canvas.rgba.begin() + (static_cast<ptrdiff_t>(top + y) * canvas.width + left) * 4);
+}
+
+Bytes encodePNG(const QRCode::Image& image) {
+    Bytes png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto bytes = static_cast<uint8_t*>(data);
+            static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
+        },
+        &png, image.width, image.height, 4, image.rgba.data(), image.width * 4);
+    return png;
+}
+
+}  // namespace
+
+TEST(QRCode, DecodesAPNGMadeByQrencodeToItsOtpauthLink) {
+    test::TempDir folder;
+    for (const std::string link : {
+             "otpauth://totp/Acme:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Acme&algorithm=SHA256&digits=8",
+             "otpauth://totp/Caf%C3%A9:b%C3%B6b?secret=JBSWY3DPEHPK3PXP",
+             "otpauth://totp/Café:böb?secret=JBSWY3DPEHPK3PXP",
+         }) {
+        auto payloads = QRCode::decode(qrencodePNG(folder, link));
+        ASSERT_EQ(payloads, std::vector<std::string>{link});
+        EXPECT_TRUE(TOTP::parse(payloads.front())) << link;
+    }
+}
+
+TEST(QRCode, FindsEveryCodeInOneImage) {
+    test::TempDir folder;
+    const std::string first = "otpauth://totp/One:a?secret=JBSWY3DPEHPK3PXP";
+    const std::string second = "otpauth://totp/Two:b?secret=GEZDGNBVGY3TQOJQ";
+    auto left = load(qrencodePNG(folder, first));
+    auto right = load(qrencodePNG(folder, second));
+    auto canvas = blank(left.width + right.width + 40, std::max(left.height, right.height) + 40);
+    paste(canvas, left, 10, 20);
+    paste(canvas, right, left.width + 30, 20);
+
+    auto payloads = QRCode::decode(encodePNG(canvas));
+    std::sort(payloads.begin(), payloads.end());
+    EXPECT_EQ(payloads, (std::vector<std::string>{first, second}));
+}
+
+TEST(QRCode, ReadsACodeOnATransparentBackground) {
+    test::TempDir folder;
+    const std::string link = "otpauth://totp/A?secret=JBSWY3DPEHPK3PXP";
+    auto image = load(qrencodePNG(folder, link));
+    // Light modules become fully transparent black, as in a cut-out screenshot.
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        if (image.rgba[i] > 128) std::fill_n(image.rgba.begin() + static_cast<ptrdiff_t>(i), 4, 0);
+    EXPECT_EQ(QRCode::decode(image), std::vector<std::string>{link});
+    EXPECT_EQ(QRCode::decode(encodePNG(image)), std::vector<std::string>{link});
+}
+
+TEST(QRCode, GivesNothingForImagesWithoutCodesAndForOtherBytes) {
+    test::TempDir folder;
+    Bytes png = qrencodePNG(folder, "otpauth://totp/A?secret=JBSWY3DPEHPK3PXP");
+    Bytes truncated(png.begin(), png.begin() + static_cast<ptrdiff_t>(png.size() / 2));
+    Bytes noise(64 * 64 * 4);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    // A header claiming 400 million pixels with no pixels behind it.
+    Bytes hugeHeader = toBytes("P5 20000 20000 255\n");
+
+    for (const Bytes& bytes : {Bytes{}, toBytes("not an image"), truncated, encodePNG(blank(200, 120)),
+                               encodePNG(QRCode::Image{64, 64, noise}), hugeHeader})
+        EXPECT_EQ(QRCode::decode(ByteView(bytes)), std::vector<std::string>{});
+
+    auto image = load(png);
+    image.height += 1;  // size and pixel buffer disagree
+    EXPECT_EQ(QRCode::decode(image), std::vector<std::string>{});
+    EXPECT_EQ(QRCode::decode(QRCode::Image{}), std::vector<std::string>{});
+}
