@@ -88,6 +88,13 @@ int64_t toInt64(const JSON& value) {
     throw Error("not a signed 64-bit integer");
 }
 
+void wipeStrings(JSON& value) {
+    if (value.is_string())
+        wipe(value.get_ref<std::string&>());
+    else if (value.is_structured())
+        for (JSON& element : value) wipeStrings(element);
+}
+
 const JSON& required(const JSON& object, const char* key) {
     if (!object.is_object()) throw Error("not an object");
     auto it = object.find(key);

@@ -39,6 +39,9 @@ bool toBool(const JSON& value);
 uint64_t toUInt64(const JSON& value);  // a JSON integer from 0 to 2^64 - 1
 int64_t toInt64(const JSON& value);    // a JSON integer that fits signed 64 bits
 
+// Overwrites every string value in the tree with zeros (member names stay); for trees that held secrets.
+void wipeStrings(JSON& value);
+
 // Member access: `required` throws Error when the member is missing; `optional` returns nullptr for a missing or
 // null member.
 const JSON& required(const JSON& object, const char* key);

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "Crypto/Hash.h"
+#include "Crypto/SecureBytes.h"
+#include "Model/Manifest.h"
+#include "Model/ManifestFile.h"
+#include "Support/TempDir.h"
+#include "VaultError.h"
+
+using namespace drovane;
+
+namespace {
+
+SecureBytes keyOf(uint8_t fill, size_t count = 32) {
+    SecureBytes key(count);
+    for (uint8_t& byte : key.mutableView()) byte = fill++;
+    return key;
+}
+
+const UUID itemA = *UUID::parse("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+const UUID itemB = *UUID::parse("11111111-2222-3333-4444-555555555555");
+
+Manifest sampleManifest() {
+    Manifest manifest(7, *UUID::parse("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"), ManifestFile::sha256(asBytes("header")),
+                      {});
+    manifest.set(3, itemA);
+    manifest.set(1, itemB);
+    return manifest;
+}
+
+VaultError::Kind kindOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const VaultError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no VaultError thrown";
+    return VaultError::Kind::io;
+}
+
+}  // namespace
+
+TEST(Manifest, WritesCompactSortedJSONAndTag) {
+    Manifest manifest = sampleManifest();
+    SecureBytes key = keyOf(1);
+    Bytes file = ManifestFile::encode(manifest, key);
+    ASSERT_GT(file.size(), ManifestFile::macBytes);
+    std::string body = toString(ByteView(file).first(file.size() - ManifestFile::macBytes));
+    EXPECT_EQ(body, R"({"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","generation":7,"headerHash":")" +
+                        base64Encode(manifest.headerHash) +
+                        R"(","versions":{"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0":3,)"
+                        R"("11111111-2222-3333-4444-555555555555":1}})");
+    EXPECT_EQ(ManifestFile::decode(file, key), manifest);
+}
+
+TEST(Manifest, TagIsHMACSHA256AsOpenSSLComputesIt) {
+    test::TempDir dir;
+    SecureBytes key = keyOf(0xA0);
+    Bytes file = ManifestFile::encode(sampleManifest(), key);
+    ByteView body = ByteView(file).first(file.size() - ManifestFile::macBytes);
+    std::ofstream(dir / "body", std::ios::binary).write(reinterpret_cast<const char*>(body.data()), body.size());
+
+    std::string command = "openssl dgst -sha256 -mac HMAC -macopt hexkey:" + hexEncode(key.view()) + " -binary '" +
+                          (dir / "body").string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    Bytes tag(64);
+    tag.resize(fread(tag.data(), 1, tag.size(), pipe));
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(hexEncode(tag), hexEncode(ByteView(file).last(ManifestFile::macBytes)));
+}
+
+TEST(Manifest, RefusesEveryChangedByteAndEveryTruncation) {
+    SecureBytes key = keyOf(1);
+    const Bytes file = ManifestFile::encode(sampleManifest(), key);
+    for (size_t i = 0; i < file.size(); ++i) {
+        Bytes changed = file;
+        changed[i] ^= 0x01;
+        EXPECT_EQ(kindOf([&] { ManifestFile::decode(changed, key); }), VaultError::Kind::corruptManifest) << i;
+    }
+    for (size_t length = 0; length < file.size(); ++length)
+        EXPECT_EQ(kindOf([&] { ManifestFile::decode(ByteView(file).first(length), key); }),
+                  VaultError::Kind::corruptManifest)
+            << length;
+}
+
+TEST(Manifest, RefusesAnotherKeyAndWrongKeyLengths) {
+    const Bytes file = ManifestFile::encode(sampleManifest(), keyOf(1));
+    EXPECT_EQ(kindOf([&] { ManifestFile::decode(file, keyOf(2)); }), VaultError::Kind::corruptManifest);
+    EXPECT_EQ(kindOf([&] { ManifestFile::decode(file, keyOf(1, 16)); }), VaultError::Kind::cryptoFailure);
+    EXPECT_EQ(kindOf([&] { ManifestFile::decode(Bytes(), keyOf(1, 33)); }), VaultError::Kind::cryptoFailure);
+    EXPECT_EQ(kindOf([&] { ManifestFile::encode(sampleManifest(), keyOf(1, 31)); }), VaultError::Kind::cryptoFailure);
+}
+
+TEST(Manifest, RefusesAVerifiedBodyThatIsNoManifest) {
+    SecureBytes key = keyOf(1);
+    const char* bodies[] = {
+        "not json",
+        "{}",
+        R"({"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","generation":1,"headerHash":""})",
+        R"({"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","generation":-1,"headerHash":"","versions":{}})",
+        R"({"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","generation":1,"headerHash":"%","versions":{}})",
+        R"({"deviceID":"x","generation":1,"headerHash":"","versions":{}})",
+        R"({"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","generation":1,"headerHash":"","versions":{"a":"1"}})",
+    };
+    for (const char* body : bodies) {
+        Bytes file = toBytes(body);
+        Bytes tag = Hash::hmacSHA256(key, file);
+        file.insert(file.end(), tag.begin(), tag.end());
+        EXPECT_EQ(kindOf([&] { ManifestFile::decode(file, key); }), VaultError::Kind::corruptManifest) << body;
+    }
+}
+
+TEST(Manifest, LooksUpVersionsByUpperCaseKey) {
+    Manifest manifest = sampleManifest();
+    EXPECT_EQ(manifest.version(itemA), 3u);
+    manifest.set(4, itemA);
+    EXPECT_EQ(manifest.version(itemA), 4u);
+    EXPECT_EQ(manifest.version(UUID::random()), std::nullopt);
+
+    UUID lower = *UUID::parse("abcdefab-cdef-abcd-efab-cdefabcdefab");
+    manifest.versions["abcdefab-cdef-abcd-efab-cdefabcdefab"] = 9;
+    manifest.versions["not-an-item"] = 2;
+    EXPECT_EQ(manifest.version(lower), std::nullopt);
+    std::vector<UUID> ids = manifest.itemIDs();
+    std::sort(ids.begin(), ids.end());
+    std::vector<UUID> expected{itemA, itemB, lower};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(manifest.versions.count("not-an-item"), 1u);
+}
+
+TEST(Manifest, DetectsRollback) {
+    Manifest manifest = sampleManifest();
+    manifest.generation = 5;
+    EXPECT_NO_THROW(manifest.checkNotRolledBack(5));
+    manifest.generation = 6;
+    EXPECT_NO_THROW(manifest.checkNotRolledBack(5));
+    manifest.generation = 4;
+    try {
+        manifest.checkNotRolledBack(5);
+        FAIL() << "no rollback reported";
+    } catch (const VaultError& error) {
+        EXPECT_EQ(error, VaultError::rollbackDetected(5, 4));
+        EXPECT_STREQ(error.what(), "The remote vault is older (generation 4) than this device last saw (5).");
+    }
+}
+
+TEST(Manifest, HashesWithSHA256) {
+    EXPECT_EQ(hexEncode(ManifestFile::sha256({})),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hexEncode(ManifestFile::sha256(asBytes("abc"))),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
