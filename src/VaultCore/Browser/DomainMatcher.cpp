@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Browser/PublicSuffixList.h"
+#include "Model/CanonicalText.h"
 
 namespace drovane {
 
@@ -21,7 +22,7 @@ struct Labels {
 };
 
 Labels labels(std::string_view host) {
-    std::string lower = PublicSuffixList::lowercased(host);
+    std::string lower = CanonicalText::lowercased(host);
     std::string_view rest = lower;
     auto isTrimmed = [](char c) { return c == '.' || c == ' '; };
     while (!rest.empty() && isTrimmed(rest.front())) rest.remove_prefix(1);

@@ -13,7 +13,8 @@ get_target_property(vaultcore_sources VaultCore SOURCES)
 list(REMOVE_ITEM vaultcore_sources ${psl_compiler_source})
 set_property(TARGET VaultCore PROPERTY SOURCES ${vaultcore_sources})
 
-add_executable(drovane-psl-compiler ${psl_compiler_source})
+# It lower-cases as the library does, with the library's own code.
+add_executable(drovane-psl-compiler ${psl_compiler_source} ${CMAKE_CURRENT_SOURCE_DIR}/Model/CanonicalText.cpp)
 target_include_directories(drovane-psl-compiler PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(drovane-psl-compiler PRIVATE PkgConfig::IDN2 PkgConfig::UTF8PROC)
 

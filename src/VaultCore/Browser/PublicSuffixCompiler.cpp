@@ -37,7 +37,7 @@ std::string asciiForm(const std::string& rule) {
         std::cerr << "drovane-psl-compiler: cannot convert rule \"" << rule << "\": " << idn2_strerror(status) << "\n";
         return "";
     }
-    std::string result = mark + drovane::PublicSuffixList::lowercased(ascii);
+    std::string result = mark + drovane::CanonicalText::lowercased(ascii);
     idn2_free(ascii);
     return result;
 }

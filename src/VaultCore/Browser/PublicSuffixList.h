@@ -1,12 +1,12 @@
 #pragma once
 // The Public Suffix List as compiled into the library, and the list's line syntax. The syntax helpers are inline
 // because the build-time compiler of the list (which cannot link the library it feeds) reads the list with them
-// too: what the build compiles in and what `DomainMatcher` parses can never disagree.
-
-#include <utf8proc.h>
+// too, so what the build compiles in and what `DomainMatcher` parses can never disagree.
 
 #include <string>
 #include <string_view>
+
+#include "Model/CanonicalText.h"
 
 namespace drovane::PublicSuffixList {
 
@@ -17,32 +17,6 @@ extern const std::string_view rules;
 // The ASCII (punycode) form of every internationalised rule of `rules`, in the same syntax ("*." and "!" kept).
 // Browsers report hosts in this form, so a matcher needs it next to the Unicode form.
 extern const std::string_view punycodeRules;
-
-// Lower-cases UTF-8 text code point by code point (simple case mapping). Bytes that are no valid UTF-8 are kept.
-inline std::string lowercased(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t size = static_cast<utf8proc_ssize_t>(text.size());
-    for (utf8proc_ssize_t i = 0; i < size;) {
-        if (bytes[i] < 0x80) {
-            char c = text[i++];
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-            continue;
-        }
-        utf8proc_int32_t codePoint = 0;
-        utf8proc_ssize_t length = utf8proc_iterate(bytes + i, size - i, &codePoint);
-        if (length <= 0) {
-            out.push_back(text[i++]);
-            continue;
-        }
-        utf8proc_uint8_t encoded[4];
-        utf8proc_ssize_t written = utf8proc_encode_char(utf8proc_tolower(codePoint), encoded);
-        out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
-        i += length;
-    }
-    return out;
-}
 
 // The length of the line break at the start of `text` (0 when there is none): line feed, vertical tab, form feed,
 // carriage return, NEL (U+0085), LINE SEPARATOR (U+2028), PARAGRAPH SEPARATOR (U+2029).
@@ -73,7 +47,7 @@ void forEachRule(std::string_view text, Visitor&& visit) {
         if (line.empty() || line.starts_with("//")) continue;
         size_t tokenEnd = 0;
         while (tokenEnd < line.size() && !isBlank(line[tokenEnd])) ++tokenEnd;
-        visit(lowercased(line.substr(0, tokenEnd)));
+        visit(CanonicalText::lowercased(line.substr(0, tokenEnd)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <idn2.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <latch>
 #include <optional>
@@ -11,6 +12,8 @@
 
 #include "Browser/DomainMatcher.h"
 #include "Browser/PublicSuffixList.h"
+#include "Model/CanonicalText.h"
+#include "Support/TempDir.h"
 
 using namespace drovane;
 
@@ -124,7 +127,7 @@ TEST(DomainMatcher, CompiledListIsTheSystemListOneRulePerLine) {
     std::string expected;
     for (const std::string& token : tokens) expected += (expected.empty() ? "" : "\n") + token;
     EXPECT_EQ(std::string(PublicSuffixList::rules), expected);
-    EXPECT_EQ(PublicSuffixList::lowercased(PublicSuffixList::rules), PublicSuffixList::rules);
+    EXPECT_EQ(CanonicalText::lowercased(PublicSuffixList::rules), PublicSuffixList::rules);
 }
 
 TEST(DomainMatcher, SharedHoldsEveryRuleAndThePunycodeOfEachInternationalisedOne) {
@@ -200,6 +203,25 @@ TEST(DomainMatcher, TellsSitesApartUnderAnInternationalisedSuffixInEitherForm) {
         std::string ascii = punycode(token);
         EXPECT_EQ(shared.publicSuffix("site." + ascii), ascii) << token;
     }
+}
+
+TEST(DomainMatcher, CompilerAddsPunycodeFormsAndRefusesRulesItCannotConvert) {
+    test::TempDir folder;
+    auto compile = [&](const std::string& list) {
+        std::ofstream(folder / "list.dat", std::ios::binary) << list;
+        std::string command = std::string(DROVANE_PSL_COMPILER) + " '" + (folder / "list.dat").string() + "' '" +
+                              (folder / "out.cpp").string() + "' 2>/dev/null";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(compile("// c\r\nCOM\r\n*.ÉT.example // x\r\n!WÉB.ét.example\r\n"), 0);
+    std::stringstream generated;
+    generated << std::ifstream(folder / "out.cpp").rdbuf();
+    EXPECT_NE(generated.str().find("\"com\\012\""), std::string::npos);
+    EXPECT_NE(generated.str().find("\"*.xn--t-9fa.example\\012\""), std::string::npos);
+    EXPECT_NE(generated.str().find("\"!xn--wb-bja.xn--t-9fa.example\""), std::string::npos);
+
+    EXPECT_NE(compile("com\nbad\xFF.example\n"), 0);
+    EXPECT_NE(compile("// nothing but comments\n"), 0);
 }
 
 TEST(DomainMatcher, SharedIsBuiltOnceUnderConcurrentFirstUse) {

@@ -1,0 +1,78 @@
+#include "Browser/BrowserMatch.h"
+
+#include <algorithm>
+
+#include "Model/CanonicalText.h"
+
+namespace drovane::BrowserMatch {
+
+namespace {
+
+bool isLocalDevelopmentHost(const std::string& host) {
+    return host == "localhost" || host.ends_with(".localhost") || host == "127.0.0.1" || host == "::1";
+}
+
+// Whether the user stored a plain "http://" address of exactly this host for the item.
+bool hasInsecureAddressFor(const ItemOverview& item, const std::string& host) {
+    for (const std::string& stored : item.urls) {
+        std::string address = CanonicalText::lowercased(stored);
+        if (!address.starts_with("http://")) continue;
+        auto url = URL::parse(address);
+        if (url && !url->host.empty() && CanonicalText::lowercased(url->host) == host) return true;
+    }
+    return false;
+}
+
+// 2 for a host equal to the page's, 1 for one of the page's site, 0 for none.
+int score(const ItemOverview& item, const std::string& host, const std::string& site, const DomainMatcher& matcher) {
+    int best = 0;
+    for (const std::string& itemHost : item.hosts()) {
+        if (itemHost == host) return 2;
+        if (matcher.registrableDomain(itemHost) == site) best = 1;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::optional<std::string> pageHost(const URL& page) {
+    if (page.host.empty()) return std::nullopt;
+    return CanonicalText::lowercased(page.host);
+}
+
+bool allowed(const URL& page, const ItemOverview& item) {
+    auto host = pageHost(page);
+    if (page.scheme.empty() || !host) return false;
+    std::string scheme = CanonicalText::lowercased(page.scheme);
+    if (scheme == "https") return true;
+    if (scheme != "http") return false;
+    return isLocalDevelopmentHost(*host) || hasInsecureAddressFor(item, *host);
+}
+
+std::vector<ItemOverview> rank(const std::vector<ItemOverview>& items, const URL& page, const DomainMatcher& matcher) {
+    auto host = pageHost(page);
+    if (!host) return {};
+    std::string site = matcher.registrableDomain(*host);
+
+    struct Scored {
+        int score;
+        const ItemOverview* item;
+    };
+    std::vector<Scored> kept;
+    for (const ItemOverview& item : items) {
+        if (item.type != ItemType::login || !allowed(page, item)) continue;
+        if (int itemScore = score(item, *host, site, matcher); itemScore > 0) kept.push_back({itemScore, &item});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.item->favorite != b.item->favorite) return a.item->favorite;
+        return a.item->updatedAt > b.item->updatedAt;
+    });
+
+    std::vector<ItemOverview> ranked;
+    ranked.reserve(kept.size());
+    for (const Scored& entry : kept) ranked.push_back(*entry.item);
+    return ranked;
+}
+
+}  // namespace drovane::BrowserMatch
