@@ -1,11 +1,13 @@
 #include "Store/AtomicFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "UUID.h"
 #include "VaultError.h"
@@ -39,9 +41,10 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
-}  // namespace
-
-void write(ByteView data, const std::filesystem::path& path) {
+// Writes `data` to a fresh temporary file beside `path`, flushed and closed, and hands it to `place`, which moves it
+// into position (true) or declines (false). The temporary file never outlives the call.
+bool writeThenPlace(ByteView data, const std::filesystem::path& path,
+                    const std::function<bool(const std::filesystem::path& temporary)>& place) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::filesystem::path temporary =
@@ -49,6 +52,7 @@ void write(ByteView data, const std::filesystem::path& path) {
 
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw VaultError::ioFromErrno("open " + temporary.filename().string());
+    bool placed = false;
     try {
         writeAll(fd, data);
         if (::fchmod(fd, 0600) != 0) throw VaultError::ioFromErrno("chmod");
@@ -58,14 +62,44 @@ void write(ByteView data, const std::filesystem::path& path) {
             throw VaultError::ioFromErrno("close");
         }
         fd = -1;
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            throw VaultError::io(std::string("rename failed: ") + std::strerror(errno));
+        placed = place(temporary);
     } catch (...) {
         if (fd >= 0) ::close(fd);
         ::unlink(temporary.c_str());
         throw;
     }
+    if (!placed) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     syncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+void write(ByteView data, const std::filesystem::path& path) {
+    writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            throw VaultError::io(std::string("rename failed: ") + std::strerror(errno));
+        return true;
+    });
+}
+
+bool create(ByteView data, const std::filesystem::path& path) {
+    return writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) return false;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            throw VaultError::io(std::string("rename failed: ") + std::strerror(errno));
+        // The file system cannot rename without replacing: a hard link is just as exclusive.
+        if (::link(temporary.c_str(), path.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            throw VaultError::io(std::string("link failed: ") + std::strerror(errno));
+        }
+        ::unlink(temporary.c_str());
+        return true;
+    });
 }
 
 }  // namespace drovane::AtomicFile

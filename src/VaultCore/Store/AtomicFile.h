@@ -13,4 +13,9 @@ namespace drovane::AtomicFile {
 // No temporary file of the call is left behind on failure. Takes no lock; the last rename wins.
 void write(ByteView data, const std::filesystem::path& path);
 
+// Creates the file at `path` with exactly `data`, only when nothing is there: false (and nothing written) when an
+// entry already exists, even one that appeared while the data was being written, so of several writers racing to
+// create one file exactly one wins. The file appears complete or not at all. Throws VaultError::io like write().
+bool create(ByteView data, const std::filesystem::path& path);
+
 }  // namespace drovane::AtomicFile

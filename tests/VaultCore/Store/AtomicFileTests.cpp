@@ -59,3 +59,19 @@ TEST(AtomicFile, FailedRenameRemovesTheTemporaryFile) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+
+TEST(AtomicFile, CreateWritesOnlyWhereNothingIs) {
+    test::TempDir dir;
+    EXPECT_TRUE(AtomicFile::create(asBytes("first"), dir / "new"));
+    EXPECT_EQ(readAll(dir / "new"), "first");
+    EXPECT_EQ(modeOf(dir / "new"), 0600u);
+
+    EXPECT_FALSE(AtomicFile::create(asBytes("second"), dir / "new"));
+    EXPECT_EQ(readAll(dir / "new"), "first");
+    // Any entry counts as something there, even a symbolic link to nowhere; it is left as it was.
+    fs::create_symlink(dir / "nowhere", dir / "link");
+    EXPECT_FALSE(AtomicFile::create(asBytes("x"), dir / "link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no temporary file";
+}

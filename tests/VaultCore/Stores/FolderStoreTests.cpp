@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Store/SafeFile.h"
+#include "Support/RemoteStoreContract.h"
+#include "Support/TempDir.h"
+#include "Sync/FolderStore.h"
+
+using namespace drovane;
+using namespace drovane::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct OwnsTempDir {
+    TempDir dir;
+};
+
+// A folder store over a root that does not exist yet, inside a temporary folder that goes with the store.
+class TemporaryFolderStore : private OwnsTempDir, public FolderStore {
+public:
+    TemporaryFolderStore() : FolderStore(dir / "Remote Vault") {}
+};
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class Call>
+void expectError(const SyncError& expected, Call&& call) {
+    try {
+        call();
+        ADD_FAILURE() << "expected " << expected.what();
+    } catch (const SyncError& e) {
+        EXPECT_EQ(e, expected) << e.what();
+    }
+}
+
+// Runs `body(i)` for i in [0, count) in child processes released together; returns each child's exit status.
+std::vector<int> raceInProcesses(int count, const std::function<int(int)>& body) {
+    int gate[2];
+    if (::pipe(gate) != 0) return {};
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char ignored;
+            while (::read(gate[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            int status = 3;
+            try {
+                status = body(i);
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // releases every child at once
+    std::vector<int> statuses;
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return statuses;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Folder, RemoteStoreContract,
+                         testing::Values(RemoteStoreFactory{
+                             "RealFolder", [] { return std::make_unique<TemporaryFolderStore>(); }, true}),
+                         RemoteStoreFactory::name);
+
+TEST(FolderStore, FirstCreateMakesTheRootAndASecondOneConflicts) {
+    TempDir dir;
+    FolderStore store(dir / "new" / "root");
+    EXPECT_FALSE(fs::exists(store.root())) << "constructing touches nothing";
+    EXPECT_EQ(store.put("vault.vhdr", asBytes("header"), std::nullopt), GitBlob::sha(asBytes("header")));
+    EXPECT_EQ(readFile(store.root() / "vault.vhdr"), "header");
+    struct stat st {};
+    ASSERT_EQ(::stat((store.root() / "vault.vhdr").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    expectError(SyncError::conflict("vault.vhdr"), [&] { store.put("vault.vhdr", asBytes("again"), std::nullopt); });
+    EXPECT_EQ(readFile(store.root() / "vault.vhdr"), "header");
+}
+
+TEST(FolderStore, ReplacingWithIdenticalBytesKeepsTheETag) {
+    TemporaryFolderStore store;
+    std::string etag = store.put("manifest.vman", asBytes("same"), std::nullopt);
+    EXPECT_EQ(store.put("manifest.vman", asBytes("same"), etag), etag);
+}
+
+TEST(FolderStore, ReplaceOrRemoveInAMissingRootConflictsOrDoesNothingWithoutCreatingIt) {
+    TempDir dir;
+    FolderStore store(dir / "absent");
+    expectError(SyncError::conflict("vault.vhdr"), [&] { store.put("vault.vhdr", asBytes("x"), std::string("e")); });
+    store.remove("vault.vhdr", std::string("e"));
+    EXPECT_TRUE(store.list("items/").empty());
+    EXPECT_FALSE(fs::exists(dir / "absent"));
+}
+
+TEST(FolderStore, ListsOnlyPlainVisibleFilesDirectlyInThePrefix) {
+    TempDir dir;
+    FolderStore store(dir.path());
+    writeFile(dir / "items" / "a.vitem", "a");
+    writeFile(dir / "items" / ".hidden.vitem", "hidden");
+    writeFile(dir / "items" / "sub" / "b.vitem", "b");
+    fs::create_symlink(dir / "items" / "a.vitem", dir / "items" / "l.vitem");
+    fs::resize_file((writeFile(dir / "items" / "big.vitem", ""), dir / "items" / "big.vitem"), SafeFile::maximumSize + 1);
+
+    std::map<std::string, std::string> expected{{"items/a.vitem", GitBlob::sha(asBytes("a"))}};
+    EXPECT_EQ(store.list("items/"), expected);
+    expectError(SyncError::remote(0, "big.vitem is not a plain file of a sensible size; refusing to read it."),
+                [&] { store.get("items/big.vitem"); });
+    expectError(SyncError::remote(0, "l.vitem is not a plain file of a sensible size; refusing to read it."),
+                [&] { store.remove("items/l.vitem", std::nullopt); });
+    EXPECT_TRUE(fs::is_symlink(dir / "items" / "l.vitem"));
+}
+
+TEST(FolderStore, ProbeLeavesNoFileBehind) {
+    TempDir dir;
+    FolderStore store(dir / "remote");
+    EXPECT_EQ(store.probeConditionalWrites(), ProbeResult::enforced());
+    EXPECT_TRUE(fs::is_empty(dir / "remote" / "items"));
+}
+
+TEST(FolderStore, DisplayNameIsTheRootFolderName) {
+    EXPECT_EQ(FolderStore("/home/me/Vault").displayName(), "Folder Vault");
+    EXPECT_EQ(FolderStore("/home/me/Vault/").displayName(), "Folder Vault");
+}
+
+TEST(FolderStore, RacingProcessesCreatingOnePathHaveExactlyOneWinner) {
+    TempDir dir;
+    const fs::path root = dir / "shared";
+    for (int round = 0; round < 10; ++round) {
+        const std::string path = RemotePaths::item(UUID::random());
+        auto statuses = raceInProcesses(8, [&](int i) {
+            FolderStore store(root);
+            try {
+                store.put(path, asBytes("writer " + std::to_string(i)), std::nullopt);
+                return 0;
+            } catch (const SyncError& e) {
+                return e.isConflict() ? 1 : 2;
+            }
+        });
+        ASSERT_EQ(statuses.size(), 8u);
+        int winner = -1, winners = 0;
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_TRUE(statuses[i] == 0 || statuses[i] == 1) << "child " << i << " status " << statuses[i];
+            if (statuses[i] == 0) winner = i, ++winners;
+        }
+        ASSERT_EQ(winners, 1) << "round " << round;
+        EXPECT_EQ(readFile(root / path), "writer " + std::to_string(winner));
+    }
+}
+
+TEST(FolderStore, RacingCompareAndSwapLosesNoUpdate) {
+    TempDir dir;
+    const fs::path root = dir / "shared";
+    FolderStore(root).put("counter", asBytes("0"), std::nullopt);
+    constexpr int processes = 6, increments = 25;
+    auto statuses = raceInProcesses(processes, [&](int) {
+        FolderStore store(root);
+        for (int done = 0; done < increments;) {
+            auto current = store.get("counter");
+            if (!current) return 2;
+            try {
+                store.put("counter", asBytes(std::to_string(std::stoi(toString(current->data)) + 1)), current->etag);
+                ++done;
+            } catch (const SyncError& e) {
+                if (!e.isConflict()) return 2;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(processes, 0));
+    EXPECT_EQ(readFile(root / "counter"), std::to_string(processes * increments));
+}
