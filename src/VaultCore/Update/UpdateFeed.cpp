@@ -1,0 +1,213 @@
+#include "Update/UpdateFeed.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace drovane::UpdateFeed {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t maxNotesCharacters = 4000;
+
+std::string asciiLowercased(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+const json* member(const json& object, const char* name) {
+    auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> stringMember(const json& object, const char* name) {
+    const json* value = member(object, name);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+bool isLowerHexDigest(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The first `limit` user-perceived characters (extended grapheme clusters) of UTF-8 text.
+std::string prefixOfCharacters(const std::string& text, size_t limit) {
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto size = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_int32_t previous = -1;
+    utf8proc_int32_t state = 0;
+    size_t characters = 0;
+    for (utf8proc_ssize_t i = 0; i < size;) {
+        utf8proc_int32_t codePoint = 0;
+        utf8proc_ssize_t length = utf8proc_iterate(bytes + i, size - i, &codePoint);
+        if (length <= 0) return text.substr(0, static_cast<size_t>(i));  // JSON strings are valid UTF-8
+        if (previous < 0 || utf8proc_grapheme_break_stateful(previous, codePoint, &state)) {
+            if (characters == limit) return text.substr(0, static_cast<size_t>(i));
+            ++characters;
+        }
+        previous = codePoint;
+        i += length;
+    }
+    return text;
+}
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
+}
+
+unsigned daysInMonth(int64_t year, unsigned month) {
+    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// An internet date-time (RFC 3339): 2025-03-01T12:00:00Z or with an offset such as +02:00; fractional seconds
+// only when `fractional` is set, and then required.
+std::optional<Timestamp> parseInternetDateTime(std::string_view text, bool fractional) {
+    size_t position = 0;
+    auto number = [&](size_t digits) -> std::optional<unsigned> {
+        if (position + digits > text.size()) return std::nullopt;
+        unsigned value = 0;
+        for (size_t i = 0; i < digits; ++i) {
+            char c = text[position + i];
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        position += digits;
+        return value;
+    };
+    auto literal = [&](char expected) {
+        if (position >= text.size() || text[position] != expected) return false;
+        ++position;
+        return true;
+    };
+
+    auto year = number(4);
+    if (!year || !literal('-')) return std::nullopt;
+    auto month = number(2);
+    if (!month || !literal('-')) return std::nullopt;
+    auto day = number(2);
+    if (!day || !literal('T')) return std::nullopt;
+    auto hour = number(2);
+    if (!hour || !literal(':')) return std::nullopt;
+    auto minute = number(2);
+    if (!minute || !literal(':')) return std::nullopt;
+    auto second = number(2);
+    if (!second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 || *minute > 59 ||
+        *second > 59)
+        return std::nullopt;
+
+    double fraction = 0;
+    if (fractional) {
+        if (!literal('.')) return std::nullopt;
+        size_t start = position;
+        uint64_t digits = 0, scale = 1;
+        for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position) {
+            if (scale < 1000000000) {  // nanoseconds are as fine as a date gets; later digits change nothing
+                digits = digits * 10 + static_cast<uint64_t>(text[position] - '0');
+                scale *= 10;
+            }
+        }
+        fraction = static_cast<double>(digits) / static_cast<double>(scale);
+        if (position == start) return std::nullopt;
+    }
+
+    int64_t offsetSeconds = 0;
+    if (!literal('Z')) {
+        if (position >= text.size() || (text[position] != '+' && text[position] != '-')) return std::nullopt;
+        int sign = text[position] == '-' ? -1 : 1;
+        ++position;
+        auto offsetHours = number(2);
+        if (!offsetHours || !literal(':')) return std::nullopt;
+        auto offsetMinutes = number(2);
+        if (!offsetMinutes || *offsetHours > 23 || *offsetMinutes > 59) return std::nullopt;
+        offsetSeconds = sign * static_cast<int64_t>(*offsetHours * 3600 + *offsetMinutes * 60);
+    }
+    if (position != text.size()) return std::nullopt;
+
+    int64_t seconds = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second;
+    return static_cast<Timestamp>(seconds - offsetSeconds) + fraction;
+}
+
+std::optional<Timestamp> parsePublished(const json& object) {
+    auto text = stringMember(object, "published");
+    if (!text) return std::nullopt;
+    if (auto date = parseInternetDateTime(*text, false)) return date;
+    return parseInternetDateTime(*text, true);
+}
+
+bool isLocalTestHost(const URL& url) { return url.host == "localhost" || url.host == "127.0.0.1"; }
+
+}  // namespace
+
+bool isAllowedDownloadURL(const URL& url) { return url.scheme == "https" && url.host == allowedHost && !url.port; }
+
+bool isAllowedDownloadURL(std::string_view text) {
+    auto parsed = URL::parse(text);
+    return parsed && isAllowedDownloadURL(*parsed);
+}
+
+std::optional<UpdateOffer> parse(ByteView body, const AppVersion& current, bool allowLocal) {
+    json feed = json::parse(body.begin(), body.end(), nullptr, false);
+    if (!feed.is_object()) return std::nullopt;
+
+    auto versionText = stringMember(feed, "version");
+    if (!versionText) return std::nullopt;
+    auto version = AppVersion::parse(*versionText);
+    if (!version || !(current < *version)) return std::nullopt;
+
+    auto urlText = stringMember(feed, "url");
+    if (!urlText) return std::nullopt;
+    auto url = URL::parse(*urlText);
+    if (!url) return std::nullopt;
+
+    const json* size = member(feed, "size");
+    if (!size || !size->is_number_integer()) return std::nullopt;
+    // Non-negative JSON integers arrive unsigned, negative ones signed.
+    int64_t sizeValue = size->is_number_unsigned()
+                            ? static_cast<int64_t>(std::min<uint64_t>(size->get<uint64_t>(), INT64_MAX))
+                            : size->get<int64_t>();
+    if (sizeValue < 1 || sizeValue > maxDownloadBytes) return std::nullopt;
+
+    auto digest = stringMember(feed, "sha256");
+    if (!digest) return std::nullopt;
+    *digest = asciiLowercased(std::move(*digest));
+    if (!isLowerHexDigest(*digest)) return std::nullopt;
+
+    auto signature = stringMember(feed, "signature");
+    if (!signature) return std::nullopt;
+    auto signatureBytes = base64Decode(*signature);
+    if (!signatureBytes || signatureBytes->size() != 64) return std::nullopt;
+
+    if (!(allowLocal && isLocalTestHost(*url))) {
+        if (!isAllowedDownloadURL(*url)) return std::nullopt;
+        // Archives are published under a name that carries their version.
+        if (url->path != "/download/Drovane-" + version->description() + ".tar.xz") return std::nullopt;
+    }
+
+    UpdateOffer offer;
+    offer.version = *version;
+    offer.notes = prefixOfCharacters(stringMember(feed, "notes").value_or(""), maxNotesCharacters);
+    offer.dmgURL = *urlText;
+    offer.size = sizeValue;
+    offer.sha256 = *digest;
+    offer.signature = *signature;
+    offer.published = parsePublished(feed);
+    return offer;
+}
+
+}  // namespace drovane::UpdateFeed
