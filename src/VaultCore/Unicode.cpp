@@ -2,9 +2,6 @@
 
 #include <utf8proc.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace drovane::Unicode {
 
 namespace {
@@ -17,9 +14,6 @@ void append(std::string& out, char32_t c) {
     auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
     out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 }
-
-// The text with every invalid sequence replaced, so that utf8proc's own functions accept it.
-std::string valid(std::string_view text) { return utf8(codePoints(text)); }
 
 }  // namespace
 
@@ -119,17 +113,6 @@ std::string uppercased(std::string_view text) {
     for (char32_t c : codePoints(text))
         append(result, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c))));
     return result;
-}
-
-std::string nfc(std::string_view text) {
-    std::string input = valid(text);
-    utf8proc_uint8_t* output = nullptr;
-    auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.data()),
-                               static_cast<utf8proc_ssize_t>(input.size()), &output,
-                               static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(output, &std::free);
-    if (length < 0) return input;  // only on allocation failure: the text stays as it was
-    return std::string(reinterpret_cast<const char*>(output), static_cast<size_t>(length));
 }
 
 std::vector<std::string> graphemes(std::string_view text) {

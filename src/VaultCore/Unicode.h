@@ -1,5 +1,6 @@
 #pragma once
-// Unicode text helpers over utf8proc, shared by everything that compares or cuts user text (search, TOTP links).
+// Unicode text helpers over utf8proc for everything that cuts or case-maps user text (search, TOTP links);
+// canonical equivalence (NFC) is CanonicalText's.
 // Text is UTF-8 in std::string; a byte that is not part of a valid sequence reads as U+FFFD, so no input fails.
 
 #include <string>
@@ -28,8 +29,6 @@ std::string trimmed(std::string_view text, bool (*drop)(char32_t) = isWhiteSpace
 std::string lowercased(std::string_view text);
 // Locale-independent simple upper-case mapping, one code point for one.
 std::string uppercased(std::string_view text);
-// Canonical composition (NFC): canonically equivalent texts come out byte for byte equal.
-std::string nfc(std::string_view text);
 // The extended grapheme clusters (user-perceived characters) of the text, in order.
 std::vector<std::string> graphemes(std::string_view text);
 

@@ -1,0 +1,71 @@
+#pragma once
+// Ranks items against typed text without decrypting anything: it reads only item overviews. Built once from a
+// list of overviews (all lower-casing and word cutting happens then); each query is one scan of every entry and
+// one sort of the survivors. An index is an immutable plain value: any thread may build or query its own copy.
+//
+// Texts are compared as user-perceived characters (grapheme clusters), case-insensitively through the Unicode
+// lower-case mapping, with canonically equivalent sequences equal.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Model/ItemOverview.h"
+
+namespace drovane {
+
+class SearchIndex {
+  public:
+    // One entry per overview, in the given order. Never fails.
+    explicit SearchIndex(const std::vector<ItemOverview>& overviews = {});
+
+    size_t count() const { return entries_.size(); }
+
+    // The overviews that match every white-space separated token of `text`, best first, at most `limit` of them
+    // (a negative limit counts as 0). Text without tokens returns every item by its base score: 100 when it lists
+    // `frontmostBundleID` (compared exactly), plus 5 for a favourite. Each token adds the points of the first rule
+    // it meets: title begins with it 50, a title word does 45, a host or one of its dot-separated labels does 40,
+    // the user name does 30, a tag does 20, title, user name or a host contains it 15, its characters occur in
+    // order in the title 10; a token that meets none drops the item. Ties go to the newer `updatedAt`, then to
+    // the stored title in code-point order, then to index order.
+    std::vector<ItemOverview> query(std::string_view text, const std::optional<std::string>& frontmostBundleID,
+                                    int64_t limit) const;
+
+    // One result of a query with the score that placed it.
+    struct Ranked {
+        int score;
+        ItemOverview item;
+    };
+    // What query() returns, with each item's score.
+    std::vector<Ranked> ranked(std::string_view text, const std::optional<std::string>& frontmostBundleID,
+                               int64_t limit) const;
+
+    // True when the characters of `needle` occur in `haystack` in the same order, not necessarily adjacent. Greedy,
+    // so one pass; the empty needle always does.
+    static bool isSubsequence(std::string_view needle, std::string_view haystack);
+
+    // A text as the index compares it: its grapheme clusters, each in NFC.
+    using Characters = std::vector<std::string>;
+
+  private:
+    struct Entry {
+        ItemOverview item;
+        Characters title;  // lower-cased, like every text below
+        std::vector<Characters> titleWords;
+        std::vector<Characters> hosts;
+        Characters username;  // empty when the item has none
+        std::vector<Characters> tags;
+        std::vector<std::string> bundleIDs;  // as stored, in NFC
+        std::string sortTitle;               // the stored title in NFC: the last sort key
+    };
+
+    // The points of the first rule the token meets, or nullopt when it meets none.
+    static std::optional<int> points(const Entry& entry, const Characters& token);
+
+    std::vector<Entry> entries_;
+};
+
+}  // namespace drovane

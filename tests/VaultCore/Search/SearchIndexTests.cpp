@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "Search/SearchIndex.h"
+
+using namespace drovane;
+
+namespace {
+
+struct Item {
+    std::string title;
+    std::optional<std::string> username = {};
+    std::vector<std::string> urls = {};
+    std::vector<std::string> tags = {};
+    std::vector<std::string> bundleIDs = {};
+    bool favorite = false;
+    Timestamp updatedAt = 1000;
+};
+
+ItemOverview overview(const Item& item) {
+    return ItemOverview(UUID::random(), ItemType::login, item.title, item.username, item.urls, item.bundleIDs,
+                        item.tags, std::nullopt, item.favorite, 0, item.updatedAt);
+}
+
+std::vector<std::string> titles(const std::vector<ItemOverview>& items) {
+    std::vector<std::string> result;
+    for (const ItemOverview& item : items) result.push_back(item.title);
+    return result;
+}
+
+const std::optional<std::string> noApp;
+
+}  // namespace
+
+TEST(SearchIndex, ScoresEachTokenByTheFirstRuleItMeets) {
+    struct Case {
+        Item item;
+        const char* text;
+        std::optional<std::string> frontmost;
+        std::optional<int> score;  // nullopt: the item is dropped
+    };
+    const Item bank{"bank"};
+    const Item site{"Work", "alice.smith", {"https://login.Example.com/path", "intranet"}, {"Finance", "home"}};
+    const Item linked{"Slack", std::nullopt, {}, {}, {"com.tinyspeck.slackmacgap"}, false};
+    const Item favourite{"Slack", std::nullopt, {}, {}, {"com.tinyspeck.slackmacgap"}, true};
+    for (const Case& c : std::initializer_list<Case>{
+             // title, title words
+             {{"mail box"}, "Mail", noApp, 50},
+             {{"mail box"}, "ma", noApp, 50},
+             {{"mail box"}, "box", noApp, 45},
+             {{"Bank login"}, "bank login", noApp, 95},
+             {{"Bank login"}, "bank bank", noApp, 100},
+             {{"Bank login"}, "bank zzz", noApp, std::nullopt},
+             {{"Router (2FA) backup"}, "2f", noApp, 45},
+             {{"Router (2FA) backup"}, "2fa)", noApp, 15},
+             // hosts: the start of a host or of a label after a full stop, then anywhere in a host
+             {site, "login", noApp, 40},
+             {site, "exam", noApp, 40},
+             {site, "com", noApp, 40},
+             {site, "intra", noApp, 40},
+             {site, "ampl", noApp, 15},
+             {site, "/path", noApp, std::nullopt},
+             // user name, tags, title contents, scattered title letters
+             {site, "ALI", noApp, 30},
+             {site, "smith", noApp, 15},
+             {site, "fin", noApp, 20},
+             {site, "ome", noApp, std::nullopt},
+             {bank, "ank", noApp, 15},
+             {bank, "bnk", noApp, 10},
+             {bank, "knb", noApp, std::nullopt},
+             // base scores: the frontmost application (exact) and the favourite mark
+             {linked, "", "com.tinyspeck.slackmacgap", 100},
+             {favourite, "", "com.tinyspeck.slackmacgap", 105},
+             {favourite, "sl", "com.tinyspeck.slackmacgap", 155},
+             {favourite, "", noApp, 5},
+             {favourite, "", "com.other", 5},
+             {linked, "sl", "com.Tinyspeck.SlackMacGap", 50},
+             {linked, " \t\n ", noApp, 0},
+             // Unicode: lower-casing, canonical equivalence, whole characters, Unicode blanks and word breaks
+             {{"Caf\u00e9"}, "CAFE\u0301", noApp, 50},
+             {{"cafe\u0301 noir"}, "\u00e9", noApp, 15},
+             {{"cafe\u0301"}, "e", noApp, std::nullopt},
+             {{"cafe\u0301"}, "cf", noApp, 10},
+             {{"\u00dcberweisung\u2014Konto"}, "\u00fcber konto", noApp, 95},
+             {{"\u0130stanbul"}, "\u0130ST", noApp, 50},
+             {{"Bank login"}, "bank\u3000login", noApp, 95},
+             {{"Bank login"}, "bank\u00a0login", noApp, 95},
+         }) {
+        SearchIndex index({overview(c.item)});
+        auto results = index.ranked(c.text, c.frontmost, 10);
+        std::string context = std::string("'") + c.text + "' on '" + c.item.title + "'";
+        if (!c.score) {
+            EXPECT_TRUE(results.empty()) << context;
+            continue;
+        }
+        ASSERT_EQ(results.size(), 1u) << context;
+        EXPECT_EQ(results.front().score, *c.score) << context;
+    }
+}
+
+TEST(SearchIndex, OrdersByScoreThenNewestThenStoredTitleThenIndexOrder) {
+    SearchIndex index({
+        overview({"apple", std::nullopt, {}, {}, {}, false, 500}),
+        overview({"Bank", std::nullopt, {}, {}, {}, false, 500}),
+        overview({"apple", "second", {}, {}, {}, false, 500}),
+        overview({"zebra", std::nullopt, {}, {}, {}, false, 900}),
+        overview({"Ápfel", std::nullopt, {}, {}, {}, false, 500}),
+        overview({"mail", std::nullopt, {}, {}, {}, true, 100}),
+    });
+    auto results = index.query("", noApp, 100);
+    ASSERT_EQ(titles(results), (std::vector<std::string>{"mail", "zebra", "Bank", "apple", "apple", "Ápfel"}));
+    EXPECT_FALSE(results[3].username);  // equal on every key: index order
+    EXPECT_EQ(results[4].username, "second");
+}
+
+TEST(SearchIndex, EmptyTextRanksByBaseScoreAndCutsToTheLimit) {
+    const std::string app = "org.mozilla.firefox";
+    SearchIndex index({
+        overview({"plain old", std::nullopt, {}, {}, {}, false, 1}),
+        overview({"favourite", std::nullopt, {}, {}, {}, true, 1}),
+        overview({"linked", std::nullopt, {}, {}, {app}, false, 1}),
+        overview({"plain new", std::nullopt, {}, {}, {}, false, 2}),
+        overview({"linked favourite", std::nullopt, {}, {}, {app}, true, 1}),
+    });
+    EXPECT_EQ(titles(index.query("  ", app, 10)),
+              (std::vector<std::string>{"linked favourite", "linked", "favourite", "plain new", "plain old"}));
+    EXPECT_EQ(titles(index.query("", noApp, 3)),
+              (std::vector<std::string>{"favourite", "linked favourite", "plain new"}));
+    EXPECT_EQ(titles(index.query("", app, 1)), std::vector<std::string>{"linked favourite"});
+    EXPECT_TRUE(index.query("", app, 0).empty());
+    EXPECT_TRUE(index.query("", app, -1).empty());
+    EXPECT_EQ(index.query("plain", app, 500).size(), 2u);
+    EXPECT_EQ(index.count(), 5u);
+}
+
+TEST(SearchIndex, EmptyIndexFindsNothing) {
+    SearchIndex index;
+    EXPECT_EQ(index.count(), 0u);
+    EXPECT_TRUE(index.query("", noApp, 8).empty());
+    EXPECT_TRUE(index.query("bank", "com.apple.Safari", 8).empty());
+}
+
+TEST(SearchIndex, ReturnsTheStoredOverviewsUnchanged) {
+    ItemOverview stored = overview({"Mixed Case", "Alice", {"https://Example.com"}, {"Tag"}, {"app"}, true, 5});
+    SearchIndex index({stored});
+    auto results = index.query("mixed", noApp, 8);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.front(), stored);
+}
+
+TEST(SearchIndex, SubsequenceTestIsGreedyOverWholeCharacters) {
+    struct Case {
+        const char* needle;
+        const char* haystack;
+        bool expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"", "", true},
+             {"", "abc", true},
+             {"bnk", "bank", true},
+             {"knb", "bank", false},
+             {"aa", "a", false},
+             {"ab", "aab", true},
+             {"e\u0301", "caf\u00e9", true},
+             {"e", "cafe\u0301", false},
+         }) {
+        EXPECT_EQ(SearchIndex::isSubsequence(c.needle, c.haystack), c.expected) << c.needle << " in " << c.haystack;
+    }
+}
