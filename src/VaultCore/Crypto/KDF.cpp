@@ -44,8 +44,7 @@ SecureBytes hkdfSHA256(ByteView inputKey, ByteView salt, ByteView info, size_t c
 
     std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), EVP_KDF_free);
     if (!kdf) throw VaultError::cryptoFailure();
-    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(EVP_KDF_CTX_new(kdf.get()),
-                                                                      EVP_KDF_CTX_free);
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(EVP_KDF_CTX_new(kdf.get()), EVP_KDF_CTX_free);
     if (!context) throw VaultError::cryptoFailure();
 
     char digest[] = "SHA256";

@@ -18,7 +18,7 @@
 namespace drovane {
 
 class SecureBytes {
-public:
+  public:
     // `count` zero bytes.
     explicit SecureBytes(size_t count = 0);
     // A copy of `bytes`, in order.
@@ -64,7 +64,7 @@ public:
     // Constant-time in the contents: equal counts and equal bytes. Different counts compare unequal at once.
     bool operator==(const SecureBytes& other) const;
 
-private:
+  private:
     uint8_t* pointer_ = nullptr;  // one sodium_malloc allocation of max(count, 1) bytes; null only when moved from
     size_t count_ = 0;
 };

@@ -9,7 +9,7 @@
 namespace drovane {
 
 class VaultKeys {
-public:
+  public:
     // HKDF info labels. Part of the vault format: every device must derive the same subkeys, so these never change.
     static constexpr std::string_view itemLabel = "item";
     static constexpr std::string_view overviewLabel = "overview";
@@ -29,7 +29,7 @@ public:
 
     bool operator==(const VaultKeys& other) const;
 
-private:
+  private:
     SecureBytes item_;
     SecureBytes overview_;
     SecureBytes manifest_;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CryptoTestHelpers.h"
 #include "Crypto/Hash.h"
+#include "CryptoTestHelpers.h"
 
 using namespace drovane;
 

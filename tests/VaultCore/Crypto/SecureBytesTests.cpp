@@ -62,13 +62,13 @@ TEST(SecureBytes, Utf8StringRefusesInvalidUTF8) {
     EXPECT_EQ(SecureBytes::fromUTF8("grüße €𝄞").utf8String(), "grüße €𝄞");
     EXPECT_EQ(SecureBytes().utf8String(), "");
     const std::vector<Bytes> invalid = {
-        {0xFF},              // never valid
-        {0xC3},              // truncated sequence
-        {0xC0, 0xAF},        // overlong "/"
-        {0xE0, 0x80, 0xAF},  // overlong
-        {0xED, 0xA0, 0x80},  // surrogate U+D800
+        {0xFF},                    // never valid
+        {0xC3},                    // truncated sequence
+        {0xC0, 0xAF},              // overlong "/"
+        {0xE0, 0x80, 0xAF},        // overlong
+        {0xED, 0xA0, 0x80},        // surrogate U+D800
         {0xF4, 0x90, 0x80, 0x80},  // above U+10FFFF
-        {0x41, 0x80},        // stray continuation byte
+        {0x41, 0x80},              // stray continuation byte
     };
     for (const auto& bytes : invalid) EXPECT_EQ(SecureBytes(bytes).utf8String(), std::nullopt) << hexEncode(bytes);
 }
