@@ -1,0 +1,31 @@
+#include "UI/Buttons/IconButton.h"
+
+#include <QPainter>
+
+#include "UI/Icons/IconFont.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+IconButton::IconButton(Codicon icon, const QString& help, PillKind kind, double diameter, QWidget* parent)
+    : CircleButtonStyle(kind, diameter, parent), icon_(icon) {
+    setHelp(help);
+}
+
+void IconButton::setIcon(Codicon icon) {
+    icon_ = icon;
+    update();
+}
+
+void IconButton::setHelp(const QString& help) {
+    setToolTip(help);
+    setAccessibleName(help);
+}
+
+int IconButton::glyphSize() const { return Theme::roundedPoints(diameter() * 0.5); }
+
+void IconButton::paintContent(QPainter& painter, const QRectF& rect, const QColor& color) {
+    IconFont::draw(painter, icon_, rect, glyphSize(), color);
+}
+
+}  // namespace drovane

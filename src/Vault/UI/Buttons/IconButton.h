@@ -1,0 +1,28 @@
+#pragma once
+// A round icon-only button: the glyph at half the diameter (whole points, halves up) in a CircleButtonStyle circle;
+// `help` is both its tooltip and its accessible name.
+
+#include "UI/Buttons/CircleButtonStyle.h"
+#include "UI/Icons/Codicon.h"
+
+namespace drovane {
+
+class IconButton : public CircleButtonStyle {
+    Q_OBJECT
+public:
+    IconButton(Codicon icon, const QString& help, PillKind kind, double diameter, QWidget* parent = nullptr);
+
+    Codicon icon() const { return icon_; }
+    void setIcon(Codicon icon);
+    QString help() const { return toolTip(); }
+    void setHelp(const QString& help);
+    int glyphSize() const;
+
+protected:
+    void paintContent(QPainter& painter, const QRectF& rect, const QColor& color) override;
+
+private:
+    Codicon icon_;
+};
+
+}  // namespace drovane

@@ -1,0 +1,99 @@
+#include "UI/Buttons/PillButtonStyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+QColor blend(const QColor& resting, const QColor& hovered, double level) {
+    const auto mix = [level](float a, float b) { return float(a + (b - a) * level); };
+    return QColor::fromRgbF(mix(resting.redF(), hovered.redF()), mix(resting.greenF(), hovered.greenF()),
+                            mix(resting.blueF(), hovered.blueF()), mix(resting.alphaF(), hovered.alphaF()));
+}
+
+}  // namespace
+
+PillButtonStyle::PillButtonStyle(PillKind kind, bool compact, QWidget* parent)
+    : AnimatedButton(parent), kind_(kind), compact_(compact) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont PillButtonStyle::labelFont() const {
+    return Theme::weighted(compact_ ? Theme::caption() : Theme::body(), QFont::Medium);
+}
+
+QColor PillButtonStyle::labelColor() const {
+    switch (kind_) {
+        case PillKind::primary: return Theme::white();
+        case PillKind::secondary: return Theme::primary();
+        case PillKind::danger: return Theme::red();
+        case PillKind::ghost: return blend(Theme::secondary(), Theme::primary(), hoverLevel());
+    }
+    return Theme::primary();
+}
+
+QColor PillButtonStyle::fillColor() const {
+    const double h = hoverLevel();
+    switch (kind_) {
+        case PillKind::primary: return Theme::withOpacity(Theme::accentColor(), 1.0 + (0.85 - 1.0) * h);
+        case PillKind::secondary: return Theme::withOpacity(Theme::primary(), 0.06 + (0.10 - 0.06) * h);
+        case PillKind::danger: return Theme::withOpacity(Theme::red(), 0.10 + (0.18 - 0.10) * h);
+        case PillKind::ghost: return Theme::withOpacity(Theme::primary(), 0.07 * h);
+    }
+    return Qt::transparent;
+}
+
+QColor PillButtonStyle::borderColor() const {
+    return kind_ == PillKind::secondary ? Theme::hairline() : QColor(Qt::transparent);
+}
+
+double PillButtonStyle::scale() const { return 1.0 + (0.96 - 1.0) * pressLevel(); }
+double PillButtonStyle::opacity() const { return isEnabled() ? 1.0 : 0.45; }
+
+QSize PillButtonStyle::sizeHint() const {
+    return QSize(static_cast<int>(std::ceil(labelWidth())) + 2 * horizontalPadding(), pillHeight());
+}
+
+QSize PillButtonStyle::minimumSizeHint() const { return sizeHint(); }
+
+void PillButtonStyle::labelChanged() {
+    updateGeometry();
+    setFixedSize(sizeHint());
+    update();
+}
+
+bool PillButtonStyle::hitButton(const QPoint& pos) const {
+    const double r = height() / 2.0;
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), r, r);
+    return capsule.contains(QPointF(pos));
+}
+
+void PillButtonStyle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(opacity());
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(scale(), scale());
+    painter.translate(-centre);
+
+    const QRectF bounds(rect());
+    const double radius = bounds.height() / 2;
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, radius, radius);
+    painter.fillPath(capsule, fillColor());
+    // Every kind has the 1-point border; only secondary's is visible.
+    painter.setPen(QPen(borderColor(), 1));
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+
+    const double pad = horizontalPadding();
+    paintLabel(painter, bounds.adjusted(pad, 0, -pad, 0), labelColor());
+}
+
+}  // namespace drovane

@@ -1,0 +1,10 @@
+#pragma once
+// Start-up of the design system, called once after the QApplication exists and before any window is made: makes
+// the bundled icon font available as "codicon" and installs the application-wide look.
+
+namespace drovane::DesignSystem {
+
+// Returns false when the icon font could not be registered (glyphs then draw as missing characters).
+bool install();
+
+}  // namespace drovane::DesignSystem

@@ -1,0 +1,42 @@
+#include "UI/Icons/IconFont.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace drovane::IconFont {
+
+bool registerFont() {
+    static const bool registered = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/codicon.ttf"));
+        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(Codicons::family));
+    }();
+    return registered;
+}
+
+bool available() { return QFontDatabase::families().contains(QLatin1String(Codicons::family)); }
+
+QFont font(double size) {
+    QFont result(QString::fromLatin1(Codicons::family));
+    result.setStyleStrategy(QFont::NoFontMerging);
+    result.setHintingPreference(QFont::PreferNoHinting);
+    result.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return result;
+}
+
+void draw(QPainter& painter, Codicon icon, const QRectF& rect, double size, const QColor& color) {
+    const QFont glyphFont = font(size);
+    const QString text = Codicons::character(icon);
+    const QFontMetricsF metrics(glyphFont);
+    // Centre the glyph's advance box rather than its ink, as text layout does.
+    const double width = metrics.horizontalAdvance(text);
+    const QPointF origin(rect.center().x() - width / 2, rect.center().y() - metrics.height() / 2 + metrics.ascent());
+    painter.save();
+    painter.setFont(glyphFont);
+    painter.setPen(color);
+    painter.drawText(origin, text);
+    painter.restore();
+}
+
+}  // namespace drovane::IconFont

@@ -1,0 +1,70 @@
+#include "UI/Inputs/PasswordInput.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include "UI/Buttons/IconButton.h"
+#include "UI/Inputs/FlagBinding.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool autofocus, Qt::Alignment alignment,
+                             QWidget* parent)
+    : QWidget(parent), revealed_(revealed ? revealed : new FlagBinding(false, this)), autofocus_(autofocus) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    field_ = new QLineEdit(this);
+    field_->setFrame(false);
+    field_->setPlaceholderText(title);
+    field_->setAlignment(alignment | Qt::AlignVCenter);
+    field_->setFont(Theme::body());
+    // Keep the field transparent like a plain text field: the container draws any surface.
+    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = field_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field_->setPalette(palette);
+    layout->addWidget(field_, 1);
+
+    eye_ = new IconButton(Codicon::eye, QString(), PillKind::ghost, 24, this);
+    layout->addWidget(eye_, 0, Qt::AlignVCenter);
+
+    connect(field_, &QLineEdit::textChanged, this, &PasswordInput::textChanged);
+    connect(field_, &QLineEdit::returnPressed, this, &PasswordInput::submitted);
+    connect(eye_, &QAbstractButton::clicked, this, &PasswordInput::toggle);
+    connect(revealed_, &FlagBinding::changed, this, &PasswordInput::applyRevealed);
+    applyRevealed();
+}
+
+QString PasswordInput::text() const { return field_->text(); }
+void PasswordInput::setText(const QString& text) { field_->setText(text); }
+bool PasswordInput::isRevealed() const { return revealed_->value(); }
+
+void PasswordInput::applyRevealed() {
+    const bool shown = revealed_->value();
+    field_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    eye_->setIcon(shown ? Codicon::eyeClosed : Codicon::eye);
+    eye_->setHelp(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+}
+
+void PasswordInput::toggle() {
+    const bool hadFocus = field_->hasFocus();
+    revealed_->setValue(!revealed_->value());
+    if (!hadFocus) return;
+    // Give focus back once the switch has settled, as the field would after being rebuilt.
+    QPointer<QLineEdit> field(field_);
+    QTimer::singleShot(0, this, [field] {
+        if (field) field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void PasswordInput::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (autofocus_) field_->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace drovane

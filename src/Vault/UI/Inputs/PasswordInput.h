@@ -1,0 +1,49 @@
+#pragma once
+// The application's password field: a borderless line edit that hides its text unless `revealed` is set, with a
+// round eye button (ghost, 24 points) at its right that flips `revealed` ("Show password" / "Hide password").
+// The one line edit only changes its echo mode, so the text and the cursor survive every switch; a field that had
+// focus keeps it. Return emits `submitted` once. The text is the field's own (text(), setText(), textEdited);
+// `revealed` belongs to the caller and may be shared by several fields.
+
+#include <QWidget>
+
+class QLineEdit;
+
+namespace drovane {
+
+class FlagBinding;
+class IconButton;
+
+class PasswordInput : public QWidget {
+    Q_OBJECT
+public:
+    // `revealed` may be null: the input then owns a flag of its own, starting hidden.
+    PasswordInput(const QString& title, FlagBinding* revealed, bool autofocus = false,
+                  Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    bool isRevealed() const;
+    FlagBinding* revealed() const { return revealed_; }
+    QLineEdit* field() const { return field_; }
+    IconButton* eyeButton() const { return eye_; }
+
+signals:
+    void textChanged(const QString& text);
+    // Return was pressed in the field.
+    void submitted();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void toggle();
+    void applyRevealed();
+
+    FlagBinding* revealed_;
+    bool autofocus_;
+    QLineEdit* field_;
+    IconButton* eye_;
+};
+
+}  // namespace drovane

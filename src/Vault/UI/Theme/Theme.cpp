@@ -1,0 +1,161 @@
+#include "UI/Theme/Theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QTextBoundaryFinder>
+#include <cmath>
+
+namespace drovane::Theme {
+namespace {
+
+QFont systemFont(int size, std::optional<QFont::Weight> weight) {
+    QFont font = QApplication::font();
+    font.setPixelSize(size);
+    if (weight) font.setWeight(*weight);
+    return font;
+}
+
+QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b), 1.0f); }
+
+}  // namespace
+
+const QFont& hero() {
+    // Qt 6.4 cannot ask for tabular digits; the system font's digits are tabular by default.
+    static const QFont font = systemFont(28, QFont::Light);
+    return font;
+}
+const QFont& title() {
+    static const QFont font = systemFont(20, QFont::DemiBold);
+    return font;
+}
+const QFont& headline() {
+    static const QFont font = systemFont(13, QFont::DemiBold);
+    return font;
+}
+const QFont& body() {
+    static const QFont font = systemFont(13, std::nullopt);
+    return font;
+}
+const QFont& caption() {
+    static const QFont font = systemFont(11, std::nullopt);
+    return font;
+}
+const QFont& label() {
+    static const QFont font = systemFont(11, QFont::Medium);
+    return font;
+}
+
+QFont weighted(const QFont& font, QFont::Weight weight) {
+    QFont result = font;
+    result.setWeight(weight);
+    return result;
+}
+
+bool isDark() { return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QColor canvas() { return QApplication::palette().color(QPalette::Window); }
+QColor card() { return QApplication::palette().color(QPalette::Base); }
+QColor hairline() { return withOpacity(separator(), 0.6); }
+QColor hover() { return withOpacity(primary(), 0.05); }
+
+QColor primary() { return QApplication::palette().color(QPalette::WindowText); }
+QColor secondary() { return withOpacity(primary(), isDark() ? 0.55 : 0.5); }
+QColor tertiary() { return withOpacity(primary(), isDark() ? 0.25 : 0.26); }
+QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26); }
+QColor accentColor() { return QApplication::palette().color(QPalette::Highlight); }
+QColor red() { return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }
+QColor white() { return Qt::white; }
+
+QString label(const QString& key) {
+    static const std::pair<const char*, const char*> fixed[] = {
+        {"password", "Password"},         {"apiKey", "API key"},          {"totpSeed", "Authenticator key"},
+        {"connectionString", "Connection string"}, {"privateKey", "Private key"}, {"publicKey", "Public key"},
+    };
+    for (const auto& [from, to] : fixed) {
+        if (key == QLatin1String(from)) return QString::fromLatin1(to);
+    }
+    if (key.isEmpty()) return key;
+    // The first character is a whole grapheme; its full upper-case mapping may be longer (ß -> SS).
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, key);
+    const qsizetype firstEnd = std::max<qsizetype>(finder.toNextBoundary(), 1);
+    return key.left(firstEnd).toUpper() + key.mid(firstEnd);
+}
+
+QColor accent(ItemType type) {
+    switch (type) {
+        case ItemType::login: return rgb(0.2, 0.47, 0.96);
+        case ItemType::apiKey: return rgb(0.96, 0.56, 0.14);
+        case ItemType::dbCredential: return rgb(0.2, 0.68, 0.38);
+        case ItemType::webhook: return rgb(0.58, 0.38, 0.9);
+        case ItemType::secureNote: return rgb(0.52, 0.54, 0.6);
+        case ItemType::sshKey: return rgb(0.12, 0.62, 0.68);
+        case ItemType::category: return rgb(0.52, 0.54, 0.6);
+    }
+    return rgb(0.52, 0.54, 0.6);
+}
+
+Codicon tileGlyph(ItemType type) {
+    switch (type) {
+        case ItemType::login: return Codicon::account;
+        case ItemType::apiKey: return Codicon::key;
+        case ItemType::dbCredential: return Codicon::database;
+        case ItemType::webhook: return Codicon::link;
+        case ItemType::secureNote: return Codicon::note;
+        case ItemType::sshKey: return Codicon::terminal;
+        case ItemType::category: return Codicon::folder;
+    }
+    return Codicon::folder;
+}
+
+QLinearGradient tileGradient(const QColor& color, const QRectF& rect) {
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    gradient.setColorAt(0, color.lighter(112));
+    gradient.setColorAt(1, color.darker(104));
+    return gradient;
+}
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
+    // Corners drawn as cubic curves reaching a little further along the edges than a circular arc, which gives the
+    // smooth continuous-curvature look. The reach is 1.28 radii, capped to half the side.
+    QPainterPath path;
+    radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    if (radius <= 0) {
+        path.addRect(rect);
+        return path;
+    }
+    const double reach = std::min(radius * 1.28, std::min(rect.width(), rect.height()) / 2);
+    const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    const double k = 0.3;   // how far the control points sit from the corner, as a fraction of the reach
+    path.moveTo(l + reach, t);
+    path.lineTo(r - reach, t);
+    path.cubicTo(r - reach * k, t, r, t + reach * k, r, t + reach);
+    path.lineTo(r, b - reach);
+    path.cubicTo(r, b - reach * k, r - reach * k, b, r - reach, b);
+    path.lineTo(l + reach, b);
+    path.cubicTo(l + reach * k, b, l, b - reach * k, l, b - reach);
+    path.lineTo(l, t + reach);
+    path.cubicTo(l, t + reach * k, l + reach * k, t, l + reach, t);
+    path.closeSubpath();
+    return path;
+}
+
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QEasingCurve easeInOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+int roundedPoints(double length) { return static_cast<int>(std::lround(length)); }
+
+}  // namespace drovane::Theme

@@ -1,0 +1,73 @@
+#pragma once
+// The application's shared type sizes, surface and semantic colours, field labels and item-kind accents.
+// Colours follow the light or dark appearance of the application palette at the moment they are asked for, so a
+// widget that paints with them follows a palette change on its next repaint. Main thread only (fonts and colours
+// are made on first use and shared).
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QString>
+
+#include "Model/ItemType.h"
+#include "UI/Icons/Codicon.h"
+
+namespace drovane::Theme {
+
+// Fonts: the system font at fixed sizes in points (one point = one logical pixel).
+const QFont& hero();      // 28, light
+const QFont& title();     // 20, semibold
+const QFont& headline();  // 13, semibold
+const QFont& body();      // 13, regular
+const QFont& caption();   // 11, regular
+const QFont& label();     // 11, medium
+// A copy of `font` at another weight.
+QFont weighted(const QFont& font, QFont::Weight weight);
+
+// True when the application palette is dark (its window colour is darker than mid-grey).
+bool isDark();
+
+// Surfaces.
+QColor canvas();    // the window background
+QColor card();      // the control background
+QColor hairline();  // separator at opacity 0.6
+QColor hover();     // primary at opacity 0.05
+
+// Semantic colours of the current appearance.
+QColor primary();    // ordinary text
+QColor secondary();  // secondary text
+QColor tertiary();   // tertiary text
+QColor separator();
+QColor accentColor();  // the desktop's highlight colour
+QColor red();
+QColor white();
+// `color` with its alpha multiplied by `opacity`.
+QColor withOpacity(QColor color, double opacity);
+
+// The display label of an item field key: the fixed labels, else the key with its first character upper-cased.
+QString label(const QString& key);
+
+// The accent colour of an item kind (sRGB, opaque).
+QColor accent(ItemType type);
+// The tile glyph of an item kind.
+Codicon tileGlyph(ItemType type);
+
+// The gentle top-to-bottom gradient of one colour that tiles are filled with.
+QLinearGradient tileGradient(const QColor& color, const QRectF& rect);
+
+// A rounded rectangle with smooth (continuous-curvature) corners of radius `radius`.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+
+// Rounds a length to whole points, halves away from zero.
+int roundedPoints(double length);
+
+// Animation timings shared by the controls.
+inline constexpr int hoverMilliseconds = 120;
+inline constexpr int pressMilliseconds = 80;
+// The standard ease-out (0, 0, 0.58, 1) and ease-in-out (0.42, 0, 0.58, 1) timing curves.
+QEasingCurve easeOut();
+QEasingCurve easeInOut();
+
+}  // namespace drovane::Theme

@@ -1,0 +1,86 @@
+#include "AppTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+namespace drovane::test {
+
+void useAppearance(bool dark) {
+    QPalette palette;
+    if (dark) {
+        palette.setColor(QPalette::Window, QColor(30, 30, 30));
+        palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 217));
+        palette.setColor(QPalette::Base, QColor(40, 40, 40));
+        palette.setColor(QPalette::Text, QColor(255, 255, 255, 217));
+        palette.setColor(QPalette::Button, QColor(50, 50, 50));
+        palette.setColor(QPalette::ButtonText, QColor(255, 255, 255, 217));
+        palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 64));
+        palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    } else {
+        palette.setColor(QPalette::Window, QColor(236, 236, 236));
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 217));
+        palette.setColor(QPalette::Base, QColor(255, 255, 255));
+        palette.setColor(QPalette::Text, QColor(0, 0, 0, 217));
+        palette.setColor(QPalette::Button, QColor(255, 255, 255));
+        palette.setColor(QPalette::ButtonText, QColor(0, 0, 0, 217));
+        palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 64));
+        palette.setColor(QPalette::Highlight, QColor(0, 122, 255));
+    }
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(palette);
+}
+
+QString renderingsFolder() { return QStringLiteral(DROVANE_BINARY_DIR "/renderings"); }
+
+QImage render(QWidget* widget, const QString& name) {
+    widget->ensurePolished();
+    widget->adjustSize();
+    if (!widget->isVisible()) {
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        widget->show();
+    }
+    QApplication::processEvents();
+    QImage image = widget->grab().toImage();
+    QDir().mkpath(renderingsFolder());
+    image.save(renderingsFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+QImage paintTransparent(QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+void renderBothAppearances(const QString& name, const std::function<QWidget*()>& make) {
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        std::unique_ptr<QWidget> holder(new QWidget);
+        holder->setAutoFillBackground(true);
+        QWidget* content = make();
+        content->setParent(holder.get());
+        content->move(16, 16);
+        content->adjustSize();
+        holder->resize(content->width() + 32, content->height() + 32);
+        render(holder.get(), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
+    useAppearance(false);
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(5);
+    }
+    return done();
+}
+
+}  // namespace drovane::test

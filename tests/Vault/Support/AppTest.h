@@ -1,0 +1,32 @@
+#pragma once
+// Helpers for the application's widget tests.
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace drovane::test {
+
+// Sets a plain light or dark application palette (the appearance the theme follows).
+void useAppearance(bool dark);
+
+// Saves a picture of `widget` as renderings/<name>.png in the build tree, so a person can look at it; returns the
+// picture. The widget is laid out (and shown off-screen if needed) first.
+QImage render(QWidget* widget, const QString& name);
+
+// Paints `widget` (at its current size) onto a transparent image, without any window background.
+QImage paintTransparent(QWidget* widget);
+
+// Calls `make` once in the light and once in the dark appearance and saves each result as <name>-light.png and
+// <name>-dark.png. Restores the light appearance afterwards.
+void renderBothAppearances(const QString& name, const std::function<QWidget*()>& make);
+
+// The folder the renderings go to.
+QString renderingsFolder();
+
+// Processes events until `done` is true or `milliseconds` have passed; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 2000);
+
+}  // namespace drovane::test

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "AppTest.h"
+#include "UI/Buttons/IconButton.h"
+#include "UI/Inputs/FlagBinding.h"
+#include "UI/Inputs/PasswordInput.h"
+
+using namespace drovane;
+
+namespace {
+
+// A window holding an ordinary line edit above a password input, shown and active.
+class PasswordInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(320, 120);
+        auto* layout = new QVBoxLayout(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(other);
+        input = new PasswordInput(QStringLiteral("Master password"), &revealed, false, Qt::AlignLeft, &window);
+        layout->addWidget(input);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QWidget window;
+    FlagBinding revealed{false};
+    QLineEdit* other = nullptr;
+    PasswordInput* input = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PasswordInputTest, HiddenByDefaultWithTheEyeButton) {
+    EXPECT_EQ(input->field()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(input->field()->placeholderText(), QStringLiteral("Master password"));
+    EXPECT_EQ(input->eyeButton()->icon(), Codicon::eye);
+    EXPECT_EQ(input->eyeButton()->help(), QStringLiteral("Show password"));
+    EXPECT_EQ(input->eyeButton()->diameter(), 24);
+    EXPECT_EQ(input->eyeButton()->kind(), PillKind::ghost);
+}
+
+TEST_F(PasswordInputTest, RevealingAndHidingKeepsTextAndFocus) {
+    input->field()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return input->field()->hasFocus(); }));
+    QTest::keyClicks(input->field(), QStringLiteral("s3cr3t pass"));
+    QTest::mouseClick(input->eyeButton(), Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_TRUE(revealed.value());
+    EXPECT_EQ(input->field()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(input->eyeButton()->icon(), Codicon::eyeClosed);
+    EXPECT_EQ(input->eyeButton()->accessibleName(), QStringLiteral("Hide password"));
+    QApplication::processEvents();
+    EXPECT_TRUE(input->field()->hasFocus());
+    QTest::keyClicks(input->field(), QStringLiteral("!"));
+    QTest::mouseClick(input->eyeButton(), Qt::LeftButton, {}, QPoint(12, 12));
+    QApplication::processEvents();
+    EXPECT_FALSE(revealed.value());
+    EXPECT_EQ(input->text(), QStringLiteral("s3cr3t pass!"));
+    EXPECT_TRUE(input->field()->hasFocus());
+}
+
+TEST_F(PasswordInputTest, EyeClickDoesNotPullFocusFromAnotherControl) {
+    other->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return other->hasFocus(); }));
+    QTest::mouseClick(input->eyeButton(), Qt::LeftButton, {}, QPoint(12, 12));
+    QApplication::processEvents();
+    EXPECT_TRUE(revealed.value());
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_FALSE(input->field()->hasFocus());
+}
+
+TEST_F(PasswordInputTest, ReturnSubmitsOnceInEitherVariant) {
+    QSignalSpy submits(input, &PasswordInput::submitted);
+    for (bool shown : {false, true}) {
+        revealed.setValue(shown);
+        submits.clear();
+        QTest::keyClick(input->field(), Qt::Key_Return);
+        EXPECT_EQ(submits.count(), 1) << "revealed " << shown;
+    }
+}
+
+TEST_F(PasswordInputTest, InputsSharingTheFlagSwitchTogether) {
+    auto* second = new PasswordInput(QStringLiteral("Repeat"), &revealed, false, Qt::AlignLeft, &window);
+    QTest::mouseClick(input->eyeButton(), Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_EQ(second->field()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(second->eyeButton()->icon(), Codicon::eyeClosed);
+}
+
+TEST(PasswordInput, AutofocusTakesFocusWhenShownAndOnlyThen) {
+    for (bool autofocus : {true, false}) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(other);
+        auto* input = new PasswordInput(QStringLiteral("Password"), nullptr, autofocus, Qt::AlignCenter, &window);
+        layout->addWidget(input);
+        other->setFocus();
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QApplication::processEvents();
+        EXPECT_EQ(input->field()->hasFocus(), autofocus);
+        EXPECT_EQ(input->field()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    }
+}
+
+TEST(PasswordInputRenderings, HiddenAndRevealed) {
+    test::renderBothAppearances(QStringLiteral("password-input"), [] {
+        auto* sheet = new QWidget;
+        auto* layout = new QVBoxLayout(sheet);
+        for (bool shown : {false, true}) {
+            auto* flag = new FlagBinding(shown, sheet);
+            auto* input = new PasswordInput(QStringLiteral("Master password"), flag, false, Qt::AlignLeft);
+            input->setText(QStringLiteral("correct horse"));
+            input->setMinimumWidth(260);
+            layout->addWidget(input);
+        }
+        auto* empty = new PasswordInput(QStringLiteral("Master password"), nullptr, false, Qt::AlignLeft);
+        layout->addWidget(empty);
+        return sheet;
+    });
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTest.h"
+#include "Platform/Appearance.h"
+#include "Platform/ScreenCapturePolicy.h"
+#include "UI/Theme/Card.h"
+#include "UI/Theme/DotMatrix.h"
+#include "UI/Theme/IconTile.h"
+#include "UI/Theme/SectionLabel.h"
+#include "UI/Theme/Theme.h"
+
+using namespace drovane;
+
+namespace {
+
+void enter(QWidget* widget) {
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
+}
+
+QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+}  // namespace
+
+TEST(Theme, LabelTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"password", "Password"},   {"apiKey", "API key"},          {"totpSeed", "Authenticator key"},
+        {"connectionString", "Connection string"}, {"privateKey", "Private key"}, {"publicKey", "Public key"},
+        {"url", "Url"},             {"notes", "Notes"},             {"passphrase", "Passphrase"},
+        {"apikey", "Apikey"},       {"", ""},                       {"ßeta", "SSeta"},
+        {"éclair", "Éclair"},       {"Password", "Password"},
+    };
+    for (const auto& [key, label] : cases) {
+        EXPECT_EQ(Theme::label(QString::fromUtf8(key)), QString::fromUtf8(label)) << key;
+    }
+}
+
+TEST(Theme, AccentTable) {
+    const struct {
+        ItemType type;
+        QColor colour;
+    } cases[] = {
+        {ItemType::login, rgb(0.2, 0.47, 0.96)},    {ItemType::apiKey, rgb(0.96, 0.56, 0.14)},
+        {ItemType::dbCredential, rgb(0.2, 0.68, 0.38)}, {ItemType::webhook, rgb(0.58, 0.38, 0.9)},
+        {ItemType::secureNote, rgb(0.52, 0.54, 0.6)}, {ItemType::sshKey, rgb(0.12, 0.62, 0.68)},
+        {ItemType::category, rgb(0.52, 0.54, 0.6)},
+    };
+    for (const auto& c : cases) {
+        const QColor accent = Theme::accent(c.type);
+        EXPECT_EQ(accent.rgba(), c.colour.rgba()) << c.type.rawValue();
+        EXPECT_EQ(accent.alphaF(), 1.0f);
+    }
+    EXPECT_EQ(Theme::accent(ItemType::category), Theme::accent(ItemType::secureNote));
+}
+
+TEST(Theme, FontSizes) {
+    EXPECT_EQ(Theme::hero().pixelSize(), 28);
+    EXPECT_EQ(Theme::title().pixelSize(), 20);
+    EXPECT_EQ(Theme::title().weight(), QFont::DemiBold);
+    EXPECT_EQ(Theme::headline().pixelSize(), 13);
+    EXPECT_EQ(Theme::body().pixelSize(), 13);
+    EXPECT_EQ(Theme::caption().pixelSize(), 11);
+    EXPECT_EQ(Theme::label().weight(), QFont::Medium);
+}
+
+TEST(Theme, AppearanceFollowsThePaletteAndReportsChanges) {
+    QSignalSpy spy(&Appearance::shared(), &Appearance::changed);
+    test::useAppearance(true);
+    EXPECT_TRUE(Appearance::shared().isDark());
+    EXPECT_GT(Theme::primary().lightnessF(), 0.5);
+    test::useAppearance(false);
+    EXPECT_FALSE(Appearance::shared().isDark());
+    EXPECT_LT(Theme::primary().lightnessF(), 0.5);
+    ASSERT_GE(spy.count(), 2);
+    EXPECT_FALSE(spy.last().at(0).toBool());
+}
+
+TEST(SectionLabel, ShowsTextUpperCased) {
+    SectionLabel label(QStringLiteral("Recent items"));
+    EXPECT_EQ(label.text(), QStringLiteral("RECENT ITEMS"));
+    EXPECT_NEAR(label.font().letterSpacing(), 0.8, 0.01);
+}
+
+TEST(IconTile, GeometryTable) {
+    const struct {
+        double size;
+        double radius;
+        int glyph;
+    } cases[] = {{40, 11.2, 23}, {30, 8.4, 17}, {28, 7.84, 16}};
+    for (const auto& c : cases) {
+        IconTile tile(ItemType::login, c.size);
+        EXPECT_EQ(tile.size(), QSize(int(c.size), int(c.size)));
+        EXPECT_DOUBLE_EQ(tile.cornerRadius(), c.radius);
+        EXPECT_EQ(tile.glyphSize(), c.glyph);
+    }
+}
+
+TEST(IconTile, PaintsTheAccentWithAWhiteGlyph) {
+    IconTile tile(ItemType::apiKey, 40);
+    const QImage image = test::paintTransparent(&tile);
+    // The corner lies outside the rounded square; the edge midpoint is accent-coloured.
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    const QColor edge = image.pixelColor(2, 20);
+    EXPECT_GT(edge.redF(), 0.8);
+    EXPECT_LT(edge.blueF(), 0.4);
+    bool white = false;
+    for (int y = 8; y < 32 && !white; ++y)
+        for (int x = 8; x < 32 && !white; ++x) white = image.pixelColor(x, y).lightnessF() > 0.95;
+    EXPECT_TRUE(white) << "no glyph drawn";
+}
+
+TEST(DotMatrix, LitCountsTable) {
+    const struct {
+        int value, peak, rows, lit;
+    } cases[] = {{0, 10, 4, 0}, {5, 10, 4, 2}, {10, 10, 4, 4}, {1, 100, 4, 1}, {3, 3, 1, 1}, {0, 1, 4, 0}};
+    for (const auto& c : cases) EXPECT_EQ(DotMatrix::litCount(c.value, c.peak, c.rows), c.lit) << c.value;
+}
+
+TEST(DotMatrix, Geometry) {
+    DotMatrix chart({0, 5, 10}, Qt::red, 4, 4, 3);
+    EXPECT_DOUBLE_EQ(chart.chartHeight(), 25);
+    EXPECT_EQ(chart.height(), 25);
+    EXPECT_EQ(chart.peak(), 10);
+    EXPECT_DOUBLE_EQ(chart.columnX(0, 104), 0);
+    EXPECT_DOUBLE_EQ(chart.columnX(2, 104), 100);  // the last column touches the right edge
+    DotMatrix single({3}, Qt::red, 4, 4, 3);
+    EXPECT_DOUBLE_EQ(single.columnX(0, 200), 0);
+    DotMatrix zeros({0, 0}, Qt::red, 4, 4, 3);
+    EXPECT_EQ(zeros.peak(), 1);
+    DotMatrix empty({}, Qt::red, 4, 4, 3);
+    EXPECT_EQ(empty.height(), 25);
+}
+
+TEST(DotMatrix, LitDotsStackFromTheBottom) {
+    DotMatrix chart({0, 5, 10}, QColor(255, 0, 0), 4, 4, 3);
+    chart.resize(104, 25);
+    const QImage image = test::paintTransparent(&chart);
+    const auto alphaAt = [&](int column, int row) {
+        const int x = int(chart.columnX(column, 104)) + 2, y = 7 * row + 2;
+        return qAlpha(image.pixel(x, y));
+    };
+    for (int row = 0; row < 4; ++row) EXPECT_LT(alphaAt(0, row), 80) << "column 0 row " << row;
+    EXPECT_LT(alphaAt(1, 0), 80);
+    EXPECT_LT(alphaAt(1, 1), 80);
+    EXPECT_GT(alphaAt(1, 2), 200);
+    EXPECT_GT(alphaAt(1, 3), 200);
+    for (int row = 0; row < 4; ++row) EXPECT_GT(alphaAt(2, row), 200) << "column 2 row " << row;
+}
+
+class CardTest : public ::testing::Test {
+protected:
+    QWidget* fixedContent() {
+        auto* content = new QWidget;
+        content->setFixedSize(100, 40);
+        return content;
+    }
+};
+
+TEST_F(CardTest, PadsItsContent) {
+    Card card(16, std::nullopt, false, fixedContent());
+    EXPECT_EQ(card.sizeHint(), QSize(132, 72));
+    card.resize(card.sizeHint());
+    card.show();
+    QApplication::processEvents();
+    EXPECT_EQ(card.content()->geometry(), QRect(16, 16, 100, 40));
+}
+
+TEST_F(CardTest, NonInteractiveCardNeverChangesItsLook) {
+    Card card(12, QColor(Qt::red), false, fixedContent());
+    enter(&card);
+    EXPECT_TRUE(card.isHovering());
+    EXPECT_FALSE(card.isHot());
+    QTest::qWait(Card::hotMilliseconds + 50);
+    EXPECT_EQ(card.borderColor(), Theme::hairline());
+    EXPECT_DOUBLE_EQ(card.shadowOpacity(), 0.03);
+    EXPECT_NE(card.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(CardTest, HotCardWithoutAccentUsesTheDesktopAccent) {
+    Card card(12, std::nullopt, true, fixedContent());
+    EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
+    enter(&card);
+    ASSERT_TRUE(card.isHot());
+    ASSERT_TRUE(test::waitUntil([&] { return card.shadowOpacity() >= 0.1; }));
+    EXPECT_EQ(card.borderColor(), Theme::withOpacity(Theme::accentColor(), 0.45));
+    EXPECT_DOUBLE_EQ(card.shadowRadius(), 12);
+    EXPECT_DOUBLE_EQ(card.shadowOffsetY(), 4);
+    leave(&card);
+    ASSERT_TRUE(test::waitUntil([&] { return card.shadowOpacity() <= 0.03; }));
+    EXPECT_EQ(card.borderColor(), Theme::hairline());
+}
+
+TEST(ScreenCapturePolicy, ReadsTheSettingEachTimeAWindowIsConfigured) {
+    ScreenCapturePolicy::setLookup({});
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/com.qorvanti.drovane");
+    QFile::remove(folder + QStringLiteral("/defaults.json"));
+    QWidget window;
+    ScreenCapturePolicy::excludeFromCapture(&window);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !ScreenCapturePolicy::sharingType(&window).isEmpty(); }));
+    EXPECT_EQ(ScreenCapturePolicy::sharingType(&window), QStringLiteral("none"));
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/defaults.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"allowScreenCapture": true})");
+    file.close();
+    window.hide();
+    window.show();
+    EXPECT_EQ(ScreenCapturePolicy::sharingType(&window), QStringLiteral("readOnly"));
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"allowScreenCapture": "yes"})");  // not a Boolean: reads as false
+    file.close();
+    ScreenCapturePolicy::apply(&window);
+    EXPECT_EQ(ScreenCapturePolicy::sharingType(&window), QStringLiteral("none"));
+}
+
+TEST(ThemeRenderings, CardsTilesAndCharts) {
+    test::renderBothAppearances(QStringLiteral("theme"), [] {
+        auto* sheet = new QWidget;
+        auto* layout = new QVBoxLayout(sheet);
+        layout->addWidget(new SectionLabel(QStringLiteral("Item kinds")));
+        auto* tiles = new QWidget;
+        auto* row = new QHBoxLayout(tiles);
+        for (ItemType type : ItemType::allCases()) row->addWidget(new IconTile(type, 40));
+        layout->addWidget(new Card(16, std::nullopt, false, tiles));
+        auto* chart = new DotMatrix({0, 1, 3, 5, 8, 10, 4, 2}, Theme::accent(ItemType::login), 4, 4, 3);
+        chart->setMinimumWidth(160);
+        layout->addWidget(new Card(16, std::nullopt, true, chart));
+        return sheet;
+    });
+    EXPECT_TRUE(QFile::exists(test::renderingsFolder() + QStringLiteral("/theme-dark.png")));
+}
