@@ -1,0 +1,166 @@
+// drovane-host: the native-messaging host that a browser starts for the Drovane extension. It relays each framed
+// JSON request from standard input to the application's bridge socket, stamped with the calling extension's
+// identity, and writes the application's one reply back to standard output. When the application does not answer
+// it starts it and waits for its socket. Single-threaded; every read and write blocks.
+//
+// Exit status: 0 at the end of standard input, 1 when a frame on standard input announces more than 1 MiB.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "AppIdentity.h"
+#include "AppLauncher.h"
+#include "Browser/NativeMessageFraming.h"
+#include "Browser/UnixSocket.h"
+#include "VaultError.h"
+
+namespace drovane {
+namespace {
+
+using JSON = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t readBufferSize = 65536;
+// How long the application gets to bring its socket up after a launch, and how often we look.
+constexpr auto appStartWindow = std::chrono::seconds(6);
+constexpr auto appStartRetryInterval = std::chrono::milliseconds(200);
+
+// The calling extension's identity: the Chromium origin argument, else the Firefox add-on identifier (which
+// follows the manifest path), else the last argument; empty without arguments.
+std::string callerOrigin(int argc, char** argv) {
+    if (argc < 2) return "";
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with("chrome-extension://")) return argv[i];
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument(argv[i]);
+        if (argument.find('@') != std::string_view::npos || (argument.starts_with('{') && argument.ends_with('}')))
+            return argv[i];
+    }
+    return argv[argc - 1];
+}
+
+class Relay {
+  public:
+    Relay(std::string socketPath, std::string origin)
+        : socketPath_(std::move(socketPath)), origin_(std::move(origin)) {}
+
+    int run() {
+        Bytes buffer(readBufferSize);
+        for (;;) {
+            std::optional<Bytes> payload;
+            try {
+                payload = stdinDecoder_.next();
+            } catch (const VaultError&) {
+                return 1;  // the stream can no longer be trusted
+            }
+            if (payload) {
+                handle(*payload);
+                continue;
+            }
+            ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return 0;  // a partial frame left at the end is dropped
+            stdinDecoder_.append(ByteView(buffer.data(), static_cast<size_t>(count)));
+        }
+    }
+
+  private:
+    void handle(const Bytes& payload) {
+        JSON request = JSON::parse(payload.begin(), payload.end(), nullptr, false);
+        if (request.is_discarded() || !request.is_object()) return reply(0, "bad_request");
+        request["origin"] = origin_;
+        const JSON id = request.contains("id") ? request["id"] : JSON(0);
+
+        std::string serialised;
+        try {
+            serialised = request.dump();
+        } catch (const JSON::exception&) {
+            return reply(id, "bad_request");
+        }
+
+        if (!appFD_ && !connectStartingApp()) return reply(id, "app_not_running");
+        if (!UnixSocket::writeAll(*appFD_, NativeMessageFraming::frame(asBytes(serialised)))) {
+            disconnect();
+            return reply(id, "app_disconnected");
+        }
+        auto answer = readFrame(*appFD_);
+        if (!answer) {
+            disconnect();
+            return reply(id, "app_disconnected");
+        }
+        writeFrame(*answer);  // passed on as the application wrote it
+    }
+
+    bool connectStartingApp() {
+        appFD_ = UnixSocket::connect(socketPath_);
+        if (appFD_) return true;
+        launchApp();
+        const auto deadline = Clock::now() + appStartWindow;
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(appStartRetryInterval);
+            appFD_ = UnixSocket::connect(socketPath_);
+            if (appFD_) return true;
+        }
+        return false;
+    }
+
+    void disconnect() {
+        ::close(*appFD_);
+        appFD_.reset();
+    }
+
+    // One reply frame from the application; nullopt when the stream ends or errs first, or announces too much.
+    // The application sends exactly one reply per request, so nothing after it is kept.
+    static std::optional<Bytes> readFrame(int fd) {
+        NativeMessageFraming::Decoder decoder;
+        Bytes buffer(readBufferSize);
+        for (;;) {
+            try {
+                if (auto payload = decoder.next()) return payload;
+            } catch (const VaultError&) {
+                return std::nullopt;
+            }
+            ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count <= 0) return std::nullopt;
+            decoder.append(ByteView(buffer.data(), static_cast<size_t>(count)));
+        }
+    }
+
+    void reply(const JSON& id, const char* error) {
+        std::string serialised;
+        try {
+            serialised = JSON{{"id", id}, {"ok", false}, {"error", error}}.dump();
+        } catch (const JSON::exception&) {
+            return;
+        }
+        writeFrame(asBytes(serialised));
+    }
+
+    // When the browser has closed its end the write fails; the next read of standard input then reports its end.
+    static void writeFrame(ByteView payload) {
+        UnixSocket::writeAll(STDOUT_FILENO, NativeMessageFraming::frame(payload));
+    }
+
+    const std::string socketPath_;
+    const std::string origin_;
+    std::optional<int> appFD_;
+    NativeMessageFraming::Decoder stdinDecoder_;
+};
+
+}  // namespace
+}  // namespace drovane
+
+int main(int argc, char** argv) {
+    // A browser that closes our standard output mid-reply must not end us by signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    drovane::Relay relay(drovane::AppIdentity::bridgeSocketURL().string(), drovane::callerOrigin(argc, argv));
+    return relay.run();
+}

@@ -1,0 +1,144 @@
+#include "HostProcess.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Browser/NativeMessageFraming.h"
+#include "Browser/UnixSocket.h"
+
+extern char** environ;
+
+namespace drovane::test {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int inheritedSlot = 9;
+}  // namespace
+
+HostProcess::HostProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& dataHome, int inheritedFD) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> argvStrings{executable.string()};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : argvStrings) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0) envStrings.emplace_back(*entry);
+    envStrings.push_back("XDG_DATA_HOME=" + dataHome.string());
+    std::vector<char*> envp;
+    for (auto& entry : envStrings) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (inheritedFD >= 0) posix_spawn_file_actions_adddup2(&actions, inheritedFD, inheritedSlot);
+    const int status = ::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    if (status != 0) throw std::runtime_error("cannot start " + executable.string() + ": " + std::strerror(status));
+}
+
+HostProcess::~HostProcess() {
+    closeInput();
+    if (output_ >= 0) ::close(output_);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+void HostProcess::write(ByteView bytes) {
+    ASSERT_GE(input_, 0);
+    // The test process keeps the default SIGPIPE disposition; a host that died shows as a failed write.
+    ASSERT_TRUE(UnixSocket::writeAll(input_, bytes)) << "host's standard input closed";
+}
+
+void HostProcess::send(const nlohmann::json& request) { write(NativeMessageFraming::frame(asBytes(request.dump()))); }
+
+void HostProcess::closeInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
+bool HostProcess::readSome(Bytes& into, std::chrono::milliseconds timeout) {
+    if (outputEnded_) return false;
+    pollfd poller{output_, POLLIN, 0};
+    if (::poll(&poller, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    uint8_t buffer[65536];
+    ssize_t count = ::read(output_, buffer, sizeof buffer);
+    if (count <= 0) {
+        outputEnded_ = true;
+        return false;
+    }
+    into.insert(into.end(), buffer, buffer + count);
+    return true;
+}
+
+std::optional<nlohmann::json> HostProcess::readReply(std::chrono::milliseconds timeout) {
+    auto payload = readFrame(timeout);
+    if (!payload) return std::nullopt;
+    return nlohmann::json::parse(payload->begin(), payload->end());
+}
+
+std::optional<Bytes> HostProcess::readFrame(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        NativeMessageFraming::Decoder decoder;
+        decoder.append(pending_);
+        if (auto payload = decoder.next()) {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(4 + payload->size()));
+            return payload;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !readSome(pending_, left)) return std::nullopt;
+    }
+}
+
+Bytes HostProcess::readToEnd(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    Bytes all = std::move(pending_);
+    pending_.clear();
+    while (!outputEnded_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "standard output did not end";
+            break;
+        }
+        readSome(all, left);
+    }
+    return all;
+}
+
+int HostProcess::waitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        int status = 0;
+        pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+}  // namespace drovane::test

@@ -1,0 +1,50 @@
+#pragma once
+// drovane-host started the way a browser starts it: arguments, standard input and output on pipes, and
+// XDG_DATA_HOME pointing at a test folder. Killed and reaped when the object goes away.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Bytes.h"
+
+namespace drovane::test {
+
+class HostProcess {
+  public:
+    // `inheritedFD`, when given, is passed to the host as an extra open descriptor (as a browser might leak one).
+    HostProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                const std::filesystem::path& dataHome, int inheritedFD = -1);
+    ~HostProcess();
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    void write(ByteView bytes);
+    void send(const nlohmann::json& request);  // one frame
+    void closeInput();
+
+    // The next frame's payload on standard output; nullopt when output ends or nothing arrives in time.
+    std::optional<Bytes> readFrame(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // The next frame on standard output, parsed; nullopt when output ends or nothing arrives in time.
+    std::optional<nlohmann::json> readReply(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Everything still to come on standard output until its end; fails the test when the end does not come.
+    Bytes readToEnd(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // The exit status; -1 when the process was killed by a signal or did not end in time.
+    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+  private:
+    bool readSome(Bytes& into, std::chrono::milliseconds timeout);
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    Bytes pending_;
+    bool outputEnded_ = false;
+};
+
+}  // namespace drovane::test

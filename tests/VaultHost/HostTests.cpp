@@ -1,0 +1,259 @@
+// drovane-host driven as a browser drives it: through pipes, against a bridge server on a real Unix socket under
+// a temporary XDG_DATA_HOME.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "Browser/NativeMessageFraming.h"
+#include "HostProcess.h"
+#include "Support/TempDir.h"
+#include "TestBridge.h"
+
+namespace drovane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using JSON = nlohmann::json;
+using Behaviour = TestBridge::Behaviour;
+using namespace std::chrono_literals;
+
+JSON errorReply(const JSON& id, const char* code) { return {{"id", id}, {"ok", false}, {"error", code}}; }
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class HostTest : public ::testing::Test {
+  protected:
+    fs::path dataHome() const { return dir / "data"; }
+    // Where the host must look: $XDG_DATA_HOME/Drovane/bridge.sock.
+    fs::path socketPath() const { return dir / "data" / "Drovane" / "bridge.sock"; }
+
+    std::unique_ptr<HostProcess> start(const std::vector<std::string>& arguments = {"chrome-extension://test/"},
+                                       const fs::path& executable = DROVANE_HOST_PATH, int inheritedFD = -1) {
+        return std::make_unique<HostProcess>(executable, arguments, dataHome(), inheritedFD);
+    }
+
+    // A copy of the host in an installation folder of its own, so that no application beside the build's host can
+    // be started by accident; with `application`, a copy of it as the sibling "drovane".
+    fs::path installHost(const std::optional<fs::path>& application = std::nullopt) const {
+        const fs::path bin = dir / "install" / "bin";
+        fs::create_directories(bin);
+        fs::copy_file(DROVANE_HOST_PATH, bin / "drovane-host");
+        if (application) fs::copy_file(*application, bin / "drovane");
+        return bin / "drovane-host";
+    }
+
+    TempDir dir;
+};
+
+TEST_F(HostTest, CallerOriginFollowsBrowserArgumentRules) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string origin;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"chrome-extension://abcdefgh/", "--parent-window=0"}, "chrome-extension://abcdefgh/"},
+        {{"/home/u/.mozilla/native-messaging-hosts/com.qorvanti.drovane.json", "{ec8030f7-c20a-464f-9b0e}"},
+         "{ec8030f7-c20a-464f-9b0e}"},
+        {{"/home/u/.mozilla/native-messaging-hosts/com.qorvanti.drovane.json", "drovane@qorvanti"}, "drovane@qorvanti"},
+        {{"drovane@qorvanti", "chrome-extension://later/"}, "chrome-extension://later/"},
+        {{"{unclosed", "first", "last"}, "last"},
+        {{"only"}, "only"},
+    };
+    TestBridge bridge(socketPath());
+    for (const auto& c : cases) {
+        auto host = start(c.arguments);
+        host->send({{"id", 1}, {"type", "ping"}});
+        auto reply = host->readReply();
+        ASSERT_TRUE(reply) << c.origin;
+        EXPECT_EQ((*reply)["seen"]["origin"], c.origin)
+            << "arguments ending " << (c.arguments.empty() ? "" : c.arguments.back());
+    }
+}
+
+TEST_F(HostTest, OverwritesOriginAndForwardsEverythingElse) {
+    TestBridge bridge(socketPath());
+    auto host = start({"chrome-extension://good/"});
+    const JSON request = {{"id", 7},
+                          {"type", "fill"},
+                          {"origin", "chrome-extension://evil/"},
+                          {"url", "https://ex\xC3\xA4mple.com/\xE2\x82\xAC"},
+                          {"nested", {{"list", {1, 2.5, nullptr, true, "x"}}}}};
+    host->send(request);
+    auto reply = host->readReply();
+    ASSERT_TRUE(reply);
+    JSON expected = request;
+    expected["origin"] = "chrome-extension://good/";
+    EXPECT_EQ((*reply)["seen"], expected);
+    EXPECT_EQ((*reply)["id"], 7);
+}
+
+TEST_F(HostTest, PassesApplicationReplyOnByteForByte) {
+    TestBridge bridge(socketPath());
+    bridge.queue({Behaviour::answerVerbatim});
+    auto host = start();
+    host->send({{"id", 1}});
+    EXPECT_EQ(host->readFrame(), toBytes(TestBridge::verbatimReply));
+}
+
+TEST_F(HostTest, AnswersTwoFramesFromOneWriteInOrderOnOneConnection) {
+    TestBridge bridge(socketPath());
+    auto host = start();
+    host->write(concat(NativeMessageFraming::frame(asBytes(R"({"id":1,"type":"a"})")),
+                       NativeMessageFraming::frame(asBytes(R"({"id":2,"type":"b"})"))));
+    auto first = host->readReply();
+    auto second = host->readReply();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ((*first)["seen"]["type"], "a");
+    EXPECT_EQ((*second)["seen"]["type"], "b");
+    EXPECT_EQ(bridge.connections(), 1);
+}
+
+TEST_F(HostTest, MalformedPayloadsGetBadRequestAndTheHostGoesOn) {
+    const std::string payloads[] = {
+        "[1,2,3]", "not json", "", "\"text\"", "42", "{\"id\":5", "{\"id\":\"\xFF\"}", "{\"id\":1} trailing",
+    };
+    TestBridge bridge(socketPath());
+    auto host = start();
+    for (const auto& payload : payloads) {
+        host->write(NativeMessageFraming::frame(asBytes(payload)));
+        EXPECT_EQ(host->readReply(), errorReply(0, "bad_request")) << payload;
+    }
+    host->send({{"id", "after"}});
+    auto reply = host->readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["ok"], true);
+    EXPECT_EQ(bridge.requests().size(), 1u) << "nothing malformed reaches the application";
+}
+
+TEST_F(HostTest, LostConnectionGivesAppDisconnectedAndNextRequestReconnects) {
+    struct Case {
+        const char* name;
+        std::vector<Behaviour> bridgeBehaviour;
+        JSON failingRequest;  // the second request, which the bridge lets fail
+        JSON expectedID;
+    };
+    const Case cases[] = {
+        {"server closes between requests", {Behaviour::answerThenClose}, {{"id", "second"}}, "second"},
+        {"server closes without reply", {Behaviour::answer, Behaviour::closeWithoutReply}, {{"type", "x"}}, 0},
+        {"oversized reply", {Behaviour::answer, Behaviour::oversizedReply}, {{"id", {{"n", {1}}}}}, {{"n", {1}}}},
+        {"half a reply", {Behaviour::answer, Behaviour::partialReplyThenClose}, {{"id", nullptr}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(socketPath());
+        TestBridge bridge(socketPath());
+        bridge.queue(c.bridgeBehaviour);
+        auto host = start();
+        host->send({{"id", 1}});
+        auto first = host->readReply();
+        ASSERT_TRUE(first);
+        EXPECT_EQ((*first)["ok"], true);
+
+        host->send(c.failingRequest);
+        EXPECT_EQ(host->readReply(), errorReply(c.expectedID, "app_disconnected"));
+
+        host->send({{"id", 3}});
+        auto third = host->readReply();
+        ASSERT_TRUE(third);
+        EXPECT_EQ((*third)["id"], 3);
+        EXPECT_EQ((*third)["ok"], true);
+        EXPECT_EQ(bridge.connections(), 2);
+    }
+}
+
+TEST_F(HostTest, NoSocketAndNoApplicationGivesAppNotRunningAfterRetrying) {
+    auto host = start({"chrome-extension://test/"}, installHost());
+    const auto started = std::chrono::steady_clock::now();
+    host->send({{"id", "x"}, {"type", "ping"}});
+    EXPECT_EQ(host->readReply(20s), errorReply("x", "app_not_running"));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 5900ms);
+    EXPECT_LT(waited, 11s);
+    host->closeInput();
+    EXPECT_EQ(host->waitForExit(), 0);
+}
+
+TEST_F(HostTest, EndOfInputAndOversizedHeaderEndTheHostWithNothingWritten) {
+    struct Case {
+        const char* name;
+        Bytes input;
+        int status;
+    };
+    const Case cases[] = {
+        {"immediate end of input", {}, 0},
+        {"end in the middle of a frame", {10, 0, 0, 0, '{', '"', 'i'}, 0},
+        {"header announcing 1,048,577 bytes", {0x01, 0x00, 0x10, 0x00, '{', '}'}, 1},
+    };
+    TestBridge bridge(socketPath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = start();
+        host->write(c.input);
+        if (c.status == 0) host->closeInput();  // the oversized header must end the host on its own
+        EXPECT_EQ(host->waitForExit(), c.status);
+        EXPECT_EQ(host->readToEnd(), Bytes{});
+    }
+    EXPECT_TRUE(bridge.requests().empty());
+}
+
+bool readEndsWithin(int fd, std::chrono::milliseconds timeout) {
+    pollfd poller{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&poller, 1, static_cast<int>(timeout.count())) == 1 && ::read(fd, &byte, 1) == 0;
+}
+
+TEST_F(HostTest, StartsTheApplicationBesideItAndRelaysOnceItsSocketIsUp) {
+    const fs::path host = installHost(DROVANE_BRIDGE_STUB_PATH);
+    // A descriptor the browser let the host inherit: the application must not hold it.
+    int leaked[2];
+    ASSERT_EQ(::pipe2(leaked, O_CLOEXEC), 0);
+    auto process = start({"chrome-extension://test/"}, host, leaked[1]);
+    ::close(leaked[1]);
+
+    process->send({{"id", 1}, {"type", "ping"}});
+    auto reply = process->readReply(10s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["id"], 1);
+    const JSON stub = (*reply)["stub"];
+    const pid_t stubPID = stub["pid"];
+    EXPECT_EQ(stub["standard"], JSON({"/dev/null", "/dev/null", "/dev/null"}));
+    EXPECT_EQ(stub["descriptors"], JSON({0, 1, 2}));
+    EXPECT_NE(stub["session"], ::getsid(0)) << "the browser's session, which the host shares";
+    EXPECT_EQ(stub["sigpipeDefault"], true);
+
+    // Once the host is gone nobody holds the browser's pipes or the leaked descriptor.
+    process->closeInput();
+    EXPECT_EQ(process->waitForExit(), 0);
+    EXPECT_EQ(process->readToEnd(5s), Bytes{});
+    EXPECT_TRUE(readEndsWithin(leaked[0], 5s));
+    ::close(leaked[0]);
+
+    std::error_code ignored;
+    if (fs::read_symlink("/proc/" + std::to_string(stubPID) + "/exe", ignored) == host.parent_path() / "drovane")
+        ::kill(stubPID, SIGKILL);
+}
+
+TEST(HostProgram, LinksNeitherCurlNorQt) {
+    std::unique_ptr<FILE, int (*)(FILE*)> ldd(::popen("ldd " DROVANE_HOST_PATH, "r"), ::pclose);
+    ASSERT_TRUE(ldd);
+    std::string output;
+    char buffer[4096];
+    while (size_t count = std::fread(buffer, 1, sizeof buffer, ldd.get())) output.append(buffer, count);
+    EXPECT_NE(output.find("libc.so"), std::string::npos) << output;
+    EXPECT_EQ(output.find("libcurl"), std::string::npos) << output;
+    EXPECT_EQ(output.find("libQt"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace drovane::test
