@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "Sync/GitBlob.h"
+#include "Sync/SyncState.h"
+
+using namespace drovane;
+using JSON = JSONCoding::JSON;
+
+namespace {
+SyncState decode(const char* text) { return SyncState::fromJSON(JSONCoding::decode(asBytes(text))); }
+std::string encode(const SyncState& state) { return toString(JSONCoding::encode(state.toJSON())); }
+}  // namespace
+
+TEST(SyncState, IsSameNeedsBothSidesAndMatchesBlobETagsWithoutMemory) {
+    SyncState state;
+    const std::string sha = GitBlob::sha(asBytes("item bytes"));
+    EXPECT_TRUE(state.isSame("items/a.vitem", sha, sha));
+    state.record("items/a.vitem", "\"e1\"", asBytes("item bytes"));
+    EXPECT_FALSE(state.isSame("items/a.vitem", std::nullopt, sha));
+    EXPECT_FALSE(state.isSame("items/a.vitem", std::string("\"e1\""), std::nullopt));
+    EXPECT_FALSE(state.isSame("items/a.vitem", std::nullopt, std::nullopt));
+}
+
+TEST(SyncState, RecordedOpaqueETagMatchesOnlyThatPathTagAndContent) {
+    SyncState state;
+    const std::string sha = GitBlob::sha(asBytes("v1"));
+    state.record("items/a.vitem", "\"e1\"", asBytes("v1"));
+    EXPECT_TRUE(state.isSame("items/a.vitem", std::string("\"e1\""), sha));
+    EXPECT_FALSE(state.isSame("items/a.vitem", std::string("\"e2\""), sha));
+    EXPECT_FALSE(state.isSame("items/a.vitem", std::string("\"e1\""), GitBlob::sha(asBytes("v2"))));
+    EXPECT_FALSE(state.isSame("items/b.vitem", std::string("\"e1\""), sha));
+
+    state.record("items/a.vitem", "\"e2\"", asBytes("v2"));
+    EXPECT_EQ(state.objects.size(), 1u);
+    EXPECT_FALSE(state.isSame("items/a.vitem", std::string("\"e1\""), sha));
+    EXPECT_TRUE(state.isSame("items/a.vitem", std::string("\"e2\""), GitBlob::sha(asBytes("v2"))));
+}
+
+TEST(SyncState, BaseVersionLooksUpTheUpperCaseKey) {
+    auto id = *UUID::parse("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    SyncState state;
+    state.synced["0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"] = 5;
+    EXPECT_EQ(state.baseVersion(id), 0u);
+    state.synced[id.uuidString()] = 9;
+    EXPECT_EQ(state.baseVersion(id), 9u);
+}
+
+TEST(SyncState, EncodesEveryMemberButAnUnsetTime) {
+    EXPECT_EQ(encode(SyncState()),
+              R"({"filterFingerprint":"","lastGeneration":0,"objects":{},"skipped":{},"synced":{}})");
+    SyncState state;
+    state.lastGeneration = 12;
+    state.synced["A"] = 3;
+    state.skipped["B"] = 18446744073709551615ull;
+    state.lastSyncAt = 1700000000.1234;
+    state.record("manifest.vman", "\"x\"", asBytes("abc"));
+    state.filterFingerprint = "all";
+    EXPECT_EQ(encode(state),
+              R"({"filterFingerprint":"all","lastGeneration":12,"lastSyncAt":1700000000123,)"
+              R"("objects":{"manifest.vman":{"etag":"\"x\"","sha":"f2ba8f84ab5c1bce84a7b441cb1959cfc7093b7f"}},)"
+              R"("skipped":{"B":18446744073709551615},"synced":{"A":3}})");
+    SyncState back = SyncState::fromJSON(state.toJSON());
+    state.lastSyncAt = 1700000000.123;
+    EXPECT_EQ(back, state);
+}
+
+TEST(SyncState, DecodingKeepsDefaultsForMissingOrNullMembers) {
+    EXPECT_EQ(decode("{}"), SyncState());
+    SyncState seven;
+    seven.lastGeneration = 7;
+    EXPECT_EQ(decode(R"({"lastGeneration":7,"unknown":[1,2]})"), seven);
+    EXPECT_EQ(decode(R"({"lastSyncAt":null,"synced":null,"objects":null,"filterFingerprint":null})"), SyncState());
+    EXPECT_EQ(decode(R"({"lastSyncAt":1500})").lastSyncAt, 1.5);
+}
+
+TEST(SyncState, DecodingFailsOnAnyMalformedMember) {
+    const char* bad[] = {
+        R"([])",
+        R"({"lastGeneration":-1})",
+        R"({"lastGeneration":"7"})",
+        R"({"lastGeneration":1.5})",
+        R"({"lastGeneration":18446744073709551616})",
+        R"({"synced":{"A":-3}})",
+        R"({"synced":[]})",
+        R"({"skipped":{"A":"1"}})",
+        R"({"lastSyncAt":"yesterday"})",
+        R"({"objects":{"p":{"etag":"e"}}})",
+        R"({"objects":{"p":{"sha":"s"}}})",
+        R"({"objects":{"p":{"etag":1,"sha":"s"}}})",
+        R"({"objects":{"p":"e"}})",
+        R"({"filterFingerprint":3})",
+    };
+    for (const char* text : bad) EXPECT_THROW(decode(text), JSONCoding::Error) << text;
+}
+
+TEST(SyncState, EqualityComparesEveryFieldIncludingTheTime) {
+    SyncState a, b;
+    b.lastSyncAt = 1.0;
+    EXPECT_FALSE(a == b);
+    a.lastSyncAt = 1.0;
+    EXPECT_EQ(a, b);
+    a.filterFingerprint = "x";
+    EXPECT_FALSE(a == b);
+}
