@@ -1,0 +1,309 @@
+#include "Sync/HTTPClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "Sync/SyncError.h"
+#include "URL.h"
+
+namespace drovane {
+
+namespace {
+
+constexpr const char* tooLargeMessage = "response too large";
+
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const char* blanks = " \t\r\n";
+    size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos) return {};
+    size_t end = text.find_last_not_of(blanks);
+    return text.substr(start, end - start + 1);
+}
+
+void ensureCurlInitialized() {
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)code;
+}
+
+}  // namespace
+
+// One curl share handle (connections, DNS cache, TLS sessions) with the locks curl asks for.
+struct HTTPSession::Shared {
+    CURLSH* handle = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<Shared*>(self)->locks.at(data).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<Shared*>(self)->locks.at(data).unlock(); }
+};
+
+HTTPSession::HTTPSession() : shared_(std::make_unique<Shared>()) {
+    ensureCurlInitialized();
+    shared_->handle = curl_share_init();
+    if (!shared_->handle) return;  // each request then runs on its own connection
+    curl_share_setopt(shared_->handle, CURLSHOPT_LOCKFUNC, &Shared::lock);
+    curl_share_setopt(shared_->handle, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    curl_share_setopt(shared_->handle, CURLSHOPT_USERDATA, shared_.get());
+    curl_share_setopt(shared_->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(shared_->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(shared_->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+}
+
+HTTPSession::~HTTPSession() {
+    if (shared_->handle) curl_share_cleanup(shared_->handle);
+}
+
+HTTPSession& SyncNetwork::session() {
+    // Never destroyed: stores may still send from other threads while the process ends.
+    static HTTPSession* const shared = new HTTPSession();
+    return *shared;
+}
+
+std::optional<std::string> HTTPResponse::header(std::string_view name) const {
+    const std::string wanted = lowercased(name);
+    for (const auto& [key, value] : headers)
+        if (lowercased(key) == wanted) return std::string(trimmed(value));
+    return std::nullopt;
+}
+
+void SyncLog::write(Level level, std::string_view category, std::string_view message) {
+    // Informational lines only on request, like a system log's info level that is not kept by default.
+    static const bool verbose = std::getenv("DROVANE_LOG_VERBOSE") != nullptr;
+    if (level == Level::info && !verbose) return;
+    std::string line = "drovane[" + std::string(category) + "] " + std::string(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+HTTPClient::HTTPClient(HTTPSession& session, std::string category)
+    : session_(&session), category_(std::move(category)) {}
+
+namespace {
+
+// The state of one transfer, seen by curl's callbacks.
+struct Transfer {
+    CURL* curl = nullptr;
+    const Bytes* upload = nullptr;
+    size_t uploaded = 0;
+    Bytes body;
+    HTTPResponse response;
+    bool tooLarge = false;
+    bool headComplete = false;
+
+    static size_t readBody(char* buffer, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        size_t n = std::min(size * count, t->upload->size() - t->uploaded);
+        std::memcpy(buffer, t->upload->data() + t->uploaded, n);
+        t->uploaded += n;
+        return n;
+    }
+
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        const size_t n = size * count;
+        std::string_view line(buffer, n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new status line: an interim 1xx answer or the final one; keep only the final one's headers.
+            t->response.headers.clear();
+            t->headComplete = false;
+            return n;
+        }
+        if (trimmed(line).empty()) {
+            long status = 0;
+            curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+            if (status >= 200 || status == 0) return t->finishHead(n);
+            return n;
+        }
+        size_t colon = line.find(':');
+        if (colon != std::string_view::npos)
+            t->response.headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                                             std::string(trimmed(line.substr(colon + 1))));
+        return n;
+    }
+
+    // The head of the final answer is in: refuse a declared length over the cap before any body is read.
+    size_t finishHead(size_t n) {
+        headComplete = true;
+        curl_off_t declared = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        if (declared > static_cast<curl_off_t>(HTTPClient::maximumBodySize)) {
+            tooLarge = true;
+            return 0;  // aborts the transfer
+        }
+        if (declared > 0) body.reserve(static_cast<size_t>(declared));
+        return n;
+    }
+
+    static size_t onBody(char* buffer, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        const size_t n = size * count;
+        if (t->body.size() + n > HTTPClient::maximumBodySize) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->body.insert(t->body.end(), buffer, buffer + n);
+        return n;
+    }
+};
+
+struct CurlHandle {
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    ~CurlHandle() {
+        curl_slist_free_all(headers);
+        if (curl) curl_easy_cleanup(curl);
+    }
+    void addHeader(const std::string& line) {
+        if (curl_slist* list = curl_slist_append(headers, line.c_str())) headers = list;
+    }
+};
+
+// "METHOD /decoded/path": no query, headers or body, so nothing secret reaches the log.
+std::string logLabel(const HTTPRequest& request) {
+    std::string method = request.method.empty() ? "?" : request.method;
+    auto url = URL::parse(request.url);
+    return method + " " + (url ? percentDecode(url->path) : std::string("?"));
+}
+
+bool hasHeader(const HTTPRequest& request, std::string_view name) {
+    const std::string wanted = lowercased(name);
+    return std::any_of(request.headers.begin(), request.headers.end(),
+                       [&](const auto& header) { return lowercased(header.first) == wanted; });
+}
+
+}  // namespace
+
+std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) const {
+    const std::string label = logLabel(request);
+    auto networkError = [&](const std::string& description) {
+        SyncLog::write(SyncLog::Level::error, category_, label + " \u2192 network error " + description);
+        return SyncError::network(description);
+    };
+
+    CurlHandle handle;
+    if (!handle.curl) throw networkError("could not start a request");
+    CURL* curl = handle.curl;
+    Transfer transfer;
+    transfer.curl = curl;
+    char errorText[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    if (session_->shared().handle) curl_easy_setopt(curl, CURLOPT_SHARE, session_->shared().handle);
+    // An idle limit for each request, an overall limit for the whole transfer.
+    const long idle = std::max(1L, static_cast<long>(request.timeout));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, idle);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idle);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, HTTPSession::resourceTimeoutSeconds);
+
+    if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (!request.body.empty() || request.method == "PUT" || request.method == "POST") {
+        transfer.upload = &request.body;
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Transfer::readBody);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+
+    for (const auto& [name, value] : request.headers)
+        handle.addHeader(value.empty() ? name + ";" : name + ": " + value);
+    // Headers curl would add by itself; the store sends exactly what it built.
+    for (const char* own : {"Accept", "Expect", "Content-Type", "Transfer-Encoding"})
+        if (!hasHeader(request, own)) handle.addHeader(std::string(own) + ":");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
+
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.tooLarge) throw SyncError::remote(static_cast<int>(status), tooLargeMessage);
+    if (code != CURLE_OK) {
+        std::string description = curl_easy_strerror(code);
+        if (errorText[0]) description += " (" + std::string(trimmed(errorText)) + ")";
+        throw networkError(description);
+    }
+    if (status < 100 || status > 999) throw SyncError::network("not an HTTP response");
+
+    transfer.response.status = static_cast<int>(status);
+    SyncLog::write(status < 400 ? SyncLog::Level::info : SyncLog::Level::error, category_,
+                   label + " \u2192 " + std::to_string(status));
+    return {std::move(transfer.body), std::move(transfer.response)};
+}
+
+std::string HTTPClient::encodePath(std::string_view path) {
+    static constexpr std::string_view kept = "-._~!$&'()*+,=:@";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view piece = path.substr(start, end - start);
+        if (!piece.empty()) {
+            if (!out.empty()) out += '/';
+            for (unsigned char c : piece) {
+                if (std::isalnum(c) && c < 0x80) {
+                    out += static_cast<char>(c);
+                } else if (kept.find(static_cast<char>(c)) != std::string_view::npos) {
+                    out += static_cast<char>(c);
+                } else {
+                    out += '%';
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                }
+            }
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string HTTPClient::encodeStorePath(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view piece = path.substr(start, end - start);
+        if (piece == "." || piece == ".." || piece.find('\0') != std::string_view::npos ||
+            piece.find('\\') != std::string_view::npos)
+            throw SyncError::remote(0, std::string(path) + " is not a valid store path");
+        start = end + 1;
+    }
+    return encodePath(path);
+}
+
+void HTTPClient::requireSecure(std::string_view text) {
+    auto url = URL::parse(text);
+    if (!url || url->scheme.empty() || url->host.empty()) throw SyncError::remote(0, "The address is not a valid URL.");
+    if (url->scheme == "https") return;
+    const std::string& host = url->host;  // lower case, IPv6 without brackets
+    if (url->scheme == "http" && (host == "localhost" || host == "127.0.0.1" || host == "::1")) return;
+    throw SyncError::remote(0, "The address must start with https:// (plain http is only accepted for localhost).");
+}
+
+}  // namespace drovane

@@ -1,0 +1,110 @@
+#pragma once
+// The one HTTP(S) road of the web stores (GitHub, S3, WebDAV), over libcurl.
+//
+//   HTTPRequest request{"PUT", url};
+//   request.headers = {{"Content-Type", "application/octet-stream"}, {"If-None-Match", "*"}};
+//   request.body = data;
+//   auto [body, response] = HTTPClient(SyncNetwork::session(), "webdav").send(request);
+//   if (response.status == 412) ...
+//
+// The transport gives status codes no meaning: every status is a normal result and the store decides what it
+// means. Redirects are never followed (the 3xx answer itself is the result), response bodies are capped at 64 MiB,
+// only http and https are spoken, no cookies and no cache. It adds no header of its own beyond what HTTP needs to
+// frame the request (Host, Content-Length): the store builds the whole request. Every failure is a SyncError.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Bytes.h"
+
+namespace drovane {
+
+struct HTTPRequest {
+    std::string method;  // "GET", "HEAD", "PUT", "PROPFIND", ...
+    std::string url;     // absolute http or https address
+    std::vector<std::pair<std::string, std::string>> headers;
+    Bytes body;  // sent as is (with its Content-Length) when non-empty, and always for PUT and POST
+    // Seconds a request may sit without any data moving before it fails (and the limit for connecting).
+    double timeout = 30;
+};
+
+struct HTTPResponse {
+    int status = 0;
+    // The headers of the final response in the order received, names as sent by the server.
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // The value of the first header with this name (compared without case), surrounding blanks trimmed.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// The process-wide session every web store sends on: shared connections, DNS and TLS sessions. Thread-safe.
+class HTTPSession {
+  public:
+    HTTPSession();
+    ~HTTPSession();
+    HTTPSession(const HTTPSession&) = delete;
+    HTTPSession& operator=(const HTTPSession&) = delete;
+
+    // A whole transfer (connect, send, read the body) may take at most this long.
+    static constexpr long resourceTimeoutSeconds = 180;
+
+    struct Shared;
+    Shared& shared() const { return *shared_; }
+
+  private:
+    std::unique_ptr<Shared> shared_;
+};
+
+namespace SyncNetwork {
+// Created once on first use (also when several threads reach it at once) and kept until the process ends.
+HTTPSession& session();
+}  // namespace SyncNetwork
+
+class HTTPClient {
+  public:
+    // Largest response body accepted, in bytes (64 MiB).
+    static constexpr uint64_t maximumBodySize = 64ull * 1024 * 1024;
+
+    // `category` names the owning store in the log ("github", "s3", "webdav").
+    HTTPClient(HTTPSession& session, std::string category);
+
+    // Sends one request and returns the whole body with the response. Throws only SyncError:
+    //   remote(status, "response too large") when the declared length or the body exceeds maximumBodySize;
+    //   network(description) for any failure to connect, send or read (refused, time-out, TLS, reset);
+    //   network("not an HTTP response") when the peer does not answer in HTTP.
+    // Logs "METHOD /decoded/path → status" (never the query, headers or body, so credentials stay out of the log).
+    // Any number of sends may run at once from any threads.
+    std::pair<Bytes, HTTPResponse> send(const HTTPRequest& request) const;
+
+    // Percent-encodes a "/"-separated path for a URL: empty pieces are dropped (no leading, trailing or doubled
+    // "/"), each piece keeps letters, digits and -._~!$&'()*+,=:@ and every other byte becomes %XX (upper case).
+    static std::string encodePath(std::string_view path);
+
+    // encodePath for a store path, after refusing paths that a server or URL parser would read as something else:
+    // a "." or ".." piece, a NUL or a backslash. Throws SyncError::remote(0, "…is not a valid store path").
+    static std::string encodeStorePath(std::string_view path);
+
+    // Accepts https with any host, and plain http only to localhost, 127.0.0.1 or ::1 (scheme and host compared
+    // without case). Otherwise throws SyncError::remote(0, …) with "The address is not a valid URL." when the
+    // address has no scheme or host, or the https-only message.
+    static void requireSecure(std::string_view url);
+
+    const std::string& category() const { return category_; }
+
+  private:
+    HTTPSession* session_;
+    std::string category_;
+};
+
+// The library's log: one line on standard error, "drovane[category] message". Never give it secrets.
+namespace SyncLog {
+enum class Level { info, error };
+void write(Level level, std::string_view category, std::string_view message);
+}  // namespace SyncLog
+
+}  // namespace drovane

@@ -1,0 +1,175 @@
+#include "LoopbackHTTPServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <stdexcept>
+
+namespace drovane::test {
+
+namespace {
+
+std::string lowercased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 207:
+            return "Multi-Status";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 404:
+            return "Not Found";
+        case 409:
+            return "Conflict";
+        case 412:
+            return "Precondition Failed";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+}  // namespace
+
+LoopbackHTTPServer::LoopbackHTTPServer(Handler handler) : handler_(std::move(handler)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("cannot listen on the loopback interface");
+    }
+    port_ = ntohs(address.sin_port);
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
+    thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackHTTPServer::~LoopbackHTTPServer() {
+    char stop = 's';
+    (void)!::write(wakeWrite_, &stop, 1);
+    thread_.join();
+    ::close(listener_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+std::string LoopbackHTTPServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<LoopbackHTTPServer::Request> LoopbackHTTPServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::string LoopbackHTTPServer::response(int status, const std::string& body,
+                                         const std::vector<std::pair<std::string, std::string>>& headers) {
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    for (const auto& [name, value] : headers) out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return out;
+}
+
+void LoopbackHTTPServer::serve() {
+    for (;;) {
+        pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        answer(connection);
+        ::close(connection);
+    }
+}
+
+void LoopbackHTTPServer::answer(int connection) {
+    std::string data;
+    char buffer[65536];
+    auto readMore = [&] {
+        pollfd fd{connection, POLLIN, 0};
+        if (::poll(&fd, 1, 10000) <= 0) return false;
+        ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+        if (count <= 0) return false;
+        data.append(buffer, static_cast<size_t>(count));
+        return true;
+    };
+    size_t headEnd;
+    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos)
+        if (!readMore()) return;
+
+    Request request;
+    size_t lineEnd = data.find("\r\n");
+    std::string requestLine = data.substr(0, lineEnd);
+    size_t firstBlank = requestLine.find(' ');
+    size_t secondBlank = requestLine.find(' ', firstBlank + 1);
+    request.method = requestLine.substr(0, firstBlank);
+    request.target = requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+    size_t position = lineEnd + 2;
+    while (position < headEnd) {
+        size_t end = data.find("\r\n", position);
+        std::string line = data.substr(position, end - position);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos)
+            request.headers[lowercased(line.substr(0, colon))] = trimmed(line.substr(colon + 1));
+        position = end + 2;
+    }
+    size_t bodyLength = 0;
+    if (auto length = request.header("content-length"); !length.empty()) bodyLength = std::stoul(length);
+    while (data.size() < headEnd + 4 + bodyLength)
+        if (!readMore()) return;
+    request.body = data.substr(headEnd + 4, bodyLength);
+
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+    }
+    std::string reply = handler_(request);
+    size_t sent = 0;
+    while (sent < reply.size()) {
+        ssize_t count = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) break;  // the client hung up (for example after refusing an oversized body)
+        sent += static_cast<size_t>(count);
+    }
+    ::shutdown(connection, SHUT_WR);
+}
+
+}  // namespace drovane::test

@@ -1,0 +1,58 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 (a free port) for transport and store tests that need answers no real server
+// gives on demand: redirects, oversized or chunked bodies, missing headers. Each connection carries one request; the
+// handler returns the raw bytes of the answer (status line, headers, body), which are written as they are before
+// the connection is closed. Every request is recorded. Stopped (and its thread joined) when the object goes.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace drovane::test {
+
+class LoopbackHTTPServer {
+  public:
+    struct Request {
+        std::string method;
+        std::string target;                          // as on the request line: path and query, still encoded
+        std::map<std::string, std::string> headers;  // names lower-cased
+        std::string body;
+
+        std::string header(const std::string& lowerCaseName) const {
+            auto found = headers.find(lowerCaseName);
+            return found == headers.end() ? std::string() : found->second;
+        }
+    };
+    using Handler = std::function<std::string(const Request&)>;
+
+    explicit LoopbackHTTPServer(Handler handler);
+    ~LoopbackHTTPServer();
+    LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
+    LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" followed by `path`.
+    std::string url(const std::string& path = "/") const;
+    std::vector<Request> requests() const;
+
+    // A complete answer with a Content-Length and "Connection: close".
+    static std::string response(int status, const std::string& body = "",
+                                const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+  private:
+    void serve();
+    void answer(int connection);
+
+    Handler handler_;
+    int listener_ = -1;
+    int wakeRead_ = -1, wakeWrite_ = -1;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<Request> requests_;
+    std::thread thread_;
+};
+
+}  // namespace drovane::test
