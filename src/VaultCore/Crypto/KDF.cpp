@@ -38,7 +38,7 @@ SecureBytes deriveKEK(const SecureBytes& password, const KDFParams& params) {
 }
 
 SecureBytes hkdfSHA256(ByteView inputKey, ByteView salt, ByteView info, size_t count) {
-    if (count > hkdfMaxBytes) throw VaultError::cryptoFailure();
+    if (count > hkdfMaxBytes || inputKey.empty()) throw VaultError::cryptoFailure();
     SecureBytes output(count);
     if (count == 0) return output;
 

@@ -24,7 +24,8 @@ inline constexpr uint32_t maxIterations = 20;
 SecureBytes deriveKEK(const SecureBytes& password, const KDFParams& params);
 
 // HKDF-SHA256 (extract and expand) of `inputKey`; an empty salt means no salt. Returns `count` bytes (0 gives an
-// empty buffer). Throws VaultError::cryptoFailure when `count` exceeds 8160 or the library fails.
+// empty buffer). Throws VaultError::cryptoFailure when `count` exceeds 8160, for an empty input key (OpenSSL refuses
+// one; no key of ours is empty) or when the library fails.
 SecureBytes hkdfSHA256(ByteView inputKey, ByteView salt, ByteView info, size_t count);
 
 }  // namespace drovane::KDF

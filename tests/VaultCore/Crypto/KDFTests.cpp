@@ -68,11 +68,12 @@ TEST(KDF, HkdfMatchesRFC5869Vectors) {
     }
 }
 
-TEST(KDF, HkdfLengthLimits) {
+TEST(KDF, HkdfLimits) {
     Bytes ikm(32, 1);
     EXPECT_EQ(KDF::hkdfSHA256(ikm, {}, {}, 0).count(), 0u);
     EXPECT_EQ(KDF::hkdfSHA256(ikm, {}, {}, 8160).count(), 8160u);
     EXPECT_EQ(errorKindOf([&] { KDF::hkdfSHA256(ikm, {}, {}, 8161); }), VaultError::Kind::cryptoFailure);
+    EXPECT_EQ(errorKindOf([&] { KDF::hkdfSHA256({}, {}, {}, 32); }), VaultError::Kind::cryptoFailure);
 }
 
 TEST(KDF, Argon2idEqualsReferenceTool) {
