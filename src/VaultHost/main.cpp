@@ -33,6 +33,32 @@ constexpr size_t readBufferSize = 65536;
 constexpr auto appStartWindow = std::chrono::seconds(6);
 constexpr auto appStartRetryInterval = std::chrono::milliseconds(200);
 
+// Deeper documents are refused as the platform's JSON parser refuses them: serialising the object again recurses
+// once per level, and a megabyte of nesting would overflow the stack.
+constexpr int maxNestingDepth = 512;
+
+bool nestedTooDeep(const Bytes& text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (uint8_t c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxNestingDepth) return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 // The calling extension's identity: the Chromium origin argument, else the Firefox add-on identifier (which
 // follows the manifest path), else the last argument; empty without arguments.
 std::string callerOrigin(int argc, char** argv) {
@@ -74,6 +100,7 @@ class Relay {
 
   private:
     void handle(const Bytes& payload) {
+        if (nestedTooDeep(payload)) return reply(0, "bad_request");
         JSON request = JSON::parse(payload.begin(), payload.end(), nullptr, false);
         if (request.is_discarded() || !request.is_object()) return reply(0, "bad_request");
         request["origin"] = origin_;

@@ -119,9 +119,26 @@ TEST_F(HostTest, AnswersTwoFramesFromOneWriteInOrderOnOneConnection) {
     EXPECT_EQ(bridge.connections(), 1);
 }
 
+std::string nested(const std::string& open, const std::string& close, size_t levels, const std::string& inside) {
+    std::string text;
+    for (size_t i = 0; i < levels; ++i) text += open;
+    text += inside;
+    for (size_t i = 0; i < levels; ++i) text += close;
+    return text;
+}
+
 TEST_F(HostTest, MalformedPayloadsGetBadRequestAndTheHostGoesOn) {
     const std::string payloads[] = {
-        "[1,2,3]", "not json", "", "\"text\"", "42", "{\"id\":5", "{\"id\":\"\xFF\"}", "{\"id\":1} trailing",
+        "[1,2,3]",
+        "not json",
+        "",
+        "\"text\"",
+        "42",
+        "{\"id\":5",
+        "{\"id\":\"\xFF\"}",
+        "{\"id\":1} trailing",
+        "{\"id\":1,\"deep\":" + nested("[", "]", 512, "") + "}",  // 513 levels
+        nested("{\"a\":", "}", 170'000, "1"),                     // a megabyte of nesting
     };
     TestBridge bridge(socketPath());
     auto host = start();
@@ -129,10 +146,13 @@ TEST_F(HostTest, MalformedPayloadsGetBadRequestAndTheHostGoesOn) {
         host->write(NativeMessageFraming::frame(asBytes(payload)));
         EXPECT_EQ(host->readReply(), errorReply(0, "bad_request")) << payload;
     }
-    host->send({{"id", "after"}});
+    // 512 levels, brackets inside strings not counted.
+    host->write(NativeMessageFraming::frame(
+        asBytes("{\"id\":\"after\",\"s\":\"[[[\\\"[[\",\"deep\":" + nested("[", "]", 511, "") + "}")));
     auto reply = host->readReply();
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["ok"], true);
+    EXPECT_EQ((*reply)["id"], "after");
     EXPECT_EQ(bridge.requests().size(), 1u) << "nothing malformed reaches the application";
 }
 
@@ -151,7 +171,6 @@ TEST_F(HostTest, LostConnectionGivesAppDisconnectedAndNextRequestReconnects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(socketPath());
         TestBridge bridge(socketPath());
         bridge.queue(c.bridgeBehaviour);
         auto host = start();
