@@ -4,6 +4,7 @@
 
 #include "Model/CanonicalText.h"
 #include "URL.h"
+#include "Unicode.h"
 
 namespace drovane {
 
@@ -57,7 +58,7 @@ std::vector<std::string> ItemOverview::hosts() const {
         std::string address = entry.find("://") == std::string::npos ? "https://" + entry : entry;
         auto url = URL::parse(address);
         if (!url || url->host.empty()) continue;
-        result.push_back(CanonicalText::lowercased(url->host));
+        result.push_back(Unicode::lowercased(url->host));
     }
     return result;
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "Crypto/Hash.h"
 #include "Crypto/SecureBytes.h"
 #include "Model/Manifest.h"
 #include "Model/ManifestFile.h"
+#include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
 
@@ -63,13 +63,10 @@ TEST(Manifest, TagIsHMACSHA256AsOpenSSLComputesIt) {
     ByteView body = ByteView(file).first(file.size() - ManifestFile::macBytes);
     std::ofstream(dir / "body", std::ios::binary).write(reinterpret_cast<const char*>(body.data()), body.size());
 
-    std::string command = "openssl dgst -sha256 -mac HMAC -macopt hexkey:" + hexEncode(key.view()) + " -binary '" +
-                          (dir / "body").string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    Bytes tag(64);
-    tag.resize(fread(tag.data(), 1, tag.size(), pipe));
-    ASSERT_EQ(pclose(pipe), 0);
+    auto openssl = test::runProgram({"openssl", "dgst", "-sha256", "-mac", "HMAC", "-macopt",
+                                     "hexkey:" + hexEncode(key.view()), "-binary", (dir / "body").string()});
+    ASSERT_EQ(openssl.exitStatus, 0);
+    Bytes tag = toBytes(openssl.output);
     EXPECT_EQ(hexEncode(tag), hexEncode(ByteView(file).last(ManifestFile::macBytes)));
 }
 

@@ -1,0 +1,93 @@
+#include "Model/ItemFile.h"
+
+#include <limits>
+
+#include "Crypto/AEAD.h"
+#include "VaultError.h"
+
+namespace drovane::ItemFile {
+
+namespace {
+
+constexpr size_t lengthBytes = 4;
+
+struct Box {
+    ByteView bytes;
+    size_t next;  // the offset just behind the box
+};
+
+// The length-prefixed box at `offset`.
+Box readBox(ByteView data, size_t offset) {
+    if (data.size() < offset + lengthBytes) throw VaultError::corruptItemData();
+    uint32_t length = 0;
+    for (size_t i = 0; i < lengthBytes; ++i) length = length << 8 | data[offset + i];
+    size_t start = offset + lengthBytes;
+    if (data.size() - start < length) throw VaultError::corruptItemData();
+    return Box{data.subspan(start, length), start + length};
+}
+
+void appendBox(Bytes& out, ByteView box) {
+    if (box.size() > std::numeric_limits<uint32_t>::max()) throw VaultError::corruptItemData();
+    auto length = static_cast<uint32_t>(box.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(length >> shift));
+    out.insert(out.end(), box.begin(), box.end());
+}
+
+// The value's JSON in guarded memory, every ordinary copy on the way wiped.
+SecureBytes plainJSON(JSONCoding::JSON json) {
+    Bytes text = JSONCoding::encode(json);
+    JSONCoding::wipeStrings(json);
+    SecureBytes plain(text);
+    wipe(text);
+    return plain;
+}
+
+}  // namespace
+
+Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t version, bool deleted,
+             const VaultKeys& keys) {
+    Bytes header = ItemFileHeader(overview.id(), version, overview.updatedAt, deleted).encoded();
+    Bytes out = header;
+    appendBox(out, AEAD::seal(plainJSON(overview.toJSON()), keys.overview(), header));
+    if (details)
+        appendBox(out, AEAD::seal(plainJSON(details->toJSON()), keys.item(), header));
+    else
+        out.insert(out.end(), lengthBytes, 0);
+    return out;
+}
+
+ItemFileHeader decodeHeader(ByteView data) { return ItemFileHeader::decode(data); }
+
+DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys) {
+    ItemFileHeader header = ItemFileHeader::decode(data);
+    Box box = readBox(data, ItemFileHeader::size);
+    SecureBytes plain = AEAD::open(box.bytes, keys.overview(), data.first(ItemFileHeader::size));
+    std::optional<ItemOverview> overview;
+    try {
+        overview = ItemOverview::fromJSON(JSONCoding::decode(plain.view()));
+    } catch (const std::exception&) {
+        throw VaultError::corruptItemData();
+    }
+    if (overview->id() != header.id()) throw VaultError::corruptItemData();
+    return DecodedOverview{header, std::move(*overview)};
+}
+
+ItemDetails decodeDetails(ByteView data, const VaultKeys& keys) {
+    ItemFileHeader::decode(data);
+    Box overviewBox = readBox(data, ItemFileHeader::size);
+    Box box = readBox(data, overviewBox.next);
+    if (box.bytes.empty()) throw VaultError::corruptItemData();
+    SecureBytes plain = AEAD::open(box.bytes, keys.item(), data.first(ItemFileHeader::size));
+    JSONCoding::JSON json;
+    try {
+        json = JSONCoding::decode(plain.view());
+        ItemDetails details = ItemDetails::fromJSON(json);
+        JSONCoding::wipeStrings(json);
+        return details;
+    } catch (const std::exception&) {
+        JSONCoding::wipeStrings(json);
+        throw VaultError::corruptItemData();
+    }
+}
+
+}  // namespace drovane::ItemFile

@@ -1,0 +1,49 @@
+#pragma once
+// The codec of one item file ("items/<UUID>.vitem"):
+//   the 41-byte ItemFileHeader
+//   L1 (unsigned 32-bit, big-endian), the overview box: the overview's JSON sealed under the overview subkey
+//   L2 (unsigned 32-bit, big-endian; 0 when there are no details), the details box: the details' JSON sealed under
+//   the item subkey
+// Both boxes take the file's own 41 header bytes as associated data, so a header cannot be changed or moved in
+// front of another item's boxes. Bytes after the details box are ignored. All functions are pure and thread-safe;
+// no partial result is returned on any failure.
+
+#include <cstdint>
+#include <string>
+
+#include "Bytes.h"
+#include "Crypto/VaultKeys.h"
+#include "Model/ItemDetails.h"
+#include "Model/ItemFileHeader.h"
+#include "Model/ItemOverview.h"
+
+namespace drovane::ItemFile {
+
+inline const std::string fileExtension = "vitem";
+
+// The file's bytes. The header takes the overview's id and updatedAt; `deleted` and the absence of details
+// (`details` null) are independent. Throws VaultError::cryptoFailure for a subkey that is not 32 bytes,
+// JSONCoding::Error for an overview or details that cannot be written as JSON (a time out of range, text that is
+// not UTF-8), VaultError::corruptItemData for a box too long for its 32-bit length.
+// The plain JSON of the details is wiped once it is sealed.
+Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t version, bool deleted,
+             const VaultKeys& keys);
+
+// The clear-text header; throws VaultError::corruptItemData for fewer than 41 bytes or a wrong magic.
+ItemFileHeader decodeHeader(ByteView data);
+
+struct DecodedOverview {
+    ItemFileHeader header;
+    ItemOverview overview;
+};
+
+// Opens the overview box only (the file may end right after it). Throws VaultError::corruptItemData for a bad
+// header, a box running past the end, JSON that is no overview, or an overview whose id is not the header's;
+// the errors of AEAD::open pass through (authenticationFailed, cryptoFailure).
+DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys);
+
+// Opens the details box. Throws as decodeOverview, and VaultError::corruptItemData when the file has no details
+// (a tombstone).
+ItemDetails decodeDetails(ByteView data, const VaultKeys& keys);
+
+}  // namespace drovane::ItemFile

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Crypto/AEAD.h"
+#include "Crypto/VaultKey.h"
+#include "Crypto/VaultKeys.h"
+#include "Model/ItemFile.h"
+#include "VaultError.h"
+
+using namespace drovane;
+
+namespace {
+
+const UUID fixedID = *UUID::parse("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+
+ItemOverview overviewOf(const UUID& id) {
+    return ItemOverview(id, ItemType::login, "Mail", std::string("alice"), {"https://mail.example.com"}, {}, {"work"},
+                        std::nullopt, false, 1.0, 1.5);
+}
+
+ItemDetails sampleDetails() {
+    return ItemDetails({{"password", "hunter2"}, {"notes", "n"}}, {SecretRevision("password", "old", 1.25)});
+}
+
+std::optional<VaultError::Kind> errorOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const VaultError& error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+uint32_t lengthAt(ByteView data, size_t offset) {
+    return uint32_t(data[offset]) << 24 | uint32_t(data[offset + 1]) << 16 | uint32_t(data[offset + 2]) << 8 |
+           data[offset + 3];
+}
+
+void appendBox(Bytes& out, const Bytes& box) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(box.size() >> shift));
+    out.insert(out.end(), box.begin(), box.end());
+}
+
+// An item file put together by hand, with the given header bytes as associated data of both boxes.
+Bytes assemble(const Bytes& header, std::string_view overviewJSON, std::string_view detailsJSON,
+               const VaultKeys& keys) {
+    Bytes out = header;
+    appendBox(out, AEAD::seal(SecureBytes(asBytes(overviewJSON)), keys.overview(), header));
+    appendBox(out, AEAD::seal(SecureBytes(asBytes(detailsJSON)), keys.item(), header));
+    return out;
+}
+
+std::string overviewJSON(const UUID& id) { return toString(JSONCoding::encode(overviewOf(id).toJSON())); }
+std::string detailsJSON() { return toString(JSONCoding::encode(sampleDetails().toJSON())); }
+
+using Kind = VaultError::Kind;
+
+class ItemFileTest : public ::testing::Test {
+protected:
+    VaultKeys keys{VaultKey::generate()};
+};
+
+}  // namespace
+
+TEST(ItemFileHeader, EncodesTheGoldenBytes) {
+    ItemFileHeader header(fixedID, 3, 1.5, false);
+    EXPECT_EQ(hexEncode(header.encoded()),
+              "56495431"                          // "VIT1"
+              "0f1e2d3c4b5a69788796a5b4c3d2e1f0"  // id
+              "0000000000000003"                  // version
+              "00000000000005dc"                  // 1500 ms
+              "00"                                // not deleted
+              "00000000");                        // reserved
+    Bytes tombstone = ItemFileHeader(fixedID, UINT64_MAX, -0.0625, true).encoded();
+    ASSERT_EQ(tombstone.size(), ItemFileHeader::size);
+    EXPECT_EQ(hexEncode(ByteView(tombstone).subspan(20, 17)), "ffffffffffffffffffffffffffffffc101");
+    EXPECT_EQ(ItemFileHeader::decode(tombstone), ItemFileHeader(fixedID, UINT64_MAX, -0.063, true));
+}
+
+TEST(ItemFileHeader, ReadsOnlyByteOneAsDeletedAndIgnoresReservedBytes) {
+    Bytes bytes = ItemFileHeader(fixedID, 9, 2.0, false).encoded();
+    for (uint8_t mark : {0, 2, 0xFF}) {
+        bytes[36] = mark;
+        EXPECT_FALSE(ItemFileHeader::decode(bytes).deleted()) << int(mark);
+    }
+    bytes[36] = 1;
+    bytes[40] = 0x7F;
+    EXPECT_EQ(ItemFileHeader::decode(bytes), ItemFileHeader(fixedID, 9, 2.0, true));
+}
+
+TEST(ItemFileHeader, RefusesShortInputAndWrongMagic) {
+    Bytes bytes = ItemFileHeader(fixedID, 1, 0, false).encoded();
+    EXPECT_EQ(errorOf([&] { ItemFileHeader::decode(ByteView(bytes).first(40)); }), Kind::corruptItemData);
+    bytes[3] = '2';
+    EXPECT_EQ(errorOf([&] { ItemFile::decodeHeader(bytes); }), Kind::corruptItemData);
+}
+
+TEST_F(ItemFileTest, LaysOutHeaderAndTwoLengthPrefixedBoxes) {
+    ItemOverview overview = overviewOf(fixedID);
+    Bytes file = ItemFile::encode(overview, nullptr, 3, false, keys);
+    uint32_t l1 = lengthAt(file, 41);
+    EXPECT_EQ(l1, overviewJSON(fixedID).size() + AEAD::overheadBytes);
+    EXPECT_EQ(file.size(), 49 + l1);
+    EXPECT_EQ(lengthAt(file, 45 + l1), 0u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 41), ItemFileHeader(fixedID, 3, 1.5, false).encoded());
+
+    ItemDetails details = sampleDetails();
+    Bytes withDetails = ItemFile::encode(overview, &details, 3, false, keys);
+    uint32_t l2 = lengthAt(withDetails, 45 + l1);
+    EXPECT_EQ(l2, detailsJSON().size() + AEAD::overheadBytes);
+    EXPECT_EQ(withDetails.size(), 49 + l1 + l2);
+}
+
+TEST_F(ItemFileTest, DecodesWhatItEncodes) {
+    ItemOverview overview = overviewOf(fixedID);
+    ItemDetails details = sampleDetails();
+    Bytes file = ItemFile::encode(overview, &details, 42, false, keys);
+    auto decoded = ItemFile::decodeOverview(file, keys);
+    EXPECT_EQ(decoded.header, ItemFileHeader(fixedID, 42, 1.5, false));
+    EXPECT_EQ(decoded.overview, overview);
+    EXPECT_EQ(ItemFile::decodeDetails(file, keys), details);
+    EXPECT_EQ(ItemFile::decodeHeader(file), decoded.header);
+
+    file.insert(file.end(), {1, 2, 3, 4, 5});  // trailing bytes are ignored
+    EXPECT_EQ(ItemFile::decodeOverview(file, keys).overview, overview);
+    EXPECT_EQ(ItemFile::decodeDetails(file, keys), details);
+}
+
+TEST_F(ItemFileTest, RefusesEveryChangedByte) {
+    ItemDetails details = sampleDetails();
+    const Bytes file = ItemFile::encode(overviewOf(fixedID), &details, 7, false, keys);
+    const size_t l1 = lengthAt(file, 41), detailsLength = 45 + l1, detailsBox = detailsLength + 4;
+    for (size_t i = 0; i < file.size(); ++i) {
+        Bytes changed = file;
+        changed[i] ^= 0x01;
+        auto overviewError = errorOf([&] { ItemFile::decodeOverview(changed, keys); });
+        auto detailsError = errorOf([&] { ItemFile::decodeDetails(changed, keys); });
+        std::optional<Kind> expectOverview, expectDetails;
+        if (i < 4) {
+            expectOverview = expectDetails = Kind::corruptItemData;
+        } else if (i < 41) {
+            expectOverview = expectDetails = Kind::authenticationFailed;
+        } else if (i < 45) {
+            // A changed length makes the overview box run past the end or cut it short; the details are then read
+            // at the wrong place, which is refused one way or the other.
+            expectOverview = lengthAt(changed, 41) > changed.size() - 45 ? Kind::corruptItemData
+                                                                         : Kind::authenticationFailed;
+            EXPECT_TRUE(detailsError == Kind::corruptItemData || detailsError == Kind::authenticationFailed) << i;
+            expectDetails = detailsError;
+        } else if (i < detailsLength) {
+            expectOverview = Kind::authenticationFailed;  // the details decoder skips the overview box unopened
+        } else if (i < detailsBox) {
+            uint32_t l2 = lengthAt(changed, detailsLength);
+            expectDetails = l2 == 0 || l2 > changed.size() - detailsBox ? Kind::corruptItemData
+                                                                         : Kind::authenticationFailed;
+        } else {
+            expectDetails = Kind::authenticationFailed;
+        }
+        EXPECT_EQ(overviewError, expectOverview) << "byte " << i;
+        EXPECT_EQ(detailsError, expectDetails) << "byte " << i;
+    }
+}
+
+TEST_F(ItemFileTest, RefusesEveryTruncation) {
+    ItemDetails details = sampleDetails();
+    const Bytes file = ItemFile::encode(overviewOf(fixedID), &details, 7, false, keys);
+    const size_t overviewEnd = 45 + lengthAt(file, 41);
+    for (size_t length = 0; length < file.size(); ++length) {
+        ByteView cut = ByteView(file).first(length);
+        EXPECT_EQ(errorOf([&] { ItemFile::decodeHeader(cut); }),
+                  length < 41 ? std::optional(Kind::corruptItemData) : std::nullopt)
+            << length;
+        EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(cut, keys); }),
+                  length < overviewEnd ? std::optional(Kind::corruptItemData) : std::nullopt)
+            << length;
+        EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(cut, keys); }), Kind::corruptItemData) << length;
+    }
+}
+
+TEST_F(ItemFileTest, RefusesBoxesMovedBehindAnotherItemsHeader) {
+    ItemDetails details = sampleDetails();
+    UUID other = UUID::random();
+    Bytes mine = ItemFile::encode(overviewOf(fixedID), &details, 1, false, keys);
+    Bytes theirs = ItemFile::encode(overviewOf(other), &details, 1, false, keys);
+    Bytes moved(theirs.begin(), theirs.begin() + 41);  // their header in front of my boxes
+    moved.insert(moved.end(), mine.begin() + 41, mine.end());
+    EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(moved, keys); }), Kind::authenticationFailed);
+    EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(moved, keys); }), Kind::authenticationFailed);
+}
+
+TEST_F(ItemFileTest, RefusesAnOverviewOfAnotherItemSealedUnderThisHeader) {
+    Bytes header = ItemFileHeader(fixedID, 1, 1.5, false).encoded();
+    Bytes file = assemble(header, overviewJSON(UUID::random()), detailsJSON(), keys);
+    EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(file, keys); }), Kind::corruptItemData);
+}
+
+TEST_F(ItemFileTest, RefusesSealedJSONThatIsNoOverviewOrDetails) {
+    Bytes header = ItemFileHeader(fixedID, 1, 1.5, false).encoded();
+    for (const char* junk : {"", "not json", R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"})", R"({"fields":{}})"}) {
+        Bytes file = assemble(header, junk, junk, keys);
+        EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(file, keys); }), Kind::corruptItemData) << junk;
+        EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(file, keys); }), Kind::corruptItemData) << junk;
+    }
+}
+
+TEST_F(ItemFileTest, OpensBoxesAgainstTheStoredHeaderBytes) {
+    Bytes header = ItemFileHeader(fixedID, 1, 1.5, false).encoded();
+    header[36] = 2;  // an unusual deletion mark still reads as "not deleted"; the boxes use the bytes as stored
+    Bytes file = assemble(header, overviewJSON(fixedID), detailsJSON(), keys);
+    auto decoded = ItemFile::decodeOverview(file, keys);
+    EXPECT_FALSE(decoded.header.deleted());
+    EXPECT_EQ(decoded.overview, overviewOf(fixedID));
+    EXPECT_EQ(ItemFile::decodeDetails(file, keys), sampleDetails());
+}
+
+TEST_F(ItemFileTest, TombstoneWithoutDetailsKeepsItsOverview) {
+    Bytes file = ItemFile::encode(overviewOf(fixedID), nullptr, 4, true, keys);
+    EXPECT_TRUE(ItemFile::decodeHeader(file).deleted());
+    EXPECT_EQ(ItemFile::decodeOverview(file, keys).overview, overviewOf(fixedID));
+    EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(file, keys); }), Kind::corruptItemData);
+}
+
+TEST_F(ItemFileTest, RefusesAnotherVaultsKeys) {
+    ItemDetails details = sampleDetails();
+    Bytes file = ItemFile::encode(overviewOf(fixedID), &details, 1, false, keys);
+    VaultKeys otherKeys(VaultKey::generate());
+    EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(file, otherKeys); }), Kind::authenticationFailed);
+    EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(file, otherKeys); }), Kind::authenticationFailed);
+}
