@@ -4,7 +4,6 @@
 
 #include "Model/CanonicalText.h"
 #include "URL.h"
-#include "Unicode.h"
 
 namespace drovane {
 
@@ -58,7 +57,7 @@ std::vector<std::string> ItemOverview::hosts() const {
         std::string address = entry.find("://") == std::string::npos ? "https://" + entry : entry;
         auto url = URL::parse(address);
         if (!url || url->host.empty()) continue;
-        result.push_back(Unicode::lowercased(url->host));
+        result.push_back(CanonicalText::lowercased(url->host));
     }
     return result;
 }
