@@ -1,3 +1,4 @@
+#include "Support/BatchingMemoryStore.h"
 #include "Support/MemoryStore.h"
 #include "Support/RemoteStoreContract.h"
 
@@ -11,5 +12,6 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteStoreFactory{
             "OpaqueETags",
             [] { return std::make_unique<MemoryStore>(MemoryStore::Options{.etags = MemoryStore::ETags::opaque}); },
-            false}),
+            false},
+        RemoteStoreFactory{"Batching", [] { return std::make_unique<BatchingMemoryStore>(); }, true}),
     RemoteStoreFactory::name);
