@@ -7,7 +7,6 @@ namespace drovane::Unicode {
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
-constexpr char32_t capitalIWithDotAbove = 0x0130;
 
 void append(std::string& out, char32_t c) {
     utf8proc_uint8_t buffer[4];
@@ -90,21 +89,6 @@ std::string trimmed(std::string_view text, bool (*drop)(char32_t)) {
     while (begin < end && drop(points[begin])) ++begin;
     while (end > begin && drop(points[end - 1])) --end;
     return utf8(std::u32string_view(points).substr(begin, end - begin));
-}
-
-std::string lowercased(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (char32_t c : codePoints(text)) {
-        // The one unconditional multi-character lower-case mapping of the Unicode tables.
-        if (c == capitalIWithDotAbove) {
-            append(result, U'i');
-            append(result, 0x0307);
-        } else {
-            append(result, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
-        }
-    }
-    return result;
 }
 
 std::string uppercased(std::string_view text) {

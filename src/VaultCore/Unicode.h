@@ -1,6 +1,6 @@
 #pragma once
 // Unicode text helpers over utf8proc for everything that cuts or case-maps user text (search, TOTP links);
-// canonical equivalence (NFC) is CanonicalText's.
+// canonical equivalence (NFC) and lower-casing are CanonicalText's.
 // Text is UTF-8 in std::string; a byte that is not part of a valid sequence reads as U+FFFD, so no input fails.
 
 #include <string>
@@ -25,8 +25,6 @@ bool isLetterOrNumber(char32_t c);
 // The text without the leading and trailing code points for which `drop` holds.
 std::string trimmed(std::string_view text, bool (*drop)(char32_t) = isWhiteSpace);
 
-// Locale-independent full lower-case mapping (so "İ" becomes "i̇", as the Unicode tables say).
-std::string lowercased(std::string_view text);
 // Locale-independent simple upper-case mapping, one code point for one.
 std::string uppercased(std::string_view text);
 // The extended grapheme clusters (user-perceived characters) of the text, in order.

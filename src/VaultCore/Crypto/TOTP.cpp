@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sodium.h>
 
 #include <array>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "Model/CanonicalText.h"
 #include "URL.h"
 #include "Unicode.h"
 
@@ -31,7 +33,21 @@ const std::array<int8_t, 128>& base32Values() {
     return values;
 }
 
-bool isOtpauthLink(std::string_view trimmedText) { return Unicode::lowercased(trimmedText).starts_with(otpauthPrefix); }
+// Copies of key text are wiped before they are freed.
+template <class Text>
+struct WipeOnExit {
+    Text& text;
+    ~WipeOnExit() { sodium_memzero(text.data(), text.size() * sizeof(text[0])); }
+};
+
+// The scheme compared case-insensitively. ASCII folding is exact here: no other character lower-cases to one of
+// the prefix's characters.
+bool isOtpauthLink(std::string_view trimmedText) {
+    if (trimmedText.size() < otpauthPrefix.size()) return false;
+    for (size_t i = 0; i < otpauthPrefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(trimmedText[i])) != otpauthPrefix[i]) return false;
+    return true;
+}
 
 struct QueryItem {
     std::string name;                  // lower-cased
@@ -47,7 +63,7 @@ std::vector<QueryItem> queryItems(std::string_view query) {
         std::string_view item = query.substr(0, ampersand);
         query = ampersand == std::string_view::npos ? std::string_view() : query.substr(ampersand + 1);
         size_t equals = item.find('=');
-        QueryItem parsed{Unicode::lowercased(percentDecode(item.substr(0, equals))), std::nullopt};
+        QueryItem parsed{CanonicalText::lowercased(percentDecode(item.substr(0, equals))), std::nullopt};
         if (equals != std::string_view::npos) parsed.value = percentDecode(item.substr(equals + 1));
         items.push_back(std::move(parsed));
     }
@@ -165,6 +181,7 @@ TOTP::~TOTP() { wipe(secret_); }
 
 std::optional<TOTP> TOTP::parse(std::string_view text) {
     std::string trimmedText = Unicode::trimmed(text);
+    WipeOnExit wipeTrimmed{trimmedText};
     if (isOtpauthLink(trimmedText)) return parseLink(trimmedText);
     auto secret = base32Decode(trimmedText);
     if (!secret || secret->empty()) return std::nullopt;
@@ -176,7 +193,11 @@ std::optional<Bytes> TOTP::base32Decode(std::string_view text) {
     Bytes output;
     uint32_t accumulator = 0;
     int pendingBits = 0;
-    for (char32_t c : Unicode::codePoints(Unicode::uppercased(text))) {
+    std::string upper = Unicode::uppercased(text);
+    WipeOnExit wipeUpper{upper};
+    std::u32string characters = Unicode::codePoints(upper);
+    WipeOnExit wipeCharacters{characters};
+    for (char32_t c : characters) {
         if (c == U'=' || c == U' ' || c == U'-') continue;
         if (c >= values.size() || values[c] < 0) {
             wipe(output);

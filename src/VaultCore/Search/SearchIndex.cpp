@@ -12,7 +12,7 @@ namespace {
 using Characters = SearchIndex::Characters;
 
 Characters characters(std::string_view text) {
-    return Unicode::graphemes(CanonicalText::normalized(Unicode::lowercased(text)));
+    return Unicode::graphemes(CanonicalText::normalized(CanonicalText::lowercased(text)));
 }
 
 // A cluster counts as its first code point, as a reader sees a base letter with its marks.
