@@ -14,6 +14,7 @@
 #include "Platform/ScreenCapturePolicy.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/DotMatrix.h"
+#include "UI/Theme/HoverHighlight.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/SectionLabel.h"
 #include "UI/Theme/Theme.h"
@@ -245,4 +246,19 @@ TEST(ThemeRenderings, CardsTilesAndCharts) {
         return sheet;
     });
     EXPECT_TRUE(QFile::exists(test::renderingsFolder() + QStringLiteral("/theme-dark.png")));
+}
+
+TEST(HoverHighlight, FadesInUnderThePointerBehindTheContent) {
+    QWidget row;
+    row.resize(120, 28);
+    HoverHighlight* highlight = HoverHighlight::install(&row, 6);
+    EXPECT_EQ(qAlpha(test::paintTransparent(&row).pixel(60, 14)), 0);
+    enter(&row);
+    ASSERT_TRUE(test::waitUntil([&] { return highlight->level() >= 1; }));
+    const QImage hovered = test::paintTransparent(&row);
+    EXPECT_GT(qAlpha(hovered.pixel(60, 14)), 0);
+    EXPECT_EQ(qAlpha(hovered.pixel(0, 0)), 0) << "the corner is rounded off";
+    leave(&row);
+    ASSERT_TRUE(test::waitUntil([&] { return highlight->level() <= 0; }));
+    EXPECT_FALSE(highlight->isHovering());
 }

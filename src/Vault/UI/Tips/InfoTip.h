@@ -1,0 +1,31 @@
+#pragma once
+// A tiny info glyph placed beside a label that opens a text bubble (288 points wide) with an explanation when
+// clicked. The glyph turns from the secondary to the accent colour while hovered (ease-out, 0.12 s); its tooltip
+// and accessible name are "What is this?" and the explanation is its accessible description.
+
+#include "UI/Buttons/AnimatedButton.h"
+
+namespace drovane {
+
+class InfoTip : public AnimatedButton {
+    Q_OBJECT
+public:
+    static constexpr int width = 16;
+    static constexpr int height = 14;
+    static constexpr int glyphSize = 12;
+    static constexpr double bubbleWidth = 288;
+
+    explicit InfoTip(const QString& text, QWidget* parent = nullptr);
+
+    QString explanation() const { return text_; }
+    QColor glyphColor() const;
+    QSize sizeHint() const override { return {width, height}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+}  // namespace drovane
