@@ -1,0 +1,67 @@
+#include "Store/VaultFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "VaultError.h"
+
+namespace drovane::VaultFiles {
+
+namespace {
+
+VaultError readError(const std::string& name, int error) {
+    return VaultError::io("read " + name + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::string& name) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw readError(name, errno);
+    }
+    Bytes data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            throw readError(name, error);
+        }
+        if (n == 0) break;
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return data;
+}
+
+Bytes read(const std::filesystem::path& path, const std::string& name) {
+    auto data = readIfPresent(path, name);
+    if (!data) throw readError(name, ENOENT);
+    return std::move(*data);
+}
+
+std::vector<std::string> list(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) throw VaultError::io(std::strerror(errno));
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace drovane::VaultFiles

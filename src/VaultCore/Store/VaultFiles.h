@@ -1,0 +1,20 @@
+#pragma once
+// Small file helpers of the vault store: whole-file reads with the store's error texts, and folder listings.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Bytes.h"
+
+namespace drovane::VaultFiles {
+
+// The whole file. Throws VaultError::io("read <name>: <system description>").
+Bytes read(const std::filesystem::path& path, const std::string& name);
+// The whole file, or nullopt when it does not exist; other failures as read().
+std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::string& name);
+// The names in a folder, in listing order. Throws VaultError::io with the system's description.
+std::vector<std::string> list(const std::filesystem::path& folder);
+
+}  // namespace drovane::VaultFiles

@@ -1,0 +1,623 @@
+#include "Store/VaultStore.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Crypto/AEAD.h"
+#include "Crypto/VaultKey.h"
+#include "Model/JSONCoding.h"
+#include "Model/ManifestFile.h"
+#include "Model/Timestamp.h"
+#include "Store/AtomicFile.h"
+#include "Store/VaultFiles.h"
+#include "Sync/GitBlob.h"
+#include "Sync/SyncError.h"
+#include "Model/CanonicalText.h"
+#include "VaultError.h"
+
+namespace drovane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string itemExtension = ".vitem";
+const std::string localExtension = ".local";
+
+Manifest placeholderManifest(const UUID& deviceID) { return Manifest(0, deviceID, Bytes(), {}); }
+
+// The UUID of an item file name ("<UUID>.vitem", either case), or nullopt for any other name.
+std::optional<UUID> itemIDFromFileName(const std::string& name) {
+    if (name.empty() || name.front() == '.' || name.size() <= itemExtension.size()) return std::nullopt;
+    if (name.compare(name.size() - itemExtension.size(), itemExtension.size(), itemExtension) != 0)
+        return std::nullopt;
+    return UUID::parse(std::string_view(name).substr(0, name.size() - itemExtension.size()));
+}
+
+std::string itemFileName(const UUID& id) { return id.uuidString() + itemExtension; }
+
+bool isValidLocalSecretName(const std::string& name) {
+    if (name.empty() || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+    });
+}
+
+bool isAuthOrCorruptData(const VaultError& e) {
+    return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
+}
+
+void setMode(const fs::path& path, mode_t mode) {
+    if (::chmod(path.c_str(), mode) != 0) throw VaultError::io(std::strerror(errno));
+}
+
+// Creates `folder` and its missing parents with mode 0700; returns the folders it made, outermost first.
+std::vector<fs::path> createFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p); p = p.parent_path()) {
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path()) break;
+    }
+    std::vector<fs::path> made;
+    for (const auto& p : missing) {
+        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) throw VaultError::io(std::strerror(errno));
+        made.push_back(p);
+    }
+    return made;
+}
+
+}  // namespace
+
+VaultStore::VaultStore(fs::path url, VaultHeader header, Manifest manifest, UUID deviceID)
+    : url_(std::move(url)), deviceID_(deviceID), header_(std::move(header)), manifest_(std::move(manifest)) {}
+
+bool VaultStore::exists(const fs::path& folder) {
+    std::error_code ignored;
+    return fs::exists(folder / VaultHeader::fileName, ignored);
+}
+
+std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const SecureBytes& password,
+                                               const KDFParams& kdfParams, const UUID& deviceID) {
+    if (exists(folder)) throw VaultError::io("A vault already exists at " + folder.string());
+
+    std::vector<fs::path> madeFolders = createFolders(folder / "items");
+    bool wroteHeader = false, wroteManifest = false;
+    try {
+        setMode(folder, 0700);
+        SecureBytes vaultKey = VaultKey::generate();
+        KeySlot slot = KeySlot::makePassword(password, vaultKey, kdfParams);
+        Timestamp created = now();
+        VaultHeader header(UUID::random(), created, created, {slot});
+        Bytes headerBytes = header.encoded();
+        Manifest manifest(0, deviceID, ManifestFile::sha256(headerBytes), {});
+
+        std::shared_ptr<VaultStore> store(new VaultStore(folder, std::move(header), std::move(manifest), deviceID));
+        store->readTouchIDSlot();
+        store->installKeys(std::move(vaultKey));
+        // The manifest goes first and the header last: "vault.vhdr" is what marks a folder as holding a vault, so
+        // a failure before it leaves a folder that can simply be created again.
+        wroteManifest = true;
+        store->writeManifest(false);
+        wroteHeader = true;
+        AtomicFile::write(headerBytes, folder / VaultHeader::fileName);
+        return store;
+    } catch (...) {
+        std::error_code ignored;
+        if (wroteHeader) fs::remove(folder / VaultHeader::fileName, ignored);
+        if (wroteManifest) fs::remove(folder / Manifest::fileName, ignored);
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) fs::remove(*it, ignored);  // empty only
+        throw;
+    }
+}
+
+std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID& deviceID) {
+    Bytes data = VaultFiles::read(folder / VaultHeader::fileName, VaultHeader::fileName);
+    VaultHeader header = VaultHeader::decode(data);
+    std::shared_ptr<VaultStore> store(new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID));
+    store->readTouchIDSlot();
+    return store;
+}
+
+VaultHeader VaultStore::header() const {
+    std::lock_guard guard(snapshotMutex_);
+    return header_;
+}
+
+Manifest VaultStore::manifest() const {
+    std::lock_guard guard(snapshotMutex_);
+    return manifest_;
+}
+
+bool VaultStore::hasSecureEnclaveSlot() const {
+    std::lock_guard guard(snapshotMutex_);
+    return touchIDSlot_.has_value();
+}
+
+std::optional<KeySlot> VaultStore::secureEnclaveSlot() const {
+    std::lock_guard guard(snapshotMutex_);
+    return touchIDSlot_;
+}
+
+void VaultStore::setManifest(Manifest manifest) {
+    std::lock_guard guard(snapshotMutex_);
+    manifest_ = std::move(manifest);
+}
+
+void VaultStore::setHeader(VaultHeader header) {
+    std::lock_guard guard(snapshotMutex_);
+    header_ = std::move(header);
+}
+
+void VaultStore::readTouchIDSlot() {
+    try {
+        auto data = VaultFiles::readIfPresent(url_ / touchIDSlotFileName, touchIDSlotFileName);
+        if (!data) return;
+        KeySlot slot = KeySlot::fromJSON(JSONCoding::decode(*data));
+        if (!slot.isSecureEnclave()) return;
+        std::lock_guard guard(snapshotMutex_);
+        touchIDSlot_ = std::move(slot);
+    } catch (const std::exception&) {
+        // An unreadable device slot is ignored: the password still unlocks.
+    }
+}
+
+// MARK: - Unlocking
+
+void VaultStore::installKeys(SecureBytes vaultKey) {
+    auto keys = std::make_unique<VaultKeys>(vaultKey);
+    if (keys_) keys_->wipe();
+    if (vaultKey_) vaultKey_->wipe();
+    keys_ = std::move(keys);
+    vaultKey_ = std::make_unique<SecureBytes>(std::move(vaultKey));
+    unlocked_ = true;
+}
+
+const VaultKeys& VaultStore::requireKeys() const {
+    if (!keys_) throw VaultError::locked();
+    return *keys_;
+}
+
+void VaultStore::unlock(const SecureBytes& password) {
+    std::optional<KeySlot> slot;
+    {
+        std::lock_guard guard(snapshotMutex_);
+        for (const auto& s : header_.slots)
+            if (s.isPassword()) {
+                slot = s;
+                break;
+            }
+    }
+    try {
+        if (!slot) throw VaultError::corruptHeader();
+        SecureBytes vaultKey = slot->unwrap(password);  // Argon2id, outside the store's lock
+        unlock(vaultKey, true);
+    } catch (...) {
+        lock();
+        throw;
+    }
+}
+
+void VaultStore::unlockWithVaultKey(const SecureBytes& vaultKey) { unlock(vaultKey, false); }
+
+void VaultStore::unlock(const SecureBytes& vaultKey, bool headerProven) {
+    std::lock_guard guard(mutex_);
+    try {
+        if (vaultKey.count() != VaultKey::byteCount) throw VaultError::authenticationFailed();
+        Manifest decoded = placeholderManifest(deviceID_);
+        {
+            VaultKeys keys(vaultKey);
+            Bytes manifestBytes = VaultFiles::read(url_ / Manifest::fileName, Manifest::fileName);
+            try {
+                decoded = ManifestFile::decode(manifestBytes, keys.manifest());
+            } catch (const VaultError&) {
+                throw VaultError::corruptManifest();
+            }
+            keys.wipe();
+        }
+        Bytes headerBytes = VaultFiles::read(url_ / VaultHeader::fileName, VaultHeader::fileName);
+        Bytes hash = ManifestFile::sha256(headerBytes);
+        if (hash == decoded.headerHash) {
+            setManifest(std::move(decoded));
+            installKeys(vaultKey.clone());
+        } else if (headerProven) {
+            decoded.headerHash = hash;
+            setManifest(std::move(decoded));
+            installKeys(vaultKey.clone());
+            writeManifest(true);
+        } else {
+            throw VaultError::corruptManifest();
+        }
+        migrateLegacyTouchIDSlot();
+    } catch (...) {
+        // A failed unlock never leaves keys behind, even when it failed after installing them.
+        lock();
+        throw;
+    }
+}
+
+void VaultStore::migrateLegacyTouchIDSlot() {
+    VaultHeader current = header();
+    auto firstEnclave = std::find_if(current.slots.begin(), current.slots.end(),
+                                     [](const KeySlot& s) { return s.isSecureEnclave(); });
+    if (firstEnclave == current.slots.end()) return;
+    if (!hasSecureEnclaveSlot()) writeTouchIDSlot(*firstEnclave);
+    std::erase_if(current.slots, [](const KeySlot& s) { return s.isSecureEnclave(); });
+    writeHeader(current);
+}
+
+void VaultStore::writeTouchIDSlot(const KeySlot& slot) {
+    AtomicFile::write(JSONCoding::encode(slot.toJSON()), url_ / touchIDSlotFileName);
+    std::lock_guard guard(snapshotMutex_);
+    touchIDSlot_ = slot;
+}
+
+void VaultStore::writeHeader(const VaultHeader& header) {
+    requireKeys();
+    Bytes bytes = header.encoded();
+    AtomicFile::write(bytes, url_ / VaultHeader::fileName);
+    {
+        std::lock_guard guard(snapshotMutex_);
+        header_ = header;
+        manifest_.headerHash = ManifestFile::sha256(bytes);
+    }
+    writeManifest(true);
+}
+
+void VaultStore::writeManifest(bool bumpingGeneration) {
+    const VaultKeys& keys = requireKeys();
+    Manifest next = manifest();
+    if (bumpingGeneration) next.generation += 1;
+    next.deviceID = deviceID_;
+    setManifest(next);  // the in-memory change stays even when the write fails
+    AtomicFile::write(ManifestFile::encode(next, keys.manifest()), url_ / Manifest::fileName);
+}
+
+void VaultStore::lock() {
+    std::lock_guard guard(mutex_);
+    if (keys_) keys_->wipe();
+    if (vaultKey_) vaultKey_->wipe();
+    keys_.reset();
+    vaultKey_.reset();
+    unlocked_ = false;
+}
+
+void VaultStore::addSecureEnclaveSlot(const KeySlot& slot) {
+    std::lock_guard guard(mutex_);
+    if (slot.isPassword()) throw VaultError::cryptoFailure();
+    requireKeys();
+    writeTouchIDSlot(slot);
+}
+
+void VaultStore::removeSecureEnclaveSlots() {
+    std::lock_guard guard(mutex_);
+    {
+        std::lock_guard snapshot(snapshotMutex_);
+        touchIDSlot_.reset();
+    }
+    fs::path path = url_ / touchIDSlotFileName;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw VaultError::io(std::strerror(errno));
+}
+
+void VaultStore::changePassword(const SecureBytes& oldPassword, const SecureBytes& newPassword,
+                                const KDFParams& kdfParams) {
+    std::lock_guard guard(mutex_);
+    if (!vaultKey_) throw VaultError::locked();
+    VaultHeader next = header();
+    auto slot = std::find_if(next.slots.begin(), next.slots.end(), [](const KeySlot& s) { return s.isPassword(); });
+    if (slot == next.slots.end()) throw VaultError::corruptHeader();
+    SecureBytes unwrapped = slot->unwrap(oldPassword);
+    if (!(unwrapped == *vaultKey_)) throw VaultError::authenticationFailed();
+    *slot = KeySlot::makePassword(newPassword, *vaultKey_, kdfParams);
+    next.updatedAt = now();
+    writeHeader(next);
+}
+
+// MARK: - Items
+
+fs::path VaultStore::itemPath(const UUID& id) const { return itemsURL() / itemFileName(id); }
+
+VaultStore::LoadResult VaultStore::loadOverviews() {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    LoadResult result;
+    Manifest next = manifest();
+    bool manifestChanged = false;
+    std::vector<UUID> seen;
+
+    for (const std::string& name : VaultFiles::list(itemsURL())) {
+        auto id = itemIDFromFileName(name);
+        if (!id) continue;
+        seen.push_back(*id);
+        std::optional<ItemFile::DecodedOverview> decoded;
+        try {
+            Bytes data = VaultFiles::read(itemPath(*id), itemFileName(*id));
+            decoded = ItemFile::decodeOverview(data, keys);
+            if (decoded->header.id() != *id) throw VaultError::corruptItemData();
+        } catch (const std::exception&) {
+            result.corrupt.push_back(*id);
+            continue;
+        }
+        uint64_t fileVersion = decoded->header.version();
+        auto known = next.version(*id);
+        if (known && *known > fileVersion) {
+            result.corrupt.push_back(*id);  // older than the manifest says: rolled back
+            continue;
+        }
+        if ((known && *known < fileVersion) || (!known && fileVersion != 0)) {
+            next.set(fileVersion, *id);
+            manifestChanged = true;
+        }
+        if (!decoded->header.deleted()) result.items.push_back(std::move(decoded->overview));
+    }
+    for (const UUID& listed : next.itemIDs())
+        if (std::find(seen.begin(), seen.end(), listed) == seen.end()) result.corrupt.push_back(listed);
+
+    if (manifestChanged) {
+        setManifest(next);
+        writeManifest(true);
+    }
+    std::stable_sort(result.items.begin(), result.items.end(),
+                     [](const ItemOverview& a, const ItemOverview& b) { return a.updatedAt > b.updatedAt; });
+    return result;
+}
+
+ItemDetails VaultStore::details(const UUID& id) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    try {
+        Bytes data = VaultFiles::read(itemPath(id), itemFileName(id));
+        return ItemFile::decodeDetails(data, keys);
+    } catch (const VaultError& e) {
+        if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(id);
+        throw;
+    }
+}
+
+ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details, bool stampingNow) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    if (stampingNow) overview.updatedAt = now();
+    uint64_t version = manifest().version(overview.id()).value_or(0) + 1;
+
+    std::optional<ItemDetails> withHistory;
+    if (version >= 2) {
+        try {
+            withHistory = details.recordingChanges(this->details(overview.id()), overview.updatedAt);
+        } catch (const std::exception&) {
+            // An unreadable earlier version cannot contribute history; the new details are stored as given.
+        }
+    }
+    Bytes file = ItemFile::encode(overview, withHistory ? &*withHistory : &details, version, false, keys);
+    AtomicFile::write(file, itemPath(overview.id()));
+    Manifest next = manifest();
+    next.set(version, overview.id());
+    setManifest(std::move(next));
+    writeManifest(true);
+    return overview;
+}
+
+void VaultStore::deleteItem(const UUID& id) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    Timestamp stamp = now();
+    std::optional<ItemOverview> overview;
+    try {
+        Bytes data = VaultFiles::read(itemPath(id), itemFileName(id));
+        overview = ItemFile::decodeOverview(data, keys).overview;
+    } catch (const std::exception&) {
+        overview.emplace(id, ItemType::secureNote, "Deleted item", std::nullopt, std::vector<std::string>{},
+                         std::vector<std::string>{}, std::vector<std::string>{}, std::nullopt, false, stamp, stamp);
+    }
+    overview->updatedAt = stamp;
+    uint64_t version = manifest().version(id).value_or(0) + 1;
+    Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys);
+    AtomicFile::write(file, itemPath(id));
+    Manifest next = manifest();
+    next.set(version, id);
+    setManifest(std::move(next));
+    writeManifest(true);
+}
+
+// MARK: - Local secrets and sync state
+
+fs::path VaultStore::localSecretPath(const std::string& name) const {
+    // The name becomes a file name in the vault folder: it must not be able to point anywhere else.
+    if (!isValidLocalSecretName(name)) throw VaultError::io("Invalid local secret name.");
+    return url_ / (name + localExtension);
+}
+
+std::optional<std::string> VaultStore::localSecret(const std::string& name) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    fs::path path = localSecretPath(name);
+    auto box = VaultFiles::readIfPresent(path, path.filename().string());
+    if (!box) return std::nullopt;
+    SecureBytes plain = AEAD::open(*box, keys.local(), asBytes(name));
+    return plain.utf8String();
+}
+
+void VaultStore::setLocalSecret(const std::string& name, const std::optional<std::string>& value) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    fs::path path = localSecretPath(name);
+    if (!value || value->empty()) {
+        ::unlink(path.c_str());
+        return;
+    }
+    SecureBytes plain(asBytes(*value));
+    AtomicFile::write(AEAD::seal(plain, keys.local(), asBytes(name)), path);
+}
+
+SyncState VaultStore::loadSyncState() {
+    std::lock_guard guard(mutex_);
+    std::string reason;
+    try {
+        auto data = VaultFiles::readIfPresent(url_ / syncStateFileName, syncStateFileName);
+        if (!data) return SyncState();
+        return SyncState::fromJSON(JSONCoding::decode(*data));
+    } catch (const VaultError& e) {
+        reason = e.errorDescription();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    throw VaultError::io("sync.json is unreadable; refusing to sync without the last known generation (" + reason +
+                         ")");
+}
+
+void VaultStore::saveSyncState(const SyncState& state) {
+    std::lock_guard guard(mutex_);
+    AtomicFile::write(JSONCoding::encode(state.toJSON()), url_ / syncStateFileName);
+}
+
+// MARK: - Raw exchange with a remote copy
+
+Bytes VaultStore::headerData() const { return VaultFiles::read(url_ / VaultHeader::fileName, VaultHeader::fileName); }
+
+Bytes VaultStore::manifestData() const { return VaultFiles::read(url_ / Manifest::fileName, Manifest::fileName); }
+
+std::optional<Bytes> VaultStore::itemData(const UUID& id) {
+    std::lock_guard guard(mutex_);
+    return VaultFiles::readIfPresent(itemPath(id), itemFileName(id));
+}
+
+std::vector<UUID> VaultStore::itemIDsOnDisk() {
+    std::lock_guard guard(mutex_);
+    std::vector<UUID> ids;
+    for (const std::string& name : VaultFiles::list(itemsURL()))
+        if (auto id = itemIDFromFileName(name)) ids.push_back(*id);
+    return ids;
+}
+
+Manifest VaultStore::decodeRemoteManifest(ByteView data) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    try {
+        return ManifestFile::decode(data, keys.manifest());
+    } catch (const VaultError&) {
+        throw VaultError::corruptManifest();
+    }
+}
+
+Bytes VaultStore::encodeManifest(const Manifest& manifest) {
+    std::lock_guard guard(mutex_);
+    return ManifestFile::encode(manifest, requireKeys().manifest());
+}
+
+ItemFile::DecodedOverview VaultStore::overview(ByteView data) {
+    std::lock_guard guard(mutex_);
+    return ItemFile::decodeOverview(data, requireKeys());
+}
+
+ItemFileHeader VaultStore::verifyRemoteItem(ByteView data, uint64_t expectedVersion) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    ItemFileHeader header = ItemFile::decodeOverview(data, keys).header;
+    if (header.version() < expectedVersion) throw VaultError::corruptItemData();
+    if (!header.deleted()) ItemFile::decodeDetails(data, keys);
+    return header;
+}
+
+void VaultStore::writeRawItem(ByteView data) {
+    std::lock_guard guard(mutex_);
+    ItemFileHeader header = verifyRemoteItem(data, 0);
+    AtomicFile::write(data, itemPath(header.id()));
+}
+
+void VaultStore::writeRawItem(ByteView data, const std::optional<Bytes>& ifCurrentIs) {
+    std::lock_guard guard(mutex_);
+    ItemFileHeader header = verifyRemoteItem(data, 0);
+    auto current = VaultFiles::readIfPresent(itemPath(header.id()), itemFileName(header.id()));
+    if (current != ifCurrentIs) throw SyncError::conflict(itemFileName(header.id()));
+    AtomicFile::write(data, itemPath(header.id()));
+}
+
+Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    struct Side {
+        ByteView bytes;
+        ItemFile::DecodedOverview decoded;
+        ItemDetails details;
+    };
+    auto decodeSide = [&](ByteView bytes) {
+        auto decoded = ItemFile::decodeOverview(bytes, keys);
+        ItemDetails details = decoded.header.deleted() ? ItemDetails() : ItemFile::decodeDetails(bytes, keys);
+        return Side{bytes, std::move(decoded), std::move(details)};
+    };
+    Side localSide = decodeSide(local);
+    Side remoteSide = decodeSide(remote);
+    if (localSide.decoded.header.id() != remoteSide.decoded.header.id()) throw VaultError::corruptItemData();
+
+    // The later edit wins; equal times fall back to the greater content identity (the remote side when equal), so
+    // every device picks the same winner.
+    bool remoteWins;
+    Timestamp localTime = localSide.decoded.overview.updatedAt, remoteTime = remoteSide.decoded.overview.updatedAt;
+    if (localTime != remoteTime) {
+        remoteWins = remoteTime > localTime;
+    } else {
+        std::string localSHA = GitBlob::sha(local), remoteSHA = GitBlob::sha(remote);
+        remoteWins = localSHA == remoteSHA || remoteSHA > localSHA;
+    }
+    const Side& winner = remoteWins ? remoteSide : localSide;
+    const Side& loser = remoteWins ? localSide : remoteSide;
+
+    std::vector<SecretRevision> history;
+    Timestamp loserTime = millisecondPrecision(loser.decoded.overview.updatedAt);
+    for (const auto& [field, value] : loser.details.fields) {  // ascending key order
+        if (value.empty()) continue;
+        auto same = winner.details.fields.find(field);
+        if (same != winner.details.fields.end() && CanonicalText::equal(same->second, value)) continue;
+        bool known = std::any_of(winner.details.history.begin(), winner.details.history.end(), [&](const auto& r) {
+            return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+        });
+        if (!known) history.emplace_back(field, value, loserTime);
+    }
+    bool madeRevisions = !history.empty();
+    history.insert(history.end(), winner.details.history.begin(), winner.details.history.end());
+    if (history.size() > ItemDetails::historyCap) history.resize(ItemDetails::historyCap);
+
+    ItemOverview overview = winner.decoded.overview;
+    if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())
+        overview.tags.push_back("conflict");
+    overview.updatedAt = now();
+    uint64_t version = std::max(localSide.decoded.header.version(), remoteSide.decoded.header.version()) + 1;
+    bool deleted = winner.decoded.header.deleted();
+
+    std::optional<ItemDetails> merged;
+    if (!deleted)
+        merged = ItemDetails(winner.details.fields, std::move(history));
+    else if (madeRevisions)
+        merged = ItemDetails(ItemFields(), std::move(history));
+    return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys);
+}
+
+void VaultStore::replaceManifest(const Manifest& manifest) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    Manifest copy = manifest;
+    copy.deviceID = deviceID_;
+    AtomicFile::write(ManifestFile::encode(copy, keys.manifest()), url_ / Manifest::fileName);
+    setManifest(std::move(copy));
+}
+
+void VaultStore::applyRemoteHeader(ByteView data) {
+    std::lock_guard guard(mutex_);
+    requireKeys();
+    VaultHeader received = VaultHeader::decode(data);
+    size_t before = received.slots.size();
+    std::erase_if(received.slots, [](const KeySlot& s) { return s.isSecureEnclave(); });
+    Bytes bytes = received.slots.size() == before ? Bytes(data.begin(), data.end()) : received.encoded();
+    AtomicFile::write(bytes, url_ / VaultHeader::fileName);
+    {
+        std::lock_guard snapshot(snapshotMutex_);
+        header_ = std::move(received);
+        manifest_.headerHash = ManifestFile::sha256(bytes);
+    }
+    writeManifest(false);
+}
+
+}  // namespace drovane

@@ -1,0 +1,152 @@
+#pragma once
+// The one object through which an open vault folder is created, unlocked, read and written.
+//
+// Folder layout: "vault.vhdr" (header), "manifest.vman" (manifest + HMAC tag), "items/<UUID>.vitem" (item files),
+// "touchid.slot" (this device's hardware-key slot), "sync.json" (sync state), "<name>.local" (local secrets).
+//
+// Thread-safety: every operation that reads or writes files or needs a key holds one recursive mutex for its whole
+// duration, so the session, the sync engine and the bridge may call a store from any thread. The getters (url,
+// header, manifest, isUnlocked, hasSecureEnclaveSlot, secureEnclaveSlot, headerData, manifestData) do not wait for
+// that mutex. unlock(password) runs Argon2id outside it. Keys live in SecureBytes and are wiped by lock().
+// Every failure is a VaultError (SyncError::conflict for a lost compare-and-swap in writeRawItem).
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Bytes.h"
+#include "Crypto/KDFParams.h"
+#include "Crypto/KeySlot.h"
+#include "Crypto/SecureBytes.h"
+#include "Crypto/VaultKeys.h"
+#include "Model/ItemDetails.h"
+#include "Model/ItemFile.h"
+#include "Model/ItemFileHeader.h"
+#include "Model/ItemOverview.h"
+#include "Model/Manifest.h"
+#include "Model/VaultHeader.h"
+#include "Sync/SyncState.h"
+#include "UUID.h"
+
+namespace drovane {
+
+class VaultStore {
+public:
+    static inline const std::string touchIDSlotFileName = "touchid.slot";
+    static inline const std::string syncStateFileName = "sync.json";
+
+    struct LoadResult {
+        std::vector<ItemOverview> items;  // readable live items, newest updatedAt first
+        std::vector<UUID> corrupt;        // unreadable, rolled back or missing items
+    };
+
+    // True when the folder holds "vault.vhdr". Nothing is read.
+    static bool exists(const std::filesystem::path& folder);
+    // Makes a new vault in `folder` (created with its parents, mode 0700) and returns it unlocked. Fails with
+    // io("A vault already exists at <path>") when the folder holds a vault. A failure removes what this call made,
+    // so the same call can simply be retried.
+    static std::shared_ptr<VaultStore> create(const std::filesystem::path& folder, const SecureBytes& password,
+                                              const KDFParams& kdfParams, const UUID& deviceID);
+    // Reads an existing vault's header and returns the store locked.
+    static std::shared_ptr<VaultStore> open(const std::filesystem::path& folder, const UUID& deviceID);
+
+    const std::filesystem::path& url() const { return url_; }
+    std::filesystem::path itemsURL() const { return url_ / "items"; }
+    VaultHeader header() const;
+    Manifest manifest() const;
+    bool isUnlocked() const { return unlocked_.load(); }
+    bool hasSecureEnclaveSlot() const;
+    std::optional<KeySlot> secureEnclaveSlot() const;
+
+    // Unwraps the vault key from the first password slot (Argon2id outside the lock) and unlocks; the header counts
+    // as proven, so a stale header hash in the manifest is re-stamped. On any failure the store is left locked.
+    void unlock(const SecureBytes& password);
+    // Unlocks with a vault key the caller already unwrapped (hardware-key path); the header is not proven, so a
+    // manifest that does not name this header is corruptManifest. On any failure the store is left locked.
+    void unlockWithVaultKey(const SecureBytes& vaultKey);
+    // Wipes and drops the keys. Never fails.
+    void lock();
+    // Lends the vault key to `body` under the lock; VaultError::locked when locked.
+    template <class Body>
+    decltype(auto) withVaultKey(Body&& body) {
+        std::lock_guard guard(mutex_);
+        if (!vaultKey_) throw VaultError::locked();
+        return body(static_cast<const SecureBytes&>(*vaultKey_));
+    }
+    // Keeps a hardware-key slot as this device's "touchid.slot" (never in the shared header).
+    void addSecureEnclaveSlot(const KeySlot& slot);
+    void removeSecureEnclaveSlots();
+    // Re-wraps the vault key under `newPassword`; items stay readable.
+    void changePassword(const SecureBytes& oldPassword, const SecureBytes& newPassword, const KDFParams& kdfParams);
+
+    // Items.
+    LoadResult loadOverviews();
+    ItemDetails details(const UUID& id);
+    // Writes the item with version + 1 and records changed secret fields in the history; returns the overview as
+    // written (updatedAt stamped now unless `stampingNow` is false).
+    ItemOverview save(ItemOverview overview, const ItemDetails& details, bool stampingNow = true);
+    // Replaces the item by a tombstone (version + 1, no details).
+    void deleteItem(const UUID& id);
+
+    // Device-local secrets, sealed in the folder and never synchronised. Names are letters, digits, "-", "_" and
+    // "." and do not start with a dot; anything else is refused with an io error.
+    std::optional<std::string> localSecret(const std::string& name);
+    // An absent or empty value deletes the secret.
+    void setLocalSecret(const std::string& name, const std::optional<std::string>& value);
+
+    // The sync engine's memory of the last round; need not be unlocked.
+    SyncState loadSyncState();
+    void saveSyncState(const SyncState& state);
+
+    // Raw exchange with a remote copy.
+    Bytes headerData() const;
+    Bytes manifestData() const;
+    std::optional<Bytes> itemData(const UUID& id);
+    std::vector<UUID> itemIDsOnDisk();
+    Manifest decodeRemoteManifest(ByteView data);
+    Bytes encodeManifest(const Manifest& manifest);
+    ItemFileHeader verifyRemoteItem(ByteView data, uint64_t expectedVersion);
+    ItemFile::DecodedOverview overview(ByteView data);
+    void writeRawItem(ByteView data);
+    // Writes only when the item's current file equals `expected` (nullopt: the file must not exist); otherwise
+    // SyncError::conflict("<UUID>.vitem").
+    void writeRawItem(ByteView data, const std::optional<Bytes>& ifCurrentIs);
+    // The merged item file of two diverging versions of one item; nothing is written.
+    Bytes mergeConflict(ByteView local, ByteView remote);
+    void replaceManifest(const Manifest& manifest);
+    void applyRemoteHeader(ByteView data);
+
+private:
+    VaultStore(std::filesystem::path url, VaultHeader header, Manifest manifest, UUID deviceID);
+
+    void installKeys(SecureBytes vaultKey);
+    void writeManifest(bool bumpingGeneration);
+    void unlock(const SecureBytes& vaultKey, bool headerProven);
+    void migrateLegacyTouchIDSlot();
+    void writeTouchIDSlot(const KeySlot& slot);
+    void writeHeader(const VaultHeader& header);
+    void readTouchIDSlot();
+    const VaultKeys& requireKeys() const;
+    std::filesystem::path itemPath(const UUID& id) const;
+    std::filesystem::path localSecretPath(const std::string& name) const;
+    void setManifest(Manifest manifest);
+    void setHeader(VaultHeader header);
+
+    const std::filesystem::path url_;
+    const UUID deviceID_;
+    mutable std::recursive_mutex mutex_;
+    // Guards only the values the lock-free getters copy (header_, manifest_, touchIDSlot_).
+    mutable std::mutex snapshotMutex_;
+    VaultHeader header_;
+    Manifest manifest_;
+    std::optional<KeySlot> touchIDSlot_;
+    std::unique_ptr<VaultKeys> keys_;
+    std::unique_ptr<SecureBytes> vaultKey_;
+    std::atomic<bool> unlocked_{false};
+};
+
+}  // namespace drovane

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Model/ItemFile.h"
+#include "Model/ManifestFile.h"
+#include "Model/VaultHeader.h"
+#include "Store/VaultStore.h"
+#include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
+#include "Sync/GitBlob.h"
+#include "Sync/SyncError.h"
+#include "VaultError.h"
+
+using namespace drovane;
+namespace fs = std::filesystem;
+
+namespace {
+
+class VaultStoreSyncSupportTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    UUID device = UUID::random();
+    std::shared_ptr<VaultStore> store = test::makeVault(dir / "vault", device);
+
+    // Saves a version of `overview` stamped at `time` and returns the item file's bytes.
+    Bytes saveAt(ItemOverview overview, Timestamp time, const std::string& password) {
+        overview.updatedAt = time;
+        store->save(overview, test::loginDetails(password), false);
+        return *store->itemData(overview.id());
+    }
+};
+
+}  // namespace
+
+TEST_F(VaultStoreSyncSupportTest, ItemDataOfAnUnknownItemIsAbsent) {
+    EXPECT_EQ(store->itemData(UUID::random()), std::nullopt);
+    EXPECT_TRUE(store->itemIDsOnDisk().empty());
+}
+
+TEST_F(VaultStoreSyncSupportTest, VerifyRemoteItemChecksVersionBoxesAndVault) {
+    auto item = test::loginOverview("mail");
+    saveAt(item, 1.0, "a");
+    saveAt(item, 1.0, "b");
+    saveAt(item, 1.0, "c");
+    saveAt(item, 1.0, "d");
+    Bytes version5 = saveAt(item, 1.0, "e");
+    EXPECT_EQ(store->verifyRemoteItem(version5, 5).version(), 5u);
+    EXPECT_EQ(store->verifyRemoteItem(version5, 4).version(), 5u);
+    try {
+        store->verifyRemoteItem(version5, 6);
+        FAIL();
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.kind(), VaultError::Kind::corruptItemData);
+    }
+    store->deleteItem(item.id());
+    EXPECT_TRUE(store->verifyRemoteItem(*store->itemData(item.id()), 0).deleted());
+
+    test::TempDir otherDir;
+    auto other = test::makeVault(otherDir / "vault");
+    other->save(test::loginOverview("x", item.id()), test::loginDetails("x"));
+    try {
+        store->verifyRemoteItem(*other->itemData(item.id()), 0);
+        FAIL();
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.kind(), VaultError::Kind::authenticationFailed);
+    }
+}
+
+TEST_F(VaultStoreSyncSupportTest, WriteRawItemIsACompareAndSwapOnTheCurrentFile) {
+    auto item = test::loginOverview("mail");
+    Bytes first = saveAt(item, 1.0, "a");
+    Bytes second = saveAt(item, 2.0, "b");
+    fs::path file = dir / "vault" / "items" / (item.id().uuidString() + ".vitem");
+
+    // Expected absent, but a file is there.
+    try {
+        store->writeRawItem(first, std::nullopt);
+        FAIL();
+    } catch (const SyncError& e) {
+        EXPECT_TRUE(e.isConflict());
+        EXPECT_EQ(e.text(), item.id().uuidString() + ".vitem");
+    }
+    // Expected the bytes read earlier, but a save changed the file since.
+    EXPECT_THROW(store->writeRawItem(first, first), SyncError);
+    EXPECT_EQ(*store->itemData(item.id()), second);
+
+    store->writeRawItem(first, second);
+    EXPECT_EQ(*store->itemData(item.id()), first);
+    fs::remove(file);
+    store->writeRawItem(second, std::nullopt);
+    EXPECT_EQ(*store->itemData(item.id()), second);
+}
+
+TEST_F(VaultStoreSyncSupportTest, MergeKeepsTheLaterEditAndRecordsTheOtherAsHistory) {
+    auto item = test::loginOverview("mail");
+    Bytes local = saveAt(item, 2.0, "local-pw");   // version 1, later
+    Bytes remote = saveAt(item, 1.0, "remote-pw");  // version 2, earlier
+
+    Bytes merged = store->mergeConflict(local, remote);
+    auto decoded = store->overview(merged);
+    EXPECT_EQ(decoded.header.version(), 3u);
+    EXPECT_EQ(std::count(decoded.overview.tags.begin(), decoded.overview.tags.end(), "conflict"), 1);
+    store->writeRawItem(merged, remote);
+    ItemDetails details = store->details(item.id());
+    EXPECT_EQ(details.fields.at("password"), "local-pw");
+    ASSERT_FALSE(details.history.empty());
+    EXPECT_EQ(details.history[0].field, "password");
+    EXPECT_EQ(details.history[0].value, "remote-pw");
+    EXPECT_EQ(details.history[0].changedAt, 1.0);
+
+    // Merging again keeps one tag.
+    Bytes again = store->mergeConflict(merged, remote);
+    auto tags = store->overview(again).overview.tags;
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "conflict"), 1);
+}
+
+TEST_F(VaultStoreSyncSupportTest, MergeOfEqualTimesPicksTheGreaterContentIdentity) {
+    auto item = test::loginOverview("mail");
+    Bytes a = saveAt(item, 5.0, "pw-a");
+    Bytes b = saveAt(item, 5.0, "pw-b");
+    auto passwordOf = [&](ByteView merged) {
+        store->writeRawItem(merged);
+        return store->details(item.id()).fields.at("password");
+    };
+    EXPECT_EQ(passwordOf(store->mergeConflict(a, a)), "pw-a");
+    std::string expected = GitBlob::sha(a) > GitBlob::sha(b) ? "pw-a" : "pw-b";
+    EXPECT_EQ(passwordOf(store->mergeConflict(a, b)), expected);
+    EXPECT_EQ(passwordOf(store->mergeConflict(b, a)), expected);
+}
+
+TEST_F(VaultStoreSyncSupportTest, MergeIntoATombstoneKeepsTheLoserOnlyAsHistory) {
+    auto item = test::loginOverview("mail");
+    Bytes live = saveAt(item, 1.0, "pw");
+    store->deleteItem(item.id());
+    Bytes tombstone = *store->itemData(item.id());
+
+    Bytes merged = store->mergeConflict(live, tombstone);
+    auto header = store->overview(merged).header;
+    EXPECT_TRUE(header.deleted());
+    store->withVaultKey([&](const SecureBytes& key) {
+        ItemDetails details = ItemFile::decodeDetails(merged, VaultKeys(key));
+        EXPECT_TRUE(details.fields.empty());
+        ASSERT_EQ(details.history.size(), 1u);
+        EXPECT_EQ(details.history[0].value, "pw");
+        return 0;
+    });
+
+    Bytes bothDeleted = store->mergeConflict(tombstone, tombstone);
+    store->withVaultKey([&](const SecureBytes& key) {
+        EXPECT_THROW(ItemFile::decodeDetails(bothDeleted, VaultKeys(key)), VaultError);
+        return 0;
+    });
+}
+
+TEST_F(VaultStoreSyncSupportTest, MergeCutsHistoryToTenNewestFirst) {
+    auto item = test::loginOverview("mail");
+    ItemFields many;
+    for (int i = 0; i < 12; ++i) many["field" + std::to_string(10 + i)] = "value" + std::to_string(i);
+    ItemOverview older = item;
+    older.updatedAt = 1.0;
+    store->save(older, ItemDetails(many, {}), false);
+    Bytes loser = *store->itemData(item.id());
+    Bytes winner = saveAt(item, 9.0, "pw");
+    store->writeRawItem(store->mergeConflict(loser, winner));
+    auto history = store->details(item.id()).history;
+    ASSERT_EQ(history.size(), 10u);
+    EXPECT_EQ(history[0].field, "field10");
+}
+
+TEST_F(VaultStoreSyncSupportTest, ReplaceManifestStampsThisDevice) {
+    Manifest manifest = store->manifest();
+    manifest.generation = 42;
+    manifest.deviceID = UUID::random();
+    store->replaceManifest(manifest);
+    EXPECT_EQ(store->manifest().generation, 42u);
+    EXPECT_EQ(store->manifest().deviceID, device);
+    EXPECT_EQ(store->decodeRemoteManifest(store->manifestData()).deviceID, device);
+    EXPECT_THROW(store->decodeRemoteManifest(asBytes("short")), VaultError);
+}
+
+TEST_F(VaultStoreSyncSupportTest, ApplyRemoteHeaderKeepsBytesUnlessADeviceSlotMustGo) {
+    VaultHeader header = store->header();
+    header.updatedAt = 99.0;
+    Bytes plain = header.encoded();
+    store->applyRemoteHeader(plain);
+    EXPECT_EQ(store->headerData(), plain);
+    EXPECT_EQ(store->manifest().headerHash, ManifestFile::sha256(plain));
+    uint64_t generation = store->manifest().generation;
+
+    header.slots.push_back(KeySlot(KeySlot::SecureEnclave{Bytes(8, 1), Bytes(100, 2)}));
+    store->applyRemoteHeader(header.encoded());
+    EXPECT_EQ(store->header().slots.size(), 1u);
+    EXPECT_EQ(VaultHeader::decode(store->headerData()).slots.size(), 1u);
+    EXPECT_EQ(store->manifest().generation, generation);
+    EXPECT_THROW(store->applyRemoteHeader(asBytes("{}")), VaultError);
+}

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "Crypto/KeySlot.h"
+#include "Model/ItemFile.h"
+#include "Model/ManifestFile.h"
+#include "Model/VaultHeader.h"
+#include "Store/VaultStore.h"
+#include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
+#include "VaultError.h"
+
+using namespace drovane;
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, ByteView data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+template <class Body>
+VaultError::Kind errorKindOf(Body&& body) {
+    try {
+        body();
+    } catch (const VaultError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "expected a VaultError";
+    return VaultError::Kind::cancelled;
+}
+
+SecureBytes vaultKeyOf(VaultStore& store) {
+    return store.withVaultKey([](const SecureBytes& key) { return key.clone(); });
+}
+
+class VaultStoreTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    fs::path folder = dir / "parent" / "my.vault";
+    UUID device = UUID::random();
+};
+
+}  // namespace
+
+TEST_F(VaultStoreTest, CreateMakesAnUnlockedVaultWithPrivateModesAndGenerationZero) {
+    EXPECT_FALSE(VaultStore::exists(folder));
+    auto store = test::makeVault(folder, device);
+
+    EXPECT_TRUE(store->isUnlocked());
+    EXPECT_TRUE(VaultStore::exists(folder));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder / "items"), 0700u);
+    EXPECT_EQ(modeOf(folder / "vault.vhdr"), 0600u);
+    EXPECT_EQ(modeOf(folder / "manifest.vman"), 0600u);
+
+    auto manifest = store->withVaultKey([&](const SecureBytes& key) {
+        return ManifestFile::decode(readFile(folder / "manifest.vman"), VaultKeys(key).manifest());
+    });
+    EXPECT_EQ(manifest.generation, 0u);
+    EXPECT_EQ(manifest.deviceID, device);
+    EXPECT_TRUE(manifest.versions.empty());
+    EXPECT_EQ(manifest.headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+}
+
+TEST_F(VaultStoreTest, CreateRefusesAFolderThatHoldsAVaultAndLeavesItIntact) {
+    test::makeVault(folder, device);
+    Bytes header = readFile(folder / "vault.vhdr");
+    try {
+        test::makeVault(folder, device);
+        FAIL();
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.text(), "A vault already exists at " + folder.string());
+    }
+    EXPECT_EQ(readFile(folder / "vault.vhdr"), header);
+}
+
+TEST_F(VaultStoreTest, FailedCreateLeavesNothingSoItCanBeRetried) {
+    KDFParams broken = test::fastKDFParams();
+    broken.parallelism = 4;  // refused by the key derivation after the folders were made
+    EXPECT_EQ(errorKindOf([&] { VaultStore::create(folder, test::password(), broken, device); }),
+              VaultError::Kind::corruptHeader);
+    EXPECT_FALSE(fs::exists(dir / "parent"));
+
+    auto store = test::makeVault(folder, device);
+    EXPECT_TRUE(store->isUnlocked());
+}
+
+TEST_F(VaultStoreTest, FailedCreateInAnExistingFolderKeepsItsOtherFiles) {
+    fs::create_directories(folder);
+    writeFile(folder / "notes.txt", asBytes("keep me"));
+    KDFParams broken = test::fastKDFParams();
+    broken.salt.resize(3);
+    EXPECT_THROW(VaultStore::create(folder, test::password(), broken, device), VaultError);
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_FALSE(fs::exists(folder / "items"));
+    EXPECT_FALSE(fs::exists(folder / "manifest.vman"));
+}
+
+TEST_F(VaultStoreTest, UnlocksWithPasswordAndWithVaultKeyAfterLock) {
+    auto created = test::makeVault(folder, device);
+    SecureBytes key = vaultKeyOf(*created);
+    created->lock();
+    created->lock();
+    EXPECT_FALSE(created->isUnlocked());
+    EXPECT_EQ(errorKindOf([&] { vaultKeyOf(*created); }), VaultError::Kind::locked);
+
+    auto store = VaultStore::open(folder, device);
+    EXPECT_FALSE(store->isUnlocked());
+    store->unlock(test::password());
+    EXPECT_TRUE(store->isUnlocked());
+    EXPECT_EQ(store->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+    store->lock();
+    store->unlockWithVaultKey(key);
+    EXPECT_TRUE(vaultKeyOf(*store) == key);
+}
+
+TEST_F(VaultStoreTest, WrongPasswordOrKeyFailsAndLeavesTheStoreLocked) {
+    test::makeVault(folder, device);
+    auto store = VaultStore::open(folder, device);
+    EXPECT_EQ(errorKindOf([&] { store->unlock(test::password("wrong")); }), VaultError::Kind::authenticationFailed);
+    EXPECT_FALSE(store->isUnlocked());
+    EXPECT_EQ(errorKindOf([&] { store->unlockWithVaultKey(SecureBytes(16)); }),
+              VaultError::Kind::authenticationFailed);
+
+    // A failed unlock of an unlocked store drops the keys it held.
+    store->unlock(test::password());
+    EXPECT_THROW(store->unlock(test::password("wrong")), VaultError);
+    EXPECT_FALSE(store->isUnlocked());
+}
+
+TEST_F(VaultStoreTest, OpenNeedsTheHeaderAndRefusesAnUnreadableOne) {
+    fs::create_directories(folder);
+    try {
+        VaultStore::open(folder, device);
+        FAIL();
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.text().rfind("read vault.vhdr: ", 0), 0u) << e.text();
+    }
+    writeFile(folder / "vault.vhdr", asBytes("{\"formatVersion\":2}"));
+    EXPECT_EQ(errorKindOf([&] { VaultStore::open(folder, device); }), VaultError::Kind::corruptHeader);
+}
+
+TEST_F(VaultStoreTest, ChangedManifestIsDetectedAtUnlock) {
+    test::makeVault(folder, device);
+    Bytes manifest = readFile(folder / "manifest.vman");
+    manifest[5] ^= 0x01;
+    writeFile(folder / "manifest.vman", manifest);
+    auto store = VaultStore::open(folder, device);
+    EXPECT_EQ(errorKindOf([&] { store->unlock(test::password()); }), VaultError::Kind::corruptManifest);
+    EXPECT_FALSE(store->isUnlocked());
+}
+
+TEST_F(VaultStoreTest, ChangedHeaderIsReStampedOnlyOnThePasswordPath) {
+    auto created = test::makeVault(folder, device);
+    SecureBytes key = vaultKeyOf(*created);
+    // Re-encode the same header with another updatedAt: the manifest's header hash is now stale.
+    VaultHeader header = created->header();
+    header.updatedAt += 1;
+    writeFile(folder / "vault.vhdr", header.encoded());
+
+    auto viaKey = VaultStore::open(folder, device);
+    EXPECT_EQ(errorKindOf([&] { viaKey->unlockWithVaultKey(key); }), VaultError::Kind::corruptManifest);
+    EXPECT_FALSE(viaKey->isUnlocked());
+
+    auto viaPassword = VaultStore::open(folder, device);
+    viaPassword->unlock(test::password());
+    EXPECT_EQ(viaPassword->manifest().generation, 1u);
+    EXPECT_EQ(viaPassword->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+    viaKey->unlockWithVaultKey(key);
+}
+
+TEST_F(VaultStoreTest, UnlockWhoseFollowUpWriteFailsLeavesTheStoreLocked) {
+    auto created = test::makeVault(folder, device);
+    // A header still holding a hardware-key slot is moved to "touchid.slot" at unlock; make that write fail.
+    VaultHeader header = created->header();
+    header.slots.push_back(KeySlot(KeySlot::SecureEnclave{Bytes(16, 1), Bytes(120, 2)}));
+    writeFile(folder / "vault.vhdr", header.encoded());
+    fs::create_directories(folder / "touchid.slot" / "blocker");
+
+    auto store = VaultStore::open(folder, device);
+    EXPECT_EQ(errorKindOf([&] { store->unlock(test::password()); }), VaultError::Kind::io);
+    EXPECT_FALSE(store->isUnlocked());
+    EXPECT_EQ(errorKindOf([&] { store->loadOverviews(); }), VaultError::Kind::locked);
+}
+
+TEST_F(VaultStoreTest, LegacyHardwareSlotMovesOutOfTheHeaderAtFirstUnlock) {
+    auto created = test::makeVault(folder, device);
+    VaultHeader header = created->header();
+    KeySlot enclave(KeySlot::SecureEnclave{Bytes(16, 1), Bytes(120, 2)});
+    header.slots.push_back(enclave);
+    writeFile(folder / "vault.vhdr", header.encoded());
+
+    auto store = VaultStore::open(folder, device);
+    store->unlock(test::password());
+    EXPECT_EQ(store->manifest().generation, 2u);  // re-stamp, then the header rewrite
+    EXPECT_EQ(store->header().slots.size(), 1u);
+    EXPECT_EQ(store->secureEnclaveSlot(), enclave);
+    EXPECT_TRUE(VaultStore::open(folder, device)->hasSecureEnclaveSlot());
+    store->removeSecureEnclaveSlots();
+    store->removeSecureEnclaveSlots();
+    EXPECT_FALSE(fs::exists(folder / "touchid.slot"));
+}
+
+TEST_F(VaultStoreTest, IgnoresAGarbageOrPasswordDeviceSlot) {
+    auto created = test::makeVault(folder, device);
+    writeFile(folder / "touchid.slot", asBytes("garbage"));
+    EXPECT_FALSE(VaultStore::open(folder, device)->hasSecureEnclaveSlot());
+    writeFile(folder / "touchid.slot", JSONCoding::encode(created->header().slots[0].toJSON()));
+    EXPECT_FALSE(VaultStore::open(folder, device)->hasSecureEnclaveSlot());
+    EXPECT_EQ(errorKindOf([&] { created->addSecureEnclaveSlot(created->header().slots[0]); }),
+              VaultError::Kind::cryptoFailure);
+}
+
+TEST_F(VaultStoreTest, ChangePasswordKeepsItemsReadableAndRetiresTheOldPassword) {
+    auto store = test::makeVault(folder, device);
+    auto saved = store->save(test::loginOverview("mail"), test::loginDetails("s3cret"));
+    Bytes headerBefore = readFile(folder / "vault.vhdr");
+
+    EXPECT_EQ(errorKindOf([&] {
+                  store->changePassword(test::password("wrong"), test::password("new"), test::fastKDFParams());
+              }),
+              VaultError::Kind::authenticationFailed);
+    EXPECT_EQ(readFile(folder / "vault.vhdr"), headerBefore);
+
+    store->changePassword(test::password(), test::password("new"), test::fastKDFParams());
+    auto reopened = VaultStore::open(folder, device);
+    EXPECT_EQ(errorKindOf([&] { reopened->unlock(test::password()); }), VaultError::Kind::authenticationFailed);
+    reopened->unlock(test::password("new"));
+    EXPECT_EQ(reopened->details(saved.id()).fields.at("password"), "s3cret");
+    EXPECT_EQ(reopened->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+}
+
+TEST_F(VaultStoreTest, SaveLoadAndHistoryOfChangedSecrets) {
+    auto store = test::makeVault(folder, device);
+    auto first = store->save(test::loginOverview("mail"), test::loginDetails("one"));
+    EXPECT_EQ(store->manifest().version(first.id()), 1u);
+    EXPECT_TRUE(store->details(first.id()).history.empty());
+
+    auto second = store->save(first, test::loginDetails("two"));
+    ItemDetails details = store->details(first.id());
+    EXPECT_EQ(details.fields.at("password"), "two");
+    ASSERT_EQ(details.history.size(), 1u);
+    EXPECT_EQ(details.history[0].value, "one");
+    EXPECT_EQ(details.history[0].changedAt, second.updatedAt);
+    EXPECT_EQ(store->manifest().version(first.id()), 2u);
+    EXPECT_EQ(store->manifest().generation, 2u);
+
+    auto other = store->save(test::loginOverview("bank"), test::loginDetails("x"));
+    auto loaded = store->loadOverviews();
+    ASSERT_EQ(loaded.items.size(), 2u);
+    EXPECT_EQ(loaded.items[0].id(), other.id());  // newest first
+    EXPECT_TRUE(loaded.corrupt.empty());
+}
+
+TEST_F(VaultStoreTest, DeleteWritesATombstoneThatIsNeitherListedNorReadable) {
+    auto store = test::makeVault(folder, device);
+    auto item = store->save(test::loginOverview("mail"), test::loginDetails("one"));
+    store->deleteItem(item.id());
+    EXPECT_EQ(store->manifest().version(item.id()), 2u);
+    auto loaded = store->loadOverviews();
+    EXPECT_TRUE(loaded.items.empty());
+    EXPECT_TRUE(loaded.corrupt.empty());
+    EXPECT_EQ(errorKindOf([&] { store->details(item.id()); }), VaultError::Kind::corruptItem);
+    auto tombstone = store->overview(*store->itemData(item.id()));
+    EXPECT_TRUE(tombstone.header.deleted());
+    EXPECT_EQ(tombstone.overview.title, "mail");
+
+    // An unreadable item still gets a tombstone, with a placeholder overview.
+    UUID broken = UUID::random();
+    writeFile(folder / "items" / (broken.uuidString() + ".vitem"), asBytes("garbage"));
+    store->deleteItem(broken);
+    auto placeholder = store->overview(*store->itemData(broken));
+    EXPECT_EQ(placeholder.overview.title, "Deleted item");
+    EXPECT_EQ(placeholder.overview.type, ItemType::secureNote);
+}
+
+TEST_F(VaultStoreTest, LoadReportsRolledBackMovedAndMissingItemsAndSkipsStrangers) {
+    auto store = test::makeVault(folder, device);
+    auto a = store->save(test::loginOverview("a"), test::loginDetails("1"));
+    Bytes aVersion1 = *store->itemData(a.id());
+    store->save(a, test::loginDetails("2"));
+    auto b = store->save(test::loginOverview("b"), test::loginDetails("1"));
+    auto c = store->save(test::loginOverview("c"), test::loginDetails("1"));
+    auto items = folder / "items";
+
+    writeFile(items / (a.id().uuidString() + ".vitem"), aVersion1);  // older than the manifest says
+    UUID stranger = UUID::random();
+    writeFile(items / (stranger.uuidString() + ".vitem"), *store->itemData(b.id()));  // b's file under another name
+    fs::remove(items / (c.id().uuidString() + ".vitem"));
+    writeFile(items / ".hidden.vitem", asBytes("x"));
+    writeFile(items / "notes.txt", asBytes("x"));
+    writeFile(items / "not-a-uuid.vitem", asBytes("x"));
+
+    uint64_t generation = store->manifest().generation;
+    auto loaded = store->loadOverviews();
+    ASSERT_EQ(loaded.items.size(), 1u);
+    EXPECT_EQ(loaded.items[0].id(), b.id());
+    std::vector<UUID> corrupt = loaded.corrupt;
+    ASSERT_EQ(corrupt.size(), 3u);
+    EXPECT_EQ(corrupt.back(), c.id());  // missing items come last
+    EXPECT_NE(std::find(corrupt.begin(), corrupt.end(), a.id()), corrupt.end());
+    EXPECT_NE(std::find(corrupt.begin(), corrupt.end(), stranger), corrupt.end());
+    EXPECT_EQ(store->manifest().generation, generation);
+}
+
+TEST_F(VaultStoreTest, LoadRaisesAManifestEntryBelowTheFileOnce) {
+    auto store = test::makeVault(folder, device);
+    auto a = store->save(test::loginOverview("a"), test::loginDetails("1"));
+    Bytes version1Manifest = readFile(folder / "manifest.vman");
+    store->save(a, test::loginDetails("2"));
+    store->save(test::loginOverview("b"), test::loginDetails("1"));
+    writeFile(folder / "manifest.vman", version1Manifest);
+
+    auto reopened = VaultStore::open(folder, device);
+    reopened->unlock(test::password());
+    auto loaded = reopened->loadOverviews();
+    EXPECT_EQ(loaded.items.size(), 2u);
+    EXPECT_TRUE(loaded.corrupt.empty());
+    EXPECT_EQ(reopened->manifest().version(a.id()), 2u);
+    EXPECT_EQ(reopened->manifest().generation, 2u);  // one step for the whole load
+}
+
+TEST_F(VaultStoreTest, LocalSecretsRoundTripAndStayInsideTheFolder) {
+    auto store = test::makeVault(folder, device);
+    store->setLocalSecret("sync-config", "{\"kind\":\"folder\"}");
+    EXPECT_EQ(store->localSecret("sync-config"), "{\"kind\":\"folder\"}");
+    EXPECT_EQ(store->localSecret("never-set"), std::nullopt);
+
+    // The name is the associated data: a file copied under another name does not open.
+    fs::copy_file(folder / "sync-config.local", folder / "other.local");
+    EXPECT_EQ(errorKindOf([&] { store->localSecret("other"); }), VaultError::Kind::authenticationFailed);
+
+    store->setLocalSecret("sync-config", "");
+    EXPECT_FALSE(fs::exists(folder / "sync-config.local"));
+    store->setLocalSecret("never-set", std::nullopt);
+
+    for (const char* name : {"", ".hidden", "../escape", "a/b", "a b", "..", "x\n"}) {
+        EXPECT_EQ(errorKindOf([&] { store->setLocalSecret(name, "v"); }), VaultError::Kind::io) << name;
+        EXPECT_EQ(errorKindOf([&] { store->localSecret(name); }), VaultError::Kind::io) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "parent" / "escape.local"));
+    store->lock();
+    EXPECT_EQ(errorKindOf([&] { store->localSecret("sync-config"); }), VaultError::Kind::locked);
+}
+
+TEST_F(VaultStoreTest, SyncStateIsFreshWhenMissingAndRefusedWhenUnreadable) {
+    auto store = test::makeVault(folder, device);
+    store->lock();  // sync state needs no keys
+    EXPECT_EQ(store->loadSyncState(), SyncState());
+    SyncState state;
+    state.lastGeneration = 7;
+    store->saveSyncState(state);
+    EXPECT_EQ(store->loadSyncState().lastGeneration, 7u);
+
+    writeFile(folder / "sync.json", asBytes("{not json"));
+    try {
+        store->loadSyncState();
+        FAIL();
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.text().rfind("sync.json is unreadable; refusing to sync without the last known generation (", 0),
+                  0u);
+    }
+    EXPECT_EQ(readFile(folder / "sync.json"), toBytes("{not json"));
+}
+
+TEST_F(VaultStoreTest, ConcurrentSavesOfDifferentItemsLoseNothing) {
+    auto store = test::makeVault(folder, device);
+    constexpr int perThread = 25;
+    auto work = [&](const std::string& prefix) {
+        for (int i = 0; i < perThread; ++i)
+            store->save(test::loginOverview(prefix + std::to_string(i)), test::loginDetails("p"));
+    };
+    std::thread one(work, "one"), two(work, "two");
+    one.join();
+    two.join();
+    auto loaded = store->loadOverviews();
+    EXPECT_EQ(loaded.items.size(), 2u * perThread);
+    EXPECT_TRUE(loaded.corrupt.empty());
+    EXPECT_EQ(store->manifest().generation, 2u * perThread);
+    EXPECT_EQ(store->manifest().versions.size(), 2u * perThread);
+}
