@@ -578,7 +578,7 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     }
     bool madeRevisions = !history.empty();
     history.insert(history.end(), winner.details.history.begin(), winner.details.history.end());
-    if (history.size() > ItemDetails::historyCap) history.resize(ItemDetails::historyCap);
+    if (history.size() > ItemDetails::historyCap) history.erase(history.begin() + ItemDetails::historyCap, history.end());
 
     ItemOverview overview = winner.decoded.overview;
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())

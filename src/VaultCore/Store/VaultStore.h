@@ -31,6 +31,7 @@
 #include "Model/VaultHeader.h"
 #include "Sync/SyncState.h"
 #include "UUID.h"
+#include "VaultError.h"
 
 namespace drovane {
 

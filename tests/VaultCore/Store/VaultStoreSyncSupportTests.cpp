@@ -143,13 +143,11 @@ TEST_F(VaultStoreSyncSupportTest, MergeIntoATombstoneKeepsTheLoserOnlyAsHistory)
         EXPECT_TRUE(details.fields.empty());
         ASSERT_EQ(details.history.size(), 1u);
         EXPECT_EQ(details.history[0].value, "pw");
-        return 0;
     });
 
     Bytes bothDeleted = store->mergeConflict(tombstone, tombstone);
     store->withVaultKey([&](const SecureBytes& key) {
         EXPECT_THROW(ItemFile::decodeDetails(bothDeleted, VaultKeys(key)), VaultError);
-        return 0;
     });
 }
 
