@@ -5,10 +5,8 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
+
+#include "Platform/UserDefaults.h"
 
 namespace drovane::ScreenCapturePolicy {
 namespace {
@@ -16,31 +14,6 @@ namespace {
 std::function<bool()>& lookupSlot() {
     static std::function<bool()> lookup;
     return lookup;
-}
-
-std::filesystem::path defaultsFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config && *config) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return {};
-        base = std::filesystem::path(home) / ".config";
-    }
-    return base / "com.qorvanti.drovane" / "defaults.json";
-}
-
-// The plain Boolean lookup: anything but a stored true (absent file, bad JSON, another type) reads as false.
-bool readDefaultsFile() {
-    const auto path = defaultsFile();
-    if (path.empty()) return false;
-    std::ifstream in(path);
-    if (!in) return false;
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) return false;
-    const auto it = json.find(settingKey);
-    return it != json.end() && it->is_boolean() && it->get<bool>();
 }
 
 class Watcher : public QObject {
@@ -60,7 +33,8 @@ private:
 
 bool allowed() {
     const auto& lookup = lookupSlot();
-    return lookup ? lookup() : readDefaultsFile();
+    // The plain Boolean lookup: anything but a stored true reads as false.
+    return lookup ? lookup() : UserDefaults::standard().boolean(settingKey);
 }
 
 void setLookup(std::function<bool()> lookup) { lookupSlot() = std::move(lookup); }

@@ -13,9 +13,8 @@ namespace drovane::ScreenCapturePolicy {
 inline constexpr const char* settingKey = "allowScreenCapture";
 inline constexpr const char* sharingTypeProperty = "drovaneSharingType";
 
-// The setting, read afresh at each call. By default it is read from the user-defaults file
-// ($XDG_CONFIG_HOME/com.qorvanti.drovane/defaults.json); setLookup replaces the source (the session wires its
-// defaults store in; tests inject values). An empty function restores the default.
+// The setting, read afresh at each call from UserDefaults::standard(); setLookup replaces the source (tests inject
+// values). An empty function restores the default.
 bool allowed();
 void setLookup(std::function<bool()> lookup);
 

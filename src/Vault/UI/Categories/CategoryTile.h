@@ -1,0 +1,16 @@
+#pragma once
+// The tile of one category: the look tile of its stored icon and colour names.
+
+#include "UI/Categories/CategoryInfo.h"
+#include "UI/Look/LookTile.h"
+
+namespace drovane {
+
+class CategoryTile : public LookTile {
+    Q_OBJECT
+public:
+    CategoryTile(const CategoryInfo& category, double size, QWidget* parent = nullptr)
+        : LookTile(category.iconName, category.colorName, size, parent) {}
+};
+
+}  // namespace drovane

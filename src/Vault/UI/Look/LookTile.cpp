@@ -1,0 +1,42 @@
+#include "UI/Look/LookTile.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "UI/Categories/CategoryStyle.h"
+#include "UI/Look/StaticGlyph.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+LookTile::LookTile(const QString& iconName, const QString& colorName, double size, QWidget* parent)
+    : QWidget(parent), iconName_(iconName), colorName_(colorName), size_(size) {
+    const int side = static_cast<int>(std::ceil(size));
+    setFixedSize(side, side);
+}
+
+void LookTile::setLook(const QString& iconName, const QString& colorName) {
+    iconName_ = iconName;
+    colorName_ = colorName;
+    update();
+}
+
+int LookTile::glyphSize(const QString& iconName, double size) {
+    return Theme::roundedPoints(size * (CategoryStyle::brandGlyph(iconName) ? 0.74 : 0.54));
+}
+
+void LookTile::paintBackground(QPainter& painter, const QRectF& rect, const QString& colorName) {
+    painter.fillPath(Theme::continuousRoundedRect(rect, rect.width() * 0.28),
+                     Theme::tileGradient(CategoryStyle::color(colorName), rect));
+}
+
+void LookTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF square(0, 0, size_, size_);
+    paintBackground(painter, square, colorName_);
+    StaticGlyph::paint(painter, iconName_, square, glyphSize(), Qt::white);
+}
+
+}  // namespace drovane

@@ -1,0 +1,139 @@
+#include "UI/Look/StylePicker.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "UI/Categories/CategoryStyle.h"
+#include "UI/Look/StaticGlyph.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+StylePicker::StylePicker(const QString& iconName, const QString& colorName, int columns, QStringList names, QWidget* parent)
+    : QWidget(parent), iconName_(iconName), colorName_(colorName), columns_(std::max(columns, 1)), names_(std::move(names)) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void StylePicker::setIconName(const QString& name) {
+    if (name == iconName_) return;
+    iconName_ = name;
+    update();
+    emit iconNameChanged(name);
+}
+
+void StylePicker::setColorName(const QString& name) {
+    if (name == colorName_) return;
+    colorName_ = name;
+    update();
+    emit colorNameChanged(name);
+}
+
+int StylePicker::gridWidth() const { return columns_ * cellWidth + (columns_ - 1) * columnSpacing; }
+
+QSize StylePicker::sizeHint() const {
+    const int rows = (static_cast<int>(names_.size()) + columns_ - 1) / columns_;
+    const int grid = rows > 0 ? rows * cellHeight + (rows - 1) * rowSpacing : 0;
+    return {std::max(gridWidth(), 8 * (swatchSize + 2 * ringInset)), swatchSize + 2 * ringInset + sectionSpacing + grid};
+}
+
+QRectF StylePicker::swatchRect(int index) const {
+    // Spread evenly: the first swatch's ring at the leading edge, the last one's at the trailing edge.
+    const double usable = width() - 2 * ringInset - swatchSize;
+    const double step = usable / (static_cast<double>(CategoryStyle::palette().size()) - 1);
+    return {ringInset + step * index, double(ringInset), double(swatchSize), double(swatchSize)};
+}
+
+QRectF StylePicker::cellRect(int index) const {
+    const int row = index / columns_, column = index % columns_;
+    const double top = swatchSize + 2 * ringInset + sectionSpacing;
+    return {double(column * (cellWidth + columnSpacing)), top + row * (cellHeight + rowSpacing), double(cellWidth),
+            double(cellHeight)};
+}
+
+int StylePicker::selectedSwatch() const {
+    const auto& palette = CategoryStyle::palette();
+    for (size_t i = 0; i < palette.size(); ++i) {
+        if (palette[i].name == colorName_) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int StylePicker::selectedCell() const { return static_cast<int>(names_.indexOf(iconName_)); }
+
+int StylePicker::swatchAt(const QPointF& point) const {
+    for (int i = 0; i < static_cast<int>(CategoryStyle::palette().size()); ++i) {
+        if (swatchRect(i).adjusted(-ringInset, -ringInset, ringInset, ringInset).contains(point)) return i;
+    }
+    return -1;
+}
+
+int StylePicker::cellAt(const QPointF& point) const {
+    for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
+        if (cellRect(i).contains(point)) return i;
+    }
+    return -1;
+}
+
+void StylePicker::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF point = event->position();
+    setCursor(swatchAt(point) >= 0 || cellAt(point) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void StylePicker::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPointF point = event->position();
+    if (const int swatch = swatchAt(point); swatch >= 0) {
+        setColorName(CategoryStyle::palette()[size_t(swatch)].name);
+    } else if (const int cell = cellAt(point); cell >= 0) {
+        setIconName(names_[cell]);
+    }
+}
+
+bool StylePicker::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int swatch = swatchAt(help->pos());
+        if (swatch < 0) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        // The palette name with its first letter in upper case.
+        const QString name = CategoryStyle::palette()[size_t(swatch)].name;
+        QToolTip::showText(help->globalPos(), name.left(1).toUpper() + name.mid(1), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void StylePicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const auto& palette = CategoryStyle::palette();
+    const int ringed = selectedSwatch();
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+        const QRectF swatch = swatchRect(i);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette[size_t(i)].color);
+        painter.drawEllipse(swatch);
+        if (i == ringed) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(Theme::withOpacity(Theme::primary(), 0.85), 2));
+            painter.drawEllipse(swatch.adjusted(-ringInset + 1, -ringInset + 1, ringInset - 1, ringInset - 1));
+        }
+    }
+    const int highlighted = selectedCell();
+    for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
+        const QRectF cell = cellRect(i);
+        const QColor colour = i == highlighted ? Theme::accentColor() : Theme::primary();
+        painter.fillPath(Theme::continuousRoundedRect(cell, 6), Theme::withOpacity(colour, i == highlighted ? 0.16 : 0.05));
+        const double size = CategoryStyle::brandGlyph(names_[i]) ? 19 : 14;
+        StaticGlyph::paint(painter, names_[i], cell, size, colour);
+    }
+}
+
+}  // namespace drovane

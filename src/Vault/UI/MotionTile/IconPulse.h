@@ -1,0 +1,29 @@
+#pragma once
+// The counter a container changes to replay the animated icons below it (the sidebar owns one and bumps it).
+// Setting the value it already has changes nothing.
+
+#include <QObject>
+
+namespace drovane {
+
+class IconPulse : public QObject {
+    Q_OBJECT
+public:
+    explicit IconPulse(int value = 0, QObject* parent = nullptr) : QObject(parent), value_(value) {}
+
+    int value() const { return value_; }
+    void setValue(int value) {
+        if (value == value_) return;
+        value_ = value;
+        emit changed(value);
+    }
+    void bump() { setValue(value_ + 1); }
+
+signals:
+    void changed(int value);
+
+private:
+    int value_;
+};
+
+}  // namespace drovane
