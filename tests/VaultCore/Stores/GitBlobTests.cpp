@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <cstdio>
 #include <fstream>
 
+#include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "Sync/GitBlob.h"
 
@@ -12,12 +12,9 @@ using namespace drovane;
 namespace {
 
 std::string gitHashObject(const std::filesystem::path& file) {
-    std::string command = "git hash-object '" + file.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return "";
-    char line[128] = {};
-    std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
-    ::pclose(pipe);
+    auto result = test::runProgram({"git", "hash-object", file.string()});
+    EXPECT_EQ(result.exitStatus, 0);
+    std::string out = result.output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
