@@ -1,0 +1,70 @@
+#pragma once
+// Merges an open local vault with its remote copy. One sync() is up to three runs; each run is one round that
+// reconciles the header and every item with compare-and-swap writes on both sides and commits the remote vault with
+// one conditional write of "manifest.vman", after which the local vault adopts the round's manifest and sync state.
+// A round that loses a race anywhere leaves the other device's commit intact and the sync runs another round, which
+// starts from what the failed round already transferred.
+//
+// The engine reaches the vault only through VaultStore and the remote only through RemoteStore; it starts no thread
+// and has one remote call in flight at a time. One engine serves one sync() call.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Crypto/SecureBytes.h"
+#include "Model/Manifest.h"
+#include "Store/VaultStore.h"
+#include "Sync/RemoteStore.h"
+#include "Sync/SyncFilter.h"
+#include "Sync/SyncReport.h"
+#include "Sync/SyncState.h"
+#include "UUID.h"
+
+namespace drovane {
+
+class SyncEngine {
+public:
+    // The most runs one sync() makes.
+    static constexpr int maxRounds = 3;
+
+    // Keeps the three collaborators; touches nothing.
+    SyncEngine(std::shared_ptr<VaultStore> store, std::shared_ptr<RemoteStore> remote,
+               std::shared_ptr<const SyncFilter> filter = std::make_shared<SyncEverything>());
+
+    // One synchronisation. VaultError::locked (and no remote call) when the store is locked. A lost race
+    // (SyncError::conflict) starts another run, at most maxRounds in all; the last conflict, and every other error
+    // at once, is thrown unchanged after the working sync state has been saved. On success the local manifest and
+    // "sync.json" hold the committed round's outcome.
+    SyncReport sync();
+
+    // Makes `into` a copy of the remote vault and returns it open and unlocked with its first sync state. Fails with
+    // VaultError::io("A vault already exists at <path>") when `into` holds a vault; SyncError::notFound when the
+    // remote has no header or manifest; VaultError::corruptHeader when the header is not the one the manifest
+    // names; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any
+    // failure nothing of the call is left behind: neither its hidden staging folder nor the new vault.
+    static std::shared_ptr<VaultStore> bootstrap(RemoteStore& remote, const std::filesystem::path& into,
+                                                 const SecureBytes& password, const UUID& deviceID);
+
+private:
+    struct Tally;
+    struct StateBox;
+    struct Outcome;
+    struct Download;
+    class Round;
+
+    SyncReport run(Tally& tally, StateBox& stateBox);
+    Outcome round(Tally& tally, StateBox& stateBox);
+    Outcome initialPush(Tally& tally, SyncState state);
+    RemoteObject fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion);
+    void checkFetched(const UUID& id, const RemoteObject& object, uint64_t expectedVersion);
+    static Download downloadAll(RemoteStore& remote);
+
+    std::shared_ptr<VaultStore> store_;
+    std::shared_ptr<RemoteStore> remote_;
+    std::shared_ptr<const SyncFilter> filter_;
+};
+
+}  // namespace drovane

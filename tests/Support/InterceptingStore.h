@@ -1,0 +1,71 @@
+#pragma once
+// A RemoteStore that hands every call to another store, running a hook first: how a test makes something happen at
+// an exact point of a sync (another computer commits just before this one's manifest write, the user saves an
+// item while it is being downloaded). intercept() keeps a batching store batching, so the engine meets the same
+// kind of store it would without the hook. Header-only, so that any test executable can use it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Sync/RemoteStore.h"
+
+namespace drovane::test {
+
+struct InterceptedCall {
+    enum class Method { get, put, list, remove };
+    Method method;
+    std::string path;  // the prefix for list
+};
+
+using InterceptHook = std::function<void(const InterceptedCall&)>;
+
+template <class Base>
+class InterceptingStore : public Base {
+public:
+    InterceptingStore(std::shared_ptr<RemoteStore> inner, InterceptHook hook)
+        : inner_(std::move(inner)), hook_(std::move(hook)) {}
+
+    std::string displayName() const override { return inner_->displayName(); }
+    std::optional<RemoteObject> get(const std::string& path) override {
+        hook_({InterceptedCall::Method::get, path});
+        return inner_->get(path);
+    }
+    std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override {
+        hook_({InterceptedCall::Method::put, path});
+        return inner_->put(path, data, ifMatch);
+    }
+    std::map<std::string, std::string> list(const std::string& prefix) override {
+        hook_({InterceptedCall::Method::list, prefix});
+        return inner_->list(prefix);
+    }
+    void remove(const std::string& path, const std::optional<std::string>& ifMatch) override {
+        hook_({InterceptedCall::Method::remove, path});
+        inner_->remove(path, ifMatch);
+    }
+    ProbeResult probeConditionalWrites() override { return inner_->probeConditionalWrites(); }
+
+protected:
+    std::shared_ptr<RemoteStore> inner_;
+    InterceptHook hook_;
+};
+
+class InterceptingBatchingStore : public InterceptingStore<BatchingRemoteStore> {
+public:
+    using InterceptingStore::InterceptingStore;
+
+protected:
+    void runBatch(const std::function<void()>& body) override {
+        static_cast<BatchingRemoteStore&>(*inner_).withBatch(body);
+    }
+};
+
+// `inner` behind `hook`; batching when `inner` is.
+inline std::shared_ptr<RemoteStore> intercept(std::shared_ptr<RemoteStore> inner, InterceptHook hook) {
+    if (dynamic_cast<BatchingRemoteStore*>(inner.get()))
+        return std::make_shared<InterceptingBatchingStore>(std::move(inner), std::move(hook));
+    return std::make_shared<InterceptingStore<RemoteStore>>(std::move(inner), std::move(hook));
+}
+
+}  // namespace drovane::test

@@ -1,0 +1,72 @@
+#include "Support/SyncComputer.h"
+
+#include "Support/VaultFixtures.h"
+
+namespace drovane::test {
+
+SyncComputer SyncComputer::withNewVault(int index, const std::filesystem::path& folder, RemoteOpener openRemote) {
+    SyncComputer computer{index, UUID::random(), folder, std::move(openRemote), nullptr};
+    computer.vault = makeVault(folder, computer.deviceID, masterPassword);
+    return computer;
+}
+
+SyncComputer SyncComputer::joining(int index, const std::filesystem::path& folder, RemoteOpener openRemote,
+                                   const std::string& password) {
+    SyncComputer computer{index, UUID::random(), folder, std::move(openRemote), nullptr};
+    auto remote = computer.openRemote(index);
+    computer.vault = SyncEngine::bootstrap(*remote, folder, test::password(password), computer.deviceID);
+    return computer;
+}
+
+SyncReport SyncComputer::sync(InterceptHook hook, std::shared_ptr<const SyncFilter> filter) {
+    std::shared_ptr<RemoteStore> remote = openRemote(index);
+    if (hook) remote = intercept(std::move(remote), std::move(hook));
+    if (!filter) filter = std::make_shared<SyncEverything>();
+    return SyncEngine(vault, std::move(remote), std::move(filter)).sync();
+}
+
+UUID SyncComputer::add(const std::string& title, const std::string& password) {
+    return vault->save(loginOverview(title), loginDetails(password)).id();
+}
+
+void SyncComputer::setPassword(const UUID& id, const std::string& password) {
+    for (const ItemOverview& overview : vault->loadOverviews().items) {
+        if (overview.id() != id) continue;
+        ItemDetails details = vault->details(id);
+        details.fields["password"] = password;
+        vault->save(overview, details);
+        return;
+    }
+    throw std::runtime_error("no live item " + id.uuidString());
+}
+
+void SyncComputer::remove(const UUID& id) { vault->deleteItem(id); }
+
+std::map<std::string, std::string> SyncComputer::passwords() {
+    std::map<std::string, std::string> result;
+    for (const ItemOverview& overview : vault->loadOverviews().items)
+        result[overview.title] = vault->details(overview.id()).fields["password"];
+    return result;
+}
+
+std::vector<std::string> SyncComputer::passwordValues(const UUID& id) {
+    ItemDetails details = vault->details(id);
+    std::vector<std::string> values{details.fields["password"]};
+    for (const SecretRevision& revision : details.history)
+        if (revision.field == "password") values.push_back(revision.value);
+    return values;
+}
+
+std::vector<std::string> SyncComputer::tags(const UUID& id) {
+    for (const ItemOverview& overview : vault->loadOverviews().items)
+        if (overview.id() == id) return overview.tags;
+    throw std::runtime_error("no live item " + id.uuidString());
+}
+
+std::map<std::string, Bytes> SyncComputer::itemFiles() {
+    std::map<std::string, Bytes> files;
+    for (const UUID& id : vault->itemIDsOnDisk()) files[id.uuidString()] = *vault->itemData(id);
+    return files;
+}
+
+}  // namespace drovane::test

@@ -1,0 +1,57 @@
+#pragma once
+// One computer in a sync test: its own vault folder and device id, and a way to open a new store over the shared
+// remote for every sync, as the application does. Used by the two-device scenarios and the engine's own tests.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Store/VaultStore.h"
+#include "Support/InterceptingStore.h"
+#include "Sync/RemoteStore.h"
+#include "Sync/SyncEngine.h"
+#include "Sync/SyncFilter.h"
+#include "UUID.h"
+
+namespace drovane::test {
+
+// Opens one more store over a test's shared remote for computer 0, 1 or 2 (2 is the test itself, arranging and
+// inspecting the remote). A store may keep per-computer caches (a Git work tree), never shared between computers.
+using RemoteOpener = std::function<std::shared_ptr<RemoteStore>(int computer)>;
+
+struct SyncComputer {
+    static constexpr const char* masterPassword = "correct horse battery staple";
+
+    int index = 0;
+    UUID deviceID;
+    std::filesystem::path folder;
+    RemoteOpener openRemote;
+    std::shared_ptr<VaultStore> vault;
+
+    // A computer with a new, empty vault in `folder`.
+    static SyncComputer withNewVault(int index, const std::filesystem::path& folder, RemoteOpener openRemote);
+    // A computer that joins the remote vault through bootstrap into `folder`.
+    static SyncComputer joining(int index, const std::filesystem::path& folder, RemoteOpener openRemote,
+                                const std::string& password = masterPassword);
+
+    // One sync through a fresh store, optionally behind `hook`.
+    SyncReport sync(InterceptHook hook = {}, std::shared_ptr<const SyncFilter> filter = nullptr);
+
+    // A login titled `title` whose "password" field is `password`.
+    UUID add(const std::string& title, const std::string& password);
+    void setPassword(const UUID& id, const std::string& password);
+    void remove(const UUID& id);
+
+    // Title -> "password" field of every live item.
+    std::map<std::string, std::string> passwords();
+    // The item's "password" field followed by every value its history keeps for that field.
+    std::vector<std::string> passwordValues(const UUID& id);
+    std::vector<std::string> tags(const UUID& id);
+    // Every item file on disk, by UUID text.
+    std::map<std::string, Bytes> itemFiles();
+};
+
+}  // namespace drovane::test

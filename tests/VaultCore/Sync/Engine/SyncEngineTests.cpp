@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include "Model/ManifestFile.h"
+#include "Support/BatchingMemoryStore.h"
+#include "Support/MemoryStore.h"
+#include "Support/SyncComputer.h"
+#include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
+#include "Sync/RemotePaths.h"
+#include "Sync/SyncEngine.h"
+#include "Sync/SyncError.h"
+#include "VaultError.h"
+
+namespace drovane::test {
+namespace {
+
+using Method = MemoryStore::Method;
+using ETags = MemoryStore::ETags;
+
+// Keeps items whose title does not start with "private".
+class PublicOnly : public SyncFilter {
+public:
+    bool includes(const ItemOverview& item) const override { return item.title.rfind("private", 0) != 0; }
+    std::string fingerprint() const override { return "public-only"; }
+};
+
+// One computer with a pushed vault of two items over an in-memory remote; a second computer joins when asked.
+class SyncEngineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        a = SyncComputer::withNewVault(0, dir / "a.vault", opener());
+        alpha = a.add("alpha", "alpha-1");
+        beta = a.add("beta", "beta-1");
+        a.sync();
+    }
+
+    RemoteOpener opener() {
+        return [this](int) { return store(); };
+    }
+    std::shared_ptr<MemoryStore> store() {
+        return std::make_shared<MemoryStore>(MemoryStore::Options{.etags = etags}, shared);
+    }
+    SyncReport sync(std::shared_ptr<RemoteStore> remote, std::shared_ptr<const SyncFilter> filter = nullptr) {
+        if (!filter) filter = std::make_shared<SyncEverything>();
+        return SyncEngine(a.vault, std::move(remote), std::move(filter)).sync();
+    }
+    SyncComputer join() { return SyncComputer::joining(1, dir / "b.vault", opener()); }
+
+    Manifest remoteManifest() { return a.vault->decodeRemoteManifest(store()->object(RemotePaths::manifest)->data); }
+    // Seals `manifest` with the vault's key and puts it on the remote behind every store's back.
+    void setRemoteManifest(const Manifest& manifest) {
+        store()->setObject(RemotePaths::manifest, a.vault->encodeManifest(manifest));
+    }
+    // Makes every put of `path` lose its race the first `times` times, as if another device had just written it.
+    static void loseRaces(MemoryStore& memory, const std::string& path, int times) {
+        auto lost = std::make_shared<int>(0);
+        memory.setBeforeCall([=](const MemoryStore::Call& call, int) {
+            if (call.method == Method::put && call.path == path && (*lost)++ < times) throw SyncError::conflict(path);
+        });
+    }
+
+    template <class Call>
+    static void expectVaultError(const VaultError& expected, Call&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "expected " << expected.what();
+        } catch (const VaultError& error) {
+            EXPECT_EQ(error, expected) << error.what();
+        }
+    }
+
+    ETags etags = ETags::gitBlob;
+    TempDir dir;
+    std::shared_ptr<MemoryStore::Remote> shared = std::make_shared<MemoryStore::Remote>();
+    SyncComputer a;
+    UUID alpha, beta;
+};
+
+class SyncEngineOpaqueTest : public SyncEngineTest {
+protected:
+    SyncEngineOpaqueTest() { etags = ETags::opaque; }
+};
+
+// MARK: - Runs and report
+
+TEST(SyncReportTest, ComparesAllFourFields) {
+    EXPECT_EQ(SyncReport(), SyncReport());
+    EXPECT_NE((SyncReport{0, 0, 0, 1}), SyncReport());
+    EXPECT_NE((SyncReport{0, 1, 0, 0}), SyncReport());
+}
+
+TEST_F(SyncEngineTest, LockedVaultFailsBeforeAnyRemoteCall) {
+    a.vault->lock();
+    auto memory = store();
+    auto syncFile = a.folder / SyncState::fileName;
+    auto written = std::filesystem::last_write_time(syncFile);
+    expectVaultError(VaultError::locked(), [&] { sync(memory); });
+    EXPECT_TRUE(memory->calls().empty());
+    EXPECT_EQ(std::filesystem::last_write_time(syncFile), written);
+}
+
+TEST_F(SyncEngineTest, RoundWithNothingChangedReadsTheManifestAndListsOnce) {
+    uint64_t remoteGeneration = remoteManifest().generation;
+    auto memory = store();
+    SyncReport report = sync(memory);
+    EXPECT_EQ(report, (SyncReport{0, 0, 0, remoteGeneration}));
+    EXPECT_EQ(memory->calls(), (std::vector<MemoryStore::Call>{{Method::get, RemotePaths::manifest, std::nullopt},
+                                                                {Method::list, RemotePaths::itemsPrefix, std::nullopt}}));
+    EXPECT_EQ(a.vault->manifest().generation, remoteGeneration);
+    EXPECT_EQ(a.vault->loadSyncState().lastGeneration, remoteGeneration);
+}
+
+TEST_F(SyncEngineOpaqueTest, LostManifestRacesAreRetriedWithoutSendingItemsAgain) {
+    a.setPassword(alpha, "alpha-2");
+    uint64_t remoteGeneration = remoteManifest().generation;
+    auto memory = store();
+    loseRaces(*memory, RemotePaths::manifest, 2);
+
+    SyncReport report = sync(memory);
+    EXPECT_EQ(report.pushed, 1);
+    EXPECT_EQ(report.generation, std::max(remoteGeneration, a.vault->manifest().generation));
+    EXPECT_EQ(remoteManifest().generation, report.generation);
+    int itemPuts = 0;
+    for (const auto& call : memory->calls()) itemPuts += call.method == Method::put && call.path != RemotePaths::manifest;
+    EXPECT_EQ(itemPuts, 1) << "runs 2 and 3 recognise the upload of run 1";
+    EXPECT_EQ(memory->count(Method::list), 3);
+    SyncState saved = a.vault->loadSyncState();
+    EXPECT_EQ(saved.lastGeneration, report.generation);
+    EXPECT_EQ(saved.synced.at(alpha.uuidString()), 2u);
+}
+
+TEST_F(SyncEngineOpaqueTest, ThirdLostRaceIsThrownAndTheWorkingStateSaved) {
+    a.setPassword(alpha, "alpha-2");
+    SyncState before = a.vault->loadSyncState();
+    auto memory = store();
+    loseRaces(*memory, RemotePaths::manifest, 3);
+    try {
+        sync(memory);
+        FAIL() << "expected a conflict";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::conflict(RemotePaths::manifest));
+    }
+    EXPECT_EQ(memory->count(Method::list), 3);
+    SyncState saved = a.vault->loadSyncState();
+    EXPECT_EQ(saved.lastGeneration, before.lastGeneration);
+    EXPECT_EQ(saved.synced, before.synced);
+    const std::string path = RemotePaths::item(alpha);
+    EXPECT_EQ(saved.objects.at(path).etag, memory->object(path)->etag) << "the upload is remembered";
+}
+
+TEST_F(SyncEngineTest, OtherErrorsEndTheSyncAtOnce) {
+    a.setPassword(alpha, "alpha-2");
+    auto memory = store();
+    memory->failCall(Method::list, 1, SyncError::network("offline"));
+    try {
+        sync(memory);
+        FAIL() << "expected a network error";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::network("offline"));
+    }
+    EXPECT_EQ(memory->count(Method::get), 1) << "no second run";
+    EXPECT_EQ(a.vault->loadSyncState().filterFingerprint, "all") << "the working state is saved";
+}
+
+// MARK: - Batching stores
+
+class SyncEngineBatchingTest : public SyncEngineTest {
+protected:
+    std::shared_ptr<BatchingMemoryStore> batching() { return std::make_shared<BatchingMemoryStore>(MemoryStore::Options{}, shared); }
+};
+
+TEST_F(SyncEngineBatchingTest, EachRunIsOneBatch) {
+    auto git = batching();
+    a.setPassword(alpha, "alpha-2");
+    sync(git);
+    EXPECT_EQ(git->batches(), 1);
+    EXPECT_EQ(git->publications(), 1);
+}
+
+// A refused publish must not leave the round's new generation in the state box: nothing of it was committed.
+TEST_F(SyncEngineBatchingTest, RefusedPublishDoesNotRaiseTheRollbackFloor) {
+    auto git = batching();
+    a.setPassword(alpha, "alpha-2");
+    git->failNextPublish(SyncError::conflict("git push"));
+    SyncReport report = sync(git);
+    EXPECT_EQ(git->batches(), 2);
+    EXPECT_EQ(remoteManifest().generation, report.generation);
+    EXPECT_EQ(a.vault->loadSyncState().lastGeneration, report.generation);
+}
+
+TEST_F(SyncEngineBatchingTest, GivingUpAfterRefusedPublishesKeepsTheCommittedState) {
+    auto git = batching();
+    a.setPassword(alpha, "alpha-2");
+    SyncState before = a.vault->loadSyncState();
+    git->failNextPublish(SyncError::conflict("git push"));
+    git->view().setBeforeCall([&](const MemoryStore::Call& call, int) {
+        if (call.method == Method::get && call.path == RemotePaths::manifest)
+            git->failNextPublish(SyncError::conflict("git push"));  // refuses the next batch too
+    });
+    try {
+        sync(git);
+        FAIL() << "expected a conflict";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::conflict("git push"));
+    }
+    SyncState saved = a.vault->loadSyncState();
+    EXPECT_EQ(saved.lastGeneration, before.lastGeneration);
+    EXPECT_EQ(saved.synced, before.synced);
+
+    // Another computer commits meanwhile; the next sync sees its edit as new, not as already synchronised.
+    SyncComputer b = join();
+    b.setPassword(alpha, "from-b");
+    b.sync();
+    SyncReport report = sync(batching());
+    EXPECT_EQ(report.conflicts, 1);
+    auto values = a.passwordValues(alpha);
+    EXPECT_NE(std::find(values.begin(), values.end(), "from-b"), values.end());
+    EXPECT_NE(std::find(values.begin(), values.end(), "alpha-2"), values.end());
+}
+
+// MARK: - Manifest and header
+
+TEST_F(SyncEngineTest, MissingRemoteManifestAfterACommitIsARollback) {
+    uint64_t floor = a.vault->loadSyncState().lastGeneration;
+    store()->removeObject(RemotePaths::manifest);
+    expectVaultError(VaultError::rollbackDetected(floor, 0), [&] { sync(store()); });
+    EXPECT_FALSE(store()->object(RemotePaths::manifest)) << "nothing is pushed over a vanished vault";
+}
+
+TEST_F(SyncEngineTest, OlderRemoteGenerationIsARollback) {
+    Manifest remote = remoteManifest();
+    SyncState state = a.vault->loadSyncState();
+    state.lastGeneration = remote.generation + 1;
+    a.vault->saveSyncState(state);
+    expectVaultError(VaultError::rollbackDetected(remote.generation + 1, remote.generation), [&] { sync(store()); });
+}
+
+TEST_F(SyncEngineTest, ManifestSealedUnderAnotherKeyIsCorrupt) {
+    auto other = makeVault(dir / "other.vault");
+    store()->setObject(RemotePaths::manifest, other->encodeManifest(remoteManifest()));
+    expectVaultError(VaultError::corruptManifest(), [&] { sync(store()); });
+}
+
+TEST_F(SyncEngineTest, RemoteHeaderThatItsManifestDoesNotNameIsCorrupt) {
+    Manifest remote = remoteManifest();
+    remote.headerHash = ManifestFile::sha256(asBytes("another header"));
+    setRemoteManifest(remote);
+    Bytes remoteHeader = store()->object(RemotePaths::header)->data;
+    auto memory = store();
+    expectVaultError(VaultError::corruptHeader(), [&] { sync(memory); });
+    EXPECT_EQ(memory->count(Method::put), 0);
+    EXPECT_EQ(store()->object(RemotePaths::header)->data, remoteHeader);
+}
+
+TEST_F(SyncEngineTest, CommitTakesAGenerationAboveBothSides) {
+    uint64_t remoteGeneration = remoteManifest().generation;
+    for (int i = 0; i < 4; ++i) a.setPassword(alpha, "alpha-" + std::to_string(i));  // each save raises the local one
+    uint64_t localGeneration = a.vault->manifest().generation;
+    ASSERT_GT(localGeneration, remoteGeneration);
+    EXPECT_EQ(sync(store()).generation, localGeneration + 1);
+
+    SyncComputer b = join();
+    for (int i = 0; i < 3; ++i) b.setPassword(beta, "beta-" + std::to_string(i));
+    b.sync();
+    uint64_t higherRemote = remoteManifest().generation;
+    a.setPassword(alpha, "alpha-last");
+    ASSERT_LT(a.vault->manifest().generation, higherRemote);
+    EXPECT_EQ(sync(store()).generation, higherRemote + 1);
+}
+
+// MARK: - Items
+
+TEST_F(SyncEngineTest, RemoteOnlyItemTheFilterExcludesIsDownloadedOnceAndSkipped) {
+    SyncComputer b = join();
+    UUID secret = b.add("private notes", "hidden");
+    b.sync();
+    const std::string path = RemotePaths::item(secret);
+    uint64_t remoteVersion = *remoteManifest().version(secret);
+
+    auto memory = store();
+    SyncReport report = sync(memory, std::make_shared<PublicOnly>());
+    EXPECT_EQ(report.pulled, 0);
+    EXPECT_FALSE(a.vault->itemData(secret));
+    EXPECT_EQ(a.vault->loadSyncState().skipped.at(secret.uuidString()), remoteVersion);
+    EXPECT_EQ(a.vault->manifest().version(secret), remoteVersion);
+
+    auto again = store();
+    sync(again, std::make_shared<PublicOnly>());
+    for (const auto& call : again->calls()) EXPECT_NE(call.path, path) << "not downloaded again";
+    EXPECT_EQ(remoteManifest().version(secret), remoteVersion) << "the remote keeps its copy";
+}
+
+TEST_F(SyncEngineTest, LocalItemTheFilterExcludesStaysOnThisComputer) {
+    UUID secret = a.add("private key", "mine");
+    SyncReport report = sync(store(), std::make_shared<PublicOnly>());
+    EXPECT_EQ(report.pushed, 0);
+    EXPECT_FALSE(store()->object(RemotePaths::item(secret)));
+    EXPECT_FALSE(remoteManifest().version(secret));
+    EXPECT_EQ(a.vault->manifest().version(secret), 1u) << "the local manifest still vouches for it";
+    EXPECT_FALSE(a.vault->loadSyncState().synced.count(secret.uuidString()));
+}
+
+TEST_F(SyncEngineTest, DownloadedFileOfAnotherItemIsCorrupt) {
+    SyncComputer b = join();
+    b.setPassword(alpha, "alpha-2");
+    b.sync();
+    Bytes localAlpha = *a.vault->itemData(alpha);
+    store()->setObject(RemotePaths::item(alpha), *b.vault->itemData(beta));  // beta's file at alpha's path
+    Manifest remote = remoteManifest();
+    remote.set(std::max<uint64_t>(*remote.version(alpha), 2), alpha);
+    setRemoteManifest(remote);
+    expectVaultError(VaultError::corruptItemData(), [&] { sync(store()); });
+    EXPECT_EQ(*a.vault->itemData(alpha), localAlpha);
+}
+
+TEST_F(SyncEngineTest, ListedItemMissingOnTheRemoteIsNotFound) {
+    SyncComputer b = join();
+    UUID gamma = b.add("gamma", "gamma-1");
+    b.sync();
+    store()->removeObject(RemotePaths::item(gamma));
+    try {
+        sync(store());
+        FAIL() << "expected notFound";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::notFound(RemotePaths::item(gamma)));
+    }
+}
+
+TEST_F(SyncEngineTest, ObjectsNoManifestNamesAreLeftAlone) {
+    const std::string stray = RemotePaths::item(UUID::random());
+    store()->setObject(stray, asBytes("not an item"));
+    auto memory = store();
+    sync(memory);
+    for (const auto& call : memory->calls()) EXPECT_NE(call.path, stray);
+    EXPECT_TRUE(store()->object(stray));
+}
+
+// An item on both sides with identical bytes is never merged, even when nothing remembers that they are the same.
+TEST_F(SyncEngineOpaqueTest, IdenticalCopiesWithoutMemoryAreKeptNotMerged) {
+    std::filesystem::remove(a.folder / SyncState::fileName);
+    auto memory = store();
+    SyncReport report = sync(memory);
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(report.pushed, 0);
+    EXPECT_EQ(memory->count(Method::put), 0);
+    for (const UUID& id : {alpha, beta}) {
+        auto tags = a.tags(id);
+        EXPECT_EQ(std::find(tags.begin(), tags.end(), "conflict"), tags.end());
+    }
+    // The fetched objects are remembered: the next round costs the manifest and one listing only.
+    auto next = store();
+    sync(next);
+    EXPECT_EQ(next->calls().size(), 2u);
+}
+
+TEST_F(SyncEngineOpaqueTest, IdenticalBytesUnderANewerRemoteVersionAreCorrupt) {
+    std::filesystem::remove(a.folder / SyncState::fileName);
+    Manifest remote = remoteManifest();
+    remote.set(*remote.version(alpha) + 1, alpha);
+    setRemoteManifest(remote);
+    expectVaultError(VaultError::corruptItemData(), [&] { sync(store()); });
+}
+
+}  // namespace
+}  // namespace drovane::test
