@@ -23,7 +23,7 @@ using InterceptHook = std::function<void(const InterceptedCall&)>;
 
 template <class Base>
 class InterceptingStore : public Base {
-public:
+  public:
     InterceptingStore(std::shared_ptr<RemoteStore> inner, InterceptHook hook)
         : inner_(std::move(inner)), hook_(std::move(hook)) {}
 
@@ -46,16 +46,16 @@ public:
     }
     ProbeResult probeConditionalWrites() override { return inner_->probeConditionalWrites(); }
 
-protected:
+  protected:
     std::shared_ptr<RemoteStore> inner_;
     InterceptHook hook_;
 };
 
 class InterceptingBatchingStore : public InterceptingStore<BatchingRemoteStore> {
-public:
+  public:
     using InterceptingStore::InterceptingStore;
 
-protected:
+  protected:
     void runBatch(const std::function<void()>& body) override {
         static_cast<BatchingRemoteStore&>(*inner_).withBatch(body);
     }

@@ -38,13 +38,13 @@ struct TwoDeviceStoreFactory {
 
 inline void PrintTo(const TwoDeviceStoreFactory& factory, std::ostream* out) { *out << factory.label; }
 
-#define DROVANE_TWO_DEVICE_SCENARIOS(Label, ...)                                                  \
-    INSTANTIATE_TEST_SUITE_P(Label, TwoDeviceScenarios,                                           \
+#define DROVANE_TWO_DEVICE_SCENARIOS(Label, ...)                                                           \
+    INSTANTIATE_TEST_SUITE_P(Label, TwoDeviceScenarios,                                                    \
                              testing::Values(::drovane::test::TwoDeviceStoreFactory{#Label, __VA_ARGS__}), \
                              ::drovane::test::TwoDeviceStoreFactory::name)
 
 class TwoDeviceScenarios : public testing::TestWithParam<TwoDeviceStoreFactory> {
-protected:
+  protected:
     void SetUp() override {
         openRemote = GetParam().makeRemote();
         ASSERT_TRUE(openRemote);
@@ -112,8 +112,8 @@ TEST_P(TwoDeviceScenarios, EditsOnOneSideReachTheOther) {
     EXPECT_EQ(received.pulled, 2);
     EXPECT_EQ(received.pushed, 0);
     EXPECT_EQ(received.conflicts, 0);
-    EXPECT_EQ(b.passwords(), (std::map<std::string, std::string>{
-                                 {"alpha", "alpha-2"}, {"beta", "beta-1"}, {"gamma", "gamma-1"}}));
+    EXPECT_EQ(b.passwords(),
+              (std::map<std::string, std::string>{{"alpha", "alpha-2"}, {"beta", "beta-1"}, {"gamma", "gamma-1"}}));
 
     b.setPassword(gamma, "gamma-2");
     EXPECT_EQ(b.sync().pushed, 1);
@@ -157,8 +157,7 @@ TEST_P(TwoDeviceScenarios, DeletionReachesTheOtherSide) {
 }
 
 TEST_P(TwoDeviceScenarios, PasswordChangeOnOneSideReachesTheOther) {
-    a.vault->changePassword(password(SyncComputer::masterPassword), password("a new master password"),
-                            fastKDFParams());
+    a.vault->changePassword(password(SyncComputer::masterPassword), password("a new master password"), fastKDFParams());
     a.sync();
     b.sync();
     EXPECT_EQ(b.vault->headerData(), a.vault->headerData());

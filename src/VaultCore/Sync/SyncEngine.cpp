@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <tuple>
-#include <vector>
 #include <limits>
 #include <mutex>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "Model/ItemFileHeader.h"
 #include "Model/JSONCoding.h"
@@ -37,7 +37,7 @@ struct SyncEngine::Tally {
         change(value_);
     }
 
-private:
+  private:
     mutable std::mutex lock;
     SyncReport value_;
 };
@@ -53,7 +53,7 @@ struct SyncEngine::StateBox {
         stored_ = state;
     }
 
-private:
+  private:
     mutable std::mutex lock;
     std::optional<SyncState> stored_;
 };
@@ -129,10 +129,14 @@ SyncReport SyncEngine::run(Tally& tally, StateBox& stateBox) {
 
 // One round's working values and steps, in the order they run.
 class SyncEngine::Round {
-public:
+  public:
     Round(SyncEngine& engine, Tally& tally, StateBox& stateBox)
-        : engine_(engine), store_(*engine.store_), remote_(*engine.remote_), filter_(*engine.filter_),
-          tally_(tally), stateBox_(stateBox) {}
+        : engine_(engine),
+          store_(*engine.store_),
+          remote_(*engine.remote_),
+          filter_(*engine.filter_),
+          tally_(tally),
+          stateBox_(stateBox) {}
 
     Outcome run() {
         tallyAtStart_ = tally_.value();
@@ -164,7 +168,7 @@ public:
         }
     }
 
-private:
+  private:
     Outcome initialPushOrRollback() {
         if (state_.lastGeneration != 0) throw VaultError::rollbackDetected(state_.lastGeneration, 0);
         // The push works on its own copy; the box keeps the state as handed over, whatever the push does.
@@ -485,8 +489,8 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     if (!target.has_filename()) target = target.parent_path();  // "work.vault/" names work.vault
     if (VaultStore::exists(target)) throw VaultError::io("A vault already exists at " + into.string());
 
-    fs::path staging = target.parent_path() / ("." + target.filename().string() + ".bootstrap-" +
-                                               UUID::random().uuidString());
+    fs::path staging =
+        target.parent_path() / ("." + target.filename().string() + ".bootstrap-" + UUID::random().uuidString());
     std::vector<fs::path> made = makeFolders(staging / "items");
     // The folders above the staging folder that this call made; the staging folder itself is removed whole.
     std::vector<fs::path> parents(made.begin(), made.end() - std::min<size_t>(made.size(), 2));

@@ -26,7 +26,7 @@
 namespace drovane {
 
 class SyncEngine {
-public:
+  public:
     // The most runs one sync() makes.
     static constexpr int maxRounds = 3;
 
@@ -48,7 +48,7 @@ public:
     static std::shared_ptr<VaultStore> bootstrap(RemoteStore& remote, const std::filesystem::path& into,
                                                  const SecureBytes& password, const UUID& deviceID);
 
-private:
+  private:
     struct Tally;
     struct StateBox;
     struct Outcome;

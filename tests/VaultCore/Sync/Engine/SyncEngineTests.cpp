@@ -19,14 +19,14 @@ using ETags = MemoryStore::ETags;
 
 // Keeps items whose title does not start with "private".
 class PublicOnly : public SyncFilter {
-public:
+  public:
     bool includes(const ItemOverview& item) const override { return item.title.rfind("private", 0) != 0; }
     std::string fingerprint() const override { return "public-only"; }
 };
 
 // One computer with a pushed vault of two items over an in-memory remote; a second computer joins when asked.
 class SyncEngineTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         a = SyncComputer::withNewVault(0, dir / "a.vault", opener());
         alpha = a.add("alpha", "alpha-1");
@@ -77,7 +77,7 @@ protected:
 };
 
 class SyncEngineOpaqueTest : public SyncEngineTest {
-protected:
+  protected:
     SyncEngineOpaqueTest() { etags = ETags::opaque; }
 };
 
@@ -104,8 +104,9 @@ TEST_F(SyncEngineTest, RoundWithNothingChangedReadsTheManifestAndListsOnce) {
     auto memory = store();
     SyncReport report = sync(memory);
     EXPECT_EQ(report, (SyncReport{0, 0, 0, remoteGeneration}));
-    EXPECT_EQ(memory->calls(), (std::vector<MemoryStore::Call>{{Method::get, RemotePaths::manifest, std::nullopt},
-                                                                {Method::list, RemotePaths::itemsPrefix, std::nullopt}}));
+    EXPECT_EQ(memory->calls(),
+              (std::vector<MemoryStore::Call>{{Method::get, RemotePaths::manifest, std::nullopt},
+                                              {Method::list, RemotePaths::itemsPrefix, std::nullopt}}));
     EXPECT_EQ(a.vault->manifest().generation, remoteGeneration);
     EXPECT_EQ(a.vault->loadSyncState().lastGeneration, remoteGeneration);
 }
@@ -121,7 +122,8 @@ TEST_F(SyncEngineOpaqueTest, LostManifestRacesAreRetriedWithoutSendingItemsAgain
     EXPECT_EQ(report.generation, std::max(remoteGeneration, a.vault->manifest().generation));
     EXPECT_EQ(remoteManifest().generation, report.generation);
     int itemPuts = 0;
-    for (const auto& call : memory->calls()) itemPuts += call.method == Method::put && call.path != RemotePaths::manifest;
+    for (const auto& call : memory->calls())
+        itemPuts += call.method == Method::put && call.path != RemotePaths::manifest;
     EXPECT_EQ(itemPuts, 1) << "runs 2 and 3 recognise the upload of run 1";
     EXPECT_EQ(memory->count(Method::list), 3);
     SyncState saved = a.vault->loadSyncState();
@@ -165,8 +167,10 @@ TEST_F(SyncEngineTest, OtherErrorsEndTheSyncAtOnce) {
 // MARK: - Batching stores
 
 class SyncEngineBatchingTest : public SyncEngineTest {
-protected:
-    std::shared_ptr<BatchingMemoryStore> batching() { return std::make_shared<BatchingMemoryStore>(MemoryStore::Options{}, shared); }
+  protected:
+    std::shared_ptr<BatchingMemoryStore> batching() {
+        return std::make_shared<BatchingMemoryStore>(MemoryStore::Options{}, shared);
+    }
 };
 
 TEST_F(SyncEngineBatchingTest, EachRunIsOneBatch) {
