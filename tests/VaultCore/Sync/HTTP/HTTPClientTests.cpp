@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Support/LoopbackHTTPServer.h"
+#include "Support/SyncErrorPrinting.h"
 #include "Sync/HTTPClient.h"
 #include "Sync/SyncError.h"
 

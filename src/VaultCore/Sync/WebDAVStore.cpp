@@ -1,0 +1,263 @@
+#include "Sync/WebDAVStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Sync/DAVMultistatus.h"
+#include "Sync/SyncError.h"
+#include "URL.h"
+#include "Unicode.h"
+
+namespace drovane {
+
+namespace {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+constexpr double requestTimeoutSeconds = 30;
+// How long a 412 may wait for a weak tag of the caller's version to turn strong, and how often it looks.
+constexpr auto weakTagPatience = std::chrono::milliseconds(3000);
+constexpr auto weakTagPoll = std::chrono::milliseconds(150);
+
+const std::string listingBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:resourcetype/>"
+    "</d:prop></d:propfind>";
+
+bool isWeak(const std::string& etag) { return etag.rfind("W/", 0) == 0; }
+
+// The tag without the weak-validator marker: what the server calls it once the moment after a write has passed.
+std::string strongForm(const std::string& etag) { return isWeak(etag) ? etag.substr(2) : etag; }
+
+std::optional<std::string> nonEmptyETag(const HTTPResponse& response) {
+    auto etag = response.header("ETag");
+    if (!etag || etag->empty()) return std::nullopt;
+    return etag;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decoding that fails on a malformed escape or a result that is not UTF-8.
+std::optional<std::string> strictPercentDecode(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (!Unicode::isValid(out)) return std::nullopt;
+    return out;
+}
+
+// The last path component of an href (an absolute path or a full address), decoded; nullopt when unusable.
+std::optional<std::string> listedName(std::string_view href) {
+    if (size_t scheme = href.find("://"); scheme != std::string_view::npos) {
+        size_t slash = href.find('/', scheme + 3);
+        href = slash == std::string_view::npos ? std::string_view() : href.substr(slash);
+    }
+    href = href.substr(0, href.find_first_of("?#"));
+    while (!href.empty() && href.back() == '/') href.remove_suffix(1);
+    auto name = strictPercentDecode(href.substr(href.rfind('/') + 1));
+    // A decoded "/" would name an object deeper down, not one directly below the prefix.
+    if (!name || name->empty() || name->find('/') != std::string::npos || name->find('\0') != std::string::npos)
+        return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+WebDAVStore::WebDAVStore(std::string baseURL, std::string username, std::string password, HTTPSession& session)
+    : baseURL_(std::move(baseURL)),
+      username_(std::move(username)),
+      password_(std::move(password)),
+      http_(session, "webdav") {
+    HTTPClient::requireSecure(baseURL_);
+}
+
+WebDAVStore::~WebDAVStore() { wipe(password_); }
+
+std::string WebDAVStore::displayName() const {
+    auto url = URL::parse(baseURL_);
+    return "WebDAV " + (url && !url->host.empty() ? url->host : baseURL_);
+}
+
+std::string WebDAVStore::address(const std::string& path) const {
+    std::string base = baseURL_;
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    std::string url = base + "/" + HTTPClient::encodeStorePath(path);
+    if (!path.empty() && path.back() == '/' && url.back() != '/') url += '/';
+    return url;
+}
+
+WebDAVStore::Answer WebDAVStore::send(const std::string& method, const std::string& path, Bytes body,
+                                      Headers headers) const {
+    HTTPRequest request;
+    request.method = method;
+    request.url = address(path);
+    request.timeout = requestTimeoutSeconds;
+    request.body = std::move(body);
+    // Sent with every request: the server is never asked to challenge first.
+    std::string credentials = username_ + ":" + password_;
+    request.headers.emplace_back("Authorization", "Basic " + base64Encode(asBytes(credentials)));
+    wipe(credentials);
+    request.headers.emplace_back("User-Agent", "Drovane");
+    for (auto& header : headers) request.headers.push_back(std::move(header));
+
+    struct WipeCredentials {
+        HTTPRequest& request;
+        ~WipeCredentials() { wipe(request.headers.front().second); }
+    } wipeCredentials{request};
+    auto [responseBody, response] = http_.send(request);
+    return {std::move(responseBody), std::move(response)};
+}
+
+SyncError WebDAVStore::fail(int status, const std::string& path) const {
+    if (status == 401 || status == 403) return SyncError::unauthorized();
+    if (status == 404) return SyncError::notFound(path);
+    return SyncError::remote(status, "unexpected response for " + (path.empty() ? std::string("the folder") : path));
+}
+
+std::optional<RemoteObject> WebDAVStore::get(const std::string& path) {
+    Answer answer = send("GET", path);
+    const int status = answer.response.status;
+    if (status == 404) return std::nullopt;
+    if (status != 200) throw fail(status, path);
+    auto etag = nonEmptyETag(answer.response);
+    if (!etag) throw SyncError::remote(0, noETagsMessage);
+    return RemoteObject{std::move(answer.body), strongForm(*etag)};
+}
+
+std::string WebDAVStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
+    auto attempt = [&] {
+        Headers headers{{"Content-Type", "application/octet-stream"}};
+        if (ifMatch)
+            headers.emplace_back("If-Match", *ifMatch);
+        else
+            headers.emplace_back("If-None-Match", "*");
+        return send("PUT", path, Bytes(data.begin(), data.end()), std::move(headers));
+    };
+
+    Answer answer = attempt();
+    bool madeParents = false;
+    if (answer.response.status == 409) {  // the parent collection is missing
+        makeParents(path);
+        madeParents = true;
+        answer = attempt();
+    }
+    if (answer.response.status == 412 && ifMatch && settle(path, *ifMatch) == Holding::theVersion) answer = attempt();
+
+    const int status = answer.response.status;
+    if (status == 200 || status == 201 || status == 204) {
+        if (auto etag = nonEmptyETag(answer.response)) return strongForm(*etag);
+        // The answer carries no tag: read the object back. Its tag names our write only if it still holds our
+        // bytes; otherwise another device wrote in between and the round must look again.
+        Answer readBack = send("GET", path);
+        auto etag = nonEmptyETag(readBack.response);
+        if (readBack.response.status == 200 && etag) {
+            if (!std::equal(readBack.body.begin(), readBack.body.end(), data.begin(), data.end()))
+                throw SyncError::conflict(path);
+            return strongForm(*etag);
+        }
+        if (readBack.response.status == 404) throw SyncError::conflict(path);
+        throw SyncError::remote(0, noETagsMessage);
+    }
+    if (status == 412) throw SyncError::conflict(path);
+    if (status == 404 && ifMatch) throw SyncError::conflict(path);  // the expected version is gone
+    if (status == 409 && madeParents) throw SyncError::conflict(path);
+    throw fail(status, path);
+}
+
+void WebDAVStore::makeParents(const std::string& path) const {
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) folders.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!folders.empty()) folders.pop_back();  // the file's own name
+    std::string folder;
+    for (const std::string& name : folders) {
+        folder += name + "/";
+        const int status = send("MKCOL", folder).response.status;
+        if (status != 201 && status != 405) throw fail(status, folder);  // 405: it is already there
+    }
+}
+
+WebDAVStore::Holding WebDAVStore::settle(const std::string& path, const std::string& ifMatch) const {
+    const auto deadline = std::chrono::steady_clock::now() + weakTagPatience;
+    for (;;) {
+        Answer answer = send("HEAD", path);
+        const int status = answer.response.status;
+        if (status == 404) return Holding::missing;
+        if (status != 200) throw fail(status, path);
+        auto etag = nonEmptyETag(answer.response);
+        if (!etag || strongForm(*etag) != ifMatch) return Holding::another;
+        if (!isWeak(*etag)) return Holding::theVersion;
+        if (std::chrono::steady_clock::now() + weakTagPoll > deadline) return Holding::another;
+        std::this_thread::sleep_for(weakTagPoll);
+    }
+}
+
+std::map<std::string, std::string> WebDAVStore::list(const std::string& prefix) {
+    Answer answer =
+        send("PROPFIND", prefix, toBytes(listingBody), {{"Depth", "1"}, {"Content-Type", "application/xml"}});
+    const int status = answer.response.status;
+    if (status == 404) return {};
+    if (status != 207) throw fail(status, prefix);
+
+    std::map<std::string, std::string> listing;
+    for (const DAVMultistatus::Entry& entry : DAVMultistatus::parse(answer.body)) {
+        if (entry.isCollection) continue;  // the listed folder itself and any subfolder: one level only
+        auto name = listedName(entry.href);
+        if (!name) continue;
+        if (!entry.etag || entry.etag->empty()) throw SyncError::remote(0, noETagsMessage);
+        listing[prefix + *name] = strongForm(*entry.etag);
+    }
+    return listing;
+}
+
+void WebDAVStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
+    Headers headers;
+    if (ifMatch) headers.emplace_back("If-Match", *ifMatch);
+    auto attempt = [&] { return send("DELETE", path, {}, headers).response.status; };
+    auto removed = [](int status) { return status == 200 || status == 202 || status == 204 || status == 404; };
+
+    int status = attempt();
+    if (status == 412 && ifMatch) {
+        switch (settle(path, *ifMatch)) {
+            case Holding::missing:
+                return;  // a missing object counts as removed
+            case Holding::another:
+                throw SyncError::conflict(path);
+            case Holding::theVersion:
+                status = attempt();
+                break;
+        }
+    }
+    if (removed(status)) return;
+    if (status == 412) throw SyncError::conflict(path);
+    throw fail(status, path);
+}
+
+void WebDAVStore::verify() {
+    const int status = send("PROPFIND", "", {}, {{"Depth", "0"}}).response.status;
+    if (status == 200 || status == 207) return;
+    if (status != 404) throw fail(status, "");
+    const int created = send("MKCOL", "").response.status;
+    if (created != 201) throw fail(created, "");
+}
+
+}  // namespace drovane

@@ -1,0 +1,75 @@
+#pragma once
+// A RemoteStore in a folder (collection) of a WebDAV server. Objects are files below the base folder, written with
+// PUT under "If-Match" (replace exactly that version) or "If-None-Match: *" (create only), listed with PROPFIND
+// Depth 1, removed with DELETE; missing parent collections are made with MKCOL. Every request carries HTTP Basic
+// credentials and "User-Agent: Drovane"; plain http is accepted only for the loopback host.
+//
+// ETags are the server's, reported in their strong form: a server that marks a tag weak for a moment after a write
+// (stock Apache does for a second, W/"…") reports the same tag without "W/" a moment later, so the store always
+// drops the marker, and the tag that put returned, get returns and list shows stays one string. Because such a
+// server refuses every If-Match while its tag is weak, a conditional write or removal answered 412 looks at the
+// current tag: when it is still the caller's version, only in weak form, the store waits until the server
+// calls it strong (about a second) and tries once more, the server checking the precondition again.
+//
+// Immutable after creation; any number of calls may run at once from any threads.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Sync/HTTPClient.h"
+#include "Sync/RemoteStore.h"
+#include "Sync/SyncError.h"
+
+namespace drovane {
+
+class WebDAVStore : public RemoteStore {
+  public:
+    // Throws HTTPClient::requireSecure's SyncError for an address that is not https (or http to the loopback
+    // host). The user name and password may be empty; the password is never logged.
+    WebDAVStore(std::string baseURL, std::string username, std::string password,
+                HTTPSession& session = SyncNetwork::session());
+    ~WebDAVStore() override;
+
+    const std::string& baseURL() const { return baseURL_; }
+
+    // "WebDAV " and the base address's host (the whole address when it has none).
+    std::string displayName() const override;
+    std::optional<RemoteObject> get(const std::string& path) override;
+    std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
+    std::map<std::string, std::string> list(const std::string& prefix) override;
+    void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
+
+    // Checks that the base folder exists and creates it (one level) when it does not. Refused credentials give
+    // SyncError::unauthorized; a missing folder above the base gives SyncError::notFound("").
+    void verify();
+
+    // The message of a server that gives no ETag on a read, a write or in a listing.
+    static constexpr const char* noETagsMessage =
+        "This server does not return ETags, which Drovane needs to sync safely. Pick a different server or another "
+        "sync method.";
+
+  private:
+    struct Answer {
+        Bytes body;
+        HTTPResponse response;
+    };
+    // Sends `method` for a store path ("" is the base folder, a trailing "/" a folder) with the credentials.
+    Answer send(const std::string& method, const std::string& path, Bytes body = {},
+                std::vector<std::pair<std::string, std::string>> headers = {}) const;
+    std::string address(const std::string& path) const;
+    SyncError fail(int status, const std::string& path) const;
+    void makeParents(const std::string& path) const;
+    std::optional<std::string> headETag(const std::string& path, bool& missing) const;
+    enum class Holding { missing, another, theVersion };
+    // After a 412 to a request conditioned on `ifMatch`: whether the server holds that version (waiting while it
+    // reports the version's tag only in weak form), another one, or nothing.
+    Holding settle(const std::string& path, const std::string& ifMatch) const;
+
+    std::string baseURL_;
+    std::string username_;
+    std::string password_;
+    HTTPClient http_;
+};
+
+}  // namespace drovane

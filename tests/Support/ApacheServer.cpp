@@ -1,0 +1,166 @@
+#include "ApacheServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "RunProgram.h"
+
+namespace drovane::test {
+
+namespace {
+
+const char* modulesDir = "/usr/lib/apache2/modules";
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void replaceAll(std::string& text, const std::string& field, const std::string& value) {
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+        text.replace(at, field.size(), value);
+}
+
+// A port nothing listens on right now. Another process may take it before Apache binds; start() then retries.
+int freePort() {
+    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no free port on the loopback interface");
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool connected = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return connected;
+}
+
+std::string apacheBinary() { return std::filesystem::exists("/usr/sbin/apache2") ? "/usr/sbin/apache2" : "apache2"; }
+
+}  // namespace
+
+std::filesystem::path ApacheServer::config(const std::string& name) {
+    return std::filesystem::path(DROVANE_TEST_SOURCE_DIR) / "Support" / "apache" / name;
+}
+
+ApacheServer::ApacheServer(const Options& options) {
+    std::filesystem::create_directories(documentRoot());
+    std::filesystem::create_directories(root() / "lock");
+    for (const std::string& folder : options.folders) std::filesystem::create_directories(documentRoot() / folder);
+    bool first = true;
+    for (const auto& [user, password] : options.users) {
+        std::vector<std::string> command{"htpasswd", "-b", "-m"};
+        if (first) command.push_back("-c");
+        command.insert(command.end(), {(root() / "htpasswd").string(), user, password});
+        if (runProgram(command).exitStatus != 0) throw std::runtime_error("htpasswd failed for " + user);
+        first = false;
+    }
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (start(options)) return;
+    throw std::runtime_error("Apache found no free port:\n" + errorLog());
+}
+
+ApacheServer::~ApacheServer() { stop(); }
+
+std::string ApacheServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string ApacheServer::errorLog() const { return readFile(root() / "error.log") + readFile(root() / "console.log"); }
+
+bool ApacheServer::start(const Options& options) {
+    port_ = freePort();
+    std::string text = readFile(config("base.conf"));
+    replaceAll(text, "@SITE@", readFile(options.siteConfig));
+    // Only root may name another user, and Apache refuses to serve as root: a root test run keeps the default.
+    replaceAll(text, "@USER@",
+               ::geteuid() == 0 ? std::string()
+                                : "User #" + std::to_string(::geteuid()) + "\nGroup #" + std::to_string(::getegid()));
+    replaceAll(text, "@ROOT@", root().string());
+    replaceAll(text, "@PORT@", std::to_string(port_));
+    replaceAll(text, "@MODULES_DIR@", modulesDir);
+    const std::string configPath = (root() / "httpd.conf").string();
+    std::ofstream(configPath) << text;
+    std::filesystem::remove(root() / "error.log");
+
+    const std::string binary = apacheBinary();
+    const std::string consolePath = (root() / "console.log").string();
+    std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>("-f"),
+                            const_cast<char*>(configPath.c_str()), const_cast<char*>("-X"), nullptr};
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a crashed test
+        if (::getppid() != parent) ::_exit(127);
+        int log = ::open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) {
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+        }
+        ::setpgid(0, 0);
+        if (binary.front() == '/')
+            ::execv(binary.c_str(), argv.data());
+        else
+            ::execvp(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    pid_ = pid;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            if (errorLog().find("Address already in use") != std::string::npos) return false;
+            throw std::runtime_error("Apache did not start:\n" + errorLog());
+        }
+        if (accepts(port_)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop();
+    throw std::runtime_error("Apache did not accept connections in time:\n" + errorLog());
+}
+
+void ApacheServer::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+}
+
+}  // namespace drovane::test

@@ -1,0 +1,150 @@
+// The WebDAV store against a real Apache 2.4 with mod_dav_fs and Basic authentication, default ETag settings.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "Support/ApacheServer.h"
+#include "Support/RemoteStoreContract.h"
+#include "Support/SyncErrorPrinting.h"
+#include "Sync/WebDAVStore.h"
+
+namespace drovane {
+namespace {
+
+const std::string user = "alice";
+const std::string password = "correct horse:battery";
+
+// One Apache per test process, started on first use and stopped when the process ends.
+test::ApacheServer& apache() {
+    static test::ApacheServer server(
+        {.siteConfig = test::ApacheServer::config("webdav.conf"), .users = {{user, password}}, .folders = {"dav"}});
+    return server;
+}
+
+// A store over a fresh, not yet existing collection: verify() makes it.
+std::unique_ptr<WebDAVStore> freshStore() {
+    static std::atomic<int> counter{0};
+    auto store =
+        std::make_unique<WebDAVStore>(apache().url("/dav/vault" + std::to_string(++counter) + "/"), user, password);
+    store->verify();
+    return store;
+}
+
+}  // namespace
+
+namespace test {
+INSTANTIATE_TEST_SUITE_P(WebDAV, RemoteStoreContract,
+                         testing::Values(RemoteStoreFactory{"Apache", [] { return freshStore(); }, false}),
+                         RemoteStoreFactory::name);
+}  // namespace test
+
+namespace {
+
+template <class Call>
+SyncError thrown(Call&& call) {
+    try {
+        call();
+    } catch (const SyncError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "expected a SyncError";
+    return SyncError::notConfigured();
+}
+
+std::string item(const char* name) { return std::string("items/") + name + ".vitem"; }
+
+TEST(WebDAVApache, WriteIntoAMissingItemsCollectionCreatesIt) {
+    auto store = freshStore();
+    auto folder = apache().documentRoot() / ("dav" + store->baseURL().substr(store->baseURL().find("/vault")));
+    ASSERT_FALSE(std::filesystem::exists(folder / "items"));
+    std::string etag = store->put(item("first"), asBytes("hello"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "items"));
+    EXPECT_EQ(store->get(item("first")), (RemoteObject{toBytes("hello"), etag}));
+}
+
+TEST(WebDAVApache, StaleETagIsAConflictAndWritesNothing) {
+    auto store = freshStore();
+    std::string first = store->put(RemotePaths::manifest, asBytes("one"), std::nullopt);
+    std::string second = store->put(RemotePaths::manifest, asBytes("two"), first);
+    EXPECT_EQ(thrown([&] { store->put(RemotePaths::manifest, asBytes("stale"), first); }),
+              SyncError::conflict(RemotePaths::manifest));
+    EXPECT_EQ(thrown([&] { store->remove(RemotePaths::manifest, first); }), SyncError::conflict(RemotePaths::manifest));
+    EXPECT_EQ(store->get(RemotePaths::manifest), (RemoteObject{toBytes("two"), second}));
+}
+
+TEST(WebDAVApache, WrongCredentialsAreUnauthorized) {
+    auto good = freshStore();
+    good->put(item("x"), asBytes("x"), std::nullopt);
+    for (const auto& [name, secret] :
+         {std::pair<std::string, std::string>{user, "wrong"}, {"mallory", password}, {"", ""}}) {
+        WebDAVStore store(good->baseURL(), name, secret);
+        EXPECT_EQ(thrown([&] { store.get(item("x")); }), SyncError::unauthorized()) << name;
+        EXPECT_EQ(thrown([&] { store.put(item("y"), asBytes("y"), std::nullopt); }), SyncError::unauthorized());
+        EXPECT_EQ(thrown([&] { store.list("items/"); }), SyncError::unauthorized());
+        EXPECT_EQ(thrown([&] { store.remove(item("x"), std::nullopt); }), SyncError::unauthorized());
+        EXPECT_EQ(thrown([&] { store.verify(); }), SyncError::unauthorized());
+    }
+    EXPECT_TRUE(good->get(item("x")));
+}
+
+TEST(WebDAVApache, VerifyMakesTheBaseFolderButNotItsParents) {
+    WebDAVStore nested(apache().url("/dav/missing-parent/vault/"), user, password);
+    // Apache answers MKCOL below a missing folder with 409, as WebDAV asks.
+    EXPECT_EQ(thrown([&] { nested.verify(); }), SyncError::remote(409, "unexpected response for the folder"));
+    EXPECT_FALSE(std::filesystem::exists(apache().documentRoot() / "dav" / "missing-parent"));
+    auto store = freshStore();
+    EXPECT_NO_THROW(store->verify());
+}
+
+TEST(WebDAVApache, ProbeFindsWritesEnforced) {
+    auto store = freshStore();
+    EXPECT_EQ(store->probeConditionalWrites(), ProbeResult::enforced());
+    EXPECT_TRUE(store->list("items/").empty());
+}
+
+// Apache calls a file's ETag weak (W/"…") for a second after it changed and then refuses every If-Match. A round
+// that rewrites an object right after the previous one must still succeed, and every form of the tag agree.
+TEST(WebDAVApache, RewritingRightAfterAWriteWaitsOutTheWeakTag) {
+    auto store = freshStore();
+    const std::string path = item("hot");
+    std::string first = store->put(path, asBytes("1"), std::nullopt);
+    EXPECT_EQ(first.rfind("W/", 0), std::string::npos) << first;
+    EXPECT_EQ(store->get(path)->etag, first);
+    EXPECT_EQ(store->list("items/").at(path), first);
+
+    auto started = std::chrono::steady_clock::now();
+    std::string second = store->put(path, asBytes("2"), first);
+    std::string third = store->put(path, asBytes("3"), second);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_EQ(store->get(path), (RemoteObject{toBytes("3"), third}));
+    store->remove(path, third);
+    EXPECT_EQ(store->get(path), std::nullopt);
+}
+
+TEST(WebDAVApache, AnotherDevicesFreshWriteIsAConflictAtOnce) {
+    auto mine = freshStore();
+    WebDAVStore theirs(mine->baseURL(), user, password);
+    const std::string path = RemotePaths::manifest;
+    std::string old = mine->put(path, asBytes("base"), std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // "base" is old news, its tag strong
+    theirs.put(path, asBytes("theirs"), old);
+
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrown([&] { mine->put(path, asBytes("mine"), old); }), SyncError::conflict(path));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(toString(mine->get(path)->data), "theirs");
+}
+
+TEST(WebDAVApache, NamesWithBlanksAndOtherCharactersRoundTrip) {
+    auto store = freshStore();
+    const std::string path = "items/a b;c%d\u00e9.vitem";
+    std::string etag = store->put(path, asBytes("x"), std::nullopt);
+    EXPECT_EQ(store->list("items/"), (std::map<std::string, std::string>{{path, etag}}));
+    EXPECT_EQ(store->get(path)->etag, etag);
+}
+
+}  // namespace
+}  // namespace drovane

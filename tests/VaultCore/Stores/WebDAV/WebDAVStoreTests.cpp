@@ -1,0 +1,284 @@
+// The store's handling of answers a stock server does not give on demand, against a scripted loopback server.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "Support/LoopbackHTTPServer.h"
+#include "Support/SyncErrorPrinting.h"
+#include "Sync/SyncError.h"
+#include "Sync/WebDAVStore.h"
+
+namespace drovane {
+namespace {
+
+using test::LoopbackHTTPServer;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+std::string reply(int status, const std::string& body = "", const Headers& headers = {}) {
+    return LoopbackHTTPServer::response(status, body, headers);
+}
+
+// Answers each request with the next scripted reply (500 once the script runs out).
+class ScriptedServer {
+  public:
+    explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {}
+
+    std::string base(const std::string& path = "/dav/vault/") const { return server_.url(path); }
+    std::vector<LoopbackHTTPServer::Request> requests() const { return server_.requests(); }
+    std::vector<std::string> calls() const {
+        std::vector<std::string> out;
+        for (const auto& request : requests()) out.push_back(request.method + " " + request.target);
+        return out;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> replies_;
+    size_t next_ = 0;
+    LoopbackHTTPServer server_{[this](const auto&) {
+        std::lock_guard lock(mutex_);
+        return next_ < replies_.size() ? replies_[next_++] : reply(500);
+    }};
+};
+
+template <class Call>
+SyncError thrown(Call&& call) {
+    try {
+        call();
+    } catch (const SyncError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "expected a SyncError";
+    return SyncError::notConfigured();
+}
+
+const SyncError noETags = SyncError::remote(0, WebDAVStore::noETagsMessage);
+
+TEST(WebDAVStore, AcceptsOnlySecureAddressesAndNamesItsHost) {
+    EXPECT_EQ(
+        thrown([] { WebDAVStore("http://192.168.1.10/dav/", "u", "p"); }),
+        SyncError::remote(0, "The address must start with https:// (plain http is only accepted for localhost)."));
+    EXPECT_EQ(thrown([] { WebDAVStore("dav/vault", "u", "p"); }),
+              SyncError::remote(0, "The address is not a valid URL."));
+    EXPECT_EQ(WebDAVStore("http://localhost:8080/dav/", "", "").displayName(), "WebDAV localhost");
+    EXPECT_EQ(WebDAVStore("https://cloud.example.com/remote.php/dav/", "u", "p").displayName(),
+              "WebDAV cloud.example.com");
+}
+
+TEST(WebDAVStore, BuildsTheSameAddressesWithOrWithoutATrailingSlash) {
+    for (const std::string& base : {std::string("/dav/vault/"), std::string("/dav/vault")}) {
+        ScriptedServer server({reply(404), reply(404), reply(404)});
+        WebDAVStore store(server.base(base), "u", "p");
+        store.get("items/x y.vitem");
+        store.list("items/");
+        store.get("");
+        EXPECT_EQ(server.calls(), (std::vector<std::string>{"GET /dav/vault/items/x%20y.vitem",
+                                                            "PROPFIND /dav/vault/items/", "GET /dav/vault/"}))
+            << base;
+    }
+}
+
+TEST(WebDAVStore, SendsBasicCredentialsAndItsNameWithEveryRequest) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"alice", "pa:ss:word", "YWxpY2U6cGE6c3M6d29yZA=="},
+        {"alice", "", "YWxpY2U6"},
+        {"", "", "Og=="},
+    };
+    for (const auto& [user, password, encoded] : cases) {
+        ScriptedServer server({reply(404)});
+        WebDAVStore(server.base(), user, password).get("vault.vhdr");
+        auto request = server.requests().at(0);
+        EXPECT_EQ(request.header("authorization"), "Basic " + encoded);
+        EXPECT_EQ(request.header("user-agent"), "Drovane");
+    }
+}
+
+TEST(WebDAVStore, RefusesDotSegmentsBeforeSendingAnything) {
+    ScriptedServer server({});
+    WebDAVStore store(server.base(), "u", "p");
+    EXPECT_EQ(thrown([&] { store.get("items/../../secret"); }).kind(), SyncError::Kind::remote);
+    EXPECT_EQ(thrown([&] { store.put("../x", asBytes("a"), std::nullopt); }).kind(), SyncError::Kind::remote);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(WebDAVStore, ReadsObjectsAndNeedsTheirETags) {
+    ScriptedServer server({reply(200, "bytes", {{"ETag", "\"abc\""}}), reply(404), reply(200, "no tag"),
+                           reply(200, "x", {{"ETag", "W/\"weak\""}}), reply(401), reply(500)});
+    WebDAVStore store(server.base(), "u", "p");
+    EXPECT_EQ(store.get("vault.vhdr"), (RemoteObject{toBytes("bytes"), "\"abc\""}));
+    EXPECT_EQ(store.get("vault.vhdr"), std::nullopt);
+    EXPECT_EQ(thrown([&] { store.get("vault.vhdr"); }), noETags);
+    EXPECT_EQ(store.get("vault.vhdr")->etag, "\"weak\"");
+    EXPECT_EQ(thrown([&] { store.get("vault.vhdr"); }), SyncError::unauthorized());
+    EXPECT_EQ(thrown([&] { store.get("vault.vhdr"); }), SyncError::remote(500, "unexpected response for vault.vhdr"));
+}
+
+TEST(WebDAVStore, PutSendsExactlyOneConditionAndTheBody) {
+    ScriptedServer server({reply(201, "", {{"ETag", "\"1\""}}), reply(204, "", {{"ETag", "\"2\""}})});
+    WebDAVStore store(server.base(), "u", "p");
+    EXPECT_EQ(store.put("manifest.vman", asBytes("one"), std::nullopt), "\"1\"");
+    EXPECT_EQ(store.put("manifest.vman", asBytes(""), std::string("\"1\"")), "\"2\"");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("if-none-match"), "*");
+    EXPECT_EQ(requests[0].headers.count("if-match"), 0u);
+    EXPECT_EQ(requests[0].body, "one");
+    EXPECT_EQ(requests[0].header("content-type"), "application/octet-stream");
+    EXPECT_EQ(requests[1].header("if-match"), "\"1\"");
+    EXPECT_EQ(requests[1].headers.count("if-none-match"), 0u);
+    EXPECT_EQ(requests[1].header("content-length"), "0");
+}
+
+TEST(WebDAVStore, MissingParentIsCreatedOnceAndASecond409IsAConflict) {
+    ScriptedServer made({reply(409), reply(201), reply(405), reply(201, "", {{"ETag", "\"n\""}})});
+    WebDAVStore store(made.base(), "u", "p");
+    EXPECT_EQ(store.put("items/sub/x.vitem", asBytes("a"), std::nullopt), "\"n\"");
+    EXPECT_EQ(made.calls(),
+              (std::vector<std::string>{"PUT /dav/vault/items/sub/x.vitem", "MKCOL /dav/vault/items/",
+                                        "MKCOL /dav/vault/items/sub/", "PUT /dav/vault/items/sub/x.vitem"}));
+
+    ScriptedServer again({reply(409), reply(201), reply(409)});
+    EXPECT_EQ(thrown([&] { WebDAVStore(again.base(), "u", "p").put("items/x.vitem", asBytes("a"), std::nullopt); }),
+              SyncError::conflict("items/x.vitem"));
+    EXPECT_EQ(again.requests().size(), 3u);
+
+    ScriptedServer refused({reply(409), reply(403)});
+    EXPECT_EQ(thrown([&] { WebDAVStore(refused.base(), "u", "p").put("items/x.vitem", asBytes("a"), std::nullopt); }),
+              SyncError::unauthorized());
+}
+
+TEST(WebDAVStore, StatusesOfAnUploadMapToTheContract) {
+    struct Case {
+        std::vector<std::string> replies;
+        std::optional<std::string> ifMatch;
+        SyncError expected;
+    };
+    const Case cases[] = {
+        {{reply(412)}, std::nullopt, SyncError::conflict("items/x.vitem")},
+        // A refused replacement looks at the current version; here another one is there, or none at all.
+        {{reply(412), reply(200, "", {{"ETag", "\"other\""}})}, "\"mine\"", SyncError::conflict("items/x.vitem")},
+        {{reply(412), reply(404)}, "\"mine\"", SyncError::conflict("items/x.vitem")},
+        {{reply(404)}, "\"mine\"", SyncError::conflict("items/x.vitem")},
+        {{reply(404)}, std::nullopt, SyncError::notFound("items/x.vitem")},
+        {{reply(401)}, std::nullopt, SyncError::unauthorized()},
+        {{reply(507)}, std::nullopt, SyncError::remote(507, "unexpected response for items/x.vitem")},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(c.replies);
+        WebDAVStore store(server.base(), "u", "p");
+        EXPECT_EQ(thrown([&] { store.put("items/x.vitem", asBytes("a"), c.ifMatch); }), c.expected)
+            << c.expected.what();
+        EXPECT_EQ(server.requests().size(), c.replies.size()) << c.expected.what();
+    }
+}
+
+TEST(WebDAVStore, AnUploadWithoutETagReadsItsOwnBytesBack) {
+    ScriptedServer same({reply(201), reply(200, "mine", {{"ETag", "W/\"t\""}})});
+    EXPECT_EQ(WebDAVStore(same.base(), "u", "p").put("items/x.vitem", asBytes("mine"), std::nullopt), "\"t\"");
+    EXPECT_EQ(same.calls().back(), "GET /dav/vault/items/x.vitem");
+
+    // Another device wrote in between: its tag must not pass for ours.
+    ScriptedServer overtaken({reply(204), reply(200, "theirs", {{"ETag", "\"t2\""}})});
+    EXPECT_EQ(thrown([&] {
+                  WebDAVStore(overtaken.base(), "u", "p").put("items/x.vitem", asBytes("mine"), std::string("\"t\""));
+              }),
+              SyncError::conflict("items/x.vitem"));
+
+    ScriptedServer tagless({reply(201), reply(200, "mine")});
+    EXPECT_EQ(thrown([&] { WebDAVStore(tagless.base(), "u", "p").put("items/x.vitem", asBytes("mine"), {}); }),
+              noETags);
+}
+
+TEST(WebDAVStore, ListsOneLevelWithDecodedNames) {
+    const std::string body = R"(<?xml version="1.0"?><d:multistatus xmlns:d="DAV:">
+<d:response><d:href>/dav/vault/items/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>
+<d:getetag>"dir"</d:getetag></d:prop></d:propstat></d:response>
+<d:response><d:href>/dav/vault/items/a%20b.vitem</d:href><d:propstat><d:prop><d:getetag>"1"</d:getetag>
+</d:prop></d:propstat></d:response>
+<d:response><d:href>https://example.com/dav/vault/items/C.vitem</d:href><d:propstat><d:prop><d:getetag>W/"2"</d:getetag>
+</d:prop></d:propstat></d:response>
+<d:response><d:href>/dav/vault/items/sub/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>
+</d:resourcetype></d:prop></d:propstat></d:response>
+<d:response><d:href>/dav/vault/items/bad%zz</d:href><d:propstat><d:prop><d:getetag>"3"</d:getetag>
+</d:prop></d:propstat></d:response>
+<d:response><d:href>/dav/vault/items/a%2F..%2Fb</d:href><d:propstat><d:prop><d:getetag>"4"</d:getetag>
+</d:prop></d:propstat></d:response>
+</d:multistatus>)";
+    ScriptedServer server({reply(207, body)});
+    auto listing = WebDAVStore(server.base(), "u", "p").list("items/");
+    EXPECT_EQ(listing, (std::map<std::string, std::string>{{"items/a b.vitem", "\"1\""}, {"items/C.vitem", "\"2\""}}));
+    auto request = server.requests().at(0);
+    EXPECT_EQ(request.header("depth"), "1");
+    EXPECT_EQ(request.header("content-type"), "application/xml");
+    EXPECT_EQ(request.body.size(), 124u);
+    EXPECT_EQ(request.body,
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
+              "<d:resourcetype/></d:prop></d:propfind>");
+}
+
+TEST(WebDAVStore, ListingFailures) {
+    const std::string tagless = R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/dav/vault/items/a.vitem)"
+                                R"(</d:href></d:response></d:multistatus>)";
+    ScriptedServer server({reply(404), reply(200, "<x/>"), reply(207, tagless), reply(207, "<broken")});
+    WebDAVStore store(server.base(), "u", "p");
+    EXPECT_TRUE(store.list("items/").empty());
+    EXPECT_EQ(thrown([&] { store.list("items/"); }), SyncError::remote(200, "unexpected response for items/"));
+    EXPECT_EQ(thrown([&] { store.list("items/"); }), noETags);
+    EXPECT_EQ(thrown([&] { store.list("items/"); }), SyncError::remote(207, "the server's listing is not valid XML"));
+}
+
+TEST(WebDAVStore, RemoveStatuses) {
+    struct Case {
+        std::vector<std::string> replies;
+        std::optional<std::string> ifMatch;
+        std::optional<SyncError> expected;
+    };
+    const Case cases[] = {
+        {{reply(204)}, "\"e\"", std::nullopt},
+        {{reply(404)}, "\"e\"", std::nullopt},
+        {{reply(200)}, std::nullopt, std::nullopt},
+        {{reply(202)}, std::nullopt, std::nullopt},
+        {{reply(412)}, std::nullopt, SyncError::conflict("items/x.vitem")},
+        {{reply(412), reply(200, "", {{"ETag", "\"new\""}})}, "\"e\"", SyncError::conflict("items/x.vitem")},
+        {{reply(412), reply(404)}, "\"e\"", std::nullopt},  // gone meanwhile: removed all the same
+        {{reply(403)}, std::nullopt, SyncError::unauthorized()},
+        {{reply(500)}, "\"e\"", SyncError::remote(500, "unexpected response for items/x.vitem")},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(c.replies);
+        WebDAVStore store(server.base(), "u", "p");
+        if (c.expected)
+            EXPECT_EQ(thrown([&] { store.remove("items/x.vitem", c.ifMatch); }), *c.expected);
+        else
+            EXPECT_NO_THROW(store.remove("items/x.vitem", c.ifMatch));
+        auto first = server.requests().at(0);
+        EXPECT_EQ(first.method, "DELETE");
+        EXPECT_EQ(first.header("if-match"), c.ifMatch.value_or(""));
+    }
+}
+
+TEST(WebDAVStore, VerifyCreatesTheBaseFolderWhenMissing) {
+    ScriptedServer missing({reply(404), reply(201)});
+    WebDAVStore(missing.base(), "u", "p").verify();
+    EXPECT_EQ(missing.calls(), (std::vector<std::string>{"PROPFIND /dav/vault/", "MKCOL /dav/vault/"}));
+    EXPECT_EQ(missing.requests().at(0).header("depth"), "0");
+    EXPECT_TRUE(missing.requests().at(0).body.empty());
+    EXPECT_EQ(missing.requests().at(0).headers.count("content-type"), 0u);
+
+    ScriptedServer there({reply(207)});
+    EXPECT_NO_THROW(WebDAVStore(there.base(), "u", "p").verify());
+
+    const std::pair<std::vector<std::string>, SyncError> failures[] = {
+        {{reply(500)}, SyncError::remote(500, "unexpected response for the folder")},
+        {{reply(401)}, SyncError::unauthorized()},
+        {{reply(404), reply(409)}, SyncError::remote(409, "unexpected response for the folder")},
+        {{reply(404), reply(404)}, SyncError::notFound("")},
+    };
+    for (const auto& [replies, expected] : failures) {
+        ScriptedServer server(replies);
+        EXPECT_EQ(thrown([&] { WebDAVStore(server.base(), "u", "p").verify(); }), expected) << expected.what();
+    }
+}
+
+}  // namespace
+}  // namespace drovane
