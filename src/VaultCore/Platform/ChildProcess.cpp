@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,11 +119,15 @@ pid_t spawn(const Request& request, int outWrite, int errWrite) {
     return pid;
 }
 
+// Straight system calls: glibc 2.36's <sys/pidfd.h> cannot be used from C++ (its declarations lack C linkage).
+int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int sendSignal(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+
 // The started child until it is reaped. While unreaped its id, and with it the id of its process group, cannot be
 // handed to another process, so signalling either is safe exactly until reap().
 class Child {
 public:
-    explicit Child(pid_t pid) : pid_(pid), pidfd_(::pidfd_open(pid, 0)) {}
+    explicit Child(pid_t pid) : pid_(pid), pidfd_(openPidfd(pid)) {}
     ~Child() {
         if (!reaped_) {
             signalGroup(SIGKILL);
@@ -148,7 +152,7 @@ public:
     void signalGroup(int signal) {
         if (reaped_) return;
         if (pidfd_.isOpen())
-            ::pidfd_send_signal(pidfd_.get(), signal, nullptr, 0);
+            sendSignal(pidfd_.get(), signal);
         else
             ::kill(pid_, signal);
         ::kill(-pid_, signal);

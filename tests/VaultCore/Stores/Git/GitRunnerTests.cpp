@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <csignal>
+
+#include "Platform/ChildProcess.h"
+#include "Support/TempDir.h"
+#include "Sync/GitStore.h"
+
+using namespace drovane;
+using namespace drovane::test;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string signInText =
+    "Git could not sign in. Add your SSH key to the agent (ssh-add) or use a deploy key without a passphrase.";
+const std::string hostKeyText =
+    "The server's SSH host key changed or is unknown. Check it with ssh in a terminal first.";
+const std::string notInstalledText =
+    "Git is not installed. Install git with your package manager, then try again.";
+
+std::set<std::string> lines(const std::string& text) {
+    std::set<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.insert(line);
+    return result;
+}
+
+void writeScript(const fs::path& path, const std::string& text, fs::perms permissions = fs::perms::owner_all) {
+    std::ofstream(path) << text;
+    fs::permissions(path, permissions);
+}
+
+ChildProcess::Request shell(const std::string& script, std::chrono::milliseconds timeout = 10s) {
+    ChildProcess::Request request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", script};
+    request.environment = {"PATH=/usr/bin:/bin"};
+    request.timeout = timeout;
+    return request;
+}
+
+// Whether a process still runs (a zombie waiting for its reaper does not).
+bool isRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+}
+
+TEST(GitRunner, ChildSeesExactlyTheFixedEnvironmentPlusItsOwn) {
+    ::setenv("DROVANE_TEST_LEAK", "1", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    auto result = GitStore::run("/usr/bin/env", {}, std::nullopt, {{"EXTRA", "x y"}, {"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(lines(result.stdoutText), (std::set<std::string>{"PATH=/usr/bin:/bin:/usr/local/bin:/opt/homebrew/bin",
+                                                               "HOME=/home/someone", "LC_ALL=C.UTF-8", "EXTRA=x y"}));
+}
+
+TEST(GitRunner, GitEnvironmentCopiesTheAgentSocketOnlyWhenSet) {
+    std::map<std::string, std::string> expected{
+        {"GIT_TERMINAL_PROMPT", "0"},
+        {"GIT_ALLOW_PROTOCOL", "ssh:https"},
+        {"GIT_SSH_COMMAND", "ssh -o BatchMode=yes -o StrictHostKeyChecking=accept-new -o ConnectTimeout=20"},
+    };
+    ::unsetenv("SSH_AUTH_SOCK");
+    EXPECT_EQ(GitStore::gitEnvironment("ssh:https"), expected);
+    ::setenv("SSH_AUTH_SOCK", "/run/agent.sock", 1);
+    expected["SSH_AUTH_SOCK"] = "/run/agent.sock";
+    EXPECT_EQ(GitStore::gitEnvironment("ssh:https"), expected);
+}
+
+TEST(GitRunner, FixedOptionsComeAsNinePairs) {
+    EXPECT_EQ(GitStore::fixedOptions(),
+              (std::vector<std::string>{"-c", "core.hooksPath=/dev/null", "-c", "user.name=Drovane", "-c",
+                                        "user.email=vault@drovane.invalid", "-c", "commit.gpgsign=false", "-c",
+                                        "protocol.ext.allow=never", "-c", "core.autocrlf=false", "-c", "gc.auto=0",
+                                        "-c", "advice.detachedHead=false", "-c", "core.symlinks=false"}));
+}
+
+TEST(GitRunner, ArgumentsReachTheChildUnchangedWithoutAShell) {
+    auto result = GitStore::run("/usr/bin/printf", {"%s|", "a b", "$HOME", "*", "'q'"}, std::nullopt, {});
+    EXPECT_EQ(result.stdoutText, "a b|$HOME|*|'q'|");
+}
+
+TEST(GitRunner, InputIsEmptyAndTheWorkingFolderIsTheOneGiven) {
+    TempDir dir;
+    auto cat = GitStore::run("/bin/cat", {}, std::nullopt, {});
+    EXPECT_EQ(cat.status, 0);
+    EXPECT_EQ(cat.stdoutText, "");
+    auto pwd = GitStore::run("/bin/pwd", {}, dir.path(), {});
+    EXPECT_EQ(pwd.stdoutText, fs::canonical(dir.path()).string() + "\n");
+}
+
+TEST(ChildProcess, DrainsBothPipesWhileTheChildWritesMoreThanTheyHold) {
+    auto result = ChildProcess::run(
+        shell("head -c 1000000 /dev/zero >&2; head -c 700000 /dev/zero; head -c 300000 /dev/zero >&2; exit 3"));
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.standardError.size(), 1300000u);
+    EXPECT_EQ(result.standardOutput.size(), 700000u);
+    EXPECT_FALSE(result.timedOut);
+}
+
+TEST(GitRunner, OutputThatIsNotUTF8IsReplacedNotRefused) {
+    auto result = GitStore::run("/usr/bin/printf", {"ok\\377\\n"}, std::nullopt, {});
+    EXPECT_EQ(result.stdoutText, "ok\xEF\xBF\xBD\n");
+}
+
+TEST(GitRunner, LaunchFailureIsANetworkError) {
+    try {
+        GitStore::run("/nonexistent/git", {"--version"}, std::nullopt, {});
+        ADD_FAILURE() << "expected a launch failure";
+    } catch (const SyncError& e) {
+        EXPECT_EQ(e, SyncError::network("No such file or directory"));
+    }
+}
+
+TEST(ChildProcess, WatchdogStopsAHungChildAndTheHelpersHoldingItsPipes) {
+    const auto started = std::chrono::steady_clock::now();
+    // The helper keeps standard output open: without the group signal the call would wait for it.
+    auto result = ChildProcess::run(shell("sleep 60 & echo $!; wait", 300ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    pid_t helper = std::atoi(std::string(result.standardOutput.begin(), result.standardOutput.end()).c_str());
+    ASSERT_GT(helper, 0);
+    for (int i = 0; i < 100 && isRunning(helper); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(isRunning(helper));
+}
+
+TEST(ChildProcess, WatchdogKillsAChildThatIgnoresTheRequestToEnd) {
+    auto result = ChildProcess::run(shell("trap '' TERM; sleep 60", 200ms));
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, 128 + SIGKILL);
+}
+
+TEST(GitRunner, WatchdogEndsACommandAsAFailedOne) {
+    auto result = GitStore::run("/bin/sleep", {"60"}, std::nullopt, {}, 200ms);
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(GitStore::map(result.stderrText, false), SyncError::remote(0, "git failed"));
+}
+
+struct Mapped {
+    std::string text;
+    bool pushing;
+    SyncError expected;
+};
+
+TEST(GitRunner, MapsGitsWordsToErrors) {
+    const std::vector<Mapped> cases{
+        {"To /srv/v.git\n ! [rejected]        HEAD -> main (fetch first)\nerror: failed to push some refs", true,
+         SyncError::conflict("git push")},
+        {"hint: Updates were rejected because the tip is behind (non-fast-forward)", true,
+         SyncError::conflict("git push")},
+        {"error: failed to update ref 'refs/heads/main'", true, SyncError::conflict("git push")},
+        {" ! [rejected] main (fetch first)\nerror: failed to push", false, SyncError::remote(0, "error: failed to push")},
+        {"rejected\ngit@host: Permission denied (publickey).", true, SyncError::conflict("git push")},
+        {"rejected\ngit@host: Permission denied (publickey).", false, SyncError::remote(0, signInText)},
+        {"fatal: Authentication failed for 'https://example.com/v.git/'", false, SyncError::remote(0, signInText)},
+        {"fatal: could not read Username for 'https://example.com': terminal prompts disabled", false,
+         SyncError::remote(0, signInText)},
+        {"fatal: could not read Password for 'https://example.com'", false,
+         SyncError::remote(0, "fatal: could not read Password for 'https://example.com'")},
+        {"Host key verification failed.\nfatal: Could not read from remote repository.", false,
+         SyncError::remote(0, hostKeyText)},
+        {"ssh: Could Not Resolve hostname nowhere\r\nFatal: Could Not Read From Remote Repository.\n", false,
+         SyncError::network("Fatal: Could Not Read From Remote Repository.")},
+        {"fatal: unable to access 'https://x/': Connection timed out", false,
+         SyncError::network("fatal: unable to access 'https://x/': Connection timed out")},
+        {"ERROR: Repository Not Found.\nfatal: Could not read from remote repository.", false,
+         SyncError::notFound("the repository")},
+        {"fatal: '/srv/none.git' does not appear to be a git repository", false, SyncError::notFound("the repository")},
+        {"remote: Repository not found.\nfatal: repository 'https://example.com/none.git/' not found", false,
+         SyncError::notFound("the repository")},
+        {"fatal: repository 'http://127.0.0.1:8080/git/none.git/' not found", true,
+         SyncError::notFound("the repository")},
+        {"", false, SyncError::remote(0, "git failed")},
+        {" \n\n \n", false, SyncError::remote(0, "git failed")},
+        {"first\n\nsecond  \n\n", false, SyncError::remote(0, "second")},
+    };
+    for (const Mapped& c : cases) EXPECT_EQ(GitStore::map(c.text, c.pushing), c.expected) << c.text;
+}
+
+TEST(GitRunner, LocatesTheFirstCandidateThatAnswers) {
+    TempDir dir;
+    writeScript(dir / "not-executable", "#!/bin/sh\nexit 0\n", fs::perms::owner_read | fs::perms::owner_write);
+    writeScript(dir / "broken", "#!/bin/sh\nexit 1\n");
+    writeScript(dir / "working", "#!/bin/sh\n[ \"$1\" = --version ] && echo git version 9\n");
+    fs::create_directory(dir / "folder");
+
+    EXPECT_EQ(GitStore::locateGitAmong({dir / "missing", dir / "not-executable", dir / "folder", dir / "broken",
+                                        dir / "working", "/usr/bin/git"}),
+              (dir / "working").string());
+    try {
+        GitStore::locateGitAmong({dir / "missing", dir / "not-executable", dir / "broken"});
+        ADD_FAILURE() << "expected git to be missing";
+    } catch (const SyncError& e) {
+        EXPECT_EQ(e, SyncError::remote(0, notInstalledText));
+    }
+    const std::string found = GitStore::locateGit();
+    EXPECT_EQ(GitStore::locateGit(), found);
+    EXPECT_EQ(GitStore::run(found, {"--version"}, std::nullopt, {}).stdoutText.rfind("git version ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "GitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace drovane::test {
+
+namespace fs = std::filesystem;
+
+GitSandbox::GitSandbox() {
+    fs::create_directories(home());
+    ::setenv("HOME", home().c_str(), 1);
+}
+
+fs::path GitSandbox::makeBareRepository(const std::string& name) {
+    const fs::path path = dir_ / name;
+    ProgramResult made = git({"init", "-q", "--bare", "-b", "main", path.string()});
+    EXPECT_EQ(made.exitStatus, 0) << "git init --bare " << path;
+    return path;
+}
+
+std::unique_ptr<GitStore> GitSandbox::store(const std::string& url, const std::string& computer,
+                                            const std::string& prefix, const std::string& protocols) {
+    return std::make_unique<GitStore>(GitConfig(url, "main", prefix), cacheRoot(computer), protocols);
+}
+
+ProgramResult GitSandbox::git(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"git", "-c", "safe.directory=*"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runProgram(command);
+}
+
+int GitSandbox::commitCount(const fs::path& repository, const std::string& branch) {
+    if (git({"-C", repository.string(), "rev-parse", "-q", "--verify", "refs/heads/" + branch}).exitStatus != 0)
+        return 0;
+    ProgramResult counted = git({"-C", repository.string(), "rev-list", "--count", "refs/heads/" + branch});
+    return counted.exitStatus == 0 ? std::atoi(counted.output.c_str()) : -1;
+}
+
+std::vector<std::string> GitSandbox::commitSubjects(const fs::path& repository, const std::string& branch) {
+    std::vector<std::string> subjects;
+    if (commitCount(repository, branch) == 0) return subjects;
+    std::istringstream lines(git({"-C", repository.string(), "log", "--format=%s", "refs/heads/" + branch}).output);
+    for (std::string line; std::getline(lines, line);) subjects.push_back(line);
+    return subjects;
+}
+
+std::optional<std::string> GitSandbox::committedFile(const fs::path& repository, const std::string& path,
+                                                     const std::string& branch) {
+    ProgramResult shown = git({"-C", repository.string(), "show", "refs/heads/" + branch + ":" + path});
+    if (shown.exitStatus != 0) return std::nullopt;
+    return shown.output;
+}
+
+}  // namespace drovane::test
