@@ -110,12 +110,12 @@ std::string GitHubStore::contentsURL(const std::string& path, bool ref) const {
 
 HTTPRequest GitHubStore::request(std::string method, std::string url) const {
     HTTPRequest request;
-    request.headers = {
-        {"Authorization", "Bearer " + token_},
-        {"Accept", "application/vnd.github+json"},
-        {"X-GitHub-Api-Version", "2022-11-28"},
-        {"User-Agent", "Drovane"},
-    };
+    request.headers.reserve(5);
+    std::string authorization = "Bearer " + token_;  // moved, not copied, so send() wipes the only copy
+    request.headers.emplace_back("Authorization", std::move(authorization));
+    request.headers.emplace_back("Accept", "application/vnd.github+json");
+    request.headers.emplace_back("X-GitHub-Api-Version", "2022-11-28");
+    request.headers.emplace_back("User-Agent", "Drovane");
     if (method == "PUT") request.headers.emplace_back("Content-Type", "application/json");
     request.method = std::move(method);
     request.url = std::move(url);
