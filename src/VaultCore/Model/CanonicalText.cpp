@@ -18,9 +18,9 @@ bool isASCII(std::string_view text) {
 // Runs utf8proc_map over the text; false when it is not valid UTF-8.
 bool mapped(std::string_view text, int options, std::string& out) {
     utf8proc_uint8_t* result = nullptr;
-    utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                                           static_cast<utf8proc_ssize_t>(text.size()), &result,
-                                           static_cast<utf8proc_option_t>(options));
+    utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &result, static_cast<utf8proc_option_t>(options));
     if (length < 0) return false;
     out.assign(reinterpret_cast<const char*>(result), static_cast<size_t>(length));
     std::free(result);

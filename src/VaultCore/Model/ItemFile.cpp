@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Crypto/AEAD.h"
+#include "Model/SecretJSON.h"
 #include "VaultError.h"
 
 namespace drovane::ItemFile {
@@ -33,12 +34,10 @@ void appendBox(Bytes& out, ByteView box) {
     out.insert(out.end(), box.begin(), box.end());
 }
 
-// The value's JSON in guarded memory, every ordinary copy on the way wiped.
+// The value's JSON in guarded memory; the tree's copies of the texts are wiped too.
 SecureBytes plainJSON(JSONCoding::JSON json) {
-    Bytes text = JSONCoding::encode(json);
+    SecureBytes plain = SecretJSON::encode(json);
     JSONCoding::wipeStrings(json);
-    SecureBytes plain(text);
-    wipe(text);
     return plain;
 }
 
@@ -80,7 +79,7 @@ ItemDetails decodeDetails(ByteView data, const VaultKeys& keys) {
     SecureBytes plain = AEAD::open(box.bytes, keys.item(), data.first(ItemFileHeader::size));
     JSONCoding::JSON json;
     try {
-        json = JSONCoding::decode(plain.view());
+        json = SecretJSON::decode(plain.view());
         ItemDetails details = ItemDetails::fromJSON(json);
         JSONCoding::wipeStrings(json);
         return details;

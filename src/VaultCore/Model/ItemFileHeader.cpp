@@ -37,7 +37,8 @@ Bytes ItemFileHeader::encoded() const {
 }
 
 ItemFileHeader ItemFileHeader::decode(ByteView data) {
-    if (data.size() < size || !std::equal(magic.begin(), magic.end(), data.begin())) throw VaultError::corruptItemData();
+    if (data.size() < size || !std::equal(magic.begin(), magic.end(), data.begin()))
+        throw VaultError::corruptItemData();
     UUID id;
     std::copy_n(data.begin() + 4, id.bytes.size(), id.bytes.begin());
     auto milliseconds = static_cast<int64_t>(readBigEndian(data, 28));

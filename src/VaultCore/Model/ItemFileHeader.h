@@ -19,7 +19,7 @@
 namespace drovane {
 
 class ItemFileHeader {
-public:
+  public:
     static constexpr std::array<uint8_t, 4> magic = {0x56, 0x49, 0x54, 0x31};  // "VIT1"
     static constexpr size_t size = 41;
 
@@ -39,7 +39,7 @@ public:
 
     bool operator==(const ItemFileHeader&) const = default;
 
-private:
+  private:
     UUID id_;
     uint64_t version_;
     Timestamp updatedAt_;

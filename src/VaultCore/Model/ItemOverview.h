@@ -15,7 +15,7 @@
 namespace drovane {
 
 class ItemOverview {
-public:
+  public:
     // Rounds both timestamps to whole milliseconds.
     ItemOverview(UUID id, ItemType type, std::string title, std::optional<std::string> username,
                  std::vector<std::string> urls, std::vector<std::string> bundleIDs, std::vector<std::string> tags,
@@ -28,7 +28,7 @@ public:
     std::vector<std::string> urls;       // as the user typed them
     std::vector<std::string> bundleIDs;  // linked applications
     std::vector<std::string> tags;
-    std::optional<UUID> categoryID;      // the id of a `category` item
+    std::optional<UUID> categoryID;  // the id of a `category` item
     bool favorite;
     Timestamp createdAt;
     Timestamp updatedAt;
@@ -44,7 +44,7 @@ public:
     JSONCoding::JSON toJSON() const;
     static ItemOverview fromJSON(const JSONCoding::JSON& json);
 
-private:
+  private:
     UUID id_;
 };
 

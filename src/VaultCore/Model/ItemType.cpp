@@ -40,7 +40,7 @@ const std::vector<ItemType>& ItemType::userTypes() {
 }
 
 const std::set<std::string>& ItemType::secretFieldKeys() {
-    static const std::set<std::string> keys = {"password", "totpSeed",   "apiKey",          "secret",
+    static const std::set<std::string> keys = {"password",   "totpSeed",   "apiKey",          "secret",
                                                "privateKey", "passphrase", "connectionString"};
     return keys;
 }

@@ -15,7 +15,7 @@
 namespace drovane {
 
 class ItemType {
-public:
+  public:
     enum Value : uint8_t { login, apiKey, dbCredential, webhook, secureNote, sshKey, category };
 
     constexpr ItemType(Value value) : value_(value) {}
@@ -41,7 +41,7 @@ public:
     // Throws JSONCoding::Error for anything but one of the raw values as a string.
     static ItemType fromJSON(const JSONCoding::JSON& json);
 
-private:
+  private:
     Value value_;
 };
 

@@ -57,7 +57,7 @@ std::string detailsJSON() { return toString(JSONCoding::encode(sampleDetails().t
 using Kind = VaultError::Kind;
 
 class ItemFileTest : public ::testing::Test {
-protected:
+  protected:
     VaultKeys keys{VaultKey::generate()};
 };
 
@@ -144,16 +144,16 @@ TEST_F(ItemFileTest, RefusesEveryChangedByte) {
         } else if (i < 45) {
             // A changed length makes the overview box run past the end or cut it short; the details are then read
             // at the wrong place, which is refused one way or the other.
-            expectOverview = lengthAt(changed, 41) > changed.size() - 45 ? Kind::corruptItemData
-                                                                         : Kind::authenticationFailed;
+            expectOverview =
+                lengthAt(changed, 41) > changed.size() - 45 ? Kind::corruptItemData : Kind::authenticationFailed;
             EXPECT_TRUE(detailsError == Kind::corruptItemData || detailsError == Kind::authenticationFailed) << i;
             expectDetails = detailsError;
         } else if (i < detailsLength) {
             expectOverview = Kind::authenticationFailed;  // the details decoder skips the overview box unopened
         } else if (i < detailsBox) {
             uint32_t l2 = lengthAt(changed, detailsLength);
-            expectDetails = l2 == 0 || l2 > changed.size() - detailsBox ? Kind::corruptItemData
-                                                                         : Kind::authenticationFailed;
+            expectDetails =
+                l2 == 0 || l2 > changed.size() - detailsBox ? Kind::corruptItemData : Kind::authenticationFailed;
         } else {
             expectDetails = Kind::authenticationFailed;
         }

@@ -75,8 +75,8 @@ TEST(ItemType, RefusesUnknownRawValues) {
 }
 
 TEST(ItemOverview, RoundsTimesToWholeMilliseconds) {
-    ItemOverview overview(fixedID(), ItemType::secureNote, "n", std::nullopt, {}, {}, {}, std::nullopt, false,
-                          0.0625, 1.2344);
+    ItemOverview overview(fixedID(), ItemType::secureNote, "n", std::nullopt, {}, {}, {}, std::nullopt, false, 0.0625,
+                          1.2344);
     EXPECT_EQ(overview.createdAt, 0.063);
     EXPECT_EQ(overview.updatedAt, 1.234);
 }
@@ -192,9 +192,11 @@ TEST(ItemOverview, HostsFollowTheAddressRules) {
              {{"localhost:3000/path"}, {"localhost"}},
              {{"https://[2001:DB8::1]:8443/x", "[::1]"}, {"2001:db8::1", "::1"}},
              {{"http://192.168.0.1/admin"}, {"192.168.0.1"}},
-             {{"a.example", "https://", "b.example", "not a url", "a.example"}, {"a.example", "b.example", "a.example"}},
+             {{"a.example", "https://", "b.example", "not a url", "a.example"},
+              {"a.example", "b.example", "a.example"}},
              {{"example.com/?next=https://other.example"}, {}},  // has "://", so no prefix, so no host
              {{"mailto:alice@example.com", "file:///etc/hosts"}, {"example.com"}},
+             {{"https://B\xC3\x9C" "CHER.example/"}, {"b\xC3\xBC" "cher.example"}},  // "BÜCHER" in lower case
          }) {
         ItemOverview overview = sampleOverview();
         overview.urls = c.urls;
@@ -204,9 +206,8 @@ TEST(ItemOverview, HostsFollowTheAddressRules) {
 
 TEST(ItemDetails, WritesBothMembersAndDecodesThem) {
     ItemDetails details({{"password", "hunter2"}, {"notes", ""}}, {SecretRevision("password", "old", 1.5)});
-    EXPECT_EQ(jsonText(details.toJSON()),
-              R"({"fields":{"notes":"","password":"hunter2"},)"
-              R"("history":[{"changedAt":1500,"field":"password","value":"old"}]})");
+    EXPECT_EQ(jsonText(details.toJSON()), R"({"fields":{"notes":"","password":"hunter2"},)"
+                                          R"("history":[{"changedAt":1500,"field":"password","value":"old"}]})");
     EXPECT_EQ(ItemDetails::fromJSON(details.toJSON()), details);
     EXPECT_EQ(jsonText(ItemDetails().toJSON()), R"({"fields":{},"history":[]})");
 }

@@ -147,8 +147,7 @@ TEST(Manifest, DetectsRollback) {
 }
 
 TEST(Manifest, HashesWithSHA256) {
-    EXPECT_EQ(hexEncode(ManifestFile::sha256({})),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hexEncode(ManifestFile::sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(hexEncode(ManifestFile::sha256(asBytes("abc"))),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }

@@ -9,9 +9,7 @@ namespace {
 
 const UUID vaultID = *UUID::parse("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
 
-KeySlot passwordSlot() {
-    return KeySlot::Password{KDFParams{65536, 2, 1, Bytes(16, 0xAB)}, Bytes(72, 0x01)};
-}
+KeySlot passwordSlot() { return KeySlot::Password{KDFParams{65536, 2, 1, Bytes(16, 0xAB)}, Bytes(72, 0x01)}; }
 
 KeySlot enclaveSlot() { return KeySlot::SecureEnclave{Bytes{1, 2, 3}, Bytes(136, 0x02)}; }
 
@@ -52,9 +50,10 @@ TEST(VaultHeader, DecodesWhatItEncodes) {
 }
 
 TEST(VaultHeader, ReadsMissingOrNullUpdatedAtAsCreatedAtAndIgnoresUnknownMembers) {
-    for (const char* text : {R"({"createdAt":1500,"formatVersion":1,"slots":[],"vaultID":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"})",
-                             R"({"createdAt":1500,"formatVersion":1,"slots":[],"updatedAt":null,"extra":[1],)"
-                             R"("vaultID":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"})"}) {
+    for (const char* text :
+         {R"({"createdAt":1500,"formatVersion":1,"slots":[],"vaultID":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"})",
+          R"({"createdAt":1500,"formatVersion":1,"slots":[],"updatedAt":null,"extra":[1],)"
+          R"("vaultID":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"})"}) {
         EXPECT_EQ(VaultHeader::decode(asBytes(text)), VaultHeader(vaultID, 1.5, std::nullopt, {})) << text;
     }
 }
