@@ -1,12 +1,11 @@
 // The WebDAV store against a real Apache 2.4 with mod_dav_fs and Basic authentication, default ETag settings.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
-#include "Support/ApacheServer.h"
+#include "ApacheWebDAV.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/SyncErrorPrinting.h"
 #include "Sync/WebDAVStore.h"
@@ -14,24 +13,10 @@
 namespace drovane {
 namespace {
 
-const std::string user = "alice";
-const std::string password = "correct horse:battery";
-
-// One Apache per test process, started on first use and stopped when the process ends.
-test::ApacheServer& apache() {
-    static test::ApacheServer server(
-        {.siteConfig = test::ApacheServer::config("webdav.conf"), .users = {{user, password}}, .folders = {"dav"}});
-    return server;
-}
-
-// A store over a fresh, not yet existing collection: verify() makes it.
-std::unique_ptr<WebDAVStore> freshStore() {
-    static std::atomic<int> counter{0};
-    auto store =
-        std::make_unique<WebDAVStore>(apache().url("/dav/vault" + std::to_string(++counter) + "/"), user, password);
-    store->verify();
-    return store;
-}
+using test::apache;
+using test::freshStore;
+const std::string& user = test::davUser;
+const std::string& password = test::davPassword;
 
 }  // namespace
 
