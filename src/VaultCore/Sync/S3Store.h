@@ -1,0 +1,81 @@
+#pragma once
+// A RemoteStore over a bucket of any S3-compatible object storage. Each store path is the object key
+// config.prefix + path, addressed path-style (endpoint path, "/bucket", "/key"), listed with ListObjectsV2 and
+// signed with SigV4 over the shared HTTP transport. ETags are the server's, kept exactly as sent (quotes included).
+//
+// Compare-and-swap rests on the server: put sends "If-Match" with the expected ETag, or "If-None-Match: *" to
+// create only, and maps 409 and 412 (and a vanished object under If-Match) to SyncError::conflict(path). A
+// conditional remove reads the object first and then deletes with "If-Match" set to the ETag it checked, so a server
+// that honours it makes the check atomic. Whether a server really honours these headers is what
+// probeConditionalWrites() finds out.
+//
+// Immutable after creation; any number of calls may run at once from any threads. The secret key is used only to
+// sign and is never logged or part of an error.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Model/Timestamp.h"
+#include "Sync/HTTPClient.h"
+#include "Sync/RemoteStore.h"
+#include "Sync/S3Config.h"
+#include "Sync/SigV4.h"
+#include "Sync/SyncError.h"
+#include "URL.h"
+
+namespace drovane {
+
+class S3Store : public RemoteStore {
+  public:
+    using Clock = std::function<Timestamp()>;  // callable from any thread
+    using Query = std::vector<std::pair<std::string, std::string>>;
+
+    // Throws SyncError::notConfigured when the endpoint is not an address or the bucket, access key ID or secret
+    // key is empty, and HTTPClient::requireSecure's error when the endpoint is neither https nor loopback http.
+    S3Store(S3Config config, std::string_view secretKey, HTTPSession& session = SyncNetwork::session(),
+            Clock now = drovane::now);
+
+    const S3Config& config() const { return config_; }
+
+    // "S3 " followed by the bucket name.
+    std::string displayName() const override;
+    // A 404 of any kind (a missing bucket included) reads as absent.
+    std::optional<RemoteObject> get(const std::string& path) override;
+    std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
+    // The objects directly below the prefix (keys at deeper levels are left out), over as many pages as the server
+    // gives. A listing that repeats a continuation token or runs past maximumListPages fails with SyncError::remote.
+    std::map<std::string, std::string> list(const std::string& prefix) override;
+    void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
+
+    // Checks that the bucket can be listed with these credentials: SyncError::notFound("bucket " + bucket) for a
+    // missing bucket, SyncError::unauthorized for refused credentials.
+    void verify();
+
+    // The address of one request: the endpoint's path without its trailing "/", then "/" and the bucket, then "/"
+    // and the key's "/"-separated pieces (empty ones kept), each piece with every byte but A-Z a-z 0-9 - . _ ~
+    // escaped; the query pairs in order with the same escaping ("/" too). An empty key addresses the bucket.
+    std::string requestURL(const std::string& key, const Query& query = {}) const;
+
+    // A sane bound on the pages of one listing: at the usual 1,000 keys a page, ten million objects.
+    static constexpr int maximumListPages = 10000;
+
+    static constexpr const char* noETagMessage =
+        "This server does not return ETags, which Drovane needs to sync safely.";
+
+  private:
+    std::pair<Bytes, HTTPResponse> send(const std::string& method, const std::string& key, const Query& query,
+                                        const std::map<std::string, std::string>& headers, ByteView body) const;
+    SyncError fail(const HTTPResponse& response, ByteView body, const std::string& path) const;
+    std::string keyOf(const std::string& path) const;
+
+    S3Config config_;
+    URL endpoint_;
+    SigV4::Credentials credentials_;
+    HTTPClient http_;
+    Clock now_;
+};
+
+}  // namespace drovane

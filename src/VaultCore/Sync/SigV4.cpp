@@ -1,0 +1,207 @@
+#include "Sync/SigV4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Crypto/Hash.h"
+#include "URL.h"
+
+namespace drovane::SigV4 {
+
+namespace {
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+std::string encode(std::string_view text, bool keepSlash) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (isUnreserved(c) || (keepSlash && c == '/')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One round of percent-decoding; nullopt when an escape is malformed.
+std::optional<std::string> decodeOnce(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+// Decoded once and encoded again, so that the signed form is the one S3 computes however the caller escaped.
+std::string reencode(std::string_view text, bool keepSlash) {
+    auto decoded = decodeOnce(text);
+    return encode(decoded ? *decoded : std::string(text), keepSlash);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+Bytes hmac(const SecureBytes& key, std::string_view message) { return Hash::hmacSHA256(key, asBytes(message)); }
+
+// HMAC of the message under a key held in ordinary memory, which is wiped afterwards.
+SecureBytes hmacChained(Bytes&& key, std::string_view message) {
+    SecureBytes secureKey{ByteView(key)};
+    wipe(key);
+    Bytes tag = hmac(secureKey, message);
+    SecureBytes result{ByteView(tag)};
+    wipe(tag);
+    return result;
+}
+
+SecureBytes signingKey(const SecureBytes& secretKey, std::string_view day, std::string_view region,
+                       std::string_view service) {
+    SecureBytes dateKeyMaterial(4 + secretKey.count());
+    std::copy_n("AWS4", 4, dateKeyMaterial.data());
+    std::copy(secretKey.view().begin(), secretKey.view().end(), dateKeyMaterial.data() + 4);
+    SecureBytes key = hmacChained(hmac(dateKeyMaterial, day), region);
+    key = hmacChained(key.toData(), service);
+    return hmacChained(key.toData(), "aws4_request");
+}
+
+}  // namespace
+
+std::string amzDate(Timestamp date) {
+    const double whole = std::isfinite(date) ? std::floor(date) : 0;
+    std::time_t seconds = static_cast<std::time_t>(whole);
+    std::tm utc{};
+    if (!gmtime_r(&seconds, &utc)) return "19700101T000000Z";
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+std::string sha256Hex(ByteView data) { return hexEncode(Hash::sha256(data)); }
+
+std::string hostHeader(std::string_view text) {
+    auto url = URL::parse(text);
+    if (!url || url->host.empty()) return "";
+    std::string host = url->host.find(':') != std::string::npos ? "[" + url->host + "]" : url->host;
+    if (!url->port) return host;
+    if ((url->scheme == "https" && *url->port == 443) || (url->scheme == "http" && *url->port == 80)) return host;
+    return host + ":" + std::to_string(*url->port);
+}
+
+std::string canonicalURI(std::string_view text) {
+    auto url = URL::parse(text);
+    if (!url) return "/";
+    std::string path = reencode(url->path, true);
+    return path.empty() ? "/" : path;
+}
+
+std::string canonicalQuery(std::string_view text) {
+    auto url = URL::parse(text);
+    if (!url || !url->query) return "";
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string_view rest = *url->query;
+    while (!rest.empty()) {
+        size_t amp = rest.find('&');
+        std::string_view piece = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (piece.empty()) continue;
+        size_t equals = piece.find('=');
+        std::string_view name = piece.substr(0, equals);
+        std::string_view value = equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
+        pairs.emplace_back(reencode(name, false), reencode(value, false));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string out;
+    for (const auto& [name, value] : pairs) {
+        if (!out.empty()) out += '&';
+        out += name + "=" + value;
+    }
+    return out;
+}
+
+CanonicalRequest canonicalRequest(std::string_view method, std::string_view url,
+                                  const std::map<std::string, std::string>& headers, std::string_view payloadHash) {
+    std::vector<std::pair<std::string, std::string>> canonical;
+    for (const auto& [name, value] : headers) canonical.emplace_back(lowercased(name), trimmedBlanks(value));
+    std::stable_sort(canonical.begin(), canonical.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::string canonicalHeaders, signedHeaders;
+    for (const auto& [name, value] : canonical) {
+        canonicalHeaders += name + ":" + value + "\n";
+        if (!signedHeaders.empty()) signedHeaders += ';';
+        signedHeaders += name;
+    }
+    std::string text = std::string(method) + "\n" + canonicalURI(url) + "\n" + canonicalQuery(url) + "\n" +
+                       canonicalHeaders + "\n" + signedHeaders + "\n" + std::string(payloadHash);
+    return {std::move(text), std::move(signedHeaders)};
+}
+
+std::map<std::string, std::string> sign(std::string_view method, std::string_view url,
+                                        const std::map<std::string, std::string>& headers,
+                                        std::string_view payloadHash, Timestamp date, std::string_view region,
+                                        std::string_view service, const Credentials& credentials) {
+    const std::string amz = amzDate(date);
+    const std::string day = amz.substr(0, 8);
+
+    std::map<std::string, std::string> signedHeaders = headers;
+    signedHeaders["host"] = hostHeader(url);
+    signedHeaders["x-amz-content-sha256"] = std::string(payloadHash);
+    signedHeaders["x-amz-date"] = amz;
+    const CanonicalRequest request = canonicalRequest(method, url, signedHeaders, payloadHash);
+
+    const std::string scope = day + "/" + std::string(region) + "/" + std::string(service) + "/aws4_request";
+    const std::string stringToSign =
+        "AWS4-HMAC-SHA256\n" + amz + "\n" + scope + "\n" + sha256Hex(asBytes(request.text));
+    const SecureBytes key = signingKey(credentials.secretKey, day, region, service);
+    const std::string signature = hexEncode(hmac(key, stringToSign));
+
+    return {
+        {"Authorization", "AWS4-HMAC-SHA256 Credential=" + credentials.accessKey + "/" + scope +
+                              ", SignedHeaders=" + request.signedHeaders + ", Signature=" + signature},
+        {"x-amz-date", amz},
+        {"x-amz-content-sha256", std::string(payloadHash)},
+    };
+}
+
+}  // namespace drovane::SigV4
