@@ -4,11 +4,13 @@
 
 #include "Platform/Appearance.h"
 #include "UI/Icons/IconFont.h"
+#include "UI/Scrollers/RoundedScroller.h"
 
 namespace drovane::DesignSystem {
 
 bool install() {
     Appearance::shared();
+    RoundedScroller::install();
     return IconFont::registerFont();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Start-up of the design system, called once after the QApplication exists and before any window is made: makes
-// the bundled icon font available as "codicon" and installs the application-wide look.
+// the bundled icon font available as "codicon" and installs the application-wide look (the rounded scrollers).
 
 namespace drovane::DesignSystem {
 

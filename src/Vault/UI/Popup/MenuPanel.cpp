@@ -4,28 +4,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "UI/Theme/BorderOverlay.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
-namespace {
-
-// The border, drawn over the content and invisible to the mouse so clicks reach the content beneath.
-class EdgeView : public QWidget {
-public:
-    explicit EdgeView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Theme::separator(), MenuPanel::borderWidth));
-        const double inset = MenuPanel::borderWidth / 2;
-        painter.drawPath(Theme::continuousRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-                                                      MenuPanel::cornerRadius - inset));
-    }
-};
-
-}  // namespace
 
 MenuPanel::MenuPanel(QWidget* content, QWidget* parentWindow)
     : QWidget(parentWindow, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), content_(content) {
@@ -34,14 +16,7 @@ MenuPanel::MenuPanel(QWidget* content, QWidget* parentWindow)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    edge_ = new EdgeView(this);
-    edge_->raise();
-}
-
-void MenuPanel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    edge_->setGeometry(rect());
-    edge_->raise();
+    new BorderOverlay(this, cornerRadius, borderWidth, &Theme::separator);
 }
 
 void MenuPanel::paintEvent(QPaintEvent*) {

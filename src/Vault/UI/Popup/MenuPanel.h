@@ -24,13 +24,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void runOnDismiss();
 
     QWidget* content_;
-    QWidget* edge_;
 };
 
 }  // namespace drovane

@@ -1,0 +1,224 @@
+#include "UI/NotchHUD/NotchHUD.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "Platform/ReducedMotion.h"
+#include "Platform/ScreenCapturePolicy.h"
+#include "UI/Icons/IconFont.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+// A damped spring (response 0.45 s, damping fraction 0.8) over a 0.6 s animation: a small overshoot, then rest.
+qreal springCurve(qreal progress) {
+    constexpr double response = 0.45, damping = 0.8, length = 0.6;
+    const double omega = 2 * M_PI / response;
+    const double decay = damping * omega;
+    const double damped = omega * std::sqrt(1 - damping * damping);
+    const double t = progress * length;
+    if (progress >= 1) return 1;
+    return 1 - std::exp(-decay * t) * (std::cos(damped * t) + decay / damped * std::sin(damped * t));
+}
+
+// A rectangle whose top corners have radius `top` and bottom corners radius `bottom`.
+QPainterPath unevenRoundedRect(const QRectF& r, double top, double bottom) {
+    top = std::min({top, r.width() / 2, r.height() / 2});
+    bottom = std::min({bottom, r.width() / 2, r.height() / 2});
+    QPainterPath path;
+    path.moveTo(r.left() + top, r.top());
+    path.lineTo(r.right() - top, r.top());
+    path.quadTo(r.right(), r.top(), r.right(), r.top() + top);
+    path.lineTo(r.right(), r.bottom() - bottom);
+    path.cubicTo(r.right(), r.bottom() - bottom * 0.3, r.right() - bottom * 0.3, r.bottom(), r.right() - bottom, r.bottom());
+    path.lineTo(r.left() + bottom, r.bottom());
+    path.cubicTo(r.left() + bottom * 0.3, r.bottom(), r.left(), r.bottom() - bottom * 0.3, r.left(), r.bottom() - bottom);
+    path.lineTo(r.left(), r.top() + top);
+    path.quadTo(r.left(), r.top(), r.left() + top, r.top());
+    path.closeSubpath();
+    return path;
+}
+
+class NotchPanel : public QWidget {
+public:
+    explicit NotchPanel(NotchHUD& hud)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
+          hud_(hud) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+        const auto& geometry = hud_.geometry();
+        const bool notched = geometry.notchHeight > 0;
+        const QSizeF shape = hud_.shapeSize();
+        // The shape hangs from the top edge, centred.
+        const QRectF shapeRect((width() - shape.width()) / 2, 0, shape.width(), shape.height());
+        painter.fillPath(unevenRoundedRect(shapeRect, notched ? 0 : NotchHUD::topRadius, NotchHUD::bottomRadius), Qt::black);
+
+        if (hud_.contentOpacity() <= 0) return;
+        painter.setOpacity(hud_.contentOpacity());
+        const QRectF row(20, geometry.notchHeight, width() - 40, NotchHUD::contentHeight);
+        const QRectF icon(row.left(), row.center().y() - 18, 36, 36);
+        const QIcon appIcon = QApplication::windowIcon();
+        if (appIcon.isNull()) {
+            IconFont::draw(painter, Codicon::lock, icon, 28, Qt::white);  // no application icon set: the lock glyph
+        } else {
+            appIcon.paint(&painter, icon.toRect());
+        }
+        QFont titleFont = QApplication::font();
+        titleFont.setPixelSize(13);
+        titleFont.setWeight(QFont::DemiBold);
+        QFont detailFont = QApplication::font();
+        detailFont.setPixelSize(12);
+        const QFontMetricsF titleMetrics(titleFont), detailMetrics(detailFont);
+        const double textLeft = icon.right() + 12;
+        const double block = titleMetrics.height() + 2 + detailMetrics.height();
+        const double top = row.center().y() - block / 2;
+        const double textWidth = row.right() - textLeft;
+        painter.setPen(Qt::white);
+        painter.setFont(titleFont);
+        painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                         titleMetrics.elidedText(hud_.message().title, Qt::ElideRight, textWidth));
+        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.65f));
+        painter.setFont(detailFont);
+        painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),
+                         Qt::AlignLeft | Qt::TextSingleLine, detailMetrics.elidedText(hud_.message().detail, Qt::ElideRight, textWidth));
+    }
+
+private:
+    NotchHUD& hud_;
+};
+
+}  // namespace
+
+NotchHUD::Geometry NotchHUD::Geometry::forScreen(const QRectF& screen, const QRectF& available) {
+    Geometry geometry;
+    const double topEdge = available.top() + topGap;
+    const double height = geometry.notchHeight + contentHeight;
+    geometry.frame = QRectF(screen.center().x() - panelWidth / 2, topEdge, panelWidth, height);
+    return geometry;
+}
+
+NotchHUD& NotchHUD::shared() {
+    static NotchHUD* instance = new NotchHUD();
+    return *instance;
+}
+
+NotchHUD::NotchHUD() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        geometry_ = Geometry::forScreen(QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
+    }
+    hideTimer_ = new QTimer(this);
+    hideTimer_->setSingleShot(true);
+    hideTimer_->setTimerType(Qt::PreciseTimer);
+    orderOutTimer_ = new QTimer(this);
+    orderOutTimer_->setSingleShot(true);
+    orderOutTimer_->setTimerType(Qt::PreciseTimer);
+    orderOutTimer_->setInterval(withdrawMilliseconds);
+    connect(hideTimer_, &QTimer::timeout, this, [this] {
+        setExpanded(false);
+        orderOutTimer_->start();
+    });
+    connect(orderOutTimer_, &QTimer::timeout, this, [this] {
+        if (panel_) panel_->hide();
+    });
+    shapeAnimation_ = new QVariantAnimation(this);
+    connect(shapeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        openness_ = value.toDouble();
+        if (panel_) panel_->update();
+    });
+    contentAnimation_ = new QVariantAnimation(this);
+    contentAnimation_->setDuration(200);
+    contentAnimation_->setEasingCurve(Theme::easeOut());
+    connect(contentAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        contentOpacity_ = value.toDouble();
+        if (panel_) panel_->update();
+    });
+}
+
+NotchHUD::~NotchHUD() { delete panel_; }
+
+QSizeF NotchHUD::shapeSize() const {
+    const bool notched = geometry_.notchHeight > 0;
+    const QSizeF collapsed(notched ? geometry_.notchWidth : collapsedWidth, notched ? geometry_.notchHeight : collapsedHeight);
+    const QSizeF open(panelWidth, geometry_.notchHeight + contentHeight);
+    return collapsed + (open - collapsed) * openness_;
+}
+
+int NotchHUD::shapeAnimationMilliseconds() const { return shapeAnimation_->duration(); }
+
+bool NotchHUD::isShown() const { return panel_ && panel_->isVisible(); }
+
+int NotchHUD::remainingBeforeWithdrawal() const { return hideTimer_->isActive() ? hideTimer_->remainingTime() : -1; }
+
+void NotchHUD::makePanel() {
+    panel_ = new NotchPanel(*this);
+    ScreenCapturePolicy::apply(panel_);
+}
+
+void NotchHUD::setExpanded(bool expanded) {
+    expanded_ = expanded;
+    shapeAnimation_->stop();
+    if (ReducedMotion::isEnabled()) {
+        shapeAnimation_->setDuration(120);
+        shapeAnimation_->setEasingCurve(Theme::easeInOut());
+    } else {
+        shapeAnimation_->setDuration(600);
+        QEasingCurve spring;
+        spring.setCustomType(springCurve);
+        shapeAnimation_->setEasingCurve(spring);
+    }
+    shapeAnimation_->setStartValue(openness_);
+    shapeAnimation_->setEndValue(expanded ? 1.0 : 0.0);
+    shapeAnimation_->start();
+
+    // The text fades in after the shape has started to grow, and out at once.
+    contentAnimation_->stop();
+    contentAnimation_->setStartValue(contentOpacity_);
+    contentAnimation_->setEndValue(expanded ? 1.0 : 0.0);
+    if (expanded) {
+        QTimer::singleShot(150, contentAnimation_, [this] {
+            if (expanded_) contentAnimation_->start();
+        });
+    } else {
+        contentAnimation_->start();
+    }
+}
+
+void NotchHUD::show(const QString& title, const QString& detail, double seconds) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    geometry_ = Geometry::forScreen(QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
+    if (!panel_) makePanel();
+    message_ = Message{title, detail};
+    panel_->setGeometry(geometry_.frame.toRect());
+    panel_->show();
+    panel_->raise();
+    panel_->update();
+    orderOutTimer_->stop();
+    if (!expanded_) setExpanded(true);
+    hideTimer_->start(static_cast<int>(std::lround(std::max(seconds, 0.0) * 1000)));
+}
+
+}  // namespace drovane

@@ -1,0 +1,83 @@
+#pragma once
+// A short transient message (the application's icon, a title and a detail line) in a black shape that grows from
+// the top centre of the screen and withdraws by itself. Linux screens have no camera notch, so the shape always
+// hangs 6 points below the top of the screen's available area: a 96 x 8 sliver with rounded top corners (22)
+// that springs open to 360 x 64 (bottom corners 24). It never takes focus and clicks pass through it. A second
+// show replaces the text at once and restarts the full time; a show during the withdrawal opens it again.
+// Main thread only.
+
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+class QTimer;
+class QVariantAnimation;
+class QWidget;
+
+namespace drovane {
+
+class NotchHUD : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double panelWidth = 360;
+    static constexpr double contentHeight = 64;
+    static constexpr double topGap = 6;
+    static constexpr double collapsedWidth = 96;
+    static constexpr double collapsedHeight = 8;
+    static constexpr double topRadius = 22;
+    static constexpr double bottomRadius = 24;
+    static constexpr int withdrawMilliseconds = 450;
+
+    struct Message {
+        QString title;
+        QString detail;
+        bool operator==(const Message&) const = default;
+    };
+
+    struct Geometry {
+        double notchWidth = 0;
+        double notchHeight = 0;
+        QRectF frame;  // the panel on screen
+        bool operator==(const Geometry&) const = default;
+
+        // The geometry for a screen (its full and available rectangles, y downwards).
+        static Geometry forScreen(const QRectF& screen, const QRectF& available);
+    };
+
+    static NotchHUD& shared();
+    NotchHUD();
+    ~NotchHUD() override;
+
+    void show(const QString& title, const QString& detail, double seconds);
+
+    // State, for the view and for tests.
+    const Message& message() const { return message_; }
+    const Geometry& geometry() const { return geometry_; }
+    bool isExpanded() const { return expanded_; }
+    // The shape's current size (animated) and the content's current opacity.
+    QSizeF shapeSize() const;
+    double contentOpacity() const { return contentOpacity_; }
+    QWidget* panel() const { return panel_; }
+    bool isShown() const;
+    // Milliseconds until the withdrawal starts, or -1 when none is scheduled.
+    int remainingBeforeWithdrawal() const;
+    // The length of the last change of the shape: the spring, or a short ease-in-out under reduced motion.
+    int shapeAnimationMilliseconds() const;
+
+private:
+    void setExpanded(bool expanded);
+    void makePanel();
+
+    Message message_;
+    Geometry geometry_;
+    bool expanded_ = false;
+    double openness_ = 0;  // 0 = collapsed, 1 = expanded; may overshoot with the spring
+    double contentOpacity_ = 0;
+    QWidget* panel_ = nullptr;
+    QTimer* hideTimer_;
+    QTimer* orderOutTimer_;
+    QVariantAnimation* shapeAnimation_;
+    QVariantAnimation* contentAnimation_;
+};
+
+}  // namespace drovane

@@ -1,0 +1,83 @@
+#pragma once
+// Side tips: a small dark label with white text that shows 8 points to the right of a control 0.25 s after the
+// pointer comes to rest on it, in place of the ordinary tooltip. One floating window, made on the first tip and
+// reused, shows one tip at a time. Within 0.5 s of a tip hiding the next one shows at once. Any click, key press or
+// scroll in the application hides the tip while the event still reaches its target. Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QTimer;
+class QVariantAnimation;
+class QWidget;
+
+namespace drovane {
+
+class SideTipController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int delayMilliseconds = 250;
+    static constexpr double graceSeconds = 0.5;
+    static constexpr int fadeMilliseconds = 120;
+    static constexpr double gap = 8;
+    using Clock = std::function<double()>;
+
+    static SideTipController& shared();
+    SideTipController();
+    ~SideTipController() override;
+
+    // The pointer rests on `anchor`: show `text` beside it after the delay (or at once within the grace period).
+    void hover(const QString& text, QWidget* anchor);
+    // The pointer left the control, or it went away: drop a pending tip and hide the shown one.
+    void leave();
+
+    // Replaces the clock of the grace period (tests); the default is a steady clock in seconds.
+    void setClock(Clock clock);
+
+    bool isPending() const;
+    int pendingDelay() const;  // milliseconds of the pending show: 0 or 250
+    bool isVisible() const;
+    QWidget* panel() const;
+    QString shownText() const;
+
+    // The tip's top-left corner for an anchor rectangle on screen: centred on the anchor vertically, `gap` to its
+    // right, pulled inside the visible area at the right, top and bottom (not the left).
+    static QPointF position(const QRectF& anchor, const QSizeF& size, const std::optional<QRectF>& visible);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void show(const QString& text, QWidget* anchor);
+    void hide();
+    void makePanel();
+
+    QWidget* panel_ = nullptr;
+    QLabel* label_ = nullptr;
+    QTimer* pending_;
+    QString pendingText_;
+    QPointer<QWidget> pendingAnchor_;
+    std::optional<double> lastHidden_;
+    bool monitoring_ = false;
+    Clock clock_;
+    QVariantAnimation* fade_ = nullptr;
+};
+
+namespace SideTip {
+
+// Gives `widget` a side tip: hovering it asks the shared controller for `text`; leaving or hiding it hides the tip.
+void attach(QWidget* widget, const QString& text);
+
+// The hint of a control: a side tip when side tips are on for the widget or one of its ancestors (see
+// setSideTipsEnabled), else its ordinary tooltip. Decided each time the pointer arrives.
+void setHint(QWidget* widget, const QString& text);
+// Turns side tips on or off for the hints inside `container`.
+void setSideTipsEnabled(QWidget* container, bool enabled);
+bool sideTipsEnabled(const QWidget* widget);
+
+}  // namespace SideTip
+}  // namespace drovane

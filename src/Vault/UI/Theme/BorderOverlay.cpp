@@ -1,0 +1,36 @@
+#include "UI/Theme/BorderOverlay.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+BorderOverlay::BorderOverlay(QWidget* parent, double radius, double width, std::function<QColor()> color)
+    : QWidget(parent), radius_(radius), width_(width), color_(std::move(color)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+    raise();
+}
+
+bool BorderOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    return false;
+}
+
+void BorderOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color_(), width_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    const double inset = width_ / 2;
+    painter.drawPath(Theme::continuousRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_ - inset));
+}
+
+}  // namespace drovane

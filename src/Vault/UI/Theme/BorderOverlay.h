@@ -1,0 +1,27 @@
+#pragma once
+// A border drawn over a widget's content: a rounded outline of `width` inside the parent's rectangle, following
+// the parent's size, invisible to the mouse so clicks reach the content beneath.
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+
+namespace drovane {
+
+class BorderOverlay : public QWidget {
+    Q_OBJECT
+public:
+    // `color` is asked at each paint, so the border follows the appearance.
+    BorderOverlay(QWidget* parent, double radius, double width, std::function<QColor()> color);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radius_;
+    double width_;
+    std::function<QColor()> color_;
+};
+
+}  // namespace drovane
