@@ -32,61 +32,34 @@ using WipingJSON =
     nlohmann::basic_json<std::map, std::vector, WipingString, bool, int64_t, uint64_t, double, WipingAllocator>;
 using JSON = JSONCoding::JSON;
 
-WipingJSON toWiping(const JSON& value) {
+// The same tree in the other JSON type (ordinary or wiping memory).
+template <class To, class From>
+To converted(const From& value) {
+    using ToString = typename To::string_t;
     switch (value.type()) {
-        case JSON::value_t::object: {
-            WipingJSON object = WipingJSON::object();
+        case nlohmann::detail::value_t::object: {
+            To object = To::object();
             for (const auto& [key, member] : value.items())
-                object[WipingString(key.begin(), key.end())] = toWiping(member);
+                object[ToString(key.begin(), key.end())] = converted<To>(member);
             return object;
         }
-        case JSON::value_t::array: {
-            WipingJSON array = WipingJSON::array();
-            for (const JSON& element : value) array.push_back(toWiping(element));
+        case nlohmann::detail::value_t::array: {
+            To array = To::array();
+            for (const From& element : value) array.push_back(converted<To>(element));
             return array;
         }
-        case JSON::value_t::string: {
-            const std::string& text = value.get_ref<const std::string&>();
-            return WipingString(text.begin(), text.end());
+        case nlohmann::detail::value_t::string: {
+            const auto& text = value.template get_ref<const typename From::string_t&>();
+            return ToString(text.begin(), text.end());
         }
-        case JSON::value_t::boolean:
-            return value.get<bool>();
-        case JSON::value_t::number_integer:
-            return value.get<int64_t>();
-        case JSON::value_t::number_unsigned:
-            return value.get<uint64_t>();
-        case JSON::value_t::number_float:
-            return value.get<double>();
-        default:
-            return nullptr;
-    }
-}
-
-JSON toOrdinary(const WipingJSON& value) {
-    switch (value.type()) {
-        case WipingJSON::value_t::object: {
-            JSON object = JSON::object();
-            for (const auto& [key, member] : value.items())
-                object[std::string(key.begin(), key.end())] = toOrdinary(member);
-            return object;
-        }
-        case WipingJSON::value_t::array: {
-            JSON array = JSON::array();
-            for (const WipingJSON& element : value) array.push_back(toOrdinary(element));
-            return array;
-        }
-        case WipingJSON::value_t::string: {
-            const WipingString& text = value.get_ref<const WipingString&>();
-            return std::string(text.begin(), text.end());
-        }
-        case WipingJSON::value_t::boolean:
-            return value.get<bool>();
-        case WipingJSON::value_t::number_integer:
-            return value.get<int64_t>();
-        case WipingJSON::value_t::number_unsigned:
-            return value.get<uint64_t>();
-        case WipingJSON::value_t::number_float:
-            return value.get<double>();
+        case nlohmann::detail::value_t::boolean:
+            return value.template get<bool>();
+        case nlohmann::detail::value_t::number_integer:
+            return value.template get<int64_t>();
+        case nlohmann::detail::value_t::number_unsigned:
+            return value.template get<uint64_t>();
+        case nlohmann::detail::value_t::number_float:
+            return value.template get<double>();
         default:
             return nullptr;
     }
@@ -95,13 +68,13 @@ JSON toOrdinary(const WipingJSON& value) {
 }  // namespace
 
 SecureBytes encode(const JSON& value) {
-    WipingString text = toWiping(value).dump(-1, ' ', false, WipingJSON::error_handler_t::strict);
+    WipingString text = converted<WipingJSON>(value).dump(-1, ' ', false, WipingJSON::error_handler_t::strict);
     return SecureBytes(asBytes(std::string_view(text.data(), text.size())));
 }
 
 JSON decode(ByteView text) {
     try {
-        return toOrdinary(WipingJSON::parse(text.begin(), text.end()));
+        return converted<JSON>(WipingJSON::parse(text.begin(), text.end()));
     } catch (const WipingJSON::exception& e) {
         throw JSONCoding::Error(std::string("invalid JSON: ") + e.what());
     }
