@@ -240,6 +240,26 @@ TEST_P(TwoDeviceScenarios, SaveDuringARoundIsKept) {
     expectInStep();
 }
 
+TEST_P(TwoDeviceScenarios, SaveOfAnItemTheRoundHasPassedTravelsNextTime) {
+    b.setPassword(alpha, "from-b");
+    b.sync();
+
+    bool saved = false;
+    a.sync([&](const InterceptedCall& call) {
+        if (saved || call.method != InterceptedCall::Method::put || call.path != RemotePaths::manifest) return;
+        saved = true;
+        a.setPassword(alpha, "saved-during-sync");  // after the round took alpha down, before it commits
+    });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(a.passwords()["alpha"], "saved-during-sync");
+
+    EXPECT_EQ(a.sync().pushed, 1);
+    b.sync();
+    EXPECT_EQ(b.passwords()["alpha"], "saved-during-sync");
+    EXPECT_TRUE(contains(b.passwordValues(alpha), "from-b"));
+    expectInStep();
+}
+
 TEST_P(TwoDeviceScenarios, ForgottenSyncStateMergesNothing) {
     // A lost "sync.json" leaves only the bytes to tell identical copies apart, whatever the store's ETags are.
     std::filesystem::remove(b.folder / SyncState::fileName);

@@ -256,6 +256,22 @@ TEST_F(SyncEngineTest, RemoteHeaderThatItsManifestDoesNotNameIsCorrupt) {
     EXPECT_EQ(store()->object(RemotePaths::header)->data, remoteHeader);
 }
 
+TEST_F(SyncEngineTest, LostHeaderRaceWritesNoManifest) {
+    a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    Bytes remoteHeader = store()->object(RemotePaths::header)->data;
+    auto memory = store();
+    loseRaces(*memory, RemotePaths::header, 3);
+    try {
+        sync(memory);
+        FAIL() << "expected a conflict";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::conflict(RemotePaths::header));
+    }
+    for (const auto& call : memory->calls())
+        EXPECT_FALSE(call.method == Method::put && call.path == RemotePaths::manifest);
+    EXPECT_EQ(store()->object(RemotePaths::header)->data, remoteHeader);
+}
+
 TEST_F(SyncEngineTest, CommitTakesAGenerationAboveBothSides) {
     uint64_t remoteGeneration = remoteManifest().generation;
     for (int i = 0; i < 4; ++i) a.setPassword(alpha, "alpha-" + std::to_string(i));  // each save raises the local one
