@@ -20,14 +20,14 @@ std::string uniqueS3Prefix() { return "run-" + UUID::random().uuidString() + "/"
 
 S3TestServer::S3TestServer(Options options) {
     std::vector<std::string> arguments{"/usr/bin/python3", (scripts / "s3_test_server.py").string(),
-                                       "--root", folder_.path().string(),
-                                       "--access-key", accessKey,
-                                       "--region", region,
-                                       "--page-size", std::to_string(options.pageSize),
-                                       "--write-delay", std::to_string(options.writeDelaySeconds)};
+                                       "--root",           folder_.path().string(),
+                                       "--access-key",     accessKey,
+                                       "--region",         region,
+                                       "--page-size",      std::to_string(options.pageSize),
+                                       "--write-delay",    std::to_string(options.writeDelaySeconds)};
     for (const std::string& bucket : options.buckets) arguments.insert(arguments.end(), {"--bucket", bucket});
-    process_ = std::make_unique<ServerProcess>(arguments,
-                                               std::vector<std::string>{std::string("S3_TEST_SECRET_KEY=") + secretKey});
+    process_ = std::make_unique<ServerProcess>(
+        arguments, std::vector<std::string>{std::string("S3_TEST_SECRET_KEY=") + secretKey});
 }
 
 std::string S3TestServer::endpoint() const { return loopback(process_->port()); }

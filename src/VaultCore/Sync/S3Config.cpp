@@ -10,8 +10,8 @@ bool isSlashOrSpace(char32_t c) { return c == U'/' || c == U' '; }
 
 }  // namespace
 
-S3Config::S3Config(std::string_view endpoint, std::string_view region, std::string_view bucket,
-                   std::string_view prefix, std::string_view accessKeyID)
+S3Config::S3Config(std::string_view endpoint, std::string_view region, std::string_view bucket, std::string_view prefix,
+                   std::string_view accessKeyID)
     : endpoint(Unicode::trimmed(endpoint, Unicode::isWhiteSpace)),
       region(Unicode::trimmed(region, Unicode::isBlank)),
       bucket(Unicode::trimmed(bucket, Unicode::isBlank)),
@@ -22,7 +22,10 @@ S3Config::S3Config(std::string_view endpoint, std::string_view region, std::stri
 }
 
 JSONCoding::JSON S3Config::toJSON() const {
-    return {{"endpoint", endpoint}, {"region", region}, {"bucket", bucket}, {"prefix", prefix},
+    return {{"endpoint", endpoint},
+            {"region", region},
+            {"bucket", bucket},
+            {"prefix", prefix},
             {"accessKeyID", accessKeyID}};
 }
 

@@ -9,10 +9,10 @@
 namespace drovane {
 
 struct S3Config {
-    std::string endpoint;     // scheme, host, optional port and optional base path
-    std::string region;       // signature scope region
+    std::string endpoint;  // scheme, host, optional port and optional base path
+    std::string region;    // signature scope region
     std::string bucket;
-    std::string prefix;       // key prefix of the vault inside the bucket: empty or ending in "/"
+    std::string prefix;  // key prefix of the vault inside the bucket: empty or ending in "/"
     std::string accessKeyID;
 
     S3Config() = default;

@@ -17,7 +17,10 @@ class Reader {
     void start(const char* name) {
         path_.emplace_back(name);
         text_.clear();
-        if (path_.back() == "Contents") key_.clear(), etag_.clear();
+        if (path_.back() == "Contents") {
+            key_.clear();
+            etag_.clear();
+        }
     }
 
     void characters(const char* data) { text_ += data; }
@@ -48,7 +51,8 @@ class Reader {
 void walk(const pugi::xml_node& root, Reader& reader) {
     // Each entry: a node and whether its children have been visited (its end is due).
     std::vector<std::pair<pugi::xml_node, bool>> stack;
-    for (pugi::xml_node child = root.last_child(); child; child = child.previous_sibling()) stack.emplace_back(child, false);
+    for (pugi::xml_node child = root.last_child(); child; child = child.previous_sibling())
+        stack.emplace_back(child, false);
     while (!stack.empty()) {
         auto [node, visited] = stack.back();
         stack.pop_back();
@@ -79,10 +83,8 @@ Page parse(ByteView data) {
     pugi::xml_document document;
     // Whitespace-only text is kept (texts are verbatim); the DOCTYPE is skipped and no entity is ever loaded.
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata;
-    pugi::xml_parse_result result =
-        document.load_buffer(data.data(), data.size(), options, pugi::encoding_auto);
-    if (!result || !document.document_element())
-        throw SyncError::remote(200, "the bucket listing is not valid XML");
+    pugi::xml_parse_result result = document.load_buffer(data.data(), data.size(), options, pugi::encoding_auto);
+    if (!result || !document.document_element()) throw SyncError::remote(200, "the bucket listing is not valid XML");
     Reader reader;
     walk(document, reader);
     return std::move(reader.page);

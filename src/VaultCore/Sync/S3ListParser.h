@@ -15,8 +15,8 @@ namespace drovane::S3ListParser {
 
 struct Page {
     std::vector<std::pair<std::string, std::string>> objects;  // (key, ETag); entries without a key are left out
-    bool truncated = false;                                     // "IsTruncated" is exactly "true"
-    std::optional<std::string> nextToken;                       // "NextContinuationToken"
+    bool truncated = false;                                    // "IsTruncated" is exactly "true"
+    std::optional<std::string> nextToken;                      // "NextContinuationToken"
 
     bool operator==(const Page&) const = default;
 };

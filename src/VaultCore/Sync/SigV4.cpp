@@ -178,9 +178,9 @@ CanonicalRequest canonicalRequest(std::string_view method, std::string_view url,
 }
 
 std::map<std::string, std::string> sign(std::string_view method, std::string_view url,
-                                        const std::map<std::string, std::string>& headers,
-                                        std::string_view payloadHash, Timestamp date, std::string_view region,
-                                        std::string_view service, const Credentials& credentials) {
+                                        const std::map<std::string, std::string>& headers, std::string_view payloadHash,
+                                        Timestamp date, std::string_view region, std::string_view service,
+                                        const Credentials& credentials) {
     const std::string amz = amzDate(date);
     const std::string day = amz.substr(0, 8);
 

@@ -30,9 +30,9 @@ struct Credentials {
 // "x-amz-content-sha256" and "x-amz-date" (entries with exactly those names are replaced), `payloadHash` the
 // body's sha256Hex. "host" is not returned: the HTTP layer writes it from the same address.
 std::map<std::string, std::string> sign(std::string_view method, std::string_view url,
-                                        const std::map<std::string, std::string>& headers,
-                                        std::string_view payloadHash, Timestamp date, std::string_view region,
-                                        std::string_view service, const Credentials& credentials);
+                                        const std::map<std::string, std::string>& headers, std::string_view payloadHash,
+                                        Timestamp date, std::string_view region, std::string_view service,
+                                        const Credentials& credentials);
 
 // "yyyyMMdd'T'HHmmss'Z'" of the date in UTC (the whole second it falls in), ASCII digits whatever the locale.
 std::string amzDate(Timestamp date);

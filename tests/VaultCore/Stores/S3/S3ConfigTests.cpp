@@ -1,6 +1,6 @@
-#include "Sync/S3Config.h"
-
 #include <gtest/gtest.h>
+
+#include "Sync/S3Config.h"
 
 using namespace drovane;
 
@@ -15,16 +15,17 @@ TEST(S3Config, InitialiserNormalisesTheFormFields) {
 }
 
 TEST(S3Config, PrefixGetsExactlyOneTrailingSlash) {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"a/b", "a/b/"}, {"//a//", "a/"}, {"/", ""}, {"", ""}, {" / ", ""}, {"\ta\t", "\ta\t/"}};
+    const std::vector<std::pair<std::string, std::string>> cases{{"a/b", "a/b/"}, {"//a//", "a/"}, {"/", ""},
+                                                                 {"", ""},        {" / ", ""},     {"\ta\t", "\ta\t/"}};
     for (const auto& [given, stored] : cases) EXPECT_EQ(S3Config("e", "r", "b", given, "k").prefix, stored) << given;
 }
 
 TEST(S3Config, JSONHasTheFiveKeysAndDecodesValuesAsTheyStand) {
     S3Config config("https://h:9000/base", "eu-central-1", "b", "vault", "AK");
     JSONCoding::JSON json = config.toJSON();
-    EXPECT_EQ(json.dump(),
-              R"({"accessKeyID":"AK","bucket":"b","endpoint":"https://h:9000/base","prefix":"vault/","region":"eu-central-1"})");
+    EXPECT_EQ(
+        json.dump(),
+        R"({"accessKeyID":"AK","bucket":"b","endpoint":"https://h:9000/base","prefix":"vault/","region":"eu-central-1"})");
     EXPECT_EQ(S3Config::fromJSON(json), config);
 
     json["prefix"] = "vault";

@@ -1,7 +1,6 @@
-#include "Sync/S3ListParser.h"
-
 #include <gtest/gtest.h>
 
+#include "Sync/S3ListParser.h"
 #include "Sync/SyncError.h"
 
 using namespace drovane;
@@ -18,23 +17,25 @@ const std::string tail = "</ListBucketResult>";
 }  // namespace
 
 TEST(S3ListParser, ReadsEntriesTruncationAndTokenWithQuotesDecoded) {
-    Page page = parse(head + "<Name>b</Name><Prefix>vault/</Prefix><KeyCount>2</KeyCount>"
-                             "<IsTruncated>true</IsTruncated>"
-                             "<Contents><Key>vault/a</Key><LastModified>x</LastModified>"
-                             "<ETag>&quot;e1&quot;</ETag><Size>1</Size></Contents>"
-                             "<Contents><ETag>&#34;e2&#34;</ETag><Key>vault/b &amp; c</Key></Contents>"
-                             "<NextContinuationToken>tok/+=</NextContinuationToken>" +
+    Page page = parse(head +
+                      "<Name>b</Name><Prefix>vault/</Prefix><KeyCount>2</KeyCount>"
+                      "<IsTruncated>true</IsTruncated>"
+                      "<Contents><Key>vault/a</Key><LastModified>x</LastModified>"
+                      "<ETag>&quot;e1&quot;</ETag><Size>1</Size></Contents>"
+                      "<Contents><ETag>&#34;e2&#34;</ETag><Key>vault/b &amp; c</Key></Contents>"
+                      "<NextContinuationToken>tok/+=</NextContinuationToken>" +
                       tail);
     EXPECT_EQ(page, (Page{{{"vault/a", "\"e1\""}, {"vault/b & c", "\"e2\""}}, true, "tok/+="}));
 }
 
 TEST(S3ListParser, TakesTextsVerbatimAndOnlyFromContents) {
-    Page page = parse(head + "<Contents><Key> spaced key </Key><ETag>\n\"e\"\n</ETag></Contents>"
-                             "<Contents><Key><![CDATA[a<b]]>c</Key><ETag></ETag></Contents>"
-                             "<Contents><Size>3</Size><ETag>\"no key\"</ETag></Contents>"
-                             "<Contents><Key>no etag</Key></Contents>"
-                             "<CommonPrefixes><Prefix>p/</Prefix><Key>not an entry</Key></CommonPrefixes>"
-                             "<Key>outside</Key><IsTruncated>True</IsTruncated>" +
+    Page page = parse(head +
+                      "<Contents><Key> spaced key </Key><ETag>\n\"e\"\n</ETag></Contents>"
+                      "<Contents><Key><![CDATA[a<b]]>c</Key><ETag></ETag></Contents>"
+                      "<Contents><Size>3</Size><ETag>\"no key\"</ETag></Contents>"
+                      "<Contents><Key>no etag</Key></Contents>"
+                      "<CommonPrefixes><Prefix>p/</Prefix><Key>not an entry</Key></CommonPrefixes>"
+                      "<Key>outside</Key><IsTruncated>True</IsTruncated>" +
                       tail);
     EXPECT_EQ(page.objects, (std::vector<std::pair<std::string, std::string>>{
                                 {" spaced key ", "\n\"e\"\n"}, {"a<bc", ""}, {"no etag", ""}}));
@@ -48,8 +49,8 @@ TEST(S3ListParser, EmptyListingIsAnEmptyPage) {
 }
 
 TEST(S3ListParser, RefusesWhatIsNotWellFormedXML) {
-    for (const std::string& text : {std::string(), std::string("not xml"), head + "<Contents><Key>a</Contents>" + tail,
-                                    head + "<Contents>"}) {
+    for (const std::string& text :
+         {std::string(), std::string("not xml"), head + "<Contents><Key>a</Contents>" + tail, head + "<Contents>"}) {
         try {
             parse(text);
             ADD_FAILURE() << "accepted: " << text;

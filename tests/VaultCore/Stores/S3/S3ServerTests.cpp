@@ -19,8 +19,8 @@ namespace {
 
 // One server for the whole executable; each store gets a prefix of its own, so each starts over an empty remote.
 const S3TestServer& sharedServer() {
-    static const auto* server = new S3TestServer();
-    return *server;
+    static const S3TestServer server;  // stopped, and its folder removed, when the executable ends
+    return server;
 }
 
 template <class Call>
@@ -37,15 +37,16 @@ SyncError errorOf(Call&& call) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(S3, RemoteStoreContract,
-                         testing::Values(RemoteStoreFactory{"TestServer", [] { return sharedServer().store(); }, false}),
+                         testing::Values(RemoteStoreFactory{"TestServer", [] { return sharedServer().store(); },
+                                                            false}),
                          RemoteStoreFactory::name);
 
 TEST(S3TestServer, ObjectsWithAnyNameRoundTripThroughASigningServer) {
     S3TestServer server;
     auto store = server.store("vault/");
-    const std::vector<std::string> paths{"items/a b.vitem",          "items/tilde~bang!quote'star*",
-                                         "items/caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "items/+plus=eq&amp;%25;",
-                                         "items/(round)[square]{curly}@$,:", "vault.vhdr"};
+    const std::vector<std::string> paths{
+        "items/a b.vitem",         "items/tilde~bang!quote'star*",     "items/caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+        "items/+plus=eq&amp;%25;", "items/(round)[square]{curly}@$,:", "vault.vhdr"};
     std::map<std::string, std::string> expected;
     for (const std::string& path : paths) {
         std::string etag = store->put(path, asBytes(path), std::nullopt);
@@ -167,8 +168,7 @@ TEST(S3rver, StoreWorksAndTheProbeFindsConditionsIgnored) {
     store->remove(path, next);
     EXPECT_EQ(store->get(path), std::nullopt);
 
-    EXPECT_EQ(store->probeConditionalWrites(),
-              ProbeResult::notEnforced(RemoteStore::createOnlyOverwroteReason));
+    EXPECT_EQ(store->probeConditionalWrites(), ProbeResult::notEnforced(RemoteStore::createOnlyOverwroteReason));
     EXPECT_TRUE(store->list("items/").empty()) << "the probe cleans up after itself";
 
     // s3rver accepts any Signature Version 4 signature unchecked; our own server is the one that checks them.

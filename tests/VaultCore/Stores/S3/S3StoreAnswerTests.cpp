@@ -28,7 +28,8 @@ std::string s3Error(int status, const std::string& code) {
 std::string listing(const std::vector<std::pair<std::string, std::string>>& objects, bool truncated = false,
                     const std::optional<std::string>& token = std::nullopt) {
     std::string xml = "<ListBucketResult><IsTruncated>" + std::string(truncated ? "true" : "false") + "</IsTruncated>";
-    for (const auto& [key, etag] : objects) xml += "<Contents><Key>" + key + "</Key><ETag>" + etag + "</ETag></Contents>";
+    for (const auto& [key, etag] : objects)
+        xml += "<Contents><Key>" + key + "</Key><ETag>" + etag + "</ETag></Contents>";
     if (token) xml += "<NextContinuationToken>" + *token + "</NextContinuationToken>";
     return answer(200, xml + "</ListBucketResult>");
 }
@@ -59,8 +60,9 @@ TEST(S3Store, CreationChecksTheConfiguration) {
     EXPECT_EQ(create("https://s3.example.com", "b", "", "SK"), SyncError::notConfigured());
     EXPECT_EQ(create("https://s3.example.com", "b", "AK", ""), SyncError::notConfigured());
     EXPECT_EQ(create("not an address", "b", "AK", "SK"), SyncError::notConfigured());
-    EXPECT_EQ(create("http://192.168.1.10:9000", "b", "AK", "SK"),
-              SyncError::remote(0, "The address must start with https:// (plain http is only accepted for localhost)."));
+    EXPECT_EQ(
+        create("http://192.168.1.10:9000", "b", "AK", "SK"),
+        SyncError::remote(0, "The address must start with https:// (plain http is only accepted for localhost)."));
     EXPECT_NO_THROW(S3Store(S3Config("http://localhost:9000", "", "b", "", "AK"), "SK"));
     EXPECT_EQ(S3Store(S3Config("https://s3.example.com", "", "my-bucket", "", "AK"), "SK").displayName(),
               "S3 my-bucket");
@@ -93,7 +95,8 @@ TEST(S3Store, SendsSignedRequestsWithOneConditionalHeader) {
     EXPECT_EQ(requests[0].header("if-match"), "");
     EXPECT_EQ(requests[0].body, "data");
     EXPECT_EQ(requests[0].header("x-amz-content-sha256"), SigV4::sha256Hex(asBytes("data")));
-    EXPECT_NE(requests[0].header("authorization")
+    EXPECT_NE(requests[0]
+                  .header("authorization")
                   .find("SignedHeaders=host;if-none-match;x-amz-content-sha256;x-amz-date, Signature="),
               std::string::npos);
     EXPECT_NE(requests[0].header("authorization").find("Credential=AKID/"), std::string::npos);
@@ -160,8 +163,10 @@ TEST(S3Store, MapsAnswersToResultsAndErrors) {
             c.call(store);
             EXPECT_FALSE(c.expected) << c.name << ": succeeded";
         } catch (const SyncError& e) {
-            if (!c.expected) ADD_FAILURE() << c.name << ": " << e.what();
-            else EXPECT_EQ(e, *c.expected) << c.name << ": " << e.what();
+            if (!c.expected)
+                ADD_FAILURE() << c.name << ": " << e.what();
+            else
+                EXPECT_EQ(e, *c.expected) << c.name << ": " << e.what();
         }
     }
 }
@@ -218,8 +223,8 @@ TEST(S3Store, RefusesETagsWithControlCharactersBeforeSendingAnything) {
     LoopbackHTTPServer server([](const Request&) { return answer(200, "", {{"ETag", "\"e\""}}); });
     S3Store store = storeAt(server);
     const SyncError refused = SyncError::remote(0, "An ETag holds control characters and cannot be sent.");
-    for (const std::string& etag : {std::string("\"e\"\r\nX-Injected: 1"), std::string("\"e\"\n"),
-                                    std::string("a\x01"), std::string("\x7f")}) {
+    for (const std::string& etag :
+         {std::string("\"e\"\r\nX-Injected: 1"), std::string("\"e\"\n"), std::string("a\x01"), std::string("\x7f")}) {
         EXPECT_EQ(errorOf([&] { store.put("items/x", asBytes("d"), etag); }), refused);
         EXPECT_EQ(errorOf([&] { store.remove("items/x", etag); }), refused);
     }
@@ -258,7 +263,8 @@ TEST(S3Store, ListingWithoutPrefixKeepsTopLevelKeys) {
         return listing({{"vault.vhdr", "\"h\""}, {"items/a", "\"a\""}, {"manifest.vman", "\"m\""}});
     });
     S3Store store = storeAt(server, "");
-    EXPECT_EQ(store.list(""), (std::map<std::string, std::string>{{"manifest.vman", "\"m\""}, {"vault.vhdr", "\"h\""}}));
+    EXPECT_EQ(store.list(""),
+              (std::map<std::string, std::string>{{"manifest.vman", "\"m\""}, {"vault.vhdr", "\"h\""}}));
 }
 
 TEST(S3Store, ListingThatRepeatsATokenFailsInsteadOfLooping) {

@@ -1,16 +1,15 @@
-#include "Sync/SigV4.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "Sync/S3Store.h"
+#include "Sync/SigV4.h"
 
 using namespace drovane;
 using namespace drovane::test;
@@ -50,8 +49,10 @@ class TimeZone {
         tzset();
     }
     ~TimeZone() {
-        if (old_) setenv("TZ", old_->c_str(), 1);
-        else unsetenv("TZ");
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -68,8 +69,8 @@ TEST(SigV4, TimeStampIsUTCWithASCIIDigitsWhateverTheTimeZone) {
     EXPECT_EQ(SigV4::amzDate(utc(1999, 12, 31, 23, 59, 59)), "19991231T235959Z");
     EXPECT_EQ(SigV4::amzDate(-0.5), "19691231T235959Z");
 
-    auto added = SigV4::sign("GET", "https://h/b", {}, emptyHash, utc(2027, 1, 2, 3, 4, 5), "r", "s3",
-                             credentials("AK", "SK"));
+    auto added =
+        SigV4::sign("GET", "https://h/b", {}, emptyHash, utc(2027, 1, 2, 3, 4, 5), "r", "s3", credentials("AK", "SK"));
     EXPECT_EQ(added.at("x-amz-date"), "20270102T030405Z");
     EXPECT_NE(added.at("Authorization").find("Credential=AK/20270102/r/s3/aws4_request,"), std::string::npos);
 }
@@ -81,14 +82,10 @@ TEST(SigV4, Sha256HexIsLowerCase) {
 
 TEST(SigV4, HostValueDropsOnlyTheSchemesDefaultPort) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"https://127.0.0.1/b", "127.0.0.1"},
-        {"https://127.0.0.1:443/b", "127.0.0.1"},
-        {"http://localhost:9000/b", "localhost:9000"},
-        {"https://localhost:80/b", "localhost:80"},
-        {"http://localhost:80/b", "localhost"},
-        {"http://[::1]:8080/b", "[::1]:8080"},
-        {"https://S3.Example.COM/b", "s3.example.com"},
-        {"not a url", ""},
+        {"https://127.0.0.1/b", "127.0.0.1"},           {"https://127.0.0.1:443/b", "127.0.0.1"},
+        {"http://localhost:9000/b", "localhost:9000"},  {"https://localhost:80/b", "localhost:80"},
+        {"http://localhost:80/b", "localhost"},         {"http://[::1]:8080/b", "[::1]:8080"},
+        {"https://S3.Example.COM/b", "s3.example.com"}, {"not a url", ""},
     };
     for (const auto& [url, host] : cases) EXPECT_EQ(SigV4::hostHeader(url), host) << url;
 }
@@ -180,22 +177,26 @@ TEST(SigV4, MatchesTheDocumentedS3Examples) {
     auto getObject = SigV4::sign("GET", "https://examplebucket.s3.amazonaws.com/test.txt", {{"Range", "bytes=0-9"}},
                                  emptyHash, date, "us-east-1", "s3", creds);
     EXPECT_EQ(getObject.at("Authorization"),
-              scope + "SignedHeaders=host;range;x-amz-content-sha256;x-amz-date, "
-                      "Signature=f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41");
+              scope +
+                  "SignedHeaders=host;range;x-amz-content-sha256;x-amz-date, "
+                  "Signature=f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41");
 
     const std::string body = "Welcome to Amazon S3.";
-    auto putObject = SigV4::sign("PUT", "https://examplebucket.s3.amazonaws.com/test$file.text",
-                                 {{"Date", "Fri, 24 May 2013 00:00:00 GMT"}, {"x-amz-storage-class", "REDUCED_REDUNDANCY"}},
-                                 SigV4::sha256Hex(asBytes(body)), date, "us-east-1", "s3", creds);
+    auto putObject =
+        SigV4::sign("PUT", "https://examplebucket.s3.amazonaws.com/test$file.text",
+                    {{"Date", "Fri, 24 May 2013 00:00:00 GMT"}, {"x-amz-storage-class", "REDUCED_REDUNDANCY"}},
+                    SigV4::sha256Hex(asBytes(body)), date, "us-east-1", "s3", creds);
     EXPECT_EQ(putObject.at("Authorization"),
-              scope + "SignedHeaders=date;host;x-amz-content-sha256;x-amz-date;x-amz-storage-class, "
-                      "Signature=98ad721746da40c64f1a55b78f14c238d841ea1380cd77a1b5971af0ece108bd");
+              scope +
+                  "SignedHeaders=date;host;x-amz-content-sha256;x-amz-date;x-amz-storage-class, "
+                  "Signature=98ad721746da40c64f1a55b78f14c238d841ea1380cd77a1b5971af0ece108bd");
 
-    auto listObjects = SigV4::sign("GET", "https://examplebucket.s3.amazonaws.com/?max-keys=2&prefix=J", {},
-                                   emptyHash, date, "us-east-1", "s3", creds);
+    auto listObjects = SigV4::sign("GET", "https://examplebucket.s3.amazonaws.com/?max-keys=2&prefix=J", {}, emptyHash,
+                                   date, "us-east-1", "s3", creds);
     EXPECT_EQ(listObjects.at("Authorization"),
-              scope + "SignedHeaders=host;x-amz-content-sha256;x-amz-date, "
-                      "Signature=34b48302e7b5fa45bde8084f4b7868a86f0a534bc59db6670ed5711ef69dc6f7");
+              scope +
+                  "SignedHeaders=host;x-amz-content-sha256;x-amz-date, "
+                  "Signature=34b48302e7b5fa45bde8084f4b7868a86f0a534bc59db6670ed5711ef69dc6f7");
 }
 
 // botocore (Debian's python3-botocore) signs the same requests as the store sends them and must come to the same
@@ -214,8 +215,12 @@ TEST(SigV4, AgreesWithBotocoreOnTheStoresRequests) {
         {"http://localhost:80", "DELETE", "vault/caf\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac.vitem", {}, {}, ""},
         {"https://s3.example.com", "GET", "sym/()'*$&+,;=:@%#?[]", {}, {}, ""},
         {"http://[::1]:8080", "GET", "", {{"list-type", "2"}, {"prefix", "vault/items/"}}, {}, ""},
-        {"https://s3.example.com:8443", "GET", "",
-         {{"list-type", "2"}, {"prefix", "a b/~!/"}, {"continuation-token", "1/x+y==&z"}}, {}, ""},
+        {"https://s3.example.com:8443",
+         "GET",
+         "",
+         {{"list-type", "2"}, {"prefix", "a b/~!/"}, {"continuation-token", "1/x+y==&z"}},
+         {},
+         ""},
         {"https://s3.example.com", "GET", "", {{"list-type", "2"}, {"max-keys", "1"}}, {}, ""},
     };
     const Timestamp date = utc(2026, 12, 12, 14, 30, 1);
@@ -226,8 +231,8 @@ TEST(SigV4, AgreesWithBotocoreOnTheStoresRequests) {
     for (const Case& c : cases) {
         S3Store store(S3Config(c.endpoint, "eu-west-3", "my-bucket", "", accessKey), secretKey);
         const std::string url = store.requestURL(c.key, c.query);
-        ours.push_back(SigV4::sign(c.method, url, c.headers, SigV4::sha256Hex(asBytes(c.body)), date, "eu-west-3",
-                                   "s3", credentials(accessKey, secretKey))
+        ours.push_back(SigV4::sign(c.method, url, c.headers, SigV4::sha256Hex(asBytes(c.body)), date, "eu-west-3", "s3",
+                                   credentials(accessKey, secretKey))
                            .at("Authorization"));
         requests.push_back({{"method", c.method},
                             {"url", url},
