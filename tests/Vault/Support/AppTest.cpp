@@ -39,8 +39,8 @@ QString renderingsFolder() { return QStringLiteral(DROVANE_BINARY_DIR "/renderin
 
 QImage render(QWidget* widget, const QString& name) {
     widget->ensurePolished();
-    widget->adjustSize();
     if (!widget->isVisible()) {
+        widget->adjustSize();
         widget->setAttribute(Qt::WA_DontShowOnScreen);
         widget->show();
     }

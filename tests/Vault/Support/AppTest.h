@@ -13,7 +13,7 @@ namespace drovane::test {
 void useAppearance(bool dark);
 
 // Saves a picture of `widget` as renderings/<name>.png in the build tree, so a person can look at it; returns the
-// picture. The widget is laid out (and shown off-screen if needed) first.
+// picture. A widget not on screen is sized to its hint and shown off-screen first; one on screen keeps its size.
 QImage render(QWidget* widget, const QString& name);
 
 // Paints `widget` (at its current size) onto a transparent image, without any window background.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -314,4 +317,26 @@ TEST(MotionGlyph, FrameTimerEndsAPlayOnTheRealClock) {
     EXPECT_TRUE(test::waitUntil([&] { return !glyph.isPlaying(); }, 3000));
     EXPECT_EQ(glyph.pose(), IconPose::rest);
     ReducedMotion::setLookup({});
+}
+
+TEST(ReducedMotion, ReadsTheDesktopSettingsFiles) {
+    ReducedMotion::setLookup({});
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    const auto write = [&](const QString& relative, const QByteArray& text) {
+        const QString path = config + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    EXPECT_FALSE(ReducedMotion::isEnabled()) << "nothing said";
+    write(QStringLiteral("kdeglobals"), "[KDE]\nAnimationDurationFactor=0\n");
+    EXPECT_TRUE(ReducedMotion::isEnabled());
+    write(QStringLiteral("kdeglobals"), "[KDE]\nAnimationDurationFactor=0.5\n");
+    EXPECT_FALSE(ReducedMotion::isEnabled());
+    write(QStringLiteral("gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+    EXPECT_TRUE(ReducedMotion::isEnabled());
+    write(QStringLiteral("gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations = true\n");
+    EXPECT_FALSE(ReducedMotion::isEnabled());
 }

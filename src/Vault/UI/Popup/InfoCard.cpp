@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <cmath>
@@ -41,8 +42,9 @@ InfoCard::InfoCard(const QString& text, double width, std::function<void()> onDo
 QString InfoCard::text() const { return label_->text(); }
 
 QSize InfoCard::sizeHint() const {
-    const int textHeight = label_->heightForWidth(label_->width());
-    return {width_, 2 * padding + std::max(textHeight, 15)};
+    const QRect text = QFontMetrics(label_->font())
+                           .boundingRect(QRect(0, 0, label_->width(), 100000), Qt::TextWordWrap | Qt::AlignLeft, label_->text());
+    return {width_, 2 * padding + std::max(text.height(), 15)};
 }
 
 void InfoCard::mouseReleaseEvent(QMouseEvent* event) {
