@@ -243,6 +243,11 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.tooLarge) throw SyncError::remote(static_cast<int>(status), tooLargeMessage);
     if (code != CURLE_OK) {
+        // The peer answered, but not in HTTP (no status line: curl reports a refused HTTP/0.9 or a weird reply).
+        char* peer = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &peer);
+        if ((code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY) && status == 0 && peer && *peer)
+            throw SyncError::network("not an HTTP response");
         std::string description = curl_easy_strerror(code);
         if (errorText[0]) description += " (" + std::string(trimmed(errorText)) + ")";
         throw networkError(description);

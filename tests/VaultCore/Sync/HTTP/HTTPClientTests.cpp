@@ -148,6 +148,14 @@ TEST(HTTPClient, TransportFailuresAreNetworkErrors) {
     EXPECT_EQ(sendError("GET", "ftp://127.0.0.1/file").kind(), SyncError::Kind::network);
 }
 
+TEST(HTTPClient, AnAnswerThatIsNotHTTPIsSaidSo) {
+    for (const char* answer : {"SSH-2.0-OpenSSH_9.2\r\n", "garbage without a status line\r\n\r\n"}) {
+        LoopbackHTTPServer server([&](const auto&) { return std::string(answer); });
+        auto error = sendError("GET", server.url("/"));
+        EXPECT_EQ(error, SyncError::network("not an HTTP response")) << error.what();
+    }
+}
+
 TEST(HTTPClient, LogLineNamesMethodDecodedPathAndStatusButNoCredentialsOrQuery) {
     LoopbackHTTPServer server([](const auto&) { return LoopbackHTTPServer::response(404); });
     std::string url = server.url("/dav/a%20b.vitem?token=query-secret");
