@@ -8,7 +8,7 @@ const char* fixedMessage(SyncError::Kind kind) {
         case SyncError::Kind::unauthorized: return "The remote rejected the credentials. Sign in again.";
         case SyncError::Kind::notConfigured: return "No remote configured.";
         case SyncError::Kind::missingToken:
-            return "No GitHub token is saved on this Mac. Paste it in Settings \u2192 Sync.";
+            return "No GitHub token is saved on this computer. Paste it in Settings \u2192 Sync.";
         default: return "";
     }
 }

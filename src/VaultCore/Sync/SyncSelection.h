@@ -1,5 +1,5 @@
 #pragma once
-// The user's choice of what this Mac synchronises: whole categories kept here, whether items without a category
+// The user's choice of what this computer synchronises: whole categories kept here, whether items without a category
 // go, and per-item decisions that beat the category rules. Stored as JSON in the vault's local secret
 // "sync-selection". A plain value; every operation is pure.
 
@@ -17,7 +17,7 @@ class SyncSelection : public SyncFilter {
 public:
     static constexpr const char* secretName = "sync-selection";
 
-    std::set<UUID> excludedCategories;    // categories whose items (and their own record) stay on this Mac
+    std::set<UUID> excludedCategories;    // categories whose items (and their own record) stay on this computer
     bool syncUncategorized = true;        // whether items without a category synchronise
     std::map<UUID, bool> itemOverrides;   // true: always synchronise; false: never
 

@@ -1,8 +1,8 @@
 #pragma once
-// What this Mac remembers about its last synchronisation with the remote: the manifest generation it last committed
+// What this computer remembers about its last synchronisation with the remote: the manifest generation it last committed
 // (the rollback floor), the item versions both sides last agreed on, which remote bytes it last saw under which
 // ETag, the items the filter held back and that filter's fingerprint, and when the last sync finished. Kept in the
-// vault folder as "sync.json"; never leaves the Mac. A plain value.
+// vault folder as "sync.json"; never leaves the computer. A plain value.
 
 #include <cstdint>
 #include <map>

@@ -18,7 +18,7 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::remote(503, "Service Unavailable"), "Remote error 503: Service Unavailable"},
         {SyncError::unauthorized(), "The remote rejected the credentials. Sign in again."},
         {SyncError::notConfigured(), "No remote configured."},
-        {SyncError::missingToken(), "No GitHub token is saved on this Mac. Paste it in Settings \u2192 Sync."},
+        {SyncError::missingToken(), "No GitHub token is saved on this computer. Paste it in Settings \u2192 Sync."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.error.what(), c.text);
