@@ -1,6 +1,7 @@
 #include "Sync/HTTPClient.h"
 
 #include <curl/curl.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <array>
@@ -101,7 +102,7 @@ struct Transfer {
     Bytes body;
     HTTPResponse response;
     bool tooLarge = false;
-    bool headComplete = false;
+    bool expectsBody = true;  // false for HEAD, whose declared length describes a body that never comes
 
     static size_t readBody(char* buffer, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
@@ -118,7 +119,6 @@ struct Transfer {
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line: an interim 1xx answer or the final one; keep only the final one's headers.
             t->response.headers.clear();
-            t->headComplete = false;
             return n;
         }
         if (trimmed(line).empty()) {
@@ -136,14 +136,13 @@ struct Transfer {
 
     // The head of the final answer is in: refuse a declared length over the cap before any body is read.
     size_t finishHead(size_t n) {
-        headComplete = true;
         curl_off_t declared = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         if (declared > static_cast<curl_off_t>(HTTPClient::maximumBodySize)) {
             tooLarge = true;
             return 0;  // aborts the transfer
         }
-        if (declared > 0) body.reserve(static_cast<size_t>(declared));
+        if (declared > 0 && expectsBody) body.reserve(static_cast<size_t>(declared));
         return n;
     }
 
@@ -163,6 +162,8 @@ struct CurlHandle {
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
     ~CurlHandle() {
+        // Header lines may carry credentials (Authorization): wipe curl's copies before they are freed.
+        for (curl_slist* node = headers; node; node = node->next) sodium_memzero(node->data, std::strlen(node->data));
         curl_slist_free_all(headers);
         if (curl) curl_easy_cleanup(curl);
     }
@@ -214,6 +215,7 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, HTTPSession::resourceTimeoutSeconds);
 
     if (request.method == "HEAD") {
+        transfer.expectsBody = false;
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else if (request.method != "GET") {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
