@@ -27,7 +27,7 @@ constexpr std::chrono::milliseconds drainGrace{2000};
 constexpr std::chrono::milliseconds fallbackTick{20};
 
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() { reset(); }
@@ -42,7 +42,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -69,7 +69,7 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
 }
 
 class SpawnSetup {
-public:
+  public:
     SpawnSetup() {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
@@ -100,8 +100,9 @@ pid_t spawn(const Request& request, int outWrite, int errWrite) {
     sigemptyset(&defaults);
     for (int signal : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2, SIGTTIN, SIGTTOU})
         sigaddset(&defaults, signal);
-    if (!error) error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                                        POSIX_SPAWN_SETSIGDEF);
+    if (!error)
+        error = posix_spawnattr_setflags(&setup.attributes,
+                                         POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     if (!error) error = posix_spawnattr_setpgroup(&setup.attributes, 0);
     if (!error) error = posix_spawnattr_setsigmask(&setup.attributes, &none);
     if (!error) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
@@ -121,12 +122,14 @@ pid_t spawn(const Request& request, int outWrite, int errWrite) {
 
 // Straight system calls: glibc 2.36's <sys/pidfd.h> cannot be used from C++ (its declarations lack C linkage).
 int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-int sendSignal(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+int sendSignal(int pidfd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
 
 // The started child until it is reaped. While unreaped its id, and with it the id of its process group, cannot be
 // handed to another process, so signalling either is safe exactly until reap().
 class Child {
-public:
+  public:
     explicit Child(pid_t pid) : pid_(pid), pidfd_(openPidfd(pid)) {}
     ~Child() {
         if (!reaped_) {
@@ -169,7 +172,7 @@ public:
         return 255;
     }
 
-private:
+  private:
     pid_t pid_;
     FileDescriptor pidfd_;
     bool reaped_ = false;
@@ -207,8 +210,8 @@ Result run(const Request& request) {
 
     Result result;
     const Clock::time_point deadline = Clock::now() + request.timeout;
-    std::optional<Clock::time_point> killAt;      // set when the watchdog has sent SIGTERM
-    std::optional<Clock::time_point> abandonAt;   // set when the child has exited but its pipes are still open
+    std::optional<Clock::time_point> killAt;     // set when the watchdog has sent SIGTERM
+    std::optional<Clock::time_point> abandonAt;  // set when the child has exited but its pipes are still open
     bool exited = false;
     bool killed = false;
 
@@ -218,8 +221,9 @@ Result run(const Request& request) {
         if (err.read.isOpen()) watched.push_back({err.read.get(), POLLIN, 0});
         if (!exited && child.pidfd() >= 0) watched.push_back({child.pidfd(), POLLIN, 0});
 
-        Clock::time_point wake = killAt ? *killAt : deadline;
-        if (killed) wake = Clock::now() + std::chrono::hours(1);
+        // The next moment something is due: the watchdog's step while the child runs, giving up on its pipes after.
+        Clock::time_point wake = Clock::now() + std::chrono::hours(1);
+        if (!exited && !killed) wake = killAt ? *killAt : deadline;
         if (abandonAt) wake = std::min(wake, *abandonAt);
         int wait = millisecondsUntil(wake);
         if (!exited && child.pidfd() < 0) wait = std::min(wait, static_cast<int>(fallbackTick.count()));

@@ -20,10 +20,10 @@
 namespace drovane::ChildProcess {
 
 struct Request {
-    std::filesystem::path executable;  // a file path; never looked up on a PATH
-    std::vector<std::string> arguments;  // argv[1...], each passed as one argument
+    std::filesystem::path executable;                       // a file path; never looked up on a PATH
+    std::vector<std::string> arguments;                     // argv[1...], each passed as one argument
     std::optional<std::filesystem::path> workingDirectory;  // nullopt: inherit ours
-    std::vector<std::string> environment;  // "NAME=value" entries: exactly what the child sees
+    std::vector<std::string> environment;                   // "NAME=value" entries: exactly what the child sees
     // After this long the child and its group get SIGTERM, and SIGKILL if they are still there a little later.
     std::chrono::milliseconds timeout{std::chrono::seconds(180)};
 };

@@ -30,7 +30,9 @@ bool beginsWithDash(std::string_view text) { return !text.empty() && text.front(
 }  // namespace
 
 GitConfig::GitConfig(std::string_view url, std::string_view branch, std::string_view prefix)
-    : url(Unicode::trimmed(url)), branch(Unicode::trimmed(branch, Unicode::isBlank)), prefix(Unicode::trimmed(prefix, isPrefixEdge)) {
+    : url(Unicode::trimmed(url)),
+      branch(Unicode::trimmed(branch, Unicode::isBlank)),
+      prefix(Unicode::trimmed(prefix, isPrefixEdge)) {
     if (this->branch.empty()) this->branch = "main";
     if (!this->prefix.empty()) this->prefix += "/";
 }
@@ -38,7 +40,8 @@ GitConfig::GitConfig(std::string_view url, std::string_view branch, std::string_
 bool GitConfig::isValid() const {
     // Credentials in the address would end up in .git/config and in error texts.
     if (auto parsed = URL::parse(url))
-        if ((parsed->scheme == "http" || parsed->scheme == "https") && (!parsed->user.empty() || !parsed->password.empty()))
+        if ((parsed->scheme == "http" || parsed->scheme == "https") &&
+            (!parsed->user.empty() || !parsed->password.empty()))
             return false;
     // A leading "-" would be read as an option; "::" selects a remote helper ("ext::sh -c ...").
     if (url.empty() || beginsWithDash(url) || contains(url, "::") || hasSpaceOrControl(url)) return false;

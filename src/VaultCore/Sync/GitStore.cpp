@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // First come, first served: each caller takes a ticket and waits until it is served.
 class GitStore::AsyncGate {
-public:
+  public:
     void enter() {
         std::unique_lock<std::mutex> guard(lock_);
         const uint64_t ticket = nextTicket_++;
@@ -40,7 +40,7 @@ public:
         turn_.notify_all();
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable turn_;
     uint64_t nextTicket_ = 0;
@@ -53,13 +53,14 @@ const char* const invalidAddressText = "That repository address is not valid.";
 const char* const notInstalledText = "Git is not installed. Install git with your package manager, then try again.";
 const char* const signInText =
     "Git could not sign in. Add your SSH key to the agent (ssh-add) or use a deploy key without a passphrase.";
-const char* const hostKeyText = "The server's SSH host key changed or is unknown. Check it with ssh in a terminal first.";
+const char* const hostKeyText =
+    "The server's SSH host key changed or is unknown. Check it with ssh in a terminal first.";
 
 // Held from the start to the end of a batch: the process-wide gate of the folder, then an exclusive flock on a lock
 // file beside the work tree for other processes. Beside, not inside: "clean -fdxq" would delete it.
 template <class Gate>
 class BatchHold {
-public:
+  public:
     BatchHold(Gate& gate, const fs::path& dir) : gate_(gate) {
         gate_.enter();
         try {
@@ -85,7 +86,7 @@ public:
     BatchHold(const BatchHold&) = delete;
     BatchHold& operator=(const BatchHold&) = delete;
 
-private:
+  private:
     Gate& gate_;
     int fd_ = -1;
 };
@@ -141,9 +142,7 @@ std::string homeFolder() {
     return "/";
 }
 
-std::string firstLineTrimmed(const std::string& text) {
-    return Unicode::trimmed(text.substr(0, text.find('\n')));
-}
+std::string firstLineTrimmed(const std::string& text) { return Unicode::trimmed(text.substr(0, text.find('\n'))); }
 
 bool entryExists(const fs::path& path) {
     struct stat st {};
@@ -261,11 +260,15 @@ std::map<std::string, std::string> GitStore::gitEnvironment(const std::string& a
 
 const std::vector<std::string>& GitStore::fixedOptions() {
     static const std::vector<std::string> options{
-        "-c", "core.hooksPath=/dev/null",       "-c", "user.name=Drovane",
+        "-c", "core.hooksPath=/dev/null",
+        "-c", "user.name=Drovane",
         "-c", std::string("user.email=") + committerEmail,
-        "-c", "commit.gpgsign=false",           "-c", "protocol.ext.allow=never",
-        "-c", "core.autocrlf=false",            "-c", "gc.auto=0",
-        "-c", "advice.detachedHead=false",      "-c", "core.symlinks=false",
+        "-c", "commit.gpgsign=false",
+        "-c", "protocol.ext.allow=never",
+        "-c", "core.autocrlf=false",
+        "-c", "gc.auto=0",
+        "-c", "advice.detachedHead=false",
+        "-c", "core.symlinks=false",
     };
     return options;
 }

@@ -38,10 +38,10 @@
 namespace drovane {
 
 class GitStore : public BatchingRemoteStore {
-public:
+  public:
     // The outcome of one process.
     struct GitResult {
-        int32_t status = 0;  // 0 on success; 128 + signal number for a child ended by a signal
+        int32_t status = 0;      // 0 on success; 128 + signal number for a child ended by a signal
         std::string stdoutText;  // decoded as UTF-8, invalid sequences replaced by U+FFFD
         std::string stderrText;
     };
@@ -107,10 +107,10 @@ public:
     // the push, so a refused update is SyncError::conflict("git push").
     static SyncError map(std::string_view standardError, bool pushing);
 
-protected:
+  protected:
     void runBatch(const std::function<void()>& body) override;
 
-private:
+  private:
     class AsyncGate;
     static std::shared_ptr<AsyncGate> gateFor(const std::filesystem::path& dir);
 

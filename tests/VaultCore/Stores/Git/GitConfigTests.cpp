@@ -59,9 +59,9 @@ TEST(GitConfig, ValidityRules) {
         {"https://example.com/my vault.git", "main", "", false},
         {"https://example.com/my\tvault.git", "main", "", false},
         {"https://example.com/v\x01.git", "main", "", false},
-        {"https://example.com/v\u200B.git", "main", "", false},   // a format character
-        {"https://example.com/v\u00A0.git", "main", "", false},   // a no-break space
-        {"https://example.com/v\xff.git", "main", "", false},     // not UTF-8
+        {"https://example.com/v\u200B.git", "main", "", false},  // a format character
+        {"https://example.com/v\u00A0.git", "main", "", false},  // a no-break space
+        {"https://example.com/v\xff.git", "main", "", false},    // not UTF-8
         {"https://example.com/v.git", "-main", "", false},
         {"https://example.com/v.git", "a..b", "", false},
         {"https://example.com/v.git", "my branch", "", false},

@@ -19,7 +19,8 @@ const std::string signInText =
 // Apache serving one bare repository through git http-backend, for the user alice.
 struct GitHTTPServer {
     GitSandbox sandbox;
-    ApacheServer apache{{.siteConfig = ApacheServer::config("git.conf"), .users = {{"alice", "secret"}}}};
+    ApacheServer apache{
+        {.siteConfig = ApacheServer::config("git.conf"), .users = {{"alice", "secret"}}, .folders = {}}};
     fs::path bare = makeRepository("vault.git");
 
     fs::path makeRepository(const std::string& name) {
@@ -34,7 +35,8 @@ struct GitHTTPServer {
     // Credentials as a user keeps them: in git's credential store, never in the address.
     void saveCredentials(const std::string& user, const std::string& password) const {
         const fs::path file = sandbox.home() / ".git-credentials";
-        std::ofstream(sandbox.home() / ".gitconfig") << "[credential]\n\thelper = store --file=" << file.string() << "\n";
+        std::ofstream(sandbox.home() / ".gitconfig")
+            << "[credential]\n\thelper = store --file=" << file.string() << "\n";
         std::ofstream(file) << "http://" << user << ":" << password << "@127.0.0.1:" << apache.port() << "\n";
     }
 
@@ -44,9 +46,8 @@ struct GitHTTPServer {
 };
 
 class SignedInHTTPGitStore : private GitHTTPServer, public GitStore {
-public:
-    SignedInHTTPGitStore()
-        : GitStore(GitConfig(GitHTTPServer::url(), "main", ""), sandbox.cacheRoot("this"), "http") {
+  public:
+    SignedInHTTPGitStore() : GitStore(GitConfig(GitHTTPServer::url(), "main", ""), sandbox.cacheRoot("this"), "http") {
         saveCredentials("alice", "secret");
     }
 };

@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
-#include <csignal>
 
 #include "Platform/ChildProcess.h"
 #include "Support/TempDir.h"
@@ -23,8 +23,7 @@ const std::string signInText =
     "Git could not sign in. Add your SSH key to the agent (ssh-add) or use a deploy key without a passphrase.";
 const std::string hostKeyText =
     "The server's SSH host key changed or is unknown. Check it with ssh in a terminal first.";
-const std::string notInstalledText =
-    "Git is not installed. Install git with your package manager, then try again.";
+const std::string notInstalledText = "Git is not installed. Install git with your package manager, then try again.";
 
 std::set<std::string> lines(const std::string& text) {
     std::set<std::string> result;
@@ -129,7 +128,20 @@ TEST(ChildProcess, WatchdogStopsAHungChildAndTheHelpersHoldingItsPipes) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.status, 128 + SIGTERM);
-    pid_t helper = std::atoi(std::string(result.standardOutput.begin(), result.standardOutput.end()).c_str());
+    pid_t helper = std::atoi(toString(result.standardOutput).c_str());
+    ASSERT_GT(helper, 0);
+    for (int i = 0; i < 100 && isRunning(helper); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(isRunning(helper));
+}
+
+TEST(ChildProcess, HelperLeftHoldingThePipesAfterTheChildExitedIsEnded) {
+    const auto started = std::chrono::steady_clock::now();
+    auto result = ChildProcess::run(shell("sleep 60 & echo $!; echo done >&2; exit 4", 500ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_FALSE(result.timedOut) << "the child itself ended in time";
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(toString(result.standardError), "done\n");
+    pid_t helper = std::atoi(toString(result.standardOutput).c_str());
     ASSERT_GT(helper, 0);
     for (int i = 0; i < 100 && isRunning(helper); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(isRunning(helper));
@@ -160,7 +172,8 @@ TEST(GitRunner, MapsGitsWordsToErrors) {
         {"hint: Updates were rejected because the tip is behind (non-fast-forward)", true,
          SyncError::conflict("git push")},
         {"error: failed to update ref 'refs/heads/main'", true, SyncError::conflict("git push")},
-        {" ! [rejected] main (fetch first)\nerror: failed to push", false, SyncError::remote(0, "error: failed to push")},
+        {" ! [rejected] main (fetch first)\nerror: failed to push", false,
+         SyncError::remote(0, "error: failed to push")},
         {"rejected\ngit@host: Permission denied (publickey).", true, SyncError::conflict("git push")},
         {"rejected\ngit@host: Permission denied (publickey).", false, SyncError::remote(0, signInText)},
         {"fatal: Authentication failed for 'https://example.com/v.git/'", false, SyncError::remote(0, signInText)},

@@ -15,7 +15,7 @@
 namespace drovane::test {
 
 class GitSandbox {
-public:
+  public:
     GitSandbox();
 
     const std::filesystem::path& root() const { return dir_.path(); }
@@ -41,7 +41,7 @@ public:
     static std::optional<std::string> committedFile(const std::filesystem::path& repository, const std::string& path,
                                                     const std::string& branch = "main");
 
-private:
+  private:
     TempDir dir_;
 };
 

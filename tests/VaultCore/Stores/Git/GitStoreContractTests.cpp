@@ -13,7 +13,7 @@ struct OwnsSandbox {
 
 // A Git store over a fresh bare repository reached through file://, inside a sandbox that goes with the store.
 class SandboxedGitStore : private OwnsSandbox, public GitStore {
-public:
+  public:
     explicit SandboxedGitStore(const std::string& prefix)
         : GitStore(GitConfig(url, "main", prefix), sandbox.cacheRoot("this"), "file") {}
 };

@@ -38,12 +38,10 @@ void expectError(const SyncError& expected, Call&& call) {
     }
 }
 
-std::string text(const std::optional<RemoteObject>& object) {
-    return object ? toString(object->data) : "<none>";
-}
+std::string text(const std::optional<RemoteObject>& object) { return object ? toString(object->data) : "<none>"; }
 
 class GitStoreTest : public testing::Test {
-protected:
+  protected:
     GitSandbox sandbox;
     fs::path bare = sandbox.makeBareRepository();
     std::string url = GitSandbox::fileURL(bare);
