@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -110,6 +112,26 @@ TEST_F(VaultStoreTest, FailedCreateInAnExistingFolderKeepsItsOtherFiles) {
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));
     EXPECT_FALSE(fs::exists(folder / "items"));
     EXPECT_FALSE(fs::exists(folder / "manifest.vman"));
+}
+
+TEST_F(VaultStoreTest, FolderThatCannotBeMadeIsAnIOErrorWithTheSystemsDescription) {
+    fs::create_directory_symlink("loop", dir / "loop");  // resolving it never ends
+    struct Case {
+        fs::path folder;
+        int error;
+    };
+    for (const Case& c :
+         {Case{dir / "loop" / "vault", ELOOP}, Case{dir / std::string(300, 'x') / "vault", ENAMETOOLONG}}) {
+        try {
+            VaultStore::create(c.folder, test::password(), test::fastKDFParams(), device);
+            ADD_FAILURE() << c.folder;
+        } catch (const VaultError& e) {
+            EXPECT_EQ(e.kind(), VaultError::Kind::io);
+            EXPECT_EQ(e.text(), std::strerror(c.error));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not a VaultError: " << e.what();
+        }
+    }
 }
 
 TEST_F(VaultStoreTest, UnlocksWithPasswordAndWithVaultKeyAfterLock) {
