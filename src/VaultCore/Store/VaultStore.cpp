@@ -55,19 +55,24 @@ void setMode(const fs::path& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) throw VaultError::io(std::strerror(errno));
 }
 
-// Creates `folder` and its missing parents with mode 0700; returns the folders it made, outermost first.
-std::vector<fs::path> createFolders(const fs::path& folder) {
+// Creates `folder` and its missing parents with mode 0700, adding each folder it makes to `made` (outermost first)
+// so that a failure further on can remove them again.
+void createFolders(const fs::path& folder, std::vector<fs::path>& made) {
     std::vector<fs::path> missing;
-    for (fs::path p = folder; !p.empty() && !fs::exists(p); p = p.parent_path()) {
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        std::error_code error;
+        fs::file_status status = fs::status(p, error);
+        if (status.type() == fs::file_type::none) throw VaultError::io(error.message());
+        if (status.type() != fs::file_type::not_found) break;
         missing.insert(missing.begin(), p);
         if (p == p.parent_path()) break;
     }
-    std::vector<fs::path> made;
     for (const auto& p : missing) {
-        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) throw VaultError::io(std::strerror(errno));
-        made.push_back(p);
+        if (::mkdir(p.c_str(), 0700) == 0)
+            made.push_back(p);
+        else if (errno != EEXIST)
+            throw VaultError::io(std::strerror(errno));
     }
-    return made;
 }
 
 }  // namespace
@@ -84,9 +89,10 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
                                                const KDFParams& kdfParams, const UUID& deviceID) {
     if (exists(folder)) throw VaultError::io("A vault already exists at " + folder.string());
 
-    std::vector<fs::path> madeFolders = createFolders(folder / "items");
+    std::vector<fs::path> madeFolders;
     bool wroteHeader = false, wroteManifest = false;
     try {
+        createFolders(folder / "items", madeFolders);
         setMode(folder, 0700);
         SecureBytes vaultKey = VaultKey::generate();
         KeySlot slot = KeySlot::makePassword(password, vaultKey, kdfParams);
