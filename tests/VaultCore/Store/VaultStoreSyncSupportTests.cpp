@@ -151,6 +151,20 @@ TEST_F(VaultStoreSyncSupportTest, MergeIntoATombstoneKeepsTheLoserOnlyAsHistory)
     });
 }
 
+TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDetailsAreOpened) {
+    Bytes mail = saveAt(test::loginOverview("mail"), 1.0, "pw");
+    Bytes bank = saveAt(test::loginOverview("bank"), 1.0, "pw");
+    bank.back() ^= 0x01;  // the details box no longer opens
+    for (auto [local, remote] : {std::pair{mail, bank}, std::pair{bank, mail}}) {
+        try {
+            store->mergeConflict(local, remote);
+            FAIL();
+        } catch (const VaultError& e) {
+            EXPECT_EQ(e.kind(), VaultError::Kind::corruptItemData);
+        }
+    }
+}
+
 TEST_F(VaultStoreSyncSupportTest, MergeCutsHistoryToTenNewestFirst) {
     auto item = test::loginOverview("mail");
     ItemFields many;
