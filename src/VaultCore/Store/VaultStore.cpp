@@ -549,14 +549,12 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         ItemFile::DecodedOverview decoded;
         ItemDetails details;
     };
-    auto decodeSide = [&](ByteView bytes) {
-        auto decoded = ItemFile::decodeOverview(bytes, keys);
-        ItemDetails details = decoded.header.deleted() ? ItemDetails() : ItemFile::decodeDetails(bytes, keys);
-        return Side{bytes, std::move(decoded), std::move(details)};
-    };
-    Side localSide = decodeSide(local);
-    Side remoteSide = decodeSide(remote);
+    Side localSide{local, ItemFile::decodeOverview(local, keys), {}};
+    Side remoteSide{remote, ItemFile::decodeOverview(remote, keys), {}};
+    // Two different items are refused before any secret is opened.
     if (localSide.decoded.header.id() != remoteSide.decoded.header.id()) throw VaultError::corruptItemData();
+    for (Side* side : {&localSide, &remoteSide})
+        if (!side->decoded.header.deleted()) side->details = ItemFile::decodeDetails(side->bytes, keys);
 
     // The later edit wins; equal times fall back to the greater content identity (the remote side when equal), so
     // every device picks the same winner.
