@@ -272,6 +272,26 @@ TEST_F(SyncEngineTest, LostHeaderRaceWritesNoManifest) {
     EXPECT_EQ(store()->object(RemotePaths::header)->data, remoteHeader);
 }
 
+// A password changed while a round runs is not what the round settled with the remote: the committed manifest
+// keeps naming the header the remote holds, so other computers can still read it, and the next round sends the new
+// header.
+TEST_F(SyncEngineTest, HeaderChangedDuringARoundIsNamedOnlyOnceItIsSent) {
+    bool changed = false;
+    sync(intercept(store(), [&](const InterceptedCall& call) {
+        if (changed || call.method != InterceptedCall::Method::list) return;
+        changed = true;
+        a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    }));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(remoteManifest().headerHash, ManifestFile::sha256(store()->object(RemotePaths::header)->data));
+    EXPECT_EQ(a.vault->manifest().headerHash, ManifestFile::sha256(a.vault->headerData()));
+
+    sync(store());
+    EXPECT_EQ(store()->object(RemotePaths::header)->data, a.vault->headerData());
+    SyncComputer b = SyncComputer::joining(1, dir / "b.vault", opener(), "newer");
+    EXPECT_EQ(b.passwords().size(), 2u);
+}
+
 TEST_F(SyncEngineTest, CommitTakesAGenerationAboveBothSides) {
     uint64_t remoteGeneration = remoteManifest().generation;
     for (int i = 0; i < 4; ++i) a.setPassword(alpha, "alpha-" + std::to_string(i));  // each save raises the local one
