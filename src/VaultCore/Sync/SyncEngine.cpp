@@ -318,7 +318,12 @@ class SyncEngine::Round {
         uint64_t generation = remoteManifest_->generation;
         if (!nothingChanged) {
             generation = nextGeneration(remoteManifest_->generation, localManifest_->generation);
-            Manifest newManifest(generation, localManifest_->deviceID, newHeaderHash, versions_);
+            // The remote manifest names the header the remote holds: the one sent, or else the one it already named.
+            // The local header may have changed since it was settled (a password change meanwhile); the next round
+            // sends that one.
+            Bytes remoteHeaderHash =
+                headerUpload_ ? ManifestFile::sha256(headerUpload_->data) : remoteManifest_->headerHash;
+            Manifest newManifest(generation, localManifest_->deviceID, std::move(remoteHeaderHash), versions_);
             remote_.put(RemotePaths::manifest, store_.encodeManifest(newManifest), remoteManifestObject_->etag);
         }
 
