@@ -201,7 +201,7 @@ TEST_F(GitStoreTest, BatchesStartInTheOrderTheyWereRequested) {
                 order.push_back(i);
             });
         });
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(250ms);  // time for this caller to take its place in the queue
     }
     release = true;
     first.join();
