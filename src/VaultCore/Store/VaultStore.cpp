@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include "Crypto/AEAD.h"
 #include "Crypto/VaultKey.h"
@@ -332,12 +333,12 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
     LoadResult result;
     Manifest next = manifest();
     bool manifestChanged = false;
-    std::vector<UUID> seen;
+    std::unordered_set<UUID> seen;  // a set: a vault of thousands of items must not be listed in quadratic time
 
     for (const std::string& name : VaultFiles::list(itemsURL())) {
         auto id = itemIDFromFileName(name);
         if (!id) continue;
-        seen.push_back(*id);
+        seen.insert(*id);
         std::optional<ItemFile::DecodedOverview> decoded;
         try {
             Bytes data = VaultFiles::read(itemPath(*id), itemFileName(*id));
@@ -360,7 +361,7 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
         if (!decoded->header.deleted()) result.items.push_back(std::move(decoded->overview));
     }
     for (const UUID& listed : next.itemIDs())
-        if (std::find(seen.begin(), seen.end(), listed) == seen.end()) result.corrupt.push_back(listed);
+        if (!seen.contains(listed)) result.corrupt.push_back(listed);
 
     if (manifestChanged) {
         setManifest(next);

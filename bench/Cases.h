@@ -1,0 +1,25 @@
+#pragma once
+// The benchmark cases, registered by area, and the one way they are registered.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace drovane::bench {
+
+// Registers `body` as case `name`, run once per item count in `sizes` with the job's own (manual) time.
+inline void addCase(const std::string& name, std::function<void(benchmark::State&)> body,
+                    const std::vector<int64_t>& sizes, double minSeconds = 0.5) {
+    auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); });
+    for (int64_t size : sizes) benchmark->Arg(size);
+    benchmark->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+}
+
+void registerVaultCases(const std::vector<int64_t>& sizes);
+void registerSyncCases(const std::vector<int64_t>& sizes);
+void registerHostCases();
+
+}  // namespace drovane::bench

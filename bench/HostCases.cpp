@@ -1,0 +1,65 @@
+// drovane-host relaying request/reply round trips to a bridge server that only echoes.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "Browser/UnixSocket.h"
+#include "Cases.h"
+#include "ChildProcess.h"
+#include "EchoBridge.h"
+#include "JobAndFloor.h"
+#include "ScratchFolder.h"
+
+namespace drovane::bench {
+
+namespace {
+
+// What the extension sends for a search in the quick-access field.
+constexpr std::string_view request = R"({"id":41,"limit":8,"query":"github","type":"search"})";
+
+std::string perSecond(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", seconds > 0 ? 1.0 / seconds : 0.0);
+    return text;
+}
+
+void hostRelay(benchmark::State& state) {
+    ScratchFolder dataHome("host");
+    std::filesystem::create_directories(dataHome.path() / "Drovane");
+    EchoBridge bridge(dataHome.path() / "Drovane" / "bridge.sock");
+    ChildProcess host({DROVANE_HOST_PATH, "chrome-extension://bench/"},
+                      {.environment = {{"XDG_DATA_HOME", dataHome.path().string()}}, .pipes = true, .workingDirectory = {}});
+    FramedPeer throughHost(host.input(), host.output());
+    auto socket = UnixSocket::connect((dataHome.path() / "Drovane" / "bridge.sock").string());
+    if (!socket) return state.SkipWithError("cannot connect to the echo bridge");
+    FramedPeer direct(*socket, *socket);
+    throughHost.roundTrip(asBytes(request));  // the host's first request also connects it
+
+    double hostSeconds = 0, directSeconds = 0;
+    long trips = 0;
+    JobAndFloor measure(state);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        measure.job([&] { benchmark::DoNotOptimize(throughHost.roundTrip(asBytes(request))); });
+        auto middle = std::chrono::steady_clock::now();
+        measure.floor([&] { benchmark::DoNotOptimize(direct.roundTrip(asBytes(request))); });
+        hostSeconds += std::chrono::duration<double>(middle - start).count();
+        directSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - middle).count();
+        ++trips;
+    }
+    ::close(*socket);
+    if (trips)
+        state.SetLabel(perSecond(hostSeconds / trips) + " round trips/s through the host, " +
+                       perSecond(directSeconds / trips) + " direct");
+}
+
+}  // namespace
+
+void registerHostCases() {
+    signal(SIGPIPE, SIG_IGN);
+    addCase("host_relay", hostRelay, {});
+}
+
+}  // namespace drovane::bench

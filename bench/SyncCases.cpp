@@ -1,0 +1,73 @@
+// Synchronising a vault with a remote copy in which nothing changed, through a folder.
+
+#include <cstdio>
+#include <map>
+
+#include "BenchVault.h"
+#include "Cases.h"
+#include "CountingStore.h"
+#include "JobAndFloor.h"
+#include "Sync/FolderStore.h"
+#include "Sync/GitBlob.h"
+#include "Sync/SyncEngine.h"
+#include "Store/VaultFiles.h"
+
+namespace drovane::bench {
+
+namespace {
+
+struct FolderSyncFixture {
+    ScratchFolder scratch{"remote"};
+    std::shared_ptr<CountingStore> remote;
+};
+
+// A remote folder that already holds the vault: the first sync pushed everything, a second one settled.
+FolderSyncFixture& folderSyncFixture(BenchVault& vault) {
+    static std::map<const BenchVault*, std::unique_ptr<FolderSyncFixture>> fixtures;
+    auto& fixture = fixtures[&vault];
+    if (!fixture) {
+        fixture.reset(new FolderSyncFixture);
+        fixture->remote = std::make_shared<CountingStore>(std::make_shared<FolderStore>(fixture->scratch.path()));
+        SyncEngine(vault.store(), fixture->remote).sync();
+    }
+    SyncEngine(vault.store(), fixture->remote).sync();  // takes in whatever an earlier case changed
+    return *fixture;
+}
+
+// The floor: every item file read and hashed once.
+size_t readAndHashItems(const BenchVault& vault) {
+    size_t hashed = 0;
+    for (const std::string& name : VaultFiles::list(vault.itemsFolder())) {
+        if (!name.ends_with(".vitem")) continue;
+        benchmark::DoNotOptimize(GitBlob::sha(VaultFiles::read(vault.itemsFolder() / name, name)));
+        ++hashed;
+    }
+    return hashed;
+}
+
+void syncUnchangedThroughFolder(benchmark::State& state) {
+    BenchVault& vault = BenchVault::ofSize(static_cast<size_t>(state.range(0)));
+    FolderSyncFixture& fixture = folderSyncFixture(vault);
+    CountingStore::Counts counts;
+    JobAndFloor measure(state);
+    for (auto _ : state) {
+        fixture.remote->resetCounts();
+        measure.job([&] {
+            SyncReport report = SyncEngine(vault.store(), fixture.remote).sync();
+            if (report.pushed || report.pulled) state.SkipWithError("the unchanged sync transferred items");
+        });
+        counts = fixture.remote->counts();
+        measure.floor([&] {
+            if (readAndHashItems(vault) != vault.size()) state.SkipWithError("the floor missed items");
+        });
+    }
+    state.SetLabel(counts.description());
+}
+
+}  // namespace
+
+void registerSyncCases(const std::vector<int64_t>& sizes) {
+    addCase("sync_unchanged_folder", syncUnchangedThroughFolder, sizes);
+}
+
+}  // namespace drovane::bench

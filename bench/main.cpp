@@ -1,0 +1,24 @@
+// drovane-bench: times the vault, search, sync and drovane-host, each case beside its floor, the least work the
+// same job needs on this machine, so that the ratio says more than the absolute time. Accepts Google Benchmark's
+// options (for example --benchmark_filter=search) and prints a summary table at the end.
+
+#include <benchmark/benchmark.h>
+
+#include "Cases.h"
+#include "Crypto/Sodium.h"
+#include "SummaryReporter.h"
+
+int main(int argc, char** argv) {
+    drovane::Sodium::ensureInitialized();
+    const std::vector<int64_t> sizes{1000, 10000};
+    drovane::bench::registerVaultCases(sizes);
+    drovane::bench::registerSyncCases(sizes);
+    drovane::bench::registerHostCases();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    drovane::bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
