@@ -29,7 +29,9 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
         if (run.run_type != Run::RT_Iteration) continue;
-        Row row{run.benchmark_name(), 0, 0, 0, run.report_label, run.error_message};
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+        Row row{name, 0, 0, 0, run.report_label, run.error_message};
         if (!run.error_occurred && run.iterations > 0) {
             row.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             if (auto floor = run.counters.find("floor"); floor != run.counters.end()) row.floor = floor->second;
@@ -42,15 +44,15 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
 void SummaryReporter::Finalize() {
     std::ostream& out = GetOutputStream();
     char line[512];
-    std::snprintf(line, sizeof line, "\n%-40s %12s %12s %7s  %s\n", "case/items", "time", "floor", "ratio", "notes");
-    out << line << std::string(100, '-') << "\n";
+    std::snprintf(line, sizeof line, "\n%-30s %12s %12s %7s  %s\n", "case/items", "time", "floor", "ratio", "notes");
+    out << line << std::string(110, '-') << "\n";
     for (const Row& row : rows_) {
         if (!row.error.empty()) {
-            std::snprintf(line, sizeof line, "%-40s %s\n", row.name.c_str(), ("not run: " + row.error).c_str());
+            std::snprintf(line, sizeof line, "%-30s %s\n", row.name.c_str(), ("not run: " + row.error).c_str());
         } else {
             char ratio[16] = "-";
             if (row.ratio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", row.ratio);
-            std::snprintf(line, sizeof line, "%-40s %12s %12s %7s  %s\n", row.name.c_str(),
+            std::snprintf(line, sizeof line, "%-30s %12s %12s %7s  %s\n", row.name.c_str(),
                           duration(row.seconds).c_str(), duration(row.floor).c_str(), ratio, row.notes.c_str());
         }
         out << line;

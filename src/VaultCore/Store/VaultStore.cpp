@@ -388,7 +388,12 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
     if (stampingNow) overview.updatedAt = now();
-    uint64_t version = manifest().version(overview.id()).value_or(0) + 1;
+    // The manifest is looked at and changed in place: copying it costs more than the save itself in a large vault.
+    uint64_t version;
+    {
+        std::lock_guard snapshot(snapshotMutex_);
+        version = manifest_.version(overview.id()).value_or(0) + 1;
+    }
 
     std::optional<ItemDetails> withHistory;
     if (version >= 2) {
@@ -400,9 +405,10 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
     }
     Bytes file = ItemFile::encode(overview, withHistory ? &*withHistory : &details, version, false, keys);
     AtomicFile::write(file, itemPath(overview.id()));
-    Manifest next = manifest();
-    next.set(version, overview.id());
-    setManifest(std::move(next));
+    {
+        std::lock_guard snapshot(snapshotMutex_);
+        manifest_.set(version, overview.id());
+    }
     writeManifest(true);
     return overview;
 }
