@@ -58,10 +58,30 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     }
 }
 
+namespace {
+
+int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
 bool ChildProcess::running() {
     if (reaped_) return false;
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) reaped_ = true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        status_ = exitStatus(status);
+    }
     return !reaped_;
+}
+
+int ChildProcess::wait() {
+    if (!reaped_) {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        status_ = exitStatus(status);
+    }
+    return status_;
 }
 
 ChildProcess::~ChildProcess() {
@@ -74,7 +94,7 @@ ChildProcess::~ChildProcess() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (running()) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        wait();
     }
 }
 

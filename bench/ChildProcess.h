@@ -30,12 +30,15 @@ class ChildProcess {
     int output() const { return output_; }  // read end of its standard output; -1 without pipes
     // True while the process has not ended.
     bool running();
+    // Waits for the end; the exit status, or -1 when a signal ended it.
+    int wait();
 
   private:
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
     bool reaped_ = false;
+    int status_ = -1;
 };
 
 }  // namespace drovane::bench

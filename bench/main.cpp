@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     const std::vector<int64_t> sizes{1000, 10000};
     drovane::bench::registerVaultCases(sizes);
     drovane::bench::registerSyncCases(sizes);
+    drovane::bench::registerPushCases(sizes);
     drovane::bench::registerHostCases();
 
     benchmark::Initialize(&argc, argv);
