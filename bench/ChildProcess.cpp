@@ -41,6 +41,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
+    if (options.quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     int status = ::posix_spawn(&pid_, argStrings[0].c_str(), &actions, nullptr, args.data(), envp.data());

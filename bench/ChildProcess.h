@@ -17,6 +17,7 @@ class ChildProcess {
         std::map<std::string, std::string> environment;  // set or replaced
         bool pipes = false;                              // standard input and output on pipes, else /dev/null
         std::string workingDirectory;                    // empty: this process's
+        bool quiet = false;                              // standard error to /dev/null, else this process's
     };
 
     // argv[0] is the executable's path. Throws std::runtime_error when it cannot be started.

@@ -30,7 +30,8 @@ void hostRelay(benchmark::State& state) {
     std::filesystem::create_directories(dataHome.path() / "Drovane");
     EchoBridge bridge(dataHome.path() / "Drovane" / "bridge.sock");
     ChildProcess host({DROVANE_HOST_PATH, "chrome-extension://bench/"},
-                      {.environment = {{"XDG_DATA_HOME", dataHome.path().string()}}, .pipes = true, .workingDirectory = {}});
+                      {.environment = {{"XDG_DATA_HOME", dataHome.path().string()}}, .pipes = true, .workingDirectory = {},
+                       .quiet = false});
     FramedPeer throughHost(host.input(), host.output());
     auto socket = UnixSocket::connect((dataHome.path() / "Drovane" / "bridge.sock").string());
     if (!socket) return state.SkipWithError("cannot connect to the echo bridge");

@@ -131,7 +131,8 @@ S3TestServer::S3TestServer() {
         std::vector<std::string>{"/usr/bin/python3", (sourceRoot / "tests/VaultCore/Stores/S3/s3_test_server.py").string(),
                                  "--root", root_.path().string(), "--access-key", s3AccessKey, "--region", s3Region,
                                  "--bucket", "vault"},
-        ChildProcess::Options{.environment = {{"S3_TEST_SECRET_KEY", s3SecretKey}}, .pipes = true, .workingDirectory = {}});
+        ChildProcess::Options{.environment = {{"S3_TEST_SECRET_KEY", s3SecretKey}}, .pipes = true, .workingDirectory = {},
+                              .quiet = true});  // it reports every request
     // The server prints its port as its first line and serves until its standard input closes.
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
