@@ -92,6 +92,80 @@ TEST_F(VaultStoreSyncSupportTest, WriteRawItemIsACompareAndSwapOnTheCurrentFile)
     EXPECT_EQ(*store->itemData(item.id()), second);
 }
 
+TEST_F(VaultStoreSyncSupportTest, DamagedReceivedItemIsRefusedAndNothingIsWritten) {
+    auto item = test::loginOverview("mail");
+    Bytes good = saveAt(item, 1.0, "pw");
+    fs::remove(dir / "vault" / "items" / (item.id().uuidString() + ".vitem"));
+    auto damaged = [&](auto change) {
+        Bytes bytes = good;
+        change(bytes);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        VaultError::Kind kind;
+    };
+    const Case cases[] = {
+        {"shorter than the header", Bytes(good.begin(), good.begin() + 40), VaultError::Kind::corruptItemData},
+        {"wrong magic", damaged([](Bytes& b) { b[0] ^= 0x01; }), VaultError::Kind::corruptItemData},
+        {"changed header byte", damaged([](Bytes& b) { b[30] ^= 0x01; }), VaultError::Kind::authenticationFailed},
+        {"changed overview byte", damaged([](Bytes& b) { b[60] ^= 0x01; }), VaultError::Kind::authenticationFailed},
+        {"changed details byte", damaged([](Bytes& b) { b.back() ^= 0x01; }), VaultError::Kind::authenticationFailed},
+    };
+    for (const Case& c : cases) {
+        for (int form = 0; form < 2; ++form) {
+            try {
+                if (form == 0)
+                    store->writeRawItem(c.bytes);
+                else
+                    store->writeRawItem(c.bytes, std::nullopt);
+                ADD_FAILURE() << c.what;
+            } catch (const VaultError& e) {
+                EXPECT_EQ(e.kind(), c.kind) << c.what;
+            }
+            EXPECT_EQ(store->itemData(item.id()), std::nullopt) << c.what;
+        }
+    }
+    store->writeRawItem(good, std::nullopt);
+    EXPECT_EQ(store->itemData(item.id()), good);
+}
+
+TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDatedAtTheLosersTime) {
+    UUID id = UUID::random();
+    auto fileOf = [&](const std::string& title, Timestamp time, uint64_t version, ItemDetails details) {
+        ItemOverview overview = test::loginOverview(title, id);
+        overview.updatedAt = time;
+        return store->withVaultKey([&](const SecureBytes& key) {
+            return ItemFile::encode(overview, &details, version, false, VaultKeys(key));
+        });
+    };
+    Bytes local = fileOf("local", 2.0, 3,
+                         ItemDetails({{"notes", "same"}, {"password", "local-pw"}, {"username", "alice"}},
+                                     {SecretRevision("pin", "1234", 0.5)}));
+    Bytes remote = fileOf("remote", 1.0, 5,
+                          ItemDetails({{"notes", "same"},          // equal to the winner's: skipped
+                                       {"password", "remote-pw"},  // differs: recorded
+                                       {"pin", "1234"},            // already in the winner's history: skipped
+                                       {"url", "old"},             // missing on the winner: recorded
+                                       {"username", ""}},          // empty: skipped
+                                      {SecretRevision("password", "ancient", 0.1)}));
+
+    Bytes merged = store->mergeConflict(local, remote);
+    auto decoded = store->overview(merged);
+    EXPECT_EQ(decoded.header.version(), 6u);
+    EXPECT_FALSE(decoded.header.deleted());
+    EXPECT_EQ(decoded.overview.title, "local");
+    EXPECT_EQ(decoded.overview.tags, std::vector<std::string>{"conflict"});
+    ItemDetails details =
+        store->withVaultKey([&](const SecureBytes& key) { return ItemFile::decodeDetails(merged, VaultKeys(key)); });
+    EXPECT_EQ(details.fields.at("password"), "local-pw");
+    EXPECT_EQ(details.fields.size(), 3u);
+    std::vector<SecretRevision> expected = {SecretRevision("password", "remote-pw", 1.0),
+                                            SecretRevision("url", "old", 1.0), SecretRevision("pin", "1234", 0.5)};
+    EXPECT_EQ(details.history, expected);
+}
+
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsTheLaterEditAndRecordsTheOtherAsHistory) {
     auto item = test::loginOverview("mail");
     Bytes local = saveAt(item, 2.0, "local-pw");   // version 1, later

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Crypto/KeySlot.h"
@@ -78,6 +79,26 @@ TEST_F(VaultStoreTest, CreateMakesAnUnlockedVaultWithPrivateModesAndGenerationZe
     EXPECT_EQ(manifest.deviceID, device);
     EXPECT_TRUE(manifest.versions.empty());
     EXPECT_EQ(manifest.headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+}
+
+TEST_F(VaultStoreTest, ExistsOnlyOnceTheHeaderFileIsThere) {
+    EXPECT_FALSE(VaultStore::exists(folder));
+    fs::create_directories(folder);
+    EXPECT_FALSE(VaultStore::exists(folder));
+    fs::create_directories(folder / "items");
+    EXPECT_FALSE(VaultStore::exists(folder));
+    writeFile(folder / "vault.vhdr", asBytes("not a header"));
+    EXPECT_TRUE(VaultStore::exists(folder));
+}
+
+TEST_F(VaultStoreTest, CreateIntoAFolderWithOtherFilesKeepsThemAndMakesTheFolderPrivate) {
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0755);
+    writeFile(folder / "notes.txt", asBytes("keep me"));
+    auto store = test::makeVault(folder, device);
+    EXPECT_TRUE(store->isUnlocked());
+    EXPECT_EQ(readFile(folder / "notes.txt"), toBytes("keep me"));
+    EXPECT_EQ(modeOf(folder), 0700u);
 }
 
 TEST_F(VaultStoreTest, CreateRefusesAFolderThatHoldsAVaultAndLeavesItIntact) {
@@ -178,6 +199,23 @@ TEST_F(VaultStoreTest, OpenNeedsTheHeaderAndRefusesAnUnreadableOne) {
     EXPECT_EQ(errorKindOf([&] { VaultStore::open(folder, device); }), VaultError::Kind::corruptHeader);
 }
 
+TEST_F(VaultStoreTest, OpenNeedsNoManifestButUnlockDoes) {
+    test::makeVault(folder, device);
+    fs::remove(folder / "manifest.vman");
+    auto store = VaultStore::open(folder, device);
+    EXPECT_FALSE(store->isUnlocked());
+    EXPECT_EQ(store->manifest().generation, 0u);
+    EXPECT_EQ(store->manifest().deviceID, device);
+    EXPECT_TRUE(store->manifest().headerHash.empty());
+    try {
+        store->unlock(test::password());
+        FAIL();
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.text(), std::string("read manifest.vman: ") + std::strerror(ENOENT));
+    }
+    EXPECT_FALSE(store->isUnlocked());
+}
+
 TEST_F(VaultStoreTest, ChangedManifestIsDetectedAtUnlock) {
     test::makeVault(folder, device);
     Bytes manifest = readFile(folder / "manifest.vman");
@@ -239,6 +277,29 @@ TEST_F(VaultStoreTest, LegacyHardwareSlotMovesOutOfTheHeaderAtFirstUnlock) {
     EXPECT_FALSE(fs::exists(folder / "touchid.slot"));
 }
 
+TEST_F(VaultStoreTest, LegacyHardwareSlotInAProvenHeaderCostsOneGenerationAndKeepsTheDeviceSlot) {
+    auto created = test::makeVault(folder, device);
+    KeySlot deviceSlot(KeySlot::SecureEnclave{Bytes(16, 7), Bytes(120, 8)});
+    created->addSecureEnclaveSlot(deviceSlot);
+    // A header with a hardware-key slot that the manifest already names: no re-stamp is needed.
+    VaultHeader header = created->header();
+    header.slots.push_back(KeySlot(KeySlot::SecureEnclave{Bytes(16, 1), Bytes(120, 2)}));
+    Bytes headerBytes = header.encoded();
+    writeFile(folder / "vault.vhdr", headerBytes);
+    Manifest manifest = created->manifest();
+    manifest.headerHash = ManifestFile::sha256(headerBytes);
+    created->replaceManifest(manifest);
+    Bytes deviceSlotFile = readFile(folder / "touchid.slot");
+
+    auto store = VaultStore::open(folder, device);
+    store->unlock(test::password());
+    EXPECT_EQ(store->manifest().generation, manifest.generation + 1);
+    EXPECT_EQ(store->secureEnclaveSlot(), deviceSlot);
+    EXPECT_EQ(readFile(folder / "touchid.slot"), deviceSlotFile);
+    EXPECT_EQ(VaultHeader::decode(readFile(folder / "vault.vhdr")).slots, created->header().slots);
+    EXPECT_EQ(store->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+}
+
 TEST_F(VaultStoreTest, IgnoresAGarbageOrPasswordDeviceSlot) {
     auto created = test::makeVault(folder, device);
     writeFile(folder / "touchid.slot", asBytes("garbage"));
@@ -260,7 +321,17 @@ TEST_F(VaultStoreTest, ChangePasswordKeepsItemsReadableAndRetiresTheOldPassword)
               VaultError::Kind::authenticationFailed);
     EXPECT_EQ(readFile(folder / "vault.vhdr"), headerBefore);
 
+    uint64_t generation = store->manifest().generation;
     store->changePassword(test::password(), test::password("new"), test::fastKDFParams());
+    VaultHeader before = VaultHeader::decode(headerBefore),
+                after = VaultHeader::decode(readFile(folder / "vault.vhdr"));
+    EXPECT_EQ(after.formatVersion, before.formatVersion);
+    EXPECT_EQ(after.vaultID, before.vaultID);
+    EXPECT_EQ(after.createdAt, before.createdAt);
+    EXPECT_GE(after.updatedAt, before.updatedAt);
+    ASSERT_EQ(after.slots.size(), 1u);
+    EXPECT_NE(after.slots[0], before.slots[0]);
+    EXPECT_EQ(store->manifest().generation, generation + 1);
     auto reopened = VaultStore::open(folder, device);
     EXPECT_EQ(errorKindOf([&] { reopened->unlock(test::password()); }), VaultError::Kind::authenticationFailed);
     reopened->unlock(test::password("new"));
@@ -310,6 +381,16 @@ TEST_F(VaultStoreTest, DeleteWritesATombstoneThatIsNeitherListedNorReadable) {
     auto placeholder = store->overview(*store->itemData(broken));
     EXPECT_EQ(placeholder.overview.title, "Deleted item");
     EXPECT_EQ(placeholder.overview.type, ItemType::secureNote);
+}
+
+TEST_F(VaultStoreTest, LoadOfAnEmptyVaultFindsNothingAndWritesNoManifest) {
+    auto store = test::makeVault(folder, device);
+    Bytes manifest = readFile(folder / "manifest.vman");
+    auto loaded = store->loadOverviews();
+    EXPECT_TRUE(loaded.items.empty());
+    EXPECT_TRUE(loaded.corrupt.empty());
+    EXPECT_EQ(readFile(folder / "manifest.vman"), manifest);
+    EXPECT_EQ(store->manifest().generation, 0u);
 }
 
 TEST_F(VaultStoreTest, LoadReportsRolledBackMovedAndMissingItemsAndSkipsStrangers) {
@@ -379,6 +460,52 @@ TEST_F(VaultStoreTest, LocalSecretsRoundTripAndStayInsideTheFolder) {
     EXPECT_FALSE(fs::exists(dir / "parent" / "escape.local"));
     store->lock();
     EXPECT_EQ(errorKindOf([&] { store->localSecret("sync-config"); }), VaultError::Kind::locked);
+}
+
+TEST_F(VaultStoreTest, EveryOperationThatNeedsTheKeysRefusesALockedStore) {
+    auto store = test::makeVault(folder, device);
+    auto item = store->save(test::loginOverview("mail"), test::loginDetails("pw"));
+    Bytes itemBytes = *store->itemData(item.id());
+    Bytes header = store->headerData();
+    Manifest manifest = store->manifest();
+    store->lock();
+
+    std::vector<std::pair<const char*, std::function<void()>>> needKeys = {
+        {"loadOverviews", [&] { store->loadOverviews(); }},
+        {"details", [&] { store->details(item.id()); }},
+        {"save", [&] { store->save(item, test::loginDetails("other")); }},
+        {"deleteItem", [&] { store->deleteItem(item.id()); }},
+        {"localSecret", [&] { store->localSecret("sync-config"); }},
+        {"setLocalSecret", [&] { store->setLocalSecret("sync-config", "x"); }},
+        {"addSecureEnclaveSlot",
+         [&] {
+             store->addSecureEnclaveSlot(KeySlot(KeySlot::SecureEnclave{Bytes(16, 1), Bytes(120, 2)}));
+         }},
+        {"changePassword",
+         [&] { store->changePassword(test::password(), test::password("new"), test::fastKDFParams()); }},
+        {"decodeRemoteManifest", [&] { store->decodeRemoteManifest(store->manifestData()); }},
+        {"encodeManifest", [&] { store->encodeManifest(manifest); }},
+        {"verifyRemoteItem", [&] { store->verifyRemoteItem(itemBytes, 0); }},
+        {"overview", [&] { store->overview(itemBytes); }},
+        {"writeRawItem", [&] { store->writeRawItem(itemBytes); }},
+        {"writeRawItem ifCurrentIs", [&] { store->writeRawItem(itemBytes, itemBytes); }},
+        {"mergeConflict", [&] { store->mergeConflict(itemBytes, itemBytes); }},
+        {"replaceManifest", [&] { store->replaceManifest(manifest); }},
+        {"applyRemoteHeader", [&] { store->applyRemoteHeader(header); }},
+    };
+    Bytes manifestFile = readFile(folder / "manifest.vman");
+    for (const auto& [name, call] : needKeys) EXPECT_EQ(errorKindOf(call), VaultError::Kind::locked) << name;
+    EXPECT_EQ(readFile(folder / "manifest.vman"), manifestFile);
+    EXPECT_EQ(readFile(folder / "vault.vhdr"), header);
+    EXPECT_FALSE(fs::exists(folder / "touchid.slot"));
+
+    // Raw reads and the sync state need no keys.
+    EXPECT_EQ(store->itemData(item.id()), itemBytes);
+    EXPECT_EQ(store->itemIDsOnDisk(), std::vector<UUID>{item.id()});
+    EXPECT_EQ(store->headerData(), header);
+    EXPECT_EQ(store->manifestData(), manifestFile);
+    store->saveSyncState(SyncState());
+    EXPECT_EQ(store->loadSyncState(), SyncState());
 }
 
 TEST_F(VaultStoreTest, SyncStateIsFreshWhenMissingAndRefusedWhenUnreadable) {
