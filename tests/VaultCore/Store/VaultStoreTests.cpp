@@ -495,6 +495,9 @@ TEST_F(VaultStoreTest, EveryOperationThatNeedsTheKeysRefusesALockedStore) {
     };
     Bytes manifestFile = readFile(folder / "manifest.vman");
     for (const auto& [name, call] : needKeys) EXPECT_EQ(errorKindOf(call), VaultError::Kind::locked) << name;
+    // A password slot offered as this device's slot is refused before the lock state is looked at.
+    EXPECT_EQ(errorKindOf([&] { store->addSecureEnclaveSlot(store->header().slots[0]); }),
+              VaultError::Kind::cryptoFailure);
     EXPECT_EQ(readFile(folder / "manifest.vman"), manifestFile);
     EXPECT_EQ(readFile(folder / "vault.vhdr"), header);
     EXPECT_FALSE(fs::exists(folder / "touchid.slot"));
