@@ -55,12 +55,16 @@ std::vector<std::string> list(const std::filesystem::path& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) throw VaultError::io(std::strerror(errno));
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;  // readdir reports the end and a failure alike by null; only errno tells them apart
+        dirent* entry = ::readdir(dir);
+        if (!entry) break;
         std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(std::move(name));
     }
+    int error = errno;
     ::closedir(dir);
+    if (error != 0) throw VaultError::io(std::strerror(error));
     return names;
 }
 
