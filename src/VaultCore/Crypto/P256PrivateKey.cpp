@@ -68,6 +68,8 @@ P256PrivateKey P256PrivateKey::fromDER(ByteView der) {
     return result;
 }
 
+void P256PrivateKey::checkPublicKeyRaw(ByteView raw) { publicKeyFromRaw(raw); }
+
 P256PrivateKey::P256PrivateKey(P256PrivateKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
 
 P256PrivateKey& P256PrivateKey::operator=(P256PrivateKey&& other) noexcept {

@@ -21,6 +21,8 @@ class P256PrivateKey {
     static P256PrivateKey generate();
     // A key from its DER form (as derRepresentation() writes it); cryptoFailure for anything but a P-256 key.
     static P256PrivateKey fromDER(ByteView der);
+    // Throws cryptoFailure unless `raw` is a 64-byte raw public key of a point on the curve.
+    static void checkPublicKeyRaw(ByteView raw);
 
     P256PrivateKey(P256PrivateKey&& other) noexcept;
     P256PrivateKey& operator=(P256PrivateKey&& other) noexcept;

@@ -57,6 +57,7 @@ SecureBytes unwrap(const KeySlot& slot, const AuthenticationContext& context, Ha
     return mappingErrors([&] {
         std::unique_ptr<HardwareKey> hardwareKey = store.restoreKey(enclaveSlot->keyData, context);
         ByteView ephemeralPublicKey = wrapped.first(P256PrivateKey::publicKeyRawBytes);
+        P256PrivateKey::checkPublicKeyRaw(ephemeralPublicKey);  // a bad point never reaches the prompt
         SecureBytes kek = keyEncryptionKey(hardwareKey->sharedSecret(ephemeralPublicKey));  // prompts
         return AEAD::open(wrapped.subspan(P256PrivateKey::publicKeyRawBytes), kek, asBytes(KeySlot::secureEnclaveAAD));
     });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Crypto/AEAD.h"
 #include "Crypto/KDF.h"
 #include "Crypto/P256PrivateKey.h"
@@ -66,6 +68,21 @@ TEST_F(SecureEnclaveSlotTest, RefusesPasswordSlotsAndShortWrappedKeysBeforeAnyPr
     KeySlot::SecureEnclave shortSlot = *makeSlot().asSecureEnclave();
     shortSlot.wrappedKey.resize(64);
     EXPECT_EQ(errorKindOf([&] { SecureEnclaveSlot::unwrap(shortSlot, context, hardware); }), Kind::corruptHeader);
+    EXPECT_TRUE(hardware.prompts().empty());
+}
+
+// The ephemeral public key comes from a file: a point that is not on the curve is refused before the prompt, so the
+// owner is never asked to authorise a key agreement with it.
+TEST_F(SecureEnclaveSlotTest, RefusesAnEphemeralKeyOffTheCurveBeforeAnyPrompt) {
+    KeySlot::SecureEnclave slot = *makeSlot().asSecureEnclave();
+    Bytes offCurve = slot.wrappedKey;
+    offCurve[63] ^= 1;  // last byte of Y
+    Bytes zeros = slot.wrappedKey;
+    std::fill_n(zeros.begin(), 64, 0);
+    for (const Bytes& wrapped : {offCurve, zeros}) {
+        KeySlot::SecureEnclave changed{slot.keyData, wrapped};
+        EXPECT_EQ(errorKindOf([&] { SecureEnclaveSlot::unwrap(changed, context, hardware); }), Kind::cryptoFailure);
+    }
     EXPECT_TRUE(hardware.prompts().empty());
 }
 
