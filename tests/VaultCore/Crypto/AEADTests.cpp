@@ -7,6 +7,7 @@
 
 using namespace drovane;
 using drovane::test::errorKindOf;
+using drovane::test::unhex;
 
 namespace {
 
@@ -74,4 +75,21 @@ TEST(AEAD, KeyOfWrongLengthIsCryptoFailureBeforeAnyBoxCheck) {
                   VaultError::Kind::cryptoFailure);
         EXPECT_EQ(errorKindOf([&] { AEAD::open(Bytes(10), key, {}); }), VaultError::Kind::cryptoFailure);
     }
+}
+
+// The XChaCha20-Poly1305-IETF example of draft-irtf-cfrg-xchacha-03 (A.3.1), laid out as a box: nonce, ciphertext,
+// tag. Pins the construction and the layout that every vault file depends on.
+TEST(AEAD, OpensTheXChaChaReferenceExampleAsABox) {
+    SecureBytes key(unhex("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f"));
+    Bytes aad = unhex("50515253c0c1c2c3c4c5c6c7");
+    Bytes box = unhex(
+        "404142434445464748494a4b4c4d4e4f5051525354555657"
+        "bd6d179d3e83d43b9576579493c0e939572a1700252bfaccbed2902c21396cbb731c7f1b0b4aa6440bf3a82f4eda7e39ae64c6708c54"
+        "c216cb96b72e1213b4522f8c9ba40db5d945b11b69b982c1bb9e3f3fac2bc369488f76b2383565d3fff921f9664c97637da9768812f6"
+        "15c68b13b52e"
+        "c0875924c1c7987947deafd8780acf49");
+    SecureBytes opened = AEAD::open(box, key, aad);
+    EXPECT_EQ(toString(opened.view()),
+              "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, sunscreen "
+              "would be it.");
 }
