@@ -54,7 +54,10 @@ ItemOverview::ItemOverview(UUID id, ItemType type, std::string title, std::optio
 std::vector<std::string> ItemOverview::hosts() const {
     std::vector<std::string> result;
     for (const std::string& entry : urls) {
-        std::string address = entry.find("://") == std::string::npos ? "https://" + entry : entry;
+        size_t separator = entry.find("://");
+        std::string address = separator == std::string::npos ? "https://" + entry : entry;
+        // libcurl skips a third slash and reads what follows as the host; the address's authority is empty.
+        if (separator != std::string::npos && entry.compare(separator + 3, 1, "/") == 0) continue;
         auto url = URL::parse(address);
         if (!url || url->host.empty()) continue;
         result.push_back(CanonicalText::lowercased(url->host));

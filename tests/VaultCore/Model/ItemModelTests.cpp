@@ -196,6 +196,7 @@ TEST(ItemOverview, HostsFollowTheAddressRules) {
               {"a.example", "b.example", "a.example"}},
              {{"example.com/?next=https://other.example"}, {}},  // has "://", so no prefix, so no host
              {{"mailto:alice@example.com", "file:///etc/hosts"}, {"example.com"}},
+             {{"https:///a.example/x", "b.example", "HTTP:///c.example"}, {"b.example"}},  // empty authority: no host
              {{"https://B\xC3\x9C" "CHER.example/"}, {"b\xC3\xBC" "cher.example"}},  // "BÜCHER" in lower case
          }) {
         ItemOverview overview = sampleOverview();
