@@ -327,6 +327,23 @@ void VaultStore::changePassword(const SecureBytes& oldPassword, const SecureByte
 
 fs::path VaultStore::itemPath(const UUID& id) const { return itemsURL() / itemFileName(id); }
 
+uint64_t VaultStore::nextVersion(const UUID& id) {
+    uint64_t current;
+    {
+        std::lock_guard snapshot(snapshotMutex_);  // no copy of the manifest: saves must stay cheap in large vaults
+        current = manifest_.version(id).value_or(0);
+    }
+    // A sync round writes pulled item files first and the manifest at its end: a save in between must still number
+    // above the file it replaces, or the round's manifest would make the saved file look rolled back.
+    try {
+        if (auto data = VaultFiles::readIfPresent(itemPath(id), itemFileName(id)))
+            current = std::max(current, ItemFile::decodeHeader(*data).version());
+    } catch (const std::exception&) {
+        // An unreadable file has no version to respect.
+    }
+    return current + 1;
+}
+
 VaultStore::LoadResult VaultStore::loadOverviews() {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
@@ -388,12 +405,7 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
     if (stampingNow) overview.updatedAt = now();
-    // The manifest is looked at and changed in place: copying it costs more than the save itself in a large vault.
-    uint64_t version;
-    {
-        std::lock_guard snapshot(snapshotMutex_);
-        version = manifest_.version(overview.id()).value_or(0) + 1;
-    }
+    uint64_t version = nextVersion(overview.id());
 
     std::optional<ItemDetails> withHistory;
     if (version >= 2) {
@@ -426,7 +438,7 @@ void VaultStore::deleteItem(const UUID& id) {
                          std::vector<std::string>{}, std::vector<std::string>{}, std::nullopt, false, stamp, stamp);
     }
     overview->updatedAt = stamp;
-    uint64_t version = manifest().version(id).value_or(0) + 1;
+    uint64_t version = nextVersion(id);
     Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys);
     AtomicFile::write(file, itemPath(id));
     Manifest next = manifest();

@@ -133,6 +133,8 @@ private:
     void readTouchIDSlot();
     const VaultKeys& requireKeys() const;
     std::filesystem::path itemPath(const UUID& id) const;
+    // One above both the manifest's entry and the version of the item file on disk.
+    uint64_t nextVersion(const UUID& id);
     std::filesystem::path localSecretPath(const std::string& name) const;
     void setManifest(Manifest manifest);
     void setHeader(VaultHeader header);

@@ -281,3 +281,31 @@ TEST_F(VaultStoreSyncSupportTest, ApplyRemoteHeaderKeepsBytesUnlessADeviceSlotMu
     EXPECT_EQ(store->manifest().generation, generation);
     EXPECT_THROW(store->applyRemoteHeader(asBytes("{}")), VaultError);
 }
+
+TEST_F(VaultStoreSyncSupportTest, SaveAfterAPulledFileNumbersAboveItBeforeTheManifestCatchesUp) {
+    // A copy of the same vault plays the other computer: its version 3 arrives here as a round would write it.
+    auto item = test::loginOverview("mail");
+    saveAt(item, 1.0, "v1");
+    store->lock();
+    fs::copy(dir / "vault", dir / "copy", fs::copy_options::recursive);
+    store->unlock(test::password());
+    auto other = VaultStore::open(dir / "copy", UUID::random());
+    other->unlock(test::password());
+    other->save(item, test::loginDetails("v2"));
+    other->save(item, test::loginDetails("v3"));
+    Bytes pulled = *other->itemData(item.id());
+    store->writeRawItem(pulled, *store->itemData(item.id()));
+    ASSERT_EQ(store->manifest().version(item.id()), 1u);
+
+    store->save(item, test::loginDetails("saved-during-sync"));
+    EXPECT_EQ(store->overview(*store->itemData(item.id())).header.version(), 4u);
+    Manifest roundsManifest = store->manifest();
+    roundsManifest.set(3, item.id());  // what the round commits for the item it pulled
+    store->replaceManifest(roundsManifest);
+
+    auto loaded = store->loadOverviews();
+    EXPECT_TRUE(loaded.corrupt.empty());
+    ASSERT_EQ(loaded.items.size(), 1u);
+    EXPECT_EQ(store->details(item.id()).fields.at("password"), "saved-during-sync");
+    EXPECT_EQ(store->manifest().version(item.id()), 4u);
+}
