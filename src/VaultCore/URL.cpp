@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "Unicode.h"
+
 namespace drovane {
 
 namespace {
@@ -33,6 +35,11 @@ int hexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 }  // namespace
@@ -107,6 +114,45 @@ std::string percentDecode(std::string_view text) {
             }
         }
         out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::optional<std::string> strictPercentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+std::optional<std::string> strictPercentDecodeUTF8(std::string_view text) {
+    auto decoded = strictPercentDecode(text);
+    if (!decoded || !Unicode::isValid(*decoded)) return std::nullopt;
+    return decoded;
+}
+
+std::string percentEncode(std::string_view text, bool keepSlash) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (isUnreserved(c) || (keepSlash && c == '/')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
     }
     return out;
 }

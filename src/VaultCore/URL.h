@@ -32,5 +32,11 @@ struct URL {
 
 // Decodes %XX escapes; malformed escapes are kept as written.
 std::string percentDecode(std::string_view text);
+// Decodes %XX escapes; nullopt when any escape is malformed (a "%" without two hexadecimal digits after it).
+std::optional<std::string> strictPercentDecode(std::string_view text);
+// strictPercentDecode, and nullopt as well when the decoded bytes are not UTF-8.
+std::optional<std::string> strictPercentDecodeUTF8(std::string_view text);
+// Escapes every byte but A-Z a-z 0-9 - . _ ~ (and "/" when keepSlash) as %XX with upper-case digits.
+std::string percentEncode(std::string_view text, bool keepSlash = false);
 
 }  // namespace drovane

@@ -121,19 +121,6 @@ std::optional<TOTP> parseLink(std::string_view link) {
                 algorithm.value_or(TOTP::Algorithm::sha1));
 }
 
-// Percent-decoding that fails on a malformed escape or on bytes that are not UTF-8.
-std::optional<std::string> strictPercentDecode(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') continue;
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            return std::nullopt;
-    }
-    std::string decoded = percentDecode(text);
-    if (!Unicode::isValid(decoded)) return std::nullopt;
-    return decoded;
-}
-
 const EVP_MD* digest(TOTP::Algorithm algorithm) {
     switch (algorithm) {
         case TOTP::Algorithm::sha256:
@@ -265,7 +252,7 @@ std::optional<TOTP::Label> TOTP::label(std::string_view text) {
 
     std::string_view path = url->path;
     if (path.starts_with('/')) path.remove_prefix(1);
-    std::string decoded = strictPercentDecode(path).value_or(std::string(path));
+    std::string decoded = strictPercentDecodeUTF8(path).value_or(std::string(path));
 
     Label label;
     std::optional<std::string> labelIssuer;

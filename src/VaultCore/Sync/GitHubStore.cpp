@@ -55,21 +55,6 @@ std::optional<Bytes> decodeContent(const std::string& text) {
     return base64Decode(alphabet);
 }
 
-std::string encodeQueryValue(std::string_view value) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
-
 // Git names blobs by 40 (SHA-1) or 64 (SHA-256) lower-case hexadecimal digits.
 bool isBlobIdentifier(const std::string& sha) {
     if (sha.size() != 40 && sha.size() != 64) return false;
@@ -104,7 +89,7 @@ std::string GitHubStore::repositoryURL() const {
 std::string GitHubStore::contentsURL(const std::string& path, bool ref) const {
     // encodeStorePath refuses "." and ".." pieces, which a URL parser would resolve into another API path.
     std::string url = repositoryURL() + "/contents/" + HTTPClient::encodeStorePath(repo_.prefix + path);
-    if (ref) url += "?ref=" + encodeQueryValue(repo_.branch);
+    if (ref) url += "?ref=" + percentEncode(repo_.branch);
     return url;
 }
 

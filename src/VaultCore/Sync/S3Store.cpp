@@ -4,28 +4,12 @@
 
 #include "Sync/S3ListParser.h"
 #include "Sync/SyncError.h"
+#include "URL.h"
 #include "Unicode.h"
 
 namespace drovane {
 
 namespace {
-
-// Every byte but A-Z a-z 0-9 - . _ ~ escaped: bucket names, key pieces and query texts.
-std::string escaped(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
 
 std::vector<std::string_view> piecesOf(std::string_view key) {
     std::vector<std::string_view> pieces;
@@ -82,13 +66,13 @@ std::string S3Store::keyOf(const std::string& path) const {
 std::string S3Store::requestURL(const std::string& key, const Query& query) const {
     std::string path = endpoint_.path;
     if (!path.empty() && path.back() == '/') path.pop_back();
-    path += "/" + escaped(config_.bucket);
+    path += "/" + percentEncode(config_.bucket);
     if (!key.empty()) {
         path += '/';
         bool first = true;
         for (std::string_view piece : piecesOf(key)) {
             if (!first) path += '/';
-            path += escaped(piece);
+            path += percentEncode(piece);
             first = false;
         }
     }
@@ -99,7 +83,7 @@ std::string S3Store::requestURL(const std::string& key, const Query& query) cons
     std::string queryText;
     for (const auto& [name, value] : query) {
         if (!queryText.empty()) queryText += '&';
-        queryText += escaped(name) + "=" + escaped(value);
+        queryText += percentEncode(name) + "=" + percentEncode(value);
     }
     if (!queryText.empty()) url += "?" + queryText;
     return url;

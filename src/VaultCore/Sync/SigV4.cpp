@@ -15,56 +15,10 @@ namespace drovane::SigV4 {
 
 namespace {
 
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-std::string encode(std::string_view text, bool keepSlash) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isUnreserved(c) || (keepSlash && c == '/')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// One round of percent-decoding; nullopt when an escape is malformed.
-std::optional<std::string> decodeOnce(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 // Decoded once and encoded again, so that the signed form is the one S3 computes however the caller escaped.
 std::string reencode(std::string_view text, bool keepSlash) {
-    auto decoded = decodeOnce(text);
-    return encode(decoded ? *decoded : std::string(text), keepSlash);
+    auto decoded = strictPercentDecode(text);
+    return percentEncode(decoded ? *decoded : std::string(text), keepSlash);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

@@ -7,7 +7,6 @@
 #include "Sync/DAVMultistatus.h"
 #include "Sync/SyncError.h"
 #include "URL.h"
-#include "Unicode.h"
 
 namespace drovane {
 
@@ -35,31 +34,6 @@ std::optional<std::string> nonEmptyETag(const HTTPResponse& response) {
     return etag;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-decoding that fails on a malformed escape or a result that is not UTF-8.
-std::optional<std::string> strictPercentDecode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (!Unicode::isValid(out)) return std::nullopt;
-    return out;
-}
-
 // The last path component of an href (an absolute path or a full address), decoded; nullopt when unusable.
 std::optional<std::string> listedName(std::string_view href) {
     if (size_t scheme = href.find("://"); scheme != std::string_view::npos) {
@@ -68,7 +42,7 @@ std::optional<std::string> listedName(std::string_view href) {
     }
     href = href.substr(0, href.find_first_of("?#"));
     while (!href.empty() && href.back() == '/') href.remove_suffix(1);
-    auto name = strictPercentDecode(href.substr(href.rfind('/') + 1));
+    auto name = strictPercentDecodeUTF8(href.substr(href.rfind('/') + 1));
     // A decoded "/" would name an object deeper down, not one directly below the prefix.
     if (!name || name->empty() || name->find('/') != std::string::npos || name->find('\0') != std::string::npos)
         return std::nullopt;

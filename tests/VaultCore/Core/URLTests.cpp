@@ -43,3 +43,15 @@ TEST(URL, DecodesQueryItemsInOrder) {
     EXPECT_EQ(url->queryValue("period"), std::nullopt);
     EXPECT_EQ(percentDecode("%zz%4"), "%zz%4");
 }
+
+TEST(URL, StrictPercentDecodingRefusesMalformedEscapes) {
+    EXPECT_EQ(strictPercentDecode("a%2Fb%c3%A9"), "a/b\xC3\xA9");
+    for (const char* malformed : {"%", "%4", "ab%zz", "%g0", "x%2"})
+        EXPECT_EQ(strictPercentDecode(malformed), std::nullopt) << malformed;
+}
+
+TEST(URL, PercentEncodingKeepsOnlyUnreservedBytes) {
+    EXPECT_EQ(percentEncode("Az09-._~ /+=\xC3\xA9"), "Az09-._~%20%2F%2B%3D%C3%A9");
+    EXPECT_EQ(percentEncode("a b/c", true), "a%20b/c");
+    EXPECT_EQ(percentEncode(std::string_view("\0\x7F", 2)), "%00%7F");
+}
