@@ -1,6 +1,5 @@
 #include "Sync/FolderStore.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,7 +10,7 @@
 #include <system_error>
 
 #include "Store/AtomicFile.h"
-#include "Store/SafeFile.h"
+#include "Sync/BlobFolder.h"
 #include "Sync/GitBlob.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
@@ -70,10 +69,7 @@ std::string FolderStore::displayName() const {
 }
 
 std::optional<RemoteObject> FolderStore::get(const std::string& path) {
-    auto data = SafeFile::readRegular(fileOf(path));
-    if (!data) return std::nullopt;
-    std::string etag = GitBlob::sha(*data);
-    return RemoteObject{std::move(*data), std::move(etag)};
+    return BlobFolder::object(fileOf(path));
 }
 
 std::string FolderStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
@@ -102,24 +98,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 }
 
 std::map<std::string, std::string> FolderStore::list(const std::string& prefix) {
-    std::map<std::string, std::string> listed;
-    const std::filesystem::path folder = fileOf(prefix);
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return listed;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.') continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(directory), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        try {
-            if (auto data = SafeFile::readRegular(folder / name)) listed[prefix + name] = GitBlob::sha(*data);
-        } catch (const SyncError&) {
-            // Oversized or swapped for something else: not an object of ours.
-        }
-    }
-    ::closedir(directory);
-    return listed;
+    return BlobFolder::listing(fileOf(prefix), prefix);
 }
 
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {

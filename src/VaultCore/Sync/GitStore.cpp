@@ -1,6 +1,5 @@
 #include "Sync/GitStore.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -15,7 +14,7 @@
 #include "Crypto/Hash.h"
 #include "Platform/ChildProcess.h"
 #include "Store/AtomicFile.h"
-#include "Store/SafeFile.h"
+#include "Sync/BlobFolder.h"
 #include "Sync/GitBlob.h"
 #include "Unicode.h"
 #include "VaultError.h"
@@ -418,10 +417,7 @@ fs::path GitStore::fileOf(const std::string& path) const {
 }
 
 std::optional<RemoteObject> GitStore::readFile(const std::string& path) const {
-    auto data = SafeFile::readRegular(fileOf(path));
-    if (!data) return std::nullopt;
-    std::string etag = GitBlob::sha(*data);
-    return RemoteObject{std::move(*data), std::move(etag)};
+    return BlobFolder::object(fileOf(path));
 }
 
 std::optional<RemoteObject> GitStore::get(const std::string& path) {
@@ -429,26 +425,7 @@ std::optional<RemoteObject> GitStore::get(const std::string& path) {
 }
 
 std::map<std::string, std::string> GitStore::list(const std::string& prefix) {
-    return inBatchOrOwn([&] {
-        std::map<std::string, std::string> listed;
-        const fs::path folder = fileOf(prefix);
-        DIR* directory = ::opendir(folder.c_str());
-        if (!directory) return listed;
-        while (const dirent* entry = ::readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name.empty() || name[0] == '.') continue;
-            struct stat st {};
-            if (::fstatat(::dirfd(directory), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            try {
-                if (auto data = SafeFile::readRegular(folder / name)) listed[prefix + name] = GitBlob::sha(*data);
-            } catch (const SyncError&) {
-                // Oversized or swapped for something else meanwhile: not an object.
-            }
-        }
-        ::closedir(directory);
-        return listed;
-    });
+    return inBatchOrOwn([&] { return BlobFolder::listing(fileOf(prefix), prefix); });
 }
 
 std::string GitStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {

@@ -1,0 +1,23 @@
+#pragma once
+// A folder of objects as the folder and Git stores keep them: one plain file per object, its ETag the Git blob
+// identifier of the contents. Reads go through SafeFile, so a symbolic link or an oversized file is never followed.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Sync/RemoteStore.h"
+
+namespace drovane::BlobFolder {
+
+// The object in `file` with its blob identifier as ETag; nullopt when nothing is there. Throws what
+// SafeFile::readRegular throws.
+std::optional<RemoteObject> object(const std::filesystem::path& file);
+
+// prefix + file name -> blob identifier, for the regular files directly in `folder` whose names do not start with
+// ".". Symbolic links, folders and anything SafeFile refuses (oversized, or swapped meanwhile) are left out; a folder
+// that is missing or cannot be opened lists as empty. Keeps no state.
+std::map<std::string, std::string> listing(const std::filesystem::path& folder, const std::string& prefix);
+
+}  // namespace drovane::BlobFolder
