@@ -9,6 +9,7 @@
 
 #include "Auth/QRCode.h"
 #include "Crypto/TOTP.h"
+#include "Support/FileContents.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 
@@ -21,8 +22,7 @@ Bytes qrencodePNG(const test::TempDir& folder, const std::string& text) {
     auto path = folder / "code.png";
     auto result = test::runProgram({"qrencode", "-s", "4", "-o", path.string(), text});
     EXPECT_EQ(result.exitStatus, 0) << "qrencode failed for " << text;
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return test::readBytes(path);
 }
 
 QRCode::Image load(ByteView png) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Model/VaultExport.h"
+#include "Support/FileContents.h"
 
 using namespace drovane;
 
@@ -35,8 +36,7 @@ std::vector<Pair> smallVault() {
 }
 
 std::string golden(const char* name) {
-    std::ifstream file(std::string(DROVANE_TEST_SOURCE_DIR) + "/VaultCore/Export/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return test::readText(std::string(DROVANE_TEST_SOURCE_DIR) + "/VaultCore/Export/" + name);
 }
 
 }  // namespace

@@ -5,19 +5,14 @@
 
 #include "AppIdentity.h"
 #include "EnvironmentGuard.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
 
 using namespace drovane;
 namespace fs = std::filesystem;
+using test::modeOf;
 
-namespace {
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-}  // namespace
 
 TEST(AppIdentity, NamesAgreeWithEachOther) {
     EXPECT_EQ(AppIdentity::name, "Drovane");

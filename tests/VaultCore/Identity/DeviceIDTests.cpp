@@ -10,18 +10,15 @@
 
 #include "Platform/UserDefaults.h"
 #include "Store/DeviceID.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 
 using namespace drovane;
 using nlohmann::json;
 namespace fs = std::filesystem;
+using test::readText;
 
 namespace {
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct ProbeOutput {
     int status = -1;
@@ -71,7 +68,7 @@ class DeviceIDTest : public ::testing::Test {
 
 TEST_F(DeviceIDTest, FirstReadMakesAndStoresAnIdentifierThatLaterReadsReturn) {
     UUID first = DeviceID::current(defaults);
-    EXPECT_EQ(json::parse(readAll(file))[std::string(DeviceID::defaultsKey)], first.uuidString());
+    EXPECT_EQ(json::parse(readText(file))[std::string(DeviceID::defaultsKey)], first.uuidString());
     EXPECT_EQ(DeviceID::current(defaults), first);
     EXPECT_EQ(DeviceID::current(*std::make_unique<UserDefaults>(file)), first);
 }
@@ -89,9 +86,9 @@ TEST_F(DeviceIDTest, ReplacesAStoredValueThatIsNoUUID) {
 TEST_F(DeviceIDTest, AcceptsALowerCaseIdentifierWithoutRewritingIt) {
     const std::string lower = "0f0e0d0c-0b0a-4908-8706-050403020100";
     defaults.set(DeviceID::defaultsKey, lower);
-    std::string before = readAll(file);
+    std::string before = readText(file);
     EXPECT_EQ(DeviceID::current(defaults), *UUID::parse(lower));
-    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(readText(file), before);
 }
 
 TEST(DeviceIDProcess, SurvivesTwoProcessesWithHomeInATemporaryFolder) {
@@ -111,7 +108,7 @@ TEST(DeviceIDProcess, SurvivesTwoProcessesWithHomeInATemporaryFolder) {
     EXPECT_EQ(first.lines[2], (home / ".local/share/Drovane/bridge.sock").string());
 
     fs::path stored = home / ".config/com.qorvanti.drovane/defaults.json";
-    EXPECT_EQ(json::parse(readAll(stored))[std::string(DeviceID::defaultsKey)], first.lines[0]);
+    EXPECT_EQ(json::parse(readText(stored))[std::string(DeviceID::defaultsKey)], first.lines[0]);
     struct stat st {};
     ASSERT_EQ(::stat(stored.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -123,7 +120,7 @@ TEST(DeviceIDProcess, FollowsXDGConfigHome) {
     ProbeOutput run = runProbe({"HOME=" + (home / "unused").string(), "XDG_CONFIG_HOME=" + config.string()});
     ASSERT_EQ(run.status, 0);
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(json::parse(readAll(config / "com.qorvanti.drovane/defaults.json"))[std::string(DeviceID::defaultsKey)],
+    EXPECT_EQ(json::parse(readText(config / "com.qorvanti.drovane/defaults.json"))[std::string(DeviceID::defaultsKey)],
               run.lines[0]);
     EXPECT_FALSE(fs::exists(home / "unused"));
 }

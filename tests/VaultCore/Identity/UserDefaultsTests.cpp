@@ -6,25 +6,17 @@
 #include <vector>
 
 #include "Platform/UserDefaults.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
 
 using namespace drovane;
 using nlohmann::json;
 namespace fs = std::filesystem;
+using test::readText;
+using test::modeOf;
 
 namespace {
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 class UserDefaultsTest : public ::testing::Test {
   protected:
@@ -45,7 +37,7 @@ TEST_F(UserDefaultsTest, ChangesPersistInAPrivateFileInAPrivateFolder) {
     EXPECT_EQ(reopened.string("theme"), "dark");
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(file.parent_path()), 0700u);
-    EXPECT_EQ(json::parse(readAll(file)), (json{{"lockAfter", 300}, {"theme", "dark"}}));
+    EXPECT_EQ(json::parse(readText(file)), (json{{"lockAfter", 300}, {"theme", "dark"}}));
     // Only the file itself: no temporary file left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
@@ -58,12 +50,12 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerOnlyWhatTheFileDoesNotHoldAndAr
 
     defaults.set("lockAfter", 900);
     EXPECT_EQ(defaults.integer("lockAfter"), 900);
-    EXPECT_EQ(json::parse(readAll(file)), (json{{"lockAfter", 900}}));
+    EXPECT_EQ(json::parse(readText(file)), (json{{"lockAfter", 900}}));
     EXPECT_EQ(defaults.dictionaryRepresentation(), (json{{"clearClipboard", true}, {"lockAfter", 900}}));
 
     defaults.remove("lockAfter");
     EXPECT_EQ(defaults.integer("lockAfter"), 60);
-    EXPECT_EQ(json::parse(readAll(file)), json::object());
+    EXPECT_EQ(json::parse(readText(file)), json::object());
 }
 
 TEST_F(UserDefaultsTest, TypedReadsGiveTheirEmptyValueForAnotherType) {
@@ -102,7 +94,7 @@ TEST_F(UserDefaultsTest, SeesChangesMadeThroughAnotherStoreAndKeepsThemWhenWriti
     second.set("b", 2);
     EXPECT_EQ(first.integer("b"), 2);
     first.set("c", 3);
-    EXPECT_EQ(json::parse(readAll(file)), (json{{"a", 1}, {"b", 2}, {"c", 3}}));
+    EXPECT_EQ(json::parse(readText(file)), (json{{"a", 1}, {"b", 2}, {"c", 3}}));
 }
 
 TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsMovedAsideNotOverwritten) {
@@ -114,8 +106,8 @@ TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsMovedAsideNotOverwritten) 
         EXPECT_EQ(defaults.string("theme"), "light") << contents;
 
         defaults.set("lockAfter", 60);
-        EXPECT_EQ(readAll(fs::path(file.string() + ".corrupt")), contents);
-        EXPECT_EQ(json::parse(readAll(file)), (json{{"lockAfter", 60}}));
+        EXPECT_EQ(readText(fs::path(file.string() + ".corrupt")), contents);
+        EXPECT_EQ(json::parse(readText(file)), (json{{"lockAfter", 60}}));
         fs::remove(file);
     }
 }
@@ -149,7 +141,7 @@ TEST_F(UserDefaultsTest, RefusesTextThatIsNotUTF8AndLeavesTheFileAlone) {
     UserDefaults defaults(file);
     defaults.set("a", 1);
     EXPECT_THROW(defaults.set("b", std::string("\xc3\x28")), std::invalid_argument);
-    EXPECT_EQ(json::parse(readAll(file)), (json{{"a", 1}}));
+    EXPECT_EQ(json::parse(readText(file)), (json{{"a", 1}}));
     EXPECT_EQ(defaults.object("b"), std::nullopt);
 }
 
@@ -165,7 +157,7 @@ TEST_F(UserDefaultsTest, ConcurrentChangesFromManyThreadsAreAllKept) {
             }
         });
     for (auto& thread : threads) thread.join();
-    json stored = json::parse(readAll(file));
+    json stored = json::parse(readText(file));
     EXPECT_EQ(stored.size(), 64u);
     EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), stored);
 }

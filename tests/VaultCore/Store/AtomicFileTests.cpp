@@ -4,23 +4,15 @@
 #include <fstream>
 
 #include "Store/AtomicFile.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
 
 using namespace drovane;
 namespace fs = std::filesystem;
+using test::readText;
+using test::modeOf;
 
-namespace {
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-}  // namespace
 
 TEST(AtomicFile, ReplacesContentsAndLeavesMode0600WithNoTemporaryFile) {
     test::TempDir dir;
@@ -30,7 +22,7 @@ TEST(AtomicFile, ReplacesContentsAndLeavesMode0600WithNoTemporaryFile) {
 
     AtomicFile::write(asBytes("new"), target);
 
-    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(readText(target), "new");
     EXPECT_EQ(modeOf(target), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -63,11 +55,11 @@ TEST(AtomicFile, FailedRenameRemovesTheTemporaryFile) {
 TEST(AtomicFile, CreateWritesOnlyWhereNothingIs) {
     test::TempDir dir;
     EXPECT_TRUE(AtomicFile::create(asBytes("first"), dir / "new"));
-    EXPECT_EQ(readAll(dir / "new"), "first");
+    EXPECT_EQ(readText(dir / "new"), "first");
     EXPECT_EQ(modeOf(dir / "new"), 0600u);
 
     EXPECT_FALSE(AtomicFile::create(asBytes("second"), dir / "new"));
-    EXPECT_EQ(readAll(dir / "new"), "first");
+    EXPECT_EQ(readText(dir / "new"), "first");
     // Any entry counts as something there, even a symbolic link to nowhere; it is left as it was.
     fs::create_symlink(dir / "nowhere", dir / "link");
     EXPECT_FALSE(AtomicFile::create(asBytes("x"), dir / "link"));

@@ -12,30 +12,18 @@
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
 #include "Store/VaultStore.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "VaultError.h"
 
 using namespace drovane;
 namespace fs = std::filesystem;
+using test::readBytes;
+using test::writeBytes;
+using test::modeOf;
 
 namespace {
-
-Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, ByteView data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 template <class Body>
 VaultError::Kind errorKindOf(Body&& body) {
@@ -73,12 +61,12 @@ TEST_F(VaultStoreTest, CreateMakesAnUnlockedVaultWithPrivateModesAndGenerationZe
     EXPECT_EQ(modeOf(folder / "manifest.vman"), 0600u);
 
     auto manifest = store->withVaultKey([&](const SecureBytes& key) {
-        return ManifestFile::decode(readFile(folder / "manifest.vman"), VaultKeys(key).manifest());
+        return ManifestFile::decode(readBytes(folder / "manifest.vman"), VaultKeys(key).manifest());
     });
     EXPECT_EQ(manifest.generation, 0u);
     EXPECT_EQ(manifest.deviceID, device);
     EXPECT_TRUE(manifest.versions.empty());
-    EXPECT_EQ(manifest.headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+    EXPECT_EQ(manifest.headerHash, ManifestFile::sha256(readBytes(folder / "vault.vhdr")));
 }
 
 TEST_F(VaultStoreTest, ExistsOnlyOnceTheHeaderFileIsThere) {
@@ -87,30 +75,30 @@ TEST_F(VaultStoreTest, ExistsOnlyOnceTheHeaderFileIsThere) {
     EXPECT_FALSE(VaultStore::exists(folder));
     fs::create_directories(folder / "items");
     EXPECT_FALSE(VaultStore::exists(folder));
-    writeFile(folder / "vault.vhdr", asBytes("not a header"));
+    writeBytes(folder / "vault.vhdr", asBytes("not a header"));
     EXPECT_TRUE(VaultStore::exists(folder));
 }
 
 TEST_F(VaultStoreTest, CreateIntoAFolderWithOtherFilesKeepsThemAndMakesTheFolderPrivate) {
     fs::create_directories(folder);
     ::chmod(folder.c_str(), 0755);
-    writeFile(folder / "notes.txt", asBytes("keep me"));
+    writeBytes(folder / "notes.txt", asBytes("keep me"));
     auto store = test::makeVault(folder, device);
     EXPECT_TRUE(store->isUnlocked());
-    EXPECT_EQ(readFile(folder / "notes.txt"), toBytes("keep me"));
+    EXPECT_EQ(readBytes(folder / "notes.txt"), toBytes("keep me"));
     EXPECT_EQ(modeOf(folder), 0700u);
 }
 
 TEST_F(VaultStoreTest, CreateRefusesAFolderThatHoldsAVaultAndLeavesItIntact) {
     test::makeVault(folder, device);
-    Bytes header = readFile(folder / "vault.vhdr");
+    Bytes header = readBytes(folder / "vault.vhdr");
     try {
         test::makeVault(folder, device);
         FAIL();
     } catch (const VaultError& e) {
         EXPECT_EQ(e.text(), "A vault already exists at " + folder.string());
     }
-    EXPECT_EQ(readFile(folder / "vault.vhdr"), header);
+    EXPECT_EQ(readBytes(folder / "vault.vhdr"), header);
 }
 
 TEST_F(VaultStoreTest, FailedCreateLeavesNothingSoItCanBeRetried) {
@@ -126,7 +114,7 @@ TEST_F(VaultStoreTest, FailedCreateLeavesNothingSoItCanBeRetried) {
 
 TEST_F(VaultStoreTest, FailedCreateInAnExistingFolderKeepsItsOtherFiles) {
     fs::create_directories(folder);
-    writeFile(folder / "notes.txt", asBytes("keep me"));
+    writeBytes(folder / "notes.txt", asBytes("keep me"));
     KDFParams broken = test::fastKDFParams();
     broken.salt.resize(3);
     EXPECT_THROW(VaultStore::create(folder, test::password(), broken, device), VaultError);
@@ -167,7 +155,7 @@ TEST_F(VaultStoreTest, UnlocksWithPasswordAndWithVaultKeyAfterLock) {
     EXPECT_FALSE(store->isUnlocked());
     store->unlock(test::password());
     EXPECT_TRUE(store->isUnlocked());
-    EXPECT_EQ(store->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+    EXPECT_EQ(store->manifest().headerHash, ManifestFile::sha256(readBytes(folder / "vault.vhdr")));
     store->lock();
     store->unlockWithVaultKey(key);
     EXPECT_TRUE(vaultKeyOf(*store) == key);
@@ -195,7 +183,7 @@ TEST_F(VaultStoreTest, OpenNeedsTheHeaderAndRefusesAnUnreadableOne) {
     } catch (const VaultError& e) {
         EXPECT_EQ(e.text().rfind("read vault.vhdr: ", 0), 0u) << e.text();
     }
-    writeFile(folder / "vault.vhdr", asBytes("{\"formatVersion\":2}"));
+    writeBytes(folder / "vault.vhdr", asBytes("{\"formatVersion\":2}"));
     EXPECT_EQ(errorKindOf([&] { VaultStore::open(folder, device); }), VaultError::Kind::corruptHeader);
 }
 
@@ -218,9 +206,9 @@ TEST_F(VaultStoreTest, OpenNeedsNoManifestButUnlockDoes) {
 
 TEST_F(VaultStoreTest, ChangedManifestIsDetectedAtUnlock) {
     test::makeVault(folder, device);
-    Bytes manifest = readFile(folder / "manifest.vman");
+    Bytes manifest = readBytes(folder / "manifest.vman");
     manifest[5] ^= 0x01;
-    writeFile(folder / "manifest.vman", manifest);
+    writeBytes(folder / "manifest.vman", manifest);
     auto store = VaultStore::open(folder, device);
     EXPECT_EQ(errorKindOf([&] { store->unlock(test::password()); }), VaultError::Kind::corruptManifest);
     EXPECT_FALSE(store->isUnlocked());
@@ -232,7 +220,7 @@ TEST_F(VaultStoreTest, ChangedHeaderIsReStampedOnlyOnThePasswordPath) {
     // Re-encode the same header with another updatedAt: the manifest's header hash is now stale.
     VaultHeader header = created->header();
     header.updatedAt += 1;
-    writeFile(folder / "vault.vhdr", header.encoded());
+    writeBytes(folder / "vault.vhdr", header.encoded());
 
     auto viaKey = VaultStore::open(folder, device);
     EXPECT_EQ(errorKindOf([&] { viaKey->unlockWithVaultKey(key); }), VaultError::Kind::corruptManifest);
@@ -241,7 +229,7 @@ TEST_F(VaultStoreTest, ChangedHeaderIsReStampedOnlyOnThePasswordPath) {
     auto viaPassword = VaultStore::open(folder, device);
     viaPassword->unlock(test::password());
     EXPECT_EQ(viaPassword->manifest().generation, 1u);
-    EXPECT_EQ(viaPassword->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+    EXPECT_EQ(viaPassword->manifest().headerHash, ManifestFile::sha256(readBytes(folder / "vault.vhdr")));
     viaKey->unlockWithVaultKey(key);
 }
 
@@ -250,7 +238,7 @@ TEST_F(VaultStoreTest, UnlockWhoseFollowUpWriteFailsLeavesTheStoreLocked) {
     // A header still holding a hardware-key slot is moved to "touchid.slot" at unlock; make that write fail.
     VaultHeader header = created->header();
     header.slots.push_back(KeySlot(KeySlot::SecureEnclave{Bytes(16, 1), Bytes(120, 2)}));
-    writeFile(folder / "vault.vhdr", header.encoded());
+    writeBytes(folder / "vault.vhdr", header.encoded());
     fs::create_directories(folder / "touchid.slot" / "blocker");
 
     auto store = VaultStore::open(folder, device);
@@ -264,7 +252,7 @@ TEST_F(VaultStoreTest, LegacyHardwareSlotMovesOutOfTheHeaderAtFirstUnlock) {
     VaultHeader header = created->header();
     KeySlot enclave(KeySlot::SecureEnclave{Bytes(16, 1), Bytes(120, 2)});
     header.slots.push_back(enclave);
-    writeFile(folder / "vault.vhdr", header.encoded());
+    writeBytes(folder / "vault.vhdr", header.encoded());
 
     auto store = VaultStore::open(folder, device);
     store->unlock(test::password());
@@ -285,26 +273,26 @@ TEST_F(VaultStoreTest, LegacyHardwareSlotInAProvenHeaderCostsOneGenerationAndKee
     VaultHeader header = created->header();
     header.slots.push_back(KeySlot(KeySlot::SecureEnclave{Bytes(16, 1), Bytes(120, 2)}));
     Bytes headerBytes = header.encoded();
-    writeFile(folder / "vault.vhdr", headerBytes);
+    writeBytes(folder / "vault.vhdr", headerBytes);
     Manifest manifest = created->manifest();
     manifest.headerHash = ManifestFile::sha256(headerBytes);
     created->replaceManifest(manifest);
-    Bytes deviceSlotFile = readFile(folder / "touchid.slot");
+    Bytes deviceSlotFile = readBytes(folder / "touchid.slot");
 
     auto store = VaultStore::open(folder, device);
     store->unlock(test::password());
     EXPECT_EQ(store->manifest().generation, manifest.generation + 1);
     EXPECT_EQ(store->secureEnclaveSlot(), deviceSlot);
-    EXPECT_EQ(readFile(folder / "touchid.slot"), deviceSlotFile);
-    EXPECT_EQ(VaultHeader::decode(readFile(folder / "vault.vhdr")).slots, created->header().slots);
-    EXPECT_EQ(store->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+    EXPECT_EQ(readBytes(folder / "touchid.slot"), deviceSlotFile);
+    EXPECT_EQ(VaultHeader::decode(readBytes(folder / "vault.vhdr")).slots, created->header().slots);
+    EXPECT_EQ(store->manifest().headerHash, ManifestFile::sha256(readBytes(folder / "vault.vhdr")));
 }
 
 TEST_F(VaultStoreTest, IgnoresAGarbageOrPasswordDeviceSlot) {
     auto created = test::makeVault(folder, device);
-    writeFile(folder / "touchid.slot", asBytes("garbage"));
+    writeBytes(folder / "touchid.slot", asBytes("garbage"));
     EXPECT_FALSE(VaultStore::open(folder, device)->hasSecureEnclaveSlot());
-    writeFile(folder / "touchid.slot", JSONCoding::encode(created->header().slots[0].toJSON()));
+    writeBytes(folder / "touchid.slot", JSONCoding::encode(created->header().slots[0].toJSON()));
     EXPECT_FALSE(VaultStore::open(folder, device)->hasSecureEnclaveSlot());
     EXPECT_EQ(errorKindOf([&] { created->addSecureEnclaveSlot(created->header().slots[0]); }),
               VaultError::Kind::cryptoFailure);
@@ -313,18 +301,18 @@ TEST_F(VaultStoreTest, IgnoresAGarbageOrPasswordDeviceSlot) {
 TEST_F(VaultStoreTest, ChangePasswordKeepsItemsReadableAndRetiresTheOldPassword) {
     auto store = test::makeVault(folder, device);
     auto saved = store->save(test::loginOverview("mail"), test::loginDetails("s3cret"));
-    Bytes headerBefore = readFile(folder / "vault.vhdr");
+    Bytes headerBefore = readBytes(folder / "vault.vhdr");
 
     EXPECT_EQ(errorKindOf([&] {
                   store->changePassword(test::password("wrong"), test::password("new"), test::fastKDFParams());
               }),
               VaultError::Kind::authenticationFailed);
-    EXPECT_EQ(readFile(folder / "vault.vhdr"), headerBefore);
+    EXPECT_EQ(readBytes(folder / "vault.vhdr"), headerBefore);
 
     uint64_t generation = store->manifest().generation;
     store->changePassword(test::password(), test::password("new"), test::fastKDFParams());
     VaultHeader before = VaultHeader::decode(headerBefore),
-                after = VaultHeader::decode(readFile(folder / "vault.vhdr"));
+                after = VaultHeader::decode(readBytes(folder / "vault.vhdr"));
     EXPECT_EQ(after.formatVersion, before.formatVersion);
     EXPECT_EQ(after.vaultID, before.vaultID);
     EXPECT_EQ(after.createdAt, before.createdAt);
@@ -336,7 +324,7 @@ TEST_F(VaultStoreTest, ChangePasswordKeepsItemsReadableAndRetiresTheOldPassword)
     EXPECT_EQ(errorKindOf([&] { reopened->unlock(test::password()); }), VaultError::Kind::authenticationFailed);
     reopened->unlock(test::password("new"));
     EXPECT_EQ(reopened->details(saved.id()).fields.at("password"), "s3cret");
-    EXPECT_EQ(reopened->manifest().headerHash, ManifestFile::sha256(readFile(folder / "vault.vhdr")));
+    EXPECT_EQ(reopened->manifest().headerHash, ManifestFile::sha256(readBytes(folder / "vault.vhdr")));
 }
 
 TEST_F(VaultStoreTest, SaveLoadAndHistoryOfChangedSecrets) {
@@ -376,7 +364,7 @@ TEST_F(VaultStoreTest, DeleteWritesATombstoneThatIsNeitherListedNorReadable) {
 
     // An unreadable item still gets a tombstone, with a placeholder overview.
     UUID broken = UUID::random();
-    writeFile(folder / "items" / (broken.uuidString() + ".vitem"), asBytes("garbage"));
+    writeBytes(folder / "items" / (broken.uuidString() + ".vitem"), asBytes("garbage"));
     store->deleteItem(broken);
     auto placeholder = store->overview(*store->itemData(broken));
     EXPECT_EQ(placeholder.overview.title, "Deleted item");
@@ -385,11 +373,11 @@ TEST_F(VaultStoreTest, DeleteWritesATombstoneThatIsNeitherListedNorReadable) {
 
 TEST_F(VaultStoreTest, LoadOfAnEmptyVaultFindsNothingAndWritesNoManifest) {
     auto store = test::makeVault(folder, device);
-    Bytes manifest = readFile(folder / "manifest.vman");
+    Bytes manifest = readBytes(folder / "manifest.vman");
     auto loaded = store->loadOverviews();
     EXPECT_TRUE(loaded.items.empty());
     EXPECT_TRUE(loaded.corrupt.empty());
-    EXPECT_EQ(readFile(folder / "manifest.vman"), manifest);
+    EXPECT_EQ(readBytes(folder / "manifest.vman"), manifest);
     EXPECT_EQ(store->manifest().generation, 0u);
 }
 
@@ -402,13 +390,13 @@ TEST_F(VaultStoreTest, LoadReportsRolledBackMovedAndMissingItemsAndSkipsStranger
     auto c = store->save(test::loginOverview("c"), test::loginDetails("1"));
     auto items = folder / "items";
 
-    writeFile(items / (a.id().uuidString() + ".vitem"), aVersion1);  // older than the manifest says
+    writeBytes(items / (a.id().uuidString() + ".vitem"), aVersion1);  // older than the manifest says
     UUID stranger = UUID::random();
-    writeFile(items / (stranger.uuidString() + ".vitem"), *store->itemData(b.id()));  // b's file under another name
+    writeBytes(items / (stranger.uuidString() + ".vitem"), *store->itemData(b.id()));  // b's file under another name
     fs::remove(items / (c.id().uuidString() + ".vitem"));
-    writeFile(items / ".hidden.vitem", asBytes("x"));
-    writeFile(items / "notes.txt", asBytes("x"));
-    writeFile(items / "not-a-uuid.vitem", asBytes("x"));
+    writeBytes(items / ".hidden.vitem", asBytes("x"));
+    writeBytes(items / "notes.txt", asBytes("x"));
+    writeBytes(items / "not-a-uuid.vitem", asBytes("x"));
 
     uint64_t generation = store->manifest().generation;
     auto loaded = store->loadOverviews();
@@ -425,10 +413,10 @@ TEST_F(VaultStoreTest, LoadReportsRolledBackMovedAndMissingItemsAndSkipsStranger
 TEST_F(VaultStoreTest, LoadRaisesAManifestEntryBelowTheFileOnce) {
     auto store = test::makeVault(folder, device);
     auto a = store->save(test::loginOverview("a"), test::loginDetails("1"));
-    Bytes version1Manifest = readFile(folder / "manifest.vman");
+    Bytes version1Manifest = readBytes(folder / "manifest.vman");
     store->save(a, test::loginDetails("2"));
     store->save(test::loginOverview("b"), test::loginDetails("1"));
-    writeFile(folder / "manifest.vman", version1Manifest);
+    writeBytes(folder / "manifest.vman", version1Manifest);
 
     auto reopened = VaultStore::open(folder, device);
     reopened->unlock(test::password());
@@ -493,13 +481,13 @@ TEST_F(VaultStoreTest, EveryOperationThatNeedsTheKeysRefusesALockedStore) {
         {"replaceManifest", [&] { store->replaceManifest(manifest); }},
         {"applyRemoteHeader", [&] { store->applyRemoteHeader(header); }},
     };
-    Bytes manifestFile = readFile(folder / "manifest.vman");
+    Bytes manifestFile = readBytes(folder / "manifest.vman");
     for (const auto& [name, call] : needKeys) EXPECT_EQ(errorKindOf(call), VaultError::Kind::locked) << name;
     // A password slot offered as this device's slot is refused before the lock state is looked at.
     EXPECT_EQ(errorKindOf([&] { store->addSecureEnclaveSlot(store->header().slots[0]); }),
               VaultError::Kind::cryptoFailure);
-    EXPECT_EQ(readFile(folder / "manifest.vman"), manifestFile);
-    EXPECT_EQ(readFile(folder / "vault.vhdr"), header);
+    EXPECT_EQ(readBytes(folder / "manifest.vman"), manifestFile);
+    EXPECT_EQ(readBytes(folder / "vault.vhdr"), header);
     EXPECT_FALSE(fs::exists(folder / "touchid.slot"));
 
     // Raw reads and the sync state need no keys.
@@ -520,7 +508,7 @@ TEST_F(VaultStoreTest, SyncStateIsFreshWhenMissingAndRefusedWhenUnreadable) {
     store->saveSyncState(state);
     EXPECT_EQ(store->loadSyncState().lastGeneration, 7u);
 
-    writeFile(folder / "sync.json", asBytes("{not json"));
+    writeBytes(folder / "sync.json", asBytes("{not json"));
     try {
         store->loadSyncState();
         FAIL();
@@ -528,7 +516,7 @@ TEST_F(VaultStoreTest, SyncStateIsFreshWhenMissingAndRefusedWhenUnreadable) {
         EXPECT_EQ(e.text().rfind("sync.json is unreadable; refusing to sync without the last known generation (", 0),
                   0u);
     }
-    EXPECT_EQ(readFile(folder / "sync.json"), toBytes("{not json"));
+    EXPECT_EQ(readBytes(folder / "sync.json"), toBytes("{not json"));
 }
 
 TEST_F(VaultStoreTest, ConcurrentSavesOfDifferentItemsLoseNothing) {

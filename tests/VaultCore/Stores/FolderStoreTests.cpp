@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Store/SafeFile.h"
+#include "Support/FileContents.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/TempDir.h"
 #include "Sync/FolderStore.h"
@@ -29,11 +30,6 @@ public:
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 template <class Call>
@@ -90,12 +86,12 @@ TEST(FolderStore, FirstCreateMakesTheRootAndASecondOneConflicts) {
     FolderStore store(dir / "new" / "root");
     EXPECT_FALSE(fs::exists(store.root())) << "constructing touches nothing";
     EXPECT_EQ(store.put("vault.vhdr", asBytes("header"), std::nullopt), GitBlob::sha(asBytes("header")));
-    EXPECT_EQ(readFile(store.root() / "vault.vhdr"), "header");
+    EXPECT_EQ(readText(store.root() / "vault.vhdr"), "header");
     struct stat st {};
     ASSERT_EQ(::stat((store.root() / "vault.vhdr").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     expectError(SyncError::conflict("vault.vhdr"), [&] { store.put("vault.vhdr", asBytes("again"), std::nullopt); });
-    EXPECT_EQ(readFile(store.root() / "vault.vhdr"), "header");
+    EXPECT_EQ(readText(store.root() / "vault.vhdr"), "header");
 }
 
 TEST(FolderStore, ReplacingWithIdenticalBytesKeepsTheETag) {
@@ -164,7 +160,7 @@ TEST(FolderStore, RacingProcessesCreatingOnePathHaveExactlyOneWinner) {
             if (statuses[i] == 0) winner = i, ++winners;
         }
         ASSERT_EQ(winners, 1) << "round " << round;
-        EXPECT_EQ(readFile(root / path), "writer " + std::to_string(winner));
+        EXPECT_EQ(readText(root / path), "writer " + std::to_string(winner));
     }
 }
 
@@ -188,5 +184,5 @@ TEST(FolderStore, RacingCompareAndSwapLosesNoUpdate) {
         return 0;
     });
     EXPECT_EQ(statuses, std::vector<int>(processes, 0));
-    EXPECT_EQ(readFile(root / "counter"), std::to_string(processes * increments));
+    EXPECT_EQ(readText(root / "counter"), std::to_string(processes * increments));
 }

@@ -3,23 +3,16 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "Update/UpdateSignature.h"
 
 using namespace drovane;
 namespace fs = std::filesystem;
+using test::readBytes;
+using test::writeBytes;
 
 namespace {
-
-Bytes readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& path, ByteView data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 Bytes withExtraByte(Bytes bytes) {
     bytes.push_back(0);
@@ -39,7 +32,7 @@ SigningKey makeKey(const test::TempDir& dir, const std::string& name) {
     fs::path publicDER = dir / (name + ".pub.der");
     run("openssl genpkey -algorithm ed25519 -out " + key.privateKey.string());
     run("openssl pkey -in " + key.privateKey.string() + " -pubout -outform DER -out " + publicDER.string());
-    Bytes der = readAll(publicDER);
+    Bytes der = readBytes(publicDER);
     EXPECT_EQ(der.size(), 44u);  // SubjectPublicKeyInfo header + 32 key bytes
     key.publicKeyBase64 = base64Encode(ByteView(der).last(32));
     return key;
@@ -49,7 +42,7 @@ std::string sign(const test::TempDir& dir, const SigningKey& key, const fs::path
     fs::path signature = dir / (file.filename().string() + ".sig");
     run("openssl pkeyutl -sign -rawin -inkey " + key.privateKey.string() + " -in " + file.string() + " -out " +
         signature.string());
-    return base64Encode(readAll(signature));
+    return base64Encode(readBytes(signature));
 }
 
 class UpdateSignatureTest : public ::testing::Test {
@@ -58,7 +51,7 @@ class UpdateSignatureTest : public ::testing::Test {
         key = makeKey(dir, "release");
         archive.resize(100000);
         for (size_t i = 0; i < archive.size(); ++i) archive[i] = static_cast<uint8_t>(i * 7 + i / 251);
-        writeAll(dir / "Drovane-2.0.tar.xz", archive);
+        writeBytes(dir / "Drovane-2.0.tar.xz", archive);
         signature = sign(dir, key, dir / "Drovane-2.0.tar.xz");
     }
 
