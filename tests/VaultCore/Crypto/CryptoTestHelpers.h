@@ -7,21 +7,10 @@
 #include <string_view>
 
 #include "Bytes.h"
+#include "Support/ErrorChecks.h"
 #include "VaultError.h"
 
 namespace drovane::test {
-
-// The kind of the VaultError `body` throws; a test failure when it throws none.
-template <class Body>
-VaultError::Kind errorKindOf(Body&& body) {
-    try {
-        body();
-    } catch (const VaultError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no VaultError thrown";
-    return VaultError::Kind::io;
-}
 
 inline Bytes unhex(std::string_view hex) {
     Bytes out;

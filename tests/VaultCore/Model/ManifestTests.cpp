@@ -6,11 +6,13 @@
 #include "Crypto/SecureBytes.h"
 #include "Model/Manifest.h"
 #include "Model/ManifestFile.h"
+#include "Support/ErrorChecks.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
 
 using namespace drovane;
+using test::errorKindOf;
 
 namespace {
 
@@ -29,16 +31,6 @@ Manifest sampleManifest() {
     manifest.set(3, itemA);
     manifest.set(1, itemB);
     return manifest;
-}
-
-VaultError::Kind kindOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const VaultError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no VaultError thrown";
-    return VaultError::Kind::io;
 }
 
 }  // namespace
@@ -76,20 +68,21 @@ TEST(Manifest, RefusesEveryChangedByteAndEveryTruncation) {
     for (size_t i = 0; i < file.size(); ++i) {
         Bytes changed = file;
         changed[i] ^= 0x01;
-        EXPECT_EQ(kindOf([&] { ManifestFile::decode(changed, key); }), VaultError::Kind::corruptManifest) << i;
+        EXPECT_EQ(errorKindOf([&] { ManifestFile::decode(changed, key); }), VaultError::Kind::corruptManifest) << i;
     }
     for (size_t length = 0; length < file.size(); ++length)
-        EXPECT_EQ(kindOf([&] { ManifestFile::decode(ByteView(file).first(length), key); }),
+        EXPECT_EQ(errorKindOf([&] { ManifestFile::decode(ByteView(file).first(length), key); }),
                   VaultError::Kind::corruptManifest)
             << length;
 }
 
 TEST(Manifest, RefusesAnotherKeyAndWrongKeyLengths) {
     const Bytes file = ManifestFile::encode(sampleManifest(), keyOf(1));
-    EXPECT_EQ(kindOf([&] { ManifestFile::decode(file, keyOf(2)); }), VaultError::Kind::corruptManifest);
-    EXPECT_EQ(kindOf([&] { ManifestFile::decode(file, keyOf(1, 16)); }), VaultError::Kind::cryptoFailure);
-    EXPECT_EQ(kindOf([&] { ManifestFile::decode(Bytes(), keyOf(1, 33)); }), VaultError::Kind::cryptoFailure);
-    EXPECT_EQ(kindOf([&] { ManifestFile::encode(sampleManifest(), keyOf(1, 31)); }), VaultError::Kind::cryptoFailure);
+    EXPECT_EQ(errorKindOf([&] { ManifestFile::decode(file, keyOf(2)); }), VaultError::Kind::corruptManifest);
+    EXPECT_EQ(errorKindOf([&] { ManifestFile::decode(file, keyOf(1, 16)); }), VaultError::Kind::cryptoFailure);
+    EXPECT_EQ(errorKindOf([&] { ManifestFile::decode(Bytes(), keyOf(1, 33)); }), VaultError::Kind::cryptoFailure);
+    EXPECT_EQ(errorKindOf([&] { ManifestFile::encode(sampleManifest(), keyOf(1, 31)); }),
+              VaultError::Kind::cryptoFailure);
 }
 
 TEST(Manifest, RefusesAVerifiedBodyThatIsNoManifest) {
@@ -107,7 +100,7 @@ TEST(Manifest, RefusesAVerifiedBodyThatIsNoManifest) {
         Bytes file = toBytes(body);
         Bytes tag = Hash::hmacSHA256(key, file);
         file.insert(file.end(), tag.begin(), tag.end());
-        EXPECT_EQ(kindOf([&] { ManifestFile::decode(file, key); }), VaultError::Kind::corruptManifest) << body;
+        EXPECT_EQ(errorKindOf([&] { ManifestFile::decode(file, key); }), VaultError::Kind::corruptManifest) << body;
     }
 }
 

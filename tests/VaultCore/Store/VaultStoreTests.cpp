@@ -12,6 +12,7 @@
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
 #include "Store/VaultStore.h"
+#include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
@@ -19,22 +20,12 @@
 
 using namespace drovane;
 namespace fs = std::filesystem;
+using test::errorKindOf;
+using test::modeOf;
 using test::readBytes;
 using test::writeBytes;
-using test::modeOf;
 
 namespace {
-
-template <class Body>
-VaultError::Kind errorKindOf(Body&& body) {
-    try {
-        body();
-    } catch (const VaultError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "expected a VaultError";
-    return VaultError::Kind::cancelled;
-}
 
 SecureBytes vaultKeyOf(VaultStore& store) {
     return store.withVaultKey([](const SecureBytes& key) { return key.clone(); });

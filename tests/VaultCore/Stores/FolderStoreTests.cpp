@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Store/SafeFile.h"
+#include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/TempDir.h"
@@ -30,16 +31,6 @@ public:
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-template <class Call>
-void expectError(const SyncError& expected, Call&& call) {
-    try {
-        call();
-        ADD_FAILURE() << "expected " << expected.what();
-    } catch (const SyncError& e) {
-        EXPECT_EQ(e, expected) << e.what();
-    }
 }
 
 // Runs `body(i)` for i in [0, count) in child processes released together; returns each child's exit status.

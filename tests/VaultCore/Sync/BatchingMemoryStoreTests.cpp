@@ -4,24 +4,12 @@
 #include <thread>
 
 #include "Support/BatchingMemoryStore.h"
+#include "Support/ErrorChecks.h"
 
 using namespace drovane;
 using test::BatchingMemoryStore;
+using test::expectError;
 using test::MemoryStore;
-
-namespace {
-
-template <class Call>
-void expectError(const SyncError& expected, Call&& call) {
-    try {
-        call();
-        ADD_FAILURE() << "expected " << expected.what();
-    } catch (const SyncError& e) {
-        EXPECT_EQ(e, expected) << e.what();
-    }
-}
-
-}  // namespace
 
 TEST(BatchingMemoryStore, WritesReachTheRemoteOnlyWhenTheBatchEnds) {
     BatchingMemoryStore store;

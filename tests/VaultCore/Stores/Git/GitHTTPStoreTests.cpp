@@ -4,6 +4,7 @@
 
 #include "GitSandbox.h"
 #include "Support/ApacheServer.h"
+#include "Support/ErrorChecks.h"
 #include "Support/RemoteStoreContract.h"
 #include "Sync/RemotePaths.h"
 
@@ -56,16 +57,6 @@ INSTANTIATE_TEST_SUITE_P(GitHTTP, RemoteStoreContract,
                          testing::Values(RemoteStoreFactory{
                              "HTTPBackend", [] { return std::make_unique<SignedInHTTPGitStore>(); }, true}),
                          RemoteStoreFactory::name);
-
-template <class Call>
-void expectError(const SyncError& expected, Call&& call) {
-    try {
-        call();
-        ADD_FAILURE() << "expected " << expected.what();
-    } catch (const SyncError& e) {
-        EXPECT_EQ(e, expected) << e.what();
-    }
-}
 
 class GitHTTPStoreTest : public testing::Test, protected GitHTTPServer {};
 

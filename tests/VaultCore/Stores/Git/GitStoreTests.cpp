@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "GitSandbox.h"
+#include "Support/ErrorChecks.h"
 #include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
 #include "UUID.h"
@@ -27,16 +28,6 @@ namespace {
 struct BodyFailed : std::runtime_error {
     BodyFailed() : std::runtime_error("body failed") {}
 };
-
-template <class Call>
-void expectError(const SyncError& expected, Call&& call) {
-    try {
-        call();
-        ADD_FAILURE() << "expected " << expected.what();
-    } catch (const SyncError& e) {
-        EXPECT_EQ(e, expected) << e.what();
-    }
-}
 
 std::string text(const std::optional<RemoteObject>& object) { return object ? toString(object->data) : "<none>"; }
 

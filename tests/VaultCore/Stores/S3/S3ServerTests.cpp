@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Support/ErrorChecks.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/S3TestServers.h"
 #include "Sync/RemotePaths.h"
@@ -21,17 +22,6 @@ namespace {
 const S3TestServer& sharedServer() {
     static const S3TestServer server;  // stopped, and its folder removed, when the executable ends
     return server;
-}
-
-template <class Call>
-SyncError errorOf(Call&& call) {
-    try {
-        call();
-    } catch (const SyncError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a SyncError";
-    return SyncError::notConfigured();
 }
 
 }  // namespace
@@ -70,17 +60,18 @@ TEST(S3TestServer, VerifyFindsTheBucket) {
 TEST(S3TestServer, WrongCredentialsOrClockAreUnauthorized) {
     S3TestServer server;
     auto wrongSecret = server.store("", "vault", "not the secret");
-    EXPECT_EQ(errorOf([&] { wrongSecret->verify(); }), SyncError::unauthorized());
-    EXPECT_EQ(errorOf([&] { wrongSecret->get("vault.vhdr"); }), SyncError::unauthorized());
-    EXPECT_EQ(errorOf([&] { wrongSecret->put("vault.vhdr", asBytes("x"), std::nullopt); }), SyncError::unauthorized());
+    EXPECT_EQ(syncErrorOf([&] { wrongSecret->verify(); }), SyncError::unauthorized());
+    EXPECT_EQ(syncErrorOf([&] { wrongSecret->get("vault.vhdr"); }), SyncError::unauthorized());
+    EXPECT_EQ(syncErrorOf([&] { wrongSecret->put("vault.vhdr", asBytes("x"), std::nullopt); }),
+              SyncError::unauthorized());
 
     S3Config otherKey = server.config("vault/");
     otherKey.accessKeyID = "AKIDSOMEONEELSE";
-    EXPECT_EQ(errorOf([&] { S3Store(otherKey, S3TestServer::secretKey).verify(); }), SyncError::unauthorized());
+    EXPECT_EQ(syncErrorOf([&] { S3Store(otherKey, S3TestServer::secretKey).verify(); }), SyncError::unauthorized());
 
     S3Store lateClock(server.config("vault/"), S3TestServer::secretKey, SyncNetwork::session(),
                       [] { return now() - 3600; });
-    EXPECT_EQ(errorOf([&] { lateClock.verify(); }), SyncError::unauthorized());
+    EXPECT_EQ(syncErrorOf([&] { lateClock.verify(); }), SyncError::unauthorized());
     EXPECT_EQ(server.store("vault/")->list(""), (std::map<std::string, std::string>{})) << "nothing was written";
 }
 
@@ -88,9 +79,9 @@ TEST(S3TestServer, MissingBucketIsNotFoundButReadsAsAbsent) {
     S3TestServer server;
     auto store = server.store("", "no-such-bucket");
     const SyncError missing = SyncError::notFound("bucket no-such-bucket");
-    EXPECT_EQ(errorOf([&] { store->verify(); }), missing);
-    EXPECT_EQ(errorOf([&] { store->list("items/"); }), missing);
-    EXPECT_EQ(errorOf([&] { store->put("vault.vhdr", asBytes("x"), std::nullopt); }), missing);
+    EXPECT_EQ(syncErrorOf([&] { store->verify(); }), missing);
+    EXPECT_EQ(syncErrorOf([&] { store->list("items/"); }), missing);
+    EXPECT_EQ(syncErrorOf([&] { store->put("vault.vhdr", asBytes("x"), std::nullopt); }), missing);
     EXPECT_EQ(store->get("vault.vhdr"), std::nullopt);
     EXPECT_NO_THROW(store->remove("vault.vhdr", std::nullopt));
 }

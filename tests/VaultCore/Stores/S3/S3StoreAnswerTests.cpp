@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "Support/ErrorChecks.h"
 #include "Support/LoopbackHTTPServer.h"
 #include "Sync/S3Store.h"
 #include "Sync/SyncError.h"
@@ -38,23 +39,12 @@ S3Store storeAt(const LoopbackHTTPServer& server, const std::string& prefix = "v
     return S3Store(S3Config(server.url(""), "eu-test-1", "b", prefix, "AKID"), "secret");
 }
 
-template <class Call>
-SyncError errorOf(Call&& call) {
-    try {
-        call();
-    } catch (const SyncError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a SyncError";
-    return SyncError::notConfigured();
-}
-
 }  // namespace
 
 TEST(S3Store, CreationChecksTheConfiguration) {
     auto create = [](const std::string& endpoint, const std::string& bucket, const std::string& accessKey,
                      const std::string& secret) {
-        return errorOf([&] { S3Store(S3Config(endpoint, "", bucket, "", accessKey), secret); });
+        return syncErrorOf([&] { S3Store(S3Config(endpoint, "", bucket, "", accessKey), secret); });
     };
     EXPECT_EQ(create("https://s3.example.com", "", "AK", "SK"), SyncError::notConfigured());
     EXPECT_EQ(create("https://s3.example.com", "b", "", "SK"), SyncError::notConfigured());
@@ -192,7 +182,7 @@ TEST(S3Store, ConditionalRemoveChecksTheETagThenDeletesWithIt) {
     S3Store store = storeAt(server);
     const std::string path = "items/x.vitem";
 
-    EXPECT_EQ(errorOf([&] { store.remove(path, std::string("\"v1\"")); }), SyncError::conflict(path));
+    EXPECT_EQ(syncErrorOf([&] { store.remove(path, std::string("\"v1\"")); }), SyncError::conflict(path));
     EXPECT_EQ(server.requests().size(), 1u) << "a stale ETag deletes nothing";
 
     store.remove(path, std::string("\"v2\""));
@@ -204,7 +194,7 @@ TEST(S3Store, ConditionalRemoveChecksTheETagThenDeletesWithIt) {
 
     // Changed between the check and the delete, on a server that honours If-Match.
     deleteStatus = 412;
-    EXPECT_EQ(errorOf([&] { store.remove(path, std::string("\"v2\"")); }), SyncError::conflict(path));
+    EXPECT_EQ(syncErrorOf([&] { store.remove(path, std::string("\"v2\"")); }), SyncError::conflict(path));
 
     // Already gone: the delete still goes out, unconditionally, and succeeds.
     current.clear();
@@ -225,8 +215,8 @@ TEST(S3Store, RefusesETagsWithControlCharactersBeforeSendingAnything) {
     const SyncError refused = SyncError::remote(0, "An ETag holds control characters and cannot be sent.");
     for (const std::string& etag :
          {std::string("\"e\"\r\nX-Injected: 1"), std::string("\"e\"\n"), std::string("a\x01"), std::string("\x7f")}) {
-        EXPECT_EQ(errorOf([&] { store.put("items/x", asBytes("d"), etag); }), refused);
-        EXPECT_EQ(errorOf([&] { store.remove("items/x", etag); }), refused);
+        EXPECT_EQ(syncErrorOf([&] { store.put("items/x", asBytes("d"), etag); }), refused);
+        EXPECT_EQ(syncErrorOf([&] { store.remove("items/x", etag); }), refused);
     }
     EXPECT_TRUE(server.requests().empty());
 }
@@ -235,7 +225,7 @@ TEST(S3Store, RefusesDotPiecesThatTheTransportWouldResolve) {
     LoopbackHTTPServer server([](const Request&) { return answer(200, "", {{"ETag", "\"e\""}}); });
     S3Store store = storeAt(server);
     for (const std::string& path : {"items/../vault.vhdr", "./x", "items/."})
-        EXPECT_EQ(errorOf([&] { store.get(path); }), SyncError::remote(0, path + " is not a valid store path"));
+        EXPECT_EQ(syncErrorOf([&] { store.get(path); }), SyncError::remote(0, path + " is not a valid store path"));
     EXPECT_TRUE(server.requests().empty());
     EXPECT_NO_THROW(store.get("items/.probe-x..y"));
 }
@@ -274,7 +264,7 @@ TEST(S3Store, ListingThatRepeatsATokenFailsInsteadOfLooping) {
         return listing({{"vault/items/a", "\"a\""}}, true, pages % 2 ? "one" : "two");
     });
     S3Store store = storeAt(server);
-    EXPECT_EQ(errorOf([&] { store.list("items/"); }),
+    EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }),
               SyncError::remote(200, "the bucket listing repeats a continuation token"));
     EXPECT_EQ(pages, 3);
 }
@@ -286,6 +276,7 @@ TEST(S3Store, ListingThatNeverEndsFailsAfterTheLastAllowedPage) {
         return listing({}, true, "page-" + std::to_string(pages));
     });
     S3Store store = storeAt(server);
-    EXPECT_EQ(errorOf([&] { store.list("items/"); }), SyncError::remote(200, "the bucket listing has too many pages"));
+    EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }),
+              SyncError::remote(200, "the bucket listing has too many pages"));
     EXPECT_EQ(pages, S3Store::maximumListPages);
 }

@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "ApacheWebDAV.h"
+#include "Support/ErrorChecks.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/SyncErrorPrinting.h"
 #include "Sync/WebDAVStore.h"
 
 namespace drovane {
 namespace {
+using test::syncErrorOf;
 
 using test::apache;
 using test::freshStore;
@@ -28,17 +30,6 @@ INSTANTIATE_TEST_SUITE_P(WebDAV, RemoteStoreContract,
 
 namespace {
 
-template <class Call>
-SyncError thrown(Call&& call) {
-    try {
-        call();
-    } catch (const SyncError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a SyncError";
-    return SyncError::notConfigured();
-}
-
 std::string item(const char* name) { return std::string("items/") + name + ".vitem"; }
 
 TEST(WebDAVApache, WriteIntoAMissingItemsCollectionCreatesIt) {
@@ -54,9 +45,10 @@ TEST(WebDAVApache, StaleETagIsAConflictAndWritesNothing) {
     auto store = freshStore();
     std::string first = store->put(RemotePaths::manifest, asBytes("one"), std::nullopt);
     std::string second = store->put(RemotePaths::manifest, asBytes("two"), first);
-    EXPECT_EQ(thrown([&] { store->put(RemotePaths::manifest, asBytes("stale"), first); }),
+    EXPECT_EQ(syncErrorOf([&] { store->put(RemotePaths::manifest, asBytes("stale"), first); }),
               SyncError::conflict(RemotePaths::manifest));
-    EXPECT_EQ(thrown([&] { store->remove(RemotePaths::manifest, first); }), SyncError::conflict(RemotePaths::manifest));
+    EXPECT_EQ(syncErrorOf([&] { store->remove(RemotePaths::manifest, first); }),
+              SyncError::conflict(RemotePaths::manifest));
     EXPECT_EQ(store->get(RemotePaths::manifest), (RemoteObject{toBytes("two"), second}));
 }
 
@@ -66,11 +58,11 @@ TEST(WebDAVApache, WrongCredentialsAreUnauthorized) {
     for (const auto& [name, secret] :
          {std::pair<std::string, std::string>{user, "wrong"}, {"mallory", password}, {"", ""}}) {
         WebDAVStore store(good->baseURL(), name, secret);
-        EXPECT_EQ(thrown([&] { store.get(item("x")); }), SyncError::unauthorized()) << name;
-        EXPECT_EQ(thrown([&] { store.put(item("y"), asBytes("y"), std::nullopt); }), SyncError::unauthorized());
-        EXPECT_EQ(thrown([&] { store.list("items/"); }), SyncError::unauthorized());
-        EXPECT_EQ(thrown([&] { store.remove(item("x"), std::nullopt); }), SyncError::unauthorized());
-        EXPECT_EQ(thrown([&] { store.verify(); }), SyncError::unauthorized());
+        EXPECT_EQ(syncErrorOf([&] { store.get(item("x")); }), SyncError::unauthorized()) << name;
+        EXPECT_EQ(syncErrorOf([&] { store.put(item("y"), asBytes("y"), std::nullopt); }), SyncError::unauthorized());
+        EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), SyncError::unauthorized());
+        EXPECT_EQ(syncErrorOf([&] { store.remove(item("x"), std::nullopt); }), SyncError::unauthorized());
+        EXPECT_EQ(syncErrorOf([&] { store.verify(); }), SyncError::unauthorized());
     }
     EXPECT_TRUE(good->get(item("x")));
 }
@@ -78,7 +70,7 @@ TEST(WebDAVApache, WrongCredentialsAreUnauthorized) {
 TEST(WebDAVApache, VerifyMakesTheBaseFolderButNotItsParents) {
     WebDAVStore nested(apache().url("/dav/missing-parent/vault/"), user, password);
     // Apache answers MKCOL below a missing folder with 409, as WebDAV asks.
-    EXPECT_EQ(thrown([&] { nested.verify(); }), SyncError::remote(409, "unexpected response for the folder"));
+    EXPECT_EQ(syncErrorOf([&] { nested.verify(); }), SyncError::remote(409, "unexpected response for the folder"));
     EXPECT_FALSE(std::filesystem::exists(apache().documentRoot() / "dav" / "missing-parent"));
     auto store = freshStore();
     EXPECT_NO_THROW(store->verify());
@@ -118,7 +110,7 @@ TEST(WebDAVApache, AnotherDevicesFreshWriteIsAConflictAtOnce) {
     theirs.put(path, asBytes("theirs"), old);
 
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(thrown([&] { mine->put(path, asBytes("mine"), old); }), SyncError::conflict(path));
+    EXPECT_EQ(syncErrorOf([&] { mine->put(path, asBytes("mine"), old); }), SyncError::conflict(path));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     EXPECT_EQ(toString(mine->get(path)->data), "theirs");
 }

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "Support/ErrorChecks.h"
 #include "Support/LoopbackHTTPServer.h"
 #include "Support/SyncErrorPrinting.h"
 #include "Sync/SyncError.h"
@@ -10,6 +11,7 @@
 
 namespace drovane {
 namespace {
+using test::syncErrorOf;
 
 using test::LoopbackHTTPServer;
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -41,24 +43,13 @@ class ScriptedServer {
     }};
 };
 
-template <class Call>
-SyncError thrown(Call&& call) {
-    try {
-        call();
-    } catch (const SyncError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a SyncError";
-    return SyncError::notConfigured();
-}
-
 const SyncError noETags = SyncError::remote(0, WebDAVStore::noETagsMessage);
 
 TEST(WebDAVStore, AcceptsOnlySecureAddressesAndNamesItsHost) {
     EXPECT_EQ(
-        thrown([] { WebDAVStore("http://192.168.1.10/dav/", "u", "p"); }),
+        syncErrorOf([] { WebDAVStore("http://192.168.1.10/dav/", "u", "p"); }),
         SyncError::remote(0, "The address must start with https:// (plain http is only accepted for localhost)."));
-    EXPECT_EQ(thrown([] { WebDAVStore("dav/vault", "u", "p"); }),
+    EXPECT_EQ(syncErrorOf([] { WebDAVStore("dav/vault", "u", "p"); }),
               SyncError::remote(0, "The address is not a valid URL."));
     EXPECT_EQ(WebDAVStore("http://localhost:8080/dav/", "", "").displayName(), "WebDAV localhost");
     EXPECT_EQ(WebDAVStore("https://cloud.example.com/remote.php/dav/", "u", "p").displayName(),
@@ -96,8 +87,8 @@ TEST(WebDAVStore, SendsBasicCredentialsAndItsNameWithEveryRequest) {
 TEST(WebDAVStore, RefusesDotSegmentsBeforeSendingAnything) {
     ScriptedServer server({});
     WebDAVStore store(server.base(), "u", "p");
-    EXPECT_EQ(thrown([&] { store.get("items/../../secret"); }).kind(), SyncError::Kind::remote);
-    EXPECT_EQ(thrown([&] { store.put("../x", asBytes("a"), std::nullopt); }).kind(), SyncError::Kind::remote);
+    EXPECT_EQ(syncErrorOf([&] { store.get("items/../../secret"); }).kind(), SyncError::Kind::remote);
+    EXPECT_EQ(syncErrorOf([&] { store.put("../x", asBytes("a"), std::nullopt); }).kind(), SyncError::Kind::remote);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -107,10 +98,11 @@ TEST(WebDAVStore, ReadsObjectsAndNeedsTheirETags) {
     WebDAVStore store(server.base(), "u", "p");
     EXPECT_EQ(store.get("vault.vhdr"), (RemoteObject{toBytes("bytes"), "\"abc\""}));
     EXPECT_EQ(store.get("vault.vhdr"), std::nullopt);
-    EXPECT_EQ(thrown([&] { store.get("vault.vhdr"); }), noETags);
+    EXPECT_EQ(syncErrorOf([&] { store.get("vault.vhdr"); }), noETags);
     EXPECT_EQ(store.get("vault.vhdr")->etag, "\"weak\"");
-    EXPECT_EQ(thrown([&] { store.get("vault.vhdr"); }), SyncError::unauthorized());
-    EXPECT_EQ(thrown([&] { store.get("vault.vhdr"); }), SyncError::remote(500, "unexpected response for vault.vhdr"));
+    EXPECT_EQ(syncErrorOf([&] { store.get("vault.vhdr"); }), SyncError::unauthorized());
+    EXPECT_EQ(syncErrorOf([&] { store.get("vault.vhdr"); }),
+              SyncError::remote(500, "unexpected response for vault.vhdr"));
 }
 
 TEST(WebDAVStore, PutSendsExactlyOneConditionAndTheBody) {
@@ -138,13 +130,15 @@ TEST(WebDAVStore, MissingParentIsCreatedOnceAndASecond409IsAConflict) {
                                         "MKCOL /dav/vault/items/sub/", "PUT /dav/vault/items/sub/x.vitem"}));
 
     ScriptedServer again({reply(409), reply(201), reply(409)});
-    EXPECT_EQ(thrown([&] { WebDAVStore(again.base(), "u", "p").put("items/x.vitem", asBytes("a"), std::nullopt); }),
-              SyncError::conflict("items/x.vitem"));
+    EXPECT_EQ(
+        syncErrorOf([&] { WebDAVStore(again.base(), "u", "p").put("items/x.vitem", asBytes("a"), std::nullopt); }),
+        SyncError::conflict("items/x.vitem"));
     EXPECT_EQ(again.requests().size(), 3u);
 
     ScriptedServer refused({reply(409), reply(403)});
-    EXPECT_EQ(thrown([&] { WebDAVStore(refused.base(), "u", "p").put("items/x.vitem", asBytes("a"), std::nullopt); }),
-              SyncError::unauthorized());
+    EXPECT_EQ(
+        syncErrorOf([&] { WebDAVStore(refused.base(), "u", "p").put("items/x.vitem", asBytes("a"), std::nullopt); }),
+        SyncError::unauthorized());
 }
 
 TEST(WebDAVStore, StatusesOfAnUploadMapToTheContract) {
@@ -166,7 +160,7 @@ TEST(WebDAVStore, StatusesOfAnUploadMapToTheContract) {
     for (const Case& c : cases) {
         ScriptedServer server(c.replies);
         WebDAVStore store(server.base(), "u", "p");
-        EXPECT_EQ(thrown([&] { store.put("items/x.vitem", asBytes("a"), c.ifMatch); }), c.expected)
+        EXPECT_EQ(syncErrorOf([&] { store.put("items/x.vitem", asBytes("a"), c.ifMatch); }), c.expected)
             << c.expected.what();
         EXPECT_EQ(server.requests().size(), c.replies.size()) << c.expected.what();
     }
@@ -179,13 +173,13 @@ TEST(WebDAVStore, AnUploadWithoutETagReadsItsOwnBytesBack) {
 
     // Another device wrote in between: its tag must not pass for ours.
     ScriptedServer overtaken({reply(204), reply(200, "theirs", {{"ETag", "\"t2\""}})});
-    EXPECT_EQ(thrown([&] {
+    EXPECT_EQ(syncErrorOf([&] {
                   WebDAVStore(overtaken.base(), "u", "p").put("items/x.vitem", asBytes("mine"), std::string("\"t\""));
               }),
               SyncError::conflict("items/x.vitem"));
 
     ScriptedServer tagless({reply(201), reply(200, "mine")});
-    EXPECT_EQ(thrown([&] { WebDAVStore(tagless.base(), "u", "p").put("items/x.vitem", asBytes("mine"), {}); }),
+    EXPECT_EQ(syncErrorOf([&] { WebDAVStore(tagless.base(), "u", "p").put("items/x.vitem", asBytes("mine"), {}); }),
               noETags);
 }
 
@@ -222,9 +216,10 @@ TEST(WebDAVStore, ListingFailures) {
     ScriptedServer server({reply(404), reply(200, "<x/>"), reply(207, tagless), reply(207, "<broken")});
     WebDAVStore store(server.base(), "u", "p");
     EXPECT_TRUE(store.list("items/").empty());
-    EXPECT_EQ(thrown([&] { store.list("items/"); }), SyncError::remote(200, "unexpected response for items/"));
-    EXPECT_EQ(thrown([&] { store.list("items/"); }), noETags);
-    EXPECT_EQ(thrown([&] { store.list("items/"); }), SyncError::remote(207, "the server's listing is not valid XML"));
+    EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), SyncError::remote(200, "unexpected response for items/"));
+    EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), noETags);
+    EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }),
+              SyncError::remote(207, "the server's listing is not valid XML"));
 }
 
 TEST(WebDAVStore, RemoveStatuses) {
@@ -248,7 +243,7 @@ TEST(WebDAVStore, RemoveStatuses) {
         ScriptedServer server(c.replies);
         WebDAVStore store(server.base(), "u", "p");
         if (c.expected)
-            EXPECT_EQ(thrown([&] { store.remove("items/x.vitem", c.ifMatch); }), *c.expected);
+            EXPECT_EQ(syncErrorOf([&] { store.remove("items/x.vitem", c.ifMatch); }), *c.expected);
         else
             EXPECT_NO_THROW(store.remove("items/x.vitem", c.ifMatch));
         auto first = server.requests().at(0);
@@ -276,7 +271,7 @@ TEST(WebDAVStore, VerifyCreatesTheBaseFolderWhenMissing) {
     };
     for (const auto& [replies, expected] : failures) {
         ScriptedServer server(replies);
-        EXPECT_EQ(thrown([&] { WebDAVStore(server.base(), "u", "p").verify(); }), expected) << expected.what();
+        EXPECT_EQ(syncErrorOf([&] { WebDAVStore(server.base(), "u", "p").verify(); }), expected) << expected.what();
     }
 }
 

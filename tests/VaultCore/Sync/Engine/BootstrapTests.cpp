@@ -5,6 +5,7 @@
 
 #include "Model/ManifestFile.h"
 #include "Support/BatchingMemoryStore.h"
+#include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
 #include "Support/SyncComputer.h"
 #include "Support/TempDir.h"
@@ -42,16 +43,6 @@ class BootstrapTest : public testing::Test {
         std::set<std::string> present;
         for (const auto& entry : fs::directory_iterator(parent)) present.insert(entry.path().filename().string());
         EXPECT_EQ(present, names);
-    }
-
-    template <class Error, class Call>
-    static void expectError(const Error& expected, Call&& call) {
-        try {
-            call();
-            ADD_FAILURE() << "expected " << expected.what();
-        } catch (const Error& error) {
-            EXPECT_EQ(error, expected) << error.what();
-        }
     }
 
     static mode_t modeOf(const fs::path& path) {

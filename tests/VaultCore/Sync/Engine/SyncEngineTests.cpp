@@ -2,6 +2,7 @@
 
 #include "Model/ManifestFile.h"
 #include "Support/BatchingMemoryStore.h"
+#include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
 #include "Support/SyncComputer.h"
 #include "Support/TempDir.h"
@@ -59,16 +60,6 @@ class SyncEngineTest : public testing::Test {
         });
     }
 
-    template <class Call>
-    static void expectVaultError(const VaultError& expected, Call&& call) {
-        try {
-            call();
-            ADD_FAILURE() << "expected " << expected.what();
-        } catch (const VaultError& error) {
-            EXPECT_EQ(error, expected) << error.what();
-        }
-    }
-
     ETags etags = ETags::gitBlob;
     TempDir dir;
     std::shared_ptr<MemoryStore::Remote> shared = std::make_shared<MemoryStore::Remote>();
@@ -94,7 +85,7 @@ TEST_F(SyncEngineTest, LockedVaultFailsBeforeAnyRemoteCall) {
     auto memory = store();
     auto syncFile = a.folder / SyncState::fileName;
     auto written = std::filesystem::last_write_time(syncFile);
-    expectVaultError(VaultError::locked(), [&] { sync(memory); });
+    expectError(VaultError::locked(), [&] { sync(memory); });
     EXPECT_TRUE(memory->calls().empty());
     EXPECT_EQ(std::filesystem::last_write_time(syncFile), written);
 }
@@ -227,7 +218,7 @@ TEST_F(SyncEngineBatchingTest, GivingUpAfterRefusedPublishesKeepsTheCommittedSta
 TEST_F(SyncEngineTest, MissingRemoteManifestAfterACommitIsARollback) {
     uint64_t floor = a.vault->loadSyncState().lastGeneration;
     store()->removeObject(RemotePaths::manifest);
-    expectVaultError(VaultError::rollbackDetected(floor, 0), [&] { sync(store()); });
+    expectError(VaultError::rollbackDetected(floor, 0), [&] { sync(store()); });
     EXPECT_FALSE(store()->object(RemotePaths::manifest)) << "nothing is pushed over a vanished vault";
 }
 
@@ -236,13 +227,13 @@ TEST_F(SyncEngineTest, OlderRemoteGenerationIsARollback) {
     SyncState state = a.vault->loadSyncState();
     state.lastGeneration = remote.generation + 1;
     a.vault->saveSyncState(state);
-    expectVaultError(VaultError::rollbackDetected(remote.generation + 1, remote.generation), [&] { sync(store()); });
+    expectError(VaultError::rollbackDetected(remote.generation + 1, remote.generation), [&] { sync(store()); });
 }
 
 TEST_F(SyncEngineTest, ManifestSealedUnderAnotherKeyIsCorrupt) {
     auto other = makeVault(dir / "other.vault");
     store()->setObject(RemotePaths::manifest, other->encodeManifest(remoteManifest()));
-    expectVaultError(VaultError::corruptManifest(), [&] { sync(store()); });
+    expectError(VaultError::corruptManifest(), [&] { sync(store()); });
 }
 
 TEST_F(SyncEngineTest, RemoteHeaderThatItsManifestDoesNotNameIsCorrupt) {
@@ -251,7 +242,7 @@ TEST_F(SyncEngineTest, RemoteHeaderThatItsManifestDoesNotNameIsCorrupt) {
     setRemoteManifest(remote);
     Bytes remoteHeader = store()->object(RemotePaths::header)->data;
     auto memory = store();
-    expectVaultError(VaultError::corruptHeader(), [&] { sync(memory); });
+    expectError(VaultError::corruptHeader(), [&] { sync(memory); });
     EXPECT_EQ(memory->count(Method::put), 0);
     EXPECT_EQ(store()->object(RemotePaths::header)->data, remoteHeader);
 }
@@ -349,7 +340,7 @@ TEST_F(SyncEngineTest, DownloadedFileOfAnotherItemIsCorrupt) {
     Manifest remote = remoteManifest();
     remote.set(std::max<uint64_t>(*remote.version(alpha), 2), alpha);
     setRemoteManifest(remote);
-    expectVaultError(VaultError::corruptItemData(), [&] { sync(store()); });
+    expectError(VaultError::corruptItemData(), [&] { sync(store()); });
     EXPECT_EQ(*a.vault->itemData(alpha), localAlpha);
 }
 
@@ -398,7 +389,7 @@ TEST_F(SyncEngineOpaqueTest, IdenticalBytesUnderANewerRemoteVersionAreCorrupt) {
     Manifest remote = remoteManifest();
     remote.set(*remote.version(alpha) + 1, alpha);
     setRemoteManifest(remote);
-    expectVaultError(VaultError::corruptItemData(), [&] { sync(store()); });
+    expectError(VaultError::corruptItemData(), [&] { sync(store()); });
 }
 
 }  // namespace
