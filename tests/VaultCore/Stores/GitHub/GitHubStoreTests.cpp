@@ -7,14 +7,13 @@
 #include "Support/GitHubContentsServer.h"
 #include "Support/LoopbackHTTPServer.h"
 #include "Support/RunProgram.h"
+#include "Support/SyncErrorPrinting.h"
 #include "Support/TempDir.h"
 #include "Sync/GitBlob.h"
 #include "Sync/GitHubStore.h"
 #include "Sync/SyncError.h"
 
 namespace drovane {
-
-static void PrintTo(const SyncError& error, std::ostream* out) { *out << "SyncError(" << error.what() << ")"; }
 
 namespace {
 
