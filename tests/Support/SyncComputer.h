@@ -18,6 +18,13 @@
 
 namespace drovane::test {
 
+// Keeps items whose title does not start with "private".
+class PublicOnly : public SyncFilter {
+public:
+    bool includes(const ItemOverview& item) const override { return item.title.rfind("private", 0) != 0; }
+    std::string fingerprint() const override { return "public-only"; }
+};
+
 // Opens one more store over a test's shared remote for computer 0, 1 or 2 (2 is the test itself, arranging and
 // inspecting the remote). A store may keep per-computer caches (a Git work tree), never shared between computers.
 using RemoteOpener = std::function<std::shared_ptr<RemoteStore>(int computer)>;

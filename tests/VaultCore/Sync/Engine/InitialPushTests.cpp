@@ -20,12 +20,6 @@ namespace {
 using Method = MemoryStore::Method;
 using ETags = MemoryStore::ETags;
 
-class PublicOnly : public SyncFilter {
-  public:
-    bool includes(const ItemOverview& item) const override { return item.title.rfind("private", 0) != 0; }
-    std::string fingerprint() const override { return "public-only"; }
-};
-
 class InitialPushTest : public testing::Test {
   protected:
     RemoteOpener opener(ETags etags = ETags::gitBlob) {

@@ -18,13 +18,6 @@ namespace {
 using Method = MemoryStore::Method;
 using ETags = MemoryStore::ETags;
 
-// Keeps items whose title does not start with "private".
-class PublicOnly : public SyncFilter {
-  public:
-    bool includes(const ItemOverview& item) const override { return item.title.rfind("private", 0) != 0; }
-    std::string fingerprint() const override { return "public-only"; }
-};
-
 // One computer with a pushed vault of two items over an in-memory remote; a second computer joins when asked.
 class SyncEngineTest : public testing::Test {
   protected:
