@@ -6,6 +6,7 @@
 #include "Model/ManifestFile.h"
 #include "Support/BatchingMemoryStore.h"
 #include "Support/ErrorChecks.h"
+#include "Support/FileContents.h"
 #include "Support/MemoryStore.h"
 #include "Support/SyncComputer.h"
 #include "Support/TempDir.h"
@@ -43,12 +44,6 @@ class BootstrapTest : public testing::Test {
         std::set<std::string> present;
         for (const auto& entry : fs::directory_iterator(parent)) present.insert(entry.path().filename().string());
         EXPECT_EQ(present, names);
-    }
-
-    static mode_t modeOf(const fs::path& path) {
-        struct stat info {};
-        ::stat(path.c_str(), &info);
-        return info.st_mode & 0777;
     }
 
     TempDir dir;
