@@ -24,12 +24,6 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags =
     return text;
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -55,11 +49,11 @@ std::optional<URL> URL::parse(std::string_view text) {
         return std::nullopt;
 
     URL result;
-    result.scheme = lowered(part(url.handle, CURLUPART_SCHEME).value_or(""));
+    result.scheme = Unicode::asciiLowercased(part(url.handle, CURLUPART_SCHEME).value_or(""));
     if (result.scheme.empty()) return std::nullopt;
     result.user = part(url.handle, CURLUPART_USER, CURLU_URLDECODE).value_or("");
     result.password = part(url.handle, CURLUPART_PASSWORD, CURLU_URLDECODE).value_or("");
-    std::string host = lowered(part(url.handle, CURLUPART_HOST).value_or(""));
+    std::string host = Unicode::asciiLowercased(part(url.handle, CURLUPART_HOST).value_or(""));
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     result.host = host;
     if (auto port = part(url.handle, CURLUPART_PORT)) {

@@ -99,6 +99,13 @@ std::string uppercased(std::string_view text) {
     return result;
 }
 
+std::string asciiLowercased(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 std::vector<std::string> graphemes(std::string_view text) {
     std::vector<std::string> clusters;
     utf8proc_int32_t state = 0;

@@ -27,6 +27,9 @@ std::string trimmed(std::string_view text, bool (*drop)(char32_t) = isWhiteSpace
 
 // Locale-independent simple upper-case mapping, one code point for one.
 std::string uppercased(std::string_view text);
+// A-Z lowered to a-z, whatever the locale; every other byte is kept. For protocol text: header names, schemes,
+// host names, hexadecimal digests.
+std::string asciiLowercased(std::string_view text);
 // The extended grapheme clusters (user-perceived characters) of the text, in order.
 std::vector<std::string> graphemes(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include "Sync/GitBlob.h"
 #include "Sync/SyncError.h"
 #include "URL.h"
+#include "Unicode.h"
 
 namespace drovane {
 
@@ -29,13 +30,8 @@ std::string message(const Bytes& body) {
     return {};
 }
 
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool mentions(const std::string& text, std::string_view word) {
-    return lowercased(text).find(word) != std::string::npos;
+    return Unicode::asciiLowercased(text).find(word) != std::string::npos;
 }
 
 // The string member `key` of a JSON object, if it has one.

@@ -98,13 +98,6 @@ bool containsAny(std::string_view text, std::initializer_list<std::string_view> 
     return false;
 }
 
-std::string asciiLowercased(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The last non-empty line of the trimmed text, as received; empty when there is none.
 std::string lastLine(std::string_view text) {
     const std::string trimmed = Unicode::trimmed(text);
@@ -283,7 +276,7 @@ GitStore::GitResult GitStore::git(const std::vector<std::string>& arguments, boo
 }
 
 SyncError GitStore::map(std::string_view standardError, bool pushing) {
-    const std::string lower = asciiLowercased(standardError);
+    const std::string lower = Unicode::asciiLowercased(standardError);
     if (pushing && containsAny(lower, {"rejected", "non-fast-forward", "fetch first", "failed to update ref"}))
         return SyncError::conflict("git push");
     if (containsAny(lower, {"permission denied", "authentication failed", "could not read username"}))

@@ -13,18 +13,13 @@
 
 #include "Sync/SyncError.h"
 #include "URL.h"
+#include "Unicode.h"
 
 namespace drovane {
 
 namespace {
 
 constexpr const char* tooLargeMessage = "response too large";
-
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string_view trimmed(std::string_view text) {
     const char* blanks = " \t\r\n";
@@ -75,9 +70,9 @@ HTTPSession& SyncNetwork::session() {
 }
 
 std::optional<std::string> HTTPResponse::header(std::string_view name) const {
-    const std::string wanted = lowercased(name);
+    const std::string wanted = Unicode::asciiLowercased(name);
     for (const auto& [key, value] : headers)
-        if (lowercased(key) == wanted) return std::string(trimmed(value));
+        if (Unicode::asciiLowercased(key) == wanted) return std::string(trimmed(value));
     return std::nullopt;
 }
 
@@ -180,9 +175,9 @@ std::string logLabel(const HTTPRequest& request) {
 }
 
 bool hasHeader(const HTTPRequest& request, std::string_view name) {
-    const std::string wanted = lowercased(name);
+    const std::string wanted = Unicode::asciiLowercased(name);
     return std::any_of(request.headers.begin(), request.headers.end(),
-                       [&](const auto& header) { return lowercased(header.first) == wanted; });
+                       [&](const auto& header) { return Unicode::asciiLowercased(header.first) == wanted; });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "UUID.h"
+#include "Unicode.h"
 
 namespace drovane {
 
@@ -13,9 +14,7 @@ namespace {
 // Below "items/" so stores that keep items in a folder of their own create it there, but without ".vitem" so the
 // engine never takes a leftover for an item. A fresh name per probe keeps probes from different Macs apart.
 std::string freshProbePath() {
-    std::string id = UUID::random().uuidString();
-    for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return RemotePaths::itemsPrefix + ".probe-" + id;
+    return RemotePaths::itemsPrefix + ".probe-" + Unicode::asciiLowercased(UUID::random().uuidString());
 }
 
 }  // namespace

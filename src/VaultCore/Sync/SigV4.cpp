@@ -10,6 +10,7 @@
 
 #include "Crypto/Hash.h"
 #include "URL.h"
+#include "Unicode.h"
 
 namespace drovane::SigV4 {
 
@@ -27,13 +28,6 @@ std::string_view trimmedBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 Bytes hmac(const SecureBytes& key, std::string_view message) { return Hash::hmacSHA256(key, asBytes(message)); }
@@ -116,7 +110,8 @@ std::string canonicalQuery(std::string_view text) {
 CanonicalRequest canonicalRequest(std::string_view method, std::string_view url,
                                   const std::map<std::string, std::string>& headers, std::string_view payloadHash) {
     std::vector<std::pair<std::string, std::string>> canonical;
-    for (const auto& [name, value] : headers) canonical.emplace_back(lowercased(name), trimmedBlanks(value));
+    for (const auto& [name, value] : headers)
+        canonical.emplace_back(Unicode::asciiLowercased(name), trimmedBlanks(value));
     std::stable_sort(canonical.begin(), canonical.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 

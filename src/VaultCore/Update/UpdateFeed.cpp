@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "Unicode.h"
+
 namespace drovane::UpdateFeed {
 
 using nlohmann::json;
@@ -12,12 +14,6 @@ using nlohmann::json;
 namespace {
 
 constexpr size_t maxNotesCharacters = 4000;
-
-std::string asciiLowercased(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 const json* member(const json& object, const char* name) {
     auto found = object.find(name);
@@ -185,7 +181,7 @@ std::optional<UpdateOffer> parse(ByteView body, const AppVersion& current, bool 
 
     auto digest = stringMember(feed, "sha256");
     if (!digest) return std::nullopt;
-    *digest = asciiLowercased(std::move(*digest));
+    *digest = Unicode::asciiLowercased(*digest);
     if (!isLowerHexDigest(*digest)) return std::nullopt;
 
     auto signature = stringMember(feed, "signature");
