@@ -81,11 +81,21 @@ SearchIndex::SearchIndex(const std::vector<ItemOverview>& overviews) {
         for (const std::string& tag : overview.tags) entry.tags.push_back(characters(tag));
         for (const std::string& bundleID : overview.bundleIDs)
             entry.bundleIDs.push_back(CanonicalText::normalized(bundleID));
+        auto add = [&](const Characters& text) {
+            for (const std::string& cluster : text) entry.searchable += cluster;
+            entry.searchable += '\n';
+        };
+        add(entry.title);
+        add(entry.username);
+        for (const Characters& host : entry.hosts) add(host);
+        for (const Characters& tag : entry.tags) add(tag);
         entries_.push_back(std::move(entry));
     }
 }
 
 std::optional<int> SearchIndex::points(const Entry& entry, const Characters& token) {
+    for (const std::string& cluster : token)
+        if (entry.searchable.find(cluster) == std::string::npos) return std::nullopt;
     if (beginsWith(entry.title, token)) return 50;
     if (anyBeginsWith(entry.titleWords, token)) return 45;
     for (const Characters& host : entry.hosts)

@@ -60,6 +60,9 @@ class SearchIndex {
         std::vector<Characters> tags;
         std::vector<std::string> bundleIDs;  // as stored, in NFC
         std::string sortTitle;               // the stored title in NFC: the last sort key
+        // Every character of title, user name, hosts and tags, in one string: a token with a character that does
+        // not occur in it meets no rule, which a byte search tells far sooner than the rules themselves.
+        std::string searchable;
     };
 
     // The points of the first rule the token meets, or nullopt when it meets none.

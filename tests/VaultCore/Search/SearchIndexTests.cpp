@@ -67,6 +67,9 @@ TEST(SearchIndex, ScoresEachTokenByTheFirstRuleItMeets) {
              {bank, "ank", noApp, 15},
              {bank, "bnk", noApp, 10},
              {bank, "knb", noApp, std::nullopt},
+             // every character occurs somewhere in the item, yet only the rules decide
+             {site, "wk", noApp, 10},
+             {site, "wx", noApp, std::nullopt},
              // base scores: the frontmost application (exact) and the favourite mark
              {linked, "", "com.tinyspeck.slackmacgap", 100},
              {favourite, "", "com.tinyspeck.slackmacgap", 105},
