@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "Browser/UnixSocket.h"
 #include "Cases.h"
@@ -18,6 +19,20 @@ namespace {
 
 // What the extension sends for a search in the quick-access field.
 constexpr std::string_view request = R"({"id":41,"limit":8,"query":"github","type":"search"})";
+
+// The CPU time a process has run so far, in seconds (/proc/PID/schedstat counts nanoseconds).
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanoseconds = 0;
+    stat >> nanoseconds;
+    return nanoseconds / 1e9;
+}
+
+std::string microseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+    return text;
+}
 
 std::string perSecond(double seconds) {
     char text[32];
@@ -40,6 +55,7 @@ void hostRelay(benchmark::State& state) {
 
     double hostSeconds = 0, directSeconds = 0;
     long trips = 0;
+    const double hostCPUBefore = cpuSeconds(host.pid());
     JobAndFloor measure(state);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -51,9 +67,12 @@ void hostRelay(benchmark::State& state) {
         ++trips;
     }
     ::close(*socket);
+    // The host's own work per request next to the round trip's time shows how much of the difference is waiting
+    // for the host to be scheduled.
     if (trips)
         state.SetLabel(perSecond(hostSeconds / trips) + " round trips/s through the host, " +
-                       perSecond(directSeconds / trips) + " direct");
+                       perSecond(directSeconds / trips) + " direct; host CPU " +
+                       microseconds((cpuSeconds(host.pid()) - hostCPUBefore) / trips) + " per request");
 }
 
 }  // namespace
