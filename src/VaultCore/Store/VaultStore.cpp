@@ -276,11 +276,13 @@ void VaultStore::writeHeader(const VaultHeader& header) {
 
 void VaultStore::writeManifest(bool bumpingGeneration) {
     const VaultKeys& keys = requireKeys();
-    Manifest next = manifest();
-    if (bumpingGeneration) next.generation += 1;
-    next.deviceID = deviceID_;
-    setManifest(next);  // the in-memory change stays even when the write fails
-    AtomicFile::write(ManifestFile::encode(next, keys.manifest()), url_ / Manifest::fileName);
+    {
+        std::lock_guard snapshot(snapshotMutex_);  // the in-memory change stays even when the write fails
+        if (bumpingGeneration) manifest_.generation += 1;
+        manifest_.deviceID = deviceID_;
+    }
+    // Every writer of manifest_ holds mutex_, as every caller of this function does, so it is read without a copy.
+    AtomicFile::write(ManifestFile::encode(manifest_, keys.manifest()), url_ / Manifest::fileName);
 }
 
 void VaultStore::lock() {
