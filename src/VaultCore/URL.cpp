@@ -135,12 +135,12 @@ std::optional<std::string> strictPercentDecodeUTF8(std::string_view text) {
     return decoded;
 }
 
-std::string percentEncode(std::string_view text, bool keepSlash) {
+std::string percentEncode(std::string_view text, std::string_view alsoKept) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (isUnreserved(c) || (keepSlash && c == '/')) {
+        if (isUnreserved(c) || alsoKept.find(static_cast<char>(c)) != std::string_view::npos) {
             out += static_cast<char>(c);
         } else {
             out += '%';

@@ -36,7 +36,7 @@ std::string percentDecode(std::string_view text);
 std::optional<std::string> strictPercentDecode(std::string_view text);
 // strictPercentDecode, and nullopt as well when the decoded bytes are not UTF-8.
 std::optional<std::string> strictPercentDecodeUTF8(std::string_view text);
-// Escapes every byte but A-Z a-z 0-9 - . _ ~ (and "/" when keepSlash) as %XX with upper-case digits.
-std::string percentEncode(std::string_view text, bool keepSlash = false);
+// Escapes every byte but A-Z a-z 0-9 - . _ ~ and those in `alsoKept` as %XX with upper-case digits.
+std::string percentEncode(std::string_view text, std::string_view alsoKept = {});
 
 }  // namespace drovane

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,8 +257,6 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
 }
 
 std::string HTTPClient::encodePath(std::string_view path) {
-    static constexpr std::string_view kept = "-._~!$&'()*+,=:@";
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     size_t start = 0;
     while (start <= path.size()) {
@@ -268,17 +265,7 @@ std::string HTTPClient::encodePath(std::string_view path) {
         std::string_view piece = path.substr(start, end - start);
         if (!piece.empty()) {
             if (!out.empty()) out += '/';
-            for (unsigned char c : piece) {
-                if (std::isalnum(c) && c < 0x80) {
-                    out += static_cast<char>(c);
-                } else if (kept.find(static_cast<char>(c)) != std::string_view::npos) {
-                    out += static_cast<char>(c);
-                } else {
-                    out += '%';
-                    out += hex[c >> 4];
-                    out += hex[c & 0xF];
-                }
-            }
+            out += percentEncode(piece, "!$&'()*+,=:@");
         }
         start = end + 1;
     }

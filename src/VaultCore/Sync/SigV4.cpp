@@ -19,7 +19,7 @@ namespace {
 // Decoded once and encoded again, so that the signed form is the one S3 computes however the caller escaped.
 std::string reencode(std::string_view text, bool keepSlash) {
     auto decoded = strictPercentDecode(text);
-    return percentEncode(decoded ? *decoded : std::string(text), keepSlash);
+    return percentEncode(decoded ? *decoded : std::string(text), keepSlash ? "/" : "");
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

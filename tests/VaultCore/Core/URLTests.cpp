@@ -52,6 +52,6 @@ TEST(URL, StrictPercentDecodingRefusesMalformedEscapes) {
 
 TEST(URL, PercentEncodingKeepsOnlyUnreservedBytes) {
     EXPECT_EQ(percentEncode("Az09-._~ /+=\xC3\xA9"), "Az09-._~%20%2F%2B%3D%C3%A9");
-    EXPECT_EQ(percentEncode("a b/c", true), "a%20b/c");
+    EXPECT_EQ(percentEncode("a b/c:@", "/@"), "a%20b/c%3A@");
     EXPECT_EQ(percentEncode(std::string_view("\0\x7F", 2)), "%00%7F");
 }
