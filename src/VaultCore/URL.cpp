@@ -74,17 +74,9 @@ std::optional<URL> URL::parse(std::string_view text) {
 std::vector<std::pair<std::string, std::string>> URL::queryItems() const {
     std::vector<std::pair<std::string, std::string>> items;
     if (!query) return items;
-    std::string_view rest = *query;
-    while (!rest.empty()) {
-        size_t amp = rest.find('&');
-        std::string_view item = rest.substr(0, amp);
-        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-        if (item.empty()) continue;
-        size_t eq = item.find('=');
-        if (eq == std::string_view::npos)
-            items.emplace_back(percentDecode(item), "");
-        else
-            items.emplace_back(percentDecode(item.substr(0, eq)), percentDecode(item.substr(eq + 1)));
+    for (const auto& [name, value] : splitQuery(*query)) {
+        if (name.empty() && !value) continue;  // an empty item
+        items.emplace_back(percentDecode(name), value ? percentDecode(*value) : "");
     }
     return items;
 }
@@ -93,6 +85,21 @@ std::optional<std::string> URL::queryValue(std::string_view name) const {
     for (auto& [key, value] : queryItems())
         if (key == name) return value;
     return std::nullopt;
+}
+
+std::vector<RawQueryItem> splitQuery(std::string_view query) {
+    std::vector<RawQueryItem> items;
+    while (!query.empty()) {
+        size_t ampersand = query.find('&');
+        std::string_view item = query.substr(0, ampersand);
+        query = ampersand == std::string_view::npos ? std::string_view() : query.substr(ampersand + 1);
+        size_t equals = item.find('=');
+        if (equals == std::string_view::npos)
+            items.push_back({item, std::nullopt});
+        else
+            items.push_back({item.substr(0, equals), item.substr(equals + 1)});
+    }
+    return items;
 }
 
 std::string percentDecode(std::string_view text) {

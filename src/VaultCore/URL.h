@@ -30,6 +30,16 @@ struct URL {
     std::optional<std::string> queryValue(std::string_view name) const;
 };
 
+// One "&"-separated item of a query as written: the text before its first "=", and the text after it (nullopt when
+// the item has no "=").
+struct RawQueryItem {
+    std::string_view name;
+    std::optional<std::string_view> value;
+};
+// The items of a query (without the "?") in order, views into `query`. An empty item (as in "a&&b") is kept, with an
+// empty name and no value.
+std::vector<RawQueryItem> splitQuery(std::string_view query);
+
 // Decodes %XX escapes; malformed escapes are kept as written.
 std::string percentDecode(std::string_view text);
 // Decodes %XX escapes; nullopt when any escape is malformed (a "%" without two hexadecimal digits after it).

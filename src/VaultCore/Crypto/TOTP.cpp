@@ -58,13 +58,9 @@ struct QueryItem {
 // missing (rather than empty) when the item has no equals sign.
 std::vector<QueryItem> queryItems(std::string_view query) {
     std::vector<QueryItem> items;
-    while (!query.empty()) {
-        size_t ampersand = query.find('&');
-        std::string_view item = query.substr(0, ampersand);
-        query = ampersand == std::string_view::npos ? std::string_view() : query.substr(ampersand + 1);
-        size_t equals = item.find('=');
-        QueryItem parsed{CanonicalText::lowercased(percentDecode(item.substr(0, equals))), std::nullopt};
-        if (equals != std::string_view::npos) parsed.value = percentDecode(item.substr(equals + 1));
+    for (const auto& [name, value] : splitQuery(query)) {
+        QueryItem parsed{CanonicalText::lowercased(percentDecode(name)), std::nullopt};
+        if (value) parsed.value = percentDecode(*value);
         items.push_back(std::move(parsed));
     }
     return items;

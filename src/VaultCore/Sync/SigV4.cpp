@@ -87,16 +87,9 @@ std::string canonicalQuery(std::string_view text) {
     auto url = URL::parse(text);
     if (!url || !url->query) return "";
     std::vector<std::pair<std::string, std::string>> pairs;
-    std::string_view rest = *url->query;
-    while (!rest.empty()) {
-        size_t amp = rest.find('&');
-        std::string_view piece = rest.substr(0, amp);
-        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-        if (piece.empty()) continue;
-        size_t equals = piece.find('=');
-        std::string_view name = piece.substr(0, equals);
-        std::string_view value = equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
-        pairs.emplace_back(reencode(name, false), reencode(value, false));
+    for (const auto& [name, value] : splitQuery(*url->query)) {
+        if (name.empty() && !value) continue;  // an empty item
+        pairs.emplace_back(reencode(name, false), reencode(value.value_or(""), false));
     }
     std::sort(pairs.begin(), pairs.end());
     std::string out;

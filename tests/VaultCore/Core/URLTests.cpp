@@ -44,6 +44,23 @@ TEST(URL, DecodesQueryItemsInOrder) {
     EXPECT_EQ(percentDecode("%zz%4"), "%zz%4");
 }
 
+TEST(URL, SplitsAQueryAtAmpersandsAndTheFirstEquals) {
+    auto items = splitQuery("a=1&&b&c=&=d&e=f=g&");
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0].name, "a");
+    EXPECT_EQ(items[0].value, "1");
+    EXPECT_EQ(items[1].name, "");  // the empty item is kept
+    EXPECT_EQ(items[1].value, std::nullopt);
+    EXPECT_EQ(items[2].name, "b");
+    EXPECT_EQ(items[2].value, std::nullopt);
+    EXPECT_EQ(items[3].value, "");
+    EXPECT_EQ(items[4].name, "");
+    EXPECT_EQ(items[4].value, "d");
+    EXPECT_EQ(items[5].name, "e");
+    EXPECT_EQ(items[5].value, "f=g");
+    EXPECT_TRUE(splitQuery("").empty());
+}
+
 TEST(URL, StrictPercentDecodingRefusesMalformedEscapes) {
     EXPECT_EQ(strictPercentDecode("a%2Fb%c3%A9"), "a/b\xC3\xA9");
     for (const char* malformed : {"%", "%4", "ab%zz", "%g0", "x%2"})
