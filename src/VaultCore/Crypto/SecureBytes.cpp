@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Crypto/Sodium.h"
+#include "Unicode.h"
 
 namespace drovane {
 
@@ -23,39 +24,6 @@ uint8_t* allocateGuarded(size_t count) {
     }
     sodium_memzero(pointer, size);
     return pointer;
-}
-
-// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
-bool isValidUTF8(ByteView bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        uint8_t lead = bytes[i];
-        size_t length;
-        uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -99,7 +67,7 @@ bool SecureBytes::isAllZero() const { return count_ == 0 || sodium_is_zero(point
 Bytes SecureBytes::toData() const { return Bytes(view().begin(), view().end()); }
 
 std::optional<std::string> SecureBytes::utf8String() const {
-    if (!isValidUTF8(view())) return std::nullopt;
+    if (!Unicode::isValid(std::string_view(reinterpret_cast<const char*>(pointer_), count_))) return std::nullopt;
     return toString(view());
 }
 
