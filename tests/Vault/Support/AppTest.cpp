@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QPalette>
 #include <QTest>
 #include <QWidget>
@@ -81,6 +82,16 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds) {
         QTest::qSleep(5);
     }
     return done();
+}
+
+void sendEnter(QWidget* widget, QPointF at) {
+    QEnterEvent event(at, at, at);
+    QApplication::sendEvent(widget, &event);
+}
+
+void sendLeave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
 }
 
 }  // namespace drovane::test

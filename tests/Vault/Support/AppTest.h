@@ -2,6 +2,7 @@
 // Helpers for the application's widget tests.
 
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <functional>
 
@@ -25,6 +26,10 @@ void renderBothAppearances(const QString& name, const std::function<QWidget*()>&
 
 // The folder the renderings go to.
 QString renderingsFolder();
+
+// Sends `widget` the pointer entering it at `at` (in its own coordinates), or leaving it.
+void sendEnter(QWidget* widget, QPointF at = QPointF(2, 2));
+void sendLeave(QWidget* widget);
 
 // Processes events until `done` is true or `milliseconds` have passed; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int milliseconds = 2000);

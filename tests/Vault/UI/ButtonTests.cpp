@@ -17,11 +17,6 @@ using namespace drovane;
 
 namespace {
 
-void hoverOver(QWidget* widget) {
-    QEnterEvent event(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-    QApplication::sendEvent(widget, &event);
-}
-
 const PillKind allKinds[] = {PillKind::primary, PillKind::secondary, PillKind::danger, PillKind::ghost};
 
 const char* kindName(PillKind kind) {
@@ -83,7 +78,7 @@ TEST(PillButton, ColoursTable) {
         EXPECT_EQ(pill.labelColor().rgba(), c.label.rgba());
         EXPECT_EQ(pill.fillColor().rgba(), c.fillRest.rgba());
         EXPECT_EQ(pill.borderColor().alpha() > 0, c.visibleBorder);
-        hoverOver(&pill);
+        test::sendEnter(&pill, QPointF(4, 4));
         ASSERT_TRUE(test::waitUntil([&] { return pill.hoverLevel() >= 1; }));
         EXPECT_NEAR(pill.fillColor().alphaF(), c.fillHover.alphaF(), 0.01);
         if (c.kind == PillKind::ghost) {
@@ -97,7 +92,7 @@ TEST(PillButton, DisabledPillFadesAndIgnoresHover) {
     pill.setEnabled(false);
     EXPECT_DOUBLE_EQ(pill.opacity(), 0.45);
     EXPECT_EQ(pill.cursor().shape(), Qt::ArrowCursor);
-    hoverOver(&pill);
+    test::sendEnter(&pill, QPointF(4, 4));
     QTest::qWait(Theme::hoverMilliseconds + 50);
     EXPECT_FALSE(pill.isHovering());
     EXPECT_DOUBLE_EQ(pill.hoverLevel(), 0);
@@ -149,7 +144,7 @@ TEST(IconButton, FillsAndFades) {
         EXPECT_NEAR(button.fillColor().alphaF(), base.alphaF() * c.rest, 0.01);
         EXPECT_EQ(button.foregroundColor().rgba(),
                   (c.kind == PillKind::danger ? Theme::red() : Theme::secondary()).rgba());
-        hoverOver(&button);
+        test::sendEnter(&button, QPointF(4, 4));
         ASSERT_TRUE(test::waitUntil([&] { return button.hoverLevel() >= 1; }));
         EXPECT_NEAR(button.fillColor().alphaF(), base.alphaF() * c.hover, 0.01);
     }
@@ -175,14 +170,14 @@ TEST(ButtonRenderings, EveryKindSizeAndState) {
                     const QString title = QString::fromLatin1(kindName(kind)) +
                                           (state == 1 ? QStringLiteral(" hover") : state == 2 ? QStringLiteral(" off") : QString());
                     auto* pill = new PillButton(title, Codicon::check, kind, compact);
-                    if (state == 1) hoverOver(pill);
+                    if (state == 1) test::sendEnter(pill, QPointF(4, 4));
                     if (state == 2) pill->setEnabled(false);
                     grid->addWidget(pill, row, column++);
                 }
             }
             for (int state = 0; state < 3; ++state) {
                 auto* circle = new IconButton(Codicon::eye, QStringLiteral("Show"), kind, 28);
-                if (state == 1) hoverOver(circle);
+                if (state == 1) test::sendEnter(circle, QPointF(4, 4));
                 if (state == 2) circle->setEnabled(false);
                 grid->addWidget(circle, row, column++);
             }

@@ -20,18 +20,10 @@
 #include "UI/Theme/Theme.h"
 
 using namespace drovane;
+using test::sendEnter;
+using test::sendLeave;
 
 namespace {
-
-void sendEnter(QWidget* widget) {
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(widget, &event);
-}
-
-void sendLeave(QWidget* widget) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(widget, &event);
-}
 
 // Columns of the image that hold ink on the given row.
 int inkedColumns(const QImage& image, int row) {

@@ -20,18 +20,10 @@
 #include "UI/Theme/Theme.h"
 
 using namespace drovane;
+using test::sendEnter;
+using test::sendLeave;
 
 namespace {
-
-void enter(QWidget* widget) {
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(widget, &event);
-}
-
-void leave(QWidget* widget) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(widget, &event);
-}
 
 QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
@@ -182,7 +174,7 @@ TEST_F(CardTest, PadsItsContent) {
 
 TEST_F(CardTest, NonInteractiveCardNeverChangesItsLook) {
     Card card(12, QColor(Qt::red), false, fixedContent());
-    enter(&card);
+    sendEnter(&card);
     EXPECT_TRUE(card.isHovering());
     EXPECT_FALSE(card.isHot());
     QTest::qWait(Card::hotMilliseconds + 50);
@@ -194,13 +186,13 @@ TEST_F(CardTest, NonInteractiveCardNeverChangesItsLook) {
 TEST_F(CardTest, HotCardWithoutAccentUsesTheDesktopAccent) {
     Card card(12, std::nullopt, true, fixedContent());
     EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
-    enter(&card);
+    sendEnter(&card);
     ASSERT_TRUE(card.isHot());
     ASSERT_TRUE(test::waitUntil([&] { return card.shadowOpacity() >= 0.1; }));
     EXPECT_EQ(card.borderColor(), Theme::withOpacity(Theme::accentColor(), 0.45));
     EXPECT_DOUBLE_EQ(card.shadowRadius(), 12);
     EXPECT_DOUBLE_EQ(card.shadowOffsetY(), 4);
-    leave(&card);
+    sendLeave(&card);
     ASSERT_TRUE(test::waitUntil([&] { return card.shadowOpacity() <= 0.03; }));
     EXPECT_EQ(card.borderColor(), Theme::hairline());
 }
@@ -253,12 +245,12 @@ TEST(HoverHighlight, FadesInUnderThePointerBehindTheContent) {
     row.resize(120, 28);
     HoverHighlight* highlight = HoverHighlight::install(&row, 6);
     EXPECT_EQ(qAlpha(test::paintTransparent(&row).pixel(60, 14)), 0);
-    enter(&row);
+    sendEnter(&row);
     ASSERT_TRUE(test::waitUntil([&] { return highlight->level() >= 1; }));
     const QImage hovered = test::paintTransparent(&row);
     EXPECT_GT(qAlpha(hovered.pixel(60, 14)), 0);
     EXPECT_EQ(qAlpha(hovered.pixel(0, 0)), 0) << "the corner is rounded off";
-    leave(&row);
+    sendLeave(&row);
     ASSERT_TRUE(test::waitUntil([&] { return highlight->level() <= 0; }));
     EXPECT_FALSE(highlight->isHovering());
 }
