@@ -1,6 +1,5 @@
 #include "UI/MotionTile/MotionGlyph.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 #include <cmath>
@@ -11,23 +10,12 @@
 #include "UI/DrovaneGlyphs/DrovaneGlyph.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/MotionTile/IconPulse.h"
+#include "UI/SteadyClock.h"
 
 namespace drovane {
-namespace {
-
-double steadySeconds() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-}  // namespace
 
 MotionGlyph::MotionGlyph(const QString& iconName, double size, IconPulse* pulse, QWidget* parent)
-    : QWidget(parent), iconName_(iconName), size_(size), clock_(steadySeconds) {
+    : QWidget(parent), iconName_(iconName), size_(size), clock_(SteadyClock::seconds) {
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -44,7 +32,7 @@ void MotionGlyph::setPulse(IconPulse* pulse) {
     if (pulse_) connect(pulse_, &IconPulse::changed, this, &MotionGlyph::play);
 }
 
-void MotionGlyph::setClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(steadySeconds); }
+void MotionGlyph::setClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(SteadyClock::seconds); }
 
 void MotionGlyph::setColor(std::optional<QColor> color) {
     color_ = color;

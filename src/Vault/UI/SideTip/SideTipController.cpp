@@ -1,7 +1,6 @@
 #include "UI/SideTip/SideTipController.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,21 +12,13 @@
 #include <cmath>
 
 #include "Platform/ScreenCapturePolicy.h"
+#include "UI/SteadyClock.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
 namespace {
 
 constexpr const char* sideTipsProperty = "drovaneSideTips";
-
-double steadySeconds() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // The tip itself: white 0.13 with corner radius 9, the text in the 12-point medium system font, padded 10 x 5,
 // never wrapping.
@@ -114,7 +105,7 @@ SideTipController& SideTipController::shared() {
     return *instance;
 }
 
-SideTipController::SideTipController() : clock_(steadySeconds) {
+SideTipController::SideTipController() : clock_(SteadyClock::seconds) {
     pending_ = new QTimer(this);
     pending_->setSingleShot(true);
     pending_->setTimerType(Qt::PreciseTimer);
@@ -128,7 +119,7 @@ SideTipController::~SideTipController() {
     delete panel_;
 }
 
-void SideTipController::setClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(steadySeconds); }
+void SideTipController::setClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(SteadyClock::seconds); }
 
 bool SideTipController::isPending() const { return pending_->isActive(); }
 int SideTipController::pendingDelay() const { return pending_->interval(); }
