@@ -35,6 +35,13 @@ std::string hexEncode(ByteView bytes) {
     return out;
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 void wipe(Bytes& bytes) {
     if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
 }

@@ -25,6 +25,8 @@ std::string base64Encode(ByteView bytes);
 std::optional<Bytes> base64Decode(std::string_view text);
 // Lower-case hexadecimal.
 std::string hexEncode(ByteView bytes);
+// The value (0 to 15) of one hexadecimal digit of either case; -1 when `c` is not one.
+int hexDigitValue(char c);
 
 // Overwrites the buffer's contents with zeros in a way the compiler cannot drop.
 void wipe(Bytes& bytes);

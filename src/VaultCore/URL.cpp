@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Bytes.h"
 #include "Unicode.h"
 
 namespace drovane {
@@ -22,13 +23,6 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags =
     std::string text(value);
     curl_free(value);
     return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool isUnreserved(unsigned char c) {
@@ -107,7 +101,7 @@ std::string percentDecode(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            int hi = hexDigitValue(text[i + 1]), lo = hexDigitValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi << 4 | lo));
                 i += 2;
@@ -128,7 +122,7 @@ std::optional<std::string> strictPercentDecode(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        int high = hexDigitValue(text[i + 1]), low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out += static_cast<char>(high * 16 + low);
         i += 2;

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "Bytes.h"
 #include "Crypto/Sodium.h"
 
 namespace drovane {
@@ -25,13 +26,7 @@ std::optional<UUID> UUID::parse(std::string_view text) {
             ++i;
             continue;
         }
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        int hi = hexDigitValue(text[i]), lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         id.bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);
         i += 2;
