@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "LoopbackHTTPServer.h"
 #include "RunProgram.h"
 
 namespace drovane::test {
@@ -33,20 +34,6 @@ std::string readFile(const std::filesystem::path& path) {
 void replaceAll(std::string& text, const std::string& field, const std::string& value) {
     for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
         text.replace(at, field.size(), value);
-}
-
-// A port nothing listens on right now. Another process may take it before Apache binds; start() then retries.
-int freePort() {
-    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no free port on the loopback interface");
-    ::close(probe);
-    return ntohs(address.sin_port);
 }
 
 bool accepts(int port) {
@@ -94,7 +81,7 @@ std::string ApacheServer::url(const std::string& path) const {
 std::string ApacheServer::errorLog() const { return readFile(root() / "error.log") + readFile(root() / "console.log"); }
 
 bool ApacheServer::start(const Options& options) {
-    port_ = freePort();
+    port_ = freeLoopbackPort();  // another process may take it before Apache binds; start() then retries
     std::string text = readFile(config("base.conf"));
     replaceAll(text, "@SITE@", readFile(options.siteConfig));
     // Only root may name another user, and Apache refuses to serve as root: a root test run keeps the default.

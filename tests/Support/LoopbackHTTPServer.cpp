@@ -172,4 +172,17 @@ void LoopbackHTTPServer::answer(int connection) {
     ::shutdown(connection, SHUT_WR);
 }
 
+int freeLoopbackPort() {
+    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no free port on the loopback interface");
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
 }  // namespace drovane::test

@@ -55,4 +55,8 @@ class LoopbackHTTPServer {
     std::thread thread_;
 };
 
+// A port on 127.0.0.1 nothing listens on right now, for a server the test starts itself or for a connection that
+// must be refused. Another process may take it meanwhile. Throws std::runtime_error when no port can be had.
+int freeLoopbackPort();
+
 }  // namespace drovane::test

@@ -131,15 +131,7 @@ TEST(HTTPClient, ChunkedBodyIsReadUnderTheSameCap) {
 }
 
 TEST(HTTPClient, TransportFailuresAreNetworkErrors) {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);  // nothing listens on this port now
-    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    std::string url = "http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/";
     EXPECT_EQ(sendError("GET", url).kind(), SyncError::Kind::network);
 
     LoopbackHTTPServer hangsUp([](const auto&) { return std::string(); });
