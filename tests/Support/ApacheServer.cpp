@@ -11,10 +11,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "FileContents.h"
 #include "LoopbackHTTPServer.h"
 #include "RunProgram.h"
 
@@ -23,13 +23,6 @@ namespace drovane::test {
 namespace {
 
 const char* modulesDir = "/usr/lib/apache2/modules";
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void replaceAll(std::string& text, const std::string& field, const std::string& value) {
     for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
@@ -78,12 +71,12 @@ std::string ApacheServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string ApacheServer::errorLog() const { return readFile(root() / "error.log") + readFile(root() / "console.log"); }
+std::string ApacheServer::errorLog() const { return readText(root() / "error.log") + readText(root() / "console.log"); }
 
 bool ApacheServer::start(const Options& options) {
     port_ = freeLoopbackPort();  // another process may take it before Apache binds; start() then retries
-    std::string text = readFile(config("base.conf"));
-    replaceAll(text, "@SITE@", readFile(options.siteConfig));
+    std::string text = readText(config("base.conf"));
+    replaceAll(text, "@SITE@", readText(options.siteConfig));
     // Only root may name another user, and Apache refuses to serve as root: a root test run keeps the default.
     replaceAll(text, "@USER@",
                ::geteuid() == 0 ? std::string()

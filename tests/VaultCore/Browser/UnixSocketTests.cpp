@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Browser/UnixSocket.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
 
@@ -135,8 +136,7 @@ TEST(UnixSocket, ListenLeavesOtherFilesAndLiveSocketsAlone) {
     const std::string file = (dir / "notes.txt").string();
     std::ofstream(file) << "keep me";
     EXPECT_EQ(listenError(file), "bind: Address already in use");
-    std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_EQ(test::readText(file), "keep me");
 
     const std::string live = (dir / "bridge.sock").string();
     int listener = UnixSocket::listen(live, 8);
