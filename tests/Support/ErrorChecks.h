@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Sync/SyncError.h"
 #include "VaultError.h"
 
@@ -18,6 +20,18 @@ VaultError::Kind errorKindOf(Body&& body) {
     }
     ADD_FAILURE() << "no VaultError thrown";
     return VaultError::Kind::io;
+}
+
+// The text of the VaultError `call` throws, which must be of kind io; "no error" when it throws none.
+template <class Call>
+std::string ioErrorText(Call&& call) {
+    try {
+        call();
+    } catch (const VaultError& error) {
+        EXPECT_EQ(error.kind(), VaultError::Kind::io);
+        return error.what();
+    }
+    return "no error";
 }
 
 // The SyncError `call` throws; a test failure when it throws none.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Browser/NativeMessageFraming.h"
+#include "Support/ErrorChecks.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -13,13 +14,7 @@ namespace {
 using NativeMessageFraming::Decoder;
 
 std::string decoderError(Decoder& decoder) {
-    try {
-        decoder.next();
-    } catch (const VaultError& error) {
-        EXPECT_EQ(error.kind(), VaultError::Kind::io);
-        return error.what();
-    }
-    return "no error";
+    return test::ioErrorText([&] { decoder.next(); });
 }
 
 Bytes announcing(uint32_t length) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Browser/UnixSocket.h"
+#include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
@@ -24,14 +25,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 std::string listenError(const std::string& path) {
-    try {
-        int fd = UnixSocket::listen(path, 8);
-        ::close(fd);
-    } catch (const VaultError& error) {
-        EXPECT_EQ(error.kind(), VaultError::Kind::io);
-        return error.what();
-    }
-    return "no error";
+    return test::ioErrorText([&] { ::close(UnixSocket::listen(path, 8)); });
 }
 
 size_t openDescriptorCount() {
