@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "Sync/SyncError.h"
@@ -20,6 +21,17 @@ VaultError::Kind errorKindOf(Body&& body) {
     }
     ADD_FAILURE() << "no VaultError thrown";
     return VaultError::Kind::io;
+}
+
+// The kind of the VaultError `body` throws; nullopt when it throws none (for tests where not throwing is a case).
+template <class Body>
+std::optional<VaultError::Kind> thrownKind(Body&& body) {
+    try {
+        body();
+    } catch (const VaultError& e) {
+        return e.kind();
+    }
+    return std::nullopt;
 }
 
 // The text of the VaultError `call` throws, which must be of kind io; "no error" when it throws none.

@@ -6,6 +6,7 @@
 #include "Crypto/VaultKey.h"
 #include "Crypto/VaultKeys.h"
 #include "Model/ItemFile.h"
+#include "Support/ErrorChecks.h"
 #include "VaultError.h"
 
 using namespace drovane;
@@ -21,15 +22,6 @@ ItemOverview overviewOf(const UUID& id) {
 
 ItemDetails sampleDetails() {
     return ItemDetails({{"password", "hunter2"}, {"notes", "n"}}, {SecretRevision("password", "old", 1.25)});
-}
-
-std::optional<VaultError::Kind> errorOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const VaultError& error) {
-        return error.kind();
-    }
-    return std::nullopt;
 }
 
 uint32_t lengthAt(ByteView data, size_t offset) {
@@ -91,9 +83,9 @@ TEST(ItemFileHeader, ReadsOnlyByteOneAsDeletedAndIgnoresReservedBytes) {
 
 TEST(ItemFileHeader, RefusesShortInputAndWrongMagic) {
     Bytes bytes = ItemFileHeader(fixedID, 1, 0, false).encoded();
-    EXPECT_EQ(errorOf([&] { ItemFileHeader::decode(ByteView(bytes).first(40)); }), Kind::corruptItemData);
+    EXPECT_EQ(test::thrownKind([&] { ItemFileHeader::decode(ByteView(bytes).first(40)); }), Kind::corruptItemData);
     bytes[3] = '2';
-    EXPECT_EQ(errorOf([&] { ItemFile::decodeHeader(bytes); }), Kind::corruptItemData);
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeHeader(bytes); }), Kind::corruptItemData);
 }
 
 TEST_F(ItemFileTest, LaysOutHeaderAndTwoLengthPrefixedBoxes) {
@@ -134,8 +126,8 @@ TEST_F(ItemFileTest, RefusesEveryChangedByte) {
     for (size_t i = 0; i < file.size(); ++i) {
         Bytes changed = file;
         changed[i] ^= 0x01;
-        auto overviewError = errorOf([&] { ItemFile::decodeOverview(changed, keys); });
-        auto detailsError = errorOf([&] { ItemFile::decodeDetails(changed, keys); });
+        auto overviewError = test::thrownKind([&] { ItemFile::decodeOverview(changed, keys); });
+        auto detailsError = test::thrownKind([&] { ItemFile::decodeDetails(changed, keys); });
         std::optional<Kind> expectOverview, expectDetails;
         if (i < 4) {
             expectOverview = expectDetails = Kind::corruptItemData;
@@ -168,13 +160,13 @@ TEST_F(ItemFileTest, RefusesEveryTruncation) {
     const size_t overviewEnd = 45 + lengthAt(file, 41);
     for (size_t length = 0; length < file.size(); ++length) {
         ByteView cut = ByteView(file).first(length);
-        EXPECT_EQ(errorOf([&] { ItemFile::decodeHeader(cut); }),
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeHeader(cut); }),
                   length < 41 ? std::optional(Kind::corruptItemData) : std::nullopt)
             << length;
-        EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(cut, keys); }),
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeOverview(cut, keys); }),
                   length < overviewEnd ? std::optional(Kind::corruptItemData) : std::nullopt)
             << length;
-        EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(cut, keys); }), Kind::corruptItemData) << length;
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeDetails(cut, keys); }), Kind::corruptItemData) << length;
     }
 }
 
@@ -185,22 +177,22 @@ TEST_F(ItemFileTest, RefusesBoxesMovedBehindAnotherItemsHeader) {
     Bytes theirs = ItemFile::encode(overviewOf(other), &details, 1, false, keys);
     Bytes moved(theirs.begin(), theirs.begin() + 41);  // their header in front of my boxes
     moved.insert(moved.end(), mine.begin() + 41, mine.end());
-    EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(moved, keys); }), Kind::authenticationFailed);
-    EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(moved, keys); }), Kind::authenticationFailed);
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeOverview(moved, keys); }), Kind::authenticationFailed);
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeDetails(moved, keys); }), Kind::authenticationFailed);
 }
 
 TEST_F(ItemFileTest, RefusesAnOverviewOfAnotherItemSealedUnderThisHeader) {
     Bytes header = ItemFileHeader(fixedID, 1, 1.5, false).encoded();
     Bytes file = assemble(header, overviewJSON(UUID::random()), detailsJSON(), keys);
-    EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(file, keys); }), Kind::corruptItemData);
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeOverview(file, keys); }), Kind::corruptItemData);
 }
 
 TEST_F(ItemFileTest, RefusesSealedJSONThatIsNoOverviewOrDetails) {
     Bytes header = ItemFileHeader(fixedID, 1, 1.5, false).encoded();
     for (const char* junk : {"", "not json", R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"})", R"({"fields":{}})"}) {
         Bytes file = assemble(header, junk, junk, keys);
-        EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(file, keys); }), Kind::corruptItemData) << junk;
-        EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(file, keys); }), Kind::corruptItemData) << junk;
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeOverview(file, keys); }), Kind::corruptItemData) << junk;
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeDetails(file, keys); }), Kind::corruptItemData) << junk;
     }
 }
 
@@ -218,13 +210,13 @@ TEST_F(ItemFileTest, TombstoneWithoutDetailsKeepsItsOverview) {
     Bytes file = ItemFile::encode(overviewOf(fixedID), nullptr, 4, true, keys);
     EXPECT_TRUE(ItemFile::decodeHeader(file).deleted());
     EXPECT_EQ(ItemFile::decodeOverview(file, keys).overview, overviewOf(fixedID));
-    EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(file, keys); }), Kind::corruptItemData);
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeDetails(file, keys); }), Kind::corruptItemData);
 }
 
 TEST_F(ItemFileTest, RefusesAnotherVaultsKeys) {
     ItemDetails details = sampleDetails();
     Bytes file = ItemFile::encode(overviewOf(fixedID), &details, 1, false, keys);
     VaultKeys otherKeys(VaultKey::generate());
-    EXPECT_EQ(errorOf([&] { ItemFile::decodeOverview(file, otherKeys); }), Kind::authenticationFailed);
-    EXPECT_EQ(errorOf([&] { ItemFile::decodeDetails(file, otherKeys); }), Kind::authenticationFailed);
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeOverview(file, otherKeys); }), Kind::authenticationFailed);
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeDetails(file, otherKeys); }), Kind::authenticationFailed);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/VaultHeader.h"
+#include "Support/ErrorChecks.h"
 #include "VaultError.h"
 
 using namespace drovane;
@@ -14,12 +15,7 @@ KeySlot passwordSlot() { return KeySlot::Password{KDFParams{65536, 2, 1, Bytes(1
 KeySlot enclaveSlot() { return KeySlot::SecureEnclave{Bytes{1, 2, 3}, Bytes(136, 0x02)}; }
 
 std::optional<VaultError::Kind> errorOf(std::string_view text) {
-    try {
-        VaultHeader::decode(asBytes(text));
-    } catch (const VaultError& error) {
-        return error.kind();
-    }
-    return std::nullopt;
+    return test::thrownKind([&] { VaultHeader::decode(asBytes(text)); });
 }
 
 }  // namespace
