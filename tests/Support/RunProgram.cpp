@@ -11,7 +11,9 @@ extern char** environ;
 
 namespace drovane::test {
 
-ProgramResult runProgram(const std::vector<std::string>& arguments) {
+namespace {
+
+ProgramResult run(const std::vector<std::string>& arguments, char* const* envp) {
     ProgramResult result;
     if (arguments.empty()) return result;
     int pipeEnds[2];
@@ -24,7 +26,7 @@ ProgramResult runProgram(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawnError != 0) {
@@ -46,6 +48,17 @@ ProgramResult runProgram(const std::vector<std::string>& arguments) {
     }
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::vector<std::string>& arguments) { return run(arguments, environ); }
+
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    return run(arguments, envp.data());
 }
 
 }  // namespace drovane::test

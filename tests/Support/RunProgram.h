@@ -12,5 +12,7 @@ struct ProgramResult {
 };
 
 ProgramResult runProgram(const std::vector<std::string>& arguments);
+// The same with exactly `environment` ("NAME=value" entries) as the program's whole environment.
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
 
 }  // namespace drovane::test

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +8,7 @@
 #include "Platform/UserDefaults.h"
 #include "Store/DeviceID.h"
 #include "Support/FileContents.h"
+#include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 
 using namespace drovane;
@@ -27,32 +25,10 @@ struct ProbeOutput {
 
 // Runs the identity probe as its own process with exactly the given environment; collects its output lines.
 ProbeOutput runProbe(const std::vector<std::string>& environment) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(IDENTITY_PROBE), nullptr};
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, IDENTITY_PROBE, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
+    test::ProgramResult run = test::runProgram({IDENTITY_PROBE}, environment);
     ProbeOutput result;
-    if (rc != 0) return result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(output);
+    result.status = run.exitStatus;
+    std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
     return result;
 }
