@@ -106,6 +106,12 @@ std::string asciiLowercased(std::string_view text) {
     return lower;
 }
 
+std::string_view asciiTrimmed(std::string_view text, std::string_view characters) {
+    size_t start = text.find_first_not_of(characters);
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(characters) - start + 1);
+}
+
 std::vector<std::string> graphemes(std::string_view text) {
     std::vector<std::string> clusters;
     utf8proc_int32_t state = 0;

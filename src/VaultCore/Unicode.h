@@ -30,6 +30,8 @@ std::string uppercased(std::string_view text);
 // A-Z lowered to a-z, whatever the locale; every other byte is kept. For protocol text: header names, schemes,
 // host names, hexadecimal digests.
 std::string asciiLowercased(std::string_view text);
+// The text without the leading and trailing bytes that are among `characters` (ASCII white space by default).
+std::string_view asciiTrimmed(std::string_view text, std::string_view characters = " \t\r\n");
 // The extended grapheme clusters (user-perceived characters) of the text, in order.
 std::vector<std::string> graphemes(std::string_view text);
 

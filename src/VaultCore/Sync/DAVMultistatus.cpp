@@ -5,19 +5,13 @@
 #include <utility>
 
 #include "Sync/SyncError.h"
+#include "Unicode.h"
 
 namespace drovane::DAVMultistatus {
 
 namespace {
 
 constexpr std::string_view davNamespace = "DAV:";
-
-std::string trimmed(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) return {};
-    return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
-}
 
 // Walks the document in order, as a stream of element starts, character data and element ends would arrive,
 // resolving each element's namespace from the xmlns declarations in scope. Iterative, so that no nesting depth
@@ -101,9 +95,9 @@ class Reader {
     void end(std::string_view local) {
         if (!current_) return;
         if (local == "href") {
-            if (current_->href.empty()) current_->href = trimmed(text_);
+            if (current_->href.empty()) current_->href = Unicode::asciiTrimmed(text_);
         } else if (local == "getetag") {
-            current_->etag = trimmed(text_);
+            current_->etag = Unicode::asciiTrimmed(text_);
         } else if (local == "response") {
             entries.push_back(std::move(*current_));
             current_.reset();

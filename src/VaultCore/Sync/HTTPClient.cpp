@@ -20,14 +20,6 @@ namespace {
 
 constexpr const char* tooLargeMessage = "response too large";
 
-std::string_view trimmed(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) return {};
-    size_t end = text.find_last_not_of(blanks);
-    return text.substr(start, end - start + 1);
-}
-
 void ensureCurlInitialized() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)code;
@@ -71,7 +63,7 @@ HTTPSession& SyncNetwork::session() {
 std::optional<std::string> HTTPResponse::header(std::string_view name) const {
     const std::string wanted = Unicode::asciiLowercased(name);
     for (const auto& [key, value] : headers)
-        if (Unicode::asciiLowercased(key) == wanted) return std::string(trimmed(value));
+        if (Unicode::asciiLowercased(key) == wanted) return std::string(Unicode::asciiTrimmed(value));
     return std::nullopt;
 }
 
@@ -115,7 +107,7 @@ struct Transfer {
             t->response.headers.clear();
             return n;
         }
-        if (trimmed(line).empty()) {
+        if (Unicode::asciiTrimmed(line).empty()) {
             long status = 0;
             curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
             if (status >= 200 || status == 0) return t->finishHead(n);
@@ -123,8 +115,8 @@ struct Transfer {
         }
         size_t colon = line.find(':');
         if (colon != std::string_view::npos)
-            t->response.headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
-                                             std::string(trimmed(line.substr(colon + 1))));
+            t->response.headers.emplace_back(std::string(Unicode::asciiTrimmed(line.substr(0, colon))),
+                                             std::string(Unicode::asciiTrimmed(line.substr(colon + 1))));
         return n;
     }
 
@@ -245,7 +237,7 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
         if ((code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY) && status == 0 && peer && *peer)
             throw SyncError::network("not an HTTP response");
         std::string description = curl_easy_strerror(code);
-        if (errorText[0]) description += " (" + std::string(trimmed(errorText)) + ")";
+        if (errorText[0]) description += " (" + std::string(Unicode::asciiTrimmed(errorText)) + ")";
         throw networkError(description);
     }
     if (status < 100 || status > 999) throw SyncError::network("not an HTTP response");

@@ -22,14 +22,6 @@ std::string reencode(std::string_view text, bool keepSlash) {
     return percentEncode(decoded ? *decoded : std::string(text), keepSlash ? "/" : "");
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmedBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 Bytes hmac(const SecureBytes& key, std::string_view message) { return Hash::hmacSHA256(key, asBytes(message)); }
 
 // HMAC of the message under a key held in ordinary memory, which is wiped afterwards.
@@ -104,7 +96,7 @@ CanonicalRequest canonicalRequest(std::string_view method, std::string_view url,
                                   const std::map<std::string, std::string>& headers, std::string_view payloadHash) {
     std::vector<std::pair<std::string, std::string>> canonical;
     for (const auto& [name, value] : headers)
-        canonical.emplace_back(Unicode::asciiLowercased(name), trimmedBlanks(value));
+        canonical.emplace_back(Unicode::asciiLowercased(name), Unicode::asciiTrimmed(value, " \t"));
     std::stable_sort(canonical.begin(), canonical.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 

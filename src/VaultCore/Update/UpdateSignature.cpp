@@ -3,24 +3,20 @@
 #include <sodium.h>
 
 #include "Crypto/Sodium.h"
+#include "Unicode.h"
 
 namespace drovane::UpdateSignature {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view whitespace = " \t\n\r\v\f";
-    size_t begin = text.find_first_not_of(whitespace);
-    if (begin == std::string_view::npos) return {};
-    return text.substr(begin, text.find_last_not_of(whitespace) - begin + 1);
-}
+constexpr std::string_view whitespace = " \t\n\r\v\f";
 
 }  // namespace
 
 bool verify(ByteView data, std::string_view signature, std::string_view publicKey) {
-    auto key = base64Decode(trimmed(publicKey));
+    auto key = base64Decode(Unicode::asciiTrimmed(publicKey, whitespace));
     if (!key) return false;
-    auto signatureBytes = base64Decode(trimmed(signature));
+    auto signatureBytes = base64Decode(Unicode::asciiTrimmed(signature, whitespace));
     if (!signatureBytes) return false;
     if (key->size() != crypto_sign_PUBLICKEYBYTES || signatureBytes->size() != crypto_sign_BYTES) return false;
     Sodium::ensureInitialized();
