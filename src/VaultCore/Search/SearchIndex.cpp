@@ -73,8 +73,8 @@ bool anyBeginsWith(const std::vector<Characters>& texts, const Characters& token
 SearchIndex::SearchIndex(const std::vector<ItemOverview>& overviews) {
     entries_.reserve(overviews.size());
     for (const ItemOverview& overview : overviews) {
-        Entry entry{
-            overview, characters(overview.title), {}, {}, {}, {}, {}, CanonicalText::normalized(overview.title)};
+        Entry entry{overview, characters(overview.title), {}, {}, {}, {}, {}, CanonicalText::normalized(overview.title),
+                    {}};
         entry.titleWords = split(entry.title, isWordSeparator);
         for (const std::string& host : overview.hosts()) entry.hosts.push_back(characters(host));
         if (overview.username) entry.username = characters(*overview.username);

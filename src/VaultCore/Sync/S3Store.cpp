@@ -91,9 +91,7 @@ std::string S3Store::requestURL(const std::string& key, const Query& query) cons
 
 std::pair<Bytes, HTTPResponse> S3Store::send(const std::string& method, const std::string& key, const Query& query,
                                              const std::map<std::string, std::string>& headers, ByteView body) const {
-    HTTPRequest request{method, requestURL(key, query)};
-    request.timeout = 60;
-    request.body.assign(body.begin(), body.end());
+    HTTPRequest request{method, requestURL(key, query), {}, Bytes(body.begin(), body.end()), 60};
     for (const auto& header : headers) request.headers.push_back(header);
     request.headers.emplace_back("User-Agent", "Drovane");
     const std::string payloadHash = SigV4::sha256Hex(body);

@@ -4,6 +4,7 @@
 
 #include "Crypto/Hash.h"
 #include "Crypto/SecureBytes.h"
+#include "Model/JSONCoding.h"
 #include "Model/Manifest.h"
 #include "Model/ManifestFile.h"
 #include "Support/ErrorChecks.h"
@@ -46,6 +47,26 @@ TEST(Manifest, WritesCompactSortedJSONAndTag) {
                         R"(","versions":{"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0":3,)"
                         R"("11111111-2222-3333-4444-555555555555":1}})");
     EXPECT_EQ(ManifestFile::decode(file, key), manifest);
+}
+
+// The manifest is written without a JSON tree; it must still be byte for byte what the JSON library writes,
+// also for keys a received manifest may carry that need escaping.
+TEST(Manifest, WritesWhatTheJSONLibraryWrites) {
+    const std::vector<std::map<std::string, uint64_t>> tables = {
+        {},
+        {{itemA.uuidString(), UINT64_MAX}, {itemB.uuidString(), 0}},
+        {{"quote\"back\\slash", 1}, {std::string("tab\tnul\0x", 9), 2}, {"del\x7f", 3}, {"caf\xc3\xa9", 4}},
+    };
+    const SecureBytes key = keyOf(3);
+    for (const auto& versions : tables) {
+        Manifest manifest(UINT64_MAX, itemA, ManifestFile::sha256(asBytes("h")), versions);
+        Bytes file = ManifestFile::encode(manifest, key);
+        EXPECT_EQ(toString(ByteView(file).first(file.size() - ManifestFile::macBytes)),
+                  toString(JSONCoding::encode(manifest.toJSON())));
+        EXPECT_EQ(ManifestFile::decode(file, key), manifest);
+    }
+    Manifest invalidUTF8(1, itemA, {}, {{"\xff", 1}});
+    EXPECT_ANY_THROW(ManifestFile::encode(invalidUTF8, key));
 }
 
 TEST(Manifest, TagIsHMACSHA256AsOpenSSLComputesIt) {

@@ -33,10 +33,6 @@ std::optional<SyncError> errorOf(Call&& call) {
     return std::nullopt;
 }
 
-std::string targetPath(const LoopbackHTTPServer::Request& request) {
-    return request.target.substr(0, request.target.find('?'));
-}
-
 // A store over the stand-in GitHub with one repository, acme/vault, on the branch "main".
 class GitHubStoreTest : public testing::Test {
   protected:

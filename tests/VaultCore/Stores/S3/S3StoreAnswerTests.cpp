@@ -224,7 +224,7 @@ TEST(S3Store, RefusesETagsWithControlCharactersBeforeSendingAnything) {
 TEST(S3Store, RefusesDotPiecesThatTheTransportWouldResolve) {
     LoopbackHTTPServer server([](const Request&) { return answer(200, "", {{"ETag", "\"e\""}}); });
     S3Store store = storeAt(server);
-    for (const std::string& path : {"items/../vault.vhdr", "./x", "items/."})
+    for (std::string path : {"items/../vault.vhdr", "./x", "items/."})
         EXPECT_EQ(syncErrorOf([&] { store.get(path); }), SyncError::remote(0, path + " is not a valid store path"));
     EXPECT_TRUE(server.requests().empty());
     EXPECT_NO_THROW(store.get("items/.probe-x..y"));
