@@ -1,8 +1,33 @@
 #include "Model/Manifest.h"
 
+#include <charconv>
+
 #include "VaultError.h"
 
 namespace drovane {
+
+namespace {
+
+void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+// A JSON string exactly as JSONCoding writes it. Item ids need no escaping; anything else takes the library's path.
+void appendString(Bytes& out, const std::string& text) {
+    bool plain = true;
+    for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    if (!plain)
+        return append(out, JSONCoding::JSON(text).dump(-1, ' ', false, JSONCoding::JSON::error_handler_t::strict));
+    out.push_back('"');
+    append(out, text);
+    out.push_back('"');
+}
+
+void appendNumber(Bytes& out, uint64_t value) {
+    char digits[20];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    append(out, std::string_view(digits, end - digits));
+}
+
+}  // namespace
 
 Manifest::Manifest(uint64_t generation, UUID deviceID, Bytes headerHash, std::map<std::string, uint64_t> versions)
     : generation(generation), deviceID(deviceID), headerHash(std::move(headerHash)), versions(std::move(versions)) {}
@@ -26,13 +51,28 @@ void Manifest::checkNotRolledBack(uint64_t highestSeen) const {
     if (generation < highestSeen) throw VaultError::rollbackDetected(highestSeen, generation);
 }
 
-JSONCoding::JSON Manifest::toJSON() const {
-    JSONCoding::JSON versionsJSON = JSONCoding::JSON::object();
-    for (const auto& [key, version] : versions) versionsJSON[key] = version;
-    return {{"deviceID", JSONCoding::uuid(deviceID)},
-            {"generation", generation},
-            {"headerHash", JSONCoding::bytes(headerHash)},
-            {"versions", std::move(versionsJSON)}};
+// Written straight into one buffer: every save writes the whole manifest, and a vault of 10,000 items must not build
+// a JSON tree of them each time.
+Bytes Manifest::encodedJSON(size_t spareCapacity) const {
+    Bytes out;
+    out.reserve(96 + versions.size() * 48 + spareCapacity);
+    append(out, "{\"deviceID\":");
+    appendString(out, deviceID.uuidString());
+    append(out, ",\"generation\":");
+    appendNumber(out, generation);
+    append(out, ",\"headerHash\":");
+    appendString(out, base64Encode(headerHash));
+    append(out, ",\"versions\":{");
+    bool first = true;
+    for (const auto& [item, version] : versions) {  // std::map: sorted as the JSON library sorts keys
+        if (!first) out.push_back(',');
+        first = false;
+        appendString(out, item);
+        out.push_back(':');
+        appendNumber(out, version);
+    }
+    append(out, "}}");
+    return out;
 }
 
 Manifest Manifest::fromJSON(const JSONCoding::JSON& json) {

@@ -37,9 +37,10 @@ struct Manifest {
 
     bool operator==(const Manifest&) const = default;
 
-    // Members "deviceID", "generation", "headerHash" (Base64), "versions"; all required. Decoding throws
+    // Members "deviceID", "generation", "headerHash" (Base64), "versions"; all required. Encoded compact with keys
+    // sorted, as JSONCoding::encode writes a tree, with room for `spareCapacity` more bytes. Decoding throws
     // JSONCoding::Error.
-    JSONCoding::JSON toJSON() const;
+    Bytes encodedJSON(size_t spareCapacity = 0) const;
     static Manifest fromJSON(const JSONCoding::JSON& json);
 };
 

@@ -55,14 +55,18 @@ TEST(Manifest, WritesWhatTheJSONLibraryWrites) {
     const std::vector<std::map<std::string, uint64_t>> tables = {
         {},
         {{itemA.uuidString(), UINT64_MAX}, {itemB.uuidString(), 0}},
-        {{"quote\"back\\slash", 1}, {std::string("tab\tnul\0x", 9), 2}, {"del\x7f", 3}, {"caf\xc3\xa9", 4}},
+        {{"quote\"", 1}, {"back\\slash", 5}, {std::string("tab\tnul\0x", 9), 2}, {"del\x7f", 3}, {"caf\xc3\xa9", 4}},
     };
     const SecureBytes key = keyOf(3);
     for (const auto& versions : tables) {
         Manifest manifest(UINT64_MAX, itemA, ManifestFile::sha256(asBytes("h")), versions);
         Bytes file = ManifestFile::encode(manifest, key);
+        const JSONCoding::JSON tree = {{"deviceID", itemA.uuidString()},
+                                       {"generation", UINT64_MAX},
+                                       {"headerHash", base64Encode(manifest.headerHash)},
+                                       {"versions", versions}};
         EXPECT_EQ(toString(ByteView(file).first(file.size() - ManifestFile::macBytes)),
-                  toString(JSONCoding::encode(manifest.toJSON())));
+                  toString(JSONCoding::encode(tree)));
         EXPECT_EQ(ManifestFile::decode(file, key), manifest);
     }
     Manifest invalidUTF8(1, itemA, {}, {{"\xff", 1}});
