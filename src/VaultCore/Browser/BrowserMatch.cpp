@@ -23,12 +23,20 @@ bool hasInsecureAddressFor(const ItemOverview& item, const std::string& host) {
     return false;
 }
 
+// The rule of allowed() for a page scheme and host already in lower case.
+bool allowedOn(const std::string& scheme, const std::string& host, const ItemOverview& item) {
+    if (scheme == "https") return true;
+    if (scheme != "http") return false;
+    return isLocalDevelopmentHost(host) || hasInsecureAddressFor(item, host);
+}
+
 // 2 for a host equal to the page's, 1 for one of the page's site, 0 for none.
 int score(const ItemOverview& item, const std::string& host, const std::string& site, const DomainMatcher& matcher) {
     int best = 0;
     for (const std::string& itemHost : item.hosts()) {
         if (itemHost == host) return 2;
-        if (matcher.registrableDomain(itemHost) == site) best = 1;
+        // Once a host of the site is found only an equal host can raise the score.
+        if (best == 0 && matcher.registrableDomain(itemHost) == site) best = 1;
     }
     return best;
 }
@@ -43,15 +51,13 @@ std::optional<std::string> pageHost(const URL& page) {
 bool allowed(const URL& page, const ItemOverview& item) {
     auto host = pageHost(page);
     if (page.scheme.empty() || !host) return false;
-    std::string scheme = CanonicalText::lowercased(page.scheme);
-    if (scheme == "https") return true;
-    if (scheme != "http") return false;
-    return isLocalDevelopmentHost(*host) || hasInsecureAddressFor(item, *host);
+    return allowedOn(CanonicalText::lowercased(page.scheme), *host, item);
 }
 
 std::vector<ItemOverview> rank(const std::vector<ItemOverview>& items, const URL& page, const DomainMatcher& matcher) {
     auto host = pageHost(page);
     if (!host) return {};
+    std::string scheme = CanonicalText::lowercased(page.scheme);
     std::string site = matcher.registrableDomain(*host);
 
     struct Scored {
@@ -60,7 +66,7 @@ std::vector<ItemOverview> rank(const std::vector<ItemOverview>& items, const URL
     };
     std::vector<Scored> kept;
     for (const ItemOverview& item : items) {
-        if (item.type != ItemType::login || !allowed(page, item)) continue;
+        if (item.type != ItemType::login || !allowedOn(scheme, *host, item)) continue;
         if (int itemScore = score(item, *host, site, matcher); itemScore > 0) kept.push_back({itemScore, &item});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
