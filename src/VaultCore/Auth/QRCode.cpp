@@ -13,33 +13,28 @@ namespace {
 
 // The detector reads colour channels only; transparent pixels are laid over white, as a viewer shows them, so
 // that a code drawn on a transparent background stays readable.
-Bytes overWhite(const Image& image) {
-    Bytes rgb(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
-    for (size_t pixel = 0, count = rgb.size() / 3; pixel < count; ++pixel) {
-        unsigned alpha = image.rgba[pixel * 4 + 3];
+Bytes overWhite(const uint8_t* rgba, size_t pixels) {
+    Bytes rgb(pixels * 3);
+    for (size_t pixel = 0; pixel < pixels; ++pixel) {
+        unsigned alpha = rgba[pixel * 4 + 3];
         for (size_t channel = 0; channel < 3; ++channel) {
-            unsigned colour = image.rgba[pixel * 4 + channel];
+            unsigned colour = rgba[pixel * 4 + channel];
             rgb[pixel * 3 + channel] = static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
         }
     }
     return rgb;
 }
 
-}  // namespace
-
-std::vector<std::string> decode(const Image& image) {
+// Detection over `width` by `height` RGBA pixels, whether an Image holds them or the image reader's own buffer.
+std::vector<std::string> detect(const uint8_t* rgba, int width, int height) {
     std::vector<std::string> payloads;
-    if (image.width <= 0 || image.height <= 0) return payloads;
-    auto pixels = static_cast<unsigned long long>(image.width) * static_cast<unsigned long long>(image.height);
-    if (pixels * 4 != image.rgba.size()) return payloads;
     try {
-        Bytes rgb = overWhite(image);
+        Bytes rgb = overWhite(rgba, static_cast<size_t>(width) * static_cast<size_t>(height));
         ZXing::DecodeHints hints;
         hints.setFormats(ZXing::BarcodeFormat::QRCode);
         hints.setTryHarder(true);
         hints.setTryRotate(true);
-        auto results = ZXing::ReadBarcodes(
-            ZXing::ImageView(rgb.data(), image.width, image.height, ZXing::ImageFormat::RGB), hints);
+        auto results = ZXing::ReadBarcodes(ZXing::ImageView(rgb.data(), width, height, ZXing::ImageFormat::RGB), hints);
         for (const ZXing::Result& result : results) {
             if (!result.isValid()) continue;
             // A code holding raw binary data has no text payload.
@@ -50,6 +45,15 @@ std::vector<std::string> decode(const Image& image) {
         payloads.clear();  // a failed detection reports nothing
     }
     return payloads;
+}
+
+}  // namespace
+
+std::vector<std::string> decode(const Image& image) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    auto pixels = static_cast<unsigned long long>(image.width) * static_cast<unsigned long long>(image.height);
+    if (pixels * 4 != image.rgba.size()) return {};
+    return detect(image.rgba.data(), image.width, image.height);
 }
 
 std::vector<std::string> decode(ByteView data) {
@@ -63,9 +67,7 @@ std::vector<std::string> decode(ByteView data) {
     std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
         stbi_load_from_memory(bytes, length, &width, &height, &channels, 4), &stbi_image_free);
     if (!pixels) return {};
-    Image image{width, height, {}};
-    image.rgba.assign(pixels.get(), pixels.get() + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    return decode(image);
+    return detect(pixels.get(), width, height);
 }
 
 }  // namespace drovane::QRCode
