@@ -128,4 +128,29 @@ std::vector<std::string> graphemes(std::string_view text) {
     return clusters;
 }
 
+std::string graphemePrefix(std::string_view text, size_t limit) {
+    std::string prefix;
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto remaining = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_int32_t state = 0;
+    char32_t previous = 0;
+    size_t clusters = 0;
+    while (remaining > 0) {
+        utf8proc_int32_t decoded = 0;
+        auto length = utf8proc_iterate(bytes, remaining, &decoded);
+        char32_t c = length > 0 ? static_cast<char32_t>(decoded) : replacementCharacter;
+        if (length <= 0) length = 1;
+        if (clusters == 0 || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                                              static_cast<utf8proc_int32_t>(c), &state)) {
+            if (clusters == limit) break;
+            ++clusters;
+        }
+        append(prefix, c);
+        previous = c;
+        bytes += length;
+        remaining -= length;
+    }
+    return prefix;
+}
+
 }  // namespace drovane::Unicode

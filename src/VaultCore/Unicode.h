@@ -34,5 +34,8 @@ std::string asciiLowercased(std::string_view text);
 std::string_view asciiTrimmed(std::string_view text, std::string_view characters = " \t\r\n");
 // The extended grapheme clusters (user-perceived characters) of the text, in order.
 std::vector<std::string> graphemes(std::string_view text);
+// The first `limit` of those clusters joined, the whole text when it has no more; cheaper than graphemes() when the
+// text is long.
+std::string graphemePrefix(std::string_view text, size_t limit);
 
 }  // namespace drovane::Unicode

@@ -1,38 +1,12 @@
 #include "Update/AppVersion.h"
 
-#include <utf8proc.h>
-
 #include <charconv>
+
+#include "Unicode.h"
 
 namespace drovane {
 
 namespace {
-
-// Spaces and tabs as Unicode counts them (space separators and the tab), not line breaks.
-bool isSpaceOrTab(utf8proc_int32_t codePoint) {
-    return codePoint == '\t' || utf8proc_category(codePoint) == UTF8PROC_CATEGORY_ZS;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto size = static_cast<utf8proc_ssize_t>(text.size());
-    utf8proc_ssize_t begin = -1, end = 0;
-    for (utf8proc_ssize_t i = 0; i < size;) {
-        utf8proc_int32_t codePoint = 0;
-        utf8proc_ssize_t length = utf8proc_iterate(bytes + i, size - i, &codePoint);
-        if (length <= 0) {  // not UTF-8: keep the byte, it will not parse as a number anyway
-            codePoint = -1;
-            length = 1;
-        }
-        if (!isSpaceOrTab(codePoint)) {
-            if (begin < 0) begin = i;
-            end = i + length;
-        }
-        i += length;
-    }
-    if (begin < 0) return {};
-    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
-}
 
 std::optional<int64_t> component(std::string_view piece) {
     bool negative = false;
@@ -57,8 +31,10 @@ std::optional<int64_t> component(std::string_view piece) {
 
 }  // namespace
 
-std::optional<AppVersion> AppVersion::parse(std::string_view text) {
-    text = trimSpacesAndTabs(text);
+std::optional<AppVersion> AppVersion::parse(std::string_view untrimmed) {
+    // Spaces and tabs as Unicode counts them, not line breaks.
+    std::string trimmed = Unicode::trimmed(untrimmed, Unicode::isBlank);
+    std::string_view text = trimmed;
     if (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
     AppVersion version;
     for (;;) {

@@ -1,7 +1,5 @@
 #include "Update/UpdateFeed.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -31,27 +29,6 @@ bool isLowerHexDigest(const std::string& text) {
     for (char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
-}
-
-// The first `limit` user-perceived characters (extended grapheme clusters) of UTF-8 text.
-std::string prefixOfCharacters(const std::string& text, size_t limit) {
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto size = static_cast<utf8proc_ssize_t>(text.size());
-    utf8proc_int32_t previous = -1;
-    utf8proc_int32_t state = 0;
-    size_t characters = 0;
-    for (utf8proc_ssize_t i = 0; i < size;) {
-        utf8proc_int32_t codePoint = 0;
-        utf8proc_ssize_t length = utf8proc_iterate(bytes + i, size - i, &codePoint);
-        if (length <= 0) return text.substr(0, static_cast<size_t>(i));  // JSON strings are valid UTF-8
-        if (previous < 0 || utf8proc_grapheme_break_stateful(previous, codePoint, &state)) {
-            if (characters == limit) return text.substr(0, static_cast<size_t>(i));
-            ++characters;
-        }
-        previous = codePoint;
-        i += length;
-    }
-    return text;
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
@@ -197,7 +174,7 @@ std::optional<UpdateOffer> parse(ByteView body, const AppVersion& current, bool 
 
     UpdateOffer offer;
     offer.version = *version;
-    offer.notes = prefixOfCharacters(stringMember(feed, "notes").value_or(""), maxNotesCharacters);
+    offer.notes = Unicode::graphemePrefix(stringMember(feed, "notes").value_or(""), maxNotesCharacters);
     offer.dmgURL = *urlText;
     offer.size = sizeValue;
     offer.sha256 = *digest;

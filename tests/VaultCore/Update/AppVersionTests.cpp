@@ -33,6 +33,8 @@ TEST(AppVersion, ParsesOnlyDottedNonNegativeNumbers) {
         {"1. 2", std::nullopt},
         {"9223372036854775808", std::nullopt},
         {"1.0x10", std::nullopt},
+        {"1.2\xFF", std::nullopt},  // malformed UTF-8 is no number, at an end or not
+        {"\xC2 1.2", std::nullopt},
     };
     for (const Case& c : cases) {
         auto version = AppVersion::parse(c.text);
