@@ -15,4 +15,9 @@ std::optional<int64_t> millisecondsSince1970(Timestamp seconds);
 // The current time, rounded to whole milliseconds.
 Timestamp now();
 
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12; a day past the end of its month runs on into
+// the next), and the date of such a day count.
+int64_t daysFromCivil(int64_t year, unsigned month, unsigned day);
+void civilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day);
+
 }  // namespace drovane
