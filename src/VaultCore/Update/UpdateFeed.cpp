@@ -24,11 +24,8 @@ std::optional<std::string> stringMember(const json& object, const char* name) {
     return value->get<std::string>();
 }
 
-bool isLowerHexDigest(const std::string& text) {
-    if (text.size() != 64) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+bool isHexDigest(const std::string& text) {
+    return text.size() == 64 && std::ranges::all_of(text, [](char c) { return hexDigitValue(c) >= 0; });
 }
 
 unsigned daysInMonth(int64_t year, unsigned month) {
@@ -149,7 +146,7 @@ std::optional<UpdateOffer> parse(ByteView body, const AppVersion& current, bool 
     auto digest = stringMember(feed, "sha256");
     if (!digest) return std::nullopt;
     *digest = Unicode::asciiLowercased(*digest);
-    if (!isLowerHexDigest(*digest)) return std::nullopt;
+    if (!isHexDigest(*digest)) return std::nullopt;
 
     auto signature = stringMember(feed, "signature");
     if (!signature) return std::nullopt;
