@@ -34,9 +34,9 @@ unsigned daysInMonth(int64_t year, unsigned month) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
-// An internet date-time (RFC 3339): 2025-03-01T12:00:00Z or with an offset such as +02:00; fractional seconds
-// only when `fractional` is set, and then required.
-std::optional<Timestamp> parseInternetDateTime(std::string_view text, bool fractional) {
+// An internet date-time (RFC 3339): 2025-03-01T12:00:00Z or with an offset such as +02:00, with or without
+// fractional seconds.
+std::optional<Timestamp> parseInternetDateTime(std::string_view text) {
     size_t position = 0;
     auto number = [&](size_t digits) -> std::optional<unsigned> {
         if (position + digits > text.size()) return std::nullopt;
@@ -72,8 +72,7 @@ std::optional<Timestamp> parseInternetDateTime(std::string_view text, bool fract
         return std::nullopt;
 
     double fraction = 0;
-    if (fractional) {
-        if (!literal('.')) return std::nullopt;
+    if (literal('.')) {
         size_t start = position;
         uint64_t digits = 0, scale = 1;
         for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position) {
@@ -106,8 +105,7 @@ std::optional<Timestamp> parseInternetDateTime(std::string_view text, bool fract
 std::optional<Timestamp> parsePublished(const json& object) {
     auto text = stringMember(object, "published");
     if (!text) return std::nullopt;
-    if (auto date = parseInternetDateTime(*text, false)) return date;
-    return parseInternetDateTime(*text, true);
+    return parseInternetDateTime(*text);
 }
 
 bool isLocalTestHost(const URL& url) { return url.host == "localhost" || url.host == "127.0.0.1"; }
