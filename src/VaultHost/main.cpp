@@ -79,7 +79,6 @@ class Relay {
         : socketPath_(std::move(socketPath)), origin_(std::move(origin)) {}
 
     int run() {
-        Bytes buffer(readBufferSize);
         for (;;) {
             std::optional<Bytes> payload;
             try {
@@ -91,10 +90,10 @@ class Relay {
                 handle(*payload);
                 continue;
             }
-            ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+            ssize_t count = ::read(STDIN_FILENO, readBuffer_.data(), readBuffer_.size());
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) return 0;  // a partial frame left at the end is dropped
-            stdinDecoder_.append(ByteView(buffer.data(), static_cast<size_t>(count)));
+            stdinDecoder_.append(ByteView(readBuffer_.data(), static_cast<size_t>(count)));
         }
     }
 
@@ -146,18 +145,17 @@ class Relay {
 
     // One reply frame from the application; nullopt when the stream ends or errs first, or announces too much.
     // The application sends exactly one reply per request, so nothing after it is kept.
-    static std::optional<Bytes> readFrame(int fd) {
+    std::optional<Bytes> readFrame(int fd) {
         NativeMessageFraming::Decoder decoder;
-        Bytes buffer(readBufferSize);
         for (;;) {
             try {
                 if (auto payload = decoder.next()) return payload;
             } catch (const VaultError&) {
                 return std::nullopt;
             }
-            ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            ssize_t count = ::read(fd, readBuffer_.data(), readBuffer_.size());
             if (count <= 0) return std::nullopt;
-            decoder.append(ByteView(buffer.data(), static_cast<size_t>(count)));
+            decoder.append(ByteView(readBuffer_.data(), static_cast<size_t>(count)));
         }
     }
 
@@ -180,6 +178,8 @@ class Relay {
     const std::string origin_;
     std::optional<int> appFD_;
     NativeMessageFraming::Decoder stdinDecoder_;
+    // Both streams are read through this one buffer; each read is handed to a decoder before the next.
+    Bytes readBuffer_ = Bytes(readBufferSize);
 };
 
 }  // namespace
