@@ -45,7 +45,9 @@ void hostRelay(benchmark::State& state) {
     std::filesystem::create_directories(dataHome.path() / "Drovane");
     EchoBridge bridge(dataHome.path() / "Drovane" / "bridge.sock");
     ChildProcess host({DROVANE_HOST_PATH, "chrome-extension://bench/"},
-                      {.environment = {{"XDG_DATA_HOME", dataHome.path().string()}}, .pipes = true, .workingDirectory = {},
+                      {.environment = {{"XDG_DATA_HOME", dataHome.path().string()}},
+                       .pipes = true,
+                       .workingDirectory = {},
                        .quiet = false});
     FramedPeer throughHost(host.input(), host.output());
     auto socket = UnixSocket::connect((dataHome.path() / "Drovane" / "bridge.sock").string());
@@ -53,26 +55,20 @@ void hostRelay(benchmark::State& state) {
     FramedPeer direct(*socket, *socket);
     throughHost.roundTrip(asBytes(request));  // the host's first request also connects it
 
-    double hostSeconds = 0, directSeconds = 0;
-    long trips = 0;
     const double hostCPUBefore = cpuSeconds(host.pid());
     JobAndFloor measure(state);
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         measure.job([&] { benchmark::DoNotOptimize(throughHost.roundTrip(asBytes(request))); });
-        auto middle = std::chrono::steady_clock::now();
         measure.floor([&] { benchmark::DoNotOptimize(direct.roundTrip(asBytes(request))); });
-        hostSeconds += std::chrono::duration<double>(middle - start).count();
-        directSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - middle).count();
-        ++trips;
     }
     ::close(*socket);
     // The host's own work per request next to the round trip's time shows how much of the difference is waiting
     // for the host to be scheduled.
-    if (trips)
-        state.SetLabel(perSecond(hostSeconds / trips) + " round trips/s through the host, " +
-                       perSecond(directSeconds / trips) + " direct; host CPU " +
-                       microseconds((cpuSeconds(host.pid()) - hostCPUBefore) / trips) + " per request");
+    if (long trips = measure.jobRuns())
+        state.SetLabel(perSecond(measure.meanJobSeconds()) + " round trips/s through the host, " +
+                       perSecond(measure.meanFloorSeconds()) + " direct; host CPU " +
+                       microseconds((cpuSeconds(host.pid()) - hostCPUBefore) / static_cast<double>(trips)) +
+                       " per request");
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ class JobAndFloor {
         ++floorRuns_;
     }
 
+    // The jobs run so far, and the mean seconds of a job and of a floor (0 before the first).
+    long jobRuns() const { return jobRuns_; }
+    double meanJobSeconds() const { return mean(jobSeconds_, jobRuns_); }
+    double meanFloorSeconds() const { return mean(floorSeconds_, floorRuns_); }
+
   private:
     template <class Body>
     static double timed(Body& body) {
@@ -40,10 +45,12 @@ class JobAndFloor {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
+    static double mean(double seconds, long runs) { return runs > 0 ? seconds / static_cast<double>(runs) : 0; }
+
     void report() {
         if (jobRuns_ == 0 || floorRuns_ == 0) return;
-        double job = jobSeconds_ / static_cast<double>(jobRuns_);
-        double floor = floorSeconds_ / static_cast<double>(floorRuns_);
+        double job = meanJobSeconds();
+        double floor = meanFloorSeconds();
         state_.counters["floor"] = floor;
         state_.counters["ratio"] = floor > 0 ? job / floor : 0;
     }

@@ -32,7 +32,6 @@ void firstPush(benchmark::State& state, const MakeStore& makeStore) {
     for (const UUID& id : vault.itemIDs()) itemFiles.emplace_back(RemotePaths::item(id), *store->itemData(id));
 
     static int runs = 0;
-    double jobSeconds = 0, floorSeconds = 0;
     JobAndFloor measure(state);
     for (auto _ : state) {
         std::string name = "push-" + std::to_string(vault.size()) + "-" + std::to_string(++runs);
@@ -42,23 +41,18 @@ void firstPush(benchmark::State& state, const MakeStore& makeStore) {
         // comes back afterwards.
         SyncState known = store->loadSyncState();
         store->saveSyncState(SyncState());
-        auto start = std::chrono::steady_clock::now();
         measure.job([&] {
             if (SyncEngine(store, remote).sync().pushed != static_cast<int64_t>(vault.size()))
                 state.SkipWithError("the first push did not send every item");
         });
-        auto middle = std::chrono::steady_clock::now();
         store->saveSyncState(known);
         measure.floor([&] {
             for (const auto& [path, bytes] : itemFiles) floorRemote->put(path, bytes, std::nullopt);
         });
-        jobSeconds += std::chrono::duration<double>(middle - start).count();
-        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - middle).count();
     }
-    double runsDone = static_cast<double>(state.iterations());
-    if (runsDone > 0)
-        state.SetLabel(perItem(jobSeconds / runsDone, vault.size()) + " per item (floor " +
-                       perItem(floorSeconds / runsDone, vault.size()) + ")");
+    if (measure.jobRuns() > 0)
+        state.SetLabel(perItem(measure.meanJobSeconds(), vault.size()) + " per item (floor " +
+                       perItem(measure.meanFloorSeconds(), vault.size()) + ")");
 }
 
 // Servers start on first use, so a filtered run that skips these cases starts none.
