@@ -13,6 +13,7 @@
 #include "Crypto/VaultKeys.h"
 #include "JobAndFloor.h"
 #include "Model/CanonicalText.h"
+#include "Model/ItemFile.h"
 #include "Model/ItemFileHeader.h"
 #include "ProcessMemory.h"
 #include "Search/SearchIndex.h"
@@ -34,18 +35,22 @@ size_t readAndOpenOverviewBoxes(const BenchVault& vault, Bytes& file, Bytes& pla
     VaultKeys keys(vault.vaultKey());
     size_t opened = 0;
     std::string folder = vault.itemsFolder().string() + "/";
+    const std::string suffix = "." + ItemFile::fileExtension;
     DIR* dir = ::opendir(folder.c_str());
     while (dirent* entry = dir ? ::readdir(dir) : nullptr) {
         std::string_view name(entry->d_name);
-        if (name.size() < 7 || name.substr(name.size() - 6) != ".vitem") continue;
+        if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
         FILE* in = std::fopen((folder + entry->d_name).c_str(), "rb");
         if (!in) continue;
         file.resize(65536);
         file.resize(std::fread(file.data(), 1, file.size(), in));
         std::fclose(in);
+        // The overview box follows the header and its 32-bit big-endian length.
         size_t start = ItemFileHeader::size + 4;
         if (file.size() < start) continue;
-        size_t length = size_t(file[41]) << 24 | size_t(file[42]) << 16 | size_t(file[43]) << 8 | file[44];
+        const uint8_t* announced = file.data() + ItemFileHeader::size;
+        size_t length =
+            size_t(announced[0]) << 24 | size_t(announced[1]) << 16 | size_t(announced[2]) << 8 | announced[3];
         if (length < crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES ||
             file.size() - start < length)
             continue;
@@ -82,8 +87,7 @@ void openAndList(benchmark::State& state) {
                 state.SkipWithError("the floor did not open every item");
         });
     }
-    state.SetLabel("peak resident " + mebibytes(ProcessMemory::peakResident()) + " (" + mebibytes(before) +
-                   " before)");
+    state.SetLabel("peak resident " + mebibytes(ProcessMemory::peakResident()) + " (" + mebibytes(before) + " before)");
 }
 
 // MARK: - Save
@@ -112,7 +116,7 @@ SaveFixture& saveFixture(BenchVault& vault) {
 void saveOneItem(benchmark::State& state) {
     BenchVault& vault = BenchVault::ofSize(static_cast<size_t>(state.range(0)));
     SaveFixture& fixture = saveFixture(vault);
-    auto itemPath = vault.itemsFolder() / (fixture.overview.id().uuidString() + ".vitem");
+    auto itemPath = vault.itemsFolder() / (fixture.overview.id().uuidString() + "." + ItemFile::fileExtension);
     auto manifestPath = vault.folder() / Manifest::fileName;
     // Names the store never lists, in the same two folders as the real files.
     auto floorItem = vault.itemsFolder() / "bench-floor.item";
@@ -131,8 +135,8 @@ void saveOneItem(benchmark::State& state) {
             AtomicFile::write(manifestBytes, floorManifest);
         });
     }
-    state.SetLabel("item " + std::to_string(itemBytes.size()) + " B, manifest " +
-                   std::to_string(manifestBytes.size()) + " B");
+    state.SetLabel("item " + std::to_string(itemBytes.size()) + " B, manifest " + std::to_string(manifestBytes.size()) +
+                   " B");
     std::filesystem::remove(floorItem);
     std::filesystem::remove(floorManifest);
 }
@@ -228,11 +232,13 @@ void querySearchIndex(benchmark::State& state, std::string_view text) {
 void registerVaultCases(const std::vector<int64_t>& sizes) {
     addCase("open_list", openAndList, sizes);
     addCase("search_build", buildSearchIndex, sizes);
-    const std::pair<const char*, std::string_view> queries[] = {
-        {"search_query_1_letter", "g"}, {"search_query_2_letters", "gi"}, {"search_query_3_letters", "git"},
-        {"search_query_word", "github"}};
+    const std::pair<const char*, std::string_view> queries[] = {{"search_query_1_letter", "g"},
+                                                                {"search_query_2_letters", "gi"},
+                                                                {"search_query_3_letters", "git"},
+                                                                {"search_query_word", "github"}};
     for (const auto& [name, query] : queries)
-        addCase(name, [query = query](benchmark::State& state) { querySearchIndex(state, query); }, sizes);
+        addCase(
+            name, [query = query](benchmark::State& state) { querySearchIndex(state, query); }, sizes);
     addCase("save", saveOneItem, sizes);
 }
 
