@@ -89,7 +89,7 @@ const DomainMatcher& DomainMatcher::shared() {
 
 std::optional<std::string> DomainMatcher::publicSuffix(std::string_view host) const {
     Labels hostLabels = labels(host);
-    if (hostLabels.count() < 2 || isIPAddress(host)) return std::nullopt;
+    if (hostLabels.count() < 2 || isIPAddress(hostLabels.text)) return std::nullopt;
     auto start = suffixStart(*this, hostLabels);
     if (!start) return std::nullopt;
     return std::string(hostLabels.from(*start));

@@ -83,6 +83,8 @@ TEST(DomainMatcher, HasNoSuffixForSingleLabelsAddressesAndEmptyHosts) {
                                {"MyMachine", std::nullopt, "mymachine"},
                                {"c", std::nullopt, "c"},
                                {"127.0.0.1", std::nullopt, "127.0.0.1"},
+                               {"127.0.0.1.", std::nullopt, "127.0.0.1"},  // outer dots are cut before the test
+                               {".10.0.0.1", std::nullopt, "10.0.0.1"},
                                {"::1", std::nullopt, "::1"},
                                {"2001:db8::1", std::nullopt, "2001:db8::1"},
                                {"::ffff:10.0.0.1", std::nullopt, "::ffff:10.0.0.1"},
