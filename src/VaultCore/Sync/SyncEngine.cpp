@@ -257,13 +257,14 @@ class SyncEngine::Round {
     // Case C.
     void synchronise(const Item& item) {
         const Bytes& localBytes = *item.localBytes;
-        bool same = state_.isSame(item.path, item.listedEtag, GitBlob::sha(localBytes));
+        std::string localSha = GitBlob::sha(localBytes);
+        bool same = state_.isSame(item.path, item.listedEtag, localSha);
         uint64_t base = state_.baseVersion(item.id);
         bool diverged = item.localVersion > base && item.remoteVersion > base;
 
-        if (diverged && !same) return mergeOrKeep(item);
+        if (diverged && !same) return mergeOrKeep(item, std::move(localSha));
         if (item.remoteVersion <= item.localVersion) {
-            if (!same) push(item, localBytes);
+            if (!same) push(item, localBytes, std::move(localSha));
             versions_[item.key] = item.localVersion;
         } else {
             if (same) throw VaultError::corruptItemData();  // the remote holds our bytes yet claims a newer version
@@ -276,12 +277,12 @@ class SyncEngine::Round {
     // Both sides changed since the last sync, as far as the state knows. A state that lost its memory (no "sync.json",
     // a store whose ETags say nothing about the bytes) cannot tell an identical copy from a diverged one, so the
     // bytes decide: identical copies are kept as they are, never merged.
-    void mergeOrKeep(const Item& item) {
+    void mergeOrKeep(const Item& item, std::string localSha) {
         const Bytes& localBytes = *item.localBytes;
         auto object = remote_.get(item.path);
         if (!object) throw SyncError::notFound(item.path);
         if (object->data == localBytes) {
-            state_.record(item.path, object->etag, object->data);
+            state_.record(item.path, object->etag, std::move(localSha));
             if (item.localVersion < item.remoteVersion) throw VaultError::corruptItemData();
             versions_[item.key] = item.localVersion;
             return;
@@ -296,9 +297,9 @@ class SyncEngine::Round {
         tally_.change([](SyncReport& report) { ++report.pushed; });
     }
 
-    void push(const Item& item, const Bytes& bytes) {
+    void push(const Item& item, const Bytes& bytes, std::string sha) {
         std::string etag = remote_.put(item.path, bytes, item.listedEtag);
-        state_.record(item.path, etag, bytes);
+        state_.record(item.path, etag, std::move(sha));
         tally_.change([](SyncReport& report) { ++report.pushed; });
     }
 
@@ -378,14 +379,14 @@ void SyncEngine::checkFetched(const UUID& id, const RemoteObject& object, uint64
 
 SyncEngine::Outcome SyncEngine::initialPush(Tally& tally, SyncState state) {
     Bytes localHeader = store_->headerData();
+    std::string localHeaderSha = GitBlob::sha(localHeader);
     auto remoteHeader = remote_->get(RemotePaths::header);
-    bool headerInPlace =
-        remoteHeader && remoteHeader->etag == GitBlob::sha(localHeader) && remoteHeader->data == localHeader;
+    bool headerInPlace = remoteHeader && remoteHeader->etag == localHeaderSha && remoteHeader->data == localHeader;
     if (!headerInPlace) {
         std::optional<std::string> ifMatch;
         if (remoteHeader) ifMatch = remoteHeader->etag;
         std::string etag = remote_->put(RemotePaths::header, localHeader, ifMatch);
-        state.record(RemotePaths::header, etag, localHeader);
+        state.record(RemotePaths::header, etag, std::move(localHeaderSha));
     }
 
     auto listing = remote_->list(RemotePaths::itemsPrefix);
@@ -409,9 +410,10 @@ SyncEngine::Outcome SyncEngine::initialPush(Tally& tally, SyncState state) {
         }
         std::optional<std::string> listedEtag;
         if (auto listed = listing.find(path); listed != listing.end()) listedEtag = listed->second;
-        if (!state.isSame(path, listedEtag, GitBlob::sha(*bytes))) {
+        std::string sha = GitBlob::sha(*bytes);
+        if (!state.isSame(path, listedEtag, sha)) {
             std::string etag = remote_->put(path, *bytes, listedEtag);
-            state.record(path, etag, *bytes);
+            state.record(path, etag, std::move(sha));
             tally.change([](SyncReport& report) { ++report.pushed; });
         }
         versions[key] = version;

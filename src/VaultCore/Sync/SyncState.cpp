@@ -1,5 +1,7 @@
 #include "Sync/SyncState.h"
 
+#include <utility>
+
 #include "Sync/GitBlob.h"
 
 namespace drovane {
@@ -35,7 +37,11 @@ std::string stringFrom(const JSON& value, const char* what) {
 }  // namespace
 
 void SyncState::record(const std::string& path, const std::string& etag, ByteView data) {
-    objects[path] = KnownObject{etag, GitBlob::sha(data)};
+    record(path, etag, GitBlob::sha(data));
+}
+
+void SyncState::record(const std::string& path, const std::string& etag, std::string sha) {
+    objects[path] = KnownObject{etag, std::move(sha)};
 }
 
 bool SyncState::isSame(const std::string& path, const std::optional<std::string>& remoteEtag,

@@ -1,8 +1,8 @@
 #pragma once
-// What this computer remembers about its last synchronisation with the remote: the manifest generation it last committed
-// (the rollback floor), the item versions both sides last agreed on, which remote bytes it last saw under which
-// ETag, the items the filter held back and that filter's fingerprint, and when the last sync finished. Kept in the
-// vault folder as "sync.json"; never leaves the computer. A plain value.
+// What this computer remembers about its last synchronisation with the remote: the manifest generation it last
+// committed (the rollback floor), the item versions both sides last agreed on, which remote bytes it last saw under
+// which ETag, the items the filter held back and that filter's fingerprint, and when the last sync finished. Kept in
+// the vault folder as "sync.json"; never leaves the computer. A plain value.
 
 #include <cstdint>
 #include <map>
@@ -35,6 +35,8 @@ struct SyncState {
 
     // Remembers that `path` held `data` under `etag`, replacing what was known of the path.
     void record(const std::string& path, const std::string& etag, ByteView data);
+    // The same, for bytes whose Git blob identifier `sha` is already at hand.
+    void record(const std::string& path, const std::string& etag, std::string sha);
 
     // Whether the remote object at `path`, listed under `remoteEtag`, holds the bytes of a local file whose Git blob
     // identifier is `localSha`: false when either is missing; true when they are equal (stores whose ETag is the
