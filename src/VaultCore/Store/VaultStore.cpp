@@ -539,24 +539,24 @@ ItemFile::DecodedOverview VaultStore::overview(ByteView data) {
     return ItemFile::decodeOverview(data, requireKeys());
 }
 
-ItemFileHeader VaultStore::verifyRemoteItem(ByteView data, uint64_t expectedVersion) {
+ItemFile::DecodedOverview VaultStore::verifyRemoteItem(ByteView data, uint64_t expectedVersion) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
-    ItemFileHeader header = ItemFile::decodeOverview(data, keys).header;
-    if (header.version() < expectedVersion) throw VaultError::corruptItemData();
-    if (!header.deleted()) ItemFile::decodeDetails(data, keys);
-    return header;
+    ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(data, keys);
+    if (decoded.header.version() < expectedVersion) throw VaultError::corruptItemData();
+    if (!decoded.header.deleted()) ItemFile::decodeDetails(data, keys);
+    return decoded;
 }
 
 void VaultStore::writeRawItem(ByteView data) {
     std::lock_guard guard(mutex_);
-    ItemFileHeader header = verifyRemoteItem(data, 0);
+    ItemFileHeader header = verifyRemoteItem(data, 0).header;
     AtomicFile::write(data, itemPath(header.id()));
 }
 
 void VaultStore::writeRawItem(ByteView data, const std::optional<Bytes>& ifCurrentIs) {
     std::lock_guard guard(mutex_);
-    ItemFileHeader header = verifyRemoteItem(data, 0);
+    ItemFileHeader header = verifyRemoteItem(data, 0).header;
     auto current = VaultFiles::readIfPresent(itemPath(header.id()), itemFileName(header.id()));
     if (current != ifCurrentIs) throw SyncError::conflict(itemFileName(header.id()));
     AtomicFile::write(data, itemPath(header.id()));

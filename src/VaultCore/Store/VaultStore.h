@@ -110,7 +110,10 @@ public:
     std::vector<UUID> itemIDsOnDisk();
     Manifest decodeRemoteManifest(ByteView data);
     Bytes encodeManifest(const Manifest& manifest);
-    ItemFileHeader verifyRemoteItem(ByteView data, uint64_t expectedVersion);
+    // Checks an item file from the remote: both boxes open with this vault's keys (the overview alone for a
+    // tombstone) and its version is at least `expectedVersion` (else VaultError::corruptItemData). Returns what the
+    // overview box held; the decoders' errors pass through.
+    ItemFile::DecodedOverview verifyRemoteItem(ByteView data, uint64_t expectedVersion);
     ItemFile::DecodedOverview overview(ByteView data);
     void writeRawItem(ByteView data);
     // Writes only when the item's current file equals `expected` (nullopt: the file must not exist); otherwise

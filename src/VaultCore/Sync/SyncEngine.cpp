@@ -237,14 +237,13 @@ class SyncEngine::Round {
             versions_[item.key] = item.remoteVersion;
             return;
         }
-        RemoteObject object = engine_.fetchItem(item.id, item.path, item.remoteVersion);
-        auto downloaded = store_.overview(object.data);
-        if (!filter_.includes(downloaded.overview)) {
+        FetchedItem fetched = engine_.fetchItem(item.id, item.path, item.remoteVersion);
+        if (!filter_.includes(fetched.decoded.overview)) {
             state_.skipped[item.key] = item.remoteVersion;
             versions_[item.key] = item.remoteVersion;
             return;
         }
-        pull(item, object);
+        pull(item, fetched.object);
         versions_[item.key] = item.remoteVersion;
     }
 
@@ -268,8 +267,7 @@ class SyncEngine::Round {
             versions_[item.key] = item.localVersion;
         } else {
             if (same) throw VaultError::corruptItemData();  // the remote holds our bytes yet claims a newer version
-            RemoteObject object = engine_.fetchItem(item.id, item.path, item.remoteVersion);
-            pull(item, object);
+            pull(item, engine_.fetchItem(item.id, item.path, item.remoteVersion).object);
             versions_[item.key] = item.remoteVersion;
         }
     }
@@ -363,16 +361,18 @@ class SyncEngine::Round {
 
 SyncEngine::Outcome SyncEngine::round(Tally& tally, StateBox& stateBox) { return Round(*this, tally, stateBox).run(); }
 
-RemoteObject SyncEngine::fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion) {
+SyncEngine::FetchedItem SyncEngine::fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion) {
     auto object = remote_->get(path);
     if (!object) throw SyncError::notFound(path);
-    checkFetched(id, *object, expectedVersion);
-    return std::move(*object);
+    ItemFile::DecodedOverview decoded = checkFetched(id, *object, expectedVersion);
+    return FetchedItem{std::move(*object), std::move(decoded)};
 }
 
-void SyncEngine::checkFetched(const UUID& id, const RemoteObject& object, uint64_t expectedVersion) {
-    ItemFileHeader header = store_->verifyRemoteItem(object.data, expectedVersion);
-    if (header.id() != id) throw VaultError::corruptItemData();
+ItemFile::DecodedOverview SyncEngine::checkFetched(const UUID& id, const RemoteObject& object,
+                                                   uint64_t expectedVersion) {
+    ItemFile::DecodedOverview decoded = store_->verifyRemoteItem(object.data, expectedVersion);
+    if (decoded.header.id() != id) throw VaultError::corruptItemData();
+    return decoded;
 }
 
 // MARK: - Initial push

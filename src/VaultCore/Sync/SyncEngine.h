@@ -55,11 +55,17 @@ class SyncEngine {
     struct Download;
     class Round;
 
+    // A remote item object as checked, with the overview its check decoded.
+    struct FetchedItem {
+        RemoteObject object;
+        ItemFile::DecodedOverview decoded;
+    };
+
     SyncReport run(Tally& tally, StateBox& stateBox);
     Outcome round(Tally& tally, StateBox& stateBox);
     Outcome initialPush(Tally& tally, SyncState state);
-    RemoteObject fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion);
-    void checkFetched(const UUID& id, const RemoteObject& object, uint64_t expectedVersion);
+    FetchedItem fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion);
+    ItemFile::DecodedOverview checkFetched(const UUID& id, const RemoteObject& object, uint64_t expectedVersion);
     static Download downloadAll(RemoteStore& remote);
 
     std::shared_ptr<VaultStore> store_;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class VaultStoreSyncSupportTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     UUID device = UUID::random();
     std::shared_ptr<VaultStore> store = test::makeVault(dir / "vault", device);
@@ -45,8 +45,10 @@ TEST_F(VaultStoreSyncSupportTest, VerifyRemoteItemChecksVersionBoxesAndVault) {
     saveAt(item, 1.0, "c");
     saveAt(item, 1.0, "d");
     Bytes version5 = saveAt(item, 1.0, "e");
-    EXPECT_EQ(store->verifyRemoteItem(version5, 5).version(), 5u);
-    EXPECT_EQ(store->verifyRemoteItem(version5, 4).version(), 5u);
+    ItemFile::DecodedOverview verified = store->verifyRemoteItem(version5, 5);
+    EXPECT_EQ(verified.header.version(), 5u);
+    EXPECT_EQ(verified.overview, store->overview(version5).overview);  // the sync filter reads this one
+    EXPECT_EQ(store->verifyRemoteItem(version5, 4).header.version(), 5u);
     try {
         store->verifyRemoteItem(version5, 6);
         FAIL();
@@ -54,7 +56,7 @@ TEST_F(VaultStoreSyncSupportTest, VerifyRemoteItemChecksVersionBoxesAndVault) {
         EXPECT_EQ(e.kind(), VaultError::Kind::corruptItemData);
     }
     store->deleteItem(item.id());
-    EXPECT_TRUE(store->verifyRemoteItem(*store->itemData(item.id()), 0).deleted());
+    EXPECT_TRUE(store->verifyRemoteItem(*store->itemData(item.id()), 0).header.deleted());
 
     test::TempDir otherDir;
     auto other = test::makeVault(otherDir / "vault");
@@ -168,7 +170,7 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
 
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsTheLaterEditAndRecordsTheOtherAsHistory) {
     auto item = test::loginOverview("mail");
-    Bytes local = saveAt(item, 2.0, "local-pw");   // version 1, later
+    Bytes local = saveAt(item, 2.0, "local-pw");    // version 1, later
     Bytes remote = saveAt(item, 1.0, "remote-pw");  // version 2, earlier
 
     Bytes merged = store->mergeConflict(local, remote);
