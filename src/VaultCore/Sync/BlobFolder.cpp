@@ -10,6 +10,16 @@
 
 namespace drovane::BlobFolder {
 
+std::filesystem::path file(const std::filesystem::path& root, const std::string& relative) {
+    return std::filesystem::path(root.native() + "/" + relative);
+}
+
+void requireVersion(const std::optional<RemoteObject>& current, const std::optional<std::string>& ifMatch,
+                    const std::string& path) {
+    if (current.has_value() != ifMatch.has_value() || (current && current->etag != *ifMatch))
+        throw SyncError::conflict(path);
+}
+
 std::optional<RemoteObject> object(const std::filesystem::path& file) {
     auto data = SafeFile::readRegular(file);
     if (!data) return std::nullopt;

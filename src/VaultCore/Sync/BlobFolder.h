@@ -11,6 +11,15 @@
 
 namespace drovane::BlobFolder {
 
+// `relative` below `root`, joined as text: a leading "/" in `relative` must not replace the root, as path's operator/
+// would make it.
+std::filesystem::path file(const std::filesystem::path& root, const std::string& relative);
+
+// The compare-and-swap check of a write: throws SyncError::conflict(path) unless `current` is there with the ETag
+// `ifMatch` names, or absent when `ifMatch` is nullopt.
+void requireVersion(const std::optional<RemoteObject>& current, const std::optional<std::string>& ifMatch,
+                    const std::string& path);
+
 // The object in `file` with its blob identifier as ETag; nullopt when nothing is there. Throws what
 // SafeFile::readRegular throws.
 std::optional<RemoteObject> object(const std::filesystem::path& file);

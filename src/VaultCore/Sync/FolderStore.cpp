@@ -22,11 +22,12 @@ namespace {
 // An exclusive flock on the root's lock file, held from construction to destruction. flock locks belong to the
 // open file description, so two threads of one process exclude each other just as two processes do.
 class RootLock {
-public:
+  public:
     explicit RootLock(const std::filesystem::path& root) {
         const std::filesystem::path file = root / FolderStore::lockFileName;
         fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) throw SyncError::network(std::string("open ") + FolderStore::lockFileName + ": " + std::strerror(errno));
+        if (fd_ < 0)
+            throw SyncError::network(std::string("open ") + FolderStore::lockFileName + ": " + std::strerror(errno));
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -38,7 +39,7 @@ public:
     RootLock(const RootLock&) = delete;
     RootLock& operator=(const RootLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -57,10 +58,7 @@ void createFolders(const std::filesystem::path& folder) {
 
 FolderStore::FolderStore(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::filesystem::path FolderStore::fileOf(const std::string& path) const {
-    // Joined as text: a leading "/" in a path must not replace the root, as path's operator/ would make it.
-    return std::filesystem::path(root_.native() + "/" + path);
-}
+std::filesystem::path FolderStore::fileOf(const std::string& path) const { return BlobFolder::file(root_, path); }
 
 std::string FolderStore::displayName() const {
     std::string text = root_.native();
@@ -68,9 +66,7 @@ std::string FolderStore::displayName() const {
     return "Folder " + std::filesystem::path(text).filename().string();
 }
 
-std::optional<RemoteObject> FolderStore::get(const std::string& path) {
-    return BlobFolder::object(fileOf(path));
-}
+std::optional<RemoteObject> FolderStore::get(const std::string& path) { return BlobFolder::object(fileOf(path)); }
 
 std::string FolderStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
     // Replacing needs an existing file, so a missing root is a conflict; only a create may make the root.
@@ -78,9 +74,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
     if (!ifMatch) createFolders(root_);
     RootLock lock(root_);
 
-    auto current = get(path);
-    if (current.has_value() != ifMatch.has_value() || (current && current->etag != *ifMatch))
-        throw SyncError::conflict(path);
+    BlobFolder::requireVersion(get(path), ifMatch, path);
 
     const std::filesystem::path file = fileOf(path);
     createFolders(file.parent_path());
@@ -107,7 +101,7 @@ void FolderStore::remove(const std::string& path, const std::optional<std::strin
 
     auto current = get(path);
     if (!current) return;
-    if (ifMatch && current->etag != *ifMatch) throw SyncError::conflict(path);
+    if (ifMatch) BlobFolder::requireVersion(current, ifMatch, path);
     if (::unlink(fileOf(path).c_str()) != 0 && errno != ENOENT)
         throw SyncError::network("remove " + fileOf(path).filename().string() + ": " + std::strerror(errno));
 }

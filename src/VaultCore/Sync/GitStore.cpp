@@ -404,10 +404,7 @@ void GitStore::publish() {
 
 // MARK: objects
 
-fs::path GitStore::fileOf(const std::string& path) const {
-    // Joined as text: a leading "/" must not replace the work tree, as path's operator/ would make it.
-    return fs::path(dir_.native() + "/" + config_.prefix + path);
-}
+fs::path GitStore::fileOf(const std::string& path) const { return BlobFolder::file(dir_, config_.prefix + path); }
 
 std::optional<RemoteObject> GitStore::readFile(const std::string& path) const {
     return BlobFolder::object(fileOf(path));
@@ -423,9 +420,7 @@ std::map<std::string, std::string> GitStore::list(const std::string& prefix) {
 
 std::string GitStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
     return inBatchOrOwn([&] {
-        auto current = readFile(path);
-        if (current.has_value() != ifMatch.has_value() || (current && current->etag != *ifMatch))
-            throw SyncError::conflict(path);
+        BlobFolder::requireVersion(readFile(path), ifMatch, path);
         const fs::path file = fileOf(path);
         createFolders(file.parent_path());
         AtomicFile::write(data, file);
@@ -437,7 +432,7 @@ void GitStore::remove(const std::string& path, const std::optional<std::string>&
     inBatchOrOwn([&] {
         auto current = readFile(path);
         if (!current) return;
-        if (ifMatch && *ifMatch != current->etag) throw SyncError::conflict(path);
+        if (ifMatch) BlobFolder::requireVersion(current, ifMatch, path);
         if (::unlink(fileOf(path).c_str()) != 0 && errno != ENOENT) throw VaultError::ioFromErrno("remove " + path);
     });
 }

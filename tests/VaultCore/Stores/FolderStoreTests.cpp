@@ -10,6 +10,7 @@
 #include "Support/FileContents.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/TempDir.h"
+#include "Sync/BlobFolder.h"
 #include "Sync/FolderStore.h"
 
 using namespace drovane;
@@ -24,7 +25,7 @@ struct OwnsTempDir {
 
 // A folder store over a root that does not exist yet, inside a temporary folder that goes with the store.
 class TemporaryFolderStore : private OwnsTempDir, public FolderStore {
-public:
+  public:
     TemporaryFolderStore() : FolderStore(dir / "Remote Vault") {}
 };
 
@@ -107,7 +108,8 @@ TEST(FolderStore, ListsOnlyPlainVisibleFilesDirectlyInThePrefix) {
     writeFile(dir / "items" / ".hidden.vitem", "hidden");
     writeFile(dir / "items" / "sub" / "b.vitem", "b");
     fs::create_symlink(dir / "items" / "a.vitem", dir / "items" / "l.vitem");
-    fs::resize_file((writeFile(dir / "items" / "big.vitem", ""), dir / "items" / "big.vitem"), SafeFile::maximumSize + 1);
+    fs::resize_file((writeFile(dir / "items" / "big.vitem", ""), dir / "items" / "big.vitem"),
+                    SafeFile::maximumSize + 1);
 
     std::map<std::string, std::string> expected{{"items/a.vitem", GitBlob::sha(asBytes("a"))}};
     EXPECT_EQ(store.list("items/"), expected);
@@ -128,6 +130,16 @@ TEST(FolderStore, ProbeLeavesNoFileBehind) {
 TEST(FolderStore, DisplayNameIsTheRootFolderName) {
     EXPECT_EQ(FolderStore("/home/me/Vault").displayName(), "Folder Vault");
     EXPECT_EQ(FolderStore("/home/me/Vault/").displayName(), "Folder Vault");
+}
+
+TEST(BlobFolder, APathWithALeadingSlashStaysBelowTheRoot) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"items/a.vitem", "/srv/root/items/a.vitem"},
+        {"/items/a.vitem", "/srv/root/items/a.vitem"},
+        {"//vault.vhdr", "/srv/root/vault.vhdr"},
+    };
+    for (const auto& [relative, expected] : cases)
+        EXPECT_EQ(BlobFolder::file("/srv/root", relative).lexically_normal(), fs::path(expected)) << relative;
 }
 
 TEST(FolderStore, RacingProcessesCreatingOnePathHaveExactlyOneWinner) {
