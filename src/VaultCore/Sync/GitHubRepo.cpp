@@ -1,22 +1,14 @@
 #include "Sync/GitHubRepo.h"
 
+#include "Unicode.h"
+
 namespace drovane {
 
-namespace {
-
-std::string_view trimmedOf(std::string_view text, std::string_view characters) {
-    size_t start = text.find_first_not_of(characters);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(characters) - start + 1);
-}
-
-}  // namespace
-
 GitHubRepo::GitHubRepo(std::string_view owner, std::string_view name, std::string_view branch, std::string_view prefix)
-    : owner(trimmedOf(owner, " \t")),
-      name(trimmedOf(name, " \t")),
+    : owner(Unicode::asciiTrimmed(owner, " \t")),
+      name(Unicode::asciiTrimmed(name, " \t")),
       branch(branch.empty() ? std::string("main") : std::string(branch)),
-      prefix(trimmedOf(prefix, "/ ")) {
+      prefix(Unicode::asciiTrimmed(prefix, "/ ")) {
     if (!this->prefix.empty()) this->prefix += '/';
 }
 
