@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "URL.h"
 #include "Unicode.h"
@@ -248,34 +249,30 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
     return {std::move(transfer.body), std::move(transfer.response)};
 }
 
-std::string HTTPClient::encodePath(std::string_view path) {
+namespace {
+
+// The non-empty pieces, percent-encoded for a URL path and joined by "/".
+std::string encodedPieces(const std::vector<std::string_view>& pieces) {
     std::string out;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        std::string_view piece = path.substr(start, end - start);
-        if (!piece.empty()) {
-            if (!out.empty()) out += '/';
-            out += percentEncode(piece, "!$&'()*+,=:@");
-        }
-        start = end + 1;
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        if (!out.empty()) out += '/';
+        out += percentEncode(piece, "!$&'()*+,=:@");
     }
     return out;
 }
 
+}  // namespace
+
+std::string HTTPClient::encodePath(std::string_view path) { return encodedPieces(RemotePaths::pieces(path)); }
+
 std::string HTTPClient::encodeStorePath(std::string_view path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        std::string_view piece = path.substr(start, end - start);
-        if (piece == "." || piece == ".." || piece.find('\0') != std::string_view::npos ||
+    const std::vector<std::string_view> pieces = RemotePaths::pieces(path);
+    for (std::string_view piece : pieces)
+        if (RemotePaths::isDotPiece(piece) || piece.find('\0') != std::string_view::npos ||
             piece.find('\\') != std::string_view::npos)
             throw SyncError::remote(0, std::string(path) + " is not a valid store path");
-        start = end + 1;
-    }
-    return encodePath(path);
+    return encodedPieces(pieces);
 }
 
 void HTTPClient::requireSecure(std::string_view text) {

@@ -1,9 +1,10 @@
 #pragma once
-// The names of the objects that make up a remote vault.
+// The names of the objects that make up a remote vault, and the pieces a store path splits into.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "UUID.h"
 
@@ -21,5 +22,12 @@ std::string item(const UUID& id);
 // objects, deeper paths and any other name give nullopt, so a name from a listing never reaches a file system
 // unless it is exactly an item path.
 std::optional<UUID> itemID(std::string_view path);
+
+// The "/"-separated pieces of a path in order, empty ones included ("a//b/" gives "a", "", "b", ""); views into
+// `path`.
+std::vector<std::string_view> pieces(std::string_view path);
+
+// Whether a piece is "." or "..", which an HTTP layer or URL parser would resolve into another path.
+bool isDotPiece(std::string_view piece);
 
 }  // namespace drovane::RemotePaths

@@ -1,7 +1,9 @@
 #include "Sync/S3Store.h"
 
+#include <algorithm>
 #include <set>
 
+#include "Sync/RemotePaths.h"
 #include "Sync/S3ListParser.h"
 #include "Sync/SyncError.h"
 #include "URL.h"
@@ -11,15 +13,14 @@ namespace drovane {
 
 namespace {
 
-std::vector<std::string_view> piecesOf(std::string_view key) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (;;) {
-        size_t slash = key.find('/', start);
-        pieces.push_back(key.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) return pieces;
-        start = slash + 1;
+// The key's pieces (empty ones kept), each with every byte but A-Z a-z 0-9 - . _ ~ escaped, joined by "/".
+std::string escaped(const std::vector<std::string_view>& pieces) {
+    std::string out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += '/';
+        out += percentEncode(pieces[i]);
     }
+    return out;
 }
 
 // The text between the first "<Code>" and the first "</Code>" of an S3 error body, verbatim; empty when absent.
@@ -55,27 +56,24 @@ S3Store::S3Store(S3Config config, std::string_view secretKey, HTTPSession& sessi
 
 std::string S3Store::displayName() const { return "S3 " + config_.bucket; }
 
-std::string S3Store::keyOf(const std::string& path) const {
-    std::string key = config_.prefix + path;
+std::string S3Store::escapedKeyOf(const std::string& path) const {
+    const std::string key = config_.prefix + path;
+    const std::vector<std::string_view> pieces = RemotePaths::pieces(key);
     // The HTTP layer resolves "." and ".." pieces before sending, which would address (and sign) another key.
-    for (std::string_view piece : piecesOf(key))
-        if (piece == "." || piece == "..") throw SyncError::remote(0, path + " is not a valid store path");
-    return key;
+    if (std::any_of(pieces.begin(), pieces.end(), RemotePaths::isDotPiece))
+        throw SyncError::remote(0, path + " is not a valid store path");
+    return escaped(pieces);
 }
 
 std::string S3Store::requestURL(const std::string& key, const Query& query) const {
+    return addressOf(escaped(RemotePaths::pieces(key)), query);
+}
+
+std::string S3Store::addressOf(const std::string& escapedKey, const Query& query) const {
     std::string path = endpoint_.path;
     if (!path.empty() && path.back() == '/') path.pop_back();
     path += "/" + percentEncode(config_.bucket);
-    if (!key.empty()) {
-        path += '/';
-        bool first = true;
-        for (std::string_view piece : piecesOf(key)) {
-            if (!first) path += '/';
-            path += percentEncode(piece);
-            first = false;
-        }
-    }
+    if (!escapedKey.empty()) path += "/" + escapedKey;  // empty exactly when the key is
     const bool ipv6 = endpoint_.host.find(':') != std::string::npos;
     std::string url = endpoint_.scheme + "://" + (ipv6 ? "[" + endpoint_.host + "]" : endpoint_.host);
     if (endpoint_.port) url += ":" + std::to_string(*endpoint_.port);
@@ -89,9 +87,10 @@ std::string S3Store::requestURL(const std::string& key, const Query& query) cons
     return url;
 }
 
-std::pair<Bytes, HTTPResponse> S3Store::send(const std::string& method, const std::string& key, const Query& query,
-                                             const std::map<std::string, std::string>& headers, ByteView body) const {
-    HTTPRequest request{method, requestURL(key, query), {}, Bytes(body.begin(), body.end()), 60};
+std::pair<Bytes, HTTPResponse> S3Store::send(const std::string& method, const std::string& escapedKey,
+                                             const Query& query, const std::map<std::string, std::string>& headers,
+                                             ByteView body) const {
+    HTTPRequest request{method, addressOf(escapedKey, query), {}, Bytes(body.begin(), body.end()), 60};
     for (const auto& header : headers) request.headers.push_back(header);
     request.headers.emplace_back("User-Agent", "Drovane");
     const std::string payloadHash = SigV4::sha256Hex(body);
@@ -115,7 +114,7 @@ SyncError S3Store::fail(const HTTPResponse& response, ByteView body, const std::
 }
 
 std::optional<RemoteObject> S3Store::get(const std::string& path) {
-    auto [body, response] = send("GET", keyOf(path), {}, {}, {});
+    auto [body, response] = send("GET", escapedKeyOf(path), {}, {}, {});
     if (response.status == 404) return std::nullopt;
     if (response.status != 200) throw fail(response, body, path);
     auto etag = response.header("ETag");
@@ -128,7 +127,7 @@ std::string S3Store::put(const std::string& path, ByteView data, const std::opti
     const std::map<std::string, std::string> condition =
         ifMatch ? std::map<std::string, std::string>{{"If-Match", *ifMatch}}
                 : std::map<std::string, std::string>{{"If-None-Match", "*"}};
-    auto [body, response] = send("PUT", keyOf(path), {}, condition, data);
+    auto [body, response] = send("PUT", escapedKeyOf(path), {}, condition, data);
     switch (response.status) {
         case 200:
         case 201: {
@@ -188,7 +187,7 @@ void S3Store::remove(const std::string& path, const std::optional<std::string>& 
             condition["If-Match"] = current->etag;
         }
     }
-    auto [body, response] = send("DELETE", keyOf(path), {}, condition, {});
+    auto [body, response] = send("DELETE", escapedKeyOf(path), {}, condition, {});
     switch (response.status) {
         case 200:
         case 204:

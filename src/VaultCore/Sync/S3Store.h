@@ -66,10 +66,15 @@ class S3Store : public RemoteStore {
         "This server does not return ETags, which Drovane needs to sync safely.";
 
   private:
-    std::pair<Bytes, HTTPResponse> send(const std::string& method, const std::string& key, const Query& query,
+    // `escapedKey` as escapedKeyOf gives it; "" addresses the bucket.
+    std::pair<Bytes, HTTPResponse> send(const std::string& method, const std::string& escapedKey, const Query& query,
                                         const std::map<std::string, std::string>& headers, ByteView body) const;
     SyncError fail(const HTTPResponse& response, ByteView body, const std::string& path) const;
-    std::string keyOf(const std::string& path) const;
+    // The object key of a store path with its pieces escaped for the address; a "." or ".." piece is refused with
+    // SyncError::remote(0, "<path> is not a valid store path").
+    std::string escapedKeyOf(const std::string& path) const;
+    // requestURL for a key already escaped.
+    std::string addressOf(const std::string& escapedKey, const Query& query) const;
 
     S3Config config_;
     URL endpoint_;

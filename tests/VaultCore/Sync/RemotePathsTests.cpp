@@ -41,3 +41,16 @@ TEST(RemotePaths, FixedNames) {
     EXPECT_EQ(RemotePaths::manifest, "manifest.vman");
     EXPECT_EQ(RemotePaths::itemsPrefix, "items/");
 }
+
+TEST(RemotePaths, PiecesKeepEmptyOnesAndOnlyDotsAreDotPieces) {
+    const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"items/a.vitem", {"items", "a.vitem"}},
+        {"/a//b/", {"", "a", "", "b", ""}},
+    };
+    for (const auto& [path, pieces] : cases) EXPECT_EQ(RemotePaths::pieces(path), pieces) << path;
+    for (std::string_view piece : {".", ".."}) EXPECT_TRUE(RemotePaths::isDotPiece(piece)) << piece;
+    for (std::string_view piece : {"", "...", ".probe", "..x", "a."})
+        EXPECT_FALSE(RemotePaths::isDotPiece(piece)) << piece;
+}
