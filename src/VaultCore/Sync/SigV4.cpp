@@ -59,8 +59,11 @@ std::string amzDate(Timestamp date) {
 
 std::string sha256Hex(ByteView data) { return hexEncode(Hash::sha256(data)); }
 
-std::string hostHeader(std::string_view text) {
-    auto url = URL::parse(text);
+namespace {
+
+// The steps of sign() on the address it parsed once (nullopt when the text is no address).
+
+std::string hostHeader(const std::optional<URL>& url) {
     if (!url || url->host.empty()) return "";
     std::string host = url->host.find(':') != std::string::npos ? "[" + url->host + "]" : url->host;
     if (!url->port) return host;
@@ -68,15 +71,13 @@ std::string hostHeader(std::string_view text) {
     return host + ":" + std::to_string(*url->port);
 }
 
-std::string canonicalURI(std::string_view text) {
-    auto url = URL::parse(text);
+std::string canonicalURI(const std::optional<URL>& url) {
     if (!url) return "/";
     std::string path = reencode(url->path, true);
     return path.empty() ? "/" : path;
 }
 
-std::string canonicalQuery(std::string_view text) {
-    auto url = URL::parse(text);
+std::string canonicalQuery(const std::optional<URL>& url) {
     if (!url || !url->query) return "";
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& [name, value] : splitQuery(*url->query)) {
@@ -92,7 +93,7 @@ std::string canonicalQuery(std::string_view text) {
     return out;
 }
 
-CanonicalRequest canonicalRequest(std::string_view method, std::string_view url,
+CanonicalRequest canonicalRequest(std::string_view method, const std::optional<URL>& url,
                                   const std::map<std::string, std::string>& headers, std::string_view payloadHash) {
     std::vector<std::pair<std::string, std::string>> canonical;
     for (const auto& [name, value] : headers)
@@ -111,6 +112,19 @@ CanonicalRequest canonicalRequest(std::string_view method, std::string_view url,
     return {std::move(text), std::move(signedHeaders)};
 }
 
+}  // namespace
+
+std::string hostHeader(std::string_view url) { return hostHeader(URL::parse(url)); }
+
+std::string canonicalURI(std::string_view url) { return canonicalURI(URL::parse(url)); }
+
+std::string canonicalQuery(std::string_view url) { return canonicalQuery(URL::parse(url)); }
+
+CanonicalRequest canonicalRequest(std::string_view method, std::string_view url,
+                                  const std::map<std::string, std::string>& headers, std::string_view payloadHash) {
+    return canonicalRequest(method, URL::parse(url), headers, payloadHash);
+}
+
 std::map<std::string, std::string> sign(std::string_view method, std::string_view url,
                                         const std::map<std::string, std::string>& headers, std::string_view payloadHash,
                                         Timestamp date, std::string_view region, std::string_view service,
@@ -118,11 +132,12 @@ std::map<std::string, std::string> sign(std::string_view method, std::string_vie
     const std::string amz = amzDate(date);
     const std::string day = amz.substr(0, 8);
 
+    const std::optional<URL> address = URL::parse(url);
     std::map<std::string, std::string> signedHeaders = headers;
-    signedHeaders["host"] = hostHeader(url);
+    signedHeaders["host"] = hostHeader(address);
     signedHeaders["x-amz-content-sha256"] = std::string(payloadHash);
     signedHeaders["x-amz-date"] = amz;
-    const CanonicalRequest request = canonicalRequest(method, url, signedHeaders, payloadHash);
+    const CanonicalRequest request = canonicalRequest(method, address, signedHeaders, payloadHash);
 
     const std::string scope = day + "/" + std::string(region) + "/" + std::string(service) + "/aws4_request";
     const std::string stringToSign =
