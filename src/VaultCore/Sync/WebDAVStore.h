@@ -60,7 +60,6 @@ class WebDAVStore : public RemoteStore {
     std::string address(const std::string& path) const;
     SyncError fail(int status, const std::string& path) const;
     void makeParents(const std::string& path) const;
-    std::optional<std::string> headETag(const std::string& path, bool& missing) const;
     enum class Holding { missing, another, theVersion };
     // After a 412 to a request conditioned on `ifMatch`: whether the server holds that version (waiting while it
     // reports the version's tag only in weak form), another one, or nothing.
