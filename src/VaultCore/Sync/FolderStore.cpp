@@ -1,8 +1,5 @@
 #include "Sync/FolderStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include "Store/AtomicFile.h"
 #include "Sync/BlobFolder.h"
 #include "Sync/GitBlob.h"
+#include "Sync/LockFile.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
 
@@ -19,29 +17,15 @@ namespace drovane {
 
 namespace {
 
-// An exclusive flock on the root's lock file, held from construction to destruction. flock locks belong to the
-// open file description, so two threads of one process exclude each other just as two processes do.
-class RootLock {
-  public:
-    explicit RootLock(const std::filesystem::path& root) {
-        const std::filesystem::path file = root / FolderStore::lockFileName;
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            throw SyncError::network(std::string("open ") + FolderStore::lockFileName + ": " + std::strerror(errno));
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd_);
-            throw SyncError::network(std::string("lock ") + FolderStore::lockFileName + ": " + std::strerror(error));
-        }
+// The root's lock file, held while the store changes a file.
+LockFile lockRoot(const std::filesystem::path& root) {
+    try {
+        return LockFile(root / FolderStore::lockFileName);
+    } catch (const LockFile::Failure& failure) {
+        throw SyncError::network(std::string(failure.step()) + " " + FolderStore::lockFileName + ": " +
+                                 std::strerror(failure.code().value()));
     }
-    ~RootLock() { ::close(fd_); }
-    RootLock(const RootLock&) = delete;
-    RootLock& operator=(const RootLock&) = delete;
-
-  private:
-    int fd_ = -1;
-};
+}
 
 bool isFolder(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -72,7 +56,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
     // Replacing needs an existing file, so a missing root is a conflict; only a create may make the root.
     if (ifMatch && !isFolder(root_)) throw SyncError::conflict(path);
     if (!ifMatch) createFolders(root_);
-    RootLock lock(root_);
+    LockFile lock = lockRoot(root_);
 
     BlobFolder::requireVersion(get(path), ifMatch, path);
 
@@ -97,7 +81,7 @@ std::map<std::string, std::string> FolderStore::list(const std::string& prefix) 
 
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
     if (!isFolder(root_)) return;  // nothing can be there
-    RootLock lock(root_);
+    LockFile lock = lockRoot(root_);
 
     auto current = get(path);
     if (!current) return;

@@ -1,13 +1,13 @@
 #include "Sync/GitStore.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "AppIdentity.h"
@@ -16,6 +16,7 @@
 #include "Store/AtomicFile.h"
 #include "Sync/BlobFolder.h"
 #include "Sync/GitBlob.h"
+#include "Sync/LockFile.h"
 #include "Unicode.h"
 #include "VaultError.h"
 
@@ -54,41 +55,6 @@ const char* const signInText =
     "Git could not sign in. Add your SSH key to the agent (ssh-add) or use a deploy key without a passphrase.";
 const char* const hostKeyText =
     "The server's SSH host key changed or is unknown. Check it with ssh in a terminal first.";
-
-// Held from the start to the end of a batch: the process-wide gate of the folder, then an exclusive flock on a lock
-// file beside the work tree for other processes. Beside, not inside: "clean -fdxq" would delete it.
-template <class Gate>
-class BatchHold {
-  public:
-    BatchHold(Gate& gate, const fs::path& dir) : gate_(gate) {
-        gate_.enter();
-        try {
-            AppIdentity::ensureDirectory(dir.parent_path());
-            const fs::path file = dir.parent_path() / (dir.filename().string() + ".lock");
-            fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ < 0) throw VaultError::ioFromErrno("open " + file.string());
-            while (::flock(fd_, LOCK_EX) != 0) {
-                if (errno == EINTR) continue;
-                VaultError error = VaultError::ioFromErrno("lock " + file.string());
-                ::close(fd_);
-                throw error;
-            }
-        } catch (...) {
-            gate_.leave();
-            throw;
-        }
-    }
-    ~BatchHold() {
-        ::close(fd_);
-        gate_.leave();
-    }
-    BatchHold(const BatchHold&) = delete;
-    BatchHold& operator=(const BatchHold&) = delete;
-
-  private:
-    Gate& gate_;
-    int fd_ = -1;
-};
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -148,6 +114,38 @@ void createFolders(const fs::path& folder) {
 }
 
 }  // namespace
+
+// Held from the start to the end of a batch: the process-wide gate of the folder, then the lock file beside the work
+// tree for other processes. Beside, not inside: "clean -fdxq" would delete it.
+class GitStore::BatchHold {
+  public:
+    BatchHold(AsyncGate& gate, const fs::path& dir) : gate_(gate) {
+        gate_.enter();
+        try {
+            AppIdentity::ensureDirectory(dir.parent_path());
+            const fs::path file = dir.parent_path() / (dir.filename().string() + ".lock");
+            try {
+                lock_.emplace(file);
+            } catch (const LockFile::Failure& failure) {
+                throw VaultError::io(std::string(failure.step()) + " " + file.string() + ": " +
+                                     std::strerror(failure.code().value()));
+            }
+        } catch (...) {
+            gate_.leave();
+            throw;
+        }
+    }
+    ~BatchHold() {
+        lock_.reset();  // before the gate opens for the next batch of this process
+        gate_.leave();
+    }
+    BatchHold(const BatchHold&) = delete;
+    BatchHold& operator=(const BatchHold&) = delete;
+
+  private:
+    AsyncGate& gate_;
+    std::optional<LockFile> lock_;
+};
 
 // Store objects are made afresh for every sync, and all those of one address and branch share a work tree: one
 // batch's forced checkout and clean would wipe another's uncommitted writes. So the gate belongs to the folder.
@@ -310,7 +308,7 @@ void GitStore::setInBatch(bool value) {
 }
 
 void GitStore::runBatch(const std::function<void()>& body) {
-    BatchHold<AsyncGate> hold(*batchLock_, dir_);
+    BatchHold hold(*batchLock_, dir_);
     syncDown();
     setInBatch(true);
     try {

@@ -112,6 +112,7 @@ class GitStore : public BatchingRemoteStore {
 
   private:
     class AsyncGate;
+    class BatchHold;
     static std::shared_ptr<AsyncGate> gateFor(const std::filesystem::path& dir);
 
     GitResult git(const std::vector<std::string>& arguments, bool allowFailure, bool inRepo);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "Store/SafeFile.h"
@@ -130,6 +131,17 @@ TEST(FolderStore, ProbeLeavesNoFileBehind) {
 TEST(FolderStore, DisplayNameIsTheRootFolderName) {
     EXPECT_EQ(FolderStore("/home/me/Vault").displayName(), "Folder Vault");
     EXPECT_EQ(FolderStore("/home/me/Vault/").displayName(), "Folder Vault");
+}
+
+TEST(FolderStore, ALockFileThatIsALinkIsNeverOpened) {
+    TempDir dir;
+    FolderStore store(dir.path());
+    fs::create_symlink(dir / "elsewhere", dir / FolderStore::lockFileName);
+    const SyncError refused = SyncError::network(std::string("open .drovane.lock: ") + std::strerror(ELOOP));
+    expectError(refused, [&] { store.put("vault.vhdr", asBytes("x"), std::nullopt); });
+    expectError(refused, [&] { store.remove("vault.vhdr", std::nullopt); });
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    EXPECT_FALSE(fs::exists(dir / "vault.vhdr"));
 }
 
 TEST(BlobFolder, APathWithALeadingSlashStaysBelowTheRoot) {

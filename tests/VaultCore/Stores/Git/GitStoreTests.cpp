@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -323,6 +324,19 @@ TEST_F(GitStoreTest, WatchdogStopsAGitCommandWhoseServerNeverAnswers) {
     expectError(SyncError::remote(0, "git failed"), [&] { hung.get(RemotePaths::header); });
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     ::close(listener);
+}
+
+TEST_F(GitStoreTest, ALockFileThatIsALinkFailsTheBatchAndFreesTheGate) {
+    const fs::path lockFile = store->dir().parent_path() / (store->dir().filename().string() + ".lock");
+    fs::create_directories(lockFile.parent_path());
+    fs::create_symlink(sandbox.root() / "elsewhere", lockFile);
+    EXPECT_EQ(ioErrorText([&] { store->get(RemotePaths::header); }),
+              "open " + lockFile.string() + ": " + std::strerror(ELOOP));
+    EXPECT_FALSE(fs::exists(sandbox.root() / "elsewhere"));
+
+    fs::remove(lockFile);
+    store->put(RemotePaths::header, asBytes("header"), std::nullopt);  // would wait for ever on a gate left shut
+    EXPECT_EQ(GitSandbox::committedFile(bare, RemotePaths::header), "header");
 }
 
 TEST_F(GitStoreTest, ObjectsThatAreNotPlainFilesAreRefused) {
