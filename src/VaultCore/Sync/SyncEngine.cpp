@@ -192,11 +192,11 @@ class SyncEngine::Round {
     // MARK: Items
 
     void reconcileItems() {
-        std::set<std::string> keys;  // upper-case texts sort as the item order requires
-        for (const UUID& id : localManifest_->itemIDs()) keys.insert(id.uuidString());
-        for (const UUID& id : remoteManifest_->itemIDs()) keys.insert(id.uuidString());
-        for (const UUID& id : store_.itemIDsOnDisk()) keys.insert(id.uuidString());
-        for (const std::string& key : keys) reconcile(*UUID::parse(key), key);
+        std::set<UUID> ids;  // byte order, which is the order of the upper-case texts the item order requires
+        for (const UUID& id : localManifest_->itemIDs()) ids.insert(id);
+        for (const UUID& id : remoteManifest_->itemIDs()) ids.insert(id);
+        for (const UUID& id : store_.itemIDsOnDisk()) ids.insert(id);
+        for (const UUID& id : ids) reconcile(id);
     }
 
     struct Item {
@@ -210,8 +210,8 @@ class SyncEngine::Round {
         std::optional<std::string> listedEtag;
     };
 
-    void reconcile(const UUID& id, const std::string& key) {
-        Item item{id, key, RemotePaths::item(id), store_.itemData(id), std::nullopt, 0, 0, std::nullopt};
+    void reconcile(const UUID& id) {
+        Item item{id, id.uuidString(), RemotePaths::item(id), store_.itemData(id), std::nullopt, 0, 0, std::nullopt};
         if (item.localBytes) {
             try {
                 item.local.emplace(store_.overview(*item.localBytes));

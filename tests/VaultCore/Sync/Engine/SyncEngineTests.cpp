@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Model/ManifestFile.h"
 #include "Support/BatchingMemoryStore.h"
 #include "Support/ErrorChecks.h"
@@ -293,6 +295,17 @@ TEST_F(SyncEngineTest, CommitTakesAGenerationAboveBothSides) {
 }
 
 // MARK: - Items
+
+TEST_F(SyncEngineTest, ItemsAreSentInTheOrderOfTheirUpperCaseTexts) {
+    for (int i = 0; i < 24; ++i) a.add("item " + std::to_string(i), "pw");
+    auto memory = store();
+    EXPECT_EQ(sync(memory).pushed, 24);
+    std::vector<std::string> sent;
+    for (const auto& call : memory->calls())
+        if (call.method == Method::put && call.path.starts_with(RemotePaths::itemsPrefix)) sent.push_back(call.path);
+    ASSERT_EQ(sent.size(), 24u);
+    EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
+}
 
 TEST_F(SyncEngineTest, RemoteOnlyItemTheFilterExcludesIsDownloadedOnceAndSkipped) {
     SyncComputer b = join();
