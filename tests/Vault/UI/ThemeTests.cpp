@@ -60,6 +60,24 @@ TEST(Theme, AccentTable) {
     EXPECT_EQ(Theme::accent(ItemType::category), Theme::accent(ItemType::secureNote));
 }
 
+TEST(Theme, MixTable) {
+    const struct {
+        QColor from, to;
+        double fraction;
+        QRgba64 expected;
+    } cases[] = {
+        {QColor(10, 20, 30, 40), QColor(200, 100, 50, 250), 0, QColor(10, 20, 30, 40).rgba64()},
+        {QColor(10, 20, 30, 40), QColor(200, 100, 50, 250), 1, QColor(200, 100, 50, 250).rgba64()},
+        {QColor(0, 0, 0), QColor(255, 255, 255), 0.5, QRgba64::fromRgba64(32768, 32768, 32768, 65535)},
+        {QColor(0, 0, 0, 0), QColor(255, 0, 0), 0.25, QRgba64::fromRgba64(16384, 0, 0, 16384)},
+        // The difference is taken in single precision (in double precision the result would be 8353).
+        {QColor(22, 22, 22), QColor(57, 57, 57), 0.3, QRgba64::fromRgba64(8352, 8352, 8352, 65535)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Theme::mix(c.from, c.to, c.fraction).rgba64(), c.expected) << c.fraction;
+    }
+}
+
 TEST(Theme, FontSizes) {
     EXPECT_EQ(Theme::hero().pixelSize(), 28);
     EXPECT_EQ(Theme::title().pixelSize(), 20);

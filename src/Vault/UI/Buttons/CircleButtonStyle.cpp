@@ -16,20 +16,19 @@ CircleButtonStyle::CircleButtonStyle(PillKind kind, double diameter, QWidget* pa
 
 QColor CircleButtonStyle::foregroundColor() const {
     if (kind_ == PillKind::danger) return Theme::red();
-    const QColor rest = Theme::secondary(), hot = Theme::primary();
-    const double h = hoverLevel();
-    const auto mix = [h](float a, float b) { return float(a + (b - a) * h); };
-    return QColor::fromRgbF(mix(rest.redF(), hot.redF()), mix(rest.greenF(), hot.greenF()),
-                            mix(rest.blueF(), hot.blueF()), mix(rest.alphaF(), hot.alphaF()));
+    return Theme::mix(Theme::secondary(), Theme::primary(), hoverLevel());
 }
 
 QColor CircleButtonStyle::fillColor() const {
     const double h = hoverLevel();
     switch (kind_) {
-        case PillKind::secondary: return Theme::withOpacity(Theme::primary(), 0.06 + 0.04 * h);
-        case PillKind::danger: return Theme::withOpacity(Theme::red(), 0.10 + 0.08 * h);
+        case PillKind::secondary:
+            return Theme::withOpacity(Theme::primary(), 0.06 + 0.04 * h);
+        case PillKind::danger:
+            return Theme::withOpacity(Theme::red(), 0.10 + 0.08 * h);
         case PillKind::primary:
-        case PillKind::ghost: return Theme::withOpacity(Theme::primary(), 0.08 * h);
+        case PillKind::ghost:
+            return Theme::withOpacity(Theme::primary(), 0.08 * h);
     }
     return Qt::transparent;
 }

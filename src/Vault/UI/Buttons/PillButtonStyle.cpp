@@ -7,15 +7,6 @@
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
-namespace {
-
-QColor blend(const QColor& resting, const QColor& hovered, double level) {
-    const auto mix = [level](float a, float b) { return float(a + (b - a) * level); };
-    return QColor::fromRgbF(mix(resting.redF(), hovered.redF()), mix(resting.greenF(), hovered.greenF()),
-                            mix(resting.blueF(), hovered.blueF()), mix(resting.alphaF(), hovered.alphaF()));
-}
-
-}  // namespace
 
 PillButtonStyle::PillButtonStyle(PillKind kind, bool compact, QWidget* parent)
     : AnimatedButton(parent), kind_(kind), compact_(compact) {
@@ -28,10 +19,14 @@ QFont PillButtonStyle::labelFont() const {
 
 QColor PillButtonStyle::labelColor() const {
     switch (kind_) {
-        case PillKind::primary: return Theme::white();
-        case PillKind::secondary: return Theme::primary();
-        case PillKind::danger: return Theme::red();
-        case PillKind::ghost: return blend(Theme::secondary(), Theme::primary(), hoverLevel());
+        case PillKind::primary:
+            return Theme::white();
+        case PillKind::secondary:
+            return Theme::primary();
+        case PillKind::danger:
+            return Theme::red();
+        case PillKind::ghost:
+            return Theme::mix(Theme::secondary(), Theme::primary(), hoverLevel());
     }
     return Theme::primary();
 }
@@ -39,10 +34,14 @@ QColor PillButtonStyle::labelColor() const {
 QColor PillButtonStyle::fillColor() const {
     const double h = hoverLevel();
     switch (kind_) {
-        case PillKind::primary: return Theme::withOpacity(Theme::accentColor(), 1.0 + (0.85 - 1.0) * h);
-        case PillKind::secondary: return Theme::withOpacity(Theme::primary(), 0.06 + (0.10 - 0.06) * h);
-        case PillKind::danger: return Theme::withOpacity(Theme::red(), 0.10 + (0.18 - 0.10) * h);
-        case PillKind::ghost: return Theme::withOpacity(Theme::primary(), 0.07 * h);
+        case PillKind::primary:
+            return Theme::withOpacity(Theme::accentColor(), 1.0 + (0.85 - 1.0) * h);
+        case PillKind::secondary:
+            return Theme::withOpacity(Theme::primary(), 0.06 + (0.10 - 0.06) * h);
+        case PillKind::danger:
+            return Theme::withOpacity(Theme::red(), 0.10 + (0.18 - 0.10) * h);
+        case PillKind::ghost:
+            return Theme::withOpacity(Theme::primary(), 0.07 * h);
     }
     return Qt::transparent;
 }

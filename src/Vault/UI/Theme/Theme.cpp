@@ -58,6 +58,12 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
+QColor mix(const QColor& from, const QColor& to, double fraction) {
+    const auto blend = [fraction](float a, float b) { return float(a + (b - a) * fraction); };
+    return QColor::fromRgbF(blend(from.redF(), to.redF()), blend(from.greenF(), to.greenF()),
+                            blend(from.blueF(), to.blueF()), blend(from.alphaF(), to.alphaF()));
+}
+
 QColor canvas() { return QApplication::palette().color(QPalette::Window); }
 QColor card() { return QApplication::palette().color(QPalette::Base); }
 QColor hairline() { return withOpacity(separator(), 0.6); }
@@ -73,8 +79,9 @@ QColor white() { return Qt::white; }
 
 QString label(const QString& key) {
     static const std::pair<const char*, const char*> fixed[] = {
-        {"password", "Password"},         {"apiKey", "API key"},          {"totpSeed", "Authenticator key"},
-        {"connectionString", "Connection string"}, {"privateKey", "Private key"}, {"publicKey", "Public key"},
+        {"password", "Password"},          {"apiKey", "API key"},
+        {"totpSeed", "Authenticator key"}, {"connectionString", "Connection string"},
+        {"privateKey", "Private key"},     {"publicKey", "Public key"},
     };
     for (const auto& [from, to] : fixed) {
         if (key == QLatin1String(from)) return QString::fromLatin1(to);
@@ -88,26 +95,40 @@ QString label(const QString& key) {
 
 QColor accent(ItemType type) {
     switch (type) {
-        case ItemType::login: return rgb(0.2, 0.47, 0.96);
-        case ItemType::apiKey: return rgb(0.96, 0.56, 0.14);
-        case ItemType::dbCredential: return rgb(0.2, 0.68, 0.38);
-        case ItemType::webhook: return rgb(0.58, 0.38, 0.9);
-        case ItemType::secureNote: return rgb(0.52, 0.54, 0.6);
-        case ItemType::sshKey: return rgb(0.12, 0.62, 0.68);
-        case ItemType::category: return rgb(0.52, 0.54, 0.6);
+        case ItemType::login:
+            return rgb(0.2, 0.47, 0.96);
+        case ItemType::apiKey:
+            return rgb(0.96, 0.56, 0.14);
+        case ItemType::dbCredential:
+            return rgb(0.2, 0.68, 0.38);
+        case ItemType::webhook:
+            return rgb(0.58, 0.38, 0.9);
+        case ItemType::secureNote:
+            return rgb(0.52, 0.54, 0.6);
+        case ItemType::sshKey:
+            return rgb(0.12, 0.62, 0.68);
+        case ItemType::category:
+            return rgb(0.52, 0.54, 0.6);
     }
     return rgb(0.52, 0.54, 0.6);
 }
 
 Codicon tileGlyph(ItemType type) {
     switch (type) {
-        case ItemType::login: return Codicon::account;
-        case ItemType::apiKey: return Codicon::key;
-        case ItemType::dbCredential: return Codicon::database;
-        case ItemType::webhook: return Codicon::link;
-        case ItemType::secureNote: return Codicon::note;
-        case ItemType::sshKey: return Codicon::terminal;
-        case ItemType::category: return Codicon::folder;
+        case ItemType::login:
+            return Codicon::account;
+        case ItemType::apiKey:
+            return Codicon::key;
+        case ItemType::dbCredential:
+            return Codicon::database;
+        case ItemType::webhook:
+            return Codicon::link;
+        case ItemType::secureNote:
+            return Codicon::note;
+        case ItemType::sshKey:
+            return Codicon::terminal;
+        case ItemType::category:
+            return Codicon::folder;
     }
     return Codicon::folder;
 }
@@ -130,7 +151,7 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
     }
     const double reach = std::min(radius * 1.28, std::min(rect.width(), rect.height()) / 2);
     const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
-    const double k = 0.3;   // how far the control points sit from the corner, as a fraction of the reach
+    const double k = 0.3;  // how far the control points sit from the corner, as a fraction of the reach
     path.moveTo(l + reach, t);
     path.lineTo(r - reach, t);
     path.cubicTo(r - reach * k, t, r, t + reach * k, r, t + reach);

@@ -45,6 +45,8 @@ QColor red();
 QColor white();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
+// The colour `fraction` of the way from `from` to `to`, each component (alpha too) blended on its own.
+QColor mix(const QColor& from, const QColor& to, double fraction);
 
 // The display label of an item field key: the fixed labels, else the key with its first character upper-cased.
 QString label(const QString& key);

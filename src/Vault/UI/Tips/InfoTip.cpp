@@ -17,13 +17,7 @@ InfoTip::InfoTip(const QString& text, QWidget* parent) : AnimatedButton(parent),
             [this] { MenuPanelController::shared().showText(text_, this, bubbleWidth); });
 }
 
-QColor InfoTip::glyphColor() const {
-    const QColor rest = Theme::secondary(), hot = Theme::accentColor();
-    const double h = hoverLevel();
-    const auto mix = [h](float a, float b) { return float(a + (b - a) * h); };
-    return QColor::fromRgbF(mix(rest.redF(), hot.redF()), mix(rest.greenF(), hot.greenF()), mix(rest.blueF(), hot.blueF()),
-                            mix(rest.alphaF(), hot.alphaF()));
-}
+QColor InfoTip::glyphColor() const { return Theme::mix(Theme::secondary(), Theme::accentColor(), hoverLevel()); }
 
 void InfoTip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
