@@ -21,13 +21,14 @@ void LookTile::setLook(const QString& iconName, const QString& colorName) {
     update();
 }
 
+double LookTile::cornerRadius() const { return size_ * Theme::tileCornerFraction; }
+
 int LookTile::glyphSize(const QString& iconName, double size) {
     return Theme::roundedPoints(size * (CategoryStyle::brandGlyph(iconName) ? 0.74 : 0.54));
 }
 
 void LookTile::paintBackground(QPainter& painter, const QRectF& rect, const QString& colorName) {
-    painter.fillPath(Theme::continuousRoundedRect(rect, rect.width() * 0.28),
-                     Theme::tileGradient(CategoryStyle::color(colorName), rect));
+    Theme::paintTile(painter, rect, CategoryStyle::color(colorName));
 }
 
 void LookTile::paintEvent(QPaintEvent*) {

@@ -8,24 +8,24 @@ namespace drovane {
 
 class LookTile : public QWidget {
     Q_OBJECT
-public:
+  public:
     LookTile(const QString& iconName, const QString& colorName, double size, QWidget* parent = nullptr);
 
     QString iconName() const { return iconName_; }
     QString colorName() const { return colorName_; }
     void setLook(const QString& iconName, const QString& colorName);
     double tileSize() const { return size_; }
-    double cornerRadius() const { return size_ * 0.28; }
+    double cornerRadius() const;
     int glyphSize() const { return glyphSize(iconName_, size_); }
     // The glyph size of a look tile of `size` showing `iconName`.
     static int glyphSize(const QString& iconName, double size);
     // Paints the tile's square (without the glyph) into `rect`.
     static void paintBackground(QPainter& painter, const QRectF& rect, const QString& colorName);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString iconName_;
     QString colorName_;
     double size_;

@@ -13,14 +13,15 @@ IconTile::IconTile(ItemType type, double size, QWidget* parent) : QWidget(parent
     setFixedSize(side, side);
 }
 
+double IconTile::cornerRadius() const { return size_ * Theme::tileCornerFraction; }
+
 int IconTile::glyphSize() const { return Theme::roundedPoints(size_ * 0.58); }
 
 void IconTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square(0, 0, size_, size_);
-    const QColor colour = Theme::accent(type_);
-    painter.fillPath(Theme::continuousRoundedRect(square, cornerRadius()), Theme::tileGradient(colour, square));
+    Theme::paintTile(painter, square, Theme::accent(type_));
     IconFont::draw(painter, Theme::tileGlyph(type_), square, glyphSize(), Qt::white);
 }
 

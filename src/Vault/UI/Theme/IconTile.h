@@ -10,18 +10,18 @@ namespace drovane {
 
 class IconTile : public QWidget {
     Q_OBJECT
-public:
+  public:
     IconTile(ItemType type, double size, QWidget* parent = nullptr);
 
     ItemType type() const { return type_; }
     double tileSize() const { return size_; }
-    double cornerRadius() const { return size_ * 0.28; }
+    double cornerRadius() const;
     int glyphSize() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     ItemType type_;
     double size_;
 };

@@ -1,6 +1,8 @@
 #include "UI/Theme/Theme.h"
 
 #include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPalette>
 #include <QTextBoundaryFinder>
 #include <cmath>
@@ -133,11 +135,11 @@ Codicon tileGlyph(ItemType type) {
     return Codicon::folder;
 }
 
-QLinearGradient tileGradient(const QColor& color, const QRectF& rect) {
-    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+void paintTile(QPainter& painter, const QRectF& square, const QColor& color) {
+    QLinearGradient gradient(square.topLeft(), square.bottomLeft());
     gradient.setColorAt(0, color.lighter(112));
     gradient.setColorAt(1, color.darker(104));
-    return gradient;
+    painter.fillPath(continuousRoundedRect(square, square.width() * tileCornerFraction), gradient);
 }
 
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {

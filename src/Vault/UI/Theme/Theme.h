@@ -7,12 +7,13 @@
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
-#include <QLinearGradient>
 #include <QPainterPath>
 #include <QString>
 
 #include "Model/ItemType.h"
 #include "UI/Icons/Codicon.h"
+
+class QPainter;
 
 namespace drovane::Theme {
 
@@ -56,8 +57,11 @@ QColor accent(ItemType type);
 // The tile glyph of an item kind.
 Codicon tileGlyph(ItemType type);
 
-// The gentle top-to-bottom gradient of one colour that tiles are filled with.
-QLinearGradient tileGradient(const QColor& color, const QRectF& rect);
+// Tiles (item kinds, looks): a square with rounded corners of this fraction of its side, filled with a gentle
+// top-to-bottom gradient of one colour.
+inline constexpr double tileCornerFraction = 0.28;
+// Paints a tile of `color` filling `square`, without a glyph.
+void paintTile(QPainter& painter, const QRectF& square, const QColor& color);
 
 // A rounded rectangle with smooth (continuous-curvature) corners of radius `radius`.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
