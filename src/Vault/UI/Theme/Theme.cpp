@@ -7,6 +7,8 @@
 #include <QTextBoundaryFinder>
 #include <cmath>
 
+#include "UI/Categories/CategoryStyle.h"
+
 namespace drovane::Theme {
 namespace {
 
@@ -16,8 +18,6 @@ QFont systemFont(int size, std::optional<QFont::Weight> weight) {
     if (weight) font.setWeight(*weight);
     return font;
 }
-
-QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b), 1.0f); }
 
 }  // namespace
 
@@ -96,23 +96,23 @@ QString label(const QString& key) {
 }
 
 QColor accent(ItemType type) {
+    const auto swatch = [](const char* name) { return CategoryStyle::color(QLatin1String(name)); };
     switch (type) {
         case ItemType::login:
-            return rgb(0.2, 0.47, 0.96);
+            return swatch("blue");
         case ItemType::apiKey:
-            return rgb(0.96, 0.56, 0.14);
+            return swatch("orange");
         case ItemType::dbCredential:
-            return rgb(0.2, 0.68, 0.38);
+            return swatch("green");
         case ItemType::webhook:
-            return rgb(0.58, 0.38, 0.9);
-        case ItemType::secureNote:
-            return rgb(0.52, 0.54, 0.6);
+            return swatch("purple");
         case ItemType::sshKey:
-            return rgb(0.12, 0.62, 0.68);
+            return swatch("teal");
+        case ItemType::secureNote:
         case ItemType::category:
-            return rgb(0.52, 0.54, 0.6);
+            return swatch("grey");
     }
-    return rgb(0.52, 0.54, 0.6);
+    return swatch("grey");
 }
 
 Codicon tileGlyph(ItemType type) {

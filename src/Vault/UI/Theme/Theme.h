@@ -52,7 +52,7 @@ QColor mix(const QColor& from, const QColor& to, double fraction);
 // The display label of an item field key: the fixed labels, else the key with its first character upper-cased.
 QString label(const QString& key);
 
-// The accent colour of an item kind (sRGB, opaque).
+// The accent colour of an item kind, taken from the look palette (CategoryStyle::palette; sRGB, opaque).
 QColor accent(ItemType type);
 // The tile glyph of an item kind.
 Codicon tileGlyph(ItemType type);
