@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "AppTest.h"
 #include "Platform/Appearance.h"
@@ -16,8 +17,10 @@
 #include "UI/Theme/DotMatrix.h"
 #include "UI/Theme/HoverHighlight.h"
 #include "UI/Theme/IconTile.h"
+#include "UI/Theme/LevelAnimation.h"
 #include "UI/Theme/SectionLabel.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Tips/InfoTip.h"
 
 using namespace drovane;
 using test::sendEnter;
@@ -213,6 +216,45 @@ TEST_F(CardTest, HotCardWithoutAccentUsesTheDesktopAccent) {
     sendLeave(&card);
     ASSERT_TRUE(test::waitUntil([&] { return card.shadowOpacity() <= 0.03; }));
     EXPECT_EQ(card.borderColor(), Theme::hairline());
+}
+
+TEST(LevelAnimation, EasesOutFromWhereTheLevelStands) {
+    QObject owner;
+    int steps = 0;
+    auto* animation = new LevelAnimation(&owner, 100, [&] { ++steps; });
+    animation->animateTo(1);
+    animation->setCurrentTime(50);
+    const double halfway = animation->level();
+    EXPECT_DOUBLE_EQ(halfway, Theme::easeOut().valueForProgress(0.5));
+    EXPECT_GT(steps, 0);
+    animation->animateTo(0);
+    EXPECT_EQ(animation->startValue(), QVariant(halfway));
+    EXPECT_EQ(animation->endValue(), QVariant(0.0));
+    animation->setCurrentTime(100);
+    EXPECT_EQ(animation->level(), 0);
+}
+
+TEST(LevelAnimation, TimingsOfTheControls) {
+    InfoTip tip(QStringLiteral("Why"));
+    Card card(12, std::nullopt, true, new QWidget);
+    QWidget row;
+    HoverHighlight* highlight = HoverHighlight::install(&row, 6);
+    const struct {
+        QObject* owner;
+        std::vector<int> milliseconds;
+    } cases[] = {
+        {&tip, {Theme::hoverMilliseconds, Theme::pressMilliseconds}},
+        {&card, {Card::hotMilliseconds}},
+        {highlight, {Theme::hoverMilliseconds}},
+    };
+    for (const auto& c : cases) {
+        const auto animations = c.owner->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(animations.size(), qsizetype(c.milliseconds.size())) << c.owner->metaObject()->className();
+        for (qsizetype i = 0; i < animations.size(); ++i) {
+            EXPECT_EQ(animations[i]->duration(), c.milliseconds[size_t(i)]) << c.owner->metaObject()->className();
+            EXPECT_EQ(animations[i]->easingCurve(), Theme::easeOut()) << c.owner->metaObject()->className();
+        }
+    }
 }
 
 TEST(ScreenCapturePolicy, ReadsTheSettingEachTimeAWindowIsConfigured) {

@@ -1,8 +1,8 @@
 #include "UI/Buttons/AnimatedButton.h"
 
 #include <QEvent>
-#include <QVariantAnimation>
 
+#include "UI/Theme/LevelAnimation.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -11,37 +11,21 @@ AnimatedButton::AnimatedButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    hoverAnimation_ = new QVariantAnimation(this);
-    hoverAnimation_->setDuration(Theme::hoverMilliseconds);
-    hoverAnimation_->setEasingCurve(Theme::easeOut());
-    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hoverLevel_ = value.toDouble();
-        update();
-    });
-    pressAnimation_ = new QVariantAnimation(this);
-    pressAnimation_->setDuration(Theme::pressMilliseconds);
-    pressAnimation_->setEasingCurve(Theme::easeOut());
-    connect(pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        pressLevel_ = value.toDouble();
-        update();
-    });
-    connect(this, &QAbstractButton::pressed, this, [this] { animate(pressAnimation_, pressLevel_, 1); });
-    connect(this, &QAbstractButton::released, this, [this] { animate(pressAnimation_, pressLevel_, 0); });
+    hoverAnimation_ = new LevelAnimation(this, Theme::hoverMilliseconds, [this] { update(); });
+    pressAnimation_ = new LevelAnimation(this, Theme::pressMilliseconds, [this] { update(); });
+    connect(this, &QAbstractButton::pressed, this, [this] { pressAnimation_->animateTo(1); });
+    connect(this, &QAbstractButton::released, this, [this] { pressAnimation_->animateTo(0); });
 }
 
-void AnimatedButton::animate(QVariantAnimation* animation, double from, double to) {
-    animation->stop();
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->start();
-}
+double AnimatedButton::hoverLevel() const { return hoverAnimation_->level(); }
+double AnimatedButton::pressLevel() const { return pressAnimation_->level(); }
 
 void AnimatedButton::updateHovering(bool pointerInside) {
     pointerInside_ = pointerInside;
     const bool hovering = pointerInside && isEnabled();
     if (hovering == hovering_) return;
     hovering_ = hovering;
-    animate(hoverAnimation_, hoverLevel_, hovering ? 1 : 0);
+    hoverAnimation_->animateTo(hovering ? 1 : 0);
 }
 
 void AnimatedButton::enterEvent(QEnterEvent* event) {

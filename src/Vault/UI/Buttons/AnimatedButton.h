@@ -5,35 +5,32 @@
 
 #include <QAbstractButton>
 
-class QVariantAnimation;
-
 namespace drovane {
+
+class LevelAnimation;
 
 class AnimatedButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit AnimatedButton(QWidget* parent = nullptr);
 
     bool isHovering() const { return hovering_; }
     // 0 = resting, 1 = fully hovered / pressed; between while animating.
-    double hoverLevel() const { return hoverLevel_; }
-    double pressLevel() const { return pressLevel_; }
+    double hoverLevel() const;
+    double pressLevel() const;
 
-protected:
+  protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void updateHovering(bool pointerInside);
-    static void animate(QVariantAnimation* animation, double from, double to);
 
     bool pointerInside_ = false;
     bool hovering_ = false;
-    double hoverLevel_ = 0;
-    double pressLevel_ = 0;
-    QVariantAnimation* hoverAnimation_;
-    QVariantAnimation* pressAnimation_;
+    LevelAnimation* hoverAnimation_;
+    LevelAnimation* pressAnimation_;
 };
 
 }  // namespace drovane

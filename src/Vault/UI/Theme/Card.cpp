@@ -3,8 +3,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
+#include "UI/Theme/LevelAnimation.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -31,23 +31,20 @@ Card::Card(double padding, std::optional<QColor> accent, bool interactive, QWidg
 
     shadow_ = new QGraphicsDropShadowEffect(this);
     setGraphicsEffect(shadow_);
-    animation_ = new QVariantAnimation(this);
-    animation_->setDuration(hotMilliseconds);
-    animation_->setEasingCurve(Theme::easeOut());
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hotness_ = value.toDouble();
-        applyHotness();
-    });
+    animation_ = new LevelAnimation(this, hotMilliseconds, [this] { applyHotness(); });
     applyHotness();
 }
 
+double Card::hotness() const { return animation_->level(); }
+
 QColor Card::borderColor() const {
     const QColor hot = Theme::withOpacity(accent_.value_or(Theme::accentColor()), 0.45);
-    return hotness_ <= 0 ? Theme::hairline() : hotness_ >= 1 ? hot : mix(Theme::hairline(), hot, hotness_);
+    const double h = hotness();
+    return h <= 0 ? Theme::hairline() : h >= 1 ? hot : mix(Theme::hairline(), hot, h);
 }
-double Card::shadowOpacity() const { return mix(0.03, 0.1, hotness_); }
-double Card::shadowRadius() const { return mix(2, 12, hotness_); }
-double Card::shadowOffsetY() const { return mix(1, 4, hotness_); }
+double Card::shadowOpacity() const { return mix(0.03, 0.1, hotness()); }
+double Card::shadowRadius() const { return mix(2, 12, hotness()); }
+double Card::shadowOffsetY() const { return mix(1, 4, hotness()); }
 
 void Card::applyHotness() {
     shadow_->setColor(QColor::fromRgbF(0, 0, 0, float(shadowOpacity())));
@@ -61,10 +58,7 @@ void Card::setHovering(bool hovering) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
     if (!interactive_) return;
-    animation_->stop();
-    animation_->setStartValue(hotness_);
-    animation_->setEndValue(hovering ? 1.0 : 0.0);
-    animation_->start();
+    animation_->animateTo(hovering ? 1.0 : 0.0);
 }
 
 void Card::enterEvent(QEnterEvent* event) {

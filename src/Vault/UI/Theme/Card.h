@@ -8,13 +8,14 @@
 #include <optional>
 
 class QGraphicsDropShadowEffect;
-class QVariantAnimation;
 
 namespace drovane {
 
+class LevelAnimation;
+
 class Card : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr double cornerRadius = 12;
     static constexpr int hotMilliseconds = 150;
 
@@ -29,21 +30,21 @@ public:
     double shadowRadius() const;
     double shadowOffsetY() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-private:
+  private:
     void setHovering(bool hovering);
+    double hotness() const;
     void applyHotness();
 
     QWidget* content_;
     std::optional<QColor> accent_;
     bool interactive_;
     bool hovering_ = false;
-    double hotness_ = 0;
-    QVariantAnimation* animation_;
+    LevelAnimation* animation_;
     QGraphicsDropShadowEffect* shadow_;
 };
 

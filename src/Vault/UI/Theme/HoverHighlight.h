@@ -4,33 +4,33 @@
 
 #include <QObject>
 
-class QVariantAnimation;
 class QWidget;
 
 namespace drovane {
 
+class LevelAnimation;
+
 class HoverHighlight : public QObject {
     Q_OBJECT
-public:
+  public:
     // Installs the highlight on `target` (which becomes its parent) and returns it.
     static HoverHighlight* install(QWidget* target, double radius);
 
     bool isHovering() const { return hovering_; }
     // 0 = clear, 1 = fully highlighted.
-    double level() const { return level_; }
+    double level() const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     HoverHighlight(QWidget* target, double radius);
     void setHovering(bool hovering);
 
     QWidget* target_;
     double radius_;
     bool hovering_ = false;
-    double level_ = 0;
-    QVariantAnimation* animation_;
+    LevelAnimation* animation_;
 };
 
 }  // namespace drovane
