@@ -7,8 +7,8 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
-#include <QWidget>
 #include <QVariantAnimation>
+#include <QWidget>
 #include <cmath>
 
 #include "Platform/ReducedMotion.h"
@@ -39,20 +39,33 @@ QPainterPath unevenRoundedRect(const QRectF& r, double top, double bottom) {
     path.lineTo(r.right() - top, r.top());
     path.quadTo(r.right(), r.top(), r.right(), r.top() + top);
     path.lineTo(r.right(), r.bottom() - bottom);
-    path.cubicTo(r.right(), r.bottom() - bottom * 0.3, r.right() - bottom * 0.3, r.bottom(), r.right() - bottom, r.bottom());
+    path.cubicTo(r.right(), r.bottom() - bottom * 0.3, r.right() - bottom * 0.3, r.bottom(), r.right() - bottom,
+                 r.bottom());
     path.lineTo(r.left() + bottom, r.bottom());
-    path.cubicTo(r.left() + bottom * 0.3, r.bottom(), r.left(), r.bottom() - bottom * 0.3, r.left(), r.bottom() - bottom);
+    path.cubicTo(r.left() + bottom * 0.3, r.bottom(), r.left(), r.bottom() - bottom * 0.3, r.left(),
+                 r.bottom() - bottom);
     path.lineTo(r.left(), r.top() + top);
     path.quadTo(r.left(), r.top(), r.left() + top, r.top());
     path.closeSubpath();
     return path;
 }
 
+// The detail line's font: the system font at 12 points, made once like Theme's fonts.
+const QFont& notchDetailFont() {
+    static const QFont font = [] {
+        QFont result = QApplication::font();
+        result.setPixelSize(12);
+        return result;
+    }();
+    return font;
+}
+
 class NotchPanel : public QWidget {
-public:
+  public:
     explicit NotchPanel(NotchHUD& hud)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                               Qt::NoDropShadowWindowHint),
           hud_(hud) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -60,7 +73,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -74,7 +87,8 @@ protected:
         const QSizeF shape = hud_.shapeSize();
         // The shape hangs from the top edge, centred.
         const QRectF shapeRect((width() - shape.width()) / 2, 0, shape.width(), shape.height());
-        painter.fillPath(unevenRoundedRect(shapeRect, notched ? 0 : NotchHUD::topRadius, NotchHUD::bottomRadius), Qt::black);
+        painter.fillPath(unevenRoundedRect(shapeRect, notched ? 0 : NotchHUD::topRadius, NotchHUD::bottomRadius),
+                         Qt::black);
 
         if (hud_.contentOpacity() <= 0) return;
         painter.setOpacity(hud_.contentOpacity());
@@ -86,11 +100,8 @@ protected:
         } else {
             appIcon.paint(&painter, icon.toRect());
         }
-        QFont titleFont = QApplication::font();
-        titleFont.setPixelSize(13);
-        titleFont.setWeight(QFont::DemiBold);
-        QFont detailFont = QApplication::font();
-        detailFont.setPixelSize(12);
+        const QFont& titleFont = Theme::headline();
+        const QFont& detailFont = notchDetailFont();
         const QFontMetricsF titleMetrics(titleFont), detailMetrics(detailFont);
         const double textLeft = icon.right() + 12;
         const double block = titleMetrics.height() + 2 + detailMetrics.height();
@@ -103,10 +114,11 @@ protected:
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.65f));
         painter.setFont(detailFont);
         painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),
-                         Qt::AlignLeft | Qt::TextSingleLine, detailMetrics.elidedText(hud_.message().detail, Qt::ElideRight, textWidth));
+                         Qt::AlignLeft | Qt::TextSingleLine,
+                         detailMetrics.elidedText(hud_.message().detail, Qt::ElideRight, textWidth));
     }
 
-private:
+  private:
     NotchHUD& hud_;
 };
 
@@ -161,7 +173,8 @@ NotchHUD::~NotchHUD() { delete panel_; }
 
 QSizeF NotchHUD::shapeSize() const {
     const bool notched = geometry_.notchHeight > 0;
-    const QSizeF collapsed(notched ? geometry_.notchWidth : collapsedWidth, notched ? geometry_.notchHeight : collapsedHeight);
+    const QSizeF collapsed(notched ? geometry_.notchWidth : collapsedWidth,
+                           notched ? geometry_.notchHeight : collapsedHeight);
     const QSizeF open(panelWidth, geometry_.notchHeight + contentHeight);
     return collapsed + (open - collapsed) * openness_;
 }
