@@ -255,6 +255,23 @@ TEST_F(MotionGlyphTest, ReducedMotionKeepsItStill) {
     EXPECT_EQ(glyph->pose(), IconPose::rest);
 }
 
+TEST_F(MotionGlyphTest, OneChangeAsksForReducedMotionOnceForAllItsGlyphs) {
+    int asked = 0;
+    ReducedMotion::setLookup([this, &asked] {
+        ++asked;
+        return reduced;
+    });
+    auto lock = make(QStringLiteral("drovane.lock")), key = make(QStringLiteral("key")),
+         heart = make(QStringLiteral("heart"));
+    pulse.bump();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(lock->isPlaying() && key->isPlaying() && heart->isPlaying());
+    pulse.setValue(pulse.value());
+    EXPECT_EQ(asked, 1) << "no change, no question";
+    pulse.bump();
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(MotionGlyphTest, IconFontNamesTakeTheVaultCoresPoses) {
     auto key = make(QStringLiteral("key"));
     pulse.bump();

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "Motion/IconMotion.h"
-#include "Platform/ReducedMotion.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/DrovaneGlyphs/DrovaneGlyph.h"
 #include "UI/Icons/IconFont.h"
@@ -57,11 +56,13 @@ IconPose MotionGlyph::pose() const {
     const auto seconds = elapsed();
     if (!seconds) return IconPose::rest;
     const QByteArray name = iconName_.toUtf8();
-    return IconMotion::forIcon(std::string_view(name.constData(), size_t(name.size()))).pose(*seconds / IconMotion::duration);
+    return IconMotion::forIcon(std::string_view(name.constData(), size_t(name.size())))
+        .pose(*seconds / IconMotion::duration);
 }
 
 void MotionGlyph::play() {
-    if (ReducedMotion::isEnabled()) return;
+    // Only the pulse plays a glyph; it asks for reduced motion once for all the glyphs it reaches.
+    if (pulse_->motionReduced()) return;
     // A play that is still running starts again from its beginning.
     start_ = clock_();
     frames_->start();
