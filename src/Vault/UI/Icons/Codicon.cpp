@@ -1,7 +1,5 @@
 #include "UI/Icons/Codicon.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
 
@@ -54,15 +52,10 @@ QIcon image(Codicon icon, int size) {
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        QFont font = IconFont::available() ? IconFont::font(size) : QFont();
-        if (!IconFont::available()) font.setPixelSize(size);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        const QString text = character(icon);
-        const QFontMetricsF metrics(font);
-        const QSizeF textSize(metrics.horizontalAdvance(text), metrics.height());
-        const QPointF origin((size - textSize.width()) * 0.5, (size - textSize.height()) * 0.5 + metrics.ascent());
-        painter.drawText(origin, text);
+        const bool bundled = IconFont::available();
+        QFont font = bundled ? IconFont::font(size) : QFont();
+        if (!bundled) font.setPixelSize(size);
+        IconFont::drawCentred(painter, font, character(icon), QRectF(0, 0, size, size), Qt::black);
     }
     QIcon result(pixmap);
     result.setIsMask(true);

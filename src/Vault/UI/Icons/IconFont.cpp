@@ -26,14 +26,15 @@ QFont font(double size) {
 }
 
 void draw(QPainter& painter, Codicon icon, const QRectF& rect, double size, const QColor& color) {
-    const QFont glyphFont = font(size);
-    const QString text = Codicons::character(icon);
-    const QFontMetricsF metrics(glyphFont);
-    // Centre the glyph's advance box rather than its ink, as text layout does.
+    drawCentred(painter, font(size), Codicons::character(icon), rect, color);
+}
+
+void drawCentred(QPainter& painter, const QFont& font, const QString& text, const QRectF& rect, const QColor& color) {
+    const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
     const QPointF origin(rect.center().x() - width / 2, rect.center().y() - metrics.height() / 2 + metrics.ascent());
     painter.save();
-    painter.setFont(glyphFont);
+    painter.setFont(font);
     painter.setPen(color);
     painter.drawText(origin, text);
     painter.restore();

@@ -25,4 +25,8 @@ QFont font(double size);
 // Draws one glyph of `size` centred in `rect` in `color`.
 void draw(QPainter& painter, Codicon icon, const QRectF& rect, double size, const QColor& color);
 
+// Draws `text` in `font` and `color` with its advance box (not its ink) centred in `rect`, as text layout centres;
+// the painter's font and pen are left as they were.
+void drawCentred(QPainter& painter, const QFont& font, const QString& text, const QRectF& rect, const QColor& color);
+
 }  // namespace drovane::IconFont
