@@ -7,7 +7,7 @@
 
 #include "UI/Buttons/IconButton.h"
 #include "UI/Inputs/FlagBinding.h"
-#include "UI/Theme/Theme.h"
+#include "UI/Inputs/PlainField.h"
 
 namespace drovane {
 
@@ -19,15 +19,10 @@ PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool a
     layout->setSpacing(8);
 
     field_ = new QLineEdit(this);
-    field_->setFrame(false);
+    PlainField::apply(field_);
     field_->setPlaceholderText(title);
     field_->setAlignment(alignment | Qt::AlignVCenter);
-    field_->setFont(Theme::body());
-    // Keep the field transparent like a plain text field: the container draws any surface.
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    field_->setPalette(palette);
     layout->addWidget(field_, 1);
 
     eye_ = new IconButton(Codicon::eye, QString(), PillKind::ghost, 24, this);

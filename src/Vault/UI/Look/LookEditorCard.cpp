@@ -8,6 +8,7 @@
 
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryStyle.h"
+#include "UI/Inputs/PlainField.h"
 #include "UI/Look/LookTile.h"
 #include "UI/Look/StylePicker.h"
 #include "UI/Theme/Theme.h"
@@ -17,10 +18,10 @@ namespace {
 
 // The name field's surface: primary at 0.06 in a rounded rectangle of radius 8.
 class FieldSurface : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -54,12 +55,8 @@ LookEditorCard::LookEditorCard(const QString& title, const QString& confirmTitle
     auto* surfaceLayout = new QHBoxLayout(surface);
     surfaceLayout->setContentsMargins(12, 0, 12, 0);
     nameField_ = new QLineEdit(name);
-    nameField_->setFrame(false);
+    PlainField::apply(nameField_);
     nameField_->setPlaceholderText(namePlaceholder);
-    nameField_->setFont(Theme::body());
-    QPalette fieldPalette = nameField_->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    nameField_->setPalette(fieldPalette);
     surfaceLayout->addWidget(nameField_);
     nameRow->addWidget(surface, 1);
     layout->addLayout(nameRow);
