@@ -10,6 +10,7 @@
 
 #include "Crypto/AEAD.h"
 #include "Crypto/VaultKey.h"
+#include "Model/CanonicalText.h"
 #include "Model/JSONCoding.h"
 #include "Model/ManifestFile.h"
 #include "Model/Timestamp.h"
@@ -17,7 +18,6 @@
 #include "Store/VaultFiles.h"
 #include "Sync/GitBlob.h"
 #include "Sync/SyncError.h"
-#include "Model/CanonicalText.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -34,8 +34,7 @@ Manifest placeholderManifest(const UUID& deviceID) { return Manifest(0, deviceID
 // The UUID of an item file name ("<UUID>.vitem", either case), or nullopt for any other name.
 std::optional<UUID> itemIDFromFileName(const std::string& name) {
     if (name.empty() || name.front() == '.' || name.size() <= itemExtension.size()) return std::nullopt;
-    if (name.compare(name.size() - itemExtension.size(), itemExtension.size(), itemExtension) != 0)
-        return std::nullopt;
+    if (name.compare(name.size() - itemExtension.size(), itemExtension.size(), itemExtension) != 0) return std::nullopt;
     return UUID::parse(std::string_view(name).substr(0, name.size() - itemExtension.size()));
 }
 
@@ -43,9 +42,8 @@ std::string itemFileName(const UUID& id) { return id.uuidString() + itemExtensio
 
 bool isValidLocalSecretName(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
 }
 
 bool isAuthOrCorruptData(const VaultError& e) {
@@ -124,7 +122,8 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
 std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID& deviceID) {
     Bytes data = VaultFiles::read(folder / VaultHeader::fileName, VaultHeader::fileName);
     VaultHeader header = VaultHeader::decode(data);
-    std::shared_ptr<VaultStore> store(new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID));
+    std::shared_ptr<VaultStore> store(
+        new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID));
     store->readTouchIDSlot();
     return store;
 }
@@ -248,8 +247,8 @@ void VaultStore::unlock(const SecureBytes& vaultKey, bool headerProven) {
 
 void VaultStore::migrateLegacyTouchIDSlot() {
     VaultHeader current = header();
-    auto firstEnclave = std::find_if(current.slots.begin(), current.slots.end(),
-                                     [](const KeySlot& s) { return s.isSecureEnclave(); });
+    auto firstEnclave =
+        std::find_if(current.slots.begin(), current.slots.end(), [](const KeySlot& s) { return s.isSecureEnclave(); });
     if (firstEnclave == current.slots.end()) return;
     if (!hasSecureEnclaveSlot()) writeTouchIDSlot(*firstEnclave);
     std::erase_if(current.slots, [](const KeySlot& s) { return s.isSecureEnclave(); });
@@ -329,7 +328,15 @@ void VaultStore::changePassword(const SecureBytes& oldPassword, const SecureByte
 
 fs::path VaultStore::itemPath(const UUID& id) const { return itemsURL() / itemFileName(id); }
 
-uint64_t VaultStore::nextVersion(const UUID& id) {
+std::optional<Bytes> VaultStore::currentItemFile(const UUID& id) {
+    try {
+        return VaultFiles::readIfPresent(itemPath(id), itemFileName(id));
+    } catch (const std::exception&) {
+        return std::nullopt;  // an unreadable file is treated as absent: nothing of it can be kept
+    }
+}
+
+uint64_t VaultStore::nextVersion(const UUID& id, const std::optional<Bytes>& currentFile) {
     uint64_t current;
     {
         std::lock_guard snapshot(snapshotMutex_);  // no copy of the manifest: saves must stay cheap in large vaults
@@ -338,10 +345,9 @@ uint64_t VaultStore::nextVersion(const UUID& id) {
     // A sync round writes pulled item files first and the manifest at its end: a save in between must still number
     // above the file it replaces, or the round's manifest would make the saved file look rolled back.
     try {
-        if (auto data = VaultFiles::readIfPresent(itemPath(id), itemFileName(id)))
-            current = std::max(current, ItemFile::decodeHeader(*data).version());
+        if (currentFile) current = std::max(current, ItemFile::decodeHeader(*currentFile).version());
     } catch (const std::exception&) {
-        // An unreadable file has no version to respect.
+        // An unreadable header has no version to respect.
     }
     return current + 1;
 }
@@ -407,12 +413,13 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
     if (stampingNow) overview.updatedAt = now();
-    uint64_t version = nextVersion(overview.id());
+    std::optional<Bytes> currentFile = currentItemFile(overview.id());
+    uint64_t version = nextVersion(overview.id(), currentFile);
 
     std::optional<ItemDetails> withHistory;
-    if (version >= 2) {
+    if (version >= 2 && currentFile) {
         try {
-            withHistory = details.recordingChanges(this->details(overview.id()), overview.updatedAt);
+            withHistory = details.recordingChanges(ItemFile::decodeDetails(*currentFile, keys), overview.updatedAt);
         } catch (const std::exception&) {
             // An unreadable earlier version cannot contribute history; the new details are stored as given.
         }
@@ -431,16 +438,20 @@ void VaultStore::deleteItem(const UUID& id) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
     Timestamp stamp = now();
+    std::optional<Bytes> currentFile = currentItemFile(id);
     std::optional<ItemOverview> overview;
-    try {
-        Bytes data = VaultFiles::read(itemPath(id), itemFileName(id));
-        overview = ItemFile::decodeOverview(data, keys).overview;
-    } catch (const std::exception&) {
+    if (currentFile) {
+        try {
+            overview = ItemFile::decodeOverview(*currentFile, keys).overview;
+        } catch (const std::exception&) {
+            // An unreadable overview gives way to the placeholder below.
+        }
+    }
+    if (!overview)
         overview.emplace(id, ItemType::secureNote, "Deleted item", std::nullopt, std::vector<std::string>{},
                          std::vector<std::string>{}, std::vector<std::string>{}, std::nullopt, false, stamp, stamp);
-    }
     overview->updatedAt = stamp;
-    uint64_t version = nextVersion(id);
+    uint64_t version = nextVersion(id, currentFile);
     Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys);
     AtomicFile::write(file, itemPath(id));
     Manifest next = manifest();
@@ -603,7 +614,8 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     }
     bool madeRevisions = !history.empty();
     history.insert(history.end(), winner.details.history.begin(), winner.details.history.end());
-    if (history.size() > ItemDetails::historyCap) history.erase(history.begin() + ItemDetails::historyCap, history.end());
+    if (history.size() > ItemDetails::historyCap)
+        history.erase(history.begin() + ItemDetails::historyCap, history.end());
 
     ItemOverview overview = winner.decoded.overview;
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())

@@ -36,7 +36,7 @@
 namespace drovane {
 
 class VaultStore {
-public:
+  public:
     static inline const std::string touchIDSlotFileName = "touchid.slot";
     static inline const std::string syncStateFileName = "sync.json";
 
@@ -124,7 +124,7 @@ public:
     void replaceManifest(const Manifest& manifest);
     void applyRemoteHeader(ByteView data);
 
-private:
+  private:
     VaultStore(std::filesystem::path url, VaultHeader header, Manifest manifest, UUID deviceID);
 
     void installKeys(SecureBytes vaultKey);
@@ -136,8 +136,10 @@ private:
     void readTouchIDSlot();
     const VaultKeys& requireKeys() const;
     std::filesystem::path itemPath(const UUID& id) const;
-    // One above both the manifest's entry and the version of the item file on disk.
-    uint64_t nextVersion(const UUID& id);
+    // The item's file as it is on disk, or nullopt when it is absent or cannot be read.
+    std::optional<Bytes> currentItemFile(const UUID& id);
+    // One above both the manifest's entry and the version in `currentFile`'s header (when it reads).
+    uint64_t nextVersion(const UUID& id, const std::optional<Bytes>& currentFile);
     std::filesystem::path localSecretPath(const std::string& name) const;
     void setManifest(Manifest manifest);
     void setHeader(VaultHeader header);

@@ -32,7 +32,7 @@ SecureBytes vaultKeyOf(VaultStore& store) {
 }
 
 class VaultStoreTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     fs::path folder = dir / "parent" / "my.vault";
     UUID device = UUID::random();
@@ -157,8 +157,7 @@ TEST_F(VaultStoreTest, WrongPasswordOrKeyFailsAndLeavesTheStoreLocked) {
     auto store = VaultStore::open(folder, device);
     EXPECT_EQ(errorKindOf([&] { store->unlock(test::password("wrong")); }), VaultError::Kind::authenticationFailed);
     EXPECT_FALSE(store->isUnlocked());
-    EXPECT_EQ(errorKindOf([&] { store->unlockWithVaultKey(SecureBytes(16)); }),
-              VaultError::Kind::authenticationFailed);
+    EXPECT_EQ(errorKindOf([&] { store->unlockWithVaultKey(SecureBytes(16)); }), VaultError::Kind::authenticationFailed);
 
     // A failed unlock of an unlocked store drops the keys it held.
     store->unlock(test::password());
@@ -360,6 +359,62 @@ TEST_F(VaultStoreTest, DeleteWritesATombstoneThatIsNeitherListedNorReadable) {
     auto placeholder = store->overview(*store->itemData(broken));
     EXPECT_EQ(placeholder.overview.title, "Deleted item");
     EXPECT_EQ(placeholder.overview.type, ItemType::secureNote);
+}
+
+TEST_F(VaultStoreTest, SaveAndDeleteOverADamagedFileUseWhatStillReadsOfIt) {
+    // The manifest says version 1; the file on disk is version 7 (password "seven") as each case leaves it. A header
+    // that reads sets the next version, details that still open become history, and an overview that still opens
+    // goes into the tombstone.
+    struct Case {
+        const char* name;
+        std::function<void(Bytes& file)> damage;  // an empty result removes the file
+        uint64_t written;
+        bool keepsHistory;
+        bool keepsOverview;
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](Bytes&) {}, 8, true, true},
+        {"missing", [](Bytes& file) { file.clear(); }, 2, false, false},
+        {"garbage", [](Bytes& file) { file = toBytes("garbage"); }, 2, false, false},
+        {"overview box damaged", [](Bytes& file) { file[ItemFileHeader::size + 4] ^= 1; }, 8, true, false},
+        {"details box damaged", [](Bytes& file) { file.back() ^= 1; }, 8, false, true},
+    };
+    auto store = test::makeVault(folder, device);
+    auto prepare = [&](const Case& c) {
+        auto item = store->save(test::loginOverview("mail"), test::loginDetails("one"));
+        ItemDetails seven = test::loginDetails("seven");
+        Bytes file = store->withVaultKey(
+            [&](const SecureBytes& key) { return ItemFile::encode(item, &seven, 7, false, VaultKeys(key)); });
+        c.damage(file);
+        fs::path path = folder / "items" / (item.id().uuidString() + ".vitem");
+        if (file.empty())
+            fs::remove(path);
+        else
+            writeBytes(path, file);
+        return item;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto saved = store->save(prepare(c), test::loginDetails("eight"));
+        EXPECT_EQ(store->overview(*store->itemData(saved.id())).header.version(), c.written);
+        EXPECT_EQ(store->manifest().version(saved.id()), c.written);
+        ItemDetails details = store->details(saved.id());
+        EXPECT_EQ(details.fields.at("password"), "eight");
+        if (c.keepsHistory) {
+            ASSERT_EQ(details.history.size(), 1u);
+            EXPECT_EQ(details.history[0].value, "seven");
+        } else {
+            EXPECT_TRUE(details.history.empty());
+        }
+
+        UUID deleted = prepare(c).id();
+        store->deleteItem(deleted);
+        auto tombstone = store->overview(*store->itemData(deleted));
+        EXPECT_TRUE(tombstone.header.deleted());
+        EXPECT_EQ(tombstone.header.version(), c.written);
+        EXPECT_EQ(store->manifest().version(deleted), c.written);
+        EXPECT_EQ(tombstone.overview.title, c.keepsOverview ? "mail" : "Deleted item");
+    }
 }
 
 TEST_F(VaultStoreTest, LoadOfAnEmptyVaultFindsNothingAndWritesNoManifest) {
