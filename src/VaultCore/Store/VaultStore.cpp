@@ -389,7 +389,7 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
         if (!seen.contains(listed)) result.corrupt.push_back(listed);
 
     if (manifestChanged) {
-        setManifest(next);
+        setManifest(std::move(next));
         writeManifest(true);
     }
     std::stable_sort(result.items.begin(), result.items.end(),
@@ -426,11 +426,7 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
     }
     Bytes file = ItemFile::encode(overview, withHistory ? &*withHistory : &details, version, false, keys);
     AtomicFile::write(file, itemPath(overview.id()));
-    {
-        std::lock_guard snapshot(snapshotMutex_);
-        manifest_.set(version, overview.id());
-    }
-    writeManifest(true);
+    recordVersion(overview.id(), version);
     return overview;
 }
 
@@ -454,9 +450,14 @@ void VaultStore::deleteItem(const UUID& id) {
     uint64_t version = nextVersion(id, currentFile);
     Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys);
     AtomicFile::write(file, itemPath(id));
-    Manifest next = manifest();
-    next.set(version, id);
-    setManifest(std::move(next));
+    recordVersion(id, version);
+}
+
+void VaultStore::recordVersion(const UUID& id, uint64_t version) {
+    {
+        std::lock_guard snapshot(snapshotMutex_);  // in place: saves must stay cheap in large vaults
+        manifest_.set(version, id);
+    }
     writeManifest(true);
 }
 

@@ -140,6 +140,8 @@ class VaultStore {
     std::optional<Bytes> currentItemFile(const UUID& id);
     // One above both the manifest's entry and the version in `currentFile`'s header (when it reads).
     uint64_t nextVersion(const UUID& id, const std::optional<Bytes>& currentFile);
+    // Enters the item's new version in the manifest and writes the manifest with the next generation.
+    void recordVersion(const UUID& id, uint64_t version);
     std::filesystem::path localSecretPath(const std::string& name) const;
     void setManifest(Manifest manifest);
     void setHeader(VaultHeader header);
