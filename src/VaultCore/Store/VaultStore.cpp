@@ -153,11 +153,6 @@ void VaultStore::setManifest(Manifest manifest) {
     manifest_ = std::move(manifest);
 }
 
-void VaultStore::setHeader(VaultHeader header) {
-    std::lock_guard guard(snapshotMutex_);
-    header_ = std::move(header);
-}
-
 void VaultStore::readTouchIDSlot() {
     try {
         auto data = VaultFiles::readIfPresent(url_ / touchIDSlotFileName, touchIDSlotFileName);
@@ -263,14 +258,17 @@ void VaultStore::writeTouchIDSlot(const KeySlot& slot) {
 
 void VaultStore::writeHeader(const VaultHeader& header) {
     requireKeys();
-    Bytes bytes = header.encoded();
+    replaceHeader(header, header.encoded(), true);
+}
+
+void VaultStore::replaceHeader(VaultHeader header, const Bytes& bytes, bool bumpingGeneration) {
     AtomicFile::write(bytes, url_ / VaultHeader::fileName);
     {
         std::lock_guard guard(snapshotMutex_);
-        header_ = header;
+        header_ = std::move(header);
         manifest_.headerHash = ManifestFile::sha256(bytes);
     }
-    writeManifest(true);
+    writeManifest(bumpingGeneration);
 }
 
 void VaultStore::writeManifest(bool bumpingGeneration) {
@@ -649,13 +647,7 @@ void VaultStore::applyRemoteHeader(ByteView data) {
     size_t before = received.slots.size();
     std::erase_if(received.slots, [](const KeySlot& s) { return s.isSecureEnclave(); });
     Bytes bytes = received.slots.size() == before ? Bytes(data.begin(), data.end()) : received.encoded();
-    AtomicFile::write(bytes, url_ / VaultHeader::fileName);
-    {
-        std::lock_guard snapshot(snapshotMutex_);
-        header_ = std::move(received);
-        manifest_.headerHash = ManifestFile::sha256(bytes);
-    }
-    writeManifest(false);
+    replaceHeader(std::move(received), bytes, false);
 }
 
 }  // namespace drovane

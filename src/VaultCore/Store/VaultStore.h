@@ -133,6 +133,9 @@ class VaultStore {
     void migrateLegacyTouchIDSlot();
     void writeTouchIDSlot(const KeySlot& slot);
     void writeHeader(const VaultHeader& header);
+    // Writes `bytes` (which decode to `header`) as the header file, makes `header` current and names the bytes' hash
+    // in the manifest, which is written with the next generation when `bumpingGeneration`.
+    void replaceHeader(VaultHeader header, const Bytes& bytes, bool bumpingGeneration);
     void readTouchIDSlot();
     const VaultKeys& requireKeys() const;
     std::filesystem::path itemPath(const UUID& id) const;
@@ -144,7 +147,6 @@ class VaultStore {
     void recordVersion(const UUID& id, uint64_t version);
     std::filesystem::path localSecretPath(const std::string& name) const;
     void setManifest(Manifest manifest);
-    void setHeader(VaultHeader header);
 
     const std::filesystem::path url_;
     const UUID deviceID_;
