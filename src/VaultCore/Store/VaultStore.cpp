@@ -102,7 +102,8 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
 
         std::shared_ptr<VaultStore> store(new VaultStore(folder, std::move(header), std::move(manifest), deviceID));
         store->readTouchIDSlot();
-        store->installKeys(std::move(vaultKey));
+        auto keys = std::make_unique<VaultKeys>(vaultKey);  // derived before the key moves into the store
+        store->installKeys(std::move(keys), std::move(vaultKey));
         // The manifest goes first and the header last: "vault.vhdr" is what marks a folder as holding a vault, so
         // a failure before it leaves a folder that can simply be created again.
         wroteManifest = true;
@@ -168,8 +169,7 @@ void VaultStore::readTouchIDSlot() {
 
 // MARK: - Unlocking
 
-void VaultStore::installKeys(SecureBytes vaultKey) {
-    auto keys = std::make_unique<VaultKeys>(vaultKey);
+void VaultStore::installKeys(std::unique_ptr<VaultKeys> keys, SecureBytes vaultKey) {
     if (keys_) keys_->wipe();
     if (vaultKey_) vaultKey_->wipe();
     keys_ = std::move(keys);
@@ -208,26 +208,23 @@ void VaultStore::unlock(const SecureBytes& vaultKey, bool headerProven) {
     std::lock_guard guard(mutex_);
     try {
         if (vaultKey.count() != VaultKey::byteCount) throw VaultError::authenticationFailed();
+        auto keys = std::make_unique<VaultKeys>(vaultKey);
         Manifest decoded = placeholderManifest(deviceID_);
-        {
-            VaultKeys keys(vaultKey);
-            Bytes manifestBytes = VaultFiles::read(url_ / Manifest::fileName, Manifest::fileName);
-            try {
-                decoded = ManifestFile::decode(manifestBytes, keys.manifest());
-            } catch (const VaultError&) {
-                throw VaultError::corruptManifest();
-            }
-            keys.wipe();
+        Bytes manifestBytes = VaultFiles::read(url_ / Manifest::fileName, Manifest::fileName);
+        try {
+            decoded = ManifestFile::decode(manifestBytes, keys->manifest());
+        } catch (const VaultError&) {
+            throw VaultError::corruptManifest();
         }
         Bytes headerBytes = VaultFiles::read(url_ / VaultHeader::fileName, VaultHeader::fileName);
         Bytes hash = ManifestFile::sha256(headerBytes);
         if (hash == decoded.headerHash) {
             setManifest(std::move(decoded));
-            installKeys(vaultKey.clone());
+            installKeys(std::move(keys), vaultKey.clone());
         } else if (headerProven) {
             decoded.headerHash = hash;
             setManifest(std::move(decoded));
-            installKeys(vaultKey.clone());
+            installKeys(std::move(keys), vaultKey.clone());
             writeManifest(true);
         } else {
             throw VaultError::corruptManifest();

@@ -127,7 +127,8 @@ class VaultStore {
   private:
     VaultStore(std::filesystem::path url, VaultHeader header, Manifest manifest, UUID deviceID);
 
-    void installKeys(SecureBytes vaultKey);
+    // Takes `keys`, the subkeys derived from `vaultKey`, and the key itself; the keys held before are wiped.
+    void installKeys(std::unique_ptr<VaultKeys> keys, SecureBytes vaultKey);
     void writeManifest(bool bumpingGeneration);
     void unlock(const SecureBytes& vaultKey, bool headerProven);
     void migrateLegacyTouchIDSlot();
