@@ -27,12 +27,6 @@ void combineTexts(size_t& seed, const std::vector<std::string>& texts) {
     for (const std::string& text : texts) combine(seed, CanonicalText::hash(text));
 }
 
-JSONCoding::JSON strings(const std::vector<std::string>& texts) {
-    JSONCoding::JSON array = JSONCoding::JSON::array();
-    for (const std::string& text : texts) array.push_back(text);
-    return array;
-}
-
 }  // namespace
 
 ItemOverview::ItemOverview(UUID id, ItemType type, std::string title, std::optional<std::string> username,
@@ -78,9 +72,9 @@ JSONCoding::JSON ItemOverview::toJSON() const {
     json["type"] = type.toJSON();
     json["title"] = title;
     if (username) json["username"] = *username;
-    json["urls"] = strings(urls);
-    json["bundleIDs"] = strings(bundleIDs);
-    json["tags"] = strings(tags);
+    json["urls"] = urls;  // an array even when empty
+    json["bundleIDs"] = bundleIDs;
+    json["tags"] = tags;
     if (categoryID) json["categoryID"] = JSONCoding::uuid(*categoryID);
     json["favorite"] = favorite;
     json["createdAt"] = JSONCoding::timestamp(createdAt);

@@ -13,34 +13,13 @@ using JSON = JSONCoding::JSON;
 constexpr double timeLimit = 9.2e18;
 constexpr int64_t secondsPerDay = 86400;
 
-JSON strings(const std::vector<std::string>& values) {
-    JSON array = JSON::array();
-    for (const std::string& value : values) array.push_back(value);
-    return array;
-}
-
-std::vector<std::string> toStrings(const JSON& value) {
-    if (!value.is_array()) throw JSONCoding::Error("expected an array of strings");
-    std::vector<std::string> result;
-    for (const JSON& element : value) {
-        if (!element.is_string()) throw JSONCoding::Error("expected an array of strings");
-        result.push_back(element.get<std::string>());
-    }
-    return result;
-}
-
-std::string toString(const JSON& value) {
-    if (!value.is_string()) throw JSONCoding::Error("expected a string");
-    return value.get<std::string>();
-}
-
 std::optional<std::string> optionalString(const JSON& object, const char* key) {
     const JSON* value = JSONCoding::optional(object, key);
-    return value ? std::optional(toString(*value)) : std::nullopt;
+    return value ? std::optional(JSONCoding::toString(*value)) : std::nullopt;
 }
 
 Timestamp toTime(const JSON& value) {
-    auto time = parseISO8601(toString(value));
+    auto time = parseISO8601(JSONCoding::toString(value));
     if (!time) throw JSONCoding::Error("expected an ISO 8601 date-time");
     return *time;
 }
@@ -94,8 +73,8 @@ JSON Entry::toJSON() const {
     json["type"] = type.rawValue();
     json["title"] = title;
     if (username) json["username"] = *username;
-    json["urls"] = strings(urls);
-    json["tags"] = strings(tags);
+    json["urls"] = urls;
+    json["tags"] = tags;
     if (category) json["category"] = *category;
     json["favorite"] = favorite;
     json["createdAt"] = iso8601(createdAt);
@@ -107,19 +86,18 @@ JSON Entry::toJSON() const {
 
 Entry Entry::fromJSON(const JSON& json) {
     if (!json.is_object()) throw JSONCoding::Error("expected an object");
-    Entry entry{ItemType::fromJSON(JSONCoding::required(json, "type")), toString(JSONCoding::required(json, "title"))};
+    Entry entry{ItemType::fromJSON(JSONCoding::required(json, "type")),
+                JSONCoding::toString(JSONCoding::required(json, "title"))};
     entry.username = optionalString(json, "username");
-    entry.urls = toStrings(JSONCoding::required(json, "urls"));
-    entry.tags = toStrings(JSONCoding::required(json, "tags"));
+    entry.urls = JSONCoding::toStrings(JSONCoding::required(json, "urls"));
+    entry.tags = JSONCoding::toStrings(JSONCoding::required(json, "tags"));
     entry.category = optionalString(json, "category");
-    const JSON& favorite = JSONCoding::required(json, "favorite");
-    if (!favorite.is_boolean()) throw JSONCoding::Error("expected a Boolean");
-    entry.favorite = favorite.get<bool>();
+    entry.favorite = JSONCoding::toBool(JSONCoding::required(json, "favorite"));
     entry.createdAt = toTime(JSONCoding::required(json, "createdAt"));
     entry.updatedAt = toTime(JSONCoding::required(json, "updatedAt"));
     const JSON& fields = JSONCoding::required(json, "fields");
     if (!fields.is_object()) throw JSONCoding::Error("expected an object");
-    for (const auto& [key, value] : fields.items()) entry.fields[key] = toString(value);
+    for (const auto& [key, value] : fields.items()) entry.fields[key] = JSONCoding::toString(value);
     return entry;
 }
 
@@ -137,11 +115,11 @@ JSON File::toJSON() const {
 File File::fromJSON(const JSON& json) {
     if (!json.is_object()) throw JSONCoding::Error("expected an object");
     File file;
-    file.format = toString(JSONCoding::required(json, "format"));
+    file.format = JSONCoding::toString(JSONCoding::required(json, "format"));
     const JSON& version = JSONCoding::required(json, "version");
     if (!version.is_number_integer()) throw JSONCoding::Error("expected an integer");
     file.version = version.get<int64_t>();
-    file.workspace = toString(JSONCoding::required(json, "workspace"));
+    file.workspace = JSONCoding::toString(JSONCoding::required(json, "workspace"));
     file.exportedAt = toTime(JSONCoding::required(json, "exportedAt"));
     const JSON& items = JSONCoding::required(json, "items");
     if (!items.is_array()) throw JSONCoding::Error("expected an array");
