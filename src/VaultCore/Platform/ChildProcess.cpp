@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "Platform/FileDescriptor.h"
+
 namespace drovane::ChildProcess {
 
 namespace {
@@ -25,26 +27,6 @@ constexpr std::chrono::milliseconds killGrace{2000};
 constexpr std::chrono::milliseconds drainGrace{2000};
 // Exit polling interval when the kernel gives no pidfd.
 constexpr std::chrono::milliseconds fallbackTick{20};
-
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     FileDescriptor read, write;

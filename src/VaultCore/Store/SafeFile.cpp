@@ -7,25 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/FileDescriptor.h"
 #include "Sync/SyncError.h"
 
 namespace drovane::SafeFile {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string nameOf(const std::filesystem::path& path) { return path.filename().string(); }
 
@@ -60,7 +47,7 @@ std::optional<Bytes> readRegular(const std::filesystem::path& path) {
         if (errno == ELOOP || errno == ENXIO) throw refusal(path);
         throw systemFailure(path, errno);
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0) throw systemFailure(path, errno);
     if (!isSensible(opened)) throw refusal(path);

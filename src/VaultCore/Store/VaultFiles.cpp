@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/FileDescriptor.h"
 #include "VaultError.h"
 
 namespace drovane::VaultFiles {
@@ -21,27 +22,24 @@ VaultError readError(const std::string& name, int error) {
 }  // namespace
 
 std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::string& name) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
         if (errno == ENOENT) return std::nullopt;
         throw readError(name, errno);
     }
     Bytes data;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
     uint8_t buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            throw readError(name, error);
+            throw readError(name, errno);  // the error is taken before the descriptor closes
         }
         if (n == 0) break;
         data.insert(data.end(), buffer, buffer + n);
     }
-    ::close(fd);
     return data;
 }
 

@@ -173,6 +173,14 @@ TEST_F(VaultStoreTest, OpenNeedsTheHeaderAndRefusesAnUnreadableOne) {
     } catch (const VaultError& e) {
         EXPECT_EQ(e.text().rfind("read vault.vhdr: ", 0), 0u) << e.text();
     }
+    fs::create_directory(folder / "vault.vhdr");  // opens, then fails to read
+    try {
+        VaultStore::open(folder, device);
+        FAIL();
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.text(), std::string("read vault.vhdr: ") + std::strerror(EISDIR));
+    }
+    fs::remove(folder / "vault.vhdr");
     writeBytes(folder / "vault.vhdr", asBytes("{\"formatVersion\":2}"));
     EXPECT_EQ(errorKindOf([&] { VaultStore::open(folder, device); }), VaultError::Kind::corruptHeader);
 }
