@@ -9,17 +9,26 @@ namespace {
 const char* fixedMessage(VaultError::Kind kind) {
     using K = VaultError::Kind;
     switch (kind) {
-        case K::authenticationFailed: return "Wrong password or corrupted data.";
-        case K::cryptoFailure: return "A cryptographic operation failed.";
-        case K::corruptHeader: return "The vault header is unreadable.";
-        case K::corruptItemData: return "Item data is unreadable.";
-        case K::corruptManifest: return "The vault manifest failed verification.";
-        case K::biometryUnavailable: return "Touch ID is not available.";
+        case K::authenticationFailed:
+            return "Wrong password or corrupted data.";
+        case K::cryptoFailure:
+            return "A cryptographic operation failed.";
+        case K::corruptHeader:
+            return "The vault header is unreadable.";
+        case K::corruptItemData:
+            return "Item data is unreadable.";
+        case K::corruptManifest:
+            return "The vault manifest failed verification.";
+        case K::biometryUnavailable:
+            return "Touch ID is not available.";
         case K::biometryChanged:
             return "Touch ID enrollment changed. Unlock with your password and enable Touch ID again.";
-        case K::cancelled: return "Cancelled.";
-        case K::locked: return "The vault is locked.";
-        default: return "";
+        case K::cancelled:
+            return "Cancelled.";
+        case K::locked:
+            return "The vault is locked.";
+        default:
+            return "";
     }
 }
 }  // namespace
@@ -49,17 +58,21 @@ VaultError VaultError::io(std::string text) {
     return e;
 }
 
-VaultError VaultError::ioFromErrno(const std::string& step) {
-    return io(step + ": " + std::strerror(errno));
+VaultError VaultError::ioFromErrno(const std::string& step, int error) {
+    return io(step + ": " + std::strerror(error));
 }
 
 bool VaultError::operator==(const VaultError& other) const {
     if (kind_ != other.kind_) return false;
     switch (kind_) {
-        case Kind::corruptItem: return id_ == other.id_;
-        case Kind::rollbackDetected: return local_ == other.local_ && remote_ == other.remote_;
-        case Kind::io: return text_ == other.text_;
-        default: return true;
+        case Kind::corruptItem:
+            return id_ == other.id_;
+        case Kind::rollbackDetected:
+            return local_ == other.local_ && remote_ == other.remote_;
+        case Kind::io:
+            return text_ == other.text_;
+        default:
+            return true;
     }
 }
 

@@ -2,6 +2,7 @@
 // The one error type of the vault core and of every layer above it. Each case carries a fixed
 // English message (what()) that the application shows unchanged.
 
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -11,7 +12,7 @@
 namespace drovane {
 
 class VaultError : public std::exception {
-public:
+  public:
     enum class Kind {
         corruptItem,
         rollbackDetected,
@@ -30,8 +31,9 @@ public:
     static VaultError corruptItem(const UUID& id);
     static VaultError rollbackDetected(uint64_t local, uint64_t remote);
     static VaultError io(std::string text);
-    // io error naming the failing step and the current errno: "<step>: <strerror(errno)>".
-    static VaultError ioFromErrno(const std::string& step);
+    // io error naming the failing step and the system error: "<step>: <strerror(error)>". Callers that made other
+    // calls since the failure pass the errno they saved.
+    static VaultError ioFromErrno(const std::string& step, int error = errno);
     static VaultError authenticationFailed() { return VaultError(Kind::authenticationFailed); }
     static VaultError cryptoFailure() { return VaultError(Kind::cryptoFailure); }
     static VaultError corruptHeader() { return VaultError(Kind::corruptHeader); }
@@ -55,7 +57,7 @@ public:
     // Same case and equal associated values.
     bool operator==(const VaultError& other) const;
 
-private:
+  private:
     explicit VaultError(Kind kind);
     Kind kind_;
     UUID id_{};

@@ -16,11 +16,6 @@ namespace drovane::UnixSocket {
 
 namespace {
 
-// The system's message for errno as "<call>: <message>", taken before anything else can change errno.
-VaultError callFailed(const char* call, int error) {
-    return VaultError::io(std::string(call) + ": " + std::strerror(error));
-}
-
 bool connectTo(int fd, const sockaddr_un& addr) {
     return ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
 }
@@ -114,7 +109,7 @@ int listen(const std::string& path, int backlog) {
     removeStaleSocket(path, *addr);
 
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw callFailed("socket", errno);
+    if (fd < 0) throw VaultError::ioFromErrno("socket");
 
     // bind creates the file with the umask's mode; a umask that keeps group and others out means the socket is
     // never connectable by them, even before the chmod below. umask is process-wide, so another thread creating
@@ -125,7 +120,7 @@ int listen(const std::string& path, int backlog) {
     ::umask(previousMask);
     if (!bound) {
         ::close(fd);
-        throw callFailed("bind", bindError);
+        throw VaultError::ioFromErrno("bind", bindError);
     }
 
     ::chmod(path.c_str(), 0600);
@@ -134,7 +129,7 @@ int listen(const std::string& path, int backlog) {
     if (::listen(fd, backlog) != 0) {
         const int listenError = errno;
         ::close(fd);
-        throw callFailed("listen", listenError);
+        throw VaultError::ioFromErrno("listen", listenError);
     }
     return fd;
 }

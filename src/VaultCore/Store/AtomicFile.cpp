@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 
 #include "UUID.h"
@@ -35,10 +34,7 @@ void syncFolder(const std::filesystem::path& folder) {
     int rc = ::fsync(fd);
     int saved = errno;
     ::close(fd);
-    if (rc != 0) {
-        errno = saved;
-        throw VaultError::ioFromErrno("fsync folder");
-    }
+    if (rc != 0) throw VaultError::ioFromErrno("fsync folder", saved);
 }
 
 // Writes `data` to a fresh temporary file beside `path`, flushed and closed, and hands it to `place`, which moves it
@@ -47,8 +43,7 @@ bool writeThenPlace(ByteView data, const std::filesystem::path& path,
                     const std::function<bool(const std::filesystem::path& temporary)>& place) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::filesystem::path temporary =
-        folder / ("." + path.filename().string() + ".tmp-" + UUID::random().uuidString());
+    std::filesystem::path temporary = folder / ("." + path.filename().string() + ".tmp-" + UUID::random().uuidString());
 
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw VaultError::ioFromErrno("open " + temporary.filename().string());
@@ -80,8 +75,7 @@ bool writeThenPlace(ByteView data, const std::filesystem::path& path,
 
 void write(ByteView data, const std::filesystem::path& path) {
     writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            throw VaultError::io(std::string("rename failed: ") + std::strerror(errno));
+        if (::rename(temporary.c_str(), path.c_str()) != 0) throw VaultError::ioFromErrno("rename failed");
         return true;
     });
 }
@@ -90,12 +84,11 @@ bool create(ByteView data, const std::filesystem::path& path) {
     return writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {
         if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
         if (errno == EEXIST) return false;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            throw VaultError::io(std::string("rename failed: ") + std::strerror(errno));
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw VaultError::ioFromErrno("rename failed");
         // The file system cannot rename without replacing: a hard link is just as exclusive.
         if (::link(temporary.c_str(), path.c_str()) != 0) {
             if (errno == EEXIST) return false;
-            throw VaultError::io(std::string("link failed: ") + std::strerror(errno));
+            throw VaultError::ioFromErrno("link failed");
         }
         ::unlink(temporary.c_str());
         return true;

@@ -15,9 +15,7 @@ namespace drovane::VaultFiles {
 
 namespace {
 
-VaultError readError(const std::string& name, int error) {
-    return VaultError::io("read " + name + ": " + std::strerror(error));
-}
+VaultError readError(const std::string& name, int error) { return VaultError::ioFromErrno("read " + name, error); }
 
 }  // namespace
 
