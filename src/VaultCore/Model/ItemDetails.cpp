@@ -25,10 +25,14 @@ ItemDetails ItemDetails::recordingChanges(const ItemDetails& previous, Timestamp
         revisions.emplace_back(key, old->second, date);
     }
     if (revisions.empty()) return ItemDetails(fields, previous.history);
+    return ItemDetails(fields, continuedHistory(std::move(revisions), previous.history));
+}
 
-    revisions.insert(revisions.end(), previous.history.begin(), previous.history.end());
+std::vector<SecretRevision> ItemDetails::continuedHistory(std::vector<SecretRevision> revisions,
+                                                          const std::vector<SecretRevision>& earlier) {
+    revisions.insert(revisions.end(), earlier.begin(), earlier.end());
     if (revisions.size() > historyCap) revisions.erase(revisions.begin() + historyCap, revisions.end());
-    return ItemDetails(fields, std::move(revisions));
+    return revisions;
 }
 
 bool ItemDetails::operator==(const ItemDetails& other) const {

@@ -19,7 +19,7 @@ namespace drovane {
 using ItemFields = std::map<std::string, std::string, CanonicalText::Less>;
 
 struct ItemDetails {
-    // The number of revisions `recordingChanges` keeps.
+    // The most revisions a continued history keeps.
     static constexpr size_t historyCap = 10;
 
     ItemFields fields;
@@ -38,6 +38,10 @@ struct ItemDetails {
     // previous value at `date` goes in front, and the history is cut to `historyCap` entries. With no change the
     // previous history is kept as it is, even when it is longer. This value's own history is not consulted.
     ItemDetails recordingChanges(const ItemDetails& previous, Timestamp date) const;
+
+    // A history continued: `revisions` (newest first) in front of `earlier`, cut to `historyCap` entries.
+    static std::vector<SecretRevision> continuedHistory(std::vector<SecretRevision> revisions,
+                                                        const std::vector<SecretRevision>& earlier);
 
     bool operator==(const ItemDetails& other) const;
 

@@ -609,9 +609,7 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         if (!known) history.emplace_back(field, value, loserTime);
     }
     bool madeRevisions = !history.empty();
-    history.insert(history.end(), winner.details.history.begin(), winner.details.history.end());
-    if (history.size() > ItemDetails::historyCap)
-        history.erase(history.begin() + ItemDetails::historyCap, history.end());
+    history = ItemDetails::continuedHistory(std::move(history), winner.details.history);
 
     ItemOverview overview = winner.decoded.overview;
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())
