@@ -1,14 +1,16 @@
 # drovane_app_test(<target> LABELS <label>... SOURCES <file>... [WINDOW_MANAGER])
 # A test program of the Qt application: linked with VaultApp and Qt Test, run by tests/Vault/run-under-xvfb under an
 # X server of its own (and openbox with WINDOW_MANAGER). Every test case becomes a CTest test carrying the labels.
+# The logic's test doubles (VirtualScheduler, ManualExecutor) are linked in too.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/LogicTest.cmake)
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 set(DROVANE_APP_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(DrovaneAppTestSupport STATIC
   ${DROVANE_APP_TEST_DIR}/Support/AppTestMain.cpp ${DROVANE_APP_TEST_DIR}/Support/AppTest.cpp)
 target_include_directories(DrovaneAppTestSupport PUBLIC ${DROVANE_APP_TEST_DIR}/Support)
-target_link_libraries(DrovaneAppTestSupport PUBLIC VaultApp DrovaneTestSupport Qt6::Test)
+target_link_libraries(DrovaneAppTestSupport PUBLIC VaultApp DrovaneLogicTestSupport Qt6::Test)
 
 function(drovane_app_test target)
   cmake_parse_arguments(ARG "WINDOW_MANAGER" "" "LABELS;SOURCES" ${ARGN})

@@ -1,0 +1,84 @@
+#include "Session/WorkspaceStore.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "AppIdentity.h"
+#include "Model/JSONCoding.h"
+#include "Session/AppSettings.h"
+#include "VaultError.h"
+
+namespace drovane::WorkspaceStore {
+
+namespace {
+
+// The stored list; nullopt when it cannot be read as a whole.
+std::optional<std::vector<Workspace>> decodeList(const std::string& text) {
+    nlohmann::json array = nlohmann::json::parse(text, nullptr, false);
+    if (!array.is_array()) return std::nullopt;
+    std::vector<Workspace> workspaces;
+    try {
+        for (const auto& element : array) workspaces.push_back(Workspace::fromJSON(element));
+    } catch (const JSONCoding::Error&) {
+        return std::nullopt;
+    }
+    return workspaces;
+}
+
+}  // namespace
+
+Loaded load(AppSettings& settings) {
+    std::vector<Workspace> workspaces;
+    if (std::optional<nlohmann::json> stored = settings.value(AppSettings::workspacesKey)) {
+        std::optional<std::vector<Workspace>> decoded;
+        if (stored->is_string()) decoded = decodeList(stored->get<std::string>());
+        if (decoded) {
+            workspaces = std::move(*decoded);
+        } else {
+            try {
+                settings.set(unreadableListKey, *stored);
+            } catch (const VaultError&) {
+            }
+        }
+    }
+    if (workspaces.empty()) workspaces.push_back(defaultWorkspace(settings));
+
+    UUID activeID = workspaces.front().id;
+    if (auto text = settings.string(AppSettings::activeWorkspaceKey)) {
+        std::optional<UUID> named = UUID::parse(*text);
+        if (named && std::ranges::any_of(workspaces, [&](const Workspace& w) { return w.id == *named; }))
+            activeID = *named;
+    }
+    try {
+        save(settings, workspaces, activeID);
+    } catch (const VaultError&) {
+    }
+    return {std::move(workspaces), activeID};
+}
+
+void save(AppSettings& settings, const std::vector<Workspace>& workspaces, const UUID& activeID) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const Workspace& workspace : workspaces) array.push_back(workspace.toJSON());
+    std::optional<std::string> text;
+    try {
+        text = array.dump();
+    } catch (const nlohmann::json::type_error&) {
+    }
+    if (text)
+        settings.set(AppSettings::workspacesKey, *text);
+    else
+        settings.remove(AppSettings::workspacesKey);
+    settings.set(AppSettings::activeWorkspaceKey, activeID.uuidString());
+}
+
+Workspace defaultWorkspace(const AppSettings& settings) {
+    return Workspace{UUID::random(), "Personal", settings.vaultURL().string(), "home", "blue"};
+}
+
+std::string newPath() {
+    std::string name = UUID::random().uuidString();
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return (AppIdentity::workspacesURL() / (name + ".vault")).string();
+}
+
+}  // namespace drovane::WorkspaceStore
