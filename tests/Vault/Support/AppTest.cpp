@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QPalette>
-#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -72,16 +70,6 @@ void renderBothAppearances(const QString& name, const std::function<QWidget*()>&
         render(holder.get(), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
     }
     useAppearance(false);
-}
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(5);
-    }
-    return done();
 }
 
 void sendEnter(QWidget* widget, QPointF at) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "WaitUntil.h"
+
 class QWidget;
 
 namespace drovane::test {
@@ -30,8 +32,5 @@ QString renderingsFolder();
 // Sends `widget` the pointer entering it at `at` (in its own coordinates), or leaving it.
 void sendEnter(QWidget* widget, QPointF at = QPointF(2, 2));
 void sendLeave(QWidget* widget);
-
-// Processes events until `done` is true or `milliseconds` have passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 2000);
 
 }  // namespace drovane::test

@@ -1,0 +1,26 @@
+#pragma once
+// The program's Executor: work runs on a pool of its own (user-initiated work is taken before utility work), and
+// each result is posted back to the thread that created the executor, which must be the main thread. Destroying
+// the executor waits for the work that has started; results not yet delivered are then dropped.
+
+#include <QObject>
+#include <QThreadPool>
+
+#include "Session/Executor.h"
+
+namespace drovane {
+
+class ThreadPoolExecutor : public Executor {
+  public:
+    ThreadPoolExecutor();
+    ~ThreadPoolExecutor() override;
+
+  protected:
+    void submit(Job job) override;
+
+  private:
+    QObject receiver_;  // lives on the main thread; results are posted to it
+    QThreadPool pool_;  // declared last so that it is destroyed (and waited for) first
+};
+
+}  // namespace drovane

@@ -1,0 +1,64 @@
+// The program's executor: work off the main thread, results back on it.
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+#include "Platform/ThreadPoolExecutor.h"
+#include "WaitUntil.h"
+
+using namespace drovane;
+
+TEST(ThreadPoolExecutorTest, WorkRunsInTheBackgroundAndItsOutcomeOnTheMainThread) {
+    ThreadPoolExecutor executor;
+    QObject owner;
+    QThread* main = QThread::currentThread();
+    QThread* workThread = nullptr;
+    QThread* doneThread = nullptr;
+    int value = 0;
+    std::string error;
+    executor.run(
+        &owner, WorkPriority::userInitiated,
+        [&] {
+            workThread = QThread::currentThread();
+            return 6 * 7;
+        },
+        [&](Outcome<int> outcome) {
+            doneThread = QThread::currentThread();
+            value = outcome.value();
+        });
+    executor.run(
+        &owner, WorkPriority::utility, []() -> int { throw std::runtime_error("no network"); },
+        [&](Outcome<int> outcome) {
+            try {
+                outcome.value();
+            } catch (const std::runtime_error& e) {
+                error = e.what();
+            }
+        });
+    EXPECT_TRUE(test::waitUntil([&] { return value != 0 && !error.empty(); }, 10000));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(error, "no network");
+    EXPECT_NE(workThread, main);
+    EXPECT_EQ(doneThread, main);
+}
+
+TEST(ThreadPoolExecutorTest, AnOutcomeForAContextThatIsGoneIsDropped) {
+    ThreadPoolExecutor executor;
+    auto owner = std::make_unique<QObject>();
+    std::atomic<bool> workDone = false;
+    bool delivered = false;
+    executor.run(
+        owner.get(), WorkPriority::utility, [&] { workDone = true; }, [&](Outcome<void>) { delivered = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return workDone.load(); }, 10000) || workDone);
+    owner.reset();
+    QObject marker;
+    bool markerDelivered = false;
+    executor.run(
+        &marker, WorkPriority::utility, [] {}, [&](Outcome<void>) { markerDelivered = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return markerDelivered; }, 10000));
+    EXPECT_FALSE(delivered);
+}
