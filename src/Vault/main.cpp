@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "Platform/ScreenCapturePolicy.h"
+#include "Platform/UserDefaults.h"
+#include "Session/AppSettings.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/DesignSystem.h"
 #include "UI/Theme/Card.h"
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));
+    AppSettings settings(UserDefaults::standard());
+    settings.registerDefaults();
     if (!DesignSystem::install()) std::fprintf(stderr, "drovane: the icon font could not be loaded\n");
     QWidget* window = makeMainWindow();
     window->show();

@@ -1,5 +1,6 @@
 #include "Platform/ScreenCapturePolicy.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +18,7 @@ std::function<bool()>& lookupSlot() {
 }
 
 class Watcher : public QObject {
-public:
+  public:
     explicit Watcher(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
 
     bool eventFilter(QObject*, QEvent* event) override {
@@ -25,7 +26,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QWidget* widget_;
 };
 
@@ -43,6 +44,10 @@ void apply(QWidget* widget) {
     if (!widget) return;
     QWidget* window = widget->window();
     window->setProperty(sharingTypeProperty, allowed() ? QStringLiteral("readOnly") : QStringLiteral("none"));
+}
+
+void applyToAllWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) apply(window);
 }
 
 QString sharingType(const QWidget* window) {

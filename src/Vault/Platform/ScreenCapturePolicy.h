@@ -20,6 +20,8 @@ void setLookup(std::function<bool()> lookup);
 
 // Records the sharing type the setting gives now on `window` (its top-level window).
 void apply(QWidget* window);
+// apply() for every top-level window, as the setting is changed (windows shown later apply it themselves).
+void applyToAllWindows();
 // The sharing type recorded on the window: "readOnly", "none", or empty when never applied.
 QString sharingType(const QWidget* window);
 
