@@ -26,24 +26,23 @@ LoginSessionEvents::LoginSessionEvents(QDBusConnection bus, const QString& sessi
             "reachable.");
         return;
     }
-    if (!bus_.interface() || !bus_.interface()->isServiceRegistered(service).value()) {
+    if (!bus_.interface() || !bus_.interface()->isServiceRegistered(service).value() ||
+        !bus_.connect(service, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+                      SLOT(prepareForSleep(bool)))) {
         reason_ = QStringLiteral("Locking on sleep and screen lock needs systemd-logind, which does not answer.");
         return;
     }
-    bus_.connect(service, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                 SLOT(prepareForSleep(bool)));
-
     sessionPath_ = findSession(sessionID);
-    if (sessionPath_.isEmpty()) {
+    if (sessionPath_.isEmpty() ||
+        !bus_.connect(service, sessionPath_, sessionInterface, QStringLiteral("Lock"), this, SLOT(sessionLock())) ||
+        !bus_.connect(service, sessionPath_, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), this,
+                      SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)))) {
+        sessionPath_.clear();
         reason_ = QStringLiteral(
             "Locking on screen lock needs this login session, which systemd-logind does not "
             "know.");
-        return;
     }
-    bus_.connect(service, sessionPath_, sessionInterface, QStringLiteral("Lock"), this, SLOT(sessionLock()));
-    bus_.connect(service, sessionPath_, QStringLiteral("org.freedesktop.DBus.Properties"),
-                 QStringLiteral("PropertiesChanged"), this,
-                 SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 QString LoginSessionEvents::findSession(const QString& sessionID) {

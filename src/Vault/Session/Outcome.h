@@ -1,17 +1,21 @@
 #pragma once
-// What a piece of background work came to: its value, or the exception it threw. Handed to the completion that
-// Executor::run calls on the main thread.
+// What a piece of background work came to: its value (none for void work), or the exception it threw. Handed to
+// the completion that Executor::run calls on the main thread.
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace drovane {
 
 template <typename T>
 class Outcome {
+    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
   public:
-    static Outcome success(T value) {
+    static Outcome success(Stored value = {}) {
         Outcome outcome;
         outcome.value_.emplace(std::move(value));
         return outcome;
@@ -25,37 +29,15 @@ class Outcome {
     bool succeeded() const { return !error_; }
     // The work's exception, or null when it succeeded.
     std::exception_ptr error() const { return error_; }
-    // The value; rethrows the work's exception when it failed.
-    T& value() {
+    // The value (nothing for void work); rethrows the work's exception when it failed.
+    std::add_lvalue_reference_t<T> value() {
         if (error_) std::rethrow_exception(error_);
-        return *value_;
+        if constexpr (!std::is_void_v<T>) return *value_;
     }
 
   private:
     Outcome() = default;
-    std::optional<T> value_;
-    std::exception_ptr error_;
-};
-
-template <>
-class Outcome<void> {
-  public:
-    static Outcome success() { return Outcome(); }
-    static Outcome failure(std::exception_ptr error) {
-        Outcome outcome;
-        outcome.error_ = std::move(error);
-        return outcome;
-    }
-
-    bool succeeded() const { return !error_; }
-    std::exception_ptr error() const { return error_; }
-    // Rethrows the work's exception when it failed.
-    void value() const {
-        if (error_) std::rethrow_exception(error_);
-    }
-
-  private:
-    Outcome() = default;
+    std::optional<Stored> value_;
     std::exception_ptr error_;
 };
 
