@@ -60,10 +60,10 @@ double SystemScheduler::now(ClockKind clock) const {
 Scheduler::CallID SystemScheduler::start(double seconds, ClockKind clock, bool repeating, Action action) {
     int fd = ::timerfd_create(clockID(clock), TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "timerfd_create");
-    itimerspec spec{};
-    spec.it_value = later(nowOn(clockID(clock)), seconds);
-    if (repeating) spec.it_interval = toTimespec(seconds);
-    if (::timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+    itimerspec timing{};
+    timing.it_value = later(nowOn(clockID(clock)), seconds);
+    if (repeating) timing.it_interval = toTimespec(seconds);
+    if (::timerfd_settime(fd, TFD_TIMER_ABSTIME, &timing, nullptr) != 0) {
         int error = errno;
         ::close(fd);
         throw std::system_error(error, std::generic_category(), "timerfd_settime");
