@@ -14,6 +14,7 @@
 #include "Crypto/Hash.h"
 #include "Platform/ChildProcess.h"
 #include "Store/AtomicFile.h"
+#include "Store/SafeFile.h"
 #include "Sync/BlobFolder.h"
 #include "Sync/GitBlob.h"
 #include "Sync/LockFile.h"
@@ -105,6 +106,28 @@ std::string firstLineTrimmed(const std::string& text) { return Unicode::trimmed(
 bool entryExists(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Every path is stored and checked out byte for byte, whatever a ".gitattributes" in the repository or the user's
+// own attributes ask for (line-ending conversion, filters, keyword expansion, re-encoding): otherwise one computer
+// reads another's file with changed bytes and a changed ETag. This file outranks both.
+constexpr std::string_view bytesAsTheyAre = "* -text -eol -ident -filter -working-tree-encoding\n";
+
+// Lock files that a git command killed mid-way (power loss, a killed process) leaves behind; git then refuses to
+// run in the repository until someone removes them. Only called while this process holds the work tree's batch.
+void removeStaleGitLocks(const fs::path& gitDir) {
+    auto removeIfLock = [](const fs::directory_entry& entry) {
+        std::error_code ignored;
+        if (entry.path().extension() == ".lock" && !entry.is_symlink(ignored) && entry.is_regular_file(ignored))
+            fs::remove(entry.path(), ignored);
+    };
+    std::error_code error;
+    // index.lock, HEAD.lock, shallow.lock, config.lock, packed-refs.lock ...
+    for (fs::directory_iterator it(gitDir, error), end; !error && it != end; it.increment(error)) removeIfLock(*it);
+    error.clear();
+    // ... and the branch's own, refs/heads/<branch>.lock.
+    for (fs::recursive_directory_iterator it(gitDir / "refs", error), end; !error && it != end; it.increment(error))
+        removeIfLock(*it);
 }
 
 void createFolders(const fs::path& folder) {
@@ -339,6 +362,7 @@ auto GitStore::inBatchOrOwn(Work&& work) {
 
 void GitStore::syncDown() {
     ensureRepo();
+    removeStaleGitLocks(dir_ / ".git");
     GitResult fetched = git({"fetch", "-q", "--depth", "1", "origin", config_.branch}, true, true);
     if (fetched.status == 0) {
         git({"checkout", "-q", "-f", "-B", config_.branch, "FETCH_HEAD"}, false, true);
@@ -350,9 +374,16 @@ void GitStore::syncDown() {
     }
 }
 
-// A work tree whose set-up was cut short (".git" without "origin") is set up afresh, and so is one where git finds
-// a repository other than our own ".git" (a damaged one would make git search the parent folders).
+// A work tree whose set-up was cut short (".git" without "origin" or without our attributes) is set up afresh, and so
+// is one where git finds a repository other than our own ".git" (a damaged one would make git search the parent
+// folders). A tree checked out before the attributes were written may hold converted files: it goes too.
 bool GitStore::isUsableRepo() {
+    try {
+        auto attributes = SafeFile::readRegular(dir_ / ".git" / "info" / "attributes");
+        if (!attributes || toString(*attributes) != bytesAsTheyAre) return false;
+    } catch (const SyncError&) {
+        return false;  // not a plain file
+    }
     GitResult gitDir = git({"rev-parse", "--absolute-git-dir"}, true, true);
     if (gitDir.status != 0) return false;
     std::error_code ignored;
@@ -373,6 +404,9 @@ void GitStore::ensureRepo() {
     AppIdentity::ensureDirectory(dir_);
     git({"init", "-q", "-b", config_.branch}, false, true);
     git({"remote", "add", "origin", config_.url}, false, true);
+    const fs::path info = dir_ / ".git" / "info";
+    createFolders(info);
+    AtomicFile::write(asBytes(bytesAsTheyAre), info / "attributes");
 }
 
 void GitStore::discardLocalChanges() {
@@ -384,7 +418,9 @@ void GitStore::discardLocalChanges() {
 }
 
 void GitStore::publish() {
-    git({"add", "-A"}, false, true);
+    // "--force": a ".gitignore" in the repository or the user's global excludes must not leave a write uncommitted
+    // while the batch reports success. After the batch's clean the tree holds nothing but the batch's own files.
+    git({"add", "-A", "--force"}, false, true);
     GitResult staged = git({"diff", "--cached", "--quiet"}, true, true);
     if (staged.status == 0) return;  // nothing changed: no commit, no push
     // Anything but 1 ("differences") is diff failing, which must not pass for "nothing to publish".

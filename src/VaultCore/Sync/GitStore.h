@@ -15,7 +15,9 @@
 // start another batch (nor the probe) over the same work tree.
 //
 // `git` runs without a shell, with a fixed environment and nine fixed "-c" options, standard input from /dev/null,
-// and a watchdog that stops a command (and the ssh it started) after 180 seconds.
+// and a watchdog that stops a command (and the ssh it started) after 180 seconds. Whatever the repository's
+// attributes and ignore rules or the user's git configuration say, files travel byte for byte and every write of a
+// batch is committed; a batch starts from the remote tip, dropping whatever an interrupted batch left behind.
 //
 // Errors: git failures are SyncError (see map); file-system failures in the cache are VaultError::io, passed on
 // unchanged; reads refuse what SafeFile::readRegular refuses.

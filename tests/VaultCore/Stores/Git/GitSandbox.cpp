@@ -32,6 +32,32 @@ ProgramResult GitSandbox::git(const std::vector<std::string>& arguments) {
     return runProgram(command);
 }
 
+void GitSandbox::pushFromElsewhere(const fs::path& repository, const std::function<void(const fs::path&)>& arrange) {
+    const fs::path tree = dir_ / ("elsewhere-" + std::to_string(++clones_));
+    const std::vector<std::string> plain{
+        "-c", "core.hooksPath=/dev/null", "-c", "commit.gpgsign=false",
+        "-c", "core.autocrlf=false",      "-c", "core.attributesFile=/dev/null",
+        "-c", "user.name=Elsewhere",      "-c", "user.email=elsewhere@example.invalid"};
+    auto inTree = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> command{"-C", tree.string()};
+        command.insert(command.end(), plain.begin(), plain.end());
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ProgramResult result = git(command);
+        EXPECT_EQ(result.exitStatus, 0) << "git " << arguments.front() << " in " << tree;
+    };
+    fs::create_directories(tree);
+    inTree({"init", "-q", "-b", "main"});
+    inTree({"remote", "add", "origin", repository.string()});
+    if (commitCount(repository) > 0) {
+        inTree({"fetch", "-q", "origin", "main"});
+        inTree({"checkout", "-q", "-B", "main", "FETCH_HEAD"});
+    }
+    arrange(tree);
+    inTree({"add", "-A", "--force"});
+    inTree({"commit", "-q", "-m", "elsewhere"});
+    inTree({"push", "-q", "origin", "HEAD:refs/heads/main"});
+}
+
 int GitSandbox::commitCount(const fs::path& repository, const std::string& branch) {
     if (git({"-C", repository.string(), "rev-parse", "-q", "--verify", "refs/heads/" + branch}).exitStatus != 0)
         return 0;

@@ -3,6 +3,7 @@
 // bare repositories are made in it, and each "computer" is a Git store with a cache folder of its own in it.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ class GitSandbox {
 
     // `git <arguments>` as a person would run it here; any repository is trusted whoever owns it.
     static ProgramResult git(const std::vector<std::string>& arguments);
+    // Another person's commit on the repository's "main": a fresh clone, `arrange` changes its work tree, and
+    // everything is committed byte for byte and pushed, whatever git configuration HOME holds.
+    void pushFromElsewhere(const std::filesystem::path& repository,
+                           const std::function<void(const std::filesystem::path& tree)>& arrange);
     // The number of commits on the branch of a repository; 0 when the branch does not exist.
     static int commitCount(const std::filesystem::path& repository, const std::string& branch = "main");
     // The subjects of the branch's commits, newest first.
@@ -43,6 +48,7 @@ class GitSandbox {
 
   private:
     TempDir dir_;
+    int clones_ = 0;
 };
 
 }  // namespace drovane::test
