@@ -22,6 +22,22 @@ std::string reencode(std::string_view text, bool keepSlash) {
     return percentEncode(decoded ? *decoded : std::string(text), keepSlash ? "/" : "");
 }
 
+// A header value as signed: blanks and tabs trimmed from both ends, and each run of them inside made one blank, as
+// S3 computes it on its side (a value sent with two inner blanks is verified with one).
+std::string canonicalValue(std::string_view value) {
+    std::string out;
+    bool inRun = false;
+    for (char c : Unicode::asciiTrimmed(value, " \t")) {
+        const bool blank = c == ' ' || c == '\t';
+        if (!blank)
+            out.push_back(c);
+        else if (!inRun)
+            out.push_back(' ');
+        inRun = blank;
+    }
+    return out;
+}
+
 Bytes hmac(const SecureBytes& key, std::string_view message) { return Hash::hmacSHA256(key, asBytes(message)); }
 
 // HMAC of the message under a key held in ordinary memory, which is wiped afterwards.
@@ -97,7 +113,7 @@ CanonicalRequest canonicalRequest(std::string_view method, const std::optional<U
                                   const std::map<std::string, std::string>& headers, std::string_view payloadHash) {
     std::vector<std::pair<std::string, std::string>> canonical;
     for (const auto& [name, value] : headers)
-        canonical.emplace_back(Unicode::asciiLowercased(name), Unicode::asciiTrimmed(value, " \t"));
+        canonical.emplace_back(Unicode::asciiLowercased(name), canonicalValue(value));
     std::stable_sort(canonical.begin(), canonical.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 

@@ -122,11 +122,11 @@ TEST(SigV4, QueryIsSortedAndEncodedWithSlashes) {
     for (const auto& [url, query] : cases) EXPECT_EQ(SigV4::canonicalQuery(url), query) << url;
 }
 
-TEST(SigV4, CanonicalRequestSignsCallerHeadersInNameOrderWithValuesAsGiven) {
+TEST(SigV4, CanonicalRequestSignsCallerHeadersInNameOrderWithBlanksCollapsed) {
     std::map<std::string, std::string> headers{{"host", "h"},
                                                {"x-amz-content-sha256", emptyHash},
                                                {"x-amz-date", "20270102T030405Z"},
-                                               {"If-Match", " \"abc  def\"\t"}};
+                                               {"If-Match", " \"abc  def\t\tg \t h\ti\"\t"}};
     auto request = SigV4::canonicalRequest("PUT", "https://h/b/k?z=1&a=2", headers, emptyHash);
     EXPECT_EQ(request.signedHeaders, "host;if-match;x-amz-content-sha256;x-amz-date");
     EXPECT_EQ(linesOf(request.text), (std::vector<std::string>{
@@ -134,7 +134,7 @@ TEST(SigV4, CanonicalRequestSignsCallerHeadersInNameOrderWithValuesAsGiven) {
                                          "/b/k",
                                          "a=2&z=1",
                                          "host:h",
-                                         "if-match:\"abc  def\"",  // trimmed at the ends, inner blanks kept
+                                         "if-match:\"abc def g h i\"",  // trimmed, each inner run one blank
                                          "x-amz-content-sha256:" + emptyHash,
                                          "x-amz-date:20270102T030405Z",
                                          "",
@@ -222,6 +222,9 @@ TEST(SigV4, AgreesWithBotocoreOnTheStoresRequests) {
          {},
          ""},
         {"https://s3.example.com", "GET", "", {{"list-type", "2"}, {"max-keys", "1"}}, {}, ""},
+        // Runs of blanks and tabs inside a value are signed as one blank.
+        {"https://s3.example.com", "PUT", "k", {}, {{"If-Match", "\"a  b\t\tc \t d\te\""}}, "x"},
+        {"https://s3.example.com", "GET", "k", {}, {{"Range", "  bytes=0-9\t"}, {"X-Amz-Meta-Note", "one   two"}}, ""},
     };
     const Timestamp date = utc(2026, 12, 12, 14, 30, 1);
     const std::string accessKey = "AKIDEXAMPLE", secretKey = "wJalr/XUtn+FEMI=K7MDENG";
