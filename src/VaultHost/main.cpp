@@ -111,6 +111,8 @@ class Relay {
         } catch (const JSON::exception&) {
             return reply(id, "bad_request");
         }
+        // The stamped origin can push a request near the limit over it, and the application refuses such a frame.
+        if (serialised.size() > NativeMessageFraming::maxLength) return reply(id, "bad_request");
 
         if (!appFD_ && !connectStartingApp()) return reply(id, "app_not_running");
         if (!UnixSocket::writeAll(*appFD_, NativeMessageFraming::frame(asBytes(serialised)))) {

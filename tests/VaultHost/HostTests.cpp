@@ -156,6 +156,26 @@ TEST_F(HostTest, MalformedPayloadsGetBadRequestAndTheHostGoesOn) {
     EXPECT_EQ(bridge.requests().size(), 1u) << "nothing malformed reaches the application";
 }
 
+TEST_F(HostTest, RequestThatTheStampedOriginPushesOverTheLimitGetsBadRequest) {
+    TestBridge bridge(socketPath());
+    auto host = start({"chrome-extension://an-origin-of-some-length/"});
+    auto padded = [](size_t length) {  // {"id":3,"pad":"xx…"} of exactly `length` bytes
+        const std::string frame = R"({"id":3,"pad":""})";
+        return frame.substr(0, frame.size() - 2) + std::string(length - frame.size(), 'x') + "\"}";
+    };
+    host->write(NativeMessageFraming::frame(asBytes(padded(NativeMessageFraming::maxLength))));
+    EXPECT_EQ(host->readReply(), errorReply(3, "bad_request"));
+    EXPECT_TRUE(bridge.requests().empty()) << "an oversized frame reached the application";
+
+    // Room left for the origin: relayed, on the same connection as what follows.
+    host->write(NativeMessageFraming::frame(asBytes(padded(NativeMessageFraming::maxLength - 200))));
+    auto reply = host->readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["ok"], true);
+    EXPECT_EQ(bridge.requests().size(), 1u);
+    EXPECT_EQ(bridge.connections(), 1);
+}
+
 TEST_F(HostTest, LostConnectionGivesAppDisconnectedAndNextRequestReconnects) {
     struct Case {
         const char* name;

@@ -3,9 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "AppIdentity.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
+#include "VaultError.h"
 
 namespace drovane::test {
 
@@ -72,7 +75,14 @@ void TestBridge::serveConnection(int fd) {
         ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count <= 0) return;
         decoder.append(ByteView(buffer, static_cast<size_t>(count)));
-        while (auto payload = decoder.next()) {
+        for (;;) {
+            std::optional<Bytes> payload;
+            try {
+                payload = decoder.next();
+            } catch (const VaultError&) {
+                return;  // a frame over the limit: hung up on, as the application does
+            }
+            if (!payload) break;
             JSON request = JSON::parse(payload->begin(), payload->end(), nullptr, false);
             {
                 std::lock_guard lock(mutex_);
