@@ -121,15 +121,17 @@ struct Transfer {
         return n;
     }
 
-    // The head of the final answer is in: refuse a declared length over the cap before any body is read.
+    // The head of the final answer is in: refuse a declared length over the cap before any body is read. A HEAD
+    // answer declares the length of a body that never comes, so any length is fine there.
     size_t finishHead(size_t n) {
+        if (!expectsBody) return n;
         curl_off_t declared = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         if (declared > static_cast<curl_off_t>(HTTPClient::maximumBodySize)) {
             tooLarge = true;
             return 0;  // aborts the transfer
         }
-        if (declared > 0 && expectsBody) body.reserve(static_cast<size_t>(declared));
+        if (declared > 0) body.reserve(static_cast<size_t>(declared));
         return n;
     }
 

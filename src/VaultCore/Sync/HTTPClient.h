@@ -74,7 +74,8 @@ class HTTPClient {
     HTTPClient(HTTPSession& session, std::string category);
 
     // Sends one request and returns the whole body with the response. Throws only SyncError:
-    //   remote(status, "response too large") when the declared length or the body exceeds maximumBodySize;
+    //   remote(status, "response too large") when the declared length (not for HEAD, which reads no body) or the
+    //   body exceeds maximumBodySize;
     //   network(description) for any failure to connect, send or read (refused, time-out, TLS, reset);
     //   network("not an HTTP response") when the peer does not answer in HTTP.
     // Logs "METHOD /decoded/path → status" (never the query, headers or body, so credentials stay out of the log).

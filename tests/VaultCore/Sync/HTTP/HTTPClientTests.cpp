@@ -109,6 +109,46 @@ TEST(HTTPClient, DeclaredLengthOverTheCapFailsBeforeReadingAndTheCapItselfIsRead
     EXPECT_EQ(body.size(), cap);
 }
 
+// A HEAD answer declares the length of a body it never sends.
+TEST(HTTPClient, HeadWithADeclaredLengthOverTheCapIsAnOrdinaryAnswer) {
+    LoopbackHTTPServer server([](const auto&) {
+        return "HTTP/1.1 200 OK\r\nETag: \"big\"\r\nContent-Length: " + std::to_string(cap + 1) +
+               "\r\nConnection: close\r\n\r\n";
+    });
+    auto [body, response] = send("HEAD", server.url("/big"));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(response.header("etag"), "\"big\"");
+    EXPECT_EQ(response.header("content-length"), std::to_string(cap + 1));
+}
+
+// Interim answers (100 Continue, 103 Early Hints) come before the final one; only the final one's status, headers
+// and declared length count.
+TEST(HTTPClient, InterimAnswersLendTheFinalOneNothing) {
+    const std::string hugeLength = "Content-Length: " + std::to_string(cap + 1) + "\r\n";
+    const std::string interims[] = {
+        "HTTP/1.1 100 Continue\r\nETag: \"interim\"\r\nX-Interim: 1\r\n\r\n",
+        "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\nETag: \"interim\"\r\n\r\n",
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nX-Interim: 1\r\n" + hugeLength + "\r\n",
+    };
+    for (const std::string& interim : interims) {
+        SCOPED_TRACE(interim);
+        LoopbackHTTPServer server([&](const auto&) {
+            return interim + "HTTP/1.1 412 Precondition Failed\r\nETag: \"final\"\r\nContent-Length: 2\r\n" +
+                   "Connection: close\r\n\r\nno";
+        });
+        for (const char* method : {"PUT", "GET"}) {
+            auto [body, response] = send(method, server.url("/a"), "data");
+            EXPECT_EQ(response.status, 412) << method;
+            EXPECT_EQ(toString(body), "no") << method;
+            EXPECT_EQ(response.header("etag"), "\"final\"") << method;
+            EXPECT_EQ(response.header("x-interim"), std::nullopt) << method;
+            EXPECT_EQ(response.header("link"), std::nullopt) << method;
+            EXPECT_EQ(response.headers.size(), 3u) << method;
+        }
+    }
+}
+
 TEST(HTTPClient, ChunkedBodyIsReadUnderTheSameCap) {
     auto chunked = [](size_t size) {
         std::string out = "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
