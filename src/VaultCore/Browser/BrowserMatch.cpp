@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Browser/IDNA.h"
 #include "Model/CanonicalText.h"
 
 namespace drovane::BrowserMatch {
@@ -18,22 +19,29 @@ bool hasInsecureAddressFor(const ItemOverview& item, const std::string& host) {
         std::string address = CanonicalText::lowercased(stored);
         if (!address.starts_with("http://")) continue;
         auto url = URL::parse(address);
-        if (url && !url->host.empty() && CanonicalText::lowercased(url->host) == host) return true;
+        if (url && !url->host.empty() && IDNA::comparableHost(url->host) == host) return true;
     }
     return false;
 }
 
-// The rule of allowed() for a page scheme and host already in lower case.
+// The rule of allowed() for a page scheme in lower case and a comparable host.
 bool allowedOn(const std::string& scheme, const std::string& host, const ItemOverview& item) {
     if (scheme == "https") return true;
     if (scheme != "http") return false;
     return isLocalDevelopmentHost(host) || hasInsecureAddressFor(item, host);
 }
 
+// The page's host in the form hosts are compared in; absent when the address has none.
+std::optional<std::string> comparablePageHost(const URL& page) {
+    if (page.host.empty()) return std::nullopt;
+    return IDNA::comparableHost(page.host);
+}
+
 // 2 for a host equal to the page's, 1 for one of the page's site, 0 for none.
 int score(const ItemOverview& item, const std::string& host, const std::string& site, const DomainMatcher& matcher) {
     int best = 0;
-    for (const std::string& itemHost : item.hosts()) {
+    for (const std::string& storedHost : item.hosts()) {
+        const std::string itemHost = IDNA::comparableHost(storedHost);
         if (itemHost == host) return 2;
         // Once a host of the site is found only an equal host can raise the score.
         if (best == 0 && matcher.registrableDomain(itemHost) == site) best = 1;
@@ -49,13 +57,13 @@ std::optional<std::string> pageHost(const URL& page) {
 }
 
 bool allowed(const URL& page, const ItemOverview& item) {
-    auto host = pageHost(page);
+    auto host = comparablePageHost(page);
     if (page.scheme.empty() || !host) return false;
     return allowedOn(CanonicalText::lowercased(page.scheme), *host, item);
 }
 
 std::vector<ItemOverview> rank(const std::vector<ItemOverview>& items, const URL& page, const DomainMatcher& matcher) {
-    auto host = pageHost(page);
+    auto host = comparablePageHost(page);
     if (!host) return {};
     std::string scheme = CanonicalText::lowercased(page.scheme);
     std::string site = matcher.registrableDomain(*host);

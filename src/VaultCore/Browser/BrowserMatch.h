@@ -1,6 +1,8 @@
 #pragma once
 // Which logins the browser extension may offer on the page it shows, and in which order. Works on item overviews
-// only, so nothing is decrypted. Pure functions over values: callable from any thread; nothing fails.
+// only, so nothing is decrypted. Hosts are compared in their ASCII form (IDNA::comparableHost), so a login saved for
+// "bücher.de" is offered on "xn--bcher-kva.de", as browsers report it. Pure functions over values: callable from any
+// thread; nothing fails.
 
 #include <optional>
 #include <string>

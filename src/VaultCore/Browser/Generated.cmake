@@ -1,6 +1,5 @@
 # The Public Suffix List is compiled into the library at build time from Debian's `publicsuffix` package, with the
-# punycode form of each internationalised rule added through libidn2 (a build-time dependency only).
-pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET GLOBAL libidn2)
+# punycode form of each internationalised rule added through libidn2 (which the library itself links for hosts).
 set(DROVANE_PUBLIC_SUFFIX_LIST_FILE /usr/share/publicsuffix/public_suffix_list.dat
     CACHE FILEPATH "The Public Suffix List compiled into the vault core")
 if(NOT EXISTS ${DROVANE_PUBLIC_SUFFIX_LIST_FILE})
@@ -13,8 +12,9 @@ get_target_property(vaultcore_sources VaultCore SOURCES)
 list(REMOVE_ITEM vaultcore_sources ${psl_compiler_source})
 set_property(TARGET VaultCore PROPERTY SOURCES ${vaultcore_sources})
 
-# It lower-cases as the library does, with the library's own code.
-add_executable(drovane-psl-compiler ${psl_compiler_source} ${CMAKE_CURRENT_SOURCE_DIR}/Model/CanonicalText.cpp)
+# It lower-cases and converts names as the library does, with the library's own code.
+add_executable(drovane-psl-compiler ${psl_compiler_source} ${CMAKE_CURRENT_SOURCE_DIR}/Model/CanonicalText.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Browser/IDNA.cpp)
 target_include_directories(drovane-psl-compiler PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(drovane-psl-compiler PRIVATE PkgConfig::IDN2 PkgConfig::UTF8PROC)
 

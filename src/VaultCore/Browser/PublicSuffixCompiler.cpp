@@ -3,11 +3,9 @@
 //
 //   drovane-psl-compiler <public_suffix_list.dat> <output.cpp>
 //
-// Every internationalised rule is also converted to its ASCII form with libidn2 (UTS #46, non-transitional, as
+// Every internationalised rule is also converted to its ASCII form (IDNA: libidn2, UTS #46 non-transitional, as
 // browsers do). A rule that does not convert fails the build: leaving it out would silently let different sites
 // under that suffix count as one site.
-
-#include <idn2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/IDNA.h"
 #include "Browser/PublicSuffixList.h"
 
 namespace {
@@ -30,16 +29,12 @@ bool isASCII(const std::string& text) {
 // The rule's ASCII form with its "!" or "*." mark kept, or an empty text (with a message) when it does not convert.
 std::string asciiForm(const std::string& rule) {
     std::string mark = rule.starts_with("!") ? "!" : rule.starts_with("*.") ? "*." : "";
-    std::string domain = rule.substr(mark.size());
-    char* ascii = nullptr;
-    int status = idn2_to_ascii_8z(domain.c_str(), &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-    if (status != IDN2_OK) {
-        std::cerr << "drovane-psl-compiler: cannot convert rule \"" << rule << "\": " << idn2_strerror(status) << "\n";
+    auto ascii = drovane::IDNA::toASCII(std::string_view(rule).substr(mark.size()));
+    if (!ascii) {
+        std::cerr << "drovane-psl-compiler: cannot convert rule \"" << rule << "\" to its ASCII form\n";
         return "";
     }
-    std::string result = mark + drovane::CanonicalText::lowercased(ascii);
-    idn2_free(ascii);
-    return result;
+    return mark + *ascii;
 }
 
 // One C++ string literal per line; every byte outside printable ASCII as a three-digit octal escape.

@@ -142,6 +142,24 @@ TEST(BrowserMatch, RanksPagesByTheCompiledInList) {
              {"https://shop.xn--55qx5d.cn/",
               {{"bank", {"https://bank.xn--55qx5d.cn"}}, {"shop www", {"https://www.shop.xn--55qx5d.cn"}}},
               {"shop www"}},
+             // Browsers report internationalised hosts in punycode, while people type and paste them in Unicode:
+             // both spellings of one host are one host, for the exact match, for the site and for plain http.
+             {"https://xn--bcher-kva.de/login",
+              {{"site", {"https://shop.bücher.de"}},
+               {"exact", {"https://bücher.de/"}},
+               {"capitals", {"BÜCHER.DE"}},
+               {"look-alike", {"bucher.de"}}},
+              {"exact", "capitals", "site"}},
+             {"https://bücher.de/", {{"punycode", {"https://xn--bcher-kva.de"}}}, {"punycode"}},
+             {"http://xn--bcher-kva.de/",
+              {{"secure", {"https://bücher.de"}}, {"insecure", {"http://bücher.de/login"}}},
+              {"insecure"}},
+             // Under an internationalised public suffix, sites stay apart.
+             {"https://a.xn--fiqs8s/",
+              {{"other site", {"https://b.中国"}}, {"suffix", {"中国"}}, {"same site", {"https://x.a.中国"}}},
+              {"same site"}},
+             // Non-transitional, as browsers convert: "ß" is its own letter.
+             {"https://xn--strae-oqa.de/", {{"double s", {"strasse.de"}}, {"sharp s", {"straße.de"}}}, {"sharp s"}},
              // No https or http, or no host: nothing.
              {"ftp://example.com/", {{"ftp", {"ftp://example.com"}}, {"web", {"example.com"}}}, {}},
              {"file:///home/user/example.com", {{"web", {"example.com"}}}, {}},
