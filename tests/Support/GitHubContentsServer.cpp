@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cctype>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -59,7 +60,11 @@ std::optional<std::string> stringMember(const JSON& json, const char* key) {
 }  // namespace
 
 GitHubContentsServer::GitHubContentsServer(std::string token)
-    : token_(std::move(token)), http_([this](const LoopbackHTTPServer::Request& request) { return handle(request); }) {}
+    : token_(std::move(token)),
+      http_([this](const LoopbackHTTPServer::Request& request) { return handle(request); },
+            LoopbackHTTPServer::Serving::concurrently) {}
+
+GitHubContentsServer::~GitHubContentsServer() { releaseCommits(); }  // no write may wait while the server stops
 
 std::string GitHubContentsServer::apiURL() const { return http_.url(""); }
 
@@ -138,10 +143,44 @@ void GitHubContentsServer::setRateLimited(bool limited) {
     rateLimited_ = limited;
 }
 
+void GitHubContentsServer::setReplaceOfMissingFileCreates(bool creates) {
+    std::lock_guard lock(mutex_);
+    replaceOfMissingFileCreates_ = creates;
+}
+
+void GitHubContentsServer::holdCommits() {
+    std::lock_guard lock(mutex_);
+    commitsHeld_ = true;
+}
+
+bool GitHubContentsServer::awaitHeldCommits(size_t count) {
+    std::unique_lock lock(mutex_);
+    return commitsChanged_.wait_for(lock, std::chrono::seconds(10), [&] { return heldCommits_ >= count; });
+}
+
+void GitHubContentsServer::releaseCommits() {
+    {
+        std::lock_guard lock(mutex_);
+        commitsHeld_ = false;
+    }
+    commitsChanged_.notify_all();
+}
+
+bool GitHubContentsServer::mayCommit(std::unique_lock<std::mutex>& lock, Repository& repository,
+                                     const std::string& branch, size_t head) {
+    if (commitsHeld_) {
+        ++heldCommits_;
+        commitsChanged_.notify_all();
+        commitsChanged_.wait(lock, [&] { return !commitsHeld_; });
+        --heldCommits_;
+    }
+    return repository.heads[branch] == head;
+}
+
 std::vector<LoopbackHTTPServer::Request> GitHubContentsServer::requests() const { return http_.requests(); }
 
 std::string GitHubContentsServer::handle(const LoopbackHTTPServer::Request& request) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (request.header("user-agent").empty())
         return failure(
             403,
@@ -179,7 +218,7 @@ std::string GitHubContentsServer::handle(const LoopbackHTTPServer::Request& requ
         std::string path;
         for (size_t i = 5; i < pieces.size(); ++i)
             if (!pieces[i].empty()) path += (path.empty() ? "" : "/") + pieces[i];
-        return contents(*repository, request.method, path, ref, request.body);
+        return contents(lock, *repository, request.method, path, ref, request.body);
     }
     return notFound();
 }
@@ -196,7 +235,8 @@ std::string GitHubContentsServer::blob(Repository& repository, const std::string
                         {"node_id", "B_" + sha.substr(0, 8)}});
 }
 
-std::string GitHubContentsServer::contents(Repository& repository, const std::string& method, const std::string& path,
+std::string GitHubContentsServer::contents(std::unique_lock<std::mutex>& lock, Repository& repository,
+                                           const std::string& method, const std::string& path,
                                            const std::optional<std::string>& ref, const std::string& body) {
     if (method == "GET") {
         const std::string branch = ref.value_or(repository.branches.begin()->first);
@@ -251,14 +291,22 @@ std::string GitHubContentsServer::contents(Repository& repository, const std::st
     auto sha = stringMember(request, "sha");
     auto current = files->second.find(path);
     const bool exists = current != files->second.end();
-    const std::string commit = blobSHA(asBytes("commit " + std::to_string(repository.commits.size())));
+    // The commit is made on the branch as it stands now; the branch only moves to it if nothing landed meanwhile.
+    const size_t head = repository.heads[branch];
+    auto commitName = [&](size_t count) { return blobSHA(asBytes(branch + " commit " + std::to_string(count))); };
+    const std::string commit = commitName(head + 1);
+    auto moved = [&] {
+        return failure(409, "is at " + commitName(repository.heads[branch]) + " but expected " + commitName(head));
+    };
 
     if (method == "DELETE") {
         if (!sha) return failure(422, "Invalid request.\n\n\"sha\" wasn't supplied.");
         if (!exists) return notFound();
         if (*sha != blobSHA(current->second)) return failure(409, path + " does not match " + *sha);
-        files->second.erase(current);
+        if (!mayCommit(lock, repository, branch, head)) return moved();
+        files->second.erase(path);
         repository.commits.push_back(*message);
+        ++repository.heads[branch];
         return answer(200, {{"content", nullptr}, {"commit", {{"sha", commit}, {"message", *message}}}});
     }
 
@@ -267,12 +315,14 @@ std::string GitHubContentsServer::contents(Repository& repository, const std::st
     auto data = base64Decode(*content);
     if (!data) return failure(422, "content is not valid Base64");
     if (exists && !sha) return failure(422, "Invalid request.\n\n\"sha\" wasn't supplied.");
-    if (!exists && sha) return notFound();
+    if (!exists && sha && !replaceOfMissingFileCreates_) return notFound();
     if (exists && *sha != blobSHA(current->second)) return failure(409, path + " does not match " + *sha);
+    if (!mayCommit(lock, repository, branch, head)) return moved();
     const std::string newSHA = blobSHA(*data);
     files->second[path] = *data;
     repository.blobs[newSHA] = *data;
     repository.commits.push_back(*message);
+    ++repository.heads[branch];
     return answer(exists ? 200 : 201, {{"content",
                                         {{"type", "file"},
                                          {"name", split(path, '/').back()},

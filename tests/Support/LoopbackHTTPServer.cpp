@@ -59,7 +59,8 @@ const char* reason(int status) {
 
 }  // namespace
 
-LoopbackHTTPServer::LoopbackHTTPServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, Serving serving)
+    : handler_(std::move(handler)), serving_(serving) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("socket failed");
     sockaddr_in address{};
@@ -84,6 +85,7 @@ LoopbackHTTPServer::~LoopbackHTTPServer() {
     char stop = 's';
     (void)!::write(wakeWrite_, &stop, 1);
     thread_.join();
+    for (std::thread& connection : connectionThreads_) connection.join();
     ::close(listener_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
@@ -116,8 +118,14 @@ void LoopbackHTTPServer::serve() {
         if (fds[1].revents) return;
         int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        answer(connection);
-        ::close(connection);
+        auto serveOne = [this, connection] {
+            answer(connection);
+            ::close(connection);
+        };
+        if (serving_ == Serving::concurrently)
+            connectionThreads_.emplace_back(serveOne);
+        else
+            serveOne();
     }
 }
 

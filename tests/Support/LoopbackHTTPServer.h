@@ -2,7 +2,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 (a free port) for transport and store tests that need answers no real server
 // gives on demand: redirects, oversized or chunked bodies, missing headers. Each connection carries one request; the
 // handler returns the raw bytes of the answer (status line, headers, body), which are written as they are before
-// the connection is closed. Every request is recorded. Stopped (and its thread joined) when the object goes.
+// the connection is closed. Every request is recorded. Connections are served one at a time, or each on a thread of
+// its own when asked (the handler must then be thread-safe). Stopped (and its threads joined) when the object goes.
 
 #include <functional>
 #include <map>
@@ -28,7 +29,9 @@ class LoopbackHTTPServer {
     };
     using Handler = std::function<std::string(const Request&)>;
 
-    explicit LoopbackHTTPServer(Handler handler);
+    enum class Serving { oneAtATime, concurrently };
+
+    explicit LoopbackHTTPServer(Handler handler, Serving serving = Serving::oneAtATime);
     ~LoopbackHTTPServer();
     LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
     LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
@@ -47,11 +50,13 @@ class LoopbackHTTPServer {
     void answer(int connection);
 
     Handler handler_;
+    Serving serving_;
     int listener_ = -1;
     int wakeRead_ = -1, wakeWrite_ = -1;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
+    std::vector<std::thread> connectionThreads_;  // only touched by the serving thread, then by the destructor
     std::thread thread_;
 };
 

@@ -182,6 +182,16 @@ std::string GitHubStore::put(const std::string& path, ByteView data, const std::
         std::optional<std::string> sha;
         if (json.is_object() && json.contains("content")) sha = stringMember(json["content"], "sha");
         if (!sha) throw SyncError::remote(status, "missing sha in response");
+        if (ifMatch && status == 201) {
+            // A replace of a file that another computer deleted meanwhile: GitHub may create the file again instead
+            // of refusing. The write lost its race, so it is taken back (unless someone changed the file since).
+            try {
+                remove(path, *sha);
+            } catch (const SyncError&) {
+                // Left for the next round, which sees the file like any other: the conflict is the news.
+            }
+            throw SyncError::conflict(path);
+        }
         return *sha;
     }
     if ((status == 404 && ifMatch) || status == 409) throw SyncError::conflict(path);

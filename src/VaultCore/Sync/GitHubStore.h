@@ -44,6 +44,8 @@ class GitHubStore : public RemoteStore {
     // do not hash to the reported blob identifier fail with SyncError::remote(…, path + " failed its integrity
     // check on download").
     std::optional<RemoteObject> get(const std::string& path) override;
+    // With ifMatch, a file that is gone is a conflict whatever GitHub answers: when it created the file afresh
+    // (201) instead of refusing, the created file is removed again before the conflict is thrown.
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
     // The files directly inside the prefix folder, including hidden ones. A listing of listingLimit entries or more
     // fails, since GitHub may have cut it.

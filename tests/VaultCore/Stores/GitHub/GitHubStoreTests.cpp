@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Support/GitHubContentsServer.h"
 #include "Support/LoopbackHTTPServer.h"
@@ -414,6 +415,50 @@ TEST_F(GitHubStoreTest, DeleteWithoutIfMatchRemovesTheCurrentBlob) {
     EXPECT_EQ(server.file("acme/vault", "vault.vhdr"), std::nullopt);
     const auto requests = server.requests();
     EXPECT_EQ(JSON::parse(requests.back().body).at("sha"), GitBlob::sha(asBytes("changed behind our back")));
+}
+
+// Another computer deleted the file between our read and our replace. GitHub has been seen to answer such a replace
+// by creating the file afresh (201) rather than refusing it (404); either way the replace lost its race and the
+// file stays deleted.
+TEST_F(GitHubStoreTest, ReplacingAFileDeletedMeanwhileIsAConflictWhateverGitHubAnswers) {
+    for (bool createsAfresh : {false, true}) {
+        SCOPED_TRACE(createsAfresh ? "answered 201" : "answered 404");
+        server.setReplaceOfMissingFileCreates(createsAfresh);
+        auto mine = makeStore(), theirs = makeStore();
+        const std::string path = createsAfresh ? "items/B.vitem" : "items/A.vitem";
+        const std::string etag = mine->put(path, asBytes("first"), std::nullopt);
+        theirs->remove(path, etag);
+
+        EXPECT_EQ(errorOf([&] { mine->put(path, asBytes("second"), etag); }), SyncError::conflict(path));
+        EXPECT_EQ(server.file("acme/vault", path), std::nullopt);
+        EXPECT_EQ(mine->get(path), std::nullopt);
+        EXPECT_EQ(errorOf([&] { mine->put(path, asBytes("created"), std::nullopt); }), std::nullopt)
+            << "the path is free for a create";
+    }
+}
+
+// GitHub refuses a commit whose branch moved while it was being made, even for another file: 409, a conflict the
+// sync engine answers with a new round.
+TEST_F(GitHubStoreTest, WritesThatOverlapOnOneBranchLoseWithAConflict) {
+    auto one = makeStore(), two = makeStore();
+    const std::string replaced = "items/R.vitem";
+    const std::string etag = one->put(replaced, asBytes("before"), std::nullopt);
+
+    server.holdCommits();
+    std::optional<SyncError> created, changed;
+    std::thread creating([&] { created = errorOf([&] { one->put("items/N.vitem", asBytes("n"), std::nullopt); }); });
+    ASSERT_TRUE(server.awaitHeldCommits(1));
+    std::thread replacing([&] { changed = errorOf([&] { two->put(replaced, asBytes("after"), etag); }); });
+    const bool bothHeld = server.awaitHeldCommits(2);
+    server.releaseCommits();
+    creating.join();
+    replacing.join();
+    ASSERT_TRUE(bothHeld);
+
+    const bool createWon = !created.has_value();
+    EXPECT_EQ(createWon ? changed : created, SyncError::conflict(createWon ? replaced : std::string("items/N.vitem")));
+    EXPECT_EQ(server.commitMessages("acme/vault").size(), 2u) << "one initial write and one winner";
+    EXPECT_EQ(server.file("acme/vault", replaced), toBytes(createWon ? "before" : "after"));
 }
 
 TEST_F(GitHubStoreTest, RateLimitAndRejectedTokensReachEveryOperation) {
