@@ -9,9 +9,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/LogicTest.cmake)
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 if(NOT TARGET DrovaneAppTestSupport)
   add_library(DrovaneAppTestSupport STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/Support/AppTestMain.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/AppTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/Support/AppTestMain.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/AppTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldProcess.cpp)
   target_include_directories(DrovaneAppTestSupport PUBLIC ${CMAKE_CURRENT_LIST_DIR}/Support)
   target_link_libraries(DrovaneAppTestSupport PUBLIC VaultApp DrovaneLogicTestSupport Qt6::Test)
+
+  # Another program with a text field, for tests that type into other applications (TextFieldProcess).
+  add_executable(drovane-text-field ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldWindow.cpp)
+  target_link_libraries(drovane-text-field PRIVATE Qt6::Widgets)
+  target_compile_definitions(DrovaneAppTestSupport PRIVATE
+    DROVANE_TEXT_FIELD_PROGRAM="$<TARGET_FILE:drovane-text-field>")
+  add_dependencies(DrovaneAppTestSupport drovane-text-field)
 endif()
 
 function(drovane_app_test target)

@@ -1,0 +1,35 @@
+#include "TextFieldProcess.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+namespace drovane::test {
+
+TextFieldProcess::TextFieldProcess(const QString& title) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(DROVANE_TEXT_FIELD_PROGRAM), {title});
+    if (!process_.waitForStarted(5000)) return;
+    const QString line = readLine();
+    if (line.startsWith(QLatin1String("ready "))) window_ = line.mid(6).toULongLong();
+}
+
+TextFieldProcess::~TextFieldProcess() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.write("quit\n");
+    if (!process_.waitForFinished(3000)) process_.kill();
+    process_.waitForFinished(1000);
+}
+
+QString TextFieldProcess::readLine() {
+    QElapsedTimer timer;
+    timer.start();
+    while (!process_.canReadLine() && timer.elapsed() < 5000) process_.waitForReadyRead(100);
+    return QString::fromUtf8(process_.readLine()).trimmed();
+}
+
+std::string TextFieldProcess::take() {
+    process_.write("take\n");
+    return QByteArray::fromHex(readLine().toLatin1()).toStdString();
+}
+
+}  // namespace drovane::test

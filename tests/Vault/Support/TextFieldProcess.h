@@ -1,0 +1,33 @@
+#pragma once
+// Another program with a text field (drovane-text-field) for tests that type into other applications: started by
+// the constructor, which waits until its window is on screen, and ended by the destructor.
+
+#include <QProcess>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace drovane::test {
+
+class TextFieldProcess {
+  public:
+    explicit TextFieldProcess(const QString& title);
+    ~TextFieldProcess();
+    TextFieldProcess(const TextFieldProcess&) = delete;
+    TextFieldProcess& operator=(const TextFieldProcess&) = delete;
+
+    // False when the program did not start or show its window within a few seconds.
+    bool isReady() const { return window_ != 0; }
+    int64_t processID() const { return process_.processId(); }
+    uint64_t window() const { return window_; }
+
+    // The text the field received since the last call (UTF-8); the field is emptied.
+    std::string take();
+
+  private:
+    QString readLine();
+    QProcess process_;
+    uint64_t window_ = 0;
+};
+
+}  // namespace drovane::test
