@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "AppTest.h"
+#include "AutoType/AutoType.h"
+#include "Platform/X11ApplicationWorkspace.h"
+#include "Support/ErrorChecks.h"
+#include "Support/RunProgram.h"
+#include "Support/TempDir.h"
+#include "TextFieldProcess.h"
+
+namespace drovane {
+namespace {
+
+// The desktop's workspace with hooks that let a test move another window to the front at a chosen moment.
+class SteeredWorkspace : public ApplicationWorkspace {
+  public:
+    explicit SteeredWorkspace(ApplicationWorkspace& real) : real(real) {}
+
+    bool isAvailable() override { return real.isAvailable(); }
+    std::optional<RunningApplication> frontmostApplication() override {
+        if (beforeFrontmostQuery) beforeFrontmostQuery();
+        return real.frontmostApplication();
+    }
+    std::vector<RunningApplication> runningApplications() override { return real.runningApplications(); }
+    bool activate(const RunningApplication& application) override {
+        const bool sent = ignoreActivation || real.activate(application);
+        if (afterActivation) afterActivation();
+        return sent;
+    }
+
+    ApplicationWorkspace& real;
+    bool ignoreActivation = false;
+    std::function<void()> afterActivation;
+    std::function<void()> beforeFrontmostQuery;
+};
+
+std::string keyboardMap() { return test::runProgram({"xmodmap", "-pke"}).output; }
+
+class AutoTypeTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        target = new test::TextFieldProcess(QStringLiteral("Target"));
+        other = new test::TextFieldProcess(QStringLiteral("Other"));
+    }
+    static void TearDownTestSuite() {
+        delete target;
+        delete other;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(target->isReady() && other->isReady());
+        ASSERT_TRUE(AutoType::isAvailable());
+        // Typing starts with another window in front, as when the quick-access panel has just closed. The window
+        // manager focuses each new window; "other" was started last.
+        ASSERT_TRUE(test::waitUntil([&] { return frontmostWindow() == other->window(); }));
+        target->take();
+        other->take();
+        mapBefore = keyboardMap();
+        ASSERT_NE(mapBefore, "");
+    }
+
+    static RunningApplication applicationOf(const test::TextFieldProcess& program) {
+        RunningApplication application;
+        application.processID = program.processID();
+        application.window = program.window();
+        application.name = "Target field";
+        return application;
+    }
+    // Activates the program and waits until it is in front; the program must not be in front already (the check
+    // could then pass before the activation is carried out), unless no other activation is on its way.
+    bool bringToFront(const test::TextFieldProcess& program) {
+        return workspace.activate(applicationOf(program)) &&
+               test::waitUntil([&] { return frontmostWindow() == program.window(); });
+    }
+    uint64_t frontmostWindow() {
+        const auto frontmost = workspace.frontmostApplication();
+        return frontmost ? frontmost->window : 0;
+    }
+
+    static inline test::TextFieldProcess* target = nullptr;
+    static inline test::TextFieldProcess* other = nullptr;
+    X11ApplicationWorkspace workspace{{}};
+    std::string mapBefore;
+};
+
+struct TypingCase {
+    const char* text;
+    const char* received;  // what the field holds afterwards, when it differs from the text
+};
+
+TEST_F(AutoTypeTest, TheTargetReceivesExactlyTheTextAndTheKeyboardMapIsKept) {
+    const TypingCase cases[] = {
+        {"pässwörd 😀 Ω", nullptr},
+        {"Tr0ub4dor&3 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", nullptr},
+        // Combining marks follow their base; a joined emoji and letters outside the basic plane stay whole.
+        {"e\u0301 n\u0303 a\u0308\u0304 👩\u200d💻 𝔘𝔫𝔦", nullptr},
+        // More characters missing from the keyboard than it has spare keys.
+        {"αβγδεζηθικλμνξοπρστυφχψω АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЭЮЯ", nullptr},
+        {"tab\there\r\nline two\nthree", "tab\there\nline two\nthree"},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AutoType::type(c.text, applicationOf(*target), workspace), AutoType::Method::keystrokes);
+        EXPECT_EQ(target->take(), c.received ? c.received : c.text);
+        EXPECT_EQ(other->take(), "");
+        EXPECT_EQ(keyboardMap(), mapBefore);
+    }
+}
+
+TEST_F(AutoTypeTest, HeldShiftAndCapsLockDoNotChangeWhatIsTyped) {
+    ASSERT_EQ(test::runProgram({"xdotool", "key", "Caps_Lock"}).exitStatus, 0);
+    ASSERT_EQ(test::runProgram({"xdotool", "keydown", "shift"}).exitStatus, 0);
+    EXPECT_EQ(AutoType::type("pässwörd 😀 Ω Aa", applicationOf(*target), workspace), AutoType::Method::keystrokes);
+    EXPECT_EQ(target->take(), "pässwörd 😀 Ω Aa");
+    // The lock stays as the user set it.
+    EXPECT_NE(test::runProgram({"xset", "q"}).output.find("Caps Lock:   on"), std::string::npos);
+    test::runProgram({"xdotool", "keyup", "shift"});
+    test::runProgram({"xdotool", "key", "Caps_Lock"});
+    EXPECT_EQ(keyboardMap(), mapBefore);
+}
+
+TEST_F(AutoTypeTest, AnotherWindowInFrontBeforeTypingStopsItWithNothingTyped) {
+    struct FrontCase {
+        const char* name;
+        std::function<void(SteeredWorkspace&)> steer;
+    };
+    const FrontCase cases[] = {
+        {"the target does not come to the front", [](SteeredWorkspace& steered) { steered.ignoreActivation = true; }},
+        {"another window is raised right after the target",
+         [this](SteeredWorkspace& steered) {
+             steered.afterActivation = [this] {
+                 // Once the target is in front (a window already in front would pass the check at once).
+                 ASSERT_TRUE(test::waitUntil([this] { return frontmostWindow() == target->window(); }));
+                 ASSERT_TRUE(bringToFront(*other));
+             };
+         }},
+    };
+    for (const FrontCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bringToFront(*other));
+        SteeredWorkspace steered(workspace);
+        c.steer(steered);
+        test::expectError(AutoTypeError::targetNotFrontmost("Target field"),
+                          [&] { AutoType::type("pässwörd 😀 Ω", applicationOf(*target), steered); });
+        EXPECT_EQ(target->take(), "");
+        EXPECT_EQ(other->take(), "");
+        EXPECT_EQ(keyboardMap(), mapBefore);
+    }
+    EXPECT_EQ(AutoTypeError::targetNotFrontmost("Target field").what(),
+              std::string("Target field is no longer in front; nothing was typed."));
+}
+
+TEST_F(AutoTypeTest, AWindowRaisedWhileTypingStopsItAndSaysPartOfTheValueWentIn) {
+    const std::string text = "pässwörd 😀 Ω pässwörd 😀 Ω pässwörd 😀 Ω";
+    SteeredWorkspace steered(workspace);
+    int queriesWithTargetInFront = 0;
+    steered.beforeFrontmostQuery = [&] {
+        if (frontmostWindow() == target->window() && ++queriesWithTargetInFront == 6) {
+            ASSERT_TRUE(bringToFront(*other));
+        }
+    };
+    test::expectError(AutoTypeError::partiallyTyped("Target field"),
+                      [&] { AutoType::type(text, applicationOf(*target), steered); });
+    const std::string received = target->take();
+    EXPECT_FALSE(received.empty());
+    EXPECT_LT(received.size(), text.size());
+    EXPECT_EQ(text.substr(0, received.size()), received);
+    EXPECT_EQ(other->take(), "");
+    EXPECT_EQ(keyboardMap(), mapBefore);
+}
+
+TEST_F(AutoTypeTest, AKeyboardHeldByAnotherProgramStopsIt) {
+    QWidget holder;
+    holder.resize(80, 40);
+    holder.show();
+    ASSERT_TRUE(test::waitUntil([&] { return holder.isVisible(); }));
+    holder.grabKeyboard();
+    QApplication::processEvents();
+    test::expectError(AutoTypeError::secureInput(std::nullopt),
+                      [&] { AutoType::type("secret", applicationOf(*target), workspace); });
+    holder.releaseKeyboard();
+    EXPECT_EQ(target->take(), "");
+    EXPECT_EQ(AutoTypeError::secureInput(std::nullopt).what(),
+              std::string("Secure keyboard entry is on; keystrokes cannot be sent."));
+}
+
+TEST_F(AutoTypeTest, ValuesThatCannotBeTypedAreRefusedBeforeAnythingMoves) {
+    for (const char* text : {"bell\a", "escape\x1b[1m", "delete\x7f", "bad\xff"}) {
+        SCOPED_TRACE(text);
+        try {
+            AutoType::type(text, applicationOf(*target), workspace);
+            ADD_FAILURE() << "typed";
+        } catch (const AutoTypeError& error) {
+            EXPECT_EQ(error.kind(), AutoTypeError::Kind::failed) << error.what();
+        }
+        const auto frontmost = workspace.frontmostApplication();
+        EXPECT_TRUE(frontmost && frontmost->window == other->window());
+    }
+    EXPECT_EQ(target->take(), "");
+}
+
+TEST_F(AutoTypeTest, ASecondTypingWhileOneRunsIsRefused) {
+    SteeredWorkspace steered(workspace);
+    std::optional<AutoTypeError> second;
+    steered.afterActivation = [&] {
+        try {
+            AutoType::type("second", applicationOf(*target), workspace);
+        } catch (const AutoTypeError& error) {
+            second = error;
+        }
+    };
+    AutoType::type("first", applicationOf(*target), steered);
+    EXPECT_EQ(target->take(), "first");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, AutoTypeError::failed("another value is being typed"));
+}
+
+// As on a Wayland session without X11.
+TEST_F(AutoTypeTest, WithoutAnX11DisplayItSaysThisDesktopDoesNotOfferIt) {
+    const std::string display = qgetenv("DISPLAY").toStdString();
+    unsetenv("DISPLAY");
+    X11ApplicationWorkspace withoutDisplay{{}};
+    EXPECT_FALSE(withoutDisplay.isAvailable());
+    EXPECT_FALSE(withoutDisplay.frontmostApplication());
+    EXPECT_TRUE(withoutDisplay.runningApplications().empty());
+    EXPECT_FALSE(withoutDisplay.activate(applicationOf(*target)));
+    test::expectError(AutoTypeError::notTrusted(),
+                      [&] { AutoType::type("secret", applicationOf(*target), withoutDisplay); });
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(target->take(), "");
+    EXPECT_EQ(AutoTypeError::notTrusted().what(),
+              std::string("Auto-type needs an X11 session with the XTEST extension; this desktop does not offer it."));
+}
+
+// xterm reads its keys through Xlib and answers no pings, so spare keys are held for a fixed pause instead.
+TEST_F(AutoTypeTest, AnXtermReceivesTheText) {
+    test::TempDir folder;
+    const std::filesystem::path received = folder / "received";
+    QProcess xterm;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(environment);
+    xterm.start(
+        QStringLiteral("xterm"),
+        {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("IFS= read -r line; printf %s \"$line\" > ") + QString::fromStdString(received.string())});
+    ASSERT_TRUE(xterm.waitForStarted());
+    std::optional<RunningApplication> application;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            application = workspace.frontmostApplication();
+            return application && application->desktopID == "XTerm";
+        },
+        10000));
+    ASSERT_TRUE(bringToFront(*other));
+    AutoType::type("pässwörd 😀 Ω\n", *application, workspace);
+    ASSERT_TRUE(xterm.waitForFinished(10000));
+    std::ifstream in(received);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "pässwörd 😀 Ω");
+    EXPECT_EQ(keyboardMap(), mapBefore);
+}
+
+}  // namespace
+}  // namespace drovane
