@@ -9,6 +9,7 @@
 
 #include "AutoType/X11KeyTyper.h"
 #include "Bytes.h"
+#include "Platform/X11ApplicationWorkspace.h"
 #include "Unicode.h"
 
 namespace drovane::AutoType {
@@ -65,10 +66,10 @@ bool isFrontmost(ApplicationWorkspace& workspace, const RunningApplication& appl
 
 }  // namespace
 
-bool isAvailable() { return X11KeyTyper::isAvailable() && ApplicationWorkspace::shared().isAvailable(); }
+bool isAvailable() { return X11KeyTyper::isAvailable() && X11ApplicationWorkspace::shared().isAvailable(); }
 
 Method type(const std::string& text, const RunningApplication& application) {
-    return type(text, application, ApplicationWorkspace::shared());
+    return type(text, application, X11ApplicationWorkspace::shared());
 }
 
 Method type(const std::string& text, const RunningApplication& application, ApplicationWorkspace& workspace) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "AutoType/AutoTypeError.h"
-#include "Platform/ApplicationWorkspace.h"
+#include "Session/ApplicationWorkspace.h"
 
 namespace drovane::AutoType {
 

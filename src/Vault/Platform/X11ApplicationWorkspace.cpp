@@ -8,7 +8,7 @@
 
 namespace drovane {
 
-ApplicationWorkspace& ApplicationWorkspace::shared() {
+X11ApplicationWorkspace& X11ApplicationWorkspace::shared() {
     static X11ApplicationWorkspace workspace;
     return workspace;
 }

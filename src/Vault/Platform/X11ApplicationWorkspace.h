@@ -8,15 +8,18 @@
 #include <memory>
 #include <mutex>
 
-#include "Platform/ApplicationWorkspace.h"
 #include "Platform/DesktopEntries.h"
 #include "Platform/X11Connection.h"
+#include "Session/ApplicationWorkspace.h"
 
 namespace drovane {
 
 class X11ApplicationWorkspace : public ApplicationWorkspace {
   public:
     explicit X11ApplicationWorkspace(std::vector<std::string> desktopFolders = DesktopEntries::standardFolders());
+    // The desktop's workspace with the standard desktop-entry folders, opened on first use and kept for the life of
+    // the program.
+    static X11ApplicationWorkspace& shared();
 
     bool isAvailable() override;
     std::optional<RunningApplication> frontmostApplication() override;

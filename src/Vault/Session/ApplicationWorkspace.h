@@ -1,6 +1,6 @@
 #pragma once
 // The other applications on the desktop: which one is in front, which ones run, and bringing one to the front.
-// Callers hold the interface; shared() is the desktop's own (X11), tests may wrap or replace it.
+// Callers hold the interface; the program's is Platform/X11ApplicationWorkspace, tests may wrap or replace it.
 //
 // Every member is thread-safe and may block for a round trip to the display server; none throws. On a desktop that
 // offers none of this (a Wayland session without X11), isAvailable() is false, there is no frontmost application,
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/RunningApplication.h"
+#include "Session/RunningApplication.h"
 
 namespace drovane {
 
@@ -20,9 +20,6 @@ class ApplicationWorkspace {
         "This desktop does not let Drovane see or switch between applications; that needs an X11 session.";
 
     virtual ~ApplicationWorkspace() = default;
-
-    // The desktop's workspace, opened on first use and kept for the life of the program.
-    static ApplicationWorkspace& shared();
 
     virtual bool isAvailable() = 0;
 
