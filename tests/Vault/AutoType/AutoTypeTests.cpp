@@ -67,22 +67,12 @@ class AutoTypeTest : public testing::Test {
     }
 
     static RunningApplication applicationOf(const test::TextFieldProcess& program) {
-        RunningApplication application;
-        application.processID = program.processID();
-        application.window = program.window();
+        RunningApplication application = program.application();
         application.name = "Target field";
         return application;
     }
-    // Activates the program and waits until it is in front; the program must not be in front already (the check
-    // could then pass before the activation is carried out), unless no other activation is on its way.
-    bool bringToFront(const test::TextFieldProcess& program) {
-        return workspace.activate(applicationOf(program)) &&
-               test::waitUntil([&] { return frontmostWindow() == program.window(); });
-    }
-    uint64_t frontmostWindow() {
-        const auto frontmost = workspace.frontmostApplication();
-        return frontmost ? frontmost->window : 0;
-    }
+    bool bringToFront(const test::TextFieldProcess& program) { return program.bringToFront(workspace); }
+    uint64_t frontmostWindow() { return test::frontmostWindow(workspace); }
 
     static inline test::TextFieldProcess* target = nullptr;
     static inline test::TextFieldProcess* other = nullptr;

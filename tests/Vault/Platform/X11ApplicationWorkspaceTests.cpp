@@ -34,19 +34,8 @@ class X11ApplicationWorkspaceTest : public testing::Test {
         ASSERT_TRUE(test::waitUntil([&] { return frontmostWindow() == beta->window(); }));
     }
 
-    // Activates the program and waits until it is in front; the program must not be in front already (the check
-    // could then pass before the activation is carried out), unless no other activation is on its way.
-    bool bringToFront(const test::TextFieldProcess& program) {
-        RunningApplication application;
-        application.window = program.window();
-        application.processID = program.processID();
-        return workspace.activate(application) &&
-               test::waitUntil([&] { return frontmostWindow() == program.window(); });
-    }
-    uint64_t frontmostWindow() {
-        const auto frontmost = workspace.frontmostApplication();
-        return frontmost ? frontmost->window : 0;
-    }
+    bool bringToFront(const test::TextFieldProcess& program) { return program.bringToFront(workspace); }
+    uint64_t frontmostWindow() { return test::frontmostWindow(workspace); }
 
     static inline test::TempDir* desktopFolder = nullptr;
     static inline test::TextFieldProcess* alpha = nullptr;

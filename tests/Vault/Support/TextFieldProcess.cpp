@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 
+#include "WaitUntil.h"
+
 namespace drovane::test {
 
 TextFieldProcess::TextFieldProcess(const QString& title) {
@@ -30,6 +32,22 @@ QString TextFieldProcess::readLine() {
 std::string TextFieldProcess::take() {
     process_.write("take\n");
     return QByteArray::fromHex(readLine().toLatin1()).toStdString();
+}
+
+RunningApplication TextFieldProcess::application() const {
+    RunningApplication application;
+    application.processID = processID();
+    application.window = window();
+    return application;
+}
+
+bool TextFieldProcess::bringToFront(ApplicationWorkspace& workspace) const {
+    return workspace.activate(application()) && waitUntil([&] { return frontmostWindow(workspace) == window_; });
+}
+
+uint64_t frontmostWindow(ApplicationWorkspace& workspace) {
+    const auto frontmost = workspace.frontmostApplication();
+    return frontmost ? frontmost->window : 0;
 }
 
 }  // namespace drovane::test

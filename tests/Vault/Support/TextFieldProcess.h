@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Session/ApplicationWorkspace.h"
+
 namespace drovane::test {
 
 class TextFieldProcess {
@@ -24,10 +26,19 @@ class TextFieldProcess {
     // The text the field received since the last call (UTF-8); the field is emptied.
     std::string take();
 
+    // The program as a workspace names it: its process and window (no name).
+    RunningApplication application() const;
+    // Activates the program through `workspace` and waits until it is in front. The program must not be in front
+    // already while another activation is on its way: the check could pass before that one is carried out.
+    bool bringToFront(ApplicationWorkspace& workspace) const;
+
   private:
     QString readLine();
     QProcess process_;
     uint64_t window_ = 0;
 };
+
+// The window of the application in front; 0 when there is none.
+uint64_t frontmostWindow(ApplicationWorkspace& workspace);
 
 }  // namespace drovane::test
