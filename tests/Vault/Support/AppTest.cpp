@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QPalette>
+#include <QProcess>
 #include <QWidget>
 #include <memory>
 
@@ -70,6 +71,20 @@ void renderBothAppearances(const QString& name, const std::function<QWidget*()>&
         render(holder.get(), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
     }
     useAppearance(false);
+}
+
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForStarted(5000)) return false;
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 void sendEnter(QWidget* widget, QPointF at) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "WaitUntil.h"
@@ -32,5 +33,9 @@ QString renderingsFolder();
 // Sends `widget` the pointer entering it at `at` (in its own coordinates), or leaving it.
 void sendEnter(QWidget* widget, QPointF at = QPointF(2, 2));
 void sendLeave(QWidget* widget);
+
+// Runs `xdotool` with `arguments` (real pointer and key events through the X server) while processing this
+// program's events, so the program reacts while the command is still under way. True when it ran and succeeded.
+bool xdotool(const QStringList& arguments);
 
 }  // namespace drovane::test

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QWindow>
+#include <cmath>
 
 namespace drovane {
 
@@ -10,15 +11,30 @@ WindowDragArea::WindowDragArea(QWidget* parent) : QWidget(parent) {
 }
 
 void WindowDragArea::mousePressEvent(QMouseEvent* event) {
-    // Single presses and third clicks move the window (Qt reports the second click as a double-click).
-    lastMoveStarted_ = false;
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    lastMoveStarted_ = false;
+    pressedAt_ = event->globalPosition();
+    event->accept();
+}
+
+void WindowDragArea::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+    const QPointF travel = event->globalPosition() - *pressedAt_;
+    if (std::max(std::abs(travel.x()), std::abs(travel.y())) < moveThreshold) return;
+    pressedAt_.reset();
     if (QWindow* handle = window()->windowHandle()) lastMoveStarted_ = handle->startSystemMove();
     event->accept();
 }
 
+void WindowDragArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressedAt_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
 void WindowDragArea::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    // The second press of a double-click never starts a move; a third click is an ordinary press again.
+    pressedAt_.reset();
     QWidget* top = window();
     if (top->isMaximized()) {
         top->showNormal();
