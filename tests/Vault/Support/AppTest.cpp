@@ -45,7 +45,15 @@ QImage render(QWidget* widget, const QString& name) {
         widget->show();
     }
     QApplication::processEvents();
-    QImage image = widget->grab().toImage();
+    QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (!widget->mask().isEmpty()) {
+        // A window cut to an outline shows nothing outside it.
+        const QRegion outside = QRegion(widget->rect()) - widget->mask();
+        for (const QRect& part : outside) {
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x) image.setPixel(x, y, 0);
+        }
+    }
     QDir().mkpath(renderingsFolder());
     image.save(renderingsFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;

@@ -17,7 +17,8 @@ namespace drovane::test {
 void useAppearance(bool dark);
 
 // Saves a picture of `widget` as renderings/<name>.png in the build tree, so a person can look at it; returns the
-// picture. A widget not on screen is sized to its hint and shown off-screen first; one on screen keeps its size.
+// picture. A widget not on screen is sized to its hint and shown off-screen first; one on screen keeps its size. A
+// window cut to an outline (a mask) is transparent outside it.
 QImage render(QWidget* widget, const QString& name);
 
 // Paints `widget` (at its current size) onto a transparent image, without any window background.

@@ -144,8 +144,8 @@ TEST_F(SideTipTest, ShowsAfterTheDelayBesideTheControl) {
     ASSERT_TRUE(test::waitUntil([&] { return controller.isVisible(); }));
     EXPECT_EQ(controller.shownText(), QStringLiteral("First tip"));
     const QRect anchor(first->mapToGlobal(QPoint(0, 0)), first->size());
-    EXPECT_EQ(controller.panel()->x(), anchor.x() + anchor.width() + 8);
-    EXPECT_NEAR(controller.panel()->geometry().center().y(), anchor.center().y(), 1);
+    EXPECT_EQ(controller.tipGeometry().x(), anchor.x() + anchor.width() + 8);
+    EXPECT_NEAR(controller.tipGeometry().center().y(), anchor.center().y(), 1);
     EXPECT_TRUE(controller.panel()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_TRUE(controller.panel()->windowFlags() & Qt::WindowTransparentForInput);
     EXPECT_EQ(controller.panel()->height(), controller.panel()->sizeHint().height());

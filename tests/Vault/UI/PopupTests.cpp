@@ -81,8 +81,8 @@ TEST_F(PopupTest, MenuOpensBelowTheAnchorAtItsNaturalSize) {
     MenuPanel* panel = controller.panel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    EXPECT_EQ(panel->height(), 3 * 28 + 2 * 2 + 2 * 6);
-    EXPECT_EQ(panel->geometry().topLeft(), QPoint(anchorOnScreen().left(), anchorOnScreen().bottom() + 1 + 4));
+    EXPECT_EQ(panel->cardGeometry().height(), 3 * 28 + 2 * 2 + 2 * 6);
+    EXPECT_EQ(panel->cardGeometry().topLeft(), QPoint(anchorOnScreen().left(), anchorOnScreen().bottom() + 1 + 4));
     EXPECT_EQ(ScreenCapturePolicy::sharingType(panel), QStringLiteral("none"));
     MenuList* list = openList();
     ASSERT_NE(list, nullptr);
@@ -94,24 +94,24 @@ TEST_F(PopupTest, MenuHeightAndWidthLimits) {
     auto& controller = MenuPanelController::shared();
     controller.show(makeItems(17), anchor, 0, false);  // 17 x 28 + 16 x 2 + 12 = 520 natural
     ASSERT_NE(controller.panel(), nullptr);
-    EXPECT_EQ(controller.panel()->height(), 380);
+    EXPECT_EQ(controller.panel()->cardGeometry().height(), 380);
 
     controller.show(makeItems(2), anchor, 250, false);
     ASSERT_NE(controller.panel(), nullptr);
-    EXPECT_EQ(controller.panel()->width(), 250);
+    EXPECT_EQ(controller.panel()->cardGeometry().width(), 250);
 
     std::vector<MenuItem> wide = makeItems(1);
     wide[0].title = QStringLiteral("A title long enough to need far more than one hundred points of room");
     controller.show(std::move(wide), anchor, 100, false);
     ASSERT_NE(controller.panel(), nullptr);
-    EXPECT_GT(controller.panel()->width(), 300);
+    EXPECT_GT(controller.panel()->cardGeometry().width(), 300);
 }
 
 TEST_F(PopupTest, TrailingAlignmentLinesUpRightEdges) {
     auto& controller = MenuPanelController::shared();
     controller.show(makeItems(2), anchor, 250, true);
     ASSERT_NE(controller.panel(), nullptr);
-    EXPECT_EQ(controller.panel()->geometry().right(), anchorOnScreen().right());
+    EXPECT_EQ(controller.panel()->cardGeometry().right(), anchorOnScreen().right());
 }
 
 TEST_F(PopupTest, OnlyOnePopupAtATime) {
@@ -308,7 +308,7 @@ TEST_F(PopupTest, DropdownChecksEqualValuesAndWritesTheChoice) {
     EXPECT_TRUE(list->items()[1].checked);
     EXPECT_TRUE(list->items()[2].checked);
     EXPECT_EQ(list->highlighted(), list->items()[1].id);
-    EXPECT_GE(MenuPanelController::shared().panel()->width(), dropdown->width());
+    EXPECT_GE(MenuPanelController::shared().panel()->cardGeometry().width(), dropdown->width());
     QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
     QApplication::processEvents();
     EXPECT_EQ(dropdown->selection(), QVariant(1));
@@ -331,7 +331,7 @@ TEST_F(PopupTest, NarrowDropdownOpensAMenuAsWideAsItself) {
     dropdown->show();
     QTest::mouseClick(dropdown, Qt::LeftButton, {}, dropdown->rect().center());
     ASSERT_NE(MenuPanelController::shared().panel(), nullptr);
-    EXPECT_EQ(MenuPanelController::shared().panel()->width(), dropdown->width());
+    EXPECT_EQ(MenuPanelController::shared().panel()->cardGeometry().width(), dropdown->width());
     EXPECT_LT(dropdown->width(), 200);
 }
 
@@ -347,7 +347,7 @@ TEST_F(PopupTest, MenuButtonAsksForItemsAtEachClickAndIsAtLeast200Wide) {
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         EXPECT_EQ(asked, click);
         ASSERT_NE(MenuPanelController::shared().panel(), nullptr);
-        EXPECT_EQ(MenuPanelController::shared().panel()->width(), 200);
+        EXPECT_EQ(MenuPanelController::shared().panel()->cardGeometry().width(), 200);
     }
     EXPECT_EQ(button->height(), 24);
 }
@@ -362,11 +362,11 @@ TEST_F(PopupTest, InfoTipOpensA288PointBubble) {
     QTest::mouseClick(tip, Qt::LeftButton, {}, tip->rect().center());
     MenuPanel* panel = MenuPanelController::shared().panel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->width(), 288);
+    EXPECT_EQ(panel->cardGeometry().width(), 288);
     const QPoint tipOnScreen = tip->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(panel->x(), tipOnScreen.x() - 12);
-    EXPECT_EQ(panel->y(), tipOnScreen.y() + 14 + 4);
-    const int shortHeight = panel->height();
+    EXPECT_EQ(panel->cardGeometry().x(), tipOnScreen.x() - 12);
+    EXPECT_EQ(panel->cardGeometry().y(), tipOnScreen.y() + 14 + 4);
+    const int shortHeight = panel->cardGeometry().height();
 
     auto* longTip = new InfoTip(QString(QStringLiteral("A long explanation that wraps onto several lines. ")).repeated(6), &window);
     longTip->move(200, 140);
@@ -374,8 +374,8 @@ TEST_F(PopupTest, InfoTipOpensA288PointBubble) {
     QTest::mouseClick(longTip, Qt::LeftButton, {}, longTip->rect().center());
     panel = MenuPanelController::shared().panel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->width(), 288);
-    EXPECT_GT(panel->height(), shortHeight + 40);
+    EXPECT_EQ(panel->cardGeometry().width(), 288);
+    EXPECT_GT(panel->cardGeometry().height(), shortHeight + 40);
     // A click on the bubble closes it.
     QTest::mouseClick(panel->content(), Qt::LeftButton, {}, QPoint(20, 20));
     QApplication::processEvents();

@@ -11,10 +11,12 @@
 #include <QWidget>
 #include <cmath>
 
+#include "Platform/Compositor.h"
 #include "Platform/ReducedMotion.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/WindowShape.h"
 
 namespace drovane {
 namespace {
@@ -83,12 +85,7 @@ class NotchPanel : public QWidget {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
         const auto& geometry = hud_.geometry();
-        const bool notched = geometry.notchHeight > 0;
-        const QSizeF shape = hud_.shapeSize();
-        // The shape hangs from the top edge, centred.
-        const QRectF shapeRect((width() - shape.width()) / 2, 0, shape.width(), shape.height());
-        painter.fillPath(unevenRoundedRect(shapeRect, notched ? 0 : NotchHUD::topRadius, NotchHUD::bottomRadius),
-                         Qt::black);
+        painter.fillPath(hud_.shapeOutline(), Qt::black);
 
         if (hud_.contentOpacity() <= 0) return;
         painter.setOpacity(hud_.contentOpacity());
@@ -158,7 +155,7 @@ NotchHUD::NotchHUD() {
     shapeAnimation_ = new QVariantAnimation(this);
     connect(shapeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         openness_ = value.toDouble();
-        if (panel_) panel_->update();
+        refreshPanel();
     });
     contentAnimation_ = new QVariantAnimation(this);
     contentAnimation_->setDuration(200);
@@ -170,6 +167,20 @@ NotchHUD::NotchHUD() {
 }
 
 NotchHUD::~NotchHUD() { delete panel_; }
+
+QPainterPath NotchHUD::shapeOutline() const {
+    const QSizeF shape = shapeSize();
+    // The shape hangs from the top edge of the panel, centred.
+    const QRectF rect((panelWidth - shape.width()) / 2, 0, shape.width(), shape.height());
+    const bool notched = geometry_.notchHeight > 0;
+    return unevenRoundedRect(rect, notched ? 0 : topRadius, bottomRadius);
+}
+
+void NotchHUD::refreshPanel() {
+    if (!panel_) return;
+    WindowShape::fit(panel_, shapeOutline(), composited_);
+    panel_->update();
+}
 
 QSizeF NotchHUD::shapeSize() const {
     const bool notched = geometry_.notchHeight > 0;
@@ -225,10 +236,11 @@ void NotchHUD::show(const QString& title, const QString& detail, double seconds)
     geometry_ = Geometry::forScreen(QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
     if (!panel_) makePanel();
     message_ = Message{title, detail};
+    composited_ = Compositor::isActive();
     panel_->setGeometry(geometry_.frame.toRect());
+    refreshPanel();
     panel_->show();
     panel_->raise();
-    panel_->update();
     orderOutTimer_->stop();
     if (!expanded_) setExpanded(true);
     hideTimer_->start(static_cast<int>(std::lround(std::max(seconds, 0.0) * 1000)));

@@ -2,11 +2,13 @@
 // A short transient message (the application's icon, a title and a detail line) in a black shape that grows from
 // the top centre of the screen and withdraws by itself. Linux screens have no camera notch, so the shape always
 // hangs 6 points below the top of the screen's available area: a 96 x 8 sliver with rounded top corners (22)
-// that springs open to 360 x 64 (bottom corners 24). It never takes focus and clicks pass through it. A second
+// that springs open to 360 x 64 (bottom corners 24). Without a compositing manager the panel is cut to the shape as
+// it animates, so no black rectangle shows around it. It never takes focus and clicks pass through it. A second
 // show replaces the text at once and restarts the full time; a show during the withdrawal opens it again.
 // Main thread only.
 
 #include <QObject>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 
@@ -54,8 +56,9 @@ public:
     const Message& message() const { return message_; }
     const Geometry& geometry() const { return geometry_; }
     bool isExpanded() const { return expanded_; }
-    // The shape's current size (animated) and the content's current opacity.
+    // The shape's current size (animated), its outline in the panel, and the content's current opacity.
     QSizeF shapeSize() const;
+    QPainterPath shapeOutline() const;
     double contentOpacity() const { return contentOpacity_; }
     QWidget* panel() const { return panel_; }
     bool isShown() const;
@@ -67,12 +70,15 @@ public:
 private:
     void setExpanded(bool expanded);
     void makePanel();
+    // Repaints the panel, cut to the shape's outline when the screen is not composited.
+    void refreshPanel();
 
     Message message_;
     Geometry geometry_;
     bool expanded_ = false;
     double openness_ = 0;  // 0 = collapsed, 1 = expanded; may overshoot with the spring
     double contentOpacity_ = 0;
+    bool composited_ = true;  // as found by the last show
     QWidget* panel_ = nullptr;
     QTimer* hideTimer_;
     QTimer* orderOutTimer_;

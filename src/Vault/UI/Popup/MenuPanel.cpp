@@ -1,33 +1,26 @@
 #include "UI/Popup/MenuPanel.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
+#include "Platform/Compositor.h"
 #include "UI/Theme/BorderOverlay.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
 
 MenuPanel::MenuPanel(QWidget* content, QWidget* parentWindow)
-    : QWidget(parentWindow, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), content_(content) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : FloatingCard(Qt::Popup, cornerRadius, shadow, parentWindow), content_(content) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(surface());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    new BorderOverlay(this, cornerRadius, borderWidth, &Theme::separator);
+    new BorderOverlay(surface(), cornerRadius, borderWidth, &Theme::separator);
+    setComposited(Compositor::isActive());
 }
 
-void MenuPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // The popover material: the window colour, very slightly translucent.
-    painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), cornerRadius), Theme::withOpacity(Theme::canvas(), 0.97));
-}
+// The popover material: the window colour, very slightly translucent.
+QColor MenuPanel::surfaceColor() const { return Theme::withOpacity(Theme::canvas(), 0.97); }
 
 void MenuPanel::runOnDismiss() {
     const std::function<void()> dismiss = onDismiss;

@@ -1,31 +1,35 @@
 #pragma once
 // The borderless popup window of MenuPanelController: a Qt popup (it takes the keyboard and closes when the user
-// clicks elsewhere) with a rounded popover background (radius 12) and a 0.5-point separator border drawn above its
-// content. Losing it for any reason (an outside click, being hidden) and Escape run onDismiss.
+// clicks elsewhere) showing a card with a rounded popover background (radius 12) and a 0.5-point separator border
+// drawn above its content, with a soft shadow around it (or a cut outline without compositing, see FloatingCard).
+// Losing it for any reason (an outside click, being hidden) and Escape run onDismiss.
 
-#include <QWidget>
 #include <functional>
+
+#include "UI/Theme/FloatingCard.h"
 
 namespace drovane {
 
-class MenuPanel : public QWidget {
+class MenuPanel : public FloatingCard {
     Q_OBJECT
-public:
+  public:
     static constexpr double cornerRadius = 12;
     static constexpr double borderWidth = 0.5;
+    static constexpr SoftShadow shadow{0.22, 10, {0, 4}};
 
-    // `content` becomes the panel's only child, filling it.
+    // `content` becomes the card's only child, filling it. The panel is cut or shadowed as the screen is composited
+    // at this moment.
     MenuPanel(QWidget* content, QWidget* parentWindow);
 
     std::function<void()> onDismiss;
     QWidget* content() const { return content_; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+  protected:
+    QColor surfaceColor() const override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void runOnDismiss();
 
     QWidget* content_;

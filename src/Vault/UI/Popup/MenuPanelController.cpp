@@ -104,7 +104,7 @@ void MenuPanelController::present(QWidget* content, const QSizeF& size, QWidget*
     const QPointF origin = PopupPlacement::position(size, anchorOnScreen, xOffset, placement, visible);
 
     auto* panel = new MenuPanel(content, anchor->window());
-    panel->setGeometry(QRect(origin.toPoint(), size.toSize()));
+    panel->placeCard(QRect(origin.toPoint(), size.toSize()));
     panel->onDismiss = dismisser();
     ScreenCapturePolicy::apply(panel);
     panel_ = panel;

@@ -11,8 +11,10 @@
 #include <QVariantAnimation>
 #include <cmath>
 
+#include "Platform/Compositor.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "UI/SteadyClock.h"
+#include "UI/Theme/FloatingCard.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -22,15 +24,14 @@ constexpr const char* sideTipsProperty = "drovaneSideTips";
 
 // The tip itself: white 0.13 with corner radius 9, the text in the 12-point medium system font, padded 10 x 5,
 // never wrapping.
-class SideTipPanel : public QWidget {
+class SideTipPanel : public FloatingCard {
 public:
     SideTipPanel()
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                               Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint) {
+        : FloatingCard(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput, 9,
+                       SideTipController::shadow) {
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* layout = new QHBoxLayout(this);
+        auto* layout = new QHBoxLayout(surface());
         layout->setContentsMargins(10, 5, 10, 5);
         label = new QLabel;
         label->setTextFormat(Qt::PlainText);
@@ -49,22 +50,13 @@ public:
     QSize set(const QString& text) {
         label->setText(text);
         const QSize textSize = label->sizeHint();
-        const QSize size(textSize.width() + 20, textSize.height() + 10);
-        resize(size);
-        return size;
+        return {textSize.width() + 20, textSize.height() + 10};
     }
 
     QLabel* label;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), 9), QColor::fromRgbF(0.13f, 0.13f, 0.13f, 1.0f));
-    }
+    QColor surfaceColor() const override { return QColor::fromRgbF(0.13f, 0.13f, 0.13f, 1.0f); }
 };
 
 class SideTipHook : public QObject {
@@ -125,6 +117,7 @@ bool SideTipController::isPending() const { return pending_->isActive(); }
 int SideTipController::pendingDelay() const { return pending_->interval(); }
 bool SideTipController::isVisible() const { return panel_ && panel_->isVisible(); }
 QWidget* SideTipController::panel() const { return panel_; }
+QRect SideTipController::tipGeometry() const { return panel_ ? panel_->cardGeometry() : QRect(); }
 QString SideTipController::shownText() const { return label_ ? label_->text() : QString(); }
 
 void SideTipController::hover(const QString& text, QWidget* anchor) {
@@ -176,6 +169,7 @@ void SideTipController::show(const QString& text, QWidget* anchor) {
     QWidget* window = anchor ? anchor->window() : nullptr;
     if (!window || !window->isVisible() || !anchor->isVisible()) return;
     if (!panel_) makePanel();
+    panel_->setComposited(Compositor::isActive());
     const QSize size = static_cast<SideTipPanel*>(panel_)->set(text);
     const QRectF anchorRect(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
     std::optional<QRectF> visible;
@@ -183,7 +177,7 @@ void SideTipController::show(const QString& text, QWidget* anchor) {
     if (screen) visible = QRectF(screen->availableGeometry());
     // Right and bottom edges of a QRectF are exclusive; the tip may end exactly there.
     const QPointF origin = position(anchorRect, QSizeF(size), visible);
-    panel_->setGeometry(QRect(QPoint(int(std::floor(origin.x())), int(std::floor(origin.y()))), size));
+    panel_->placeCard(QRect(QPoint(int(std::floor(origin.x())), int(std::floor(origin.y()))), size));
     if (!panel_->isVisible()) {
         panel_->setWindowOpacity(0);
         panel_->show();

@@ -10,12 +10,17 @@
 #include <functional>
 #include <optional>
 
+#include "UI/Theme/SoftShadow.h"
+
 class QLabel;
+class QRect;
 class QTimer;
 class QVariantAnimation;
 class QWidget;
 
 namespace drovane {
+
+class FloatingCard;
 
 class SideTipController : public QObject {
     Q_OBJECT
@@ -24,6 +29,7 @@ public:
     static constexpr double graceSeconds = 0.5;
     static constexpr int fadeMilliseconds = 120;
     static constexpr double gap = 8;
+    static constexpr SoftShadow shadow{0.25, 4, {0, 1}};
     using Clock = std::function<double()>;
 
     static SideTipController& shared();
@@ -41,7 +47,9 @@ public:
     bool isPending() const;
     int pendingDelay() const;  // milliseconds of the pending show: 0 or 250
     bool isVisible() const;
+    // The floating window, and the tip in it on screen (the window may keep a shadow margin around the tip).
     QWidget* panel() const;
+    QRect tipGeometry() const;
     QString shownText() const;
 
     // The tip's top-left corner for an anchor rectangle on screen: centred on the anchor vertically, `gap` to its
@@ -56,7 +64,7 @@ private:
     void hide();
     void makePanel();
 
-    QWidget* panel_ = nullptr;
+    FloatingCard* panel_ = nullptr;
     QLabel* label_ = nullptr;
     QTimer* pending_;
     QString pendingText_;
