@@ -1,11 +1,16 @@
 #include "AppTest.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 #include <QProcess>
 #include <QWidget>
+#include <cmath>
 #include <memory>
 
 namespace drovane::test {
@@ -66,7 +71,7 @@ QImage paintTransparent(QWidget* widget) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-void renderBothAppearances(const QString& name, const std::function<QWidget*()>& make) {
+void renderBothAppearances(const QString& name, const std::function<QWidget*()>& make, const RenderingCheck& check) {
     for (bool dark : {false, true}) {
         useAppearance(dark);
         std::unique_ptr<QWidget> holder(new QWidget);
@@ -76,9 +81,48 @@ void renderBothAppearances(const QString& name, const std::function<QWidget*()>&
         content->move(16, 16);
         content->adjustSize();
         holder->resize(content->width() + 32, content->height() + 32);
-        render(holder.get(), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        const QImage picture = render(holder.get(), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        if (check) {
+            SCOPED_TRACE(dark ? "dark" : "light");
+            check(content, picture, content->geometry(), dark);
+        }
     }
     useAppearance(false);
+}
+
+bool showsAllText(const QLabel* label) {
+    const QRect room = label->contentsRect();
+    const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const QRect needed =
+        QFontMetrics(label->font()).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, label->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+bool showsSomething(const QImage& image) {
+    if (image.isNull()) return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first) return true;
+    return false;
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double strongestContrast(const QImage& image, const QRect& area, const QColor& background) {
+    double strongest = 1;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), background));
+    return strongest;
 }
 
 bool xdotool(const QStringList& arguments) {

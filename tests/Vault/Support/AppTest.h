@@ -3,12 +3,14 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 #include "WaitUntil.h"
 
+class QLabel;
 class QWidget;
 
 namespace drovane::test {
@@ -25,8 +27,24 @@ QImage render(QWidget* widget, const QString& name);
 QImage paintTransparent(QWidget* widget);
 
 // Calls `make` once in the light and once in the dark appearance and saves each result as <name>-light.png and
-// <name>-dark.png. Restores the light appearance afterwards.
-void renderBothAppearances(const QString& name, const std::function<QWidget*()>& make);
+// <name>-dark.png, the content 16 points inside a window-coloured margin. `check`, when given, then looks at each
+// result: the content (still alive, laid out at its size hint) and the picture, with the content's rectangle in it.
+// Restores the light appearance afterwards.
+using RenderingCheck =
+    std::function<void(QWidget* content, const QImage& picture, const QRect& contentArea, bool dark)>;
+void renderBothAppearances(const QString& name, const std::function<QWidget*()>& make,
+                           const RenderingCheck& check = {});
+
+// Whether a label shows all of its text: laid out at the label's width (wrapped when the label wraps), the text
+// fits inside the label's contents rectangle.
+bool showsAllText(const QLabel* label);
+// Whether the picture shows anything: false when every pixel has one and the same colour.
+bool showsSomething(const QImage& image);
+// The contrast ratio (1 to 21) of two opaque colours, as the accessibility guidelines define it.
+double contrastRatio(const QColor& a, const QColor& b);
+// The strongest contrast between any pixel of `area` in `image` and `background`: how well the ink drawn there
+// (text, a glyph) stands out.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& background);
 
 // The folder the renderings go to.
 QString renderingsFolder();

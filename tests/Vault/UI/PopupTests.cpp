@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -9,17 +12,15 @@
 #include <QVBoxLayout>
 
 #include "AppTest.h"
+#include "Platform/ScreenCapturePolicy.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/MenuButton.h"
 #include "UI/Popup/InfoCard.h"
 #include "UI/Popup/MenuList.h"
 #include "UI/Popup/MenuPanelController.h"
+#include "UI/Theme/Theme.h"
 #include "UI/Tips/EmptyState.h"
 #include "UI/Tips/InfoTip.h"
-#include "Platform/ScreenCapturePolicy.h"
-#include "UI/Theme/Theme.h"
-#include <QEnterEvent>
-#include <QPointer>
 
 using namespace drovane;
 
@@ -48,7 +49,7 @@ int visiblePanels() {
 
 // A window with an anchor button, and a controller of the test's own.
 class PopupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.setGeometry(200, 150, 500, 400);
         auto* layout = new QVBoxLayout(&window);
@@ -152,10 +153,18 @@ TEST_F(PopupTest, CardDismissHandlerRunsExactlyOnceEachWayOut) {
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
         switch (way) {
-            case closeCallback: close(); break;
-            case escape: QTest::keyClick(panel->content(), Qt::Key_Escape); break;
-            case outsideClick: QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(400, 300)); break;
-            case nextPopup: controller.show(makeItems(2), anchor, 0, false); break;
+            case closeCallback:
+                close();
+                break;
+            case escape:
+                QTest::keyClick(panel->content(), Qt::Key_Escape);
+                break;
+            case outsideClick:
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(400, 300));
+                break;
+            case nextPopup:
+                controller.show(makeItems(2), anchor, 0, false);
+                break;
         }
         QApplication::processEvents();
         EXPECT_EQ(dismissals, 1);
@@ -177,10 +186,12 @@ TEST_F(PopupTest, AnchorOffScreenOpensNothing) {
     auto& controller = MenuPanelController::shared();
     QPushButton hidden;
     bool built = false, dismissed = false;
-    controller.showContent(&hidden, Placement::below, [&] { dismissed = true; }, [&](auto) {
-        built = true;
-        return new QLabel;
-    });
+    controller.showContent(
+        &hidden, Placement::below, [&] { dismissed = true; },
+        [&](auto) {
+            built = true;
+            return new QLabel;
+        });
     EXPECT_FALSE(built);
     EXPECT_FALSE(dismissed);
     EXPECT_EQ(controller.panel(), nullptr);
@@ -337,10 +348,13 @@ TEST_F(PopupTest, NarrowDropdownOpensAMenuAsWideAsItself) {
 
 TEST_F(PopupTest, MenuButtonAsksForItemsAtEachClickAndIsAtLeast200Wide) {
     int asked = 0;
-    auto* button = new MenuButton(QStringLiteral("More"), Codicon::ellipsis, PillKind::ghost, true, false, [&] {
-        ++asked;
-        return makeItems(2);
-    }, &window);
+    auto* button = new MenuButton(
+        QStringLiteral("More"), Codicon::ellipsis, PillKind::ghost, true, false,
+        [&] {
+            ++asked;
+            return makeItems(2);
+        },
+        &window);
     button->show();
     EXPECT_EQ(asked, 0);
     for (int click = 1; click <= 2; ++click) {
@@ -368,7 +382,8 @@ TEST_F(PopupTest, InfoTipOpensA288PointBubble) {
     EXPECT_EQ(panel->cardGeometry().y(), tipOnScreen.y() + 14 + 4);
     const int shortHeight = panel->cardGeometry().height();
 
-    auto* longTip = new InfoTip(QString(QStringLiteral("A long explanation that wraps onto several lines. ")).repeated(6), &window);
+    auto* longTip =
+        new InfoTip(QString(QStringLiteral("A long explanation that wraps onto several lines. ")).repeated(6), &window);
     longTip->move(200, 140);
     longTip->show();
     QTest::mouseClick(longTip, Qt::LeftButton, {}, longTip->rect().center());
@@ -403,6 +418,39 @@ TEST(EmptyState, CentredInTheWholeArea) {
     EXPECT_EQ(empty.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 }
 
+TEST(EmptyState, TextsWrapWithinTheWidthAndStandOut) {
+    const struct {
+        const char* name;
+        int width;
+        bool wraps;
+    } cases[] = {{"empty-state", 320, false}, {"empty-state-narrow", 120, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::renderBothAppearances(
+            QString::fromLatin1(c.name),
+            [&] {
+                auto* empty = new EmptyState(Codicon::inbox, QStringLiteral("No items yet"),
+                                             QStringLiteral("Items you add show up here."));
+                empty->setFixedWidth(c.width);
+                empty->setMinimumHeight(200);
+                return empty;
+            },
+            [&](QWidget* content, const QImage& picture, const QRect& area, bool) {
+                auto* empty = static_cast<EmptyState*>(content);
+                for (QLabel* label : {empty->titleLabel(), empty->messageLabel()}) {
+                    EXPECT_TRUE(test::showsAllText(label)) << label->text().toStdString();
+                    EXPECT_GE(label->x(), 0);
+                    EXPECT_LE(label->geometry().right(), content->width() - 1);
+                }
+                const QFontMetrics metrics(empty->messageLabel()->font());
+                EXPECT_EQ(empty->messageLabel()->height() >= 2 * metrics.lineSpacing(), c.wraps);
+                // Small text needs at least 3:1 against the window to be read.
+                const QRect message = empty->messageLabel()->geometry().translated(area.topLeft());
+                EXPECT_GE(test::strongestContrast(picture, message, Theme::canvas()), 3.0);
+            });
+    }
+}
+
 TEST_F(PopupTest, RenderingsOfAnOpenMenuAndAnInfoCard) {
     for (bool dark : {false, true}) {
         test::useAppearance(dark);
@@ -414,17 +462,11 @@ TEST_F(PopupTest, RenderingsOfAnOpenMenuAndAnInfoCard) {
         ASSERT_NE(MenuPanelController::shared().panel(), nullptr);
         test::render(MenuPanelController::shared().panel(), QStringLiteral("popup-menu") + suffix);
         MenuPanelController::shared().showText(
-            QStringLiteral("The authenticator key is the secret behind the six-digit codes; keep it private."),
-            anchor, 288);
+            QStringLiteral("The authenticator key is the secret behind the six-digit codes; keep it private."), anchor,
+            288);
         ASSERT_NE(MenuPanelController::shared().panel(), nullptr);
         test::render(MenuPanelController::shared().panel(), QStringLiteral("info-card") + suffix);
         MenuPanelController::shared().show({}, anchor, 0, false);
-        test::renderBothAppearances(QStringLiteral("empty-state"), [] {
-            auto* empty = new EmptyState(Codicon::inbox, QStringLiteral("No items yet"),
-                                         QStringLiteral("Items you add show up here."));
-            empty->setMinimumSize(320, 200);
-            return empty;
-        });
     }
     test::useAppearance(false);
 }

@@ -16,6 +16,19 @@ void setTextColour(QLabel* label, const QColor& colour) {
     label->setPalette(palette);
 }
 
+QLabel* centredText(const QString& text, const QFont& font) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Wrapped within the whole width the state is given, and as tall as the wrapped text needs.
+    label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
 }  // namespace
 
 EmptyState::EmptyState(Codicon icon, const QString& title, std::optional<QString> message, QWidget* parent)
@@ -23,25 +36,16 @@ EmptyState::EmptyState(Codicon icon, const QString& title, std::optional<QString
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
     outer->addStretch(1);
-    auto* stack = new QVBoxLayout;
-    stack->setSpacing(8);
     icon_ = new Icon(icon, 32);
-    stack->addWidget(icon_, 0, Qt::AlignHCenter);
-    title_ = new QLabel(title);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(Theme::headline());
-    title_->setAlignment(Qt::AlignHCenter);
-    stack->addWidget(title_, 0, Qt::AlignHCenter);
+    outer->addWidget(icon_, 0, Qt::AlignHCenter);
+    title_ = centredText(title, Theme::headline());
+    outer->addWidget(title_);
     if (message) {
-        message_ = new QLabel(*message);
-        message_->setTextFormat(Qt::PlainText);
-        message_->setFont(Theme::caption());
-        message_->setAlignment(Qt::AlignHCenter);
-        message_->setWordWrap(true);
-        stack->addWidget(message_, 0, Qt::AlignHCenter);
+        message_ = centredText(*message, Theme::caption());
+        outer->addWidget(message_);
     }
-    outer->addLayout(stack);
     outer->addStretch(1);
     applyColours();
 }
@@ -49,7 +53,8 @@ EmptyState::EmptyState(Codicon icon, const QString& title, std::optional<QString
 void EmptyState::applyColours() {
     icon_->setColor(Theme::tertiary());
     setTextColour(title_, Theme::secondary());
-    if (message_) setTextColour(message_, Theme::tertiary());
+    // The message is small text: the tertiary colour leaves it too faint to read on a dark window.
+    if (message_) setTextColour(message_, Theme::secondary());
 }
 
 void EmptyState::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // The centred placeholder where a list or page has nothing to show: a 32-point glyph (tertiary), the title
-// (headline, secondary) and an optional message (caption, tertiary), centred in all the room it is given.
+// (headline, secondary) and an optional message (caption, secondary), centred in all the room it is given. The
+// texts wrap within its width and the state asks for the height the wrapped lines need.
 
 #include <QWidget>
 #include <optional>
@@ -13,16 +14,16 @@ namespace drovane {
 
 class EmptyState : public QWidget {
     Q_OBJECT
-public:
+  public:
     EmptyState(Codicon icon, const QString& title, std::optional<QString> message, QWidget* parent = nullptr);
 
     QLabel* titleLabel() const { return title_; }
     QLabel* messageLabel() const { return message_; }  // null without a message
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void applyColours();
 
     class Icon* icon_;
