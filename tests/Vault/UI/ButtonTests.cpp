@@ -127,7 +127,7 @@ TEST(IconButton, GlyphSizeAndHelp) {
     IconButton button(Codicon::copy, QStringLiteral("Copy password"), PillKind::ghost, 24);
     EXPECT_EQ(button.toolTip(), QStringLiteral("Copy password"));
     EXPECT_EQ(button.accessibleName(), button.toolTip());
-    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(button.focusPolicy(), Qt::TabFocus) << "focus by Tab, never by a click";
 }
 
 TEST(IconButton, FillsAndFades) {

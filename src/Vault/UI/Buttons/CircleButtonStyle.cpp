@@ -58,6 +58,9 @@ void CircleButtonStyle::paintEvent(QPaintEvent*) {
     painter.setBrush(fillColor());
     painter.drawEllipse(circle);
     paintContent(painter, circle, foregroundColor());
+    QPainterPath outline;
+    outline.addEllipse(circle);
+    paintFocusRing(painter, outline);
 }
 
 }  // namespace drovane

@@ -93,6 +93,7 @@ void PillButtonStyle::paintEvent(QPaintEvent*) {
 
     const double pad = horizontalPadding();
     paintLabel(painter, bounds.adjusted(pad, 0, -pad, 0), labelColor());
+    paintFocusRing(painter, capsule);
 }
 
 }  // namespace drovane

@@ -21,6 +21,7 @@ PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool a
     field_ = new QLineEdit(this);
     PlainField::apply(field_);
     field_->setPlaceholderText(title);
+    field_->setAccessibleName(title);
     field_->setAlignment(alignment | Qt::AlignVCenter);
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     layout->addWidget(field_, 1);

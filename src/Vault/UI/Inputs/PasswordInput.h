@@ -3,7 +3,7 @@
 // round eye button (ghost, 24 points) at its right that flips `revealed` ("Show password" / "Hide password").
 // The one line edit only changes its echo mode, so the text and the cursor survive every switch; a field that had
 // focus keeps it. Return emits `submitted` once. The text is the field's own (text(), setText(), textEdited);
-// `revealed` belongs to the caller and may be shared by several fields.
+// `revealed` belongs to the caller and may be shared by several fields. The field's accessible name is the title.
 
 #include <QWidget>
 

@@ -57,6 +57,7 @@ LookEditorCard::LookEditorCard(const QString& title, const QString& confirmTitle
     nameField_ = new QLineEdit(name);
     PlainField::apply(nameField_);
     nameField_->setPlaceholderText(namePlaceholder);
+    nameField_->setAccessibleName(namePlaceholder);
     surfaceLayout->addWidget(nameField_);
     nameRow->addWidget(surface, 1);
     layout->addLayout(nameRow);

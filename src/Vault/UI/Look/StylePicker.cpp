@@ -11,24 +11,75 @@
 
 namespace drovane {
 
-StylePicker::StylePicker(const QString& iconName, const QString& colorName, int columns, QStringList names, QWidget* parent)
-    : QWidget(parent), iconName_(iconName), colorName_(colorName), columns_(std::max(columns, 1)), names_(std::move(names)) {
+StylePicker::StylePicker(const QString& iconName, const QString& colorName, int columns, QStringList names,
+                         QWidget* parent)
+    : QWidget(parent),
+      iconName_(iconName),
+      colorName_(colorName),
+      columns_(std::max(columns, 1)),
+      names_(std::move(names)) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    AccessibleParts::installFactory();
+}
+
+int StylePicker::accessiblePartCount() const {
+    return static_cast<int>(CategoryStyle::palette().size() + size_t(names_.size()));
+}
+
+AccessiblePart StylePicker::accessiblePart(int index) const {
+    const int swatches = static_cast<int>(CategoryStyle::palette().size());
+    AccessiblePart part;
+    part.role = QAccessible::RadioButton;
+    part.checkable = true;
+    if (index < swatches) {
+        part.name = CategoryStyle::palette()[size_t(index)].name;
+        part.rect = swatchRect(index).adjusted(-ringInset, -ringInset, ringInset, ringInset).toAlignedRect();
+        part.checked = index == selectedSwatch();
+    } else {
+        part.name = names_[index - swatches];
+        part.rect = cellRect(index - swatches).toAlignedRect();
+        part.checked = index - swatches == selectedCell();
+    }
+    part.selected = part.checked;
+    return part;
+}
+
+void StylePicker::pressAccessiblePart(int index) {
+    const int swatches = static_cast<int>(CategoryStyle::palette().size());
+    if (index < swatches) {
+        setColorName(CategoryStyle::palette()[size_t(index)].name);
+    } else {
+        setIconName(names_[index - swatches]);
+    }
 }
 
 void StylePicker::setIconName(const QString& name) {
     if (name == iconName_) return;
+    const int swatches = static_cast<int>(CategoryStyle::palette().size());
+    const int before = selectedCell();
     iconName_ = name;
     update();
+    notifyChecked(before < 0 ? -1 : swatches + before, selectedCell() < 0 ? -1 : swatches + selectedCell());
     emit iconNameChanged(name);
 }
 
 void StylePicker::setColorName(const QString& name) {
     if (name == colorName_) return;
+    const int before = selectedSwatch();
     colorName_ = name;
     update();
+    notifyChecked(before, selectedSwatch());
     emit colorNameChanged(name);
+}
+
+void StylePicker::notifyChecked(int before, int after) {
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    for (int part : {before, after}) {
+        if (part >= 0) AccessibleParts::notifyStateChanged(this, part, changed);
+    }
 }
 
 int StylePicker::gridWidth() const { return columns_ * cellWidth + (columns_ - 1) * columnSpacing; }
@@ -36,7 +87,8 @@ int StylePicker::gridWidth() const { return columns_ * cellWidth + (columns_ - 1
 QSize StylePicker::sizeHint() const {
     const int rows = (static_cast<int>(names_.size()) + columns_ - 1) / columns_;
     const int grid = rows > 0 ? rows * cellHeight + (rows - 1) * rowSpacing : 0;
-    return {std::max(gridWidth(), 8 * (swatchSize + 2 * ringInset)), swatchSize + 2 * ringInset + sectionSpacing + grid};
+    return {std::max(gridWidth(), 8 * (swatchSize + 2 * ringInset)),
+            swatchSize + 2 * ringInset + sectionSpacing + grid};
 }
 
 QRectF StylePicker::swatchRect(int index) const {
@@ -130,7 +182,8 @@ void StylePicker::paintEvent(QPaintEvent*) {
     for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
         const QRectF cell = cellRect(i);
         const QColor colour = i == highlighted ? Theme::accentColor() : Theme::primary();
-        painter.fillPath(Theme::continuousRoundedRect(cell, 6), Theme::withOpacity(colour, i == highlighted ? 0.16 : 0.05));
+        painter.fillPath(Theme::continuousRoundedRect(cell, 6),
+                         Theme::withOpacity(colour, i == highlighted ? 0.16 : 0.05));
         const double size = CategoryStyle::brandGlyph(names_[i]) ? 19 : 14;
         StaticGlyph::paint(painter, names_[i], cell, size, colour);
     }

@@ -13,11 +13,37 @@ namespace drovane {
 
 MenuList::MenuList(std::vector<MenuItem> items, bool showsChecks, double minWidth, std::function<void()> onDone,
                    QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), showsChecks_(showsChecks), minWidth_(minWidth), onDone_(std::move(onDone)) {
+    : QWidget(parent),
+      items_(std::move(items)),
+      showsChecks_(showsChecks),
+      minWidth_(minWidth),
+      onDone_(std::move(onDone)) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setCursor(Qt::PointingHandCursor);
+    AccessibleParts::installFactory();
+}
+
+AccessiblePart MenuList::accessiblePart(int index) const {
+    const MenuItem& item = items_[size_t(index)];
+    AccessiblePart part;
+    part.role = QAccessible::MenuItem;
+    part.name = item.title;
+    part.description = item.subtitle.value_or(QString());
+    part.rect = rowRect(index);
+    part.selected = item.checked;
+    part.focused = highlighted_ == item.id;
+    return part;
+}
+
+void MenuList::pressAccessiblePart(int index) { choose(items_[size_t(index)]); }
+
+void MenuList::setHighlighted(const UUID& id) {
+    if (highlighted_ == id) return;
+    highlighted_ = id;
+    update();
+    AccessibleParts::notifyFocus(this, indexOf(id));
 }
 
 int MenuList::naturalRowWidth(const MenuItem& item) const {
@@ -71,8 +97,7 @@ void MenuList::move(int delta) {
     if (items_.empty()) return;
     const int current = indexOf(highlighted_);
     const int next = std::clamp(current + delta, 0, static_cast<int>(items_.size()) - 1);
-    highlighted_ = items_[next].id;
-    update();
+    setHighlighted(items_[next].id);
 }
 
 void MenuList::choose(const MenuItem& item) {
@@ -99,8 +124,12 @@ void MenuList::showEvent(QShowEvent* event) {
 
 void MenuList::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Down: move(+1); break;
-        case Qt::Key_Up: move(-1); break;
+        case Qt::Key_Down:
+            move(+1);
+            break;
+        case Qt::Key_Up:
+            move(-1);
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             const int index = indexOf(highlighted_);
@@ -112,17 +141,16 @@ void MenuList::keyPressEvent(QKeyEvent* event) {
             if (done) done();
             break;
         }
-        default: QWidget::keyPressEvent(event); return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     event->accept();
 }
 
 void MenuList::mouseMoveEvent(QMouseEvent* event) {
     const int row = rowAt(event->position().toPoint());
-    if (row >= 0 && highlighted_ != items_[row].id) {
-        highlighted_ = items_[row].id;
-        update();
-    }
+    if (row >= 0) setHighlighted(items_[row].id);
 }
 
 void MenuList::mousePressEvent(QMouseEvent* event) {
@@ -151,14 +179,18 @@ void MenuList::paintRow(QPainter& painter, const MenuItem& item, const QRect& re
     double x = rect.left() + rowPadding;
     const double middle = rect.center().y() + 0.5;
     if (showsChecks_) {
-        if (item.checked) IconFont::draw(painter, Codicon::check, QRectF(x, middle - checkSize / 2.0, checkSize, checkSize), checkSize, foreground);
+        if (item.checked)
+            IconFont::draw(painter, Codicon::check, QRectF(x, middle - checkSize / 2.0, checkSize, checkSize),
+                           checkSize, foreground);
         x += checkSize + partSpacing;
     }
     if (item.image) {
-        painter.drawPixmap(QRectF(x, middle - imageSize / 2.0, imageSize, imageSize), *item.image, QRectF(item.image->rect()));
+        painter.drawPixmap(QRectF(x, middle - imageSize / 2.0, imageSize, imageSize), *item.image,
+                           QRectF(item.image->rect()));
         x += imageSize + partSpacing;
     } else if (item.icon) {
-        IconFont::draw(painter, *item.icon, QRectF(x, middle - glyphSize / 2.0, glyphSize, glyphSize), glyphSize, foreground);
+        IconFont::draw(painter, *item.icon, QRectF(x, middle - glyphSize / 2.0, glyphSize, glyphSize), glyphSize,
+                       foreground);
         x += glyphSize + partSpacing;
     }
     const double textWidth = rect.right() - x - rowPadding;
@@ -166,14 +198,16 @@ void MenuList::paintRow(QPainter& painter, const MenuItem& item, const QRect& re
     painter.setPen(foreground);
     if (!item.subtitle) {
         painter.setFont(Theme::body());
-        painter.drawText(QRectF(x, rect.top(), textWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.title);
+        painter.drawText(QRectF(x, rect.top(), textWidth, rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.title);
         return;
     }
     const QFontMetricsF subtitleMetrics(Theme::caption());
     const double block = titleMetrics.height() + 1 + subtitleMetrics.height();
     const double top = middle - block / 2;
     painter.setFont(Theme::body());
-    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.title);
+    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.title);
     painter.setFont(Theme::caption());
     painter.setPen(Theme::withOpacity(foreground, 0.7));
     painter.drawText(QRectF(x, top + titleMetrics.height() + 1, textWidth, subtitleMetrics.height()),

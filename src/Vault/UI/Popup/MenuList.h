@@ -3,20 +3,23 @@
 // the accent colour. The pointer highlights the row under it (leaving the list keeps the highlight); Up and Down
 // move the highlight without wrapping; a click or Return on the highlighted row calls onDone first and the row's
 // action second, so the popup is closed when the action runs; Escape calls onDone alone. On show the list takes
-// keyboard focus and highlights the first checked row, else the first row.
+// keyboard focus and highlights the first checked row, else the first row. Assistive technology sees every row as a
+// menu item named by its title (the subtitle as its description), checked rows as selected and the highlighted row
+// as focused.
 
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "UI/Accessibility/AccessibleParts.h"
 #include "UI/Popup/MenuItem.h"
 
 namespace drovane {
 
-class MenuList : public QWidget {
+class MenuList : public QWidget, public AccessiblePartsOwner {
     Q_OBJECT
-public:
+  public:
     static constexpr int padding = 6;
     static constexpr int rowSpacing = 2;
     static constexpr int rowHeight = 28;
@@ -41,7 +44,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+    QAccessible::Role accessibleRole() const override { return QAccessible::PopupMenu; }
+    int accessiblePartCount() const override { return static_cast<int>(items_.size()); }
+    AccessiblePart accessiblePart(int index) const override;
+    void pressAccessiblePart(int index) override;
+
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,8 +57,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void move(int delta);
+    void setHighlighted(const UUID& id);
     void choose(const MenuItem& item);
     int rowAt(const QPoint& point) const;
     int indexOf(const std::optional<UUID>& id) const;

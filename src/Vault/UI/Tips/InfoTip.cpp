@@ -23,6 +23,7 @@ void InfoTip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     IconFont::draw(painter, Codicon::info, QRectF(rect()), glyphSize, glyphColor());
+    paintFocusRing(painter, Theme::continuousRoundedRect(QRectF(rect()), 4));
 }
 
 }  // namespace drovane
