@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Platform/Appearance.h"
+#include "UI/Icons/AppIcon.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Scrollers/RoundedScroller.h"
 
@@ -11,6 +12,7 @@ namespace drovane::DesignSystem {
 bool install() {
     Appearance::shared();
     RoundedScroller::install();
+    QApplication::setWindowIcon(AppIcon::icon());
     return IconFont::registerFont();
 }
 

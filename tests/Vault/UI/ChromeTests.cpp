@@ -78,7 +78,8 @@ TEST(RoundedScroller, DrawsAThinPillThatThickensUnderThePointer) {
     QStyleOptionSlider option;
     option.initFrom(&bar);
     option.orientation = Qt::Vertical;
-    option.minimum = 0, option.maximum = 300, option.pageStep = 100, option.sliderPosition = 100, option.sliderValue = 100;
+    option.minimum = 0, option.maximum = 300, option.pageStep = 100, option.sliderPosition = 100,
+    option.sliderValue = 100;
     const QRect knob = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
     EXPECT_EQ(knob.height(), 50);  // a quarter of the bar for a quarter of the content
     EXPECT_EQ(knob.top(), 50);
@@ -112,11 +113,12 @@ TEST(SideTip, PositionTable) {
         {"the left edge is not clamped", {-60, 100, 10, 20}, {60, 22}, screen, {-42, 99}},
         {"no screen", {1200, 790, 60, 20}, {100, 22}, std::nullopt, {1268, 789}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SideTipController::position(c.anchor, c.size, c.visible), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(SideTipController::position(c.anchor, c.size, c.visible), c.expected) << c.name;
 }
 
 class SideTipTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.setGeometry(100, 100, 400, 200);
         auto* layout = new QVBoxLayout(&window);
@@ -235,7 +237,7 @@ TEST(NotchHUD, GeometryHangsBelowTheTopOfTheAvailableArea) {
 }
 
 class NotchHUDTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ReducedMotion::setLookup([this] { return reduced; });
         window.setGeometry(300, 300, 300, 100);
@@ -271,7 +273,17 @@ TEST_F(NotchHUDTest, ShowsAtTheTopCentreWithoutTakingFocus) {
     EXPECT_TRUE(hud.panel()->windowFlags() & Qt::WindowTransparentForInput);
     for (bool dark : {false, true}) {
         test::useAppearance(dark);
-        test::render(hud.panel(), dark ? QStringLiteral("notch-hud-dark") : QStringLiteral("notch-hud-light"));
+        const QImage picture =
+            test::render(hud.panel(), dark ? QStringLiteral("notch-hud-dark") : QStringLiteral("notch-hud-light"));
+        // The application's icon (its blue tile) at the left, 36 points square, centred on the row.
+        const QRect icon(20, 14, 36, 36);
+        const QColor tile = picture.pixelColor(icon.left() + 3, icon.center().y());
+        EXPECT_GT(tile.blue(), tile.red() + 80) << tile.name().toStdString();
+        EXPECT_EQ(qAlpha(picture.pixel(icon.left() - 4, icon.center().y())), 255) << "black around it";
+        EXPECT_EQ(picture.pixelColor(icon.left() - 4, icon.center().y()), QColor(Qt::black));
+        // The title and the detail line, in white, right of the icon.
+        EXPECT_GT(test::strongestContrast(picture, QRect(icon.right() + 12, 14, 200, 18), Qt::black), 10);
+        EXPECT_GT(test::strongestContrast(picture, QRect(icon.right() + 12, 32, 200, 18), Qt::black), 4.5);
     }
     test::useAppearance(false);
 }

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
 #include <set>
 
 #include "AppTest.h"
+#include "UI/Icons/AppIcon.h"
 #include "UI/Icons/Codicon.h"
 #include "UI/Icons/Icon.h"
 #include "UI/Icons/IconFont.h"
@@ -46,7 +52,7 @@ TEST(Codicon, FromRawValueTable) {
         std::optional<Codicon> expected;
     } cases[] = {
         {0xEA60, Codicon::add}, {0xEC17, Codicon::game}, {0xEB99, Codicon::account},
-        {0xEA62, std::nullopt}, {0xE000, std::nullopt}, {0, std::nullopt},
+        {0xEA62, std::nullopt}, {0xE000, std::nullopt},  {0, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(Codicons::fromRawValue(c.point), c.expected) << std::hex << c.point;
 }
@@ -85,4 +91,45 @@ TEST(Codicon, ImageIsAMaskWithTheGlyphCentred) {
     ASSERT_GE(maxX, 0) << "nothing drawn";
     EXPECT_NEAR((minX + maxX) / 2.0, 7.5, 1.5);
     EXPECT_NEAR((minY + maxY) / 2.0, 7.5, 1.5);
+}
+
+TEST(AppIcon, ABlueTileWithWhiteBrandGlyphsAtEverySize) {
+    const QIcon& icon = AppIcon::icon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 32, 64, 256}) {
+        SCOPED_TRACE(size);
+        const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "rounded corner";
+        const QColor edge = image.pixelColor(size / 16, size / 2);
+        EXPECT_GT(edge.blue(), edge.red() + 80) << "blue tile";
+        int white = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) white += image.pixelColor(x, y).lightness() > 240;
+        EXPECT_GT(white, size * size / 20) << "white glyphs";
+    }
+    test::renderBothAppearances(QStringLiteral("app-icon"), [] {
+        auto* sheet = new QWidget;
+        auto* row = new QHBoxLayout(sheet);
+        for (int size : {16, 24, 32, 48, 64, 128}) {
+            auto* label = new QLabel;
+            label->setPixmap(AppIcon::icon().pixmap(size));
+            row->addWidget(label, 0, Qt::AlignBottom);
+        }
+        return sheet;
+    });
+}
+
+TEST(AppIcon, EveryWindowCarriesIt) {
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32).toImage(), AppIcon::icon().pixmap(32).toImage());
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // What a taskbar or window switcher reads from the X server.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("_NET_WM_ICON")});
+    ASSERT_TRUE(xprop.waitForFinished());
+    const QString output = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    EXPECT_TRUE(output.contains(QStringLiteral("Icon (32 x 32)"))) << output.left(200).toStdString();
 }

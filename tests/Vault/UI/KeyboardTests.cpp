@@ -123,8 +123,9 @@ TEST_F(KeyboardTest, SpaceAndReturnActOnTheFocusedControl) {
                          (key == Qt::Key_Space ? " space" : " return"));
             pillClicks.clear();
             circleClicks.clear();
+            // The window becomes active again once the previous popup has gone.
             c.control->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(c.control->hasFocus());
+            ASSERT_TRUE(test::waitUntil([&] { return c.control->hasFocus(); }));
             QTest::keyClick(c.control, key);
             EXPECT_TRUE(test::waitUntil(c.acted, 1000));
             MenuPanelController::shared().show({}, pill, 0, false);

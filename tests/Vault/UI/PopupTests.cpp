@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -106,6 +107,24 @@ TEST_F(PopupTest, MenuHeightAndWidthLimits) {
     controller.show(std::move(wide), anchor, 100, false);
     ASSERT_NE(controller.panel(), nullptr);
     EXPECT_GT(controller.panel()->cardGeometry().width(), 300);
+}
+
+TEST_F(PopupTest, AScrollingMenuKeepsItsNaturalWidth) {
+    auto& controller = MenuPanelController::shared();
+    const int natural = MenuList(makeItems(17), false, 0, nullptr).sizeHint().width();
+    controller.show(makeItems(17), anchor, 0, false);
+    ASSERT_NE(controller.panel(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    EXPECT_EQ(controller.panel()->cardGeometry().size(), QSize(natural, 380));
+    MenuList* list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->width(), natural) << "the rows keep the whole width";
+    // The overlay scroll bar lies within the rows' trailing space, clear of their text.
+    auto* scroller = controller.panel()->findChild<QScrollArea*>();
+    QScrollBar* bar = scroller->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->mapTo(scroller, QPoint(0, 0)).x(),
+              natural - MenuList::padding - MenuList::rowPadding - MenuList::trailingSpace);
 }
 
 TEST_F(PopupTest, TrailingAlignmentLinesUpRightEdges) {

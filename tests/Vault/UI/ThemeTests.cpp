@@ -34,11 +34,20 @@ QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), flo
 
 TEST(Theme, LabelTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"password", "Password"},   {"apiKey", "API key"},          {"totpSeed", "Authenticator key"},
-        {"connectionString", "Connection string"}, {"privateKey", "Private key"}, {"publicKey", "Public key"},
-        {"url", "Url"},             {"notes", "Notes"},             {"passphrase", "Passphrase"},
-        {"apikey", "Apikey"},       {"", ""},                       {"ßeta", "SSeta"},
-        {"éclair", "Éclair"},       {"Password", "Password"},
+        {"password", "Password"},
+        {"apiKey", "API key"},
+        {"totpSeed", "Authenticator key"},
+        {"connectionString", "Connection string"},
+        {"privateKey", "Private key"},
+        {"publicKey", "Public key"},
+        {"url", "Url"},
+        {"notes", "Notes"},
+        {"passphrase", "Passphrase"},
+        {"apikey", "Apikey"},
+        {"", ""},
+        {"ßeta", "SSeta"},
+        {"éclair", "Éclair"},
+        {"Password", "Password"},
     };
     for (const auto& [key, label] : cases) {
         EXPECT_EQ(Theme::label(QString::fromUtf8(key)), QString::fromUtf8(label)) << key;
@@ -50,9 +59,9 @@ TEST(Theme, AccentTable) {
         ItemType type;
         QColor colour;
     } cases[] = {
-        {ItemType::login, rgb(0.2, 0.47, 0.96)},    {ItemType::apiKey, rgb(0.96, 0.56, 0.14)},
+        {ItemType::login, rgb(0.2, 0.47, 0.96)},        {ItemType::apiKey, rgb(0.96, 0.56, 0.14)},
         {ItemType::dbCredential, rgb(0.2, 0.68, 0.38)}, {ItemType::webhook, rgb(0.58, 0.38, 0.9)},
-        {ItemType::secureNote, rgb(0.52, 0.54, 0.6)}, {ItemType::sshKey, rgb(0.12, 0.62, 0.68)},
+        {ItemType::secureNote, rgb(0.52, 0.54, 0.6)},   {ItemType::sshKey, rgb(0.12, 0.62, 0.68)},
         {ItemType::category, rgb(0.52, 0.54, 0.6)},
     };
     for (const auto& c : cases) {
@@ -176,7 +185,7 @@ TEST(DotMatrix, LitDotsStackFromTheBottom) {
 }
 
 class CardTest : public ::testing::Test {
-protected:
+  protected:
     QWidget* fixedContent() {
         auto* content = new QWidget;
         content->setFixedSize(100, 40);
@@ -216,6 +225,44 @@ TEST_F(CardTest, HotCardWithoutAccentUsesTheDesktopAccent) {
     sendLeave(&card);
     ASSERT_TRUE(test::waitUntil([&] { return card.shadowOpacity() <= 0.03; }));
     EXPECT_EQ(card.borderColor(), Theme::hairline());
+}
+
+TEST_F(CardTest, HotCardGrowsByOnePercentAboutItsCentre) {
+    QWidget holder;
+    holder.resize(300, 200);
+    auto* content = new QWidget;
+    content->setFixedSize(200, 40);
+    QPalette red;
+    red.setColor(QPalette::Window, Qt::red);
+    content->setPalette(red);
+    content->setAutoFillBackground(true);
+    auto* card = new Card(0, std::nullopt, true, content, &holder);
+    card->setGeometry(50, 80, 200, 40);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    // The red columns on the card's middle row.
+    const auto redSpan = [&](const QImage& image) {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, 100);
+            if (c.red() > 200 && c.green() < 60) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        return std::make_pair(first, last);
+    };
+    EXPECT_DOUBLE_EQ(card->scale(), 1);
+    EXPECT_EQ(redSpan(holder.grab().toImage()), std::make_pair(50, 249));
+    sendEnter(card);
+    ASSERT_TRUE(test::waitUntil([&] { return card->scale() >= 1.01; }));
+    EXPECT_DOUBLE_EQ(card->scale(), 1.01);
+    const auto [first, last] = redSpan(holder.grab().toImage());
+    EXPECT_EQ(first, 49) << "202 points wide, centred on the same middle";
+    EXPECT_EQ(last, 250);
+    sendLeave(card);
+    ASSERT_TRUE(test::waitUntil([&] { return card->scale() <= 1; }));
+    EXPECT_EQ(redSpan(holder.grab().toImage()), std::make_pair(50, 249));
 }
 
 TEST(LevelAnimation, EasesOutFromWhereTheLevelStands) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEasingCurve>
-#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -14,7 +13,7 @@
 #include "Platform/Compositor.h"
 #include "Platform/ReducedMotion.h"
 #include "Platform/ScreenCapturePolicy.h"
-#include "UI/Icons/IconFont.h"
+#include "UI/Icons/AppIcon.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/WindowShape.h"
 
@@ -91,12 +90,7 @@ class NotchPanel : public QWidget {
         painter.setOpacity(hud_.contentOpacity());
         const QRectF row(20, geometry.notchHeight, width() - 40, NotchHUD::contentHeight);
         const QRectF icon(row.left(), row.center().y() - 18, 36, 36);
-        const QIcon appIcon = QApplication::windowIcon();
-        if (appIcon.isNull()) {
-            IconFont::draw(painter, Codicon::lock, icon, 28, Qt::white);  // no application icon set: the lock glyph
-        } else {
-            appIcon.paint(&painter, icon.toRect());
-        }
+        AppIcon::icon().paint(&painter, icon.toRect());
         const QFont& titleFont = Theme::headline();
         const QFont& detailFont = notchDetailFont();
         const QFontMetricsF titleMetrics(titleFont), detailMetrics(detailFont);

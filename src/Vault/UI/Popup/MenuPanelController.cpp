@@ -3,8 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -17,9 +15,7 @@ namespace {
 
 bool onScreen(const QWidget* anchor) { return anchor && anchor->isVisible(); }
 
-QRectF anchorRect(const QWidget* anchor) {
-    return QRectF(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
-}
+QRectF anchorRect(const QWidget* anchor) { return QRectF(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size())); }
 
 }  // namespace
 
@@ -69,10 +65,9 @@ void MenuPanelController::show(std::vector<MenuItem> items, QWidget* anchor, dou
     scroller->setAttribute(Qt::WA_TranslucentBackground);
     scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     list->setAutoFillBackground(false);
-    double width = std::max<double>(natural.width(), minWidth);
+    // The scroll bar of a long list lies over the rows' trailing space (overlay scrollers), so it adds no width.
+    const double width = std::max<double>(natural.width(), minWidth);
     const double height = std::min<double>(natural.height(), maxMenuHeight);
-    // A list that scrolls keeps its natural width beside the scroll bar.
-    if (natural.height() > maxMenuHeight) width += scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const double xOffset = alignTrailing ? anchor->width() - width : 0;
     present(scroller, QSizeF(width, height), anchor, xOffset, Placement::below);
     list->setFocus(Qt::PopupFocusReason);

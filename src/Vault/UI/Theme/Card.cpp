@@ -1,6 +1,6 @@
 #include "UI/Theme/Card.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -17,6 +17,45 @@ QColor mix(const QColor& from, const QColor& to, double t) {
                             float(mix(from.blueF(), to.blueF(), t)), float(mix(from.alphaF(), to.alphaF(), t)));
 }
 
+// Draws the card's shadow under it and, while it is scaled, the card itself scaled about its centre: a widget cannot
+// scale its children, but the picture of the card and its content can be.
+class HotCardEffect : public QGraphicsEffect {
+  public:
+    explicit HotCardEffect(Card* card) : QGraphicsEffect(card), card_(card) {}
+
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        // Room for the hot shadow and the hot scale, so that the area never changes while the card animates.
+        const SoftShadow hot{0.1, 12, {0, 4}};
+        const double grow = hot.margin() + (Card::hotScale - 1) / 2 * std::max(rect.width(), rect.height()) + 1;
+        return rect.adjusted(-grow, -grow, grow, grow);
+    }
+
+  protected:
+    void draw(QPainter* painter) override {
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        const double scale = card_->scale();
+        painter->save();
+        const QPointF centre = bounds.center();
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        card_->shadow().paint(*painter, Theme::continuousRoundedRect(bounds, Card::cornerRadius));
+        if (scale == 1) {
+            painter->restore();
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+  private:
+    const Card* card_;
+};
+
 }  // namespace
 
 Card::Card(double padding, std::optional<QColor> accent, bool interactive, QWidget* content, QWidget* parent)
@@ -29,8 +68,8 @@ Card::Card(double padding, std::optional<QColor> accent, bool interactive, QWidg
     setAttribute(Qt::WA_Hover);
     if (interactive) setCursor(Qt::PointingHandCursor);
 
-    shadow_ = new QGraphicsDropShadowEffect(this);
-    setGraphicsEffect(shadow_);
+    effect_ = new HotCardEffect(this);
+    setGraphicsEffect(effect_);
     animation_ = new LevelAnimation(this, hotMilliseconds, [this] { applyHotness(); });
     applyHotness();
 }
@@ -45,14 +84,10 @@ QColor Card::borderColor() const {
 double Card::shadowOpacity() const { return mix(0.03, 0.1, hotness()); }
 double Card::shadowRadius() const { return mix(2, 12, hotness()); }
 double Card::shadowOffsetY() const { return mix(1, 4, hotness()); }
+SoftShadow Card::shadow() const { return {shadowOpacity(), shadowRadius(), {0, shadowOffsetY()}}; }
+double Card::scale() const { return mix(1, hotScale, hotness()); }
 
-void Card::applyHotness() {
-    shadow_->setColor(QColor::fromRgbF(0, 0, 0, float(shadowOpacity())));
-    // Qt's blur radius spans the whole fade, about twice the radius of the design's soft shadow.
-    shadow_->setBlurRadius(shadowRadius() * 2);
-    shadow_->setOffset(0, shadowOffsetY());
-    update();
-}
+void Card::applyHotness() { effect_->update(); }
 
 void Card::setHovering(bool hovering) {
     if (hovering_ == hovering) return;

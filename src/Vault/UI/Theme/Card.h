@@ -1,13 +1,16 @@
 #pragma once
 // The rounded panel that holds most content: `content` padded by `padding` on a card-coloured rounded rectangle
 // (radius 12) with a hairline border and a small shadow. An interactive card turns "hot" under the pointer: the
-// border takes the accent (or the desktop accent) at 0.45 and the shadow deepens, animated ease-out over 0.15 s.
-// A card that is not interactive tracks the pointer too but never looks different and keeps the ordinary pointer.
+// border takes the accent (or the desktop accent) at 0.45, the shadow deepens and the whole card, content included,
+// grows to 1.01 of its size about its centre, animated ease-out over 0.15 s. A card that is not interactive tracks
+// the pointer too but never looks different and keeps the ordinary pointer.
 
 #include <QWidget>
 #include <optional>
 
-class QGraphicsDropShadowEffect;
+#include "UI/Theme/SoftShadow.h"
+
+class QGraphicsEffect;
 
 namespace drovane {
 
@@ -18,6 +21,7 @@ class Card : public QWidget {
   public:
     static constexpr double cornerRadius = 12;
     static constexpr int hotMilliseconds = 150;
+    static constexpr double hotScale = 1.01;
 
     Card(double padding, std::optional<QColor> accent, bool interactive, QWidget* content, QWidget* parent = nullptr);
 
@@ -29,6 +33,9 @@ class Card : public QWidget {
     double shadowOpacity() const;
     double shadowRadius() const;
     double shadowOffsetY() const;
+    SoftShadow shadow() const;
+    // The scale about the centre: 1 at rest, 1.01 hot.
+    double scale() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,7 +52,7 @@ class Card : public QWidget {
     bool interactive_;
     bool hovering_ = false;
     LevelAnimation* animation_;
-    QGraphicsDropShadowEffect* shadow_;
+    QGraphicsEffect* effect_;
 };
 
 }  // namespace drovane
