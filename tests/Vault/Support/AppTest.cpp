@@ -98,6 +98,14 @@ bool showsAllText(const QLabel* label) {
     return needed.width() <= room.width() && needed.height() <= room.height();
 }
 
+void expectEveryLabelShowsItsText(const QWidget* root) {
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->pixmap().isNull()) {
+            EXPECT_TRUE(showsAllText(label)) << "cut: " << label->text().toStdString();
+        }
+    }
+}
+
 bool showsSomething(const QImage& image) {
     if (image.isNull()) return false;
     const QRgb first = image.pixel(0, 0);

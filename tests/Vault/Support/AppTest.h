@@ -38,6 +38,8 @@ void renderBothAppearances(const QString& name, const std::function<QWidget*()>&
 // Whether a label shows all of its text: laid out at the label's width (wrapped when the label wraps), the text
 // fits inside the label's contents rectangle.
 bool showsAllText(const QLabel* label);
+// Expects every label inside `root` to show all of its text.
+void expectEveryLabelShowsItsText(const QWidget* root);
 // Whether the picture shows anything: false when every pixel has one and the same colour.
 bool showsSomething(const QImage& image);
 // The contrast ratio (1 to 21) of two opaque colours, as the accessibility guidelines define it.

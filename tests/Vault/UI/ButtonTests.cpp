@@ -21,10 +21,14 @@ const PillKind allKinds[] = {PillKind::primary, PillKind::secondary, PillKind::d
 
 const char* kindName(PillKind kind) {
     switch (kind) {
-        case PillKind::primary: return "primary";
-        case PillKind::secondary: return "secondary";
-        case PillKind::danger: return "danger";
-        case PillKind::ghost: return "ghost";
+        case PillKind::primary:
+            return "primary";
+        case PillKind::secondary:
+            return "secondary";
+        case PillKind::danger:
+            return "danger";
+        case PillKind::ghost:
+            return "ghost";
     }
     return "";
 }
@@ -135,7 +139,9 @@ TEST(IconButton, FillsAndFades) {
     const struct {
         PillKind kind;
         double rest, hover;
-    } cases[] = {{PillKind::primary, 0, 0.08}, {PillKind::ghost, 0, 0.08}, {PillKind::secondary, 0.06, 0.10},
+    } cases[] = {{PillKind::primary, 0, 0.08},
+                 {PillKind::ghost, 0, 0.08},
+                 {PillKind::secondary, 0.06, 0.10},
                  {PillKind::danger, 0.10, 0.18}};
     for (const auto& c : cases) {
         SCOPED_TRACE(kindName(c.kind));
@@ -159,31 +165,68 @@ TEST(IconButton, FillsAndFades) {
 }
 
 TEST(ButtonRenderings, EveryKindSizeAndState) {
-    test::renderBothAppearances(QStringLiteral("buttons"), [] {
-        auto* sheet = new QWidget;
-        auto* grid = new QGridLayout(sheet);
-        int row = 0;
-        for (PillKind kind : allKinds) {
-            int column = 0;
-            for (bool compact : {false, true}) {
-                for (int state = 0; state < 3; ++state) {
-                    const QString title = QString::fromLatin1(kindName(kind)) +
-                                          (state == 1 ? QStringLiteral(" hover") : state == 2 ? QStringLiteral(" off") : QString());
-                    auto* pill = new PillButton(title, Codicon::check, kind, compact);
-                    if (state == 1) test::sendEnter(pill, QPointF(4, 4));
-                    if (state == 2) pill->setEnabled(false);
-                    grid->addWidget(pill, row, column++);
+    // Per kind: the regular and compact pills (resting, hovered, disabled), then the circles likewise.
+    std::vector<PillButton*> pills;
+    std::vector<IconButton*> circles;
+    test::renderBothAppearances(
+        QStringLiteral("buttons"),
+        [&] {
+            pills.clear();
+            circles.clear();
+            auto* sheet = new QWidget;
+            auto* grid = new QGridLayout(sheet);
+            int row = 0;
+            for (PillKind kind : allKinds) {
+                int column = 0;
+                for (bool compact : {false, true}) {
+                    for (int state = 0; state < 3; ++state) {
+                        const QString title =
+                            QString::fromLatin1(kindName(kind)) + (state == 1   ? QStringLiteral(" hover")
+                                                                   : state == 2 ? QStringLiteral(" off")
+                                                                                : QString());
+                        auto* pill = new PillButton(title, Codicon::check, kind, compact);
+                        if (state == 1) test::sendEnter(pill, QPointF(4, 4));
+                        if (state == 2) pill->setEnabled(false);
+                        grid->addWidget(pill, row, column++);
+                        pills.push_back(pill);
+                    }
                 }
+                for (int state = 0; state < 3; ++state) {
+                    auto* circle = new IconButton(Codicon::eye, QStringLiteral("Show"), kind, 28);
+                    if (state == 1) test::sendEnter(circle, QPointF(4, 4));
+                    if (state == 2) circle->setEnabled(false);
+                    grid->addWidget(circle, row, column++);
+                    circles.push_back(circle);
+                }
+                ++row;
             }
-            for (int state = 0; state < 3; ++state) {
-                auto* circle = new IconButton(Codicon::eye, QStringLiteral("Show"), kind, 28);
-                if (state == 1) test::sendEnter(circle, QPointF(4, 4));
-                if (state == 2) circle->setEnabled(false);
-                grid->addWidget(circle, row, column++);
+            QTest::qWait(Theme::hoverMilliseconds + 60);
+            return sheet;
+        },
+        [&](QWidget* sheet, const QImage& picture, const QRect& area, bool) {
+            const auto shown = [&](QWidget* w) {
+                return picture.copy(QRect(w->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), w->size()));
+            };
+            for (size_t i = 0; i < pills.size(); ++i) {
+                PillButton* pill = pills[i];
+                SCOPED_TRACE(pill->title().toStdString());
+                EXPECT_EQ(pill->height(), pill->isCompact() ? 24 : 30);
+                // The title fits between the glyph and the padding.
+                const double room =
+                    pill->width() - 2 * pill->horizontalPadding() - pill->glyphSize() - PillButton::spacing;
+                EXPECT_GE(room, QFontMetricsF(pill->labelFont()).horizontalAdvance(pill->title()));
+                // The title shows on the pill's fill; fainter on a faded, disabled pill.
+                const QImage image = shown(pill);
+                const QColor fill = image.pixelColor(pill->horizontalPadding() / 2, pill->height() / 2);
+                const double contrast = test::strongestContrast(
+                    image, image.rect().adjusted(pill->horizontalPadding(), 4, -pill->horizontalPadding(), -4), fill);
+                EXPECT_GE(contrast, pill->isEnabled() ? 2.0 : 1.3);
+                if (i % 3 == 1) EXPECT_NE(image, shown(pills[i - 1])) << "hover changes the look";
             }
-            ++row;
-        }
-        QTest::qWait(Theme::hoverMilliseconds + 60);
-        return sheet;
-    });
+            for (size_t i = 0; i < circles.size(); ++i) {
+                EXPECT_EQ(circles[i]->size(), QSize(28, 28));
+                EXPECT_TRUE(test::showsSomething(shown(circles[i])));
+                if (i % 3 == 1) EXPECT_NE(shown(circles[i]), shown(circles[i - 1])) << "hover changes the look";
+            }
+        });
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -354,7 +355,23 @@ TEST(ChromeRenderings, AScrolledListOnAGlassSurface) {
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
         QApplication::processEvents();
         EXPECT_GT(list->verticalScrollBar()->value(), 0);
-        test::render(&holder, dark ? QStringLiteral("scrolled-list-dark") : QStringLiteral("scrolled-list-light"));
+        const QImage picture =
+            test::render(&holder, dark ? QStringLiteral("scrolled-list-dark") : QStringLiteral("scrolled-list-light"));
+        // The rows' titles fit their rows, and the thin knob shows over the list's trailing edge.
+        const QFontMetrics metrics(list->font());
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect row = list->visualItemRect(list->item(i));
+            if (row.isEmpty() || !list->viewport()->rect().intersects(row)) continue;
+            EXPECT_GE(row.width(), metrics.horizontalAdvance(list->item(i)->text())) << i;
+        }
+        QScrollBar* bar = list->verticalScrollBar();
+        const QRect barOnPicture(bar->mapTo(&holder, QPoint(0, 0)), bar->size());
+        const QColor surface = picture.pixelColor(barOnPicture.left() - 20, barOnPicture.center().y());
+        EXPECT_GT(test::strongestContrast(picture, barOnPicture, surface), 1.25) << "knob";
+        // Well above the knob (which sits halfway down), below the surface's rounded corner and left of its hairline,
+        // no track shows.
+        const QRect above(barOnPicture.left(), barOnPicture.top() + 20, barOnPicture.width() - 2, 10);
+        EXPECT_EQ(test::strongestContrast(picture, above, surface), 1.0) << "no track";
     }
     test::useAppearance(false);
 }

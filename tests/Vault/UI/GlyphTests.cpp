@@ -30,7 +30,8 @@ QImage drawGlyph(DrovaneGlyph glyph, double p) {
 int largestDifference(const QImage& a, const QImage& b) {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
     return largest;
 }
 
@@ -62,9 +63,7 @@ TEST(DrovaneGlyph, TimingTerms) {
     } humps[] = {{-1, 0}, {0, 0}, {0.5, 1}, {1, 0}, {2, 0}, {0.25, std::sin(3.14159265358979 / 4)}};
     for (const auto& c : humps) EXPECT_NEAR(DrovaneGlyphs::hump(c.u), c.hump, 1e-12) << c.u;
     EXPECT_DOUBLE_EQ(DrovaneGlyphs::window(0.5, 0.1, 0.8), 0.5);
-    const struct {
-        double p, ease;
-    } eases[] = {{-1, 0}, {0, 0}, {0.5, 0.5}, {1, 1}, {3, 1}, {0.25, 0.15625}};
+    const struct { double p, ease; } eases[] = {{-1, 0}, {0, 0}, {0.5, 0.5}, {1, 1}, {3, 1}, {0.25, 0.15625}};
     for (const auto& c : eases) EXPECT_DOUBLE_EQ(DrovaneGlyphs::ease(c.p), c.ease) << c.p;
 }
 
@@ -117,24 +116,37 @@ TEST(DrovaneGlyphView, IsSquareAndUsesItsColour) {
 }
 
 TEST(GlyphRenderings, SheetOfAllGlyphsAtSeveralProgressValues) {
-    test::renderBothAppearances(QStringLiteral("brand-glyphs"), [] {
-        auto* sheet = new QWidget;
-        auto* grid = new QGridLayout(sheet);
-        grid->setSpacing(10);
-        const double progress[] = {0, 0.2, 0.4, 0.5, 0.6, 0.8, 1};
-        for (int c = 0; c < 7; ++c) {
-            auto* label = new QLabel(QStringLiteral("p=%1").arg(progress[c]));
-            label->setFont(Theme::caption());
-            grid->addWidget(label, 0, c + 1, Qt::AlignHCenter);
-        }
-        int row = 1;
-        for (DrovaneGlyph glyph : DrovaneGlyphs::allCases()) {
-            auto* name = new QLabel(QString::fromStdString(nameOf(glyph)));
-            name->setFont(Theme::caption());
-            grid->addWidget(name, row, 0);
-            for (int c = 0; c < 7; ++c) grid->addWidget(new DrovaneGlyphView(glyph, 32, progress[c]), row, c + 1);
-            ++row;
-        }
-        return sheet;
-    });
+    test::renderBothAppearances(
+        QStringLiteral("brand-glyphs"),
+        [] {
+            auto* sheet = new QWidget;
+            auto* grid = new QGridLayout(sheet);
+            grid->setSpacing(10);
+            const double progress[] = {0, 0.2, 0.4, 0.5, 0.6, 0.8, 1};
+            for (int c = 0; c < 7; ++c) {
+                auto* label = new QLabel(QStringLiteral("p=%1").arg(progress[c]));
+                label->setFont(Theme::caption());
+                grid->addWidget(label, 0, c + 1, Qt::AlignHCenter);
+            }
+            int row = 1;
+            for (DrovaneGlyph glyph : DrovaneGlyphs::allCases()) {
+                auto* name = new QLabel(QString::fromStdString(nameOf(glyph)));
+                name->setFont(Theme::caption());
+                grid->addWidget(name, row, 0);
+                for (int c = 0; c < 7; ++c) grid->addWidget(new DrovaneGlyphView(glyph, 32, progress[c]), row, c + 1);
+                ++row;
+            }
+            return sheet;
+        },
+        [](QWidget* sheet, const QImage& picture, const QRect& area, bool) {
+            test::expectEveryLabelShowsItsText(sheet);
+            const auto views = sheet->findChildren<DrovaneGlyphView*>();
+            EXPECT_EQ(views.size(), 13 * 7);
+            for (DrovaneGlyphView* view : views) {
+                // Every cell shows its glyph in the text colour.
+                const QRect cell(view->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), view->size());
+                EXPECT_EQ(view->size(), QSize(32, 32));
+                EXPECT_GT(test::strongestContrast(picture, cell, Theme::canvas()), 4) << nameOf(view->glyph());
+            }
+        });
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/MotionTile/MotionGlyph.h"
 #include "UI/MotionTile/MotionTile.h"
+#include "UI/Theme/Theme.h"
 
 using namespace drovane;
 
@@ -57,19 +59,22 @@ TEST(CategoryStyle, PaletteAndIconTables) {
 
 TEST(CategoryStyle, IconLookupTable) {
     const std::pair<const char*, Codicon> cases[] = {
-        {"folder", Codicon::folder}, {"creditCard", Codicon::creditCard}, {"note", Codicon::note},
-        {"Folder", Codicon::folder}, {"lock", Codicon::folder},             {"drovane.favorites", Codicon::folder},
-        {"", Codicon::folder},       {"mortarBoard", Codicon::mortarBoard}, {"warning", Codicon::folder},
+        {"folder", Codicon::folder},  {"creditCard", Codicon::creditCard},
+        {"note", Codicon::note},      {"Folder", Codicon::folder},
+        {"lock", Codicon::folder},    {"drovane.favorites", Codicon::folder},
+        {"", Codicon::folder},        {"mortarBoard", Codicon::mortarBoard},
+        {"warning", Codicon::folder},
     };
     for (const auto& [name, icon] : cases) EXPECT_EQ(CategoryStyle::icon(QString::fromLatin1(name)), icon) << name;
 }
 
 TEST(CategoryStyle, ColourLookupTable) {
     const std::pair<const char*, QColor> cases[] = {
-        {"grey", rgb(0.52, 0.54, 0.6)}, {"gray", rgb(0.2, 0.47, 0.96)}, {"Blue", rgb(0.2, 0.47, 0.96)},
+        {"grey", rgb(0.52, 0.54, 0.6)}, {"gray", rgb(0.2, 0.47, 0.96)},  {"Blue", rgb(0.2, 0.47, 0.96)},
         {"", rgb(0.2, 0.47, 0.96)},     {"teal", rgb(0.12, 0.62, 0.68)},
     };
-    for (const auto& [name, colour] : cases) EXPECT_EQ(CategoryStyle::color(QString::fromLatin1(name)).rgba(), colour.rgba()) << name;
+    for (const auto& [name, colour] : cases)
+        EXPECT_EQ(CategoryStyle::color(QString::fromLatin1(name)).rgba(), colour.rgba()) << name;
 }
 
 TEST(CategoryStyle, AllIconNames) {
@@ -104,8 +109,8 @@ TEST(LookTile, GeometryTable) {
         const char* icon;
         double size;
         int glyph;
-    } cases[] = {{"folder", 36, 19}, {"drovane.lock", 36, 27}, {"folder", 28, 15}, {"drovane.lock", 28, 21},
-                 {"drovane.nope", 36, 19}, {"lock", 36, 19}};
+    } cases[] = {{"folder", 36, 19},       {"drovane.lock", 36, 27}, {"folder", 28, 15},
+                 {"drovane.lock", 28, 21}, {"drovane.nope", 36, 19}, {"lock", 36, 19}};
     for (const auto& c : cases) {
         LookTile tile(QString::fromLatin1(c.icon), QStringLiteral("blue"), c.size);
         EXPECT_EQ(tile.glyphSize(), c.glyph) << c.icon << " " << c.size;
@@ -118,7 +123,8 @@ TEST(LookTile, FallbacksDrawFolderAndBlue) {
     EXPECT_EQ(test::paintTransparent(new LookTile(QStringLiteral("lock"), QStringLiteral("gray"), 36)), folder);
     EXPECT_EQ(test::paintTransparent(new LookTile(QStringLiteral("drovane.nope"), QStringLiteral("Blue"), 36)), folder);
     EXPECT_NE(test::paintTransparent(new LookTile(QStringLiteral("drovane.lock"), QStringLiteral("blue"), 36)), folder);
-    const CategoryInfo category{UUID::random(), QStringLiteral("Home"), QStringLiteral("folder"), QStringLiteral("blue")};
+    const CategoryInfo category{UUID::random(), QStringLiteral("Home"), QStringLiteral("folder"),
+                                QStringLiteral("blue")};
     EXPECT_EQ(test::paintTransparent(new CategoryTile(category, 36)), folder);
 }
 
@@ -160,7 +166,8 @@ TEST(LookEditorCard, TrimsSpacesAndTabsButNotLineBreaks) {
         {QStringLiteral("Two words"), QStringLiteral("Two words")},
         {QStringLiteral("Line\n"), QStringLiteral("Line\n")},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(LookEditorCard::trimmedName(input), expected) << input.toStdString();
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(LookEditorCard::trimmedName(input), expected) << input.toStdString();
 }
 
 TEST(LookEditorCard, ConfirmsTheTrimmedNameWithTheCurrentLookAndRefusesABlankOne) {
@@ -172,7 +179,9 @@ TEST(LookEditorCard, ConfirmsTheTrimmedNameWithTheCurrentLookAndRefusesABlankOne
     layout->addWidget(other);
     auto* card = new LookEditorCard(
         QStringLiteral("New workspace"), QStringLiteral("Create"), QStringLiteral("Name"),
-        [&](const QString& name, const QString& icon, const QString& colour) { confirmed.emplace_back(name, icon, colour); },
+        [&](const QString& name, const QString& icon, const QString& colour) {
+            confirmed.emplace_back(name, icon, colour);
+        },
         [&] { ++cancelled; }, QStringLiteral("   "), QStringLiteral("folder"), QStringLiteral("blue"));
     layout->addWidget(card);
     other->setFocus();
@@ -194,15 +203,18 @@ TEST(LookEditorCard, ConfirmsTheTrimmedNameWithTheCurrentLookAndRefusesABlankOne
     EXPECT_EQ(card->preview()->colorName(), QStringLiteral("teal"));
     QTest::keyClick(card->nameField(), Qt::Key_Return);
     ASSERT_EQ(confirmed.size(), 1u);
-    EXPECT_EQ(confirmed[0], std::make_tuple(QStringLiteral("Personal"), QStringLiteral("drovane.lock"), QStringLiteral("teal")));
+    EXPECT_EQ(confirmed[0],
+              std::make_tuple(QStringLiteral("Personal"), QStringLiteral("drovane.lock"), QStringLiteral("teal")));
     QTest::mouseClick(card->cancelButton(), Qt::LeftButton, {}, card->cancelButton()->rect().center());
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(confirmed.size(), 1u);
 }
 
 class MotionGlyphTest : public ::testing::Test {
-protected:
-    void SetUp() override { ReducedMotion::setLookup([this] { return reduced; }); }
+  protected:
+    void SetUp() override {
+        ReducedMotion::setLookup([this] { return reduced; });
+    }
     void TearDown() override { ReducedMotion::setLookup({}); }
 
     std::unique_ptr<MotionGlyph> make(const QString& name) {
@@ -304,24 +316,81 @@ TEST(MotionTile, GlyphSizes) {
     EXPECT_LE(largest, 2);
 }
 
+namespace {
+
+// `widget`'s rectangle in a rendering of `root` whose content starts at `area`.
+QRect shownAt(const QWidget* widget, const QWidget* root, const QRect& area) {
+    return QRect(widget->mapTo(root, QPoint(0, 0)) + area.topLeft(), widget->size());
+}
+
+}  // namespace
+
 TEST(LookRenderings, TilesPickerAndEditor) {
-    test::renderBothAppearances(QStringLiteral("look-tiles"), [] {
-        auto* sheet = new QWidget;
-        auto* row = new QHBoxLayout(sheet);
-        int i = 0;
-        for (const QString& name : CategoryStyle::allIconNames()) {
-            if (i % 4 == 0) row->addWidget(new LookTile(name, CategoryStyle::palette()[size_t(i / 4 % 8)].name, 28));
-            ++i;
-        }
-        return sheet;
-    });
-    test::renderBothAppearances(QStringLiteral("style-picker-card"),
-                                [] { return new StylePickerCard(QStringLiteral("folder"), QStringLiteral("teal")); });
-    test::renderBothAppearances(QStringLiteral("look-editor-card"), [] {
-        return new LookEditorCard(QStringLiteral("Edit category"), QStringLiteral("Save"), QStringLiteral("Name"), nullptr,
-                                  nullptr, QStringLiteral("Personal"), QStringLiteral("drovane.shield"),
-                                  QStringLiteral("purple"));
-    });
+    test::renderBothAppearances(
+        QStringLiteral("look-tiles"),
+        [] {
+            auto* sheet = new QWidget;
+            auto* row = new QHBoxLayout(sheet);
+            int i = 0;
+            for (const QString& name : CategoryStyle::allIconNames()) {
+                if (i % 4 == 0)
+                    row->addWidget(new LookTile(name, CategoryStyle::palette()[size_t(i / 4 % 8)].name, 28));
+                ++i;
+            }
+            return sheet;
+        },
+        [](QWidget* sheet, const QImage& picture, const QRect& area, bool) {
+            for (LookTile* tile : sheet->findChildren<LookTile*>()) {
+                SCOPED_TRACE(tile->iconName().toStdString());
+                EXPECT_EQ(tile->size(), QSize(28, 28));
+                const QRect square = shownAt(tile, sheet, area);
+                const QColor colour = picture.pixelColor(square.left() + 1, square.center().y());
+                EXPECT_GT(test::strongestContrast(picture, square.adjusted(5, 5, -5, -5), colour), 2) << "white glyph";
+            }
+        });
+    test::renderBothAppearances(
+        QStringLiteral("style-picker-card"),
+        [] { return new StylePickerCard(QStringLiteral("folder"), QStringLiteral("teal")); },
+        [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+            auto* card = static_cast<StylePickerCard*>(content);
+            StylePicker* picker = card->picker();
+            EXPECT_EQ(card->QWidget::width(), 300);
+            const QRect shown = shownAt(picker, card, area);
+            // Every cell shows its glyph, and the grid fits inside the picker.
+            for (int i = 0; i < picker->names().size(); ++i) {
+                const QRect cell = picker->cellRect(i).toAlignedRect();
+                EXPECT_LE(cell.right(), picker->width()) << i;
+                EXPECT_GT(test::strongestContrast(picture, cell.translated(shown.topLeft()), Theme::canvas()), 2.5)
+                    << i;
+            }
+            // The ring around the current colour, and none around the others.
+            const auto ringAt = [&](int swatch) {
+                const QRectF s = picker->swatchRect(swatch);
+                return picture.pixelColor(QPoint(int(s.center().x()), int(s.top()) - 2) + shown.topLeft());
+            };
+            EXPECT_GT(test::contrastRatio(ringAt(4), Theme::canvas()), 3);
+            EXPECT_EQ(ringAt(3), Theme::canvas());
+        });
+    test::renderBothAppearances(
+        QStringLiteral("look-editor-card"),
+        [] {
+            return new LookEditorCard(QStringLiteral("Edit category"), QStringLiteral("Save"), QStringLiteral("Name"),
+                                      nullptr, nullptr, QStringLiteral("Personal"), QStringLiteral("drovane.shield"),
+                                      QStringLiteral("purple"));
+        },
+        [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+            auto* card = static_cast<LookEditorCard*>(content);
+            test::expectEveryLabelShowsItsText(card);
+            EXPECT_EQ(card->width(), 300);
+            // The name shows whole in its field.
+            QLineEdit* field = card->nameField();
+            EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance(field->text()) + 8);
+            EXPECT_GT(test::strongestContrast(picture, shownAt(field, card, area), Theme::canvas()), 4.5);
+            // Both buttons lie inside the card, side by side at its trailing edge.
+            const QRect cancel = card->cancelButton()->geometry(), confirm = card->confirmButton()->geometry();
+            EXPECT_LT(cancel.right(), confirm.left());
+            EXPECT_LE(confirm.right(), card->width() - 16);
+        });
 }
 
 TEST(MotionGlyph, FrameTimerEndsAPlayOnTheRealClock) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "UI/Buttons/IconButton.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/Theme/Theme.h"
 
 using namespace drovane;
 
@@ -17,7 +19,7 @@ namespace {
 
 // A window holding an ordinary line edit above a password input, shown and active.
 class PasswordInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.resize(320, 120);
         auto* layout = new QVBoxLayout(&window);
@@ -112,18 +114,38 @@ TEST(PasswordInput, AutofocusTakesFocusWhenShownAndOnlyThen) {
 }
 
 TEST(PasswordInputRenderings, HiddenAndRevealed) {
-    test::renderBothAppearances(QStringLiteral("password-input"), [] {
-        auto* sheet = new QWidget;
-        auto* layout = new QVBoxLayout(sheet);
-        for (bool shown : {false, true}) {
-            auto* flag = new FlagBinding(shown, sheet);
-            auto* input = new PasswordInput(QStringLiteral("Master password"), flag, false, Qt::AlignLeft);
-            input->setText(QStringLiteral("correct horse"));
-            input->setMinimumWidth(260);
-            layout->addWidget(input);
-        }
-        auto* empty = new PasswordInput(QStringLiteral("Master password"), nullptr, false, Qt::AlignLeft);
-        layout->addWidget(empty);
-        return sheet;
-    });
+    test::renderBothAppearances(
+        QStringLiteral("password-input"),
+        [] {
+            auto* sheet = new QWidget;
+            auto* layout = new QVBoxLayout(sheet);
+            for (bool shown : {false, true}) {
+                auto* flag = new FlagBinding(shown, sheet);
+                auto* input = new PasswordInput(QStringLiteral("Master password"), flag, false, Qt::AlignLeft);
+                input->setText(QStringLiteral("correct horse"));
+                input->setMinimumWidth(260);
+                layout->addWidget(input);
+            }
+            auto* empty = new PasswordInput(QStringLiteral("Master password"), nullptr, false, Qt::AlignLeft);
+            layout->addWidget(empty);
+            return sheet;
+        },
+        [](QWidget* sheet, const QImage& picture, const QRect& area, bool) {
+            const auto inputs = sheet->findChildren<PasswordInput*>();
+            ASSERT_EQ(inputs.size(), 3);
+            for (PasswordInput* input : inputs) {
+                QLineEdit* field = input->field();
+                SCOPED_TRACE(field->displayText().toStdString());
+                // What the field shows (the text, its bullets or the placeholder) fits in it.
+                const QString shown = field->text().isEmpty() ? field->placeholderText() : field->displayText();
+                EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance(shown) + 8);
+                const QRect where(field->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), field->size());
+                EXPECT_GT(test::strongestContrast(picture, where, Theme::canvas()),
+                          field->text().isEmpty() ? 1.3 : 4.5);
+                EXPECT_EQ(input->eyeButton()->size(), QSize(24, 24));
+                const QRect eye(input->eyeButton()->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), QSize(24, 24));
+                EXPECT_GT(test::strongestContrast(picture, eye, Theme::canvas()), 2) << "the eye glyph";
+            }
+            EXPECT_NE(inputs[0]->field()->displayText(), inputs[1]->field()->displayText()) << "hidden and revealed";
+        });
 }

@@ -479,12 +479,38 @@ TEST_F(PopupTest, RenderingsOfAnOpenMenuAndAnInfoCard) {
         items[3].icon.reset();
         MenuPanelController::shared().show(std::move(items), anchor, 0, false);
         ASSERT_NE(MenuPanelController::shared().panel(), nullptr);
-        test::render(MenuPanelController::shared().panel(), QStringLiteral("popup-menu") + suffix);
+        const QImage menu = test::render(MenuPanelController::shared().panel(), QStringLiteral("popup-menu") + suffix);
+        MenuList* list = openList();
+        ASSERT_NE(list, nullptr);
+        const QPoint listOrigin = list->mapTo(MenuPanelController::shared().panel(), QPoint(0, 0));
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const MenuItem& item = list->items()[size_t(i)];
+            const QRect row = list->rowRect(i);
+            // Check column, glyph column where there is a glyph, then the text, which fits the row.
+            double room = row.width() - 2 * MenuList::rowPadding - MenuList::checkSize - MenuList::partSpacing;
+            if (item.icon) room -= MenuList::glyphSize + MenuList::partSpacing;
+            EXPECT_GE(room, QFontMetricsF(Theme::body()).horizontalAdvance(item.title));
+            if (item.subtitle) EXPECT_GE(room, QFontMetricsF(Theme::caption()).horizontalAdvance(*item.subtitle));
+            // The highlighted (checked) row is filled with the accent; the text of every row shows on its fill.
+            const QColor fill = menu.pixelColor(row.translated(listOrigin).topLeft() + QPoint(row.width() / 2, 2));
+            if (i == 1) EXPECT_EQ(fill.rgb(), Theme::accentColor().rgb());
+            EXPECT_GT(test::strongestContrast(menu, row.translated(listOrigin), fill), 3);
+        }
         MenuPanelController::shared().showText(
             QStringLiteral("The authenticator key is the secret behind the six-digit codes; keep it private."), anchor,
             288);
-        ASSERT_NE(MenuPanelController::shared().panel(), nullptr);
-        test::render(MenuPanelController::shared().panel(), QStringLiteral("info-card") + suffix);
+        MenuPanel* bubble = MenuPanelController::shared().panel();
+        ASSERT_NE(bubble, nullptr);
+        const QImage card = test::render(bubble, QStringLiteral("info-card") + suffix);
+        test::expectEveryLabelShowsItsText(bubble);
+        EXPECT_EQ(bubble->cardGeometry().width(), 288);
+        auto* text = bubble->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->height(), 2 * QFontMetrics(text->font()).lineSpacing()) << "wrapped onto two lines";
+        EXPECT_GT(
+            test::strongestContrast(card, QRect(text->mapTo(bubble, QPoint(0, 0)), text->size()), Theme::canvas()),
+            4.5);
         MenuPanelController::shared().show({}, anchor, 0, false);
     }
     test::useAppearance(false);

@@ -282,6 +282,9 @@ TEST(LevelAnimation, EasesOutFromWhereTheLevelStands) {
 }
 
 TEST(LevelAnimation, TimingsOfTheControls) {
+    // Hover 0.12 s, press 0.08 s and a card's hot look 0.15 s, all on the standard ease-out curve (0, 0, 0.58, 1).
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     InfoTip tip(QStringLiteral("Why"));
     Card card(12, std::nullopt, true, new QWidget);
     QWidget row;
@@ -290,16 +293,16 @@ TEST(LevelAnimation, TimingsOfTheControls) {
         QObject* owner;
         std::vector<int> milliseconds;
     } cases[] = {
-        {&tip, {Theme::hoverMilliseconds, Theme::pressMilliseconds}},
-        {&card, {Card::hotMilliseconds}},
-        {highlight, {Theme::hoverMilliseconds}},
+        {&tip, {120, 80}},
+        {&card, {150}},
+        {highlight, {120}},
     };
     for (const auto& c : cases) {
         const auto animations = c.owner->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly);
         ASSERT_EQ(animations.size(), qsizetype(c.milliseconds.size())) << c.owner->metaObject()->className();
         for (qsizetype i = 0; i < animations.size(); ++i) {
             EXPECT_EQ(animations[i]->duration(), c.milliseconds[size_t(i)]) << c.owner->metaObject()->className();
-            EXPECT_EQ(animations[i]->easingCurve(), Theme::easeOut()) << c.owner->metaObject()->className();
+            EXPECT_EQ(animations[i]->easingCurve(), easeOut) << c.owner->metaObject()->className();
         }
     }
 }
@@ -331,20 +334,50 @@ TEST(ScreenCapturePolicy, ReadsTheSettingEachTimeAWindowIsConfigured) {
 }
 
 TEST(ThemeRenderings, CardsTilesAndCharts) {
-    test::renderBothAppearances(QStringLiteral("theme"), [] {
-        auto* sheet = new QWidget;
-        auto* layout = new QVBoxLayout(sheet);
-        layout->addWidget(new SectionLabel(QStringLiteral("Item kinds")));
-        auto* tiles = new QWidget;
-        auto* row = new QHBoxLayout(tiles);
-        for (ItemType type : ItemType::allCases()) row->addWidget(new IconTile(type, 40));
-        layout->addWidget(new Card(16, std::nullopt, false, tiles));
-        auto* chart = new DotMatrix({0, 1, 3, 5, 8, 10, 4, 2}, Theme::accent(ItemType::login), 4, 4, 3);
-        chart->setMinimumWidth(160);
-        layout->addWidget(new Card(16, std::nullopt, true, chart));
-        return sheet;
-    });
-    EXPECT_TRUE(QFile::exists(test::renderingsFolder() + QStringLiteral("/theme-dark.png")));
+    std::vector<IconTile*> tiles;
+    Card* hotCard = nullptr;
+    DotMatrix* chart = nullptr;
+    test::renderBothAppearances(
+        QStringLiteral("theme"),
+        [&] {
+            auto* sheet = new QWidget;
+            auto* layout = new QVBoxLayout(sheet);
+            layout->setSpacing(16);
+            layout->addWidget(new SectionLabel(QStringLiteral("Item kinds")));
+            auto* tileRow = new QWidget;
+            auto* row = new QHBoxLayout(tileRow);
+            tiles.clear();
+            for (ItemType type : ItemType::allCases()) {
+                tiles.push_back(new IconTile(type, 40));
+                row->addWidget(tiles.back());
+            }
+            layout->addWidget(new Card(16, std::nullopt, false, tileRow));
+            chart = new DotMatrix({0, 1, 3, 5, 8, 10, 4, 2}, Theme::accent(ItemType::login), 4, 4, 3);
+            chart->setMinimumWidth(160);
+            hotCard = new Card(16, std::nullopt, true, chart);
+            layout->addWidget(hotCard);
+            // The second card under the pointer, fully hot.
+            test::sendEnter(hotCard);
+            test::waitUntil([&] { return hotCard->scale() >= Card::hotScale; });
+            return sheet;
+        },
+        [&](QWidget* sheet, const QImage& picture, const QRect& area, bool dark) {
+            test::expectEveryLabelShowsItsText(sheet);
+            for (IconTile* tile : tiles) {
+                EXPECT_EQ(tile->size(), QSize(40, 40));
+                const QRect square(tile->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), tile->size());
+                const QColor middleOfEdge = picture.pixelColor(square.left() + 2, square.center().y());
+                EXPECT_GT(test::contrastRatio(middleOfEdge, Theme::canvas()), 1.5) << "tile colour";
+                EXPECT_GT(test::strongestContrast(picture, square.adjusted(8, 8, -8, -8), middleOfEdge), 2) << "glyph";
+            }
+            // The chart's lit dots and its faint grid both show.
+            const QRect dots(chart->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), chart->size());
+            EXPECT_GT(test::strongestContrast(picture, dots, Theme::card()), 2.5);
+            // The hot card's accent border stands out more than a resting card's hairline.
+            const QRect hot(hotCard->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), hotCard->size());
+            const QColor border = picture.pixelColor(hot.center().x(), hot.top());
+            EXPECT_GT(border.blue(), border.red() + (dark ? 20 : 10)) << border.name().toStdString();
+        });
 }
 
 TEST(HoverHighlight, FadesInUnderThePointerBehindTheContent) {
