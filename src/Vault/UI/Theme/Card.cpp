@@ -25,8 +25,8 @@ class HotCardEffect : public QGraphicsEffect {
 
     QRectF boundingRectFor(const QRectF& rect) const override {
         // Room for the hot shadow and the hot scale, so that the area never changes while the card animates.
-        const SoftShadow hot{0.1, 12, {0, 4}};
-        const double grow = hot.margin() + (Card::hotScale - 1) / 2 * std::max(rect.width(), rect.height()) + 1;
+        const double grow =
+            Card::hotShadow.margin() + (Card::hotScale - 1) / 2 * std::max(rect.width(), rect.height()) + 1;
         return rect.adjusted(-grow, -grow, grow, grow);
     }
 
@@ -81,9 +81,9 @@ QColor Card::borderColor() const {
     const double h = hotness();
     return h <= 0 ? Theme::hairline() : h >= 1 ? hot : mix(Theme::hairline(), hot, h);
 }
-double Card::shadowOpacity() const { return mix(0.03, 0.1, hotness()); }
-double Card::shadowRadius() const { return mix(2, 12, hotness()); }
-double Card::shadowOffsetY() const { return mix(1, 4, hotness()); }
+double Card::shadowOpacity() const { return mix(restingShadow.opacity, hotShadow.opacity, hotness()); }
+double Card::shadowRadius() const { return mix(restingShadow.radius, hotShadow.radius, hotness()); }
+double Card::shadowOffsetY() const { return mix(restingShadow.offset.y(), hotShadow.offset.y(), hotness()); }
 SoftShadow Card::shadow() const { return {shadowOpacity(), shadowRadius(), {0, shadowOffsetY()}}; }
 double Card::scale() const { return mix(1, hotScale, hotness()); }
 

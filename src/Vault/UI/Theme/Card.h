@@ -22,6 +22,8 @@ class Card : public QWidget {
     static constexpr double cornerRadius = 12;
     static constexpr int hotMilliseconds = 150;
     static constexpr double hotScale = 1.01;
+    static constexpr SoftShadow restingShadow{0.03, 2, {0, 1}};
+    static constexpr SoftShadow hotShadow{0.1, 12, {0, 4}};
 
     Card(double padding, std::optional<QColor> accent, bool interactive, QWidget* content, QWidget* parent = nullptr);
 
