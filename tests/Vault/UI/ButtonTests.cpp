@@ -221,12 +221,16 @@ TEST(ButtonRenderings, EveryKindSizeAndState) {
                 const double contrast = test::strongestContrast(
                     image, image.rect().adjusted(pill->horizontalPadding(), 4, -pill->horizontalPadding(), -4), fill);
                 EXPECT_GE(contrast, pill->isEnabled() ? 2.0 : 1.3);
-                if (i % 3 == 1) EXPECT_NE(image, shown(pills[i - 1])) << "hover changes the look";
+                if (i % 3 == 1) {
+                    EXPECT_NE(image, shown(pills[i - 1])) << "hover changes the look";
+                }
             }
             for (size_t i = 0; i < circles.size(); ++i) {
                 EXPECT_EQ(circles[i]->size(), QSize(28, 28));
                 EXPECT_TRUE(test::showsSomething(shown(circles[i])));
-                if (i % 3 == 1) EXPECT_NE(shown(circles[i]), shown(circles[i - 1])) << "hover changes the look";
+                if (i % 3 == 1) {
+                    EXPECT_NE(shown(circles[i]), shown(circles[i - 1])) << "hover changes the look";
+                }
             }
         });
 }

@@ -491,10 +491,14 @@ TEST_F(PopupTest, RenderingsOfAnOpenMenuAndAnInfoCard) {
             double room = row.width() - 2 * MenuList::rowPadding - MenuList::checkSize - MenuList::partSpacing;
             if (item.icon) room -= MenuList::glyphSize + MenuList::partSpacing;
             EXPECT_GE(room, QFontMetricsF(Theme::body()).horizontalAdvance(item.title));
-            if (item.subtitle) EXPECT_GE(room, QFontMetricsF(Theme::caption()).horizontalAdvance(*item.subtitle));
+            if (item.subtitle) {
+                EXPECT_GE(room, QFontMetricsF(Theme::caption()).horizontalAdvance(*item.subtitle));
+            }
             // The highlighted (checked) row is filled with the accent; the text of every row shows on its fill.
             const QColor fill = menu.pixelColor(row.translated(listOrigin).topLeft() + QPoint(row.width() / 2, 2));
-            if (i == 1) EXPECT_EQ(fill.rgb(), Theme::accentColor().rgb());
+            if (i == 1) {
+                EXPECT_EQ(fill.rgb(), Theme::accentColor().rgb());
+            }
             EXPECT_GT(test::strongestContrast(menu, row.translated(listOrigin), fill), 3);
         }
         MenuPanelController::shared().showText(
