@@ -16,7 +16,7 @@ class IconButton;
 
 class PasswordInput : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `revealed` may be null: the input then owns a flag of its own, starting hidden.
     PasswordInput(const QString& title, FlagBinding* revealed, bool autofocus = false,
                   Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
@@ -28,15 +28,15 @@ public:
     QLineEdit* field() const { return field_; }
     IconButton* eyeButton() const { return eye_; }
 
-signals:
+  signals:
     void textChanged(const QString& text);
     // Return was pressed in the field.
     void submitted();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void toggle();
     void applyRevealed();
 

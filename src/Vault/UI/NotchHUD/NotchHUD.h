@@ -20,7 +20,7 @@ namespace drovane {
 
 class NotchHUD : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr double panelWidth = 360;
     static constexpr double contentHeight = 64;
     static constexpr double topGap = 6;
@@ -67,7 +67,7 @@ public:
     // The length of the last change of the shape: the spring, or a short ease-in-out under reduced motion.
     int shapeAnimationMilliseconds() const;
 
-private:
+  private:
     void setExpanded(bool expanded);
     void makePanel();
     // Repaints the panel, cut to the shape's outline when the screen is not composited.

@@ -25,7 +25,7 @@ constexpr const char* sideTipsProperty = "drovaneSideTips";
 // The tip itself: white 0.13 with corner radius 9, the text in the 12-point medium system font, padded 10 x 5,
 // never wrapping.
 class SideTipPanel : public FloatingCard {
-public:
+  public:
     SideTipPanel()
         : FloatingCard(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput, 9,
                        SideTipController::shadow) {
@@ -55,12 +55,12 @@ public:
 
     QLabel* label;
 
-protected:
+  protected:
     QColor surfaceColor() const override { return QColor::fromRgbF(0.13f, 0.13f, 0.13f, 1.0f); }
 };
 
 class SideTipHook : public QObject {
-public:
+  public:
     SideTipHook(QWidget* widget, const QString& text, bool alwaysSide)
         : QObject(widget), widget_(widget), text_(text), alwaysSide_(alwaysSide) {
         widget->installEventFilter(this);
@@ -79,12 +79,13 @@ public:
                 break;
             case QEvent::ToolTip:
                 return side;  // a side tip replaces the ordinary tooltip
-            default: break;
+            default:
+                break;
         }
         return false;
     }
 
-private:
+  private:
     QWidget* widget_;
     QString text_;
     bool alwaysSide_;
@@ -162,7 +163,8 @@ void SideTipController::makePanel() {
     fade_->setDuration(fadeMilliseconds);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
-    connect(fade_, &QVariantAnimation::valueChanged, panel_, [this](const QVariant& value) { panel_->setWindowOpacity(value.toDouble()); });
+    connect(fade_, &QVariantAnimation::valueChanged, panel_,
+            [this](const QVariant& value) { panel_->setWindowOpacity(value.toDouble()); });
 }
 
 void SideTipController::show(const QString& text, QWidget* anchor) {
@@ -198,8 +200,11 @@ bool SideTipController::eventFilter(QObject*, QEvent* event) {
             break;
         }
         case QEvent::KeyPress:
-        case QEvent::Wheel: leave(); break;
-        default: break;
+        case QEvent::Wheel:
+            leave();
+            break;
+        default:
+            break;
     }
     return false;  // the event still reaches its target
 }

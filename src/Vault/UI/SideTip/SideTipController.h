@@ -24,7 +24,7 @@ class FloatingCard;
 
 class SideTipController : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int delayMilliseconds = 250;
     static constexpr double graceSeconds = 0.5;
     static constexpr int fadeMilliseconds = 120;
@@ -56,10 +56,10 @@ public:
     // right, pulled inside the visible area at the right, top and bottom (not the left).
     static QPointF position(const QRectF& anchor, const QSizeF& size, const std::optional<QRectF>& visible);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void show(const QString& text, QWidget* anchor);
     void hide();
     void makePanel();
