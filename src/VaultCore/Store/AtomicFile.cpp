@@ -27,16 +27,6 @@ void writeAll(int fd, ByteView data) {
     }
 }
 
-// Makes the rename durable: Linux does not flush the directory entry with the file.
-void syncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw VaultError::ioFromErrno("open folder");
-    int rc = ::fsync(fd);
-    int saved = errno;
-    ::close(fd);
-    if (rc != 0) throw VaultError::ioFromErrno("fsync folder", saved);
-}
-
 // Writes `data` to a fresh temporary file beside `path`, flushed and closed, and hands it to `place`, which moves it
 // into position (true) or declines (false). The temporary file never outlives the call.
 bool writeThenPlace(ByteView data, const std::filesystem::path& path,
@@ -72,6 +62,16 @@ bool writeThenPlace(ByteView data, const std::filesystem::path& path,
 }
 
 }  // namespace
+
+// Linux does not flush a folder's entries with the files in it.
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw VaultError::ioFromErrno("open folder");
+    int rc = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    if (rc != 0) throw VaultError::ioFromErrno("fsync folder", saved);
+}
 
 void write(ByteView data, const std::filesystem::path& path) {
     writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {

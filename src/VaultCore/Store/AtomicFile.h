@@ -18,4 +18,7 @@ void write(ByteView data, const std::filesystem::path& path);
 // create one file exactly one wins. The file appears complete or not at all. Throws VaultError::io like write().
 bool create(ByteView data, const std::filesystem::path& path);
 
+// Flushes a folder's entries to disk, so that a rename into it survives a crash. Throws VaultError::io.
+void syncFolder(const std::filesystem::path& folder);
+
 }  // namespace drovane::AtomicFile
