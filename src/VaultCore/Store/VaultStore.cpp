@@ -142,6 +142,9 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
 
 std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID& deviceID) {
     Bytes data = VaultFiles::read(folder / VaultHeader::fileName, VaultHeader::fileName);
+    // A crash between writing a temporary file and renaming it leaves the temporary behind.
+    AtomicFile::removeStaleTemporaries(folder);
+    AtomicFile::removeStaleTemporaries(folder / "items");
     VaultHeader header = VaultHeader::decode(data);
     std::shared_ptr<VaultStore> store(
         new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID));
@@ -619,8 +622,18 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     Side remoteSide{remote, ItemFile::decodeOverview(remote, keys), {}};
     // Two different items are refused before any secret is opened.
     if (localSide.decoded.header.id() != remoteSide.decoded.header.id()) throw VaultError::corruptItemData();
-    for (Side* side : {&localSide, &remoteSide})
-        if (!side->decoded.header.deleted()) side->details = ItemFile::decodeDetails(side->bytes, keys);
+    for (Side* side : {&localSide, &remoteSide}) {
+        if (!side->decoded.header.deleted()) {
+            side->details = ItemFile::decodeDetails(side->bytes, keys);
+            continue;
+        }
+        // A tombstone has no fields, but may keep the history an earlier merge gave it.
+        try {
+            side->details = ItemDetails(ItemFields(), ItemFile::decodeDetails(side->bytes, keys).history);
+        } catch (const VaultError& error) {
+            if (error.kind() != VaultError::Kind::corruptItemData) throw;  // no details box
+        }
+    }
 
     // The later edit wins; equal times fall back to the greater content identity (the remote side when equal), so
     // every device picks the same winner.
@@ -646,7 +659,6 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         });
         if (!known) history.emplace_back(field, value, loserTime);
     }
-    bool madeRevisions = !history.empty();
     history = historyOfBoth(std::move(history), winner.details.history, loser.details.history);
 
     // The merge keeps the winner's time: stamping it later would let it outrank an edit made after both sides.
@@ -656,10 +668,11 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     uint64_t version = std::max(localSide.decoded.header.version(), remoteSide.decoded.header.version()) + 1;
     bool deleted = winner.decoded.header.deleted();
 
+    // A deleted winner keeps a details box whenever there is history to keep, its own included.
     std::optional<ItemDetails> merged;
     if (!deleted)
         merged = ItemDetails(winner.details.fields, std::move(history));
-    else if (madeRevisions)
+    else if (!history.empty())
         merged = ItemDetails(ItemFields(), std::move(history));
     return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys);
 }

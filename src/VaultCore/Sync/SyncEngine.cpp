@@ -435,7 +435,16 @@ class SyncEngine::Round {
         stateBox_.store(state_);
         SyncState finalState = state_;
         finalState.lastGeneration = generation;
-        finalState.synced = versions_;
+        // An item kept on this computer has, as its base, the version both sides last held: the remote's version
+        // is only listed for the remote's sake, this computer never took it.
+        std::map<std::string, uint64_t> synced = versions_;
+        for (const auto& [key, version] : localOnly_) {
+            if (auto base = state_.synced.find(key); base != state_.synced.end())
+                synced[key] = base->second;
+            else
+                synced.erase(key);
+        }
+        finalState.synced = std::move(synced);
         finalState.lastSyncAt = now();
         tally_.change([&](SyncReport& report) { report.generation = generation; });
         return Outcome{tally_.value(), std::move(localManifest), std::move(finalState)};

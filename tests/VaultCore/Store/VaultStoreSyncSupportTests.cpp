@@ -255,6 +255,29 @@ TEST_F(VaultStoreSyncSupportTest, MergeIntoATombstoneKeepsTheLoserOnlyAsHistory)
     });
 }
 
+// The history a merge left in a tombstone stays through every later merge, whichever side wins it.
+TEST_F(VaultStoreSyncSupportTest, TombstoneKeepsItsHistoryThroughLaterMerges) {
+    auto item = test::loginOverview("mail");
+    Bytes live = saveAt(item, 1.0, "pw");
+    store->deleteItem(item.id());
+    Bytes tombstone = *store->itemData(item.id());
+    Bytes withHistory = store->mergeConflict(live, tombstone);
+    Bytes laterEdit = saveAt(item, 1e10, "later");  // after the deletion: wins the next merge
+
+    auto values = [&](const Bytes& file) {
+        return store->withVaultKey([&](const SecureBytes& key) {
+            std::vector<std::string> found;
+            for (const SecretRevision& revision : ItemFile::decodeDetails(file, VaultKeys(key)).history)
+                found.push_back(revision.value);
+            return found;
+        });
+    };
+    EXPECT_EQ(values(store->mergeConflict(withHistory, tombstone)), std::vector<std::string>{"pw"});
+    EXPECT_EQ(values(store->mergeConflict(tombstone, withHistory)), std::vector<std::string>{"pw"});
+    std::vector<std::string> afterEdit = values(store->mergeConflict(laterEdit, withHistory));
+    EXPECT_NE(std::find(afterEdit.begin(), afterEdit.end(), "pw"), afterEdit.end());
+}
+
 TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDetailsAreOpened) {
     Bytes mail = saveAt(test::loginOverview("mail"), 1.0, "pw");
     Bytes bank = saveAt(test::loginOverview("bank"), 1.0, "pw");
