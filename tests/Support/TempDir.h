@@ -6,8 +6,9 @@
 namespace drovane::test {
 
 class TempDir {
-public:
-    TempDir();
+  public:
+    // A fresh folder below `parent` (the system's temporary folder by default).
+    explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -15,7 +16,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

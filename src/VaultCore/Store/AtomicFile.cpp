@@ -15,6 +15,17 @@ namespace drovane::AtomicFile {
 
 namespace {
 
+// A temporary file is "." + the target's name + temporaryMark + a UUID.
+const std::string temporaryMark = ".tmp-";
+
+bool isTemporaryName(const std::string& name) {
+    constexpr size_t uuidLength = 36;
+    if (name.size() <= 1 + temporaryMark.size() + uuidLength || name.front() != '.') return false;
+    size_t mark = name.size() - uuidLength - temporaryMark.size();
+    return name.compare(mark, temporaryMark.size(), temporaryMark) == 0 &&
+           UUID::parse(std::string_view(name).substr(name.size() - uuidLength)).has_value();
+}
+
 void writeAll(int fd, ByteView data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -27,23 +38,14 @@ void writeAll(int fd, ByteView data) {
     }
 }
 
-// Makes the rename durable: Linux does not flush the directory entry with the file.
-void syncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw VaultError::ioFromErrno("open folder");
-    int rc = ::fsync(fd);
-    int saved = errno;
-    ::close(fd);
-    if (rc != 0) throw VaultError::ioFromErrno("fsync folder", saved);
-}
-
 // Writes `data` to a fresh temporary file beside `path`, flushed and closed, and hands it to `place`, which moves it
 // into position (true) or declines (false). The temporary file never outlives the call.
 bool writeThenPlace(ByteView data, const std::filesystem::path& path,
                     const std::function<bool(const std::filesystem::path& temporary)>& place) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::filesystem::path temporary = folder / ("." + path.filename().string() + ".tmp-" + UUID::random().uuidString());
+    std::filesystem::path temporary =
+        folder / ("." + path.filename().string() + temporaryMark + UUID::random().uuidString());
 
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw VaultError::ioFromErrno("open " + temporary.filename().string());
@@ -72,6 +74,27 @@ bool writeThenPlace(ByteView data, const std::filesystem::path& path,
 }
 
 }  // namespace
+
+// Linux does not flush a folder's entries with the files in it.
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw VaultError::ioFromErrno("open folder");
+    int rc = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    if (rc != 0) throw VaultError::ioFromErrno("fsync folder", saved);
+}
+
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto oldest = std::filesystem::file_time_type::clock::now() - staleAge;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!isTemporaryName(it->path().filename().string())) continue;
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+        if (it->last_write_time(ignored) < oldest) std::filesystem::remove(it->path(), ignored);
+    }
+}
 
 void write(ByteView data, const std::filesystem::path& path) {
     writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {

@@ -2,6 +2,7 @@
 // Crash-safe replacement of one file: a temporary file in the same folder, mode 0600, flushed to disk, renamed into
 // place, and the folder flushed so the rename itself survives a crash.
 
+#include <chrono>
 #include <filesystem>
 
 #include "Bytes.h"
@@ -17,5 +18,16 @@ void write(ByteView data, const std::filesystem::path& path);
 // entry already exists, even one that appeared while the data was being written, so of several writers racing to
 // create one file exactly one wins. The file appears complete or not at all. Throws VaultError::io like write().
 bool create(ByteView data, const std::filesystem::path& path);
+
+// How old a temporary file of write() or create() must be before removeStaleTemporaries takes it for one that a
+// crash left behind: a write in progress is far younger.
+inline constexpr std::chrono::minutes staleAge{10};
+
+// Removes from `folder` (not below it) the temporary files of writes that never finished, those older than
+// staleAge. Nothing else is touched; failures are ignored.
+void removeStaleTemporaries(const std::filesystem::path& folder);
+
+// Flushes a folder's entries to disk, so that a rename into it survives a crash. Throws VaultError::io.
+void syncFolder(const std::filesystem::path& folder);
 
 }  // namespace drovane::AtomicFile

@@ -50,6 +50,26 @@ bool isAuthOrCorruptData(const VaultError& e) {
     return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
 }
 
+// The history of a merged item: the merge's new revisions and both sides' histories, newest first, each field and
+// value once (its newest entry), cut to the cap. The loser's history counts too, so a value an earlier merge kept
+// survives the merged item losing the next one.
+std::vector<SecretRevision> historyOfBoth(std::vector<SecretRevision> revisions,
+                                          const std::vector<SecretRevision>& winner,
+                                          const std::vector<SecretRevision>& loser) {
+    revisions.insert(revisions.end(), winner.begin(), winner.end());
+    revisions.insert(revisions.end(), loser.begin(), loser.end());
+    std::stable_sort(revisions.begin(), revisions.end(),
+                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
+    std::vector<SecretRevision> history;
+    for (SecretRevision& revision : revisions) {
+        bool seen = std::any_of(history.begin(), history.end(), [&](const SecretRevision& kept) {
+            return CanonicalText::equal(kept.field, revision.field) && CanonicalText::equal(kept.value, revision.value);
+        });
+        if (!seen) history.push_back(std::move(revision));
+    }
+    return ItemDetails::continuedHistory(std::move(history), {});
+}
+
 void setMode(const fs::path& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) throw VaultError::io(std::strerror(errno));
 }
@@ -122,6 +142,9 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
 
 std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID& deviceID) {
     Bytes data = VaultFiles::read(folder / VaultHeader::fileName, VaultHeader::fileName);
+    // A crash between writing a temporary file and renaming it leaves the temporary behind.
+    AtomicFile::removeStaleTemporaries(folder);
+    AtomicFile::removeStaleTemporaries(folder / "items");
     VaultHeader header = VaultHeader::decode(data);
     std::shared_ptr<VaultStore> store(
         new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID));
@@ -325,7 +348,10 @@ fs::path VaultStore::itemPath(const UUID& id) const { return itemsURL() / itemFi
 
 std::optional<Bytes> VaultStore::currentItemFile(const UUID& id) {
     try {
-        return VaultFiles::readIfPresent(itemPath(id), itemFileName(id));
+        auto data = VaultFiles::readIfPresent(itemPath(id), itemFileName(id));
+        // A file stored under another item's name is not this item's: nothing of it may pass into this one.
+        if (data && ItemFile::decodeHeader(*data).id() != id) return std::nullopt;
+        return data;
     } catch (const std::exception&) {
         return std::nullopt;  // an unreadable file is treated as absent: nothing of it can be kept
     }
@@ -380,12 +406,26 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
         }
         if (!decoded->header.deleted()) result.items.push_back(std::move(decoded->overview));
     }
+    // Items this computer's sync selection keeps away are listed by the manifest but are simply not here.
+    std::map<std::string, uint64_t> skipped;
+    try {
+        skipped = loadSyncState().skipped;
+    } catch (const VaultError&) {
+        // Without a readable sync state nothing is known to be kept away.
+    }
     for (const UUID& listed : next.itemIDs())
-        if (!seen.contains(listed)) result.corrupt.push_back(listed);
+        if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) result.corrupt.push_back(listed);
 
     if (manifestChanged) {
+        Manifest before = manifest();
         setManifest(std::move(next));
-        writeManifest(true);
+        try {
+            writeManifest(true);
+        } catch (const VaultError& error) {
+            // A full or read-only disk: the listing stands, and the repair waits for a later listing.
+            if (error.kind() != VaultError::Kind::io) throw;
+            setManifest(std::move(before));
+        }
     }
     std::stable_sort(result.items.begin(), result.items.end(),
                      [](const ItemOverview& a, const ItemOverview& b) { return a.updatedAt > b.updatedAt; });
@@ -397,6 +437,7 @@ ItemDetails VaultStore::details(const UUID& id) {
     const VaultKeys& keys = requireKeys();
     try {
         Bytes data = VaultFiles::read(itemPath(id), itemFileName(id));
+        if (ItemFile::decodeHeader(data).id() != id) throw VaultError::corruptItemData();
         return ItemFile::decodeDetails(data, keys);
     } catch (const VaultError& e) {
         if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(id);
@@ -581,8 +622,18 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     Side remoteSide{remote, ItemFile::decodeOverview(remote, keys), {}};
     // Two different items are refused before any secret is opened.
     if (localSide.decoded.header.id() != remoteSide.decoded.header.id()) throw VaultError::corruptItemData();
-    for (Side* side : {&localSide, &remoteSide})
-        if (!side->decoded.header.deleted()) side->details = ItemFile::decodeDetails(side->bytes, keys);
+    for (Side* side : {&localSide, &remoteSide}) {
+        if (!side->decoded.header.deleted()) {
+            side->details = ItemFile::decodeDetails(side->bytes, keys);
+            continue;
+        }
+        // A tombstone has no fields, but may keep the history an earlier merge gave it.
+        try {
+            side->details = ItemDetails(ItemFields(), ItemFile::decodeDetails(side->bytes, keys).history);
+        } catch (const VaultError& error) {
+            if (error.kind() != VaultError::Kind::corruptItemData) throw;  // no details box
+        }
+    }
 
     // The later edit wins; equal times fall back to the greater content identity (the remote side when equal), so
     // every device picks the same winner.
@@ -608,20 +659,20 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         });
         if (!known) history.emplace_back(field, value, loserTime);
     }
-    bool madeRevisions = !history.empty();
-    history = ItemDetails::continuedHistory(std::move(history), winner.details.history);
+    history = historyOfBoth(std::move(history), winner.details.history, loser.details.history);
 
+    // The merge keeps the winner's time: stamping it later would let it outrank an edit made after both sides.
     ItemOverview overview = winner.decoded.overview;
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())
         overview.tags.push_back("conflict");
-    overview.updatedAt = now();
     uint64_t version = std::max(localSide.decoded.header.version(), remoteSide.decoded.header.version()) + 1;
     bool deleted = winner.decoded.header.deleted();
 
+    // A deleted winner keeps a details box whenever there is history to keep, its own included.
     std::optional<ItemDetails> merged;
     if (!deleted)
         merged = ItemDetails(winner.details.fields, std::move(history));
-    else if (madeRevisions)
+    else if (!history.empty())
         merged = ItemDetails(ItemFields(), std::move(history));
     return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys);
 }

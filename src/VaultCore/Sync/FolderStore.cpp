@@ -1,5 +1,6 @@
 #include "Sync/FolderStore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "Sync/BlobFolder.h"
 #include "Sync/GitBlob.h"
 #include "Sync/LockFile.h"
+#include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
 
@@ -32,13 +34,31 @@ bool isFolder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ignored);
 }
 
+// Creates `folder` and its missing parents for the owner only: they hold the vault's files.
 void createFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw SyncError::network("create folder " + folder.filename().string() + ": " + error.message());
+    std::error_code ignored;
+    if (folder.empty() || std::filesystem::is_directory(folder, ignored)) return;
+    createFolders(folder.parent_path());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw SyncError::network("create folder " + folder.filename().string() + ": " + std::strerror(errno));
 }
 
 }  // namespace
+
+// A symbolic link in place of a folder below the root (items/, say) would have the store read and write elsewhere.
+void FolderStore::refuseLinks(const std::string& path) const {
+    std::filesystem::path folder = root_;
+    size_t start = 0;
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
+        if (slash > start) {
+            folder /= path.substr(start, slash - start);
+            struct stat st {};
+            if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                throw SyncError::remote(0, folder.filename().string() + " is a symbolic link; refusing to use it.");
+        }
+        start = slash + 1;
+    }
+}
 
 FolderStore::FolderStore(std::filesystem::path root) : root_(std::move(root)) {}
 
@@ -50,11 +70,15 @@ std::string FolderStore::displayName() const {
     return "Folder " + std::filesystem::path(text).filename().string();
 }
 
-std::optional<RemoteObject> FolderStore::get(const std::string& path) { return BlobFolder::object(fileOf(path)); }
+std::optional<RemoteObject> FolderStore::get(const std::string& path) {
+    refuseLinks(path);
+    return BlobFolder::object(fileOf(path));
+}
 
 std::string FolderStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
     // Replacing needs an existing file, so a missing root is a conflict; only a create may make the root.
     if (ifMatch && !isFolder(root_)) throw SyncError::conflict(path);
+    refuseLinks(path);
     if (!ifMatch) createFolders(root_);
     LockFile lock = lockRoot(root_);
 
@@ -62,6 +86,11 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 
     const std::filesystem::path file = fileOf(path);
     createFolders(file.parent_path());
+    std::call_once(cleaned_, [&] {
+        // A crash between writing a temporary file and renaming it leaves the temporary behind.
+        AtomicFile::removeStaleTemporaries(root_);
+        AtomicFile::removeStaleTemporaries(root_ / RemotePaths::itemsPrefix);
+    });
     try {
         if (ifMatch) {
             AtomicFile::write(data, file);
@@ -76,11 +105,13 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 }
 
 std::map<std::string, std::string> FolderStore::list(const std::string& prefix) {
+    refuseLinks(prefix);
     return BlobFolder::listing(fileOf(prefix), prefix);
 }
 
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
-    if (!isFolder(root_)) return;  // nothing can be there
+    // Nothing there needs no lock: a folder where none can be taken (read-only, say) still removes nothing.
+    if (!isFolder(root_) || !get(path)) return;
     LockFile lock = lockRoot(root_);
 
     auto current = get(path);

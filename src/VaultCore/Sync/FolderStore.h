@@ -3,6 +3,9 @@
 // other machines). Each object is one file below `root`; its ETag is GitBlob::sha of the file's bytes, so nothing
 // is stored beside the objects. Every file is read through SafeFile::readRegular.
 //
+// Folders the store makes are the owner's only (0700), a symbolic link in place of a folder below the root is
+// refused, and the first write removes temporary files that a crash left behind (AtomicFile::staleAge).
+//
 // Compare-and-swap holds between any number of stores and processes on this machine: writes and conditional removals
 // run under an advisory lock (flock) on the file ".drovane.lock" in the root, and a create-only write never replaces
 // a file that appeared meanwhile (it is placed with an exclusive rename). Writers on other machines are seen only as
@@ -10,13 +13,14 @@
 // Thread-safe; caches nothing.
 
 #include <filesystem>
+#include <mutex>
 
 #include "Sync/RemoteStore.h"
 
 namespace drovane {
 
 class FolderStore : public RemoteStore {
-public:
+  public:
     static constexpr const char* lockFileName = ".drovane.lock";
 
     // Keeps the root; touches nothing on disk. The root need not exist: the first put creates it.
@@ -36,10 +40,14 @@ public:
     // Emptied folders stay in place.
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
 
-private:
+  private:
     std::filesystem::path fileOf(const std::string& path) const;
+    // Throws SyncError::remote(0, "<name> is a symbolic link; refusing to use it.") when a folder of `path` below
+    // the root is a symbolic link.
+    void refuseLinks(const std::string& path) const;
 
     std::filesystem::path root_;
+    std::once_flag cleaned_;  // stale temporaries are removed at the first write
 };
 
 }  // namespace drovane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "Sync/RemotePaths.h"
 #include "Sync/S3ListParser.h"
@@ -122,12 +123,46 @@ std::optional<RemoteObject> S3Store::get(const std::string& path) {
     return RemoteObject{std::move(body), std::move(*etag)};
 }
 
+std::string S3Store::ifMatchValue(const std::string& etag) const {
+    if (!unquotedIfMatch_ || etag.size() < 2 || etag.front() != '"' || etag.back() != '"') return etag;
+    return etag.substr(1, etag.size() - 2);
+}
+
 std::string S3Store::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
     if (ifMatch) requireSendableETag(*ifMatch);
-    const std::map<std::string, std::string> condition =
-        ifMatch ? std::map<std::string, std::string>{{"If-Match", *ifMatch}}
-                : std::map<std::string, std::string>{{"If-None-Match", "*"}};
-    auto [body, response] = send("PUT", escapedKeyOf(path), {}, condition, data);
+    auto attempt = [&] {
+        const std::map<std::string, std::string> condition =
+            ifMatch ? std::map<std::string, std::string>{{"If-Match", ifMatchValue(*ifMatch)}}
+                    : std::map<std::string, std::string>{{"If-None-Match", "*"}};
+        return send("PUT", escapedKeyOf(path), {}, condition, data);
+    };
+    auto [body, response] = attempt();
+    // Some servers (Ceph RGW) compare If-Match only with the unquoted form of the ETag they hand out: a refusal
+    // while the object still carries the very tag sent means the server wants it unquoted, from now on.
+    if (response.status == 412 && ifMatch && !unquotedIfMatch_ && ifMatchValue(*ifMatch) == *ifMatch) {
+        std::optional<RemoteObject> current;
+        try {
+            current = get(path);
+        } catch (const SyncError&) {
+        }
+        if (current && current->etag == *ifMatch && ifMatch->size() > 2 && ifMatch->front() == '"') {
+            unquotedIfMatch_ = true;
+            std::tie(body, response) = attempt();
+        }
+    }
+    // Of two racing conditional writes, some servers (Ceph RGW) answer the loser with 500: the write counts only
+    // when the object now holds exactly these bytes, and is otherwise a lost race.
+    if (response.status == 500) {
+        std::optional<RemoteObject> current;
+        try {
+            current = get(path);
+        } catch (const SyncError&) {
+            throw fail(response, body, path);
+        }
+        if (current && std::equal(current->data.begin(), current->data.end(), data.begin(), data.end()))
+            return current->etag;
+        throw SyncError::conflict(path);
+    }
     switch (response.status) {
         case 200:
         case 201: {
@@ -184,7 +219,7 @@ void S3Store::remove(const std::string& path, const std::optional<std::string>& 
         if (auto current = get(path)) {
             if (current->etag != *ifMatch) throw SyncError::conflict(path);
             // The version just checked; a server that honours it refuses the delete if it changed meanwhile.
-            condition["If-Match"] = current->etag;
+            condition["If-Match"] = ifMatchValue(current->etag);
         }
     }
     auto [body, response] = send("DELETE", escapedKeyOf(path), {}, condition, {});

@@ -9,9 +9,15 @@
 // that honours it makes the check atomic. Whether a server really honours these headers is what
 // probeConditionalWrites() finds out.
 //
-// Immutable after creation; any number of calls may run at once from any threads. The secret key is used only to
+// Servers that differ from S3 in two ways are met where they differ (Ceph RGW): one that compares If-Match only
+// with the unquoted ETag makes the store send it unquoted from then on (it learns this from a 412 while the
+// object still carries the tag sent), and a 500 to a conditional write is a lost race unless the object now holds
+// exactly the bytes written.
+//
+// Any number of calls may run at once from any threads. The secret key is used only to
 // sign and is never logged or part of an error.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -76,7 +82,11 @@ class S3Store : public RemoteStore {
     // requestURL for a key already escaped.
     std::string addressOf(const std::string& escapedKey, const Query& query) const;
 
+    // `etag` as If-Match sends it: without its quotes once the server has shown it wants them so.
+    std::string ifMatchValue(const std::string& etag) const;
+
     S3Config config_;
+    std::atomic<bool> unquotedIfMatch_{false};
     URL endpoint_;
     SigV4::Credentials credentials_;
     HTTPClient http_;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -70,6 +72,38 @@ namespace {
 bool isLocked(const std::exception& error) {
     auto vaultError = dynamic_cast<const VaultError*>(&error);
     return vaultError && vaultError->kind() == VaultError::Kind::locked;
+}
+
+// How often a remote object that fails its check is read again before it counts as damaged.
+constexpr int maximumReads = 5;
+
+// Reads `path` and hands the object (nullopt when absent) to `check`, returning what it returns. An object that
+// fails the check with a VaultError is read again: while another computer replaces an object, some servers serve a
+// partial body. Only the same bytes failing twice, or maximumReads failed reads, count as damage, and then the
+// check's error is thrown. A locked vault is never retried. Reads that keep changing pause a little longer each time.
+template <class Check>
+auto readChecked(RemoteStore& remote, const std::string& path, Check&& check) {
+    std::optional<Bytes> failedBytes;
+    for (int read = 1;; ++read) {
+        const std::optional<RemoteObject> object = remote.get(path);
+        try {
+            return check(object);
+        } catch (const VaultError& error) {
+            bool failedBefore = object && failedBytes && *failedBytes == object->data;
+            if (error.kind() == VaultError::Kind::locked || failedBefore || read == maximumReads) throw;
+            failedBytes = object ? object->data : Bytes();
+            if (read > 1) std::this_thread::sleep_for(std::chrono::milliseconds(25 << read));
+        }
+    }
+}
+
+// Whether `data` is a header of the vault `vaultID`.
+bool isHeaderOf(const Bytes& data, const UUID& vaultID) {
+    try {
+        return VaultHeader::decode(data).vaultID == vaultID;
+    } catch (const VaultError&) {
+        return false;
+    }
 }
 
 // The generation above both `a` and `b`; a vault whose generations are exhausted cannot commit again.
@@ -152,9 +186,8 @@ class SyncEngine::Round {
             }
             localManifest_.emplace(store_.manifest());
 
-            remoteManifestObject_ = remote_.get(RemotePaths::manifest);
+            readRemoteManifest();
             if (!remoteManifestObject_) return initialPushOrRollback();
-            remoteManifest_.emplace(store_.decodeRemoteManifest(remoteManifestObject_->data));
             remoteManifest_->checkNotRolledBack(state_.lastGeneration);
 
             settleHeader();
@@ -169,6 +202,14 @@ class SyncEngine::Round {
     }
 
   private:
+    void readRemoteManifest() {
+        readChecked(remote_, RemotePaths::manifest, [&](const std::optional<RemoteObject>& object) {
+            remoteManifestObject_ = object;
+            if (object) remoteManifest_.emplace(store_.decodeRemoteManifest(object->data));
+            return true;
+        });
+    }
+
     Outcome initialPushOrRollback() {
         if (state_.lastGeneration != 0) throw VaultError::rollbackDetected(state_.lastGeneration, 0);
         // The push works on its own copy; the box keeps the state as handed over, whatever the push does.
@@ -176,17 +217,35 @@ class SyncEngine::Round {
         return engine_.initialPush(tally_, state_);
     }
 
+    // Settles which header the remote manifest of this round names. The header object is written before the
+    // manifest that names it, so a computer that wrote it and then lost its manifest write (or stopped) leaves a
+    // header that the committed manifest does not name. Such a header is a change on its way, not damage: the
+    // computer holding it commits it, a computer with a newer header replaces it, and any other computer leaves it
+    // to them and goes on with its items.
     void settleHeader() {
-        Bytes localHeaderData = store_.headerData();
-        if (ManifestFile::sha256(localHeaderData) == remoteManifest_->headerHash) return;
-        auto remoteHeader = remote_.get(RemotePaths::header);
-        if (!remoteHeader) throw SyncError::notFound(RemotePaths::header);
-        if (ManifestFile::sha256(remoteHeader->data) != remoteManifest_->headerHash) throw VaultError::corruptHeader();
-        VaultHeader decoded = VaultHeader::decode(remoteHeader->data);
-        if (decoded.updatedAt > store_.header().updatedAt)
-            store_.applyRemoteHeader(remoteHeader->data);  // for example a password changed on another computer
-        else
-            headerUpload_ = RemoteObject{std::move(localHeaderData), remoteHeader->etag};
+        localHeaderData_ = store_.headerData();
+        if (ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash) return;
+        // The remote header with its decoded form; none when it is this computer's own header.
+        auto [remoteHeader, decoded] = readChecked(
+            remote_, RemotePaths::header,
+            [&](const std::optional<RemoteObject>& object) -> std::pair<RemoteObject, std::optional<VaultHeader>> {
+                if (!object) throw SyncError::notFound(RemotePaths::header);
+                if (object->data == localHeaderData_) return {*object, std::nullopt};
+                return {*object, VaultHeader::decode(object->data)};
+            });
+        if (!decoded) {
+            headerOnRemote_ = true;  // sent before by this computer, unnamed: the commit names it
+            return;
+        }
+        bool named = ManifestFile::sha256(remoteHeader.data) == remoteManifest_->headerHash;
+        if (decoded->updatedAt > store_.header().updatedAt) {
+            // A newer header: adopted when the manifest vouches for it (a password changed on another computer),
+            // otherwise awaited until the computer that sent it commits it.
+            if (named) store_.applyRemoteHeader(remoteHeader.data);
+            return;
+        }
+        // The local header is as recent or more recent: it replaces exactly the version this round saw, named or not.
+        headerUpload_ = RemoteObject{localHeaderData_, remoteHeader.etag};
     }
 
     // MARK: Items
@@ -215,7 +274,11 @@ class SyncEngine::Round {
         if (item.localBytes) {
             try {
                 item.local.emplace(store_.overview(*item.localBytes));
-                item.localVersion = item.local->header.version();
+                // A file stored under another item's name is no copy of this item.
+                if (item.local->header.id() != id)
+                    item.local.reset();
+                else
+                    item.localVersion = item.local->header.version();
             } catch (const std::exception& error) {
                 if (isLocked(error)) throw;  // a locked vault is no reason to treat its files as absent
             }
@@ -243,8 +306,7 @@ class SyncEngine::Round {
             versions_[item.key] = item.remoteVersion;
             return;
         }
-        pull(item, fetched.object);
-        versions_[item.key] = item.remoteVersion;
+        pull(item, fetched);
     }
 
     // Case B.
@@ -253,58 +315,95 @@ class SyncEngine::Round {
         if (item.remoteVersion != 0) versions_[item.key] = item.remoteVersion;
     }
 
-    // Case C.
+    // Case C. The manifest read at the start of the round may already be out of date when the item's turn comes:
+    // another computer may have sent a newer copy since (committed or not). So the remote object is replaced only
+    // when it is the one this computer last wrote or read there; any other object is fetched first, and its own
+    // version and bytes decide.
     void synchronise(const Item& item) {
-        const Bytes& localBytes = *item.localBytes;
-        std::string localSha = GitBlob::sha(localBytes);
-        bool same = state_.isSame(item.path, item.listedEtag, localSha);
-        uint64_t base = state_.baseVersion(item.id);
-        bool diverged = item.localVersion > base && item.remoteVersion > base;
-
-        if (diverged && !same) return mergeOrKeep(item, std::move(localSha));
-        if (item.remoteVersion <= item.localVersion) {
-            if (!same) push(item, localBytes, std::move(localSha));
-            versions_[item.key] = item.localVersion;
-        } else {
-            if (same) throw VaultError::corruptItemData();  // the remote holds our bytes yet claims a newer version
-            pull(item, engine_.fetchItem(item.id, item.path, item.remoteVersion).object);
-            versions_[item.key] = item.remoteVersion;
-        }
-    }
-
-    // Both sides changed since the last sync, as far as the state knows. A state that lost its memory (no "sync.json",
-    // a store whose ETags say nothing about the bytes) cannot tell an identical copy from a diverged one, so the
-    // bytes decide: identical copies are kept as they are, never merged.
-    void mergeOrKeep(const Item& item, std::string localSha) {
-        const Bytes& localBytes = *item.localBytes;
-        auto object = remote_.get(item.path);
-        if (!object) throw SyncError::notFound(item.path);
-        if (object->data == localBytes) {
-            state_.record(item.path, object->etag, std::move(localSha));
+        std::string localSha = GitBlob::sha(*item.localBytes);
+        if (state_.isSame(item.path, item.listedEtag, localSha)) {
+            // The remote holds our bytes, yet its manifest claims a newer version than they carry.
             if (item.localVersion < item.remoteVersion) throw VaultError::corruptItemData();
             versions_[item.key] = item.localVersion;
             return;
         }
-        engine_.checkFetched(item.id, *object, item.remoteVersion);
-        Bytes merged = store_.mergeConflict(localBytes, object->data);
+        uint64_t base = state_.baseVersion(item.id);
+        bool remoteChanged = item.remoteVersion > base;
+        if (!remoteChanged && item.remoteVersion <= item.localVersion && !item.listedEtag)
+            return push(item, std::nullopt, std::move(localSha));  // create only
+        if (!remoteChanged && item.remoteVersion <= item.localVersion && isKnown(item))
+            return push(item, item.listedEtag, std::move(localSha));
+        decideFromRemoteObject(item, std::move(localSha));
+    }
+
+    // Whether the listed object is the one this computer last wrote or read at the item's path.
+    bool isKnown(const Item& item) const {
+        auto known = state_.objects.find(item.path);
+        return item.listedEtag && known != state_.objects.end() && known->second.etag == *item.listedEtag;
+    }
+
+    // Fetches the remote copy and lets its own version decide against the local one: pull when only the remote
+    // changed since the last sync, push over exactly that object when only the local copy did, merge when both did.
+    // When neither did yet the bytes differ (a lost memory), the newer version goes through and equal ones merge.
+    // Identical bytes are kept as they are, never merged.
+    void decideFromRemoteObject(const Item& item, std::string localSha) {
+        const Bytes& localBytes = *item.localBytes;
+        using Fetched = std::pair<RemoteObject, std::optional<ItemFile::DecodedOverview>>;
+        auto [object, decoded] = readChecked(remote_, item.path, [&](const std::optional<RemoteObject>& read) {
+            if (!read) {
+                // Gone since the listing: another computer is at work there, and the next run looks again.
+                if (item.listedEtag) throw SyncError::conflict(item.path);
+                throw SyncError::notFound(item.path);
+            }
+            if (read->data == localBytes) return Fetched{*read, std::nullopt};
+            return Fetched{*read, engine_.checkFetched(item.id, *read, item.remoteVersion)};
+        });
+        if (!decoded) {
+            if (item.localVersion < item.remoteVersion) throw VaultError::corruptItemData();
+            state_.record(item.path, object.etag, std::move(localSha));
+            versions_[item.key] = item.localVersion;
+            return;
+        }
+        uint64_t base = state_.baseVersion(item.id), remoteVersion = decoded->header.version();
+        bool remoteChanged = remoteVersion > base, localChanged = item.localVersion > base;
+        if (remoteChanged == localChanged && !remoteChanged) {
+            remoteChanged = remoteVersion > item.localVersion;
+            localChanged = item.localVersion > remoteVersion;
+        }
+        if (remoteChanged && !localChanged) return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
+        if (localChanged && !remoteChanged) return push(item, object.etag, std::move(localSha));
+        merge(item, object);
+    }
+
+    void merge(const Item& item, const RemoteObject& object) {
+        const Bytes& localBytes = *item.localBytes;
+        Bytes merged = store_.mergeConflict(localBytes, object.data);
         store_.writeRawItem(merged, localBytes);
-        std::string etag = remote_.put(item.path, merged, item.listedEtag);
+        std::string etag = remote_.put(item.path, merged, object.etag);
         state_.record(item.path, etag, merged);
         versions_[item.key] = ItemFileHeader::decode(merged).version();
         tally_.change([](SyncReport& report) { ++report.conflicts; });
         tally_.change([](SyncReport& report) { ++report.pushed; });
     }
 
-    void push(const Item& item, const Bytes& bytes, std::string sha) {
-        std::string etag = remote_.put(item.path, bytes, item.listedEtag);
+    void push(const Item& item, const std::optional<std::string>& ifMatch, std::string sha) {
+        std::string etag = remote_.put(item.path, *item.localBytes, ifMatch);
         state_.record(item.path, etag, std::move(sha));
+        versions_[item.key] = item.localVersion;
         tally_.change([](SyncReport& report) { ++report.pushed; });
     }
 
     // Replaces the local file only while it still holds what the turn read, so a save made meanwhile wins the race.
-    void pull(const Item& item, const RemoteObject& object) {
-        store_.writeRawItem(object.data, item.localBytes);
-        state_.record(item.path, object.etag, object.data);
+    // The manifest lists the version of the bytes taken, which may be newer than the one it named. The pulled
+    // version becomes the item's base at once: both sides hold it (the remote durably, whatever becomes of this
+    // round's commit), so a retried round does not take the pulled copy for a local change. An upload moves no base:
+    // a batching store may still drop it.
+    void pull(const Item& item, const FetchedItem& fetched) {
+        store_.writeRawItem(fetched.object.data, item.localBytes);
+        uint64_t version = fetched.decoded.header.version();
+        state_.record(item.path, fetched.object.etag, fetched.object.data);
+        state_.synced[item.key] = version;
+        versions_[item.key] = version;
         tally_.change([](SyncReport& report) { ++report.pulled; });
     }
 
@@ -312,16 +411,17 @@ class SyncEngine::Round {
 
     Outcome commit() {
         Bytes newHeaderHash = ManifestFile::sha256(store_.headerData());
-        bool nothingChanged = tally_.value() == tallyAtStart_ && !headerUpload_ &&
-                              versions_ == remoteManifest_->versions && remoteManifest_->headerHash == newHeaderHash;
+        // The remote manifest names the header the remote holds: the one sent (now or by an earlier round), or else
+        // the one it already named. The local header may have changed since it was settled (a password change
+        // meanwhile); the next round sends that one.
+        Bytes remoteHeaderHash = headerUpload_     ? ManifestFile::sha256(headerUpload_->data)
+                                 : headerOnRemote_ ? ManifestFile::sha256(localHeaderData_)
+                                                   : remoteManifest_->headerHash;
+        bool nothingChanged = tally_.value() == tallyAtStart_ && versions_ == remoteManifest_->versions &&
+                              remoteManifest_->headerHash == remoteHeaderHash;
         uint64_t generation = remoteManifest_->generation;
         if (!nothingChanged) {
             generation = nextGeneration(remoteManifest_->generation, localManifest_->generation);
-            // The remote manifest names the header the remote holds: the one sent, or else the one it already named.
-            // The local header may have changed since it was settled (a password change meanwhile); the next round
-            // sends that one.
-            Bytes remoteHeaderHash =
-                headerUpload_ ? ManifestFile::sha256(headerUpload_->data) : remoteManifest_->headerHash;
             Manifest newManifest(generation, localManifest_->deviceID, std::move(remoteHeaderHash), versions_);
             remote_.put(RemotePaths::manifest, store_.encodeManifest(newManifest), remoteManifestObject_->etag);
         }
@@ -335,7 +435,16 @@ class SyncEngine::Round {
         stateBox_.store(state_);
         SyncState finalState = state_;
         finalState.lastGeneration = generation;
-        finalState.synced = versions_;
+        // An item kept on this computer has, as its base, the version both sides last held: the remote's version
+        // is only listed for the remote's sake, this computer never took it.
+        std::map<std::string, uint64_t> synced = versions_;
+        for (const auto& [key, version] : localOnly_) {
+            if (auto base = state_.synced.find(key); base != state_.synced.end())
+                synced[key] = base->second;
+            else
+                synced.erase(key);
+        }
+        finalState.synced = std::move(synced);
         finalState.lastSyncAt = now();
         tally_.change([&](SyncReport& report) { report.generation = generation; });
         return Outcome{tally_.value(), std::move(localManifest), std::move(finalState)};
@@ -353,7 +462,9 @@ class SyncEngine::Round {
     std::optional<Manifest> localManifest_;
     std::optional<RemoteObject> remoteManifestObject_;
     std::optional<Manifest> remoteManifest_;
+    Bytes localHeaderData_;
     std::optional<RemoteObject> headerUpload_;  // the local header and the remote header's ETag it replaces
+    bool headerOnRemote_ = false;               // the remote already holds the local header, unnamed
     std::map<std::string, std::string> listing_;
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;
@@ -362,10 +473,10 @@ class SyncEngine::Round {
 SyncEngine::Outcome SyncEngine::round(Tally& tally, StateBox& stateBox) { return Round(*this, tally, stateBox).run(); }
 
 SyncEngine::FetchedItem SyncEngine::fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion) {
-    auto object = remote_->get(path);
-    if (!object) throw SyncError::notFound(path);
-    ItemFile::DecodedOverview decoded = checkFetched(id, *object, expectedVersion);
-    return FetchedItem{std::move(*object), std::move(decoded)};
+    return readChecked(*remote_, path, [&](const std::optional<RemoteObject>& object) {
+        if (!object) throw SyncError::notFound(path);
+        return FetchedItem{*object, checkFetched(id, *object, expectedVersion)};
+    });
 }
 
 ItemFile::DecodedOverview SyncEngine::checkFetched(const UUID& id, const RemoteObject& object,
@@ -379,14 +490,16 @@ ItemFile::DecodedOverview SyncEngine::checkFetched(const UUID& id, const RemoteO
 
 SyncEngine::Outcome SyncEngine::initialPush(Tally& tally, SyncState state) {
     Bytes localHeader = store_->headerData();
-    std::string localHeaderSha = GitBlob::sha(localHeader);
     auto remoteHeader = remote_->get(RemotePaths::header);
-    bool headerInPlace = remoteHeader && remoteHeader->etag == localHeaderSha && remoteHeader->data == localHeader;
+    bool headerInPlace =
+        remoteHeader && remoteHeader->etag == GitBlob::sha(localHeader) && remoteHeader->data == localHeader;
     if (!headerInPlace) {
+        // Create only, so that of two vaults pushed into one empty remote at once the header stays with the one
+        // whose manifest is created. Only a header of this very vault (an earlier push that stopped) is replaced.
         std::optional<std::string> ifMatch;
-        if (remoteHeader) ifMatch = remoteHeader->etag;
+        if (remoteHeader && isHeaderOf(remoteHeader->data, store_->header().vaultID)) ifMatch = remoteHeader->etag;
         std::string etag = remote_->put(RemotePaths::header, localHeader, ifMatch);
-        state.record(RemotePaths::header, etag, std::move(localHeaderSha));
+        state.record(RemotePaths::header, etag, localHeader);
     }
 
     auto listing = remote_->list(RemotePaths::itemsPrefix);
@@ -402,6 +515,7 @@ SyncEngine::Outcome SyncEngine::initialPush(Tally& tally, SyncState state) {
             if (isLocked(error)) throw;
             continue;  // a file this vault cannot open is not sent
         }
+        if (decoded->header.id() != id) continue;  // nor one stored under another item's name
         std::string key = id.uuidString();
         uint64_t version = decoded->header.version();
         if (!filter_->includes(decoded->overview)) {
@@ -503,8 +617,7 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     std::vector<fs::path> parents(made.begin(), made.end() - std::min<size_t>(made.size(), 2));
     SyncState state;
     try {
-        auto batching = dynamic_cast<BatchingRemoteStore*>(&remote);
-        Download download = batching ? batching->withBatch([&] { return downloadAll(remote); }) : downloadAll(remote);
+        Download download = downloadSettled(remote);
         AtomicFile::write(download.header.data, staging / VaultHeader::fileName);
         AtomicFile::write(download.manifest.data, staging / Manifest::fileName);
         for (const auto& [id, path, object] : download.items) {
@@ -513,6 +626,7 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
         }
         if (::rename(staging.c_str(), target.c_str()) != 0)
             throw VaultError::io(std::string("rename: ") + std::strerror(errno));
+        AtomicFile::syncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     } catch (...) {
         removeMade(staging, parents);
         throw;
@@ -530,6 +644,20 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     } catch (...) {
         removeMade(target, parents);
         throw;
+    }
+}
+
+SyncEngine::Download SyncEngine::downloadSettled(RemoteStore& remote) {
+    auto batching = dynamic_cast<BatchingRemoteStore*>(&remote);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return batching ? batching->withBatch([&] { return downloadAll(remote); }) : downloadAll(remote);
+        } catch (const VaultError& error) {
+            bool unsettled =
+                error.kind() == VaultError::Kind::corruptHeader || error.kind() == VaultError::Kind::corruptManifest;
+            if (!unsettled || attempt == joinAttempts) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
+        }
     }
 }
 

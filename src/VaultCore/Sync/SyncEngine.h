@@ -66,6 +66,11 @@ class SyncEngine {
     Outcome initialPush(Tally& tally, SyncState state);
     FetchedItem fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion);
     ItemFile::DecodedOverview checkFetched(const UUID& id, const RemoteObject& object, uint64_t expectedVersion);
+    // A joining computer may meet a header that the manifest does not name yet (another computer is between sending
+    // it and committing it) or a read cut short by a write: it downloads again, pausing a little longer each time,
+    // up to joinAttempts downloads.
+    static constexpr int joinAttempts = 5;
+    static Download downloadSettled(RemoteStore& remote);
     static Download downloadAll(RemoteStore& remote);
 
     std::shared_ptr<VaultStore> store_;

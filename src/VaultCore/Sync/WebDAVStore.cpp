@@ -19,6 +19,12 @@ constexpr double requestTimeoutSeconds = 30;
 constexpr auto weakTagPatience = std::chrono::milliseconds(3000);
 constexpr auto weakTagPoll = std::chrono::milliseconds(150);
 
+constexpr auto lockPoll = std::chrono::milliseconds(20);
+
+const std::string lockBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:lockinfo xmlns:d=\"DAV:\"><d:lockscope><d:exclusive/>"
+    "</d:lockscope><d:locktype><d:write/></d:locktype><d:owner>Drovane</d:owner></d:lockinfo>";
+
 const std::string listingBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:resourcetype/>"
     "</d:prop></d:propfind>";
@@ -112,13 +118,94 @@ std::optional<RemoteObject> WebDAVStore::get(const std::string& path) {
     return RemoteObject{std::move(answer.body), strongForm(*etag)};
 }
 
+bool WebDAVStore::offersLocks() const {
+    std::call_once(askedForLocks_, [&] {
+        Answer answer = send("OPTIONS", "");
+        auto dav = answer.response.header("DAV");
+        if (answer.response.status < 200 || answer.response.status >= 300 || !dav) return;
+        // A comma-separated list of compliance classes, such as "1,2" or "1, 2, access-control".
+        size_t start = 0;
+        while (start <= dav->size()) {
+            size_t end = dav->find(',', start);
+            if (end == std::string::npos) end = dav->size();
+            std::string_view item = std::string_view(*dav).substr(start, end - start);
+            while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+            while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+            if (item == "2") offersLocks_ = true;
+            start = end + 1;
+        }
+    });
+    return offersLocks_;
+}
+
+std::string WebDAVStore::lock(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + lockPatience;
+    bool madeParents = false;
+    for (;;) {
+        Answer answer = send("LOCK", path, toBytes(lockBody),
+                             {{"Content-Type", "application/xml"}, {"Depth", "0"}, {"Timeout", "Second-60"}});
+        const int status = answer.response.status;
+        if (status == 200 || status == 201) {
+            std::string token = answer.response.header("Lock-Token").value_or("");
+            if (token.size() > 2 && token.front() == '<' && token.back() == '>')
+                token = token.substr(1, token.size() - 2);
+            if (token.empty()) throw SyncError::remote(status, "the server granted a lock without a token");
+            return token;
+        }
+        if (status == 409 && !madeParents) {  // the parent collection is missing
+            makeParents(path);
+            madeParents = true;
+            continue;
+        }
+        if (status != 423) throw fail(status, path);
+        // Another client holds the lock for the moment of its own write.
+        if (std::chrono::steady_clock::now() + lockPoll > deadline) throw SyncError::conflict(path);
+        std::this_thread::sleep_for(lockPoll);
+    }
+}
+
+void WebDAVStore::unlock(const std::string& path, const std::string& token) const {
+    try {
+        send("UNLOCK", path, {}, {{"Lock-Token", "<" + token + ">"}});
+    } catch (const SyncError&) {
+        // The lock expires by itself after its timeout.
+    }
+}
+
+template <class Write>
+auto WebDAVStore::underLock(const std::string& path, Write&& write) {
+    if (!offersLocks()) return write(std::string());
+    const std::string token = lock(path);
+    struct Unlock {
+        const WebDAVStore& store;
+        const std::string& path;
+        const std::string& token;
+        ~Unlock() { store.unlock(path, token); }
+    } unlockWhenDone{*this, path, token};
+    // Tagged with the resource: an untagged list would also be checked against the parent collection on DELETE.
+    return write("<" + address(path) + "> (<" + token + ">)");
+}
+
+ProbeResult WebDAVStore::probeConditionalWrites() {
+    ProbeResult result = defaultProbe();
+    if (result.kind == ProbeResult::Kind::enforced && !offersLocks())
+        return ProbeResult::notEnforced(noWriteLocksReason);
+    return result;
+}
+
 std::string WebDAVStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
+    return underLock(path, [&](const std::string& lockCondition) { return write(path, data, ifMatch, lockCondition); });
+}
+
+std::string WebDAVStore::write(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch,
+                               const std::string& lockCondition) {
     auto attempt = [&] {
         Headers headers{{"Content-Type", "application/octet-stream"}};
         if (ifMatch)
             headers.emplace_back("If-Match", *ifMatch);
         else
             headers.emplace_back("If-None-Match", "*");
+        if (!lockCondition.empty()) headers.emplace_back("If", lockCondition);
         return send("PUT", path, Bytes(data.begin(), data.end()), std::move(headers));
     };
 
@@ -197,15 +284,26 @@ std::map<std::string, std::string> WebDAVStore::list(const std::string& prefix) 
         if (entry.isCollection) continue;  // the listed folder itself and any subfolder: one level only
         auto name = listedName(entry.href);
         if (!name) continue;
-        if (!entry.etag || entry.etag->empty()) throw SyncError::remote(0, noETagsMessage);
+        if (!entry.etag || entry.etag->empty()) {
+            // A path another client locked for a write of a new object is listed before it exists.
+            if (send("HEAD", prefix + *name).response.status == 404) continue;
+            throw SyncError::remote(0, noETagsMessage);
+        }
         listing[prefix + *name] = strongForm(*entry.etag);
     }
     return listing;
 }
 
 void WebDAVStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
+    if (!ifMatch) return erase(path, ifMatch, "");
+    underLock(path, [&](const std::string& lockCondition) { erase(path, ifMatch, lockCondition); });
+}
+
+void WebDAVStore::erase(const std::string& path, const std::optional<std::string>& ifMatch,
+                        const std::string& lockCondition) {
     Headers headers;
     if (ifMatch) headers.emplace_back("If-Match", *ifMatch);
+    if (!lockCondition.empty()) headers.emplace_back("If", lockCondition);
     auto attempt = [&] { return send("DELETE", path, {}, headers).response.status; };
     auto removed = [](int status) { return status == 200 || status == 202 || status == 204 || status == 404; };
 

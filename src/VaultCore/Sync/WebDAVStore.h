@@ -11,8 +11,18 @@
 // current tag: when it is still the caller's version, only in weak form, the store waits until the server
 // calls it strong (about a second) and tries once more, the server checking the precondition again.
 //
-// Immutable after creation; any number of calls may run at once from any threads.
+// Stock Apache (mod_dav_fs) checks a precondition and then writes, in two steps: two writes over one version can
+// both succeed. So when the server offers WebDAV locks (class 2 in its OPTIONS answer, asked once per store at the
+// first conditional write), every conditional write and removal runs under an exclusive write lock on its path:
+// LOCK (waiting up to lockPatience while another client holds one), the request with the lock token, UNLOCK. A
+// lock never granted is SyncError::conflict(path). A lock on a path that does not exist yet shows in listings as
+// an entry without ETag that reads as absent; the listing leaves it out. The probe reports a server without locks
+// as not enforcing conditional writes.
+//
+// Thread-safe; any number of calls may run at once from any threads.
 
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,10 +49,17 @@ class WebDAVStore : public RemoteStore {
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
     std::map<std::string, std::string> list(const std::string& prefix) override;
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
+    // The default probe; a server that passes it but offers no write locks is reported with noWriteLocksReason.
+    ProbeResult probeConditionalWrites() override;
 
     // Checks that the base folder exists and creates it (one level) when it does not. Refused credentials give
     // SyncError::unauthorized; a missing folder above the base gives SyncError::notFound("").
     void verify();
+
+    static constexpr const char* noWriteLocksReason =
+        "the server offers no WebDAV write locks, so two devices writing at once could both succeed";
+    // How long a conditional write waits for another client's write lock on its path.
+    static constexpr std::chrono::milliseconds lockPatience{5000};
 
     // The message of a server that gives no ETag on a read, a write or in a listing.
     static constexpr const char* noETagsMessage =
@@ -60,15 +77,30 @@ class WebDAVStore : public RemoteStore {
     std::string address(const std::string& path) const;
     SyncError fail(int status, const std::string& path) const;
     void makeParents(const std::string& path) const;
+    // put and remove themselves, with `lockCondition` as the If header when not empty.
+    std::string write(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch,
+                      const std::string& lockCondition);
+    void erase(const std::string& path, const std::optional<std::string>& ifMatch, const std::string& lockCondition);
     enum class Holding { missing, another, theVersion };
     // After a 412 to a request conditioned on `ifMatch`: whether the server holds that version (waiting while it
     // reports the version's tag only in weak form), another one, or nothing.
     Holding settle(const std::string& path, const std::string& ifMatch) const;
 
+    // Whether the server offers WebDAV write locks; asked once.
+    bool offersLocks() const;
+    // Runs `write` (given the If header's value, empty without a lock) under an exclusive write lock on `path`
+    // when the server offers locks; makes missing parent collections for the lock.
+    template <class Write>
+    auto underLock(const std::string& path, Write&& write);
+    std::string lock(const std::string& path);
+    void unlock(const std::string& path, const std::string& token) const;
+
     std::string baseURL_;
     std::string username_;
     std::string password_;
     HTTPClient http_;
+    mutable std::once_flag askedForLocks_;
+    mutable bool offersLocks_ = false;
 };
 
 }  // namespace drovane

@@ -10,9 +10,8 @@
 
 using namespace drovane;
 namespace fs = std::filesystem;
-using test::readText;
 using test::modeOf;
-
+using test::readText;
 
 TEST(AtomicFile, ReplacesContentsAndLeavesMode0600WithNoTemporaryFile) {
     test::TempDir dir;

@@ -163,8 +163,36 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
         store->withVaultKey([&](const SecureBytes& key) { return ItemFile::decodeDetails(merged, VaultKeys(key)); });
     EXPECT_EQ(details.fields.at("password"), "local-pw");
     EXPECT_EQ(details.fields.size(), 3u);
+    // Both sides' histories stay, newest first: a merged item that loses a later merge keeps what this one kept.
     std::vector<SecretRevision> expected = {SecretRevision("password", "remote-pw", 1.0),
-                                            SecretRevision("url", "old", 1.0), SecretRevision("pin", "1234", 0.5)};
+                                            SecretRevision("url", "old", 1.0), SecretRevision("pin", "1234", 0.5),
+                                            SecretRevision("password", "ancient", 0.1)};
+    EXPECT_EQ(details.history, expected);
+    EXPECT_EQ(decoded.overview.updatedAt, 2.0) << "the merge keeps the later side's time";
+}
+
+// The merged history holds each field and value once, newest first, within the cap.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndKeepsTheNewestWithinTheCap) {
+    const UUID item = UUID::random();
+    auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
+        ItemOverview overview = test::loginOverview("item", item);
+        overview.updatedAt = time;
+        ItemDetails details({{"password", password}}, std::move(history));
+        return store->withVaultKey(
+            [&](const SecureBytes& key) { return ItemFile::encode(overview, &details, 2, false, VaultKeys(key)); });
+    };
+    std::vector<SecretRevision> shared{SecretRevision("password", "p2", 20), SecretRevision("password", "p1", 10)};
+    std::vector<SecretRevision> many = shared;
+    for (int i = 0; i < 12; ++i) many.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
+    Bytes winner = fileOf(40, "p4", {SecretRevision("password", "p3", 30), shared[0], shared[1]});
+    Bytes loser = fileOf(35, "p3", many);
+
+    ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
+        return ItemFile::decodeDetails(store->mergeConflict(winner, loser), VaultKeys(key));
+    });
+    std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), SecretRevision("password", "p2", 20),
+                                         SecretRevision("password", "p1", 10)};
+    for (int i = 0; i < 7; ++i) expected.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
     EXPECT_EQ(details.history, expected);
 }
 
@@ -225,6 +253,29 @@ TEST_F(VaultStoreSyncSupportTest, MergeIntoATombstoneKeepsTheLoserOnlyAsHistory)
     store->withVaultKey([&](const SecureBytes& key) {
         EXPECT_THROW(ItemFile::decodeDetails(bothDeleted, VaultKeys(key)), VaultError);
     });
+}
+
+// The history a merge left in a tombstone stays through every later merge, whichever side wins it.
+TEST_F(VaultStoreSyncSupportTest, TombstoneKeepsItsHistoryThroughLaterMerges) {
+    auto item = test::loginOverview("mail");
+    Bytes live = saveAt(item, 1.0, "pw");
+    store->deleteItem(item.id());
+    Bytes tombstone = *store->itemData(item.id());
+    Bytes withHistory = store->mergeConflict(live, tombstone);
+    Bytes laterEdit = saveAt(item, 1e10, "later");  // after the deletion: wins the next merge
+
+    auto values = [&](const Bytes& file) {
+        return store->withVaultKey([&](const SecureBytes& key) {
+            std::vector<std::string> found;
+            for (const SecretRevision& revision : ItemFile::decodeDetails(file, VaultKeys(key)).history)
+                found.push_back(revision.value);
+            return found;
+        });
+    };
+    EXPECT_EQ(values(store->mergeConflict(withHistory, tombstone)), std::vector<std::string>{"pw"});
+    EXPECT_EQ(values(store->mergeConflict(tombstone, withHistory)), std::vector<std::string>{"pw"});
+    std::vector<std::string> afterEdit = values(store->mergeConflict(laterEdit, withHistory));
+    EXPECT_NE(std::find(afterEdit.begin(), afterEdit.end(), "pw"), afterEdit.end());
 }
 
 TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDetailsAreOpened) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -588,4 +589,49 @@ TEST_F(VaultStoreTest, ConcurrentSavesOfDifferentItemsLoseNothing) {
     EXPECT_TRUE(loaded.corrupt.empty());
     EXPECT_EQ(store->manifest().generation, 2u * perThread);
     EXPECT_EQ(store->manifest().versions.size(), 2u * perThread);
+}
+
+// A full or read-only disk (here: a folder in place of the manifest, which no write can replace) must not keep a
+// vault whose manifest needs repair from listing its items; the repair is written by a later listing.
+TEST_F(VaultStoreTest, ListingWorksWhileTheManifestRepairCannotBeWritten) {
+    auto store = test::makeVault(folder, device);
+    ItemOverview saved = store->save(test::loginOverview("mail"), test::loginDetails("1"));
+    store->save(saved, test::loginDetails("2"));  // version 2
+    Manifest behind = store->manifest();
+    behind.set(1, saved.id());
+    store->replaceManifest(behind);  // the file is now above its manifest entry: the listing repairs that
+    fs::remove(folder / Manifest::fileName);
+    fs::create_directories(folder / Manifest::fileName / "blocked");
+
+    auto listed = store->loadOverviews();
+    EXPECT_EQ(listed.items.size(), 1u);
+    EXPECT_TRUE(listed.corrupt.empty());
+    EXPECT_EQ(store->manifest().version(saved.id()), 1u) << "nothing adopted that is not on disk";
+
+    fs::remove_all(folder / Manifest::fileName);
+    EXPECT_EQ(store->loadOverviews().items.size(), 1u);
+    EXPECT_EQ(store->manifest().version(saved.id()), 2u);
+    auto reopened = VaultStore::open(folder, device);
+    reopened->unlock(test::password());
+    EXPECT_EQ(reopened->manifest().version(saved.id()), 2u);
+}
+
+// Temporary files of writes that a crash interrupted are removed when the vault is opened; recent ones may belong
+// to a write in progress and stay.
+TEST_F(VaultStoreTest, OpeningRemovesTemporariesThatACrashLeft) {
+    test::makeVault(folder, device);
+    const fs::path stale =
+        folder / "items" / ".0D3B2A3E-56C7-4C7B-9C50-1E6E3F0C1A2B.vitem.tmp-1B2C3D4E-5F60-4718-9A0B-1C2D3E4F5A6B";
+    const fs::path staleTop = folder / ".manifest.vman.tmp-7F0F0A36-2E8D-4C57-8E9B-6B52B0C1E4D3";
+    const fs::path recent = folder / ".sync.json.tmp-2A3B4C5D-6E7F-4809-8A1B-2C3D4E5F6A7B";
+    const fs::path notOurs = folder / ".hidden-note";
+    for (const fs::path& file : {stale, staleTop, recent, notOurs}) writeBytes(file, asBytes("partial"));
+    for (const fs::path& file : {stale, staleTop, notOurs})
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+    VaultStore::open(folder, device);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleTop));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(notOurs));
 }

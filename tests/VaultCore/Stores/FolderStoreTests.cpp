@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -139,9 +140,64 @@ TEST(FolderStore, ALockFileThatIsALinkIsNeverOpened) {
     fs::create_symlink(dir / "elsewhere", dir / FolderStore::lockFileName);
     const SyncError refused = SyncError::network(std::string("open .drovane.lock: ") + std::strerror(ELOOP));
     expectError(refused, [&] { store.put("vault.vhdr", asBytes("x"), std::nullopt); });
-    expectError(refused, [&] { store.remove("vault.vhdr", std::nullopt); });
+    writeFile(dir / "manifest.vman", "m");
+    expectError(refused, [&] { store.remove("manifest.vman", std::nullopt); });
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
     EXPECT_FALSE(fs::exists(dir / "vault.vhdr"));
+    EXPECT_TRUE(fs::exists(dir / "manifest.vman"));
+}
+
+// Removing what is not there needs no lock, so it succeeds in a folder where none can be taken (read-only, say).
+TEST(FolderStore, RemovingAMissingObjectNeedsNoLock) {
+    TempDir dir;
+    FolderStore store(dir.path());
+    fs::create_symlink(dir / "elsewhere", dir / FolderStore::lockFileName);  // no lock can be taken
+    EXPECT_NO_THROW(store.remove("items/gone.vitem", std::nullopt));
+    EXPECT_NO_THROW(store.remove("items/gone.vitem", std::string("some-etag")));
+}
+
+TEST(FolderStore, FoldersItMakesAreTheOwnersOnly) {
+    TemporaryFolderStore store;
+    store.put("items/a.vitem", asBytes("a"), std::nullopt);
+    for (const fs::path& folder : {store.root(), store.root() / "items"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+// A symbolic link in place of the items folder would make the store read and write somewhere else.
+TEST(FolderStore, ALinkInPlaceOfAFolderIsRefused) {
+    TempDir dir;
+    writeFile(dir / "elsewhere" / "a.vitem", "outside");
+    fs::create_directories(dir / "root");
+    fs::create_symlink(dir / "elsewhere", dir / "root" / "items");
+    FolderStore store(dir / "root");
+    const SyncError refused = SyncError::remote(0, "items is a symbolic link; refusing to use it.");
+    expectError(refused, [&] { store.list("items/"); });
+    expectError(refused, [&] { store.get("items/a.vitem"); });
+    expectError(refused, [&] { store.put("items/b.vitem", asBytes("b"), std::nullopt); });
+    expectError(refused, [&] { store.remove("items/a.vitem", std::nullopt); });
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "b.vitem"));
+    EXPECT_TRUE(fs::exists(dir / "elsewhere" / "a.vitem"));
+}
+
+// Temporary files of writes that a crash interrupted are removed by the next write; recent ones may belong to a
+// write in progress and stay.
+TEST(FolderStore, WritingRemovesTemporariesThatACrashLeft) {
+    TempDir dir;
+    const fs::path stale = dir / "items" / ".a.vitem.tmp-0D3B2A3E-56C7-4C7B-9C50-1E6E3F0C1A2B";
+    const fs::path recent = dir / "items" / ".b.vitem.tmp-7F0F0A36-2E8D-4C57-8E9B-6B52B0C1E4D3";
+    const fs::path staleTop = dir / ".manifest.vman.tmp-1B2C3D4E-5F60-4718-9A0B-1C2D3E4F5A6B";
+    writeFile(stale, "partial");
+    writeFile(recent, "partial");
+    writeFile(staleTop, "partial");
+    for (const fs::path& file : {stale, staleTop})
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    FolderStore(dir.path()).put("items/c.vitem", asBytes("c"), std::nullopt);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleTop));
+    EXPECT_TRUE(fs::exists(recent));
 }
 
 TEST(BlobFolder, APathWithALeadingSlashStaysBelowTheRoot) {

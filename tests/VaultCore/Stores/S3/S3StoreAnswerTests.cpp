@@ -280,3 +280,36 @@ TEST(S3Store, ListingThatNeverEndsFailsAfterTheLastAllowedPage) {
               SyncError::remote(200, "the bucket listing has too many pages"));
     EXPECT_EQ(pages, S3Store::maximumListPages);
 }
+
+// A server that compares If-Match only with the unquoted ETag (Ceph RGW): a refusal while the object still carries
+// the tag sent is retried unquoted, and the store sends it unquoted from then on.
+TEST(S3Store, IfMatchRefusedForItsQuotesIsSentUnquoted) {
+    std::vector<std::string> conditions;
+    LoopbackHTTPServer server([&](const Request& request) {
+        if (request.method == "GET") return answer(200, "old", {{"ETag", "\"e\""}});
+        conditions.push_back(request.header("if-match"));
+        return request.header("if-match") == "e" ? answer(200, "", {{"ETag", "\"f\""}})
+                                                 : s3Error(412, "PreconditionFailed");
+    });
+    S3Store store = storeAt(server);
+    EXPECT_EQ(store.put("items/x.vitem", asBytes("new"), std::string("\"e\"")), "\"f\"");
+    EXPECT_EQ(store.put("items/x.vitem", asBytes("newer"), std::string("\"e\"")), "\"f\"");
+    EXPECT_EQ(conditions, (std::vector<std::string>{"\"e\"", "e", "e"}));
+}
+
+// Of two racing conditional writes Ceph RGW may answer the loser with 500: it is a lost race unless the object now
+// holds this write's bytes.
+TEST(S3Store, ServerErrorOnAConditionalWriteIsDecidedByWhatTheObjectHolds) {
+    for (const std::string& held : {std::string("mine"), std::string("theirs")}) {
+        LoopbackHTTPServer server([&](const Request& request) {
+            if (request.method == "GET") return answer(200, held, {{"ETag", "\"h\""}});
+            return s3Error(500, "InternalError");
+        });
+        S3Store store = storeAt(server);
+        if (held == "mine")
+            EXPECT_EQ(store.put("items/x.vitem", asBytes("mine"), std::string("\"e\"")), "\"h\"");
+        else
+            expectError(SyncError::conflict("items/x.vitem"),
+                        [&] { store.put("items/x.vitem", asBytes("mine"), std::string("\"e\"")); });
+    }
+}

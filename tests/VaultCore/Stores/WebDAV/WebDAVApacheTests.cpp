@@ -1,9 +1,11 @@
 // The WebDAV store against a real Apache 2.4 with mod_dav_fs and Basic authentication, default ETag settings.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "ApacheWebDAV.h"
 #include "Support/ErrorChecks.h"
@@ -121,6 +123,43 @@ TEST(WebDAVApache, NamesWithBlanksAndOtherCharactersRoundTrip) {
     std::string etag = store->put(path, asBytes("x"), std::nullopt);
     EXPECT_EQ(store->list("items/"), (std::map<std::string, std::string>{{path, etag}}));
     EXPECT_EQ(store->get(path)->etag, etag);
+}
+
+// Four computers write one object at once, many times over: exactly one may win each race, whether they replace a
+// version or create the object. Stock Apache checks the precondition and writes in two steps, so the store takes a
+// WebDAV write lock around every conditional write.
+TEST(WebDAVApache, RacingConditionalWritesHaveExactlyOneWinner) {
+    auto first = freshStore();
+    first->put(item("first"), asBytes("made the items collection"), std::nullopt);
+    constexpr int racers = 4;
+    std::vector<std::unique_ptr<WebDAVStore>> stores;
+    for (int i = 0; i < racers; ++i) stores.push_back(std::make_unique<WebDAVStore>(first->baseURL(), user, password));
+    const Bytes body(48 * 1024, 'x');
+    // Each race its own object: a replaced object's new tag stays weak for a second, which the store waits out.
+    for (int race = 0; race < 30; ++race) {
+        const std::string path = item(("race" + std::to_string(race)).c_str());
+        std::optional<std::string> ifMatch;
+        if (race % 2 == 1) {
+            ifMatch = first->put(path, body, std::nullopt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the tag turns strong
+        }
+        std::atomic<int> winners = 0, conflicts = 0;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < racers; ++i)
+            threads.emplace_back([&, i] {
+                Bytes mine = body;
+                mine[0] = static_cast<uint8_t>('a' + i);
+                try {
+                    stores[i]->put(path, mine, ifMatch);
+                    ++winners;
+                } catch (const SyncError& error) {
+                    if (error.isConflict()) ++conflicts;
+                }
+            });
+        for (auto& thread : threads) thread.join();
+        EXPECT_EQ(winners, 1) << "race " << race;
+        EXPECT_EQ(conflicts, racers - 1) << "race " << race;
+    }
 }
 
 }  // namespace

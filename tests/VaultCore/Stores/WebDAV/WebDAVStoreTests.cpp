@@ -20,13 +20,20 @@ std::string reply(int status, const std::string& body = "", const Headers& heade
     return LoopbackHTTPServer::response(status, body, headers);
 }
 
-// Answers each request with the next scripted reply (500 once the script runs out).
+// Answers each request with the next scripted reply (500 once the script runs out). An OPTIONS request is
+// answered apart, without WebDAV locks unless `locking`, and is left out of requests() and calls().
 class ScriptedServer {
   public:
-    explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {}
+    explicit ScriptedServer(std::vector<std::string> replies, bool locking = false)
+        : replies_(std::move(replies)), locking_(locking) {}
 
     std::string base(const std::string& path = "/dav/vault/") const { return server_.url(path); }
-    std::vector<LoopbackHTTPServer::Request> requests() const { return server_.requests(); }
+    std::vector<LoopbackHTTPServer::Request> requests() const {
+        std::vector<LoopbackHTTPServer::Request> scripted;
+        for (const auto& request : server_.requests())
+            if (request.method != "OPTIONS") scripted.push_back(request);
+        return scripted;
+    }
     std::vector<std::string> calls() const {
         std::vector<std::string> out;
         for (const auto& request : requests()) out.push_back(request.method + " " + request.target);
@@ -36,8 +43,10 @@ class ScriptedServer {
   private:
     std::mutex mutex_;
     std::vector<std::string> replies_;
+    bool locking_;
     size_t next_ = 0;
-    LoopbackHTTPServer server_{[this](const auto&) {
+    LoopbackHTTPServer server_{[this](const LoopbackHTTPServer::Request& request) {
+        if (request.method == "OPTIONS") return reply(200, "", {{"DAV", locking_ ? "1,2" : "1"}});
         std::lock_guard lock(mutex_);
         return next_ < replies_.size() ? replies_[next_++] : reply(500);
     }};
@@ -213,11 +222,14 @@ TEST(WebDAVStore, ListsOneLevelWithDecodedNames) {
 TEST(WebDAVStore, ListingFailures) {
     const std::string tagless = R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/dav/vault/items/a.vitem)"
                                 R"(</d:href></d:response></d:multistatus>)";
-    ScriptedServer server({reply(404), reply(200, "<x/>"), reply(207, tagless), reply(207, "<broken")});
+    // A tagless entry that reads as absent is a path another client locked for a new object: left out.
+    ScriptedServer server({reply(404), reply(200, "<x/>"), reply(207, tagless), reply(200), reply(207, tagless),
+                           reply(404), reply(207, "<broken")});
     WebDAVStore store(server.base(), "u", "p");
     EXPECT_TRUE(store.list("items/").empty());
     EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), SyncError::remote(200, "unexpected response for items/"));
     EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), noETags);
+    EXPECT_TRUE(store.list("items/").empty());
     EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }),
               SyncError::remote(207, "the server's listing is not valid XML"));
 }
@@ -273,6 +285,50 @@ TEST(WebDAVStore, VerifyCreatesTheBaseFolderWhenMissing) {
         ScriptedServer server(replies);
         EXPECT_EQ(syncErrorOf([&] { WebDAVStore(server.base(), "u", "p").verify(); }), expected) << expected.what();
     }
+}
+
+// MARK: - Write locks
+
+const std::string lockGranted = reply(200, "", {{"Lock-Token", "<opaquelocktoken:t-1>"}});
+
+TEST(WebDAVStore, ConditionalWritesRunUnderAWriteLockWhenTheServerOffersOne) {
+    ScriptedServer server(
+        {lockGranted, reply(201, "", {{"ETag", "\"1\""}}), reply(204), lockGranted, reply(204), reply(204)}, true);
+    WebDAVStore store(server.base(), "u", "p");
+    EXPECT_EQ(store.put("manifest.vman", asBytes("one"), std::nullopt), "\"1\"");
+    store.remove("manifest.vman", std::string("\"1\""));
+    EXPECT_EQ(server.calls(),
+              (std::vector<std::string>{"LOCK /dav/vault/manifest.vman", "PUT /dav/vault/manifest.vman",
+                                        "UNLOCK /dav/vault/manifest.vman", "LOCK /dav/vault/manifest.vman",
+                                        "DELETE /dav/vault/manifest.vman", "UNLOCK /dav/vault/manifest.vman"}));
+    auto requests = server.requests();
+    EXPECT_EQ(requests[0].header("depth"), "0");
+    EXPECT_NE(requests[0].body.find("<d:exclusive/>"), std::string::npos);
+    EXPECT_EQ(requests[1].header("if"), "<" + server.base() + "manifest.vman> (<opaquelocktoken:t-1>)");
+    EXPECT_EQ(requests[1].header("if-none-match"), "*");
+    EXPECT_EQ(requests[2].header("lock-token"), "<opaquelocktoken:t-1>");
+    EXPECT_EQ(requests[4].header("if-match"), "\"1\"");
+}
+
+TEST(WebDAVStore, AWriteLockHeldElsewhereIsWaitedForAndALockThatNeverComesIsAConflict) {
+    ScriptedServer busy({reply(423), reply(423), lockGranted, reply(201, "", {{"ETag", "\"1\""}}), reply(204)}, true);
+    EXPECT_EQ(WebDAVStore(busy.base(), "u", "p").put("manifest.vman", asBytes("one"), std::nullopt), "\"1\"");
+    EXPECT_EQ(busy.requests().size(), 5u);
+
+    ScriptedServer stuck(std::vector<std::string>(400, reply(423)), true);
+    EXPECT_EQ(
+        syncErrorOf([&] { WebDAVStore(stuck.base(), "u", "p").put("manifest.vman", asBytes("one"), std::nullopt); }),
+        SyncError::conflict("manifest.vman"));
+    for (const auto& request : stuck.requests()) EXPECT_EQ(request.method, "LOCK");
+}
+
+// A server that offers no write locks cannot make two conditional writes at once exclusive.
+TEST(WebDAVStore, ProbeReportsAServerWithoutWriteLocks) {
+    // The default probe's writes all behave; the answer comes from the missing locks.
+    ScriptedServer server({reply(201, "", {{"ETag", "\"1\""}}), reply(412), reply(412),
+                           reply(200, "", {{"ETag", "\"1\""}}), reply(204, "", {{"ETag", "\"2\""}}), reply(204)});
+    EXPECT_EQ(WebDAVStore(server.base(), "u", "p").probeConditionalWrites(),
+              ProbeResult::notEnforced(WebDAVStore::noWriteLocksReason));
 }
 
 }  // namespace

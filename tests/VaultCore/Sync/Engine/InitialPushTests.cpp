@@ -4,6 +4,7 @@
 
 #include "Model/ManifestFile.h"
 #include "Store/AtomicFile.h"
+#include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
 #include "Support/SyncComputer.h"
 #include "Support/TempDir.h"
@@ -134,37 +135,31 @@ TEST_F(InitialPushTest, ExcludedAndUnreadableItemsStayOffTheRemote) {
     EXPECT_TRUE(state.skipped.empty());
 }
 
-// Of two computers pushing different vaults into one empty remote, the one whose manifest lands first commits;
-// the other fails cleanly and keeps failing without writing, and nobody joining sees its items.
+// Of two computers pushing different vaults into one empty remote, the one whose header lands first commits: the
+// header is written create-only. The other fails cleanly and keeps failing without writing, and nobody joining sees
+// its items.
 TEST_F(InitialPushTest, OfTwoComputersPushingIntoOneEmptyRemoteOnlyOneCommits) {
     auto a = SyncComputer::withNewVault(0, dir / "a.vault", opener());
     auto b = SyncComputer::withNewVault(1, dir / "b.vault", opener());
-    UUID fromA = a.add("from a", "a");
+    a.add("from a", "a");
     UUID fromB = b.add("from b", "b");
     bool raced = false;
-    try {
-        a.sync([&](const InterceptedCall& call) {
-            if (raced || call.method != InterceptedCall::Method::put || call.path != RemotePaths::manifest) return;
-            raced = true;
-            b.sync();
-        });
-        FAIL() << "the second vault must not be accepted";
-    } catch (const VaultError& error) {
-        EXPECT_EQ(error, VaultError::corruptManifest()) << "the committed manifest is sealed under the other key";
-    }
+    a.sync([&](const InterceptedCall& call) {
+        if (raced || call.method != InterceptedCall::Method::put || call.path != RemotePaths::manifest) return;
+        raced = true;
+        expectError(SyncError::conflict(RemotePaths::header), [&] { b.sync(); });
+    });
     ASSERT_TRUE(raced);
-    EXPECT_EQ(remoteManifest(b).versions, (std::map<std::string, uint64_t>{{fromB.uuidString(), 1}}));
-    EXPECT_EQ(a.passwords(), (std::map<std::string, std::string>{{"from a", "a"}})) << "the loser keeps its vault";
-    EXPECT_EQ(a.vault->loadSyncState().lastGeneration, 0u);
+    EXPECT_EQ(b.passwords(), (std::map<std::string, std::string>{{"from b", "b"}})) << "the loser keeps its vault";
+    EXPECT_EQ(b.vault->loadSyncState().lastGeneration, 0u);
 
     auto memory = store();
-    EXPECT_THROW(SyncEngine(a.vault, memory).sync(), VaultError);
+    expectError(VaultError::corruptManifest(), [&] { SyncEngine(b.vault, memory).sync(); });
     EXPECT_EQ(memory->count(Method::put), 0);
 
     auto c = SyncComputer::joining(2, dir / "c.vault", opener());
-    EXPECT_EQ(c.passwords(), (std::map<std::string, std::string>{{"from b", "b"}}));
-    EXPECT_TRUE(store()->object(RemotePaths::item(fromA))) << "the loser's upload stays, unlisted";
-    EXPECT_FALSE(c.vault->itemData(fromA));
+    EXPECT_EQ(c.passwords(), (std::map<std::string, std::string>{{"from a", "a"}}));
+    EXPECT_FALSE(store()->object(RemotePaths::item(fromB))) << "the loser sent nothing after its header";
     EXPECT_EQ(c.sync().pulled, 0);
 }
 

@@ -131,7 +131,7 @@ TEST_F(SyncEngineOpaqueTest, ThirdLostRaceIsThrownAndTheWorkingStateSaved) {
     EXPECT_EQ(memory->count(Method::list), 3);
     SyncState saved = a.vault->loadSyncState();
     EXPECT_EQ(saved.lastGeneration, before.lastGeneration);
-    EXPECT_EQ(saved.synced, before.synced);
+    EXPECT_EQ(saved.synced, before.synced) << "an upload moves no base";
     const std::string path = RemotePaths::item(alpha);
     EXPECT_EQ(saved.objects.at(path).etag, memory->object(path)->etag) << "the upload is remembered";
 }
@@ -231,11 +231,12 @@ TEST_F(SyncEngineTest, ManifestSealedUnderAnotherKeyIsCorrupt) {
     expectError(VaultError::corruptManifest(), [&] { sync(store()); });
 }
 
-TEST_F(SyncEngineTest, RemoteHeaderThatItsManifestDoesNotNameIsCorrupt) {
+TEST_F(SyncEngineTest, RemoteHeaderThatItsManifestDoesNotNameAndThatDoesNotReadIsCorrupt) {
     Manifest remote = remoteManifest();
     remote.headerHash = ManifestFile::sha256(asBytes("another header"));
     setRemoteManifest(remote);
-    Bytes remoteHeader = store()->object(RemotePaths::header)->data;
+    Bytes remoteHeader = toBytes("not a header");
+    store()->setObject(RemotePaths::header, remoteHeader);
     auto memory = store();
     expectError(VaultError::corruptHeader(), [&] { sync(memory); });
     EXPECT_EQ(memory->count(Method::put), 0);

@@ -1,0 +1,491 @@
+#include "Support/SyncSimulation.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "Crypto/VaultKeys.h"
+#include "Model/ItemFile.h"
+#include "Model/ManifestFile.h"
+#include "Support/InterceptingStore.h"
+#include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
+#include "Sync/RemotePaths.h"
+#include "Sync/SyncSelection.h"
+
+namespace drovane::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lets exactly one thread run at a time: the controller (0) or one sync (its run id). Whoever holds the baton hands
+// it on and waits until it comes back.
+class Baton {
+  public:
+    static constexpr int controller = 0;
+
+    // Controller: lets `run` go on until it pauses at its next remote call or ends.
+    void handTo(int run) {
+        std::unique_lock lock(mutex_);
+        holder_ = run;
+        turn_.notify_all();
+        turn_.wait(lock, [&] { return holder_ == controller; });
+    }
+    // A sync: hands the baton back and waits until it is handed over again.
+    void pause(int run) {
+        std::unique_lock lock(mutex_);
+        holder_ = controller;
+        turn_.notify_all();
+        turn_.wait(lock, [&] { return holder_ == run; });
+    }
+    void awaitTurn(int run) {
+        std::unique_lock lock(mutex_);
+        turn_.wait(lock, [&] { return holder_ == run; });
+    }
+    void giveBack() {
+        std::lock_guard lock(mutex_);
+        holder_ = controller;
+        turn_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    int holder_ = controller;
+};
+
+// Thrown at a remote call of a sync whose computer crashed there. The computer's vault folder is not touched after
+// the crash: the stopped sync is only released once the schedule has been checked.
+struct SimulatedCrash {};
+
+// One sync on its own thread, run only while it holds the baton.
+struct SyncRun {
+    int id = 0;
+    bool crashed = false;  // set by the controller; the run throws at its next remote call
+    bool finished = false;
+    std::optional<std::string> error;
+    SyncReport report;
+    std::thread thread;
+};
+
+struct Machine {
+    SyncComputer computer;
+    int incarnation = 0;
+    std::string password = SyncComputer::masterPassword;
+    SyncSelection selection;
+    std::shared_ptr<SyncRun> running;
+};
+
+// The values each item's file holds for the "password" field: the current one and every one in its history (a
+// tombstone keeps the history a merge gave it). Nothing for a file that is absent or does not open.
+std::map<UUID, std::set<std::string>> passwordValues(VaultStore& vault, const std::vector<UUID>& items) {
+    std::map<UUID, std::set<std::string>> values;
+    vault.withVaultKey([&](const SecureBytes& key) {
+        VaultKeys keys(key);
+        for (const UUID& id : items) {
+            std::set<std::string>& held = values[id];
+            auto bytes = vault.itemData(id);
+            if (!bytes) continue;
+            try {
+                ItemDetails details = ItemFile::decodeDetails(*bytes, keys);
+                if (auto current = details.fields.find("password"); current != details.fields.end())
+                    held.insert(current->second);
+                for (const SecretRevision& revision : details.history)
+                    if (revision.field == "password") held.insert(revision.value);
+            } catch (const std::exception&) {
+                // A tombstone without a details box holds nothing.
+            }
+        }
+        return 0;
+    });
+    return values;
+}
+
+std::string describe(const std::exception& error) { return error.what(); }
+
+// Schedules write thousands of small files, each flushed to disk: in memory when the machine offers a memory file
+// system.
+fs::path scratchParent() {
+    std::error_code ignored;
+    return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+class Schedule {
+  public:
+    Schedule(const SimulationOptions& options, uint64_t seed) : options_(options), seed_(seed), random_(seed) {}
+
+    ~Schedule() { releaseEveryRun(); }
+
+    std::optional<std::string> run() {
+        try {
+            setUp();
+            for (int step = 0; step < options_.steps; ++step) takeStep();
+            finishRunningSyncs();
+            if (auto failure = syncUntilQuiet()) return report(*failure);
+            if (auto failure = check()) return report(*failure);
+        } catch (const std::exception& error) {
+            return report(std::string("the schedule itself failed: ") + error.what());
+        } catch (const SimulatedCrash&) {
+            return report("a crash escaped its sync");
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // MARK: Set-up
+
+    void setUp() {
+        openRemote_ = options_.makeRemote();
+        for (int i = 0; i < options_.computers; ++i) machines_.push_back(std::make_unique<Machine>());
+        Machine& first = *machines_[0];
+        first.computer = SyncComputer::withNewVault(openerIndex(0, 0), folder_ / "computer-0", openRemote_);
+        for (const char* title : {"alpha", "beta"}) {
+            std::string value = nextValue(0);
+            items_.push_back(first.computer.add(title, value));
+            saves_.push_back({items_.back(), value});
+        }
+        first.computer.sync();
+        for (int i = 1; i < options_.computers; ++i)
+            machines_[i]->computer =
+                SyncComputer::joining(openerIndex(i, 0), folder_ / ("computer-" + std::to_string(i)), openRemote_);
+        log("set up: computer 0 pushed alpha and beta, the others joined");
+    }
+
+    // The opener's argument: a different one for every computer and every restart of it.
+    int openerIndex(int computer, int incarnation) const { return computer + (options_.computers + 1) * incarnation; }
+
+    std::string nextValue(int computer) {
+        return "c" + std::to_string(computer) + "-v" + std::to_string(++valueCounter_);
+    }
+
+    // MARK: Steps
+
+    int pick(int bound) { return static_cast<int>(random_() % static_cast<uint64_t>(bound)); }
+
+    void takeStep() {
+        int c = pick(options_.computers);
+        Machine& machine = *machines_[c];
+        int roll = pick(100);
+        if (roll < 45) {
+            if (machine.running) return advance(c);
+            return startSync(c);
+        }
+        if (roll < 60) return startSync(c);
+        if (roll < 74) return edit(c);
+        if (roll < 78) return add(c);
+        if (roll < 82) return remove(c);
+        if (roll < 87) return changeSelection(c);
+        if (roll < 89) return changeMasterPassword(c);
+        if (options_.crashes && roll < 96) return crash(c);
+        if (machine.running) advance(c);
+    }
+
+    void startSync(int c) {
+        Machine& machine = *machines_[c];
+        if (machine.running) return advance(c);
+        auto run = std::make_shared<SyncRun>();
+        run->id = ++runCounter_;
+        std::shared_ptr<const SyncFilter> filter = std::make_shared<SyncSelection>(machine.selection);
+        SyncComputer computer = machine.computer;
+        run->thread = std::thread([this, run, computer, filter]() mutable {
+            baton_.awaitTurn(run->id);
+            try {
+                run->report = computer.sync(
+                    [this, run](const InterceptedCall&) {
+                        baton_.pause(run->id);
+                        if (run->crashed) throw SimulatedCrash{};
+                    },
+                    filter);
+            } catch (const SimulatedCrash&) {
+                run->error = "crashed";
+            } catch (const std::exception& error) {
+                run->error = describe(error);
+            }
+            run->finished = true;
+            baton_.giveBack();
+        });
+        machine.running = run;
+        allRuns_.push_back(run);
+        log("computer " + std::to_string(c) + " starts sync " + std::to_string(run->id));
+        advance(c);
+    }
+
+    void advance(int c) {
+        Machine& machine = *machines_[c];
+        if (!machine.running) return;
+        std::shared_ptr<SyncRun> run = machine.running;
+        baton_.handTo(run->id);
+        if (!run->finished) return;
+        run->thread.join();
+        machine.running.reset();
+        log("sync " + std::to_string(run->id) + " of computer " + std::to_string(c) + " ends" +
+            (run->error ? ": " + *run->error : ""));
+    }
+
+    std::vector<ItemOverview> liveItems(Machine& machine) { return machine.computer.vault->loadOverviews().items; }
+
+    void edit(int c) {
+        Machine& machine = *machines_[c];
+        std::vector<ItemOverview> live = liveItems(machine);
+        if (live.empty()) return;
+        const ItemOverview& overview = live[pick(static_cast<int>(live.size()))];
+        UUID id = overview.id();
+        // Each save adds one value to the item's history; staying below its cap keeps every value checkable.
+        if (++editsOf_[id] > 7) return;
+        std::string value = nextValue(c);
+        ItemDetails details = machine.computer.vault->details(id);
+        details.fields["password"] = value;
+        machine.computer.vault->save(overview, details);
+        saves_.push_back({id, value});
+        log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
+    }
+
+    void add(int c) {
+        if (items_.size() >= 6) return edit(c);
+        Machine& machine = *machines_[c];
+        std::string value = nextValue(c);
+        UUID id = machine.computer.add("item " + std::to_string(items_.size()), value);
+        items_.push_back(id);
+        saves_.push_back({id, value});
+        log("computer " + std::to_string(c) + " adds " + id.uuidString().substr(0, 8) + " as " + value);
+    }
+
+    // What a computer deletes is gone on purpose: every value its copy held may vanish with it.
+    void remove(int c) {
+        Machine& machine = *machines_[c];
+        std::vector<ItemOverview> live = liveItems(machine);
+        if (live.empty()) return;
+        UUID id = live[pick(static_cast<int>(live.size()))].id();
+        auto held = passwordValues(*machine.computer.vault, {id});
+        for (const std::string& value : held[id]) deleted_.insert({id, value});
+        machine.computer.remove(id);
+        log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));
+    }
+
+    void changeSelection(int c) {
+        Machine& machine = *machines_[c];
+        if (!machine.selection.isDefault()) {
+            machine.selection = SyncSelection();
+            log("computer " + std::to_string(c) + " syncs everything again");
+            return;
+        }
+        UUID id = items_[pick(static_cast<int>(items_.size()))];
+        machine.selection.itemOverrides[id] = false;
+        log("computer " + std::to_string(c) + " keeps " + id.uuidString().substr(0, 8) + " to itself");
+    }
+
+    void changeMasterPassword(int c) {
+        if (passwords_.size() > 2) return;
+        Machine& machine = *machines_[c];
+        std::string next = "master " + std::to_string(passwords_.size()) + " of computer " + std::to_string(c);
+        // The computer may have adopted another computer's header, and its password with it.
+        for (const std::string& candidate : knownPasswords(machine)) {
+            try {
+                machine.computer.vault->changePassword(password(candidate), password(next), fastKDFParams());
+                break;
+            } catch (const VaultError& error) {
+                if (error.kind() != VaultError::Kind::authenticationFailed) throw;
+            }
+        }
+        machine.password = next;
+        passwords_.push_back(next);
+        log("computer " + std::to_string(c) + " changes its master password");
+    }
+
+    // The computer stops at its sync's current remote call and starts again from its vault folder.
+    void crash(int c) {
+        Machine& machine = *machines_[c];
+        if (!machine.running) return;
+        machine.running->crashed = true;
+        log("computer " + std::to_string(c) + " crashes during sync " + std::to_string(machine.running->id));
+        machine.running.reset();
+        restart(machine, c);
+    }
+
+    // The computer's own password first, then every one set during the schedule, newest first.
+    std::vector<std::string> knownPasswords(const Machine& machine) const {
+        std::vector<std::string> candidates{machine.password};
+        candidates.insert(candidates.end(), passwords_.rbegin(), passwords_.rend());
+        candidates.push_back(SyncComputer::masterPassword);
+        return candidates;
+    }
+
+    void restart(Machine& machine, int c) {
+        ++machine.incarnation;
+        auto vault = VaultStore::open(machine.computer.folder, machine.computer.deviceID);
+        // The header on disk may be one adopted from another computer, with that computer's password.
+        for (const std::string& candidate : knownPasswords(machine)) {
+            try {
+                vault->unlock(password(candidate));
+                machine.password = candidate;
+                break;
+            } catch (const VaultError&) {
+            }
+        }
+        if (!vault->isUnlocked()) throw std::runtime_error("computer " + std::to_string(c) + " cannot unlock");
+        machine.computer.vault = vault;
+        machine.computer.index = openerIndex(c, machine.incarnation);
+    }
+
+    void finishRunningSyncs() {
+        for (;;) {
+            std::vector<int> running;
+            for (int c = 0; c < options_.computers; ++c)
+                if (machines_[c]->running) running.push_back(c);
+            if (running.empty()) return;
+            advance(running[pick(static_cast<int>(running.size()))]);
+        }
+    }
+
+    // Stopped syncs of crashed computers end only now, throwing at the call they stopped at.
+    void releaseEveryRun() {
+        for (const auto& run : allRuns_) {
+            run->crashed = true;
+            while (!run->finished) baton_.handTo(run->id);
+            if (run->thread.joinable()) run->thread.join();
+        }
+    }
+
+    // MARK: Quiet and checks
+
+    std::optional<std::string> syncUntilQuiet() {
+        for (auto& machine : machines_) machine->selection = SyncSelection();
+        for (int pass = 1; pass <= 8; ++pass) {
+            bool quiet = true;
+            std::optional<uint64_t> generation;
+            for (int c = 0; c < options_.computers; ++c) {
+                SyncReport report;
+                try {
+                    report = machines_[c]->computer.sync();
+                } catch (const std::exception& error) {
+                    return "computer " + std::to_string(c) + " is left failing: " + describe(error);
+                }
+                quiet = quiet && report.pulled == 0 && report.pushed == 0 && report.conflicts == 0 &&
+                        (!generation || *generation == report.generation);
+                generation = report.generation;
+            }
+            log("quiet pass " + std::to_string(pass) + (quiet ? ": nothing moved" : ""));
+            if (quiet && pass > 1) return std::nullopt;
+        }
+        return std::string("the computers never settle");
+    }
+
+    std::optional<std::string> check() {
+        VaultStore& reference = *machines_[0]->computer.vault;
+        std::map<std::string, Bytes> files = machines_[0]->computer.itemFiles();
+        Bytes header = reference.headerData();
+        for (int c = 1; c < options_.computers; ++c) {
+            SyncComputer& computer = machines_[c]->computer;
+            if (computer.itemFiles() != files)
+                return "computer " + std::to_string(c) + " holds other item files than computer 0";
+            if (computer.vault->headerData() != header)
+                return "computer " + std::to_string(c) + " holds another header than computer 0";
+        }
+
+        auto remote = openRemote_(openerIndex(options_.computers, 0));
+        auto manifestObject = remote->get(RemotePaths::manifest);
+        auto headerObject = remote->get(RemotePaths::header);
+        if (!manifestObject || !headerObject) return std::string("the remote lost its manifest or header");
+        Manifest manifest = reference.decodeRemoteManifest(manifestObject->data);
+        if (headerObject->data != header || manifest.headerHash != ManifestFile::sha256(header))
+            return std::string("the remote manifest does not name the computers' header");
+        std::map<std::string, uint64_t> versions;
+        for (const auto& [key, bytes] : files) {
+            auto object = remote->get("items/" + key + ".vitem");
+            if (!object || object->data != bytes) return "the remote object of " + key + " is not the computers' file";
+            versions[key] = ItemFileHeader::decode(bytes).version();
+        }
+        if (manifest.versions != versions) return std::string("the remote manifest lists other versions");
+        for (int c = 0; c < options_.computers; ++c) {
+            VaultStore& vault = *machines_[c]->computer.vault;
+            if (vault.manifest().versions != versions)
+                return "the manifest of computer " + std::to_string(c) + " lists other versions";
+            if (!vault.loadOverviews().corrupt.empty())
+                return "computer " + std::to_string(c) + " lists unreadable items";
+        }
+
+        for (int c = 0; c < options_.computers; ++c) {
+            std::map<UUID, std::set<std::string>> held = passwordValues(*machines_[c]->computer.vault, items_);
+            for (const auto& [id, value] : saves_)
+                if (!deleted_.contains({id, value}) && !held[id].contains(value))
+                    return "computer " + std::to_string(c) + " lost the saved value " + value + " of " +
+                           id.uuidString().substr(0, 8);
+        }
+        return std::nullopt;
+    }
+
+    // MARK: Report
+
+    void log(std::string line) { steps_.push_back(std::move(line)); }
+
+    std::string report(const std::string& failure) const {
+        std::ostringstream text;
+        text << "schedule " << seed_ << " (" << options_.computers << " computers) failed: " << failure
+             << "\nreplay it with DROVANE_SIM_SEED=" << seed_ << "\nsteps:\n";
+        for (const std::string& step : steps_) text << "  " << step << "\n";
+        text << "items at the end:\n";
+        for (size_t c = 0; c < machines_.size(); ++c) {
+            try {
+                VaultStore& vault = *machines_[c]->computer.vault;
+                auto values = passwordValues(vault, items_);
+                for (const UUID& id : items_) {
+                    auto bytes = vault.itemData(id);
+                    text << "  computer " << c << " " << id.uuidString().substr(0, 8);
+                    if (!bytes) {
+                        text << " absent\n";
+                        continue;
+                    }
+                    ItemFileHeader header = ItemFileHeader::decode(*bytes);
+                    text << " version " << header.version() << (header.deleted() ? " deleted" : "") << ":";
+                    for (const std::string& value : values[id]) text << " " << value;
+                    text << "\n";
+                }
+            } catch (const std::exception& error) {
+                text << "  computer " << c << ": " << error.what() << "\n";
+            }
+        }
+        return text.str();
+    }
+
+    const SimulationOptions& options_;
+    uint64_t seed_;
+    std::mt19937_64 random_;
+    TempDir folder_{scratchParent()};
+    RemoteOpener openRemote_;
+    Baton baton_;
+    std::vector<std::unique_ptr<Machine>> machines_;
+    std::vector<std::shared_ptr<SyncRun>> allRuns_;
+    std::vector<UUID> items_;
+    std::vector<std::pair<UUID, std::string>> saves_;
+    std::set<std::pair<UUID, std::string>> deleted_;
+    std::map<UUID, int> editsOf_;
+    std::vector<std::string> passwords_;
+    std::vector<std::string> steps_;
+    int runCounter_ = 0;
+    int valueCounter_ = 0;
+};
+
+}  // namespace
+
+SyncSimulation::SyncSimulation(SimulationOptions options) : options_(std::move(options)) {}
+
+std::optional<std::string> SyncSimulation::run(uint64_t seed) const { return Schedule(options_, seed).run(); }
+
+std::vector<uint64_t> SyncSimulation::seeds(uint64_t first, int count) {
+    if (const char* replay = std::getenv("DROVANE_SIM_SEED")) return {std::strtoull(replay, nullptr, 10)};
+    if (const char* schedules = std::getenv("DROVANE_SIM_SCHEDULES")) count = std::atoi(schedules);
+    std::vector<uint64_t> seeds;
+    for (int i = 0; i < count; ++i) seeds.push_back(first + static_cast<uint64_t>(i));
+    return seeds;
+}
+
+}  // namespace drovane::test

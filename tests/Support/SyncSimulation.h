@@ -1,0 +1,53 @@
+#pragma once
+// Explores how two or three computers syncing through one remote can interleave. Every remote call of a sync is a
+// point where the simulation chooses, from a seeded random sequence, what happens next: which computer's sync goes
+// on to its next remote call, a sync starting, the user adding, editing or deleting an item, changing the sync
+// selection or the master password, or a computer crashing in the middle of its sync (it stops at that call for
+// good, and the computer starts again from its vault folder). Only one computer runs at a time, so a seed replays
+// its schedule.
+//
+// After the schedule the selections return to their default, every computer syncs in turn until a whole pass
+// transfers nothing, and the simulation checks what every schedule must leave: no computer failing; every computer
+// holding byte-identical item files and header, each file the remote object at its path, and the remote manifest
+// naming exactly these versions and this header; and every value a save returned with present on every computer
+// (as the item's value or in its history), unless a deletion made on a computer that held it removed it.
+//
+//   SyncSimulation simulation({.computers = 3, .makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); }});
+//   for (uint64_t seed = 1; seed <= 1000; ++seed)
+//       if (auto failure = simulation.run(seed)) ADD_FAILURE() << *failure;
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Support/SyncComputer.h"
+
+namespace drovane::test {
+
+struct SimulationOptions {
+    int computers = 2;
+    int steps = 40;  // choices per schedule
+    // A fresh, empty remote per schedule. The opener's argument tells apart the computers and their restarts after
+    // a crash (each may keep a cache of its own, such as a Git work tree); the simulation never reuses one.
+    std::function<RemoteOpener()> makeRemote;
+    bool crashes = true;
+};
+
+class SyncSimulation {
+  public:
+    explicit SyncSimulation(SimulationOptions options);
+
+    // Runs the schedule of `seed` in a fresh folder. Returns nullopt when every check holds, otherwise what failed,
+    // with the seed and the schedule's steps.
+    std::optional<std::string> run(uint64_t seed) const;
+
+    // The seeds a test runs: DROVANE_SIM_SEED alone when it is set (to replay one), otherwise `count` seeds from
+    // `first`, or DROVANE_SIM_SCHEDULES of them when that is set.
+    static std::vector<uint64_t> seeds(uint64_t first, int count);
+
+  private:
+    SimulationOptions options_;
+};
+
+}  // namespace drovane::test

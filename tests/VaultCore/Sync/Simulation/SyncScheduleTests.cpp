@@ -1,0 +1,50 @@
+// Thousands of interleavings of two and three computers syncing through an in-memory remote, with edits, deletions,
+// selection and password changes and crashes between remote calls. A failing schedule prints its seed; run the test
+// again with DROVANE_SIM_SEED set to it to replay that schedule alone.
+
+#include <gtest/gtest.h>
+
+#include "Support/MemoryStore.h"
+#include "Support/SyncSimulation.h"
+
+namespace drovane::test {
+namespace {
+
+struct Configuration {
+    const char* label;
+    int computers;
+    MemoryStore::ETags etags;
+    uint64_t firstSeed;
+};
+
+class SyncScheduleTest : public testing::TestWithParam<Configuration> {};
+
+TEST_P(SyncScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
+    const Configuration& configuration = GetParam();
+    SyncSimulation simulation({.computers = configuration.computers, .makeRemote = [&] {
+                                   auto shared = std::make_shared<MemoryStore::Remote>();
+                                   auto etags = configuration.etags;
+                                   return RemoteOpener([shared, etags](int) {
+                                       return std::make_shared<MemoryStore>(MemoryStore::Options{.etags = etags},
+                                                                            shared);
+                                   });
+                               }});
+    int failures = 0;
+    for (uint64_t seed : SyncSimulation::seeds(configuration.firstSeed, 150)) {
+        if (auto failure = simulation.run(seed)) {
+            ADD_FAILURE() << *failure;
+            if (++failures == 3) break;  // a few failing schedules say enough
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, SyncScheduleTest,
+    testing::Values(Configuration{"TwoComputersGitBlobETags", 2, MemoryStore::ETags::gitBlob, 1},
+                    Configuration{"TwoComputersOpaqueETags", 2, MemoryStore::ETags::opaque, 100001},
+                    Configuration{"ThreeComputersGitBlobETags", 3, MemoryStore::ETags::gitBlob, 200001},
+                    Configuration{"ThreeComputersOpaqueETags", 3, MemoryStore::ETags::opaque, 300001}),
+    [](const testing::TestParamInfo<Configuration>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace drovane::test
