@@ -1,0 +1,65 @@
+#include "Platform/InstallLayout.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <system_error>
+
+#include "AppIdentity.h"
+
+namespace drovane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether `folder` holds nothing but entries named in `allowed`.
+bool holdsOnly(const fs::path& folder, const std::set<std::string>& allowed) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
+        if (error) return false;
+        if (!allowed.contains(entry->path().filename().string())) return false;
+    }
+    return !error;
+}
+
+bool isWritableFolder(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+}  // namespace
+
+std::optional<InstallLayout> InstallLayout::current() { return containing("/proc/self/exe"); }
+
+std::optional<InstallLayout> InstallLayout::containing(const fs::path& executable) {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(executable, error);
+    if (error || resolved.parent_path().filename() != "bin") return std::nullopt;
+    InstallLayout layout(resolved.parent_path().parent_path());
+    if (!fs::is_regular_file(layout.bundleFile(), error)) return std::nullopt;
+    return layout;
+}
+
+std::optional<InstallLayout::Bundle> InstallLayout::bundle() const {
+    std::ifstream file(bundleFile(), std::ios::binary);
+    if (!file) return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    const auto identifier = json.find("identifier");
+    const auto version = json.find("version");
+    if (identifier == json.end() || !identifier->is_string() || version == json.end() || !version->is_string())
+        return std::nullopt;
+    return Bundle{identifier->get<std::string>(), version->get<std::string>()};
+}
+
+bool InstallLayout::isReplaceable() const {
+    const std::string application = applicationExecutable().filename().string();
+    const std::string host(AppIdentity::hostExecutableName);
+    return holdsOnly(folder_, {"bin", "share"}) && holdsOnly(folder_ / "bin", {application, host}) &&
+           holdsOnly(folder_ / "share", {"drovane"}) && isWritableFolder(folder_) &&
+           isWritableFolder(folder_.parent_path());
+}
+
+}  // namespace drovane

@@ -1,0 +1,55 @@
+#pragma once
+// The folder Drovane is installed in, as `cmake --install` lays it out and as a release archive holds it:
+//
+//   bin/drovane                       the application
+//   bin/drovane-host                  the native-messaging host
+//   share/drovane/bundle.json         {"identifier": "com.qorvanti.drovane", "version": "1.2.0"}
+//   share/drovane/extension/          the unpacked browser extension, when the build has one
+//
+// The running program finds its folder from /proc/self/exe. Pure path arithmetic and small reads; callable from any
+// thread.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace drovane {
+
+class InstallLayout {
+  public:
+    // What share/drovane/bundle.json says.
+    struct Bundle {
+        std::string identifier;  // AppIdentity::bundleID for a build of ours
+        std::string version;     // the text exactly as written (no normalising: "2.0" is not "2.0.0")
+    };
+
+    explicit InstallLayout(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    // The install folder of the running program; nullopt when it runs from elsewhere (a build tree).
+    static std::optional<InstallLayout> current();
+    // The install folder `executable` lies in: its folder must be named "bin" and the folder above it must hold
+    // share/drovane/bundle.json. Symbolic links in `executable` are resolved first.
+    static std::optional<InstallLayout> containing(const std::filesystem::path& executable);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path applicationExecutable() const { return folder_ / "bin" / "drovane"; }
+    std::filesystem::path hostExecutable() const { return folder_ / "bin" / "drovane-host"; }
+    std::filesystem::path resourcesFolder() const { return folder_ / "share" / "drovane"; }
+    std::filesystem::path bundleFile() const { return resourcesFolder() / "bundle.json"; }
+    std::filesystem::path extensionFolder() const { return resourcesFolder() / "extension"; }
+
+    // bundle.json read afresh; nullopt when it is missing, unreadable, not a JSON object, or either member is missing
+    // or not text.
+    std::optional<Bundle> bundle() const;
+
+    // Whether the updater may replace the whole folder in place: it holds nothing but an installation (top level
+    // only "bin" and "share", bin/ only our two programs, share/ only "drovane"), so swapping it cannot take anything
+    // else with it, as it would for a shared prefix such as /usr/local; and this user may write both the folder and
+    // the folder that holds it (a read-only mount or an immutable folder counts as not writable).
+    bool isReplaceable() const;
+
+  private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace drovane
