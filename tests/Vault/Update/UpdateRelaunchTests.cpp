@@ -14,6 +14,7 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/UserDefaults.h"
 #include "ReleaseFixtures.h"
+#include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/LoopbackHTTPServer.h"
 #include "Support/RunProgram.h"
@@ -28,31 +29,6 @@ using test::UpdateRig;
 namespace fs = std::filesystem;
 
 constexpr int startMilliseconds = 20000;  // the longest the helper and the new program may take to come up
-
-// Points the XDG folders of this process, and so of every program it starts, into `root` while it lives.
-class PrivateFolders {
-  public:
-    explicit PrivateFolders(const fs::path& root) {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            const fs::path folder = root / name;
-            fs::create_directories(folder);
-            ::setenv(name, folder.c_str(), 1);
-        }
-    }
-    ~PrivateFolders() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // The processes running `executable`.
 std::vector<pid_t> processesRunning(const fs::path& executable) {
@@ -72,7 +48,15 @@ void setVersion(const fs::path& installFolder, const std::string& version) {
 
 class UpdateRelaunchTest : public ::testing::Test, public UpdateRig {
   protected:
-    PrivateFolders folders{dir.path()};
+    // The XDG folders of this process, and so of the programs it starts, lie in the test's folder.
+    void SetUp() override {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            fs::create_directories(dir / name);
+            environment.set(name, (dir / name).string());
+        }
+    }
+
+    test::EnvironmentGuard environment;
     fs::path installed = dir / "Applications" / "Drovane";
 
     void TearDown() override {
@@ -99,10 +83,9 @@ TEST_F(UpdateRelaunchTest, AnInstalledVersionIsReplacedByTheSignedNextOneWhichTh
     setVersion(next, "1.1");
     const fs::path key = dir / "release-key.pem";
     ASSERT_EQ(test::runProgram({"openssl", "genpkey", "-algorithm", "ed25519", "-out", key.string()}).exitStatus, 0);
-    ::setenv("XZ_OPT", "-1", 1);
+    environment.set("XZ_OPT", "-1");
     const auto made = test::runProgram({DROVANE_MAKE_RELEASE, "--key", key.string(), "--prefix", next.string(), "--out",
                                         (dir / "release").string(), "--notes", "Faster \"sync\"."});
-    ::unsetenv("XZ_OPT");
     ASSERT_EQ(made.exitStatus, 0) << made.output;
     const size_t keyAt = made.output.find("public key: ");
     ASSERT_NE(keyAt, std::string::npos) << made.output;

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "AppIdentity.h"
-#include "EnvironmentGuard.h"
+#include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
@@ -12,7 +12,6 @@
 using namespace drovane;
 namespace fs = std::filesystem;
 using test::modeOf;
-
 
 TEST(AppIdentity, NamesAgreeWithEachOther) {
     EXPECT_EQ(AppIdentity::name, "Drovane");

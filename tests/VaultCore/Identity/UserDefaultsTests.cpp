@@ -13,8 +13,8 @@
 using namespace drovane;
 using nlohmann::json;
 namespace fs = std::filesystem;
-using test::readText;
 using test::modeOf;
+using test::readText;
 
 namespace {
 
