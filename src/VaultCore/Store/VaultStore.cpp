@@ -209,11 +209,7 @@ void VaultStore::unlock(const SecureBytes& password) {
     std::optional<KeySlot> slot;
     {
         std::lock_guard guard(snapshotMutex_);
-        for (const auto& s : header_.slots)
-            if (s.isPassword()) {
-                slot = s;
-                break;
-            }
+        slot = header_.firstPasswordSlot();
     }
     try {
         if (!slot) throw VaultError::corruptHeader();
