@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "Bridge/BridgeServer.h"
@@ -18,6 +17,7 @@
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
 #include "Platform/FileDescriptor.h"
+#include "Support/EnvironmentGuard.h"
 #include "Support/HostProcess.h"
 #include "Support/TempDir.h"
 #include "TestPeerCheck.h"
@@ -412,11 +412,12 @@ TEST_F(RawPeerTest, MakesAPrivateSocketAtEveryStart) {
 }
 
 TEST_F(BridgeServerTest, ApplicationServerServesOnlyHostsBesideTheProgram) {
-    ::setenv("XDG_DATA_HOME", (dir / std::string(100, 'd')).c_str(), 1);
+    test::EnvironmentGuard environment;
+    environment.set("XDG_DATA_HOME", (dir / std::string(100, 'd')).string());
     EXPECT_EQ(BridgeServer::startForApplication([](BridgeRequest, BridgeServer::Reply) {}), nullptr)
         << "a socket path over 103 bytes: no bridge, no error";
 
-    ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    environment.set("XDG_DATA_HOME", dataHome().string());
     auto application = BridgeServer::startForApplication(
         [this](BridgeRequest request, BridgeServer::Reply reply) { handle(std::move(request), std::move(reply)); });
     ASSERT_NE(application, nullptr);
