@@ -114,14 +114,17 @@ void gitHub() {
     const std::string data = "item bytes";
     const std::string sha = GitBlob::sha(asBytes(data));
     seed("GitHubFuzzer", "settings", JSONCoding::encode(GitHubRepo("owner", "vault", "main", "sub/").toJSON()), 0);
-    const std::string file = R"({"type":"file","encoding":"base64","size":10,"name":"A.vitem","path":"sub/items/A.vitem",)"
-                             R"("content":")" + base64Encode(asBytes(data)) + R"(\n","sha":")" + sha + R"("})";
+    const std::string file =
+        R"({"type":"file","encoding":"base64","size":10,"name":"A.vitem","path":"sub/items/A.vitem",)"
+        R"("content":")" +
+        base64Encode(asBytes(data)) + R"(\n","sha":")" + sha + R"("})";
     seed("GitHubFuzzer", "get-file", file, 40);  // the mode picks status 200 and get (see the target)
-    seed("GitHubFuzzer", "list", R"([{"type":"file","name":"A.vitem","path":"sub/items/A.vitem","sha":")" + sha +
-                                     R"("},{"type":"dir","name":"d","path":"sub/items/d","sha":")" + sha + R"("}])",
+    seed("GitHubFuzzer", "list",
+         R"([{"type":"file","name":"A.vitem","path":"sub/items/A.vitem","sha":")" + sha +
+             R"("},{"type":"dir","name":"d","path":"sub/items/d","sha":")" + sha + R"("}])",
          8);
-    seed("GitHubFuzzer", "put", R"({"content":{"name":"A.vitem","sha":")" + sha + R"("},"commit":{"sha":")" + sha + R"("}})",
-         17);
+    seed("GitHubFuzzer", "put",
+         R"({"content":{"name":"A.vitem","sha":")" + sha + R"("},"commit":{"sha":")" + sha + R"("}})", 17);
     seed("GitHubFuzzer", "conflict", R"({"message":"is at 1234 but expected 5678","status":"409"})", 19);
     seed("GitHubFuzzer", "verify", R"({"full_name":"Owner/Vault","default_branch":"main"})", 32);
 }
@@ -158,7 +161,8 @@ void qrImages() {
 void updates() {
     seed("UpdateFeedFuzzer", "offer",
          R"({"version":"1.2.0","url":"https://updates.qorvanti.com/download/Drovane-1.2.0.tar.xz","size":1048576,)"
-         R"("sha256":")" + std::string(64, 'a') + R"(","signature":")" + base64Encode(Bytes(64, 7)) +
+         R"("sha256":")" +
+             std::string(64, 'a') + R"(","signature":")" + base64Encode(Bytes(64, 7)) +
              R"(","notes":"Fixes.","published":"2025-01-02T03:04:05Z"})");
     seed("AppVersionFuzzer", "two", "1.2.3\n1.10");
     seed("AppVersionFuzzer", "suffixes", "v2.0.0-beta.1\n2.0");
@@ -189,7 +193,27 @@ void syncFiles() {
     seed("SyncStateFuzzer", "selection", JSONCoding::encode(selection.toJSON()), 1);
     seed("PreferencesFuzzer", "defaults",
          "{\n  \"autoLockMinutes\": 5,\n  \"hotKeyShortcut\": {\"keyCode\": 32, \"label\": \"Ctrl+Alt+Space\", "
-         "\"modifiers\": 2304},\n  \"menuLooks\": [{\"icon\": \"key\", \"color\": \"blue\"}],\n  \"listWidth\": 330.5\n}\n");
+         "\"modifiers\": 2304},\n  \"menuLooks\": [{\"icon\": \"key\", \"color\": \"blue\"}],\n  \"listWidth\": "
+         "330.5\n}\n");
+}
+
+// Inputs that once hung or crashed a parser, kept so that every replay runs them under the sanitizers.
+void formerFaults() {
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');  // far past the bound
+    seed("DetailsJSONFuzzer", "nested-past-bound", R"({"fields":{},"history":[],"x":)" + deep + "}");
+    seed("ItemFileFuzzer", "details-nested-past-bound", R"({"fields":{},"history":[],"x":)" + deep + "}", 2);
+    seed("PreferencesFuzzer", "nested-past-bound", R"({"listWidth":300,"x":)" + deep + "}");
+    seed("NativeFramesFuzzer", "nested-past-bound",
+         NativeMessageFraming::frame(asBytes(R"({"id":1,"x":)" + deep + "}")));
+    seed("QRImageFuzzer", "cut-short.pgm", "P5 10000 10000 255\n");
+    std::string host;
+    for (int i = 0; i < 130; ++i) host += "a.";
+    seed("HostNameFuzzer", "longer-than-dns", "https://" + host + "example.com/\nhttps://" + host + "example.com");
+    std::string listing = R"(<d:multistatus xmlns:d="DAV:">)";
+    for (int i = 0; i < 200; ++i) listing += "<d:x xmlns:p" + std::to_string(i) + R"(="urn:p">)";
+    listing += R"(<d:response><d:href>/a</d:href><d:getetag>"e"</d:getetag></d:response>)";
+    for (int i = 0; i < 200; ++i) listing += "</d:x>";
+    seed("WebDAVListingFuzzer", "prefix-per-level", listing + "</d:multistatus>");
 }
 
 }  // namespace
@@ -210,5 +234,6 @@ int main(int argc, char** argv) {
     updates();
     addresses();
     syncFiles();
+    formerFaults();
     return 0;
 }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     percentDecode(text);
     strictPercentDecodeUTF8(text);
     percentEncode(text, "/");
-    ItemOverview item(UUID(), ItemType::login, "t", std::nullopt, {std::string(text)}, {}, {}, std::nullopt, false, 0, 0);
+    ItemOverview item(UUID(), ItemType::login, "t", std::nullopt, {std::string(text)}, {}, {}, std::nullopt, false, 0,
+                      0);
     item.hosts();
     return 0;
 }
