@@ -4,11 +4,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 
 #include "AppIdentity.h"
+#include "Model/JSONCoding.h"
 
 namespace drovane {
 
@@ -30,6 +30,22 @@ bool isWritableFolder(const fs::path& folder) { return ::access(folder.c_str(), 
 
 }  // namespace
 
+fs::path InstallLayout::runningExecutable() { return fs::read_symlink("/proc/self/exe"); }
+
+fs::path InstallLayout::hostExecutable() {
+    const fs::path sibling = runningExecutable().parent_path() / std::string(AppIdentity::hostExecutableName);
+    std::error_code error;
+    fs::path resolved = fs::canonical(sibling, error);
+    return error ? sibling : resolved;
+}
+
+std::optional<fs::path> InstallLayout::resourcesDirectory() {
+    const fs::path folder = runningExecutable().parent_path().parent_path() / "share" / "drovane";
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return std::nullopt;
+    return folder;
+}
+
 std::optional<InstallLayout> InstallLayout::current() { return containing("/proc/self/exe"); }
 
 std::optional<InstallLayout> InstallLayout::containing(const fs::path& executable) {
@@ -45,7 +61,12 @@ std::optional<InstallLayout::Bundle> InstallLayout::bundle() const {
     std::ifstream file(bundleFile(), std::ios::binary);
     if (!file) return std::nullopt;
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    JSONCoding::JSON json;
+    try {
+        json = JSONCoding::decode(asBytes(text));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     if (!json.is_object()) return std::nullopt;
     const auto identifier = json.find("identifier");
     const auto version = json.find("version");

@@ -6,8 +6,8 @@
 //   share/drovane/bundle.json         {"identifier": "com.qorvanti.drovane", "version": "1.2.0"}
 //   share/drovane/extension/          the unpacked browser extension, when the build has one
 //
-// The running program finds its folder from /proc/self/exe. Pure path arithmetic and small reads; callable from any
-// thread.
+// The running program finds its parts from its own executable (/proc/self/exe), so a moved or copied installation
+// finds its own. Pure path arithmetic and small reads, computed afresh on every call; nothing is created. Any thread.
 
 #include <filesystem>
 #include <optional>
@@ -23,6 +23,18 @@ class InstallLayout {
         std::string version;     // the text exactly as written (no normalising: "2.0" is not "2.0.0")
     };
 
+    // The running program's parts, wherever it runs from (an install folder or a build tree).
+
+    // The running program's executable, symbolic links resolved.
+    static std::filesystem::path runningExecutable();
+    // drovane-host beside the running executable, symbolic links resolved when it exists.
+    static std::filesystem::path hostExecutable();
+    // share/drovane of the installation the running executable belongs to (its folder's parent); nullopt when there
+    // is no such folder, as for a program run from a build tree.
+    static std::optional<std::filesystem::path> resourcesDirectory();
+
+    // Whole install folders.
+
     explicit InstallLayout(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
     // The install folder of the running program; nullopt when it runs from elsewhere (a build tree).
@@ -33,10 +45,8 @@ class InstallLayout {
 
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path applicationExecutable() const { return folder_ / "bin" / "drovane"; }
-    std::filesystem::path hostExecutable() const { return folder_ / "bin" / "drovane-host"; }
     std::filesystem::path resourcesFolder() const { return folder_ / "share" / "drovane"; }
     std::filesystem::path bundleFile() const { return resourcesFolder() / "bundle.json"; }
-    std::filesystem::path extensionFolder() const { return resourcesFolder() / "extension"; }
 
     // bundle.json read afresh; nullopt when it is missing, unreadable, not a JSON object, or either member is missing
     // or not text.

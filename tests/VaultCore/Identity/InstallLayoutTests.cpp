@@ -31,7 +31,15 @@ void makeInstallation(const fs::path& folder, const std::string& version) {
               R"({"identifier": "com.qorvanti.drovane", "version": ")" + version + "\"}");
 }
 
-TEST(InstallLayout, TheRunningProgramFindsItsFolderAlsoThroughALink) {
+// What InstallLayoutProbe prints when run as `program`.
+std::string probe(const fs::path& program) { return test::runProgram({program.string()}).output; }
+
+std::string probeOutput(const std::string& folder, const std::string& version, const fs::path& host,
+                        const std::string& resources) {
+    return folder + "\n" + version + "\n" + host.string() + "\n" + resources + "\n";
+}
+
+TEST(InstallLayout, TheRunningProgramFindsItsPartsAlsoThroughALink) {
     test::TempDir dir;
     const fs::path installed = dir / "opt" / "Drovane";
     makeInstallation(installed, "1.4.2");
@@ -40,12 +48,16 @@ TEST(InstallLayout, TheRunningProgramFindsItsFolderAlsoThroughALink) {
     fs::create_directories(dir / "build");
     fs::copy_file(INSTALL_LAYOUT_PROBE, dir / "build" / "drovane");
 
-    const std::string expected = installed.string() + "\n1.4.2\n";
-    EXPECT_EQ(test::runProgram({(installed / "bin" / "drovane").string()}).output, expected);
-    EXPECT_EQ(test::runProgram({(dir / "home" / "bin" / "drovane").string()}).output, expected);
-    EXPECT_EQ(test::runProgram({(dir / "build" / "drovane").string()}).output, "none\n") << "not in bin/";
+    const std::string resources = (installed / "share" / "drovane").string();
+    const std::string expected = probeOutput(installed.string(), "1.4.2", installed / "bin" / "drovane-host", resources);
+    EXPECT_EQ(probe(installed / "bin" / "drovane"), expected);
+    EXPECT_EQ(probe(dir / "home" / "bin" / "drovane"), expected);
+    EXPECT_EQ(probe(dir / "build" / "drovane"), probeOutput("none", "none", dir / "build" / "drovane-host", "none"))
+        << "not in bin/ and no share/drovane beside it";
     fs::remove(installed / "share" / "drovane" / "bundle.json");
-    EXPECT_EQ(test::runProgram({(installed / "bin" / "drovane").string()}).output, "none\n") << "no bundle.json";
+    EXPECT_EQ(probe(installed / "bin" / "drovane"),
+              probeOutput("none", "none", installed / "bin" / "drovane-host", resources))
+        << "no bundle.json: not an install folder, but its parts are still found";
 }
 
 TEST(InstallLayout, ReadsBundleJsonOnlyWhenBothMembersAreText) {
