@@ -4,6 +4,7 @@
 
 #include "Model/JSONCoding.h"
 #include "Session/AppSettings.h"
+#include "Session/AssignIfChanged.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
 #include "Sync/HTTPClient.h"
@@ -32,13 +33,6 @@ StoredSelection loadSelection(VaultStore& store, SyncSelection& selection) {
         log(SyncLog::Level::error, std::string("sync selection unreadable: ") + error.what());
         return StoredSelection::unreadable;
     }
-}
-
-template <typename T>
-bool assign(T& member, T value) {
-    if (member == value) return false;
-    member = std::move(value);
-    return true;
 }
 
 }  // namespace
@@ -86,23 +80,23 @@ SyncCoordinator::ItemSyncChoice SyncCoordinator::choice(const SyncSelection& sel
 // MARK: - Published state
 
 void SyncCoordinator::setStatus(Status status) {
-    if (assign(status_, std::move(status))) emit statusChanged();
+    if (assignIfChanged(status_, std::move(status))) emit statusChanged();
 }
 
 void SyncCoordinator::setLastSyncAt(std::optional<Timestamp> at) {
-    if (assign(lastSyncAt_, at)) emit lastSyncAtChanged();
+    if (assignIfChanged(lastSyncAt_, at)) emit lastSyncAtChanged();
 }
 
 void SyncCoordinator::setLastReport(std::optional<SyncReport> report) {
-    if (assign(lastReport_, report)) emit lastReportChanged();
+    if (assignIfChanged(lastReport_, report)) emit lastReportChanged();
 }
 
 void SyncCoordinator::setConfig(RemoteConfig config) {
-    if (assign(config_, std::move(config))) emit configChanged();
+    if (assignIfChanged(config_, std::move(config))) emit configChanged();
 }
 
 void SyncCoordinator::setSelection(SyncSelection selection) {
-    if (assign(selection_, std::move(selection))) emit selectionChanged();
+    if (assignIfChanged(selection_, std::move(selection))) emit selectionChanged();
 }
 
 std::shared_ptr<VaultStore> SyncCoordinator::unlockedStore() const {
