@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,9 +24,8 @@ std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std:
         if (errno == ENOENT) return std::nullopt;
         throw readError(name, errno);
     }
+    // No fstat for the size: vault files are small, so one read fills the buffer and a second finds the end.
     Bytes data;
-    struct stat st {};
-    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
     uint8_t buffer[65536];
     for (;;) {
         ssize_t n = ::read(file.get(), buffer, sizeof buffer);

@@ -372,49 +372,56 @@ uint64_t VaultStore::nextVersion(const UUID& id, const std::optional<Bytes>& cur
 VaultStore::LoadResult VaultStore::loadOverviews() {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
+    // Every writer of manifest_ holds mutex_, as this does, so it is read without a copy; entries to raise are
+    // collected and entered at the end.
+    const Manifest& manifest = manifest_;
+    std::vector<std::pair<UUID, uint64_t>> raised;
     LoadResult result;
-    Manifest next = manifest();
-    bool manifestChanged = false;
     std::unordered_set<UUID> seen;  // a set: a vault of thousands of items must not be listed in quadratic time
+    size_t listedAndSeen = 0;
+    GuardedScratch scratch;  // one guarded buffer for every overview box, not one mapping per item
 
     for (const std::string& name : VaultFiles::list(itemsURL())) {
         auto id = itemIDFromFileName(name);
         if (!id) continue;
-        seen.insert(*id);
+        auto known = manifest.version(*id);
+        if (seen.insert(*id).second && known) ++listedAndSeen;
         std::optional<ItemFile::DecodedOverview> decoded;
         try {
             Bytes data = VaultFiles::read(itemPath(*id), itemFileName(*id));
-            decoded = ItemFile::decodeOverview(data, keys);
+            decoded = ItemFile::decodeOverview(data, keys, scratch);
             if (decoded->header.id() != *id) throw VaultError::corruptItemData();
         } catch (const std::exception&) {
             result.corrupt.push_back(*id);
             continue;
         }
         uint64_t fileVersion = decoded->header.version();
-        auto known = next.version(*id);
         if (known && *known > fileVersion) {
             result.corrupt.push_back(*id);  // older than the manifest says: rolled back
             continue;
         }
-        if ((known && *known < fileVersion) || (!known && fileVersion != 0)) {
-            next.set(fileVersion, *id);
-            manifestChanged = true;
-        }
+        if ((known && *known < fileVersion) || (!known && fileVersion != 0)) raised.emplace_back(*id, fileVersion);
         if (!decoded->header.deleted()) result.items.push_back(std::move(decoded->overview));
     }
-    // Items this computer's sync selection keeps away are listed by the manifest but are simply not here.
-    std::map<std::string, uint64_t> skipped;
-    try {
-        skipped = loadSyncState().skipped;
-    } catch (const VaultError&) {
-        // Without a readable sync state nothing is known to be kept away.
+    // Seen items that account for every entry leave none missing, and spare parsing every key.
+    if (listedAndSeen != manifest.versions.size()) {
+        // Items this computer's sync selection keeps away are listed by the manifest but are simply not here.
+        std::map<std::string, uint64_t> skipped;
+        try {
+            skipped = loadSyncState().skipped;
+        } catch (const VaultError&) {
+            // Without a readable sync state nothing is known to be kept away.
+        }
+        for (const UUID& listed : manifest.itemIDs())
+            if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) result.corrupt.push_back(listed);
     }
-    for (const UUID& listed : next.itemIDs())
-        if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) result.corrupt.push_back(listed);
 
-    if (manifestChanged) {
-        Manifest before = manifest();
-        setManifest(std::move(next));
+    if (!raised.empty()) {
+        Manifest before = manifest_;
+        {
+            std::lock_guard snapshot(snapshotMutex_);
+            for (const auto& [id, version] : raised) manifest_.set(version, id);
+        }
         try {
             writeManifest(true);
         } catch (const VaultError& error) {
