@@ -100,6 +100,41 @@ TEST(SearchIndex, ScoresEachTokenByTheFirstRuleItMeets) {
     }
 }
 
+TEST(SearchIndex, MatchesWholeCharactersInEveryTextOfAnItem) {
+    struct Case {
+        Item item;
+        const char* text;
+        std::optional<int> score;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             // a letter followed by a combining mark with no precomposed form is one character, not the letter
+             {{"Note", "q\u0301uinn"}, "q", std::nullopt},
+             {{"Note", "q\u0301uinn"}, "q\u0301", 30},
+             {{"Note", "q\u0301uinn"}, "uinn", 15},
+             // texts beyond ASCII beside ASCII ones in one item
+             {{"Bank", std::nullopt, {}, {"Fin\u00e4nz"}}, "b", 50},
+             {{"Bank", std::nullopt, {}, {"Fin\u00e4nz"}}, "FIN\u00c4", 20},
+             {{"Bank", std::nullopt, {}, {"Fin\u00e4nz"}}, "fina", std::nullopt},
+             {{"Shop", std::nullopt, {"https://caf\u00e9.example/"}}, "exa", 40},
+             {{"Shop", std::nullopt, {"https://caf\u00e9.example/"}}, "e\u0301.ex", 15},
+             {{"Shop", std::nullopt, {"https://cafe\u0301.example/"}}, "e", 40},
+             // scattered characters, some of them beyond ASCII
+             {{"\u00dcber Konto"}, "\u00fck", 10},
+             {{"\u00dcber Konto"}, "uk", std::nullopt},
+             {{"plain"}, "pl\u00e4", std::nullopt},
+         }) {
+        SearchIndex index({overview(c.item)});
+        auto results = index.ranked(c.text, noApp, 10);
+        std::string context = std::string("'") + c.text + "' on '" + c.item.title + "'";
+        if (!c.score) {
+            EXPECT_TRUE(results.empty()) << context;
+            continue;
+        }
+        ASSERT_EQ(results.size(), 1u) << context;
+        EXPECT_EQ(results.front().score, *c.score) << context;
+    }
+}
+
 TEST(SearchIndex, OrdersByScoreThenNewestThenStoredTitleThenIndexOrder) {
     SearchIndex index({
         overview({"apple", std::nullopt, {}, {}, {}, false, 500}),
