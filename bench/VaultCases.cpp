@@ -195,8 +195,18 @@ const std::vector<ItemOverview>& overviewsOf(const BenchVault& vault) {
 // The main window's limit.
 constexpr int64_t searchLimit = 500;
 
+// The heap an index of `overviews` holds while it lives.
+template <class Index>
+size_t heldBy(const std::vector<ItemOverview>& overviews) {
+    size_t before = ProcessMemory::heapInUse();
+    Index index(overviews);
+    return ProcessMemory::heapInUse() - before;
+}
+
 void buildSearchIndex(benchmark::State& state) {
     const auto& overviews = overviewsOf(BenchVault::ofSize(static_cast<size_t>(state.range(0))));
+    state.SetLabel("index holds " + mebibytes(heldBy<SearchIndex>(overviews)) + " (floor " +
+                   mebibytes(heldBy<FloorIndex>(overviews)) + ")");
     JobAndFloor measure(state);
     for (auto _ : state) {
         measure.job([&] {
