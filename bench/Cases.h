@@ -24,6 +24,7 @@ inline void addCase(const std::string& name, std::function<void(benchmark::State
 }
 
 void registerVaultCases(const std::vector<int64_t>& sizes);
+void registerKeePassCases(const std::vector<int64_t>& sizes);
 void registerSyncCases(const std::vector<int64_t>& sizes);
 void registerPushCases(const std::vector<int64_t>& sizes);
 void registerHostCases();

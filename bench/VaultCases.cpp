@@ -76,11 +76,7 @@ void openAndList(benchmark::State& state) {
     JobAndFloor measure(state);
     for (auto _ : state) {
         measure.job([&] {
-            auto store = VaultStore::open(vault.folder(), vault.deviceID());
-            store->unlockWithVaultKey(vault.vaultKey());
-            auto listed = store->loadOverviews();
-            if (listed.items.size() != vault.size()) state.SkipWithError("the vault did not list every item");
-            benchmark::DoNotOptimize(listed);
+            if (vault.openAndList() != vault.size()) state.SkipWithError("the vault did not list every item");
         });
         measure.floor([&] {
             if (readAndOpenOverviewBoxes(vault, file, plain) != vault.size())
