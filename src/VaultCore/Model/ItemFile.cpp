@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Crypto/AEAD.h"
+#include "Model/ItemOverviewReader.h"
 #include "Model/SecretJSON.h"
 #include "VaultError.h"
 
@@ -63,7 +64,7 @@ namespace {
 DecodedOverview overviewFromBox(const ItemFileHeader& header, ByteView plain) {
     std::optional<ItemOverview> overview;
     try {
-        overview = ItemOverview::fromJSON(JSONCoding::decode(plain));
+        overview = ItemOverviewReader::read(plain);
     } catch (const std::exception&) {
         throw VaultError::corruptItemData();
     }
