@@ -28,7 +28,7 @@ SearchIndex::SearchIndex(const std::vector<ItemOverview>& overviews) {
 
     for (const ItemOverview& overview : overviews) {
         const size_t multiByteBefore = texts_.multiByteCharacters();
-        Entry entry{overview, {}, {}, {}, {}, {}, 0, 0, true, {}, {}};
+        Entry entry{overview, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, true, {}, {}};
         entry.title = texts_.append(overview.title);
         entry.username =
             overview.username ? texts_.append(*overview.username) : Span{entry.title.offset + entry.title.length, 0};
@@ -45,8 +45,11 @@ SearchIndex::SearchIndex(const std::vector<ItemOverview>& overviews) {
         for (const std::string& tag : overview.tags) spans.push_back(texts_.append(tag));
         entry.tags = addPieces(spans);
 
-        entry.bytesPresent = FoldedTexts::bytesPresent(texts_.bytes().substr(entry.title.offset));
-        entry.firstBytesPresent = firstBytesPresent(entry);
+        entry.titleBytes = FoldedTexts::bytesPresent(texts_.bytes(entry.title));
+        entry.usernameBytes = FoldedTexts::bytesPresent(texts_.bytes(entry.username));
+        entry.hostBytes = bytesPresent(entry.hosts);
+        entry.tagBytes = bytesPresent(entry.tags);
+        entry.firstBytes = firstBytesPresent(entry);
         entry.singleByteCharacters = texts_.multiByteCharacters() == multiByteBefore;
         for (const std::string& bundleID : overview.bundleIDs)
             entry.bundleIDs.push_back(CanonicalText::normalized(bundleID));
@@ -56,6 +59,13 @@ SearchIndex::SearchIndex(const std::vector<ItemOverview>& overviews) {
     }
     texts_.shrinkToFit();
     pieces_.shrink_to_fit();
+}
+
+uint64_t SearchIndex::bytesPresent(Spans spans) const {
+    uint64_t present = 0;
+    for (uint32_t i = spans.first; i < spans.first + spans.count; ++i)
+        present |= FoldedTexts::bytesPresent(texts_.bytes(pieces_[i]));
+    return present;
 }
 
 uint64_t SearchIndex::firstBytesPresent(const Entry& entry) const {
@@ -74,8 +84,11 @@ uint64_t SearchIndex::firstBytesPresent(const Entry& entry) const {
 }
 
 std::optional<int> SearchIndex::points(const Entry& entry, const Token& token) const {
-    // A token with a byte that occurs nowhere in the item meets no rule; the mask tells far sooner than the rules.
-    if ((token.bytesPresent & ~entry.bytesPresent) != 0) return std::nullopt;
+    // The masks rule out most texts, and most items, far sooner than the rules themselves.
+    auto holdsEveryByte = [&](uint64_t present) { return (token.bytesPresent & ~present) == 0; };
+    if (!holdsEveryByte(entry.titleBytes | entry.usernameBytes | entry.hostBytes | entry.tagBytes)) return std::nullopt;
+    const bool title = holdsEveryByte(entry.titleBytes), username = holdsEveryByte(entry.usernameBytes),
+               hosts = holdsEveryByte(entry.hostBytes), tags = holdsEveryByte(entry.tagBytes);
     FoldedTexts::Finder find(texts_, token, entry.singleByteCharacters);
     auto any = [&](Spans spans, auto&& test) {
         for (uint32_t i = spans.first; i < spans.first + spans.count; ++i)
@@ -85,18 +98,19 @@ std::optional<int> SearchIndex::points(const Entry& entry, const Token& token) c
     auto beginsWith = [&](Span text) { return find.beginsWith(text); };
     auto contains = [&](Span text) { return find.contains(text); };
     // The first five rules look for the token at the start of a text, word or label, which its first byte tells.
-    if ((token.firstBytePresent & ~entry.firstBytesPresent) == 0) {
-        if (find.beginsWith(entry.title)) return 50;
-        if (any(entry.titleWords, beginsWith)) return 45;
-        if (any(entry.hosts, [&](Span host) { return find.beginsWith(host) || find.containsAfterFullStop(host); }))
+    if ((token.firstBytePresent & ~entry.firstBytes) == 0) {
+        if (title && find.beginsWith(entry.title)) return 50;
+        if (title && any(entry.titleWords, beginsWith)) return 45;
+        if (hosts &&
+            any(entry.hosts, [&](Span host) { return find.beginsWith(host) || find.containsAfterFullStop(host); }))
             return 40;
-        if (find.beginsWith(entry.username)) return 30;
-        if (any(entry.tags, beginsWith)) return 20;
+        if (username && find.beginsWith(entry.username)) return 30;
+        if (tags && any(entry.tags, beginsWith)) return 20;
     }
-    if (find.contains(entry.title)) return 15;
-    if (find.contains(entry.username)) return 15;
-    if (any(entry.hosts, contains)) return 15;
-    if (find.occursInOrder(entry.title)) return 10;
+    if (title && find.contains(entry.title)) return 15;
+    if (username && find.contains(entry.username)) return 15;
+    if (hosts && any(entry.hosts, contains)) return 15;
+    if (title && find.occursInOrder(entry.title)) return 10;
     return std::nullopt;
 }
 

@@ -66,8 +66,9 @@ class SearchIndex {
         Spans titleWords;
         Spans hosts;
         Spans tags;
-        uint64_t bytesPresent;               // bit (b % 64) set for every byte b of the texts above
-        uint64_t firstBytesPresent;          // the same for the bytes that begin a text, word or host label
+        // Bit (b % 64) set for every byte b of the title, user name, hosts and tags; and for the bytes that begin a
+        // text, word or host label. A token lacking one of its bytes in a text meets no rule on that text.
+        uint64_t titleBytes, usernameBytes, hostBytes, tagBytes, firstBytes;
         bool singleByteCharacters;           // every character of its texts is one byte: no marks to read
         std::vector<std::string> bundleIDs;  // as stored, in NFC
         std::string sortTitle;               // the stored title in NFC when that differs from it: the last sort key
@@ -84,6 +85,7 @@ class SearchIndex {
                             int64_t limit) const;
     // The points of the first rule the token meets, or nullopt when it meets none.
     std::optional<int> points(const Entry& entry, const Token& token) const;
+    uint64_t bytesPresent(Spans spans) const;
     uint64_t firstBytesPresent(const Entry& entry) const;
     const std::string& sortTitle(const Entry& entry) const;
 

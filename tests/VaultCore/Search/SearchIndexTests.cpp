@@ -29,6 +29,20 @@ std::vector<std::string> titles(const std::vector<ItemOverview>& items) {
 
 const std::optional<std::string> noApp;
 
+// An index of the one item scores `text` so, or drops the item when `score` is nullopt.
+void expectScore(const Item& item, const char* text, const std::optional<std::string>& frontmost,
+                 std::optional<int> score) {
+    SearchIndex index({overview(item)});
+    auto results = index.ranked(text, frontmost, 10);
+    std::string context = std::string("'") + text + "' on '" + item.title + "'";
+    if (!score) {
+        EXPECT_TRUE(results.empty()) << context;
+        return;
+    }
+    ASSERT_EQ(results.size(), 1u) << context;
+    EXPECT_EQ(results.front().score, *score) << context;
+}
+
 }  // namespace
 
 TEST(SearchIndex, ScoresEachTokenByTheFirstRuleItMeets) {
@@ -88,15 +102,7 @@ TEST(SearchIndex, ScoresEachTokenByTheFirstRuleItMeets) {
              {{"Bank login"}, "bank\u3000login", noApp, 95},
              {{"Bank login"}, "bank\u00a0login", noApp, 95},
          }) {
-        SearchIndex index({overview(c.item)});
-        auto results = index.ranked(c.text, c.frontmost, 10);
-        std::string context = std::string("'") + c.text + "' on '" + c.item.title + "'";
-        if (!c.score) {
-            EXPECT_TRUE(results.empty()) << context;
-            continue;
-        }
-        ASSERT_EQ(results.size(), 1u) << context;
-        EXPECT_EQ(results.front().score, *c.score) << context;
+        expectScore(c.item, c.text, c.frontmost, c.score);
     }
 }
 
@@ -123,15 +129,7 @@ TEST(SearchIndex, MatchesWholeCharactersInEveryTextOfAnItem) {
              {{"\u00dcber Konto"}, "uk", std::nullopt},
              {{"plain"}, "pl\u00e4", std::nullopt},
          }) {
-        SearchIndex index({overview(c.item)});
-        auto results = index.ranked(c.text, noApp, 10);
-        std::string context = std::string("'") + c.text + "' on '" + c.item.title + "'";
-        if (!c.score) {
-            EXPECT_TRUE(results.empty()) << context;
-            continue;
-        }
-        ASSERT_EQ(results.size(), 1u) << context;
-        EXPECT_EQ(results.front().score, *c.score) << context;
+        expectScore(c.item, c.text, noApp, c.score);
     }
 }
 
