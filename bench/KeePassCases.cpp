@@ -102,16 +102,15 @@ void keepassxcList(benchmark::State& state) {
 }  // namespace
 
 void registerKeePassCases(const std::vector<int64_t>& sizes) {
-    addCase(
-        "keepassxc_ls",
-        [](benchmark::State& state) {
-            try {
-                keepassxcList(state);
-            } catch (const std::exception& error) {
-                state.SkipWithError(error.what());
-            }
-        },
-        sizes);
+    addCase("keepassxc_ls",
+            [](benchmark::State& state) {
+                try {
+                    keepassxcList(state);
+                } catch (const std::exception& error) {
+                    state.SkipWithError(error.what());
+                }
+            },
+            sizes, {.iterations = 5});
 }
 
 }  // namespace drovane::bench

@@ -236,7 +236,7 @@ void querySearchIndex(benchmark::State& state, std::string_view text) {
 }  // namespace
 
 void registerVaultCases(const std::vector<int64_t>& sizes) {
-    addCase("open_list", openAndList, sizes);
+    addCase("open_list", openAndList, sizes, {.minSeconds = 2});
     addCase("search_build", buildSearchIndex, sizes);
     const std::pair<const char*, std::string_view> queries[] = {{"search_query_1_letter", "g"},
                                                                 {"search_query_2_letters", "gi"},
@@ -245,7 +245,7 @@ void registerVaultCases(const std::vector<int64_t>& sizes) {
     for (const auto& [name, query] : queries)
         addCase(
             name, [query = query](benchmark::State& state) { querySearchIndex(state, query); }, sizes);
-    addCase("save", saveOneItem, sizes);
+    addCase("save", saveOneItem, sizes, {.minSeconds = 2});  // a flush to disk varies much from one to the next
 }
 
 }  // namespace drovane::bench
