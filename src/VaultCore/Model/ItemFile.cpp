@@ -94,9 +94,14 @@ DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys, GuardedScra
     ItemFileHeader header = ItemFileHeader::decode(data);
     Box box = readBox(data, ItemFileHeader::size);
     ByteView plain = AEAD::open(box.bytes, keys.overview(), data.first(ItemFileHeader::size), scratch);
-    DecodedOverview decoded = overviewFromBox(header, plain);
-    scratch.wipe();
-    return decoded;
+    try {
+        DecodedOverview decoded = overviewFromBox(header, plain);
+        scratch.wipe();
+        return decoded;
+    } catch (...) {
+        scratch.wipe();  // a box that holds no overview is not left readable until the next one
+        throw;
+    }
 }
 
 ItemDetails decodeDetails(ByteView data, const VaultKeys& keys) {

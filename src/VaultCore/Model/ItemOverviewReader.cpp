@@ -81,6 +81,7 @@ class Collector {
     }
 
     bool start_object(std::size_t) {
+        if (!enter()) return false;
         if (depth_ == 0) topIsObject_ = true;
         markStructure();
         ++depth_;
@@ -99,6 +100,7 @@ class Collector {
         return true;
     }
     bool start_array(std::size_t) {
+        if (!enter()) return false;
         if (depth_ == 1 && current_) {
             current_->kind = Kind::strings;
             current_->texts.clear();
@@ -122,6 +124,13 @@ class Collector {
     const Value& operator[](Member member) const { return values_[member]; }
 
   private:
+    // Whether one more container may open: the tree-based decoding refuses nesting past its bound, and so does this.
+    bool enter() {
+        if (depth_ < JSONCoding::maxNestingDepth) return true;
+        error_ = "nested deeper than " + std::to_string(JSONCoding::maxNestingDepth) + " levels";
+        return false;
+    }
+
     // The known member's array of strings, when the parser is right inside it.
     Value* arrayBeingRead() { return depth_ == 2 && current_ && current_->kind == Kind::strings ? current_ : nullptr; }
 

@@ -88,6 +88,11 @@ TEST(ItemOverviewReader, AcceptsAndRefusesWhatTheTreeDoes) {
         // members it does not know, however nested, and members given twice
         overviewText({{"extra", R"({"id": "nested", "urls": [1, {"x": [true]}]})"}}),
         overviewText({{"extra", R"([[["deep"]]])"}}),
+        // nesting up to the bound, with the overview's own object as the first level, and one past it
+        overviewText({{"extra", std::string(JSONCoding::maxNestingDepth - 1, '[') +
+                                    std::string(JSONCoding::maxNestingDepth - 1, ']')}}),
+        overviewText({{"extra", std::string(JSONCoding::maxNestingDepth, '[') +
+                                    std::string(JSONCoding::maxNestingDepth, ']')}}),
         R"({"title":"First","title":"Second","id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","type":"login",)"
         R"("urls":[],"bundleIDs":[],"tags":[],"favorite":true,"createdAt":1,"updatedAt":2})",
         R"({"title":"Kept","title":7,"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","type":"login",)"
