@@ -1,5 +1,7 @@
 #include "Support/SyncSimulation.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -486,6 +488,16 @@ std::vector<uint64_t> SyncSimulation::seeds(uint64_t first, int count) {
     std::vector<uint64_t> seeds;
     for (int i = 0; i < count; ++i) seeds.push_back(first + static_cast<uint64_t>(i));
     return seeds;
+}
+
+void SyncSimulation::expectSchedulesPass(uint64_t first, int count) const {
+    int failures = 0;
+    for (uint64_t seed : seeds(first, count)) {
+        if (auto failure = run(seed)) {
+            ADD_FAILURE() << *failure;
+            if (++failures == 3) return;
+        }
+    }
 }
 
 }  // namespace drovane::test

@@ -17,6 +17,8 @@ struct Configuration {
     uint64_t firstSeed;
 };
 
+void PrintTo(const Configuration& configuration, std::ostream* out) { *out << configuration.label; }
+
 class SyncScheduleTest : public testing::TestWithParam<Configuration> {};
 
 TEST_P(SyncScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
@@ -29,13 +31,7 @@ TEST_P(SyncScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
                                                                             shared);
                                    });
                                }});
-    int failures = 0;
-    for (uint64_t seed : SyncSimulation::seeds(configuration.firstSeed, 150)) {
-        if (auto failure = simulation.run(seed)) {
-            ADD_FAILURE() << *failure;
-            if (++failures == 3) break;  // a few failing schedules say enough
-        }
-    }
+    simulation.expectSchedulesPass(configuration.firstSeed, 150);
 }
 
 INSTANTIATE_TEST_SUITE_P(
