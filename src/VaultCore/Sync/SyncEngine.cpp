@@ -106,6 +106,13 @@ bool isHeaderOf(const Bytes& data, const UUID& vaultID) {
     }
 }
 
+// Whether header `a` (encoded as `aData`) supersedes header `b`: the later change wins, and of two changes made within
+// the same millisecond the one with the greater Git blob identifier, so that every computer picks the same header.
+bool isNewerHeader(const VaultHeader& a, const Bytes& aData, const VaultHeader& b, const Bytes& bData) {
+    if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+    return GitBlob::sha(aData) > GitBlob::sha(bData);
+}
+
 // The generation above both `a` and `b`; a vault whose generations are exhausted cannot commit again.
 uint64_t nextGeneration(uint64_t a, uint64_t b) {
     uint64_t highest = std::max(a, b);
@@ -238,13 +245,13 @@ class SyncEngine::Round {
             return;
         }
         bool named = ManifestFile::sha256(remoteHeader.data) == remoteManifest_->headerHash;
-        if (decoded->updatedAt > store_.header().updatedAt) {
+        if (isNewerHeader(*decoded, remoteHeader.data, store_.header(), localHeaderData_)) {
             // A newer header: adopted when the manifest vouches for it (a password changed on another computer),
             // otherwise awaited until the computer that sent it commits it.
             if (named) store_.applyRemoteHeader(remoteHeader.data);
             return;
         }
-        // The local header is as recent or more recent: it replaces exactly the version this round saw, named or not.
+        // The local header wins: it replaces exactly the version this round saw, named or not.
         headerUpload_ = RemoteObject{localHeaderData_, remoteHeader.etag};
     }
 
