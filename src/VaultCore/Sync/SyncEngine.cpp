@@ -200,7 +200,6 @@ class SyncEngine::Round {
             settleHeader();
             listing_ = remote_.list(RemotePaths::itemsPrefix);
             reconcileItems();
-            if (headerUpload_) remote_.put(RemotePaths::header, headerUpload_->data, headerUpload_->etag);
             return commit();
         } catch (...) {
             stateBox_.store(state_);
@@ -227,32 +226,53 @@ class SyncEngine::Round {
     // Settles which header the remote manifest of this round names. The header object is written before the
     // manifest that names it, so a computer that wrote it and then lost its manifest write (or stopped) leaves a
     // header that the committed manifest does not name. Such a header is a change on its way, not damage: the
-    // computer holding it commits it, a computer with a newer header replaces it, and any other computer leaves it
-    // to them and goes on with its items.
+    // computer holding it commits it, a computer with a newer header replaces it, and a computer holding the header
+    // the manifest names puts that one back, so that others can join even when the sender never returns (a sender
+    // still at work sends its header again in its next round). Any other computer leaves the header to them and goes
+    // on with its items.
     void settleHeader() {
         localHeaderData_ = store_.headerData();
-        if (ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash) return;
-        // The remote header with its decoded form; none when it is this computer's own header.
-        auto [remoteHeader, decoded] = readChecked(
-            remote_, RemotePaths::header,
-            [&](const std::optional<RemoteObject>& object) -> std::pair<RemoteObject, std::optional<VaultHeader>> {
-                if (!object) throw SyncError::notFound(RemotePaths::header);
-                if (object->data == localHeaderData_) return {*object, std::nullopt};
-                return {*object, VaultHeader::decode(object->data)};
-            });
+        if (localHeaderNamed()) {
+            // Another computer committed since this one last synced and may have left a header: look now. Otherwise
+            // the look waits for this round's commit, so that a round with nothing to do costs no extra call.
+            if (remoteManifest_->generation != state_.lastGeneration) keepNamedHeader();
+            return;
+        }
+        auto [remoteHeader, decoded] = readRemoteHeader();
+        if (!remoteHeader) throw SyncError::notFound(RemotePaths::header);
         if (!decoded) {
             headerOnRemote_ = true;  // sent before by this computer, unnamed: the commit names it
             return;
         }
-        bool named = ManifestFile::sha256(remoteHeader.data) == remoteManifest_->headerHash;
-        if (isNewerHeader(*decoded, remoteHeader.data, store_.header(), localHeaderData_)) {
+        bool named = ManifestFile::sha256(remoteHeader->data) == remoteManifest_->headerHash;
+        if (isNewerHeader(*decoded, remoteHeader->data, store_.header(), localHeaderData_)) {
             // A newer header: adopted when the manifest vouches for it (a password changed on another computer),
             // otherwise awaited until the computer that sent it commits it.
-            if (named) store_.applyRemoteHeader(remoteHeader.data);
+            if (named) store_.applyRemoteHeader(remoteHeader->data);
             return;
         }
         // The local header wins: it replaces exactly the version this round saw, named or not.
-        headerUpload_ = RemoteObject{localHeaderData_, remoteHeader.etag};
+        headerUpload_ = HeaderUpload{localHeaderData_, remoteHeader->etag};
+    }
+
+    bool localHeaderNamed() const { return ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash; }
+
+    // The remote header (none when absent) with its decoded form (none when it is this computer's own header).
+    std::pair<std::optional<RemoteObject>, std::optional<VaultHeader>> readRemoteHeader() {
+        return readChecked(remote_, RemotePaths::header, [&](const std::optional<RemoteObject>& object) {
+            using Read = std::pair<std::optional<RemoteObject>, std::optional<VaultHeader>>;
+            if (!object || object->data == localHeaderData_) return Read{object, std::nullopt};
+            return Read{object, VaultHeader::decode(object->data)};
+        });
+    }
+
+    // This computer holds the header the manifest names: it puts it back over whatever else the remote holds there
+    // (exactly the version this round saw, even damaged), or creates it when it is gone.
+    void keepNamedHeader() {
+        namedHeaderKept_ = true;
+        std::optional<RemoteObject> object = remote_.get(RemotePaths::header);
+        if (!object || object->data != localHeaderData_)
+            headerUpload_ = HeaderUpload{localHeaderData_, object ? std::optional(object->etag) : std::nullopt};
     }
 
     // MARK: Items
@@ -426,6 +446,8 @@ class SyncEngine::Round {
                                                    : remoteManifest_->headerHash;
         bool nothingChanged = tally_.value() == tallyAtStart_ && versions_ == remoteManifest_->versions &&
                               remoteManifest_->headerHash == remoteHeaderHash;
+        if (!nothingChanged && !namedHeaderKept_ && localHeaderNamed()) keepNamedHeader();
+        if (headerUpload_) remote_.put(RemotePaths::header, headerUpload_->data, headerUpload_->ifMatch);
         uint64_t generation = remoteManifest_->generation;
         if (!nothingChanged) {
             generation = nextGeneration(remoteManifest_->generation, localManifest_->generation);
@@ -470,8 +492,14 @@ class SyncEngine::Round {
     std::optional<RemoteObject> remoteManifestObject_;
     std::optional<Manifest> remoteManifest_;
     Bytes localHeaderData_;
-    std::optional<RemoteObject> headerUpload_;  // the local header and the remote header's ETag it replaces
-    bool headerOnRemote_ = false;               // the remote already holds the local header, unnamed
+    // The local header and the ETag of the remote header it replaces (none: create it).
+    struct HeaderUpload {
+        Bytes data;
+        std::optional<std::string> ifMatch;
+    };
+    std::optional<HeaderUpload> headerUpload_;
+    bool headerOnRemote_ = false;   // the remote already holds the local header, unnamed
+    bool namedHeaderKept_ = false;  // the remote header was checked against the named one this computer holds
     std::map<std::string, std::string> listing_;
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;

@@ -201,6 +201,25 @@ TEST_P(SyncRaceTest, HeaderSentButNeverCommittedIsReplacedByItsSendersNextHeader
     EXPECT_EQ(c.passwords()["beta"], "beta-b");
 }
 
+// The same, but the computer that sent the header never syncs again: the computer holding the header the manifest
+// names puts that one back with its next commit, so that a new computer can join with the password the manifest
+// vouches for; a header gone from the remote is created again the same way.
+TEST_P(SyncRaceTest, HeaderSentByAComputerThatNeverReturnsIsReplacedByTheNamedOne) {
+    a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
+                 SyncError);
+    b.setPassword(beta, "beta-b");
+    b.sync();
+    EXPECT_EQ(store()->object(RemotePaths::header)->data, b.vault->headerData());
+    SyncComputer c = SyncComputer::joining(2, dir / "c.vault", opener());
+    EXPECT_EQ(c.passwords()["beta"], "beta-b");
+
+    store()->removeObject(RemotePaths::header);
+    b.setPassword(beta, "beta-b2");
+    b.sync();
+    EXPECT_EQ(store()->object(RemotePaths::header)->data, b.vault->headerData());
+}
+
 // Two computers change their master passwords within the same millisecond: they settle on one header (the one
 // with the greater Git blob identifier) instead of each putting its own back at every sync.
 TEST_P(SyncRaceTest, PasswordsChangedWithinOneMillisecondSettleOnOneHeader) {
