@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,7 @@ class SyncSimulation {
 
   private:
     SimulationOptions options_;
+    std::shared_ptr<class SimulationThreads> threads_;  // run the syncs of every schedule, one at a time
 };
 
 }  // namespace drovane::test
