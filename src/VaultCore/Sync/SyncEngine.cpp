@@ -629,6 +629,23 @@ std::vector<fs::path> makeFolders(const fs::path& folder) {
     return made;
 }
 
+// The name of the folder a bootstrap into `target` fills before renaming it there, without its unique ending.
+std::string stagingPrefix(const fs::path& target) { return "." + target.filename().string() + ".bootstrap-"; }
+
+// Removes the staging folders of bootstraps into `target` that a crash stopped: those older than a write in progress
+// can be. Failures are ignored; a folder left here harms nothing but space.
+void removeStaleStaging(const fs::path& target) {
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = stagingPrefix(target);
+    const auto oldest = fs::file_time_type::clock::now() - AtomicFile::staleAge;
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->path().filename().string().rfind(prefix, 0) != 0 || it->is_symlink(ignored)) continue;
+        if (it->is_directory(ignored) && it->last_write_time(ignored) < oldest) fs::remove_all(it->path(), ignored);
+    }
+}
+
 // Removes what a failed bootstrap made: the folder with its content, then the parents it had to create, as long as
 // they are empty. Failures are ignored: the caller reports the error that caused the clean-up.
 void removeMade(const fs::path& folder, const std::vector<fs::path>& parents) {
@@ -645,8 +662,8 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     if (!target.has_filename()) target = target.parent_path();  // "work.vault/" names work.vault
     if (VaultStore::exists(target)) throw VaultError::io("A vault already exists at " + into.string());
 
-    fs::path staging =
-        target.parent_path() / ("." + target.filename().string() + ".bootstrap-" + UUID::random().uuidString());
+    removeStaleStaging(target);
+    fs::path staging = target.parent_path() / (stagingPrefix(target) + UUID::random().uuidString());
     std::vector<fs::path> made = makeFolders(staging / "items");
     // The folders above the staging folder that this call made; the staging folder itself is removed whole.
     std::vector<fs::path> parents(made.begin(), made.end() - std::min<size_t>(made.size(), 2));
