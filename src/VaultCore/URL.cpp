@@ -30,12 +30,26 @@ bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
+// libcurl would accept control characters and spaces in some places; an address never holds them.
+bool hasNoBlanksOrControls(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
+}
+
 }  // namespace
 
+std::optional<std::string> URL::resolve(std::string_view base, std::string_view reference) {
+    if (!hasNoBlanksOrControls(base) || !hasNoBlanksOrControls(reference) || reference.empty()) return std::nullopt;
+    URLHandle url;
+    if (!url.handle) return std::nullopt;
+    const std::string baseText(base), referenceText(reference);
+    if (curl_url_set(url.handle, CURLUPART_URL, baseText.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_set(url.handle, CURLUPART_URL, referenceText.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    return part(url.handle, CURLUPART_URL);
+}
+
 std::optional<URL> URL::parse(std::string_view text) {
-    // libcurl would accept control characters and spaces in some places; an address never holds them.
-    for (unsigned char c : text)
-        if (c <= 0x20 || c == 0x7F) return std::nullopt;
+    if (!hasNoBlanksOrControls(text)) return std::nullopt;
     URLHandle url;
     if (!url.handle) return std::nullopt;
     std::string input(text);

@@ -23,6 +23,9 @@ struct URL {
 
     // Parses an absolute URL of any scheme ("https://…", "otpauth://totp/…"). nullopt when it is not one.
     static std::optional<URL> parse(std::string_view text);
+    // The absolute URL text that `reference` (absolute, or relative as a redirect's Location may be) names when read
+    // against the absolute URL `base`. nullopt when either does not form a URL.
+    static std::optional<std::string> resolve(std::string_view base, std::string_view reference);
 
     // The query's name=value pairs in order, percent-decoded ("+" is kept as is).
     std::vector<std::pair<std::string, std::string>> queryItems() const;

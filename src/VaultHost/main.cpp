@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "AppLauncher.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
+#include "HostRequest.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -32,32 +32,6 @@ constexpr size_t readBufferSize = 65536;
 // How long the application gets to bring its socket up after a launch, and how often we look.
 constexpr auto appStartWindow = std::chrono::seconds(6);
 constexpr auto appStartRetryInterval = std::chrono::milliseconds(200);
-
-// Deeper documents are refused as the platform's JSON parser refuses them: serialising the object again recurses
-// once per level, and a megabyte of nesting would overflow the stack.
-constexpr int maxNestingDepth = 512;
-
-bool nestedTooDeep(const Bytes& text) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (uint8_t c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxNestingDepth) return true;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 // The calling extension's identity: the Chromium origin argument, else the Firefox add-on identifier (which
 // follows the manifest path), else the last argument; empty without arguments.
@@ -90,8 +64,7 @@ class Relay {
                 handle(*payload);
                 continue;
             }
-            ssize_t count = ::read(STDIN_FILENO, readBuffer_.data(), readBuffer_.size());
-            if (count < 0 && errno == EINTR) continue;
+            ssize_t count = UnixSocket::readSome(STDIN_FILENO, readBuffer_);
             if (count <= 0) return 0;  // a partial frame left at the end is dropped
             stdinDecoder_.append(ByteView(readBuffer_.data(), static_cast<size_t>(count)));
         }
@@ -99,20 +72,10 @@ class Relay {
 
   private:
     void handle(const Bytes& payload) {
-        if (nestedTooDeep(payload)) return reply(0, "bad_request");
-        JSON request = JSON::parse(payload.begin(), payload.end(), nullptr, false);
-        if (request.is_discarded() || !request.is_object()) return reply(0, "bad_request");
-        request["origin"] = origin_;
-        const JSON id = request.contains("id") ? request["id"] : JSON(0);
-
-        std::string serialised;
-        try {
-            serialised = request.dump();
-        } catch (const JSON::exception&) {
-            return reply(id, "bad_request");
-        }
-        // The stamped origin can push a request near the limit over it, and the application refuses such a frame.
-        if (serialised.size() > NativeMessageFraming::maxLength) return reply(id, "bad_request");
+        const HostRequest::Stamped request = HostRequest::stamp(payload, origin_);
+        const JSON& id = request.id;
+        if (!request.forwarded) return reply(id, "bad_request");
+        const std::string& serialised = *request.forwarded;
 
         if (!appFD_ && !connectStartingApp()) return reply(id, "app_not_running");
         if (!UnixSocket::writeAll(*appFD_, NativeMessageFraming::frame(asBytes(serialised)))) {
@@ -155,7 +118,7 @@ class Relay {
             } catch (const VaultError&) {
                 return std::nullopt;
             }
-            ssize_t count = ::read(fd, readBuffer_.data(), readBuffer_.size());
+            ssize_t count = UnixSocket::readSome(fd, readBuffer_);
             if (count <= 0) return std::nullopt;
             decoder.append(ByteView(readBuffer_.data(), static_cast<size_t>(count)));
         }

@@ -3,12 +3,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace drovane::test {
@@ -57,10 +61,85 @@ const char* reason(int status) {
     }
 }
 
+// One accepted connection, spoken to in plain text or through TLS.
+class Channel {
+  public:
+    Channel(int fd, SSL_CTX* tls) : fd_(fd) {
+        if (!tls) return;
+        ssl_ = SSL_new(tls);
+        if (ssl_) SSL_set_fd(ssl_, fd);
+    }
+    ~Channel() {
+        if (ssl_) SSL_free(ssl_);
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // False when a TLS client went away or refused the certificate.
+    bool open() {
+        if (!ssl_) return fd_ >= 0;
+        if (!waitForInput()) return false;
+        return SSL_accept(ssl_) == 1;
+    }
+
+    // Up to `size` bytes; 0 at the end, after an error or when nothing came for 10 s.
+    size_t receive(char* buffer, size_t size) {
+        if (!(ssl_ && SSL_pending(ssl_) > 0) && !waitForInput()) return 0;
+        if (ssl_) {
+            int count = SSL_read(ssl_, buffer, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+            return count > 0 ? static_cast<size_t>(count) : 0;
+        }
+        ssize_t count = ::recv(fd_, buffer, size, 0);
+        return count > 0 ? static_cast<size_t>(count) : 0;
+    }
+
+    // Writes what it can of `data`; 0 once the client hung up.
+    size_t send(const char* data, size_t size) {
+        if (ssl_) {
+            // One record at a time, so that the count says how much went out before the client hung up.
+            int count = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, 16384)));
+            return count > 0 ? static_cast<size_t>(count) : 0;
+        }
+        ssize_t count = ::send(fd_, data, size, MSG_NOSIGNAL);
+        return count > 0 ? static_cast<size_t>(count) : 0;
+    }
+
+    // The end of the answer: the client reads to the end of the stream.
+    void finish() {
+        if (ssl_) SSL_shutdown(ssl_);
+        ::shutdown(fd_, SHUT_WR);
+    }
+
+  private:
+    bool waitForInput() {
+        pollfd fd{fd_, POLLIN, 0};
+        return ::poll(&fd, 1, 10000) > 0;
+    }
+
+    int fd_;
+    SSL* ssl_ = nullptr;
+};
+
+SSL_CTX* makeServerContext(const TLSIdentity& identity) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context) throw std::runtime_error("no TLS context");
+    if (SSL_CTX_use_certificate_chain_file(context, identity.certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, identity.privateKeyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(context);
+        ERR_clear_error();
+        throw std::runtime_error("the test certificate cannot be loaded");
+    }
+    return context;
+}
+
 }  // namespace
 
-LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, Serving serving)
+LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, Serving serving, std::optional<TLSIdentity> tls)
     : handler_(std::move(handler)), serving_(serving) {
+    if (tls) {
+        tls_ = makeServerContext(*tls);
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("socket failed");
     sockaddr_in address{};
@@ -89,15 +168,21 @@ LoopbackHTTPServer::~LoopbackHTTPServer() {
     ::close(listener_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
+    if (tls_) SSL_CTX_free(tls_);
 }
 
 std::string LoopbackHTTPServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 std::vector<LoopbackHTTPServer::Request> LoopbackHTTPServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+bool LoopbackHTTPServer::waitForAnswers(size_t count) const {
+    std::unique_lock lock(mutex_);
+    return answered_.wait_for(lock, std::chrono::seconds(10), [&] { return answers_ >= count; });
 }
 
 std::string LoopbackHTTPServer::response(int status, const std::string& body,
@@ -130,15 +215,14 @@ void LoopbackHTTPServer::serve() {
 }
 
 void LoopbackHTTPServer::answer(int connection) {
+    Channel channel(connection, tls_);
+    if (!channel.open()) return;
     std::string data;
     char buffer[65536];
     auto readMore = [&] {
-        pollfd fd{connection, POLLIN, 0};
-        if (::poll(&fd, 1, 10000) <= 0) return false;
-        ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-        if (count <= 0) return false;
-        data.append(buffer, static_cast<size_t>(count));
-        return true;
+        size_t count = channel.receive(buffer, sizeof buffer);
+        data.append(buffer, count);
+        return count > 0;
     };
     size_t headEnd;
     while ((headEnd = data.find("\r\n\r\n")) == std::string::npos)
@@ -166,18 +250,26 @@ void LoopbackHTTPServer::answer(int connection) {
         if (!readMore()) return;
     request.body = data.substr(headEnd + 4, bodyLength);
 
+    size_t index;
     {
         std::lock_guard lock(mutex_);
+        index = requests_.size();
         requests_.push_back(request);
     }
     std::string reply = handler_(request);
     size_t sent = 0;
     while (sent < reply.size()) {
-        ssize_t count = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0) break;  // the client hung up (for example after refusing an oversized body)
-        sent += static_cast<size_t>(count);
+        size_t count = channel.send(reply.data() + sent, reply.size() - sent);
+        if (count == 0) break;  // the client hung up (for example after refusing an oversized body)
+        sent += count;
     }
-    ::shutdown(connection, SHUT_WR);
+    channel.finish();
+    {
+        std::lock_guard lock(mutex_);
+        requests_[index].answerBytesSent = sent;
+        ++answers_;
+    }
+    answered_.notify_all();
 }
 
 int freeLoopbackPort() {

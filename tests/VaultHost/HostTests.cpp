@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "Browser/NativeMessageFraming.h"
-#include "HostProcess.h"
+#include "Support/HostProcess.h"
 #include "Support/TempDir.h"
 #include "TestBridge.h"
 

@@ -3,38 +3,85 @@
 #include <ZXing/ReadBarcode.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 namespace drovane::QRCode {
 
 namespace {
 
-// The detector reads colour channels only; transparent pixels are laid over white, as a viewer shows them, so
-// that a code drawn on a transparent background stays readable.
-Bytes overWhite(const uint8_t* rgba, size_t pixels) {
-    Bytes rgb(pixels * 3);
-    for (size_t pixel = 0; pixel < pixels; ++pixel) {
-        unsigned alpha = rgba[pixel * 4 + 3];
-        for (size_t channel = 0; channel < 3; ++channel) {
-            unsigned colour = rgba[pixel * 4 + channel];
-            rgb[pixel * 3 + channel] = static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+// The fewest bytes a file of its format needs for `pixels` pixels of `channels` channels, at the format's best
+// compression. A file that declares more pixels than its bytes could hold is cut short or forged; its decoder
+// would only make the rest up, in memory and time out of proportion to the file.
+long long leastBytesFor(ByteView data, long long pixels, int channels) {
+    auto startsWith = [&](std::string_view magic) {
+        return data.size() >= magic.size() &&
+               std::equal(magic.begin(), magic.end(), data.begin(),
+                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    };
+    if (startsWith("P5") || startsWith("P6")) return pixels * channels;  // uncompressed, a byte per sample at least
+    if (startsWith("BM")) return pixels / 8;                             // uncompressed rows, a bit per pixel at least
+    if (startsWith("\x89PNG")) return pixels / (8 * 1032);               // rows of 1-bit pixels deflated 1032:1 at best
+    if (startsWith("\xFF\xD8")) return pixels / (64 * 8);                // a bit per block of 8 by 8 pixels at least
+    if (startsWith("GIF8")) return pixels / (4096 * 8 / 12);             // 4096 pixels per 12-bit code at most
+    if (startsWith("\x53\x80\xF6\x34")) return pixels / (65535 / 4);     // runs of 65535 pixels in 4 bytes at most
+    return pixels / (128 / 2);  // runs of 128 pixels in 2 bytes at most (PSD, HDR, TGA)
+}
+
+// ZXing's own weights, applied to the colour laid over white as a viewer shows it: a code drawn on a transparent
+// background stays readable.
+uint8_t luminanceOverWhite(const uint8_t* rgba) {
+    const unsigned alpha = rgba[3];
+    unsigned channel[3];
+    for (size_t i = 0; i < 3; ++i) channel[i] = (rgba[i] * alpha + 255 * (255 - alpha) + 127) / 255;
+    return static_cast<uint8_t>((306 * channel[0] + 601 * channel[1] + 117 * channel[2] + 0x200) >> 10);
+}
+
+struct Greyscale {
+    int width;
+    int height;
+    Bytes pixels;
+};
+
+// The image in grey, shrunk by the smallest whole factor that brings it within maxScanPixels: each grey pixel is the
+// mean of a square of source pixels (fewer at the right and bottom edges).
+Greyscale scannable(const uint8_t* rgba, int width, int height) {
+    auto shrunk = [](int length, int factor) { return (length + factor - 1) / factor; };
+    int factor = 1;
+    while (static_cast<long long>(shrunk(width, factor)) * shrunk(height, factor) > maxScanPixels) ++factor;
+    Greyscale grey{shrunk(width, factor), shrunk(height, factor), {}};
+    grey.pixels.resize(static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height));
+    std::vector<unsigned> sums(static_cast<size_t>(grey.width));
+    for (int top = 0; top < height; top += factor) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int bottom = std::min(height, top + factor);
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+            for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x / factor)] += luminanceOverWhite(row + x * 4);
+        }
+        uint8_t* out = grey.pixels.data() + static_cast<size_t>(top / factor) * static_cast<size_t>(grey.width);
+        for (int column = 0; column < grey.width; ++column) {
+            const int columns = std::min(width, (column + 1) * factor) - column * factor;
+            out[column] = static_cast<uint8_t>(sums[static_cast<size_t>(column)] / (columns * (bottom - top)));
         }
     }
-    return rgb;
+    return grey;
 }
 
 // Detection over `width` by `height` RGBA pixels, whether an Image holds them or the image reader's own buffer.
 std::vector<std::string> detect(const uint8_t* rgba, int width, int height) {
     std::vector<std::string> payloads;
     try {
-        Bytes rgb = overWhite(rgba, static_cast<size_t>(width) * static_cast<size_t>(height));
+        Greyscale grey = scannable(rgba, width, height);
         ZXing::DecodeHints hints;
         hints.setFormats(ZXing::BarcodeFormat::QRCode);
         hints.setTryHarder(true);
         hints.setTryRotate(true);
-        auto results = ZXing::ReadBarcodes(ZXing::ImageView(rgb.data(), width, height, ZXing::ImageFormat::RGB), hints);
+        auto results = ZXing::ReadBarcodes(
+            ZXing::ImageView(grey.pixels.data(), grey.width, grey.height, ZXing::ImageFormat::Lum), hints);
         for (const ZXing::Result& result : results) {
             if (!result.isValid()) continue;
             // A code holding raw binary data has no text payload.
@@ -62,12 +109,18 @@ std::vector<std::string> decode(ByteView data) {
     auto length = static_cast<int>(data.size());
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) return {};
-    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > maxImagePixels) return {};
+    // The reader decodes a channel of 16 bits or of floating point at its full width before it narrows it.
+    const long long bytesPerChannel = stbi_is_hdr_from_memory(bytes, length)      ? 4
+                                      : stbi_is_16_bit_from_memory(bytes, length) ? 2
+                                                                                  : 1;
+    const long long pixels = static_cast<long long>(width) * height;
+    if (width <= 0 || height <= 0 || pixels > maxImagePixels / bytesPerChannel) return {};
+    if (leastBytesFor(data, pixels, channels) > static_cast<long long>(data.size())) return {};
 
-    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
         stbi_load_from_memory(bytes, length, &width, &height, &channels, 4), &stbi_image_free);
-    if (!pixels) return {};
-    return detect(pixels.get(), width, height);
+    if (!decoded) return {};
+    return detect(decoded.get(), width, height);
 }
 
 }  // namespace drovane::QRCode

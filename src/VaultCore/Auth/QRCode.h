@@ -19,16 +19,22 @@ struct Image {
 };
 
 // The text payloads of the QR codes in the image, in the order the detector reports them. An image whose size does
-// not match its pixel buffer gives an empty list.
+// not match its pixel buffer gives an empty list. An image of more than maxScanPixels is scanned shrunk.
 std::vector<std::string> decode(const Image& image);
 
 // Reads the first image of an image file (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, PIC or PNM) and returns what
-// decode(image) returns for it; an empty list when the bytes are not such an image or it has more than
-// maxImagePixels pixels.
+// decode(image) returns for it; an empty list when the bytes are not such an image, when it has more than
+// maxImagePixels pixels (half as many with 16-bit channels, a quarter for HDR), or when it declares more pixels than
+// its bytes could describe in its format (a file cut short, or a forged size), which is refused before any pixel is
+// decoded.
 std::vector<std::string> decode(ByteView data);
 
-// Larger images are refused before their pixels are decoded, so that a small compressed file cannot claim
-// gigabytes of memory.
-constexpr long long maxImagePixels = 100'000'000;
+// Larger images are refused before their pixels are decoded, so that one import takes at most a few hundred
+// megabytes and a few seconds.
+constexpr long long maxImagePixels = 1LL << 25;
+
+// Images are scanned at most this large (about 2048 by 2048): a larger one is shrunk first, so that a scan takes
+// well under a second whatever the image's size.
+constexpr long long maxScanPixels = 1LL << 22;
 
 }  // namespace drovane::QRCode

@@ -31,10 +31,13 @@ bool allowedOn(const std::string& scheme, const std::string& host, const ItemOve
     return isLocalDevelopmentHost(host) || hasInsecureAddressFor(item, host);
 }
 
-// The page's host in the form hosts are compared in; absent when the address has none.
+// The page's host in the form hosts are compared in; absent when the address has none, or when that form is
+// longer than DNS allows.
 std::optional<std::string> comparablePageHost(const URL& page) {
     if (page.host.empty()) return std::nullopt;
-    return IDNA::comparableHost(page.host);
+    std::string host = IDNA::comparableHost(page.host);
+    if (DomainMatcher::longerThanDNSAllows(host)) return std::nullopt;
+    return host;
 }
 
 // 2 for a host equal to the page's, 1 for one of the page's site, 0 for none.
@@ -52,7 +55,7 @@ int score(const ItemOverview& item, const std::string& host, const std::string& 
 }  // namespace
 
 std::optional<std::string> pageHost(const URL& page) {
-    if (page.host.empty()) return std::nullopt;
+    if (page.host.empty() || DomainMatcher::longerThanDNSAllows(page.host)) return std::nullopt;
     return CanonicalText::lowercased(page.host);
 }
 

@@ -14,7 +14,8 @@
 
 namespace drovane::BrowserMatch {
 
-// The page's host, lower case; absent when the address has none.
+// The page's host, lower case; absent when the address has none, or one longer than DNS allows
+// (DomainMatcher::maxHostLength characters), so that nothing is ever offered on such a page.
 std::optional<std::string> pageHost(const URL& page);
 
 // Whether the item may be offered on a page of this scheme and host: always on https; on plain http only for local

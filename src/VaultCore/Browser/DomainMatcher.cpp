@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Browser/PublicSuffixList.h"
@@ -41,10 +42,22 @@ Labels labels(std::string_view host) {
     return result;
 }
 
+// Unicode characters: every byte that does not continue a UTF-8 sequence starts one.
+size_t characterCount(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 bool isIPAddress(std::string_view text) {
     std::string address(text);
     unsigned char buffer[sizeof(struct in6_addr)];
     return inet_pton(AF_INET, address.c_str(), buffer) == 1 || inet_pton(AF_INET6, address.c_str(), buffer) == 1;
+}
+
+// Whether the host has a public suffix to look for: two labels or more, not an IP address, and no longer than DNS
+// allows. Longer hosts are never matched, since each candidate suffix is hashed whole and matching would cost time
+// in the square of the label count.
+bool matchable(const Labels& host) {
+    return host.count() >= 2 && characterCount(host.text) <= DomainMatcher::maxHostLength && !isIPAddress(host.text);
 }
 
 // The index of the first label of the public suffix among at least two labels; absent when an exception rule
@@ -87,9 +100,13 @@ const DomainMatcher& DomainMatcher::shared() {
     return matcher;
 }
 
+bool DomainMatcher::longerThanDNSAllows(std::string_view host) {
+    return characterCount(labels(host).text) > maxHostLength;
+}
+
 std::optional<std::string> DomainMatcher::publicSuffix(std::string_view host) const {
     Labels hostLabels = labels(host);
-    if (hostLabels.count() < 2 || isIPAddress(hostLabels.text)) return std::nullopt;
+    if (!matchable(hostLabels)) return std::nullopt;
     auto start = suffixStart(*this, hostLabels);
     if (!start) return std::nullopt;
     return std::string(hostLabels.from(*start));
@@ -97,7 +114,7 @@ std::optional<std::string> DomainMatcher::publicSuffix(std::string_view host) co
 
 std::string DomainMatcher::registrableDomain(std::string_view host) const {
     Labels hostLabels = labels(host);
-    if (hostLabels.count() < 2 || isIPAddress(hostLabels.text)) return hostLabels.text;
+    if (!matchable(hostLabels)) return hostLabels.text;
     auto start = suffixStart(*this, hostLabels);
     if (!start || *start == 0) return hostLabels.text;
     return std::string(hostLabels.from(*start - 1));

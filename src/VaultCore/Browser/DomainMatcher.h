@@ -5,7 +5,8 @@
 //
 // Hosts are compared as lower-cased text; Unicode and punycode forms are not converted into each other. The shared
 // matcher therefore carries both forms of every internationalised rule, since browsers report hosts in punycode.
-// No query fails: a host that is empty, a single label or an IP address simply has no public suffix.
+// No query fails: a host that is empty, a single label or an IP address simply has no public suffix, and neither
+// has one longer than DNS allows (maxHostLength characters), which is never matched against the rules.
 // A matcher is immutable: safe to use from any number of threads.
 
 #include <cstddef>
@@ -24,6 +25,11 @@ class DomainMatcher {
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     using RuleSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+    // The most characters of a DNS name in text form, without a trailing dot.
+    static constexpr size_t maxHostLength = 253;
+    // Whether the host, lower-cased and trimmed of empty labels, has more characters than DNS allows.
+    static bool longerThanDNSAllows(std::string_view host);
 
     // Parses a text in Public Suffix List syntax. Never fails; an empty or comment-only text gives an empty matcher.
     explicit DomainMatcher(std::string_view rules);

@@ -181,10 +181,18 @@ bool writeAll(int fd, ByteView data) {
         const size_t remaining = data.size() - offset;
         ssize_t written = ::send(fd, start, remaining, MSG_NOSIGNAL);
         if (written < 0 && errno == ENOTSOCK) written = ::write(fd, start, remaining);
+        if (written < 0 && errno == EINTR) continue;  // nothing was written; the connection is fine
         if (written <= 0) return false;
         offset += static_cast<size_t>(written);
     }
     return true;
+}
+
+ssize_t readSome(int fd, std::span<uint8_t> into) {
+    for (;;) {
+        ssize_t count = ::read(fd, into.data(), into.size());
+        if (count >= 0 || errno != EINTR) return count;
+    }
 }
 
 }  // namespace drovane::UnixSocket

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "Bytes.h"
@@ -48,9 +49,13 @@ std::optional<std::string> executablePath(pid_t pid);
 // The parent process id from /proc/PID/stat; nullopt when it cannot be read.
 std::optional<pid_t> parentPID(pid_t pid);
 
-// Writes every byte, repeating partial writes; false as soon as a write returns 0 or less (no retry). Empty input
-// returns true without writing. On a socket a gone peer only fails the write; other descriptors (pipes) are
-// written with write(2), where SIGPIPE is the process's own business.
+// Writes every byte, repeating partial writes and writes a signal interrupted; false as soon as a write fails
+// otherwise or returns 0. Empty input returns true without writing. On a socket a gone peer only fails the write;
+// other descriptors (pipes) are written with write(2), where SIGPIPE is the process's own business.
 bool writeAll(int fd, ByteView data);
+
+// One read(2) of at most `into.size()` bytes, repeated when a signal interrupts it: the count read, 0 at the end of
+// the stream, -1 on failure (errno set).
+ssize_t readSome(int fd, std::span<uint8_t> into);
 
 }  // namespace drovane::UnixSocket

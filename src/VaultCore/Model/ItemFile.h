@@ -22,9 +22,9 @@ namespace drovane::ItemFile {
 inline const std::string fileExtension = "vitem";
 
 // The file's bytes. The header takes the overview's id and updatedAt; `deleted` and the absence of details
-// (`details` null) are independent. Throws VaultError::cryptoFailure for a subkey that is not 32 bytes,
-// JSONCoding::Error for an overview or details that cannot be written as JSON (a time out of range, text that is
-// not UTF-8), VaultError::corruptItemData for a box too long for its 32-bit length.
+// (`details` null) are independent. Throws VaultError::cryptoFailure for a subkey that is not 32 bytes, and
+// VaultError::corruptItemData for an overview or details that cannot be written (a time out of range, text that is
+// not UTF-8, a box too long for its 32-bit length).
 // The plain JSON of the details is wiped once it is sealed.
 Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t version, bool deleted,
              const VaultKeys& keys);

@@ -11,13 +11,7 @@ Bytes encode(const JSON& value) {
     return data;
 }
 
-JSON decode(ByteView bytes) {
-    try {
-        return JSON::parse(bytes.begin(), bytes.end());
-    } catch (const JSON::exception& e) {
-        throw Error(std::string("invalid JSON: ") + e.what());
-    }
-}
+JSON decode(ByteView bytes) { return parse<JSON>(bytes); }
 
 JSON timestamp(Timestamp seconds) {
     auto ms = millisecondsSince1970(seconds);

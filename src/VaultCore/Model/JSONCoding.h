@@ -20,10 +20,17 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Containers nested deeper than this are refused when JSON is parsed: copying, printing, converting and wiping a
+// tree recurse once per level, so a deeper document from outside could overflow the stack.
+constexpr size_t maxNestingDepth = 512;
+
 // Compact text with sorted keys. Throws on text that is not valid UTF-8.
 Bytes encode(const JSON& value);
-// Any valid JSON; throws Error otherwise.
+// Any valid JSON nested at most maxNestingDepth deep; throws Error otherwise.
 JSON decode(ByteView bytes);
+// decode() into any nlohmann JSON type (one with its own allocator, for instance).
+template <class BasicJSON>
+BasicJSON parse(ByteView bytes);
 
 JSON timestamp(Timestamp seconds);
 JSON bytes(ByteView data);
@@ -46,5 +53,47 @@ void wipeStrings(JSON& value);
 // null member.
 const JSON& required(const JSON& object, const char* key);
 const JSON* optional(const JSON& object, const char* key);
+
+namespace detail {
+
+// nlohmann's own tree builder, stopped at the first container one level too deep. The parser itself keeps its
+// state on the heap, so only the walks over the finished tree need the bound.
+template <class BasicJSON>
+class NestingLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<BasicJSON> {
+    using Builder = nlohmann::detail::json_sax_dom_parser<BasicJSON>;
+
+  public:
+    explicit NestingLimitedBuilder(BasicJSON& root) : Builder(root, true) {}
+    bool start_object(std::size_t size) { return ++depth_ <= maxNestingDepth && Builder::start_object(size); }
+    bool start_array(std::size_t size) { return ++depth_ <= maxNestingDepth && Builder::start_array(size); }
+    bool end_object() {
+        --depth_;
+        return Builder::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return Builder::end_array();
+    }
+
+  private:
+    size_t depth_ = 0;
+};
+
+}  // namespace detail
+
+template <class BasicJSON>
+BasicJSON parse(ByteView bytes) {
+    BasicJSON root;
+    detail::NestingLimitedBuilder<BasicJSON> builder(root);
+    try {
+        // nlohmann's JSON parser with our builder (its sax_parse would also instantiate the binary formats).
+        auto input = nlohmann::detail::input_adapter(bytes.begin(), bytes.end());
+        nlohmann::detail::parser<BasicJSON, decltype(input)> parser(std::move(input));
+        if (parser.sax_parse(&builder, true)) return root;
+    } catch (const typename BasicJSON::exception& e) {
+        throw Error(std::string("invalid JSON: ") + e.what());
+    }
+    throw Error("invalid JSON: nested deeper than " + std::to_string(maxNestingDepth) + " levels");
+}
 
 }  // namespace drovane::JSONCoding

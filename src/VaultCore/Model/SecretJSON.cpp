@@ -72,12 +72,6 @@ SecureBytes encode(const JSON& value) {
     return SecureBytes(asBytes(std::string_view(text.data(), text.size())));
 }
 
-JSON decode(ByteView text) {
-    try {
-        return converted<JSON>(WipingJSON::parse(text.begin(), text.end()));
-    } catch (const WipingJSON::exception& e) {
-        throw JSONCoding::Error(std::string("invalid JSON: ") + e.what());
-    }
-}
+JSON decode(ByteView text) { return converted<JSON>(JSONCoding::parse<WipingJSON>(text)); }
 
 }  // namespace drovane::SecretJSON

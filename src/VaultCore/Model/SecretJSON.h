@@ -12,8 +12,9 @@ namespace drovane::SecretJSON {
 // The compact text with sorted keys, in guarded memory. Throws JSONCoding::Error (or nlohmann's own exception) for
 // text that is not valid UTF-8. The caller wipes its tree (JSONCoding::wipeStrings) when done with it.
 SecureBytes encode(const JSONCoding::JSON& value);
-// The parsed tree; throws JSONCoding::Error for anything that is not JSON. The tree's strings are ordinary memory
-// of their exact size: the caller wipes them (JSONCoding::wipeStrings) once it has read them.
+// The parsed tree; throws JSONCoding::Error for anything that is not JSON or nests deeper than
+// JSONCoding::maxNestingDepth. The tree's strings are ordinary memory of their exact size: the caller wipes them
+// (JSONCoding::wipeStrings) once it has read them.
 JSONCoding::JSON decode(ByteView text);
 
 }  // namespace drovane::SecretJSON

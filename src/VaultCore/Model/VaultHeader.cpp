@@ -12,6 +12,12 @@ VaultHeader::VaultHeader(UUID vaultID, Timestamp createdAt, std::optional<Timest
       updatedAt(millisecondPrecision(updatedAt.value_or(createdAt))),
       slots(std::move(slots)) {}
 
+std::optional<KeySlot> VaultHeader::firstPasswordSlot() const {
+    for (const KeySlot& slot : slots)
+        if (slot.isPassword()) return slot;
+    return std::nullopt;
+}
+
 Bytes VaultHeader::encoded() const { return JSONCoding::encode(toJSON()); }
 
 VaultHeader VaultHeader::decode(ByteView data) {

@@ -14,6 +14,10 @@
 #include "Model/Timestamp.h"
 #include "UUID.h"
 
+// Qt programs that include this header after Qt's own define `slots` as a macro; it must not rewrite the member.
+#pragma push_macro("slots")
+#undef slots
+
 namespace drovane {
 
 struct VaultHeader {
@@ -36,6 +40,9 @@ struct VaultHeader {
     // "createdAt"; times are kept as stored.
     static VaultHeader decode(ByteView data);
 
+    // The first password slot (Touch ID slots are skipped), or nullopt when there is none.
+    std::optional<KeySlot> firstPasswordSlot() const;
+
     bool operator==(const VaultHeader&) const = default;
 
     JSONCoding::JSON toJSON() const;
@@ -43,3 +50,5 @@ struct VaultHeader {
 };
 
 }  // namespace drovane
+
+#pragma pop_macro("slots")

@@ -17,6 +17,12 @@ class FileDescriptor {
 
     int get() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
+    // Closes the descriptor now and answers whether close() succeeded (errno says why not); holds nothing after.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
     // Closes the descriptor held and takes `fd` in its place.
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);

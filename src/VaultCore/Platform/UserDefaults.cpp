@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "AppIdentity.h"
+#include "Model/JSONCoding.h"
 #include "Store/AtomicFile.h"
 #include "VaultError.h"
 
@@ -138,7 +139,12 @@ UserDefaults::Load UserDefaults::reloadLocked() const {
     stored_ = json::object();
     std::optional<std::string> contents = readFile(file_);
     if (!contents) return errno == ENOENT ? Load::missing : Load::unreadable;
-    json parsed = json::parse(*contents, nullptr, false);
+    json parsed;
+    try {
+        parsed = JSONCoding::parse<json>(asBytes(*contents));
+    } catch (const JSONCoding::Error&) {
+        return Load::corrupt;
+    }
     if (!parsed.is_object()) return Load::corrupt;
     stored_ = std::move(parsed);
     return Load::ok;

@@ -5,8 +5,8 @@
 // Reads answer from the file's values, then from the registered defaults (kept in memory only, never written).
 // The file is re-read whenever it changed on disk since the last read, so a change made by another process shows.
 // Every change re-reads the file first and writes the whole object back, so it keeps the other keys as they are on
-// disk. A file that is not a JSON object reads as empty; the first change moves it aside to "<file>.corrupt" rather
-// than overwrite it.
+// disk. A file that is not a JSON object, or nests deeper than JSONCoding::maxNestingDepth, reads as empty; the first
+// change moves it aside to "<file>.corrupt" rather than overwrite it.
 //
 // Thread-safe: every member may be called from any thread. Changes from two processes at the same moment are not
 // merged; the last write wins.

@@ -40,6 +40,21 @@ std::optional<UUID> itemIDFromFileName(const std::string& name) {
 
 std::string itemFileName(const UUID& id) { return id.uuidString() + itemExtension; }
 
+// Whether `name`, an item file name that spells `id` in another case than the canonical upper-case name, is the
+// item's file. File names compare as UUIDs, so it is: it takes the canonical name, which every operation by ID uses,
+// unless another file holds that name already (that one is then the item's file, and this a stray copy). On a file
+// system that ignores case the two names are one file.
+bool adoptUnderCanonicalName(const fs::path& items, const std::string& name, const UUID& id) {
+    const fs::path listed = items / name, canonical = items / itemFileName(id);
+    struct stat canonicalStatus {};
+    struct stat listedStatus {};
+    if (::lstat(canonical.c_str(), &canonicalStatus) == 0)
+        return ::lstat(listed.c_str(), &listedStatus) == 0 && listedStatus.st_dev == canonicalStatus.st_dev &&
+               listedStatus.st_ino == canonicalStatus.st_ino;
+    ::rename(listed.c_str(), canonical.c_str());  // if this fails, the file cannot be read by its ID: it is corrupt
+    return true;
+}
+
 bool isValidLocalSecretName(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
     return std::all_of(name.begin(), name.end(),
@@ -209,11 +224,7 @@ void VaultStore::unlock(const SecureBytes& password) {
     std::optional<KeySlot> slot;
     {
         std::lock_guard guard(snapshotMutex_);
-        for (const auto& s : header_.slots)
-            if (s.isPassword()) {
-                slot = s;
-                break;
-            }
+        slot = header_.firstPasswordSlot();
     }
     try {
         if (!slot) throw VaultError::corruptHeader();
@@ -384,6 +395,7 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
     for (const std::string& name : VaultFiles::list(itemsURL())) {
         auto id = itemIDFromFileName(name);
         if (!id) continue;
+        if (name != itemFileName(*id) && !adoptUnderCanonicalName(itemsURL(), name, *id)) continue;
         seen.insert(*id);
         std::optional<ItemFile::DecodedOverview> decoded;
         try {
@@ -545,7 +557,13 @@ SyncState VaultStore::loadSyncState() {
 
 void VaultStore::saveSyncState(const SyncState& state) {
     std::lock_guard guard(mutex_);
-    AtomicFile::write(JSONCoding::encode(state.toJSON()), url_ / syncStateFileName);
+    Bytes encoded;
+    try {
+        encoded = JSONCoding::encode(state.toJSON());
+    } catch (const std::exception& e) {  // a time out of range, or remote text (an ETag, a path) that is not UTF-8
+        throw VaultError::io(std::string("sync.json cannot be written (") + e.what() + ")");
+    }
+    AtomicFile::write(encoded, url_ / syncStateFileName);
 }
 
 // MARK: - Raw exchange with a remote copy

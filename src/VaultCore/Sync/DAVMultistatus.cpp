@@ -2,10 +2,10 @@
 
 #include <pugixml.hpp>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "Sync/SyncError.h"
-#include "Unicode.h"
 
 namespace drovane::DAVMultistatus {
 
@@ -15,13 +15,14 @@ constexpr std::string_view davNamespace = "DAV:";
 
 // Walks the document in order, as a stream of element starts, character data and element ends would arrive,
 // resolving each element's namespace from the xmlns declarations in scope. Iterative, so that no nesting depth
-// can exhaust the stack.
+// can exhaust the stack, and linear in the size of the document: a prefix is looked up in its own stack of
+// bindings, and the trimmed text an element end reads is tracked as the text grows and copied out at most once.
 class Reader {
   public:
     std::vector<Entry> entries;
 
     void read(const pugi::xml_node& root) {
-        bindings_.emplace_back("xml", "http://www.w3.org/XML/1998/namespace");
+        bindings_["xml"].push_back("http://www.w3.org/XML/1998/namespace");
         pugi::xml_node node = root;
         enter(node);
         pugi::xml_node next = node.first_child();
@@ -33,7 +34,7 @@ class Reader {
                     next = node.first_child();
                     continue;
                 }
-                if (next.type() == pugi::node_pcdata || next.type() == pugi::node_cdata) text_ += next.value();
+                if (next.type() == pugi::node_pcdata || next.type() == pugi::node_cdata) appendText(next.value());
                 next = next.next_sibling();
                 continue;
             }
@@ -46,28 +47,34 @@ class Reader {
 
   private:
     struct Open {
-        size_t bindings;  // bindings in scope before this element's own declarations
+        size_t declarations;  // how many prefixes this element bound
         bool inDAV;
         std::string local;
     };
+    // A part of text_ (offsets, so that it stays valid while the text grows).
+    struct Span {
+        size_t start = 0;
+        size_t end = 0;
+    };
 
     void enter(const pugi::xml_node& node) {
-        const size_t mark = bindings_.size();
+        size_t declarations = 0;
         for (const pugi::xml_attribute& attribute : node.attributes()) {
             std::string_view name = attribute.name();
-            if (name == "xmlns")
-                bindings_.emplace_back("", attribute.value());
-            else if (name.substr(0, 6) == "xmlns:")
-                bindings_.emplace_back(std::string(name.substr(6)), attribute.value());
+            if (name != "xmlns" && name.substr(0, 6) != "xmlns:") continue;
+            std::string prefix(name.size() > 5 ? name.substr(6) : std::string_view());
+            bindings_[prefix].push_back(attribute.value());
+            declared_.push_back(std::move(prefix));
+            ++declarations;
         }
         std::string_view qualified = node.name();
         size_t colon = qualified.find(':');
         std::string_view prefix = colon == std::string_view::npos ? "" : qualified.substr(0, colon);
         std::string_view local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
         const std::string* uri = lookUp(prefix);
-        Open open{mark, uri && *uri == davNamespace, std::string(local)};
+        Open open{declarations, uri && *uri == davNamespace, std::string(local)};
 
-        text_.clear();
+        clearText();
         if (open.inDAV) start(open.local);
         open_.push_back(std::move(open));
     }
@@ -76,13 +83,42 @@ class Reader {
         Open open = std::move(open_.back());
         open_.pop_back();
         if (open.inDAV) end(open.local);
-        bindings_.resize(open.bindings);
+        for (size_t i = 0; i < open.declarations; ++i) {
+            bindings_[declared_.back()].pop_back();
+            declared_.pop_back();
+        }
     }
 
     const std::string* lookUp(std::string_view prefix) const {
-        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-            if (it->first == prefix) return &it->second;
-        return nullptr;
+        auto found = bindings_.find(std::string(prefix));
+        if (found == bindings_.end() || found->second.empty()) return nullptr;
+        return &found->second.back();
+    }
+
+    void appendText(std::string_view more) {
+        for (size_t i = 0; i < more.size(); ++i) {
+            if (isSpace(more[i])) continue;
+            if (!anyText_) trimmed_.start = text_.size() + i;
+            trimmed_.end = text_.size() + i + 1;
+            anyText_ = true;
+        }
+        text_ += more;
+    }
+
+    void clearText() {
+        copyPending();
+        text_.clear();
+        trimmed_ = Span{};
+        anyText_ = false;
+    }
+
+    // What element ends assigned is copied out of the text before it changes, and only then.
+    void copyPending() {
+        if (!current_) return;
+        if (pendingHref_) current_->href = text_.substr(pendingHref_->start, pendingHref_->end - pendingHref_->start);
+        if (pendingETag_) current_->etag = text_.substr(pendingETag_->start, pendingETag_->end - pendingETag_->start);
+        pendingHref_.reset();
+        pendingETag_.reset();
     }
 
     void start(std::string_view local) {
@@ -95,19 +131,27 @@ class Reader {
     void end(std::string_view local) {
         if (!current_) return;
         if (local == "href") {
-            if (current_->href.empty()) current_->href = Unicode::asciiTrimmed(text_);
+            // The first href with text wins; an empty one leaves room for the next.
+            if (current_->href.empty() && !pendingHref_ && anyText_) pendingHref_ = trimmed_;
         } else if (local == "getetag") {
-            current_->etag = Unicode::asciiTrimmed(text_);
+            pendingETag_ = trimmed_;  // the last one wins; an empty one gives an empty ETag
         } else if (local == "response") {
+            copyPending();
             entries.push_back(std::move(*current_));
             current_.reset();
         }
     }
 
-    std::vector<std::pair<std::string, std::string>> bindings_;
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    std::unordered_map<std::string, std::vector<std::string>> bindings_;  // prefix -> URIs, innermost last
+    std::vector<std::string> declared_;  // the prefixes the open elements bound, in document order
     std::vector<Open> open_;
     std::optional<Entry> current_;
-    std::string text_;
+    std::optional<Span> pendingHref_, pendingETag_;
+    std::string text_;  // character data since the last element start
+    Span trimmed_;      // text_ without white space at either end
+    bool anyText_ = false;
 };
 
 }  // namespace

@@ -39,7 +39,7 @@ struct HTTPSession::Shared {
     static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<Shared*>(self)->locks.at(data).unlock(); }
 };
 
-HTTPSession::HTTPSession() : shared_(std::make_unique<Shared>()) {
+HTTPSession::HTTPSession(Options options) : options_(std::move(options)), shared_(std::make_unique<Shared>()) {
     ensureCurlInitialized();
     shared_->handle = curl_share_init();
     if (!shared_->handle) return;  // each request then runs on its own connection
@@ -89,7 +89,9 @@ struct Transfer {
     Bytes body;
     HTTPResponse response;
     bool tooLarge = false;
-    bool expectsBody = true;  // false for HEAD, whose declared length describes a body that never comes
+    bool expectsBody = true;       // false for HEAD, whose declared length describes a body that never comes
+    HTTPBodySink* sink = nullptr;  // takes the body instead of `body`, with no cap of ours
+    std::exception_ptr sinkError;  // what the sink threw; curl's callbacks must not let it through
 
     static size_t readBody(char* buffer, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
@@ -124,6 +126,12 @@ struct Transfer {
     // The head of the final answer is in: refuse a declared length over the cap before any body is read. A HEAD
     // answer declares the length of a body that never comes, so any length is fine there.
     size_t finishHead(size_t n) {
+        if (sink) {
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            response.status = static_cast<int>(status);
+            return passToSink([&] { sink->begin(response); }) ? n : 0;
+        }
         if (!expectsBody) return n;
         curl_off_t declared = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
@@ -138,6 +146,10 @@ struct Transfer {
     static size_t onBody(char* buffer, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t n = size * count;
+        if (t->sink) {
+            auto piece = ByteView(reinterpret_cast<const uint8_t*>(buffer), n);
+            return t->passToSink([&] { t->sink->write(piece); }) ? n : 0;
+        }
         if (t->body.size() + n > HTTPClient::maximumBodySize) {
             t->tooLarge = true;
             return 0;
@@ -145,19 +157,37 @@ struct Transfer {
         t->body.insert(t->body.end(), buffer, buffer + n);
         return n;
     }
+
+    // Runs a call of the sink; false (and the exception kept) when it threw.
+    template <typename Call>
+    bool passToSink(Call call) {
+        try {
+            call();
+            return true;
+        } catch (...) {
+            sinkError = std::current_exception();
+            return false;
+        }
+    }
 };
 
 struct CurlHandle {
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
+    curl_slist* connectTo = nullptr;
     ~CurlHandle() {
         // Header lines may carry credentials (Authorization): wipe curl's copies before they are freed.
         for (curl_slist* node = headers; node; node = node->next) sodium_memzero(node->data, std::strlen(node->data));
         curl_slist_free_all(headers);
+        curl_slist_free_all(connectTo);
         if (curl) curl_easy_cleanup(curl);
     }
-    void addHeader(const std::string& line) {
-        if (curl_slist* list = curl_slist_append(headers, line.c_str())) headers = list;
+    void addHeader(const std::string& line) { append(headers, line); }
+    void addConnectTo(const std::string& entry) { append(connectTo, entry); }
+
+  private:
+    static void append(curl_slist*& list, const std::string& entry) {
+        if (curl_slist* longer = curl_slist_append(list, entry.c_str())) list = longer;
     }
 };
 
@@ -174,19 +204,18 @@ bool hasHeader(const HTTPRequest& request, std::string_view name) {
                        [&](const auto& header) { return Unicode::asciiLowercased(header.first) == wanted; });
 }
 
-}  // namespace
-
-std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) const {
+// Runs one request on `session`; the body goes where `transfer` says. Throws as HTTPClient::send says.
+HTTPResponse perform(const HTTPSession& session, const std::string& category, const HTTPRequest& request,
+                     Transfer& transfer) {
     const std::string label = logLabel(request);
     auto networkError = [&](const std::string& description) {
-        SyncLog::write(SyncLog::Level::error, category_, label + " \u2192 network error " + description);
+        SyncLog::write(SyncLog::Level::error, category, label + " \u2192 network error " + description);
         return SyncError::network(description);
     };
 
     CurlHandle handle;
     if (!handle.curl) throw networkError("could not start a request");
     CURL* curl = handle.curl;
-    Transfer transfer;
     transfer.curl = curl;
     char errorText[CURL_ERROR_SIZE] = {0};
 
@@ -195,13 +224,17 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    if (session_->shared().handle) curl_easy_setopt(curl, CURLOPT_SHARE, session_->shared().handle);
+    if (session.shared().handle) curl_easy_setopt(curl, CURLOPT_SHARE, session.shared().handle);
+    if (!session.options().caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, session.options().caFile.c_str());
+    for (const std::string& entry : session.options().connectTo) handle.addConnectTo(entry);
+    if (handle.connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, handle.connectTo);
     // An idle limit for each request, an overall limit for the whole transfer.
     const long idle = std::max(1L, static_cast<long>(request.timeout));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, idle);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idle);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, HTTPSession::resourceTimeoutSeconds);
+    if (request.totalTimeout > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.totalTimeout * 1000)));
 
     if (request.method == "HEAD") {
         transfer.expectsBody = false;
@@ -219,7 +252,7 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
 
     for (const auto& [name, value] : request.headers)
         handle.addHeader(value.empty() ? name + ";" : name + ": " + value);
-    // Headers curl would add by itself; the store sends exactly what it built.
+    // Headers curl would add by itself; the caller sends exactly what it built.
     for (const char* own : {"Accept", "Expect", "Content-Type", "Transfer-Encoding"})
         if (!hasHeader(request, own)) handle.addHeader(std::string(own) + ":");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
@@ -232,6 +265,7 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
     CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
     if (transfer.tooLarge) throw SyncError::remote(static_cast<int>(status), tooLargeMessage);
     if (code != CURLE_OK) {
         // The peer answered, but not in HTTP (no status line: curl reports a refused HTTP/0.9 or a weird reply).
@@ -246,9 +280,23 @@ std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) cons
     if (status < 100 || status > 999) throw SyncError::network("not an HTTP response");
 
     transfer.response.status = static_cast<int>(status);
-    SyncLog::write(status < 400 ? SyncLog::Level::info : SyncLog::Level::error, category_,
+    SyncLog::write(status < 400 ? SyncLog::Level::info : SyncLog::Level::error, category,
                    label + " \u2192 " + std::to_string(status));
-    return {std::move(transfer.body), std::move(transfer.response)};
+    return std::move(transfer.response);
+}
+
+}  // namespace
+
+std::pair<Bytes, HTTPResponse> HTTPClient::send(const HTTPRequest& request) const {
+    Transfer transfer;
+    HTTPResponse response = perform(*session_, category_, request, transfer);
+    return {std::move(transfer.body), std::move(response)};
+}
+
+HTTPResponse HTTPClient::send(const HTTPRequest& request, HTTPBodySink& sink) const {
+    Transfer transfer;
+    transfer.sink = &sink;
+    return perform(*session_, category_, request, transfer);
 }
 
 namespace {

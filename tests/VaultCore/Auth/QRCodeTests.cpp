@@ -116,3 +116,59 @@ TEST(QRCode, GivesNothingForImagesWithoutCodesAndForOtherBytes) {
     EXPECT_EQ(QRCode::decode(image), std::vector<std::string>{});
     EXPECT_EQ(QRCode::decode(QRCode::Image{}), std::vector<std::string>{});
 }
+
+// A binary PGM of the image's grey levels, declaring `declaredHeight` rows whatever the pixels hold.
+Bytes pgm(const QRCode::Image& image, int declaredHeight) {
+    Bytes file = toBytes("P5 " + std::to_string(image.width) + " " + std::to_string(declaredHeight) + " 255\n");
+    for (size_t i = 0; i < image.rgba.size(); i += 4) file.push_back(image.rgba[i]);
+    return file;
+}
+
+TEST(QRCode, RefusesAFileThatDeclaresMorePixelsThanItsBytesHold) {
+    test::TempDir folder;
+    const std::string link = "otpauth://totp/A?secret=JBSWY3DPEHPK3PXP";
+    auto code = load(qrencodePNG(folder, link));
+    EXPECT_EQ(QRCode::decode(ByteView(pgm(code, code.height))), std::vector<std::string>{link});
+    // The same rows under a header claiming a few more: the reader would make up the missing ones, and the code
+    // would still be found above them. Nothing is decoded from a file cut short.
+    EXPECT_EQ(QRCode::decode(ByteView(pgm(code, code.height + 4))), std::vector<std::string>{});
+}
+
+TEST(QRCode, RefusesTinyFilesDeclaringHugeImagesInEveryFormat) {
+    auto bigEndian = [](uint32_t value) {
+        return Bytes{uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    };
+    auto littleEndian16 = [](uint16_t value) { return Bytes{uint8_t(value), uint8_t(value >> 8)}; };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    // PNG: a 10,000 by 10,000 grey header, then a data chunk whose length runs far past the end of the file.
+    Bytes png =
+        join({toBytes("\x89PNG\r\n\x1a\n"), bigEndian(13), toBytes("IHDR"), bigEndian(10'000), bigEndian(10'000),
+              Bytes{8, 0, 0, 0, 0}, bigEndian(0), bigEndian(0x3FFFFFFF), toBytes("IDATx\x9c")});
+    // BMP: a 10,000 by 10,000 header at 24 bits a pixel with no pixels behind it.
+    Bytes bmp = join({toBytes("BM"), Bytes(8, 0), Bytes{54, 0, 0, 0, 40, 0, 0, 0}, Bytes{0x10, 0x27, 0, 0},
+                      Bytes{0x10, 0x27, 0, 0}, Bytes{1, 0, 24, 0}, Bytes(24, 0)});
+    // GIF: a 10,000 by 10,000 screen with a frame of one pixel.
+    Bytes gif = join({toBytes("GIF89a"), littleEndian16(10'000), littleEndian16(10'000), Bytes{0x80, 0, 0}, Bytes(6, 0),
+                      toBytes(","), Bytes(4, 0), littleEndian16(1), littleEndian16(1), Bytes{0, 2, 2, 0x44, 1, 0},
+                      toBytes(";")});
+    // JPEG: a baseline frame header of 10,000 by 10,000 pixels and nothing after it.
+    Bytes jpeg = join({Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8}, Bytes{0x27, 0x10, 0x27, 0x10}, Bytes{1, 1, 0x11, 0}});
+    for (const Bytes& bytes : {toBytes("P5 10000 10000 255\n"), toBytes("P6 10000 10000 255\n"), png, bmp, gif, jpeg})
+        EXPECT_EQ(QRCode::decode(ByteView(bytes)), std::vector<std::string>{}) << toString(ByteView(bytes).first(4));
+}
+
+TEST(QRCode, FindsACodeInAnImageTooLargeToScanWhole) {
+    test::TempDir folder;
+    const std::string link = "otpauth://totp/Big:screen?secret=JBSWY3DPEHPK3PXP";
+    auto path = folder / "code.png";
+    ASSERT_EQ(test::runProgram({"qrencode", "-s", "8", "-o", path.string(), link}).exitStatus, 0);
+    auto code = load(test::readBytes(path));
+    auto screen = blank(3840, 2160);  // about twice maxScanPixels: scanned at half the size
+    ASSERT_GT(static_cast<long long>(screen.width) * screen.height, QRCode::maxScanPixels);
+    paste(screen, code, 2900, 1500);
+    EXPECT_EQ(QRCode::decode(screen), std::vector<std::string>{link});
+}

@@ -4,9 +4,11 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +171,108 @@ TEST(UnixSocket, WriteAllToGonePeerFailsWithoutSignal) {
     // The default SIGPIPE disposition would end this test process here.
     EXPECT_FALSE(UnixSocket::writeAll(pair[0], toBytes("anyone there?")));
     ::close(pair[0]);
+}
+
+// Interruptions by a signal whose handler was installed without SA_RESTART, as a program with such a handler (or a
+// debugger stopping it) sees them: the blocking call in progress fails with EINTR.
+std::atomic<int> interruptions{0};
+extern "C" void countInterruption(int) { interruptions.fetch_add(1); }
+
+class InterruptingSignal {
+  public:
+    InterruptingSignal() {
+        struct sigaction action {};
+        action.sa_handler = countInterruption;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGUSR1, &action, &previous_);
+    }
+    ~InterruptingSignal() { ::sigaction(SIGUSR1, &previous_, nullptr); }
+
+    // Waits until `worker` (whose kernel id is `tid`) blocks in `syscall`, interrupts it once, and waits until the
+    // handler ran and the worker is blocked in that call again or has finished (`done`).
+    void interrupt(std::thread& worker, const std::atomic<pid_t>& tid, long syscall, const std::atomic<bool>& done) {
+        ASSERT_TRUE(waitUntil([&] { return blockedIn(tid) == syscall; })) << "the call never blocked";
+        const int before = interruptions.load();
+        ::pthread_kill(worker.native_handle(), SIGUSR1);
+        ASSERT_TRUE(waitUntil([&] { return interruptions.load() > before; }));
+        ASSERT_TRUE(waitUntil([&] { return done.load() || blockedIn(tid) == syscall; }));
+    }
+
+  private:
+    // The number of the system call the thread is blocked in; -1 while it runs or once it has ended.
+    static long blockedIn(pid_t tid) {
+        std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+        long number = -1;
+        return file >> number ? number : -1;
+    }
+    template <class Condition>
+    static bool waitUntil(Condition condition) {
+        for (int attempt = 0; attempt < 10'000; ++attempt) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    struct sigaction previous_ {};
+};
+
+TEST(UnixSocket, ReadSomeGoesOnAfterASignalInterruptsIt) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    InterruptingSignal signal;
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    Bytes buffer(16);
+    ssize_t count = -2;
+    std::thread reader([&] {
+        tid = ::gettid();
+        count = UnixSocket::readSome(pair[1], buffer);
+        done = true;
+    });
+    while (!tid) std::this_thread::yield();
+    signal.interrupt(reader, tid, SYS_read, done);
+    EXPECT_TRUE(UnixSocket::writeAll(pair[0], toBytes("late")));
+    reader.join();
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(toString(ByteView(buffer).first(4)), "late");
+    ::close(pair[0]);
+    EXPECT_EQ(UnixSocket::readSome(pair[1], buffer), 0) << "end of stream";
+    ::close(pair[1]);
+}
+
+TEST(UnixSocket, WriteAllGoesOnAfterASignalInterruptsIt) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // Fill the socket so that the next write blocks before it moves a byte.
+    Bytes filler;
+    ::fcntl(pair[0], F_SETFL, O_NONBLOCK);
+    for (uint8_t chunk[4096] = {}; ::send(pair[0], chunk, sizeof chunk, MSG_NOSIGNAL) > 0;)
+        filler.insert(filler.end(), chunk, chunk + sizeof chunk);
+    ::fcntl(pair[0], F_SETFL, 0);
+
+    InterruptingSignal signal;
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    const Bytes data = toBytes("after the interruption");
+    bool written = false;
+    std::thread writer([&] {
+        tid = ::gettid();
+        written = UnixSocket::writeAll(pair[0], data);
+        ::close(pair[0]);  // the reader below stops at the end of the stream
+        done = true;
+    });
+    while (!tid) std::this_thread::yield();
+    signal.interrupt(writer, tid, SYS_sendto, done);
+
+    Bytes received, buffer(65536);
+    for (ssize_t count; (count = UnixSocket::readSome(pair[1], buffer)) > 0;)
+        received.insert(received.end(), buffer.begin(), buffer.begin() + count);
+    writer.join();
+    EXPECT_TRUE(written);
+    ASSERT_EQ(received.size(), filler.size() + data.size());
+    EXPECT_EQ(Bytes(received.begin() + static_cast<ptrdiff_t>(filler.size()), received.end()), data);
+    ::close(pair[1]);
 }
 
 TEST(UnixSocket, WriteAllDeliversLargeBuffersWhole) {

@@ -38,6 +38,20 @@ TEST(BrowserMatch, PageHostIsTheLowerCaseHost) {
     EXPECT_EQ(BrowserMatch::pageHost(page("file:///etc/hosts")), std::nullopt);
 }
 
+TEST(BrowserMatch, OffersNothingOnAPageWhoseHostIsLongerThanDNSAllows) {
+    for (size_t labels : {size_t{127}, size_t{320'000}}) {  // 255 characters; 640 KB
+        std::string host;
+        for (size_t i = 0; i < labels; ++i) host += "a.";
+        host += "b.com";
+        const std::string address = "https://" + host + "/";
+        std::vector<ItemOverview> items{item("same host", {address}), item("same site", {"https://b.com"})};
+        EXPECT_EQ(BrowserMatch::pageHost(page(address.c_str())), std::nullopt) << labels;
+        EXPECT_FALSE(BrowserMatch::allowed(page(address.c_str()), items.front())) << labels;
+        EXPECT_EQ(titles(BrowserMatch::rank(items, page(address.c_str()), DomainMatcher::shared())), Titles{})
+            << labels;
+    }
+}
+
 TEST(BrowserMatch, AllowsHttpsAlwaysAndPlainHttpOnlyForLocalOrStoredInsecureHosts) {
     struct Case {
         const char* page;

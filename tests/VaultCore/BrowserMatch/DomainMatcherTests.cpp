@@ -96,6 +96,33 @@ TEST(DomainMatcher, HasNoSuffixForSingleLabelsAddressesAndEmptyHosts) {
     expectCases(topException, {{"a.w", std::nullopt, "a.w"}});
 }
 
+TEST(DomainMatcher, NeverMatchesHostsLongerThanDNSAllows) {
+    auto repeated = [](const std::string& label, size_t times) {
+        std::string text;
+        for (size_t i = 0; i < times; ++i) text += label;
+        return text;
+    };
+    const std::string longest = repeated("a.", 125) + "b.c";                // 253 characters
+    const std::string unicodeLongest = repeated("\xC3\xA9.", 125) + "b.c";  // 253 characters in 378 bytes
+    const std::string tooLong = repeated("a.", 125) + "bb.c";
+    // A name a bridge request may carry: matching it label by label took most of a minute.
+    const std::string huge = repeated("a.", 320'000) + "b.c";
+    ASSERT_EQ(longest.size(), DomainMatcher::maxHostLength);
+    ASSERT_EQ(tooLong.size(), DomainMatcher::maxHostLength + 1);
+
+    expectCases(fourRules, {
+                               {longest.c_str(), "b.c", "a.b.c"},
+                               {(".." + longest + ".").c_str(), "b.c", "a.b.c"},  // empty labels do not count
+                               {unicodeLongest.c_str(), "b.c", "\xC3\xA9.b.c"},
+                               {tooLong.c_str(), std::nullopt, tooLong},
+                               {huge.c_str(), std::nullopt, huge},
+                           });
+    EXPECT_FALSE(DomainMatcher::longerThanDNSAllows(longest));
+    EXPECT_TRUE(DomainMatcher::longerThanDNSAllows(tooLong));
+    EXPECT_TRUE(fourRules.sameSite(huge, huge));
+    EXPECT_FALSE(fourRules.sameSite(huge, "a.b.c"));
+}
+
 TEST(DomainMatcher, SameSiteNeedsTheSameRegistrableDomain) {
     EXPECT_TRUE(fourRules.sameSite("a.b.c", "e.a.b.c"));
     EXPECT_TRUE(fourRules.sameSite("A.B.C.", "a.b.c"));

@@ -28,8 +28,25 @@ TEST(URL, SplitsAddressesIntoLowerCaseHostsAndRawPaths) {
 }
 
 TEST(URL, RefusesTextsThatAreNoAbsoluteURL) {
-    for (const char* text : {"", "example.com", "https://exa mple.com/", "https://a.com/\n", "://x", "https://a:99999/"})
+    for (const char* text :
+         {"", "example.com", "https://exa mple.com/", "https://a.com/\n", "://x", "https://a:99999/"})
         EXPECT_FALSE(URL::parse(text)) << text;
+}
+
+TEST(URL, ResolvesAReferenceAgainstABaseAsARedirectIsFollowed) {
+    const std::string base = "https://updates.example.com/download/a/file.tar.xz?x=1";
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"/other", "https://updates.example.com/other"},
+        {"sibling.tar.xz", "https://updates.example.com/download/a/sibling.tar.xz"},
+        {"../up", "https://updates.example.com/download/up"},
+        {"?y=2", "https://updates.example.com/download/a/file.tar.xz?y=2"},
+        {"//elsewhere.example/p", "https://elsewhere.example/p"},
+        {"http://plain.example:8080/p", "http://plain.example:8080/p"},
+        {"", std::nullopt},
+        {"/with space", std::nullopt},
+    };
+    for (const auto& [reference, resolved] : cases) EXPECT_EQ(URL::resolve(base, reference), resolved) << reference;
+    EXPECT_EQ(URL::resolve("not a url", "/other"), std::nullopt);
 }
 
 TEST(URL, DecodesQueryItemsInOrder) {

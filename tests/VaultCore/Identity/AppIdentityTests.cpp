@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "AppIdentity.h"
-#include "EnvironmentGuard.h"
+#include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Model/JSONCoding.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
@@ -13,8 +14,8 @@
 using namespace drovane;
 using nlohmann::json;
 namespace fs = std::filesystem;
-using test::readText;
 using test::modeOf;
+using test::readText;
 
 namespace {
 
@@ -97,19 +98,41 @@ TEST_F(UserDefaultsTest, SeesChangesMadeThroughAnotherStoreAndKeepsThemWhenWriti
     EXPECT_EQ(json::parse(readText(file)), (json{{"a", 1}, {"b", 2}, {"c", 3}}));
 }
 
+namespace {
+
+// A preferences object whose member "deep" holds arrays nested so that the file's deepest level is `depth`.
+std::string nestedTo(size_t depth) {
+    return "{\"theme\": \"dark\", \"deep\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+}  // namespace
+
 TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsMovedAsideNotOverwritten) {
     fs::create_directories(file.parent_path());
-    for (const char* contents : {"{\"theme\": \"dark\"", "[1, 2]", "\xff\xfe"}) {
+    // Nesting past the bound would overflow the stack when the values are copied or written back.
+    for (const std::string& contents :
+         {std::string("{\"theme\": \"dark\""), std::string("[1, 2]"), std::string("\xff\xfe"),
+          nestedTo(JSONCoding::maxNestingDepth + 1), nestedTo(200'000)}) {
         { std::ofstream(file, std::ios::binary) << contents; }
         UserDefaults defaults(file);
         defaults.registerDefaults({{"theme", "light"}});
-        EXPECT_EQ(defaults.string("theme"), "light") << contents;
+        EXPECT_EQ(defaults.string("theme"), "light") << contents.substr(0, 40);
 
         defaults.set("lockAfter", 60);
         EXPECT_EQ(readText(fs::path(file.string() + ".corrupt")), contents);
         EXPECT_EQ(json::parse(readText(file)), (json{{"lockAfter", 60}}));
         fs::remove(file);
     }
+}
+
+TEST_F(UserDefaultsTest, AFileNestedAsDeepAsAllowedReadsAndIsKept) {
+    fs::create_directories(file.parent_path());
+    { std::ofstream(file, std::ios::binary) << nestedTo(JSONCoding::maxNestingDepth); }
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.string("theme"), "dark");
+    defaults.set("lockAfter", 60);
+    EXPECT_FALSE(fs::exists(fs::path(file.string() + ".corrupt")));
+    EXPECT_EQ(defaults.dictionaryRepresentation()["deep"], json::parse(nestedTo(JSONCoding::maxNestingDepth))["deep"]);
 }
 
 TEST_F(UserDefaultsTest, AFileThatCannotBeReadFailsChangesWithIOAndStaysAsItIs) {

@@ -196,6 +196,29 @@ TEST_F(ItemFileTest, RefusesSealedJSONThatIsNoOverviewOrDetails) {
     }
 }
 
+TEST_F(ItemFileTest, RefusesJSONNestedPastTheBound) {
+    // A member no reader knows, nested to `depth` levels counting the object itself: another computer holding the
+    // vault key can write it, and walking it recursively would overflow the stack.
+    auto withNesting = [](std::string json, size_t depth) {
+        json.pop_back();
+        return json + ",\"zz\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    Bytes header = ItemFileHeader(fixedID, 1, 1.5, false).encoded();
+    const size_t bound = JSONCoding::maxNestingDepth;
+
+    Bytes deepest =
+        assemble(header, withNesting(overviewJSON(fixedID), bound), withNesting(detailsJSON(), bound), keys);
+    EXPECT_EQ(ItemFile::decodeOverview(deepest, keys).overview, overviewOf(fixedID));
+    EXPECT_EQ(ItemFile::decodeDetails(deepest, keys), sampleDetails());
+
+    for (size_t depth : {bound + 1, size_t{8'000}, size_t{500'000}}) {
+        Bytes file =
+            assemble(header, withNesting(overviewJSON(fixedID), depth), withNesting(detailsJSON(), depth), keys);
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeOverview(file, keys); }), Kind::corruptItemData) << depth;
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeDetails(file, keys); }), Kind::corruptItemData) << depth;
+    }
+}
+
 TEST_F(ItemFileTest, OpensBoxesAgainstTheStoredHeaderBytes) {
     Bytes header = ItemFileHeader(fixedID, 1, 1.5, false).encoded();
     header[36] = 2;  // an unusual deletion mark still reads as "not deleted"; the boxes use the bytes as stored

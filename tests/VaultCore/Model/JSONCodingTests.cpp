@@ -51,3 +51,18 @@ TEST(JSONCoding, RefusesInvalidJSONAndIgnoresUnknownMembers) {
     EXPECT_THROW(JSONCoding::required(value, "missing"), JSONCoding::Error);
     EXPECT_EQ(JSONCoding::optional(value, "missing"), nullptr);
 }
+
+TEST(JSONCoding, RefusesNestingDeeperThanTheBound) {
+    auto nested = [](size_t depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    const size_t bound = JSONCoding::maxNestingDepth;
+    EXPECT_EQ(JSONCoding::decode(asBytes(nested(bound, '[', ']'))).size(), 1u);
+    std::string objects;
+    for (size_t i = 0; i < bound; ++i) objects += "{\"a\":";
+    EXPECT_TRUE(JSONCoding::decode(asBytes(objects + "1" + std::string(bound, '}'))).is_object());
+
+    for (const std::string& text : {nested(bound + 1, '[', ']'), nested(1'000'000, '[', ']'),
+                                    objects + "[1]" + std::string(bound, '}'), "[" + nested(2'000'000, '[', ']')})
+        EXPECT_THROW(JSONCoding::decode(asBytes(text)), JSONCoding::Error) << text.size();
+}

@@ -75,3 +75,17 @@ TEST(VaultHeader, RefusesAnythingElseAsCorruptHeader) {
          })
         EXPECT_EQ(errorOf(text), VaultError::Kind::corruptHeader) << text;
 }
+
+TEST(VaultHeader, TheFirstPasswordSlotSkipsTouchIDSlots) {
+    KeySlot second = KeySlot::Password{KDFParams{8, 1, 1, Bytes(16, 0xCD)}, Bytes(72, 0x03)};
+    const struct {
+        std::vector<KeySlot> slots;
+        std::optional<KeySlot> first;
+    } cases[] = {
+        {{enclaveSlot(), passwordSlot(), second}, passwordSlot()},
+        {{second, passwordSlot()}, second},
+        {{enclaveSlot()}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VaultHeader(vaultID, 1, std::nullopt, c.slots).firstPasswordSlot(), c.first);
+}

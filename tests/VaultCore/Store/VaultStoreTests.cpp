@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -482,6 +484,59 @@ TEST_F(VaultStoreTest, LoadRaisesAManifestEntryBelowTheFileOnce) {
     EXPECT_EQ(reopened->manifest().generation, 2u);  // one step for the whole load
 }
 
+TEST_F(VaultStoreTest, LoadReadsAnItemFileNamedInLowerCaseUnderItsCanonicalName) {
+    auto store = test::makeVault(folder, device);
+    auto a = store->save(test::loginOverview("a"), test::loginDetails("1"));
+    auto b = store->save(test::loginOverview("b"), test::loginDetails("1"));
+    auto items = folder / "items";
+    auto lowerCase = [](const UUID& id) {
+        std::string name = id.uuidString() + ".vitem";
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        return name;
+    };
+    fs::rename(items / (a.id().uuidString() + ".vitem"), items / lowerCase(a.id()));
+    // A stray copy of another item's file beside b's own: b's canonical file stays the one that counts.
+    writeBytes(items / lowerCase(b.id()), *store->itemData(a.id()));
+
+    auto loaded = store->loadOverviews();
+    EXPECT_TRUE(loaded.corrupt.empty());
+    ASSERT_EQ(loaded.items.size(), 2u);
+    EXPECT_EQ(loaded.items[0].id(), b.id());
+    EXPECT_EQ(loaded.items[1].id(), a.id());
+    EXPECT_TRUE(fs::exists(items / (a.id().uuidString() + ".vitem")));
+    EXPECT_FALSE(fs::exists(items / lowerCase(a.id())));
+    EXPECT_EQ(store->details(a.id()).fields.at("password"), "1");
+    store->save(a, test::loginDetails("2"));
+    EXPECT_EQ(store->loadOverviews().items.size(), 2u);
+}
+
+TEST_F(VaultStoreTest, SaveRefusesWhatCannotBeWrittenWithItsOwnErrorAndWritesNothing) {
+    auto store = test::makeVault(folder, device);
+    struct Case {
+        const char* name;
+        std::function<void(ItemOverview&, ItemDetails&)> spoil;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"title not UTF-8", [](ItemOverview&o, ItemDetails&) { o.title = "Bank \xFF"; }},
+             {"user name cut inside a character", [](ItemOverview&o, ItemDetails&) { o.username = "\xC3"; }},
+             {"tag not UTF-8", [](ItemOverview&o, ItemDetails&) { o.tags = {"\xED\xA0\x80"}; }},
+             {"secret not UTF-8", [](ItemOverview&, ItemDetails&d) { d.fields["password"] = "\xFE"; }},
+             {"field name not UTF-8", [](ItemOverview&, ItemDetails&d) { d.fields["\x80"] = "x"; }},
+             {"creation time out of range", [](ItemOverview&o, ItemDetails&) { o.createdAt = 1e300; }},
+             {"history time not a number",
+              [](ItemOverview&, ItemDetails&d) { d.history.emplace_back("password", "old", std::nan("")); }},
+         }) {
+        ItemOverview overview = test::loginOverview("mail");
+        ItemDetails details = test::loginDetails("secret");
+        c.spoil(overview, details);
+        Bytes manifest = readBytes(folder / "manifest.vman");
+        EXPECT_EQ(errorKindOf([&] { store->save(overview, details); }), VaultError::Kind::corruptItemData) << c.name;
+        EXPECT_FALSE(store->itemData(overview.id())) << c.name;
+        EXPECT_EQ(readBytes(folder / "manifest.vman"), manifest) << c.name;
+    }
+    EXPECT_EQ(store->manifest().generation, 0u);
+}
+
 TEST_F(VaultStoreTest, LocalSecretsRoundTripAndStayInsideTheFolder) {
     auto store = test::makeVault(folder, device);
     store->setLocalSecret("sync-config", "{\"kind\":\"folder\"}");
@@ -572,6 +627,17 @@ TEST_F(VaultStoreTest, SyncStateIsFreshWhenMissingAndRefusedWhenUnreadable) {
                   0u);
     }
     EXPECT_EQ(readBytes(folder / "sync.json"), toBytes("{not json"));
+}
+
+TEST_F(VaultStoreTest, SyncStateThatCannotBeWrittenFailsWithIOAndKeepsTheFile) {
+    auto store = test::makeVault(folder, device);
+    SyncState saved;
+    saved.lastGeneration = 3;
+    store->saveSyncState(saved);
+    SyncState state;
+    state.record("items/x.vitem", "\"\xFF\"", asBytes("data"));  // an ETag a server sent
+    EXPECT_EQ(test::ioErrorText([&] { store->saveSyncState(state); }).rfind("sync.json cannot be written (", 0), 0u);
+    EXPECT_EQ(store->loadSyncState(), saved);
 }
 
 TEST_F(VaultStoreTest, ConcurrentSavesOfDifferentItemsLoseNothing) {

@@ -1,7 +1,7 @@
 #pragma once
 // The tile of one category: the look tile of its stored icon and colour names.
 
-#include "UI/Categories/CategoryInfo.h"
+#include "Session/CategoryInfo.h"
 #include "UI/Look/LookTile.h"
 
 namespace drovane {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Session/TypedText.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Inputs/PlainField.h"
@@ -28,8 +29,6 @@ class FieldSurface : public QWidget {
         painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), 8), Theme::withOpacity(Theme::primary(), 0.06));
     }
 };
-
-bool isTrimmed(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
 }  // namespace
 
@@ -86,12 +85,7 @@ LookEditorCard::LookEditorCard(const QString& title, const QString& confirmTitle
     refresh();
 }
 
-QString LookEditorCard::trimmedName(const QString& name) {
-    qsizetype start = 0, end = name.size();
-    while (start < end && isTrimmed(name[start])) ++start;
-    while (end > start && isTrimmed(name[end - 1])) --end;
-    return name.mid(start, end - start);
-}
+QString LookEditorCard::trimmedName(const QString& name) { return TypedText::trimmed(name); }
 
 void LookEditorCard::refresh() {
     preview_->setLook(picker_->iconName(), picker_->colorName());

@@ -87,5 +87,39 @@ TEST(DAVMultistatus, NeitherEntitiesNorDeepNestingReachBeyondTheBody) {
     EXPECT_TRUE(parse(deep).empty());
 }
 
+// A reply a server may send to stall sync: every nested element declares a prefix of its own, while the elements
+// use a prefix bound at the bottom of all those declarations. Looking a prefix up through every binding in scope
+// made the time grow with the square of the depth (seconds here, hours within the transport's 64 MiB cap).
+TEST(DAVMultistatus, ResolvesNamespacesInTimeLinearInTheReply) {
+    const int depth = 100'000;
+    std::string body = "<d:multistatus xmlns:d=\"DAV:\">";
+    for (int i = 0; i < depth; ++i) body += "<d:x xmlns:p" + std::to_string(i) + "=\"urn:p\">";
+    body += "<d:response><d:href>/deep</d:href><d:getetag>\"e\"</d:getetag></d:response>";
+    for (int i = 0; i < depth; ++i) body += "</d:x>";
+    body += "</d:multistatus>";
+    EXPECT_EQ(parse(body), (std::vector<Entry>{{"/deep", "\"e\"", false}}));
+}
+
+// Nested ends with no element start between them all read the same text; copying it out at each end made the time
+// grow with the square of the nesting.
+TEST(DAVMultistatus, ReadsTextThatManyEndsShareOnce) {
+    const int depth = 200'000;
+    const std::string etag = "\"" + std::string(100'000, 'e') + "\"";
+    std::string body = "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/a</d:href>";
+    for (int i = 0; i < depth; ++i) body += "<d:getetag><d:href>";
+    body += " " + etag + " ";
+    for (int i = 0; i < depth; ++i) body += "</d:href></d:getetag>";
+    body += "</d:response></d:multistatus>";
+    EXPECT_EQ(parse(body), (std::vector<Entry>{{"/a", etag, false}}));
+}
+
+TEST(DAVMultistatus, TextAfterAnInnerElementJoinsTheTextBeforeItsEnd) {
+    auto entries = parse(R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/a</d:href><d:getetag> "x"<o/>"y" )"
+                         R"(</d:getetag><d:getetag><d:href>"z"</d:href>" </d:getetag></d:response></d:multistatus>)");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].href, "/a");
+    EXPECT_EQ(entries[0].etag, "\"z\"\"");  // the last getetag: text since the last element start, trimmed
+}
+
 }  // namespace
 }  // namespace drovane

@@ -7,6 +7,8 @@
 
 #include "Support/LoopbackHTTPServer.h"
 #include "Support/SyncErrorPrinting.h"
+#include "Support/TempDir.h"
+#include "Support/TestCertificate.h"
 #include "Sync/HTTPClient.h"
 #include "Sync/SyncError.h"
 
@@ -211,6 +213,70 @@ TEST(HTTPClient, SendsFromManyThreadsAtOnce) {
         });
     for (auto& thread : threads) thread.join();
     for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(bodies[i], "/t" + std::to_string(i));
+}
+
+// Records what a sink is given; throws from write() once it has taken `stopAfter` bytes.
+struct RecordingSink : HTTPBodySink {
+    struct Enough {};
+    std::vector<int> statuses;
+    std::optional<std::string> etag;
+    std::string body;
+    size_t pieces = 0;
+    size_t stopAfter = SIZE_MAX;
+
+    void begin(const HTTPResponse& response) override {
+        statuses.push_back(response.status);
+        etag = response.header("etag");
+    }
+    void write(ByteView piece) override {
+        if (body.size() >= stopAfter) throw Enough{};
+        body += toString(piece);
+        ++pieces;
+    }
+};
+
+TEST(HTTPClient, ASinkTakesTheBodyInPiecesWithoutTheCap) {
+    const std::string body(cap + 1000, 'z');
+    LoopbackHTTPServer server([&](const auto&) {
+        return LoopbackHTTPServer::response(200, body, {{"ETag", "\"e\""}});
+    });
+    RecordingSink sink;
+    HTTPRequest request{"GET", server.url("/big")};
+    HTTPResponse response = client().send(request, sink);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(sink.statuses, std::vector<int>{200});
+    EXPECT_EQ(sink.etag, "\"e\"");
+    EXPECT_EQ(sink.body.size(), body.size());
+    EXPECT_GT(sink.pieces, 1u);
+}
+
+TEST(HTTPClient, WhatASinkThrowsStopsTheTransferAndLeavesSend) {
+    const std::string body(8u << 20, 'z');
+    LoopbackHTTPServer server([&](const auto&) { return LoopbackHTTPServer::response(200, body); });
+    RecordingSink sink;
+    sink.stopAfter = 1;
+    HTTPRequest request{"GET", server.url("/big")};
+    EXPECT_THROW(client().send(request, sink), RecordingSink::Enough);
+    ASSERT_TRUE(server.waitForAnswers(1));
+    EXPECT_LT(server.requests().at(0).answerBytesSent, body.size());
+}
+
+// A session can be told to reach a name at another address and to trust a certificate of its own: tests stand in
+// for servers whose names are fixed. Without those settings the same server is not reached.
+TEST(HTTPClient, SessionOptionsReachAStandInUnderTheRealName) {
+    test::TempDir dir;
+    auto identity = test::makeSelfSignedCertificate(dir.path(), {"store.example"});
+    LoopbackHTTPServer server(
+        [](const auto& request) { return LoopbackHTTPServer::response(200, request.header("host")); },
+        LoopbackHTTPServer::Serving::oneAtATime, identity);
+    HTTPSession standIn({identity.certificateFile, {"store.example:443:127.0.0.1:" + std::to_string(server.port())}});
+    HTTPRequest request{"GET", "https://store.example/x"};
+    auto [body, response] = HTTPClient(standIn, "test").send(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(toString(body), "store.example");
+
+    HTTPSession untrusting({"", {"store.example:443:127.0.0.1:" + std::to_string(server.port())}});
+    EXPECT_THROW(HTTPClient(untrusting, "test").send(request), SyncError);
 }
 
 TEST(HTTPClient, EncodePath) {

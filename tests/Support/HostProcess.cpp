@@ -1,4 +1,4 @@
-#include "HostProcess.h"
+#include "Support/HostProcess.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,11 +24,13 @@ constexpr int inheritedSlot = 9;
 }  // namespace
 
 HostProcess::HostProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& dataHome, int inheritedFD) {
+                         const std::filesystem::path& dataHome, int inheritedFD,
+                         const std::vector<std::string>& launcher) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> argvStrings{executable.string()};
+    std::vector<std::string> argvStrings = launcher;
+    argvStrings.push_back(executable.string());
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : argvStrings) argv.push_back(argument.data());
@@ -47,13 +49,14 @@ HostProcess::HostProcess(const std::filesystem::path& executable, const std::vec
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     if (inheritedFD >= 0) posix_spawn_file_actions_adddup2(&actions, inheritedFD, inheritedSlot);
-    const int status = ::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const std::string program = argvStrings.front();
+    const int status = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
     input_ = in[1];
     output_ = out[0];
-    if (status != 0) throw std::runtime_error("cannot start " + executable.string() + ": " + std::strerror(status));
+    if (status != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(status));
 }
 
 HostProcess::~HostProcess() {

@@ -1,6 +1,8 @@
 #pragma once
 // drovane-host started the way a browser starts it: arguments, standard input and output on pipes, and
 // XDG_DATA_HOME pointing at a test folder. Killed and reaped when the object goes away.
+// With a launcher, the command line is the launcher's words followed by the host's: the launcher (a shell, setpriv)
+// starts the host in its place or as its child.
 
 #include <sys/types.h>
 
@@ -18,11 +20,16 @@ namespace drovane::test {
 class HostProcess {
   public:
     // `inheritedFD`, when given, is passed to the host as an extra open descriptor (as a browser might leak one).
+    // `launcher[0]`, when given, is an absolute path.
     HostProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                const std::filesystem::path& dataHome, int inheritedFD = -1);
+                const std::filesystem::path& dataHome, int inheritedFD = -1,
+                const std::vector<std::string>& launcher = {});
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
+
+    // The process started: the host, or its launcher.
+    pid_t pid() const { return pid_; }
 
     void write(ByteView bytes);
     void send(const nlohmann::json& request);  // one frame

@@ -1,4 +1,4 @@
-#include "EnvironmentGuard.h"
+#include "Support/EnvironmentGuard.h"
 
 #include <cstdlib>
 

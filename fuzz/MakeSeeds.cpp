@@ -1,0 +1,239 @@
+// Writes the seed corpus of every fuzz target, made with the library itself: drovane-fuzz-seeds <corpus folder>.
+// Each target's seeds go to a folder named after it; files are named after what they hold. Run it again when a
+// format changes, and check the files in.
+
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "Browser/NativeMessageFraming.h"
+#include "Crypto/KeySlot.h"
+#include "FuzzSupport.h"
+#include "Model/ItemFile.h"
+#include "Model/JSONCoding.h"
+#include "Model/ManifestFile.h"
+#include "Model/VaultHeader.h"
+#include "Sync/GitBlob.h"
+#include "Sync/GitHubRepo.h"
+#include "Sync/SyncSelection.h"
+#include "Sync/SyncState.h"
+
+using namespace drovane;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path corpus;
+
+void seed(const std::string& target, const std::string& name, ByteView bytes, int mode = -1) {
+    fs::create_directories(corpus / target);
+    std::ofstream out(corpus / target / name, std::ios::binary | std::ios::trunc);
+    if (mode >= 0) out.put(static_cast<char>(mode));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void seed(const std::string& target, const std::string& name, std::string_view text, int mode = -1) {
+    seed(target, name, asBytes(text), mode);
+}
+
+const UUID itemID = *UUID::parse("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+const UUID otherID = *UUID::parse("1E2D3C4B-5A69-7887-96A5-B4C3D2E1F00F");
+
+ItemOverview login() {
+    return ItemOverview(itemID, ItemType::login, "Mail", std::string("alice"), {"https://mail.example.com/login"},
+                        {"firefox-esr.desktop"}, {"work"}, otherID, true, 1700000000.125, 1700000500.5);
+}
+
+ItemDetails loginDetails() {
+    return ItemDetails({{"password", "hunter2"}, {"totpSeed", "JBSWY3DPEHPK3PXP"}, {"notes", "caf\u00e9"}},
+                       {SecretRevision("password", "older", 1700000100)});
+}
+
+KDFParams cheapKDF() {
+    KDFParams params = KDFParams::fresh();
+    params.memoryKiB = 8;
+    params.iterations = 1;
+    return params;
+}
+
+void itemFiles() {
+    ItemDetails details = loginDetails();
+    seed("ItemFileFuzzer", "login", ItemFile::encode(login(), &details, 3, false, fuzz::keys()), 0);
+    seed("ItemFileFuzzer", "tombstone", ItemFile::encode(login(), nullptr, 4, true, fuzz::keys()), 0);
+    seed("ItemFileFuzzer", "overview-json", JSONCoding::encode(login().toJSON()), 1);
+    seed("ItemFileFuzzer", "details-json", JSONCoding::encode(details.toJSON()), 2);
+    seed("DetailsJSONFuzzer", "login", JSONCoding::encode(details.toJSON()));
+    seed("DetailsJSONFuzzer", "empty", JSONCoding::encode(ItemDetails({}, {}).toJSON()));
+}
+
+void vaultFiles() {
+    KeySlot slot = KeySlot::makePassword(SecureBytes(asBytes("pw")), fuzz::vaultKey(), cheapKDF());
+    VaultHeader header(itemID, 1700000000, 1700000001, {slot});
+    seed("VaultHeaderFuzzer", "password-slot", header.encoded());
+    seed("VaultHeaderFuzzer", "no-update-time", VaultHeader(itemID, 1700000000, std::nullopt, {slot}).encoded());
+    seed("KeySlotFuzzer", "password", JSONCoding::encode(slot.toJSON()));
+    Manifest manifest(7, otherID, ManifestFile::sha256(header.encoded()), {{itemID.uuidString(), 3}});
+    Bytes manifestFile = ManifestFile::encode(manifest, fuzz::keys().manifest());
+    seed("ManifestFuzzer", "signed", manifestFile, 0);
+    seed("ManifestFuzzer", "body", ByteView(manifestFile).first(manifestFile.size() - ManifestFile::macBytes), 1);
+}
+
+void hostFrames() {
+    Bytes two = NativeMessageFraming::frame(asBytes(R"({"id":1,"type":"status"})"));
+    Bytes second = NativeMessageFraming::frame(
+        asBytes(R"({"id":"x","type":"match","url":"https://www.example.co.uk/login","origin":"forged"})"));
+    two.insert(two.end(), second.begin(), second.end());
+    seed("NativeFramesFuzzer", "two-requests", two);
+    seed("NativeFramesFuzzer", "array", NativeMessageFraming::frame(asBytes("[1,2]")));
+}
+
+void listings() {
+    seed("WebDAVListingFuzzer", "apache",
+         R"(<?xml version="1.0" encoding="utf-8"?>
+<D:multistatus xmlns:D="DAV:"><D:response xmlns:lp1="DAV:"><D:href>/dav/items/</D:href><D:propstat><D:prop>
+<lp1:resourcetype><D:collection/></lp1:resourcetype><lp1:getetag>"1000-5f"</lp1:getetag></D:prop></D:propstat>
+</D:response><D:response xmlns:lp1="DAV:"><D:href>/dav/items/a%20b.vitem</D:href><D:propstat><D:prop>
+<lp1:resourcetype/><lp1:getetag>W/"5-66"</lp1:getetag></D:prop></D:propstat></D:response></D:multistatus>)");
+    seed("WebDAVListingFuzzer", "default-namespace",
+         R"(<multistatus xmlns="DAV:"><response><href>https://h/a</href><propstat><prop><getetag>"e"</getetag>)"
+         R"(</prop></propstat></response></multistatus>)");
+    seed("S3ListingFuzzer", "page",
+         R"(<?xml version="1.0" encoding="UTF-8"?><ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
+         R"(<Name>b</Name><Prefix>items/</Prefix><KeyCount>2</KeyCount><IsTruncated>true</IsTruncated>)"
+         R"(<NextContinuationToken>t&amp;1</NextContinuationToken><Contents><Key>items/a.vitem</Key>)"
+         R"(<ETag>&quot;d41d8&quot;</ETag><Size>3</Size></Contents><Contents><Key>items/b.vitem</Key>)"
+         R"(<ETag>"e2"</ETag></Contents></ListBucketResult>)");
+}
+
+void gitHub() {
+    const std::string data = "item bytes";
+    const std::string sha = GitBlob::sha(asBytes(data));
+    seed("GitHubFuzzer", "settings", JSONCoding::encode(GitHubRepo("owner", "vault", "main", "sub/").toJSON()), 0);
+    const std::string file =
+        R"({"type":"file","encoding":"base64","size":10,"name":"A.vitem","path":"sub/items/A.vitem",)"
+        R"("content":")" +
+        base64Encode(asBytes(data)) + R"(\n","sha":")" + sha + R"("})";
+    seed("GitHubFuzzer", "get-file", file, 40);  // the mode picks status 200 and get (see the target)
+    seed("GitHubFuzzer", "list",
+         R"([{"type":"file","name":"A.vitem","path":"sub/items/A.vitem","sha":")" + sha +
+             R"("},{"type":"dir","name":"d","path":"sub/items/d","sha":")" + sha + R"("}])",
+         8);
+    seed("GitHubFuzzer", "put",
+         R"({"content":{"name":"A.vitem","sha":")" + sha + R"("},"commit":{"sha":")" + sha + R"("}})", 17);
+    seed("GitHubFuzzer", "conflict", R"({"message":"is at 1234 but expected 5678","status":"409"})", 19);
+    seed("GitHubFuzzer", "verify", R"({"full_name":"Owner/Vault","default_branch":"main"})", 32);
+}
+
+void totp() {
+    seed("OTPAuthFuzzer", "link",
+         "otpauth://totp/Acme%3A%20alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Acme&algorithm=SHA256&digits=8"
+         "&period=60");
+    seed("OTPAuthFuzzer", "bare-key", "  jbsw y3dp-ehpk 3pxp==\n");
+    seed("OTPAuthFuzzer", "odd-link", "OTPAUTH://hotp/x?SECRET=&digits=-7&period=0&algorithm=md5");
+}
+
+void qrImages() {
+    const fs::path png = fs::temp_directory_path() / "drovane-fuzz-seed-code.png";
+    const std::string command = "qrencode -s 1 -m 1 -o " + png.string() + " 'otpauth://totp/A?secret=JBSWY3DPEHPK3PXP'";
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(png, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        seed("QRImageFuzzer", "code.png", bytes);
+        fs::remove(png);
+    }
+    const unsigned char grey[4 * 4] = {0, 255, 0, 255, 255, 0, 255, 0, 0, 255, 0, 255, 255, 0, 255, 0};
+    auto write = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<size_t>(size));
+    };
+    std::string bmp, jpeg;
+    stbi_write_bmp_to_func(write, &bmp, 4, 4, 1, grey);
+    stbi_write_jpg_to_func(write, &jpeg, 4, 4, 1, grey, 90);
+    seed("QRImageFuzzer", "checks.bmp", bmp);
+    seed("QRImageFuzzer", "checks.jpg", jpeg);
+    seed("QRImageFuzzer", "checks.pgm", "P5 4 4 255\n" + std::string(reinterpret_cast<const char*>(grey), 16));
+}
+
+void updates() {
+    seed("UpdateFeedFuzzer", "offer",
+         R"({"version":"1.2.0","url":"https://updates.qorvanti.com/download/Drovane-1.2.0.tar.xz","size":1048576,)"
+         R"("sha256":")" +
+             std::string(64, 'a') + R"(","signature":")" + base64Encode(Bytes(64, 7)) +
+             R"(","notes":"Fixes.","published":"2025-01-02T03:04:05Z"})");
+    seed("AppVersionFuzzer", "two", "1.2.3\n1.10");
+    seed("AppVersionFuzzer", "suffixes", "v2.0.0-beta.1\n2.0");
+}
+
+void addresses() {
+    seed("URLFuzzer", "login", "https://user:pw@WWW.Example.COM:8443/p/a%20th?q=1&b=%E2%82%AC&c#frag");
+    seed("URLFuzzer", "ipv6", "http://[2001:db8::1]/x");
+    seed("URLFuzzer", "bare", "mail.example.com/login");
+    seed("HostNameFuzzer", "same-site", "https://login.example.co.uk/\nhttps://www.example.co.uk");
+    seed("HostNameFuzzer", "local", "http://localhost:3000/\nhttp://localhost:8080");
+    seed("HostNameFuzzer", "unicode", "https://xn--bcher-kva.de/\nb\u00fccher.de");
+}
+
+void syncFiles() {
+    SyncState state;
+    state.lastGeneration = 12;
+    state.synced[itemID.uuidString()] = 3;
+    state.skipped[otherID.uuidString()] = 1;
+    state.record("items/" + itemID.uuidString() + ".vitem", "\"etag-1\"", asBytes("bytes"));
+    state.lastSyncAt = 1700000000.25;
+    state.filterFingerprint = "all";
+    seed("SyncStateFuzzer", "state", JSONCoding::encode(state.toJSON()), 0);
+    SyncSelection selection;
+    selection.excludedCategories = {otherID};
+    selection.syncUncategorized = false;
+    selection.itemOverrides[itemID] = true;
+    seed("SyncStateFuzzer", "selection", JSONCoding::encode(selection.toJSON()), 1);
+    seed("PreferencesFuzzer", "defaults",
+         "{\n  \"autoLockMinutes\": 5,\n  \"hotKeyShortcut\": {\"keyCode\": 32, \"label\": \"Ctrl+Alt+Space\", "
+         "\"modifiers\": 2304},\n  \"menuLooks\": [{\"icon\": \"key\", \"color\": \"blue\"}],\n  \"listWidth\": "
+         "330.5\n}\n");
+}
+
+// Inputs that once hung or crashed a parser, kept so that every replay runs them under the sanitizers.
+void formerFaults() {
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');  // far past the bound
+    seed("DetailsJSONFuzzer", "nested-past-bound", R"({"fields":{},"history":[],"x":)" + deep + "}");
+    seed("ItemFileFuzzer", "details-nested-past-bound", R"({"fields":{},"history":[],"x":)" + deep + "}", 2);
+    seed("PreferencesFuzzer", "nested-past-bound", R"({"listWidth":300,"x":)" + deep + "}");
+    seed("NativeFramesFuzzer", "nested-past-bound",
+         NativeMessageFraming::frame(asBytes(R"({"id":1,"x":)" + deep + "}")));
+    seed("QRImageFuzzer", "cut-short.pgm", "P5 10000 10000 255\n");
+    std::string host;
+    for (int i = 0; i < 130; ++i) host += "a.";
+    seed("HostNameFuzzer", "longer-than-dns", "https://" + host + "example.com/\nhttps://" + host + "example.com");
+    std::string listing = R"(<d:multistatus xmlns:d="DAV:">)";
+    for (int i = 0; i < 200; ++i) listing += "<d:x xmlns:p" + std::to_string(i) + R"(="urn:p">)";
+    listing += R"(<d:response><d:href>/a</d:href><d:getetag>"e"</d:getetag></d:response>)";
+    for (int i = 0; i < 200; ++i) listing += "</d:x>";
+    seed("WebDAVListingFuzzer", "prefix-per-level", listing + "</d:multistatus>");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: drovane-fuzz-seeds <corpus folder>\n";
+        return 2;
+    }
+    corpus = argv[1];
+    itemFiles();
+    vaultFiles();
+    hostFrames();
+    listings();
+    gitHub();
+    totp();
+    qrImages();
+    updates();
+    addresses();
+    syncFiles();
+    formerFaults();
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the session tells its synchroniser, and the little it asks of it. The program's SyncCoordinator implements
+// this; the session owns it (VaultSession::Services::makeSync) and calls it on the main thread only:
+//
+//   vaultUnlocked(store)  after every successful unlock or creation, once the item lists are reloaded; followed by
+//                         requestSync("unlock" or "create", 0)
+//   vaultLocked()         at every lock, right after the store's keys were wiped, and at every workspace switch
+//   requestSync(..., 2)   after a category was saved or deleted
+//   selection(), updateSelection(...)
+//                         deleting a category drops its id from the selection's excluded categories
+//
+// The synchroniser refers back to the session (its state, store(), reload(), setLastError()) but never owns it.
+
+#include <memory>
+#include <string_view>
+
+#include "Sync/SyncSelection.h"
+
+namespace drovane {
+
+class VaultStore;
+
+class SessionSync {
+  public:
+    virtual ~SessionSync() = default;
+
+    // The vault is open and unlocked: load its sync configuration and selection. Requests no sync by itself.
+    virtual void vaultUnlocked(const std::shared_ptr<VaultStore>& store) = 0;
+    // The vault was locked or left: forget its configuration and selection; a run in flight must not publish.
+    virtual void vaultLocked() = 0;
+    // Asks for a sync `delaySeconds` from now (0: at once), replacing a pending request. `reason` names the
+    // trigger for diagnostics only. Ignored while nothing is unlocked or no remote is configured.
+    virtual void requestSync(std::string_view reason, double delaySeconds) = 0;
+
+    // What this computer synchronises (the default selection while locked).
+    virtual SyncSelection selection() const = 0;
+    // Stores and publishes a new selection; reports its own failures in the session's lastError.
+    virtual void updateSelection(const SyncSelection& selection) = 0;
+};
+
+}  // namespace drovane

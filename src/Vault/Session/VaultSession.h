@@ -1,0 +1,286 @@
+#pragma once
+// The one session of the program: it owns the open vault of the active workspace and publishes everything the
+// screens show about it. Created once at start-up, before any window, and kept for the life of the process; every
+// window, the tray menu, quick access and the browser bridge use this same object. Main thread only: every member is
+// called there, and every signal is emitted there.
+//
+// States: noVault (the active workspace's folder holds no vault, or its header could not be read; store() is null),
+// locked (store() is open, no keys in memory), unlocked (the keys are in memory; items(), categories() and index()
+// reflect the vault). items(), categories() and index() are empty unless unlocked.
+//
+// Key operations (unlock, unlockWithBiometrics, createVault, enableTouchID, changePassword) share one pattern: check
+// the precondition (not met: return at once, busy untouched); set busy; run the key derivation and other costly
+// cryptography on the executor (user-initiated priority); apply the result here on the main thread; a failure's text
+// becomes lastError; busy is cleared in every case, after lastError. Nothing stops two of them from overlapping:
+// busy only informs the screens, which start nothing while it is set.
+//
+// A lock() always wins over an unlock (or creation) still in flight: its keys are wiped as soon as they exist, and
+// its completion is dropped, so the session stays locked.
+//
+// Errors never leave the session's operations, except reload(), which throws to its caller. The texts in
+// lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Crypto/KDFParams.h"
+#include "Model/ItemOverview.h"
+#include "Platform/HardwareKeyStore.h"
+#include "Search/SearchIndex.h"
+#include "Session/CategoryInfo.h"
+#include "Session/Executor.h"
+#include "Session/Workspace.h"
+#include "UUID.h"
+
+namespace drovane {
+
+class AppSettings;
+class AutoLock;
+class IdleTimeSource;
+class Scheduler;
+class SessionEvents;
+class SessionSync;
+class VaultStore;
+
+class VaultSession : public QObject {
+    Q_OBJECT
+  public:
+    enum class State { noVault, locked, unlocked };
+    Q_ENUM(State)
+
+    // What the session works with. The references must outlive the session.
+    struct Services {
+        AppSettings& settings;  // the user defaults: workspaces, this computer's device id, the auto-lock limit
+        Executor& executor;     // key derivation and other costly cryptography
+        Scheduler& scheduler;   // the auto-lock's polls
+        // Touch ID slots. This computer has no such hardware, so enabling Touch ID fails with "Touch ID is not
+        // available."; tests hand in a software store.
+        HardwareKeyStore* hardwareKeys = &HardwareKeyStore::system();
+        // The Argon2id parameters of every new password slot (a new vault, a changed master password). Tests hand
+        // in cheap ones; the program keeps the default costs.
+        std::function<KDFParams()> freshKDFParams = &KDFParams::fresh;
+        // When both are given the session locks itself after "autoLockMinutes" without input, and on sleep, screen
+        // lock and session switch (AutoLock).
+        IdleTimeSource* idleTime = nullptr;
+        SessionEvents* sessionEvents = nullptr;
+        // Makes the session's synchroniser, called once during construction with the session (which it may keep,
+        // but must not call before the constructor returns). None: nothing is synchronised.
+        std::function<std::unique_ptr<SessionSync>(VaultSession&)> makeSync;
+    };
+
+    // Loads the workspace list (WorkspaceStore::load) and opens the active workspace's folder: state locked when it
+    // holds a vault, else noVault (with lastError when a header is there but cannot be read).
+    explicit VaultSession(Services services, QObject* parent = nullptr);
+    ~VaultSession() override;
+
+    // MARK: Published state (each has a change signal below, emitted after a change and only for a change)
+
+    State state() const { return state_; }
+    // The unlocked vault's items without its category records, newest updatedAt first.
+    const std::vector<ItemOverview>& items() const { return items_; }
+    // One entry per category record, sorted by name (CategoryInfo.h: sortByName).
+    const std::vector<CategoryInfo>& categories() const { return categories_; }
+    // The items the last reload could not read. Kept by lock(); emptied by a workspace switch.
+    const std::vector<UUID>& corruptIDs() const { return corruptIDs_; }
+    // The open vault has a Touch ID slot on this computer. The security settings clear it after removing the slot.
+    bool touchIDEnabled() const { return touchIDEnabled_; }
+    void setTouchIDEnabled(bool enabled);
+    // The text of the last failed operation. No operation clears it except a workspace switch; screens that show
+    // it may clear or set it.
+    const std::optional<QString>& lastError() const { return lastError_; }
+    void setLastError(std::optional<QString> text);
+    // A key operation is running.
+    bool busy() const { return busy_; }
+    // Requests between screens, which raise and lower them; the session never reads them.
+    bool newCategoryRequested() const { return newCategoryRequested_; }
+    void setNewCategoryRequested(bool requested);
+    bool welcomeRequested() const { return welcomeRequested_; }
+    void setWelcomeRequested(bool requested);
+    // Never empty, in the order the workspaces were added.
+    const std::vector<Workspace>& workspaces() const { return workspaces_; }
+    // The id of one of workspaces().
+    const UUID& activeWorkspaceID() const { return activeWorkspaceID_; }
+    // The workspace whose id is activeWorkspaceID(), else the first.
+    Workspace activeWorkspace() const;
+
+    // MARK: Plain members
+
+    // The open vault of the active workspace; null in noVault. Screens may call it directly (item details, edits,
+    // deleting items, removing the Touch ID slot), then reload().
+    const std::shared_ptr<VaultStore>& store() const { return store_; }
+    // The search index over items(); rebuilt by every reload, emptied by lock().
+    const SearchIndex& index() const { return index_; }
+    // The active workspace's vault folder.
+    const std::filesystem::path& vaultURL() const { return vaultURL_; }
+    // Null when Services had no makeSync.
+    SessionSync* sync() const { return sync_.get(); }
+    // Null when Services had no idle source or session events.
+    AutoLock* autoLock() const { return autoLock_.get(); }
+
+    // MARK: Vault lifecycle
+
+    // Unlocks store() with the master password. No store: returns at once. Success: state unlocked, reload(), then
+    // the synchroniser is told and asked for a sync at once. Failure: lastError ("Wrong password or corrupted
+    // data." for a wrong password), state unchanged. A reload() that fails after the unlock leaves the state
+    // unlocked with lastError set and tells the synchroniser nothing.
+    void unlock(const QString& password);
+    // Unlocks store() with its Touch ID slot; `done(true)` only on success, as for unlock(). No store or no Touch ID
+    // slot: done(false) at once, busy untouched. A cancelled prompt: done(false) without lastError. Changed
+    // fingerprints: touchIDEnabled becomes false and lastError "Touch ID enrollment changed. ...".
+    void unlockWithBiometrics(std::function<void(bool succeeded)> done = {});
+    // Only when unlocked: wipes the store's keys, tells the synchroniser, empties items, categories and the index
+    // and sets the state to locked. Otherwise it changes nothing visible, but still wins over an unlock in flight.
+    void lock();
+    // Re-reads the item overviews and rebuilds items, categories, corruptIDs, the index and touchIDEnabled. Without
+    // a store it does nothing. Throws the store's VaultError (VaultError::locked when locked) and changes nothing
+    // then.
+    void reload();
+
+    // MARK: Creating a vault
+
+    // Makes a new vault with this master password in vaultURL() and leaves it unlocked (replacing store()), then
+    // reloads and tells the synchroniser as an unlock does. Checks neither state nor store: a folder that already
+    // holds a vault fails with "A vault already exists at <folder>".
+    void createVault(const QString& password);
+
+    // MARK: Master password and Touch ID
+
+    // Adds a Touch ID slot for this computer: the password unwraps the vault key from the header's first password
+    // slot, a hardware key seals it, and the slot is written beside the vault ("touchid.slot"). No store: returns
+    // at once. Failure: lastError ("Wrong password or corrupted data.", "Touch ID is not available.", "The vault is
+    // locked.", ...); nothing is written.
+    void enableTouchID(const QString& password);
+    // Re-wraps the vault key under `newPassword` with fresh key-derivation parameters; items and Touch ID slots stay
+    // valid. `done(true)` when the password was changed. No store: done(false) at once. A wrong old password:
+    // lastError "Wrong password or corrupted data." and nothing changes. Neither reloads nor asks for a sync.
+    void changePassword(const QString& oldPassword, const QString& newPassword,
+                        std::function<void(bool succeeded)> done = {});
+
+    // MARK: Workspaces
+    //
+    // Each operation that changes the list or the active workspace stores them (WorkspaceStore::save); when that
+    // write fails the change stands in memory and lastError has the write's text.
+
+    // Makes another workspace active: locks, tells the synchroniser, drops the store, empties the item lists and
+    // lastError, stores the new active id and opens the new folder (locked, or noVault), then asks for the heads-up
+    // "<name>" / "Workspace switched". Ignored while busy, for the active id and for an unknown id.
+    void switchWorkspace(const UUID& id);
+    // Appends a workspace named `name` (spaces and tabs trimmed: TypedText::trimmed) in a new folder under the workspaces folder (not
+    // created until a vault is made there), stores the list and switches to it. Ignored (nullopt) while busy or for
+    // a blank name; otherwise returns the new id.
+    std::optional<UUID> addWorkspace(const QString& name, const QString& iconName, const QString& colorName);
+    // Renames a workspace (spaces and tabs trimmed, line breaks kept) and sets its look. Ignored for an unknown id
+    // and for a blank name (the look does not change either). Reopens nothing.
+    void updateWorkspace(const UUID& id, const QString& name, const QString& iconName, const QString& colorName);
+    // Forgets a workspace on this computer (every entry with that id) and moves its vault folder to the Trash,
+    // switching first when it is the active one. Ignored while busy, for an unknown id and for the last workspace.
+    // Only a folder directly inside the workspaces folder of the support folder, and used by no other workspace, is
+    // moved (WorkspaceTrash); any other is left where it is and lastError says so. A folder that does not exist is
+    // no error. A failed move sets lastError; the workspace stays forgotten either way.
+    void removeWorkspace(const UUID& id);
+
+    // MARK: Categories
+
+    // The item's category among categories(), or nullopt (no categoryID, or a category not listed).
+    std::optional<CategoryInfo> category(const ItemOverview& item) const;
+    // Creates a category (no id, or an id not listed: then under exactly that id) or changes a listed one (its name
+    // and look; createdAt kept), reloads and asks for a sync in 2 s. Returns the category's id; nullopt when there
+    // is no store (silently) or the save or the reload failed (lastError). Callers trim the name and refuse blank
+    // names.
+    std::optional<UUID> saveCategory(const std::optional<UUID>& id, const QString& name, const QString& iconName,
+                                     const QString& colorName);
+    // Takes every item of the category out of it (same fields and history), deletes the category record, drops its
+    // id from the sync selection's excluded categories, reloads and asks for a sync in 2 s. No store: nothing. The
+    // first failure stops it with lastError; what was written stays written.
+    void deleteCategory(const UUID& id);
+
+  signals:
+    void stateChanged();
+    void itemsChanged();
+    void categoriesChanged();
+    void corruptIDsChanged();
+    void touchIDEnabledChanged();
+    void lastErrorChanged();
+    void busyChanged();
+    void newCategoryRequestedChanged();
+    void welcomeRequestedChanged();
+    void workspacesChanged();
+    void activeWorkspaceIDChanged();
+    // A short confirmation for the notch heads-up display.
+    void hudRequested(const QString& title, const QString& detail, double seconds);
+
+  private:
+    // (Re)opens the folder at vaultURL(): store and touchIDEnabled from it, state locked; noVault without a header;
+    // noVault with lastError when the header cannot be read.
+    void openVault();
+    // After store() was unlocked or created: state unlocked, reload, then the synchroniser.
+    void enterUnlocked(std::string_view reason);
+    // The key-operation pattern above. `work` runs on the executor; `apply(Outcome<R>&)` runs here, returns whether
+    // the operation succeeded and may throw (the error becomes lastError); `done(succeeded)` runs last.
+    template <typename Work, typename Apply>
+    void runKeyOperation(Work work, Apply apply, std::function<void(bool)> done = {});
+    // True while no lock() came since `epoch` was read from lockEpoch_.
+    bool stillWanted(uint64_t epoch) const { return lockEpoch_->load() == epoch; }
+    void saveWorkspaces();
+    void trashRemovedFolder(const Workspace& removed);
+
+    void setState(State state);
+    void setBusy(bool busy);
+    void setItems(std::vector<ItemOverview> items);
+    void setCategories(std::vector<CategoryInfo> categories);
+    void setCorruptIDs(std::vector<UUID> ids);
+    void setWorkspaces(std::vector<Workspace> workspaces);
+    void setActiveWorkspaceID(const UUID& id);
+
+    Services services_;
+
+    State state_ = State::noVault;
+    std::vector<ItemOverview> items_;
+    std::vector<CategoryInfo> categories_;
+    bool newCategoryRequested_ = false;
+    bool welcomeRequested_ = false;
+    std::vector<UUID> corruptIDs_;
+    bool touchIDEnabled_ = false;
+    std::optional<QString> lastError_;
+    bool busy_ = false;
+
+    std::shared_ptr<VaultStore> store_;
+    SearchIndex index_;
+    std::unique_ptr<AutoLock> autoLock_;
+    std::filesystem::path vaultURL_;
+    std::unique_ptr<SessionSync> sync_;
+
+    std::vector<Workspace> workspaces_;
+    UUID activeWorkspaceID_;
+
+    // Counts lock() calls. Key operations that end unlocked read it when they start; background work and
+    // completions compare it again, so a lock that came meanwhile wins. Shared with the work in flight.
+    std::shared_ptr<std::atomic<uint64_t>> lockEpoch_ = std::make_shared<std::atomic<uint64_t>>(0);
+};
+
+template <typename Work, typename Apply>
+void VaultSession::runKeyOperation(Work work, Apply apply, std::function<void(bool)> done) {
+    setBusy(true);
+    using Result = std::invoke_result_t<Work&>;
+    services_.executor.run(this, WorkPriority::userInitiated, std::move(work),
+                           [this, apply = std::move(apply), done = std::move(done)](Outcome<Result> outcome) mutable {
+                               bool succeeded = false;
+                               try {
+                                   succeeded = apply(outcome);
+                               } catch (const std::exception& error) {
+                                   setLastError(QString::fromUtf8(error.what()));
+                               }
+                               setBusy(false);
+                               if (done) done(succeeded);
+                           });
+}
+
+}  // namespace drovane

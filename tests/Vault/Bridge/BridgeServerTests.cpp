@@ -1,0 +1,442 @@
+// The bridge server over a real Unix socket. Two kinds of peer: the real drovane-host of this build, started by
+// the test as a browser starts it (the test program stands in for the browser), and the test itself as a raw
+// client (standing in for the host, with the test's own parent as the browser), which can send what no host sends:
+// merged and split frames, oversized frames, and requests whose replies it never reads.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Bridge/BridgeServer.h"
+#include "Bridge/BrowserIntegration.h"
+#include "Browser/NativeMessageFraming.h"
+#include "Browser/UnixSocket.h"
+#include "Platform/FileDescriptor.h"
+#include "Support/EnvironmentGuard.h"
+#include "Support/HostProcess.h"
+#include "Support/TempDir.h"
+#include "TestPeerCheck.h"
+#include "VaultError.h"
+#include "WaitUntil.h"
+
+namespace drovane {
+namespace {
+
+namespace fs = std::filesystem;
+using JSON = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr int patience = 20000;  // milliseconds; only ever reached when something is wrong
+constexpr size_t bigReplyItems = 800;
+
+Bytes frameOf(const JSON& json) { return NativeMessageFraming::frame(asBytes(json.dump())); }
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The test's end of a raw connection to the bridge. Reads turn the event loop, where the server's handler runs.
+class Client {
+  public:
+    explicit Client(const fs::path& socket) : fd_(UnixSocket::connect(socket.string()).value_or(-1)) {}
+
+    void write(ByteView bytes) { ASSERT_TRUE(UnixSocket::writeAll(fd_.get(), bytes)); }
+    void send(const JSON& request) { write(frameOf(request)); }
+
+    // The next reply; nullopt when the connection ends first.
+    std::optional<JSON> reply() {
+        std::optional<Bytes> payload;
+        test::waitUntil(
+            [&] {
+                if (!payload) payload = nextFrame();  // waitUntil asks once more at the end
+                return payload || ended_;
+            },
+            patience);
+        if (!payload) return std::nullopt;
+        return JSON::parse(payload->begin(), payload->end());
+    }
+
+    // Everything still to come until the server closes the connection; fails when it does not.
+    Bytes restUntilClosed() {
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                receive();
+                return ended_;
+            },
+            patience))
+            << "the connection stayed open";
+        return std::exchange(buffer_, {});
+    }
+
+  private:
+    void receive() {
+        uint8_t chunk[65536];
+        for (;;) {
+            const ssize_t count = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) ended_ = true;
+            if (count <= 0) return;
+            buffer_.insert(buffer_.end(), chunk, chunk + count);
+        }
+    }
+
+    std::optional<Bytes> nextFrame() {
+        receive();
+        NativeMessageFraming::Decoder decoder;
+        decoder.append(buffer_);
+        auto payload = decoder.next();
+        if (payload) buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(4 + payload->size()));
+        return payload;
+    }
+
+    FileDescriptor fd_;
+    Bytes buffer_;
+    bool ended_ = false;
+};
+
+class BridgeServerTest : public ::testing::Test {
+  protected:
+    fs::path dataHome() const { return dir / "data"; }
+    // Where drovane-host looks under our XDG_DATA_HOME.
+    fs::path socketPath() const { return dataHome() / "Drovane" / "bridge.sock"; }
+
+    void startServer(const fs::path& hostPath, const std::string& browserStandIn) {
+        server = std::make_unique<BridgeServer>(
+            socketPath(), std::make_shared<test::TestPeerCheck>(hostPath, browserStandIn),
+            [this](BridgeRequest request, BridgeServer::Reply reply) { handle(std::move(request), std::move(reply)); });
+    }
+
+    // Answers every request with a status-like reply naming its type and the length of its url; "big" adds about
+    // 880 KB of items. "hold" keeps the reply for the test; "drop" never answers; "throw" fails.
+    void handle(BridgeRequest request, BridgeServer::Reply reply) {
+        seen.push_back(request);
+        releasedWhenSeen.push_back(released);
+        if (request.type == "hold") return held.push_back(std::move(reply));
+        if (request.type == "drop") return;
+        if (request.type == "throw") throw std::runtime_error("handler failed");
+        reply(answer(request));
+    }
+
+    static BridgeResponse answer(const BridgeRequest& request) {
+        BridgeResponse response;
+        response.id = request.id;
+        response.ok = true;
+        response.version = "1";
+        response.info = BridgeInfo{};
+        response.info->workspace = request.type;
+        response.remaining = request.url ? static_cast<int64_t>(request.url->size()) : 0;
+        if (request.type == "big") {
+            BridgeItem item;
+            item.title = std::string(1000, 'x');
+            item.type = "login";
+            response.items = std::vector<BridgeItem>(bigReplyItems, item);
+        }
+        return response;
+    }
+
+    static JSON request(int64_t id, const char* type = "status") { return {{"id", id}, {"type", type}}; }
+
+    test::TempDir dir;
+    std::vector<BridgeRequest> seen;
+    std::vector<BridgeServer::Reply> held;
+    bool released = false;  // set by a test before it answers a held request
+    std::vector<bool> releasedWhenSeen;
+    std::unique_ptr<BridgeServer> server;
+};
+
+// --- the real drovane-host, started by the test program as its browser ---
+
+class HostPeerTest : public BridgeServerTest {
+  protected:
+    void SetUp() override { startServer(DROVANE_HOST_PATH, fs::read_symlink("/proc/self/exe").string()); }
+
+    std::unique_ptr<test::HostProcess> startHost(const fs::path& executable = DROVANE_HOST_PATH,
+                                                 const std::vector<std::string>& launcher = {}) {
+        return std::make_unique<test::HostProcess>(executable, std::vector<std::string>{chromiumOrigin}, dataHome(), -1,
+                                                   launcher);
+    }
+
+    static std::optional<JSON> replyFrom(test::HostProcess& host) {
+        std::optional<JSON> reply;
+        test::waitUntil(
+            [&] {
+                if (!reply) reply = host.readReply(10ms);  // waitUntil asks once more; a shorter wait reads nothing
+                return reply.has_value();
+            },
+            patience);
+        return reply;
+    }
+
+    // The host's own answer when the application hung up without a reply.
+    static JSON disconnected(int64_t id) { return {{"id", id}, {"ok", false}, {"error", "app_disconnected"}}; }
+
+    const std::string chromiumOrigin = BrowserIntegration::chromiumOrigin();
+};
+
+TEST_F(HostPeerTest, RepliesInOrderForSplitMergedEmptyAndLargestFrames) {
+    // The host stamps "origin" and writes its keys sorted; the url fills the stamped request to exactly 1 MiB.
+    const size_t urlLength = NativeMessageFraming::maxLength -
+                             JSON{{"id", 4}, {"origin", chromiumOrigin}, {"type", "match"}, {"url", ""}}.dump().size();
+    const std::string url(urlLength, 'u');
+
+    auto host = startHost();
+    const Bytes first = frameOf(request(1));
+    host->write(ByteView(first).first(3));
+    host->write(ByteView(first).subspan(3));
+    host->write(joined({frameOf(request(2, "hello")), NativeMessageFraming::frame({}), frameOf(request(3, "lock"))}));
+    for (int64_t id : {1, 2, 0, 3}) {
+        auto reply = replyFrom(*host);
+        ASSERT_TRUE(reply) << "no reply for " << id;
+        EXPECT_EQ((*reply)["id"], id);
+        EXPECT_EQ((*reply)["ok"], id != 0) << "the host refuses the empty frame itself: " << reply->dump();
+    }
+    // Sent once the host is idle: the handler runs on this thread, which a full pipe would block.
+    host->send({{"id", 4}, {"type", "match"}, {"url", url}});
+    auto reply = replyFrom(*host);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["id"], 4);
+
+    ASSERT_EQ(seen.size(), 4u);
+    const char* types[] = {"status", "hello", "lock", "match"};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].id, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(seen[i].type, types[i]);
+        EXPECT_EQ(seen[i].origin, chromiumOrigin);
+    }
+    EXPECT_EQ(seen[3].url, url) << "the largest frame arrived whole";
+}
+
+TEST_F(HostPeerTest, ClosesOnEveryPeerButOurHostStartedByABrowser) {
+    const fs::path copy = dir / "elsewhere" / "drovane-host";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(DROVANE_HOST_PATH, copy);
+    struct Case {
+        const char* name;
+        fs::path executable;
+        std::vector<std::string> launcher;
+        bool served;
+    };
+    const Case cases[] = {
+        {"our host started by the browser", DROVANE_HOST_PATH, {}, true},
+        {"a copy of our host elsewhere", copy, {}, false},
+        // the shell stays as the host's parent, since a command follows
+        {"our host started by a shell", DROVANE_HOST_PATH, {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"}, false},
+        {"our host again, after the refusals", DROVANE_HOST_PATH, {}, true},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        auto host = startHost(c.executable, c.launcher);
+        host->send(request(5));
+        auto reply = replyFrom(*host);
+        ASSERT_TRUE(reply) << c.name;
+        if (c.served) {
+            EXPECT_EQ((*reply)["ok"], true) << c.name << ": " << reply->dump();
+            EXPECT_EQ(seen.size(), 1u) << c.name;
+        } else {
+            EXPECT_EQ(*reply, disconnected(5)) << c.name;
+            EXPECT_TRUE(seen.empty()) << c.name << ": the request reached the handler";
+        }
+    }
+}
+
+// Whether every folder above `file` lets others through and `file` lets others run it.
+bool othersCanRun(const fs::path& file) {
+    for (fs::path path = file; path != path.parent_path(); path = path.parent_path()) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    }
+    return true;
+}
+
+TEST_F(HostPeerTest, ClosesOnOurHostRunAsAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the host as a second user";
+    if (!othersCanRun(DROVANE_HOST_PATH)) GTEST_SKIP() << "the build folder is closed to other users";
+    uid_t other = 61000;  // a user id no account uses
+    while (::getpwuid(other)) ++other;
+    // Only the peer check stands between that user and the server: the folders and the socket let it connect.
+    for (const fs::path& folder : {dir.path(), dataHome(), socketPath().parent_path()})
+        fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(socketPath(), fs::perms::all, fs::perm_options::add);
+
+    const std::string id = std::to_string(other);
+    auto host = startHost(DROVANE_HOST_PATH, {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    host->send(request(6));
+    auto reply = replyFrom(*host);
+    ASSERT_TRUE(reply) << "the host did not run as user " << id;
+    EXPECT_EQ(*reply, disconnected(6));
+    EXPECT_TRUE(seen.empty());
+}
+
+// --- the test itself as the peer, its own parent standing in for the browser ---
+
+class RawPeerTest : public BridgeServerTest {
+  protected:
+    void SetUp() override {
+        auto parent = UnixSocket::executablePath(::getppid());
+        ASSERT_TRUE(parent);
+        startServer(fs::read_symlink("/proc/self/exe"), *parent);
+    }
+};
+
+TEST_F(RawPeerTest, CutsFramesAcrossReadsAndAnswersEachInItsPlace) {
+    Client client(socketPath());
+    const Bytes split = frameOf(request(5));
+    // Merged: four frames and the start of a fifth in one write; the empty and the undecodable frame are answered
+    // by the server itself, in their places.
+    client.write(joined({frameOf(request(1)), NativeMessageFraming::frame({}), frameOf(request(2)),
+                         frameOf({{"type", "status"}}), frameOf(request(3)), Bytes(split.begin(), split.begin() + 6)}));
+    for (int64_t id : {1, 0, 2, 0, 3}) {
+        auto reply = client.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["id"], id);
+        if (id == 0) {
+            EXPECT_EQ(*reply, (JSON{{"id", 0}, {"ok", false}, {"error", "bad_request"}}));
+        }
+    }
+    client.write(ByteView(split).subspan(6));
+    auto last = client.reply();
+    ASSERT_TRUE(last);
+    EXPECT_EQ((*last)["id"], 5);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(RawPeerTest, HandsOverTheNextRequestOnlyOnceTheFirstIsAnswered) {
+    Client client(socketPath());
+    client.write(joined({frameOf(request(1, "hold")), frameOf(request(2))}));
+    ASSERT_TRUE(test::waitUntil([&] { return !held.empty(); }, patience));
+
+    released = true;
+    held[0](answer(seen[0]));
+    held[0](answer(seen[0]));  // a second call is ignored
+    for (int64_t id : {1, 2}) {
+        auto reply = client.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["id"], id);
+    }
+    EXPECT_EQ(releasedWhenSeen, (std::vector<bool>{false, true}))
+        << "the second request reached the handler while the first was unanswered";
+}
+
+TEST_F(RawPeerTest, ClosesOnAFrameOverOneMebibyte) {
+    struct Case {
+        uint32_t declaredLength;
+        bool answered;
+    };
+    for (const Case& c :
+         {Case{NativeMessageFraming::maxLength, true}, Case{NativeMessageFraming::maxLength + 1, false}}) {
+        Client client(socketPath());
+        Bytes frame = NativeMessageFraming::frame(Bytes(c.declaredLength, ' '));
+        const std::string body = request(8).dump();
+        std::copy(body.begin(), body.end(), frame.begin() + 4);  // the request, padded with blanks
+        client.write(ByteView(frame).first(c.answered ? frame.size() : 4 + 65536));
+        if (c.answered) {
+            auto reply = client.reply();
+            ASSERT_TRUE(reply);
+            EXPECT_EQ((*reply)["id"], 8);
+        } else {
+            EXPECT_TRUE(client.restUntilClosed().empty());
+        }
+    }
+}
+
+TEST_F(RawPeerTest, APeerThatNeverReadsDelaysNobody) {
+    Client stalled(socketPath());
+    stalled.send(request(1, "big"));  // its reply is far larger than the socket holds
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }, patience));
+
+    Client other(socketPath());
+    other.send(request(2));
+    auto reply = other.reply();
+    ASSERT_TRUE(reply) << "one peer's unread reply held up another";
+    EXPECT_EQ((*reply)["id"], 2);
+
+    auto big = stalled.reply();
+    ASSERT_TRUE(big) << "the waiting reply was lost";
+    EXPECT_EQ((*big)["id"], 1);
+    EXPECT_EQ((*big)["items"].size(), bigReplyItems);
+}
+
+TEST_F(RawPeerTest, CutsOffAPeerWhoseUnreadRepliesPileUp) {
+    Client stalled(socketPath());
+    const int piled = 8;  // about 7 MB of replies, beyond the limit and any socket buffer
+    Bytes requests;
+    for (int i = 1; i <= piled; ++i) requests = joined({requests, frameOf(request(i, "big"))});
+    stalled.write(requests);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == piled; }, patience))
+        << "requests of a closed connection still reach the handler";
+
+    Client other(socketPath());
+    other.send(request(20));
+    ASSERT_TRUE(other.reply());
+
+    NativeMessageFraming::Decoder received;
+    received.append(stalled.restUntilClosed());
+    int whole = 0;
+    while (received.next()) ++whole;
+    EXPECT_LT(whole, piled) << "the connection was closed and the rest of its replies dropped";
+}
+
+TEST_F(RawPeerTest, AnswersEveryRequestEvenWhenTheHandlerFails) {
+    Client client(socketPath());
+    client.write(joined({frameOf(request(1, "throw")), frameOf(request(2, "drop")), frameOf(request(3))}));
+    for (const JSON& expected : {JSON::object(), JSON::object()}) {
+        auto reply = client.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, expected);
+    }
+    auto last = client.reply();
+    ASSERT_TRUE(last);
+    EXPECT_EQ((*last)["id"], 3);
+}
+
+TEST_F(RawPeerTest, MakesAPrivateSocketAtEveryStart) {
+    struct stat st {};
+    ASSERT_EQ(::stat(socketPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(socketPath().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "the folder made for it";
+
+    server.reset();  // the file stays behind, as after a crash
+    ASSERT_TRUE(fs::exists(fs::symlink_status(socketPath())));
+    startServer(fs::read_symlink("/proc/self/exe"), *UnixSocket::executablePath(::getppid()));
+    Client client(socketPath());
+    client.send(request(4));
+    ASSERT_TRUE(client.reply());
+}
+
+TEST_F(BridgeServerTest, ApplicationServerServesOnlyHostsBesideTheProgram) {
+    test::EnvironmentGuard environment;
+    environment.set("XDG_DATA_HOME", (dir / std::string(100, 'd')).string());
+    EXPECT_EQ(BridgeServer::startForApplication([](BridgeRequest, BridgeServer::Reply) {}), nullptr)
+        << "a socket path over 103 bytes: no bridge, no error";
+
+    environment.set("XDG_DATA_HOME", dataHome().string());
+    auto application = BridgeServer::startForApplication(
+        [this](BridgeRequest request, BridgeServer::Reply reply) { handle(std::move(request), std::move(reply)); });
+    ASSERT_NE(application, nullptr);
+    Client client(socketPath());  // the test program is no drovane-host beside itself
+    client.send(request(1));
+    EXPECT_TRUE(client.restUntilClosed().empty());
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(BridgeServerTest, ReportsASocketPathTooLong) {
+    try {
+        BridgeServer tooLong(dir / std::string(120, 's') / "bridge.sock",
+                             std::make_shared<BridgePeerCheck>("/nonexistent"),
+                             [](BridgeRequest, BridgeServer::Reply) {});
+        FAIL() << "made a socket at a path the system cannot bind";
+    } catch (const VaultError& error) {
+        EXPECT_STREQ(error.what(), "socket path too long");
+    }
+}
+
+}  // namespace
+}  // namespace drovane

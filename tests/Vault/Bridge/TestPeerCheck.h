@@ -1,0 +1,26 @@
+#pragma once
+// The bridge's peer check with one more "browser": a program of the test's choosing, which need not be installed
+// or owned by root. Exists in test programs only; the application has no way to widen its list.
+
+#include <filesystem>
+#include <string>
+
+#include "Bridge/BridgePeerCheck.h"
+
+namespace drovane::test {
+
+class TestPeerCheck : public BridgePeerCheck {
+  public:
+    TestPeerCheck(const std::filesystem::path& hostPath, std::string browserStandIn)
+        : BridgePeerCheck(hostPath), browserStandIn_(std::move(browserStandIn)) {}
+
+  protected:
+    bool isBrowser(const std::string& executable) const override {
+        return executable == browserStandIn_ || BridgePeerCheck::isBrowser(executable);
+    }
+
+  private:
+    std::string browserStandIn_;
+};
+
+}  // namespace drovane::test

@@ -1,0 +1,25 @@
+#include "RecordingSync.h"
+
+#include <sstream>
+
+namespace drovane::test {
+
+void RecordingSync::vaultUnlocked(const std::shared_ptr<VaultStore>& store) {
+    calls.push_back("unlocked");
+    unlockedStore = store;
+}
+
+void RecordingSync::vaultLocked() { calls.push_back("locked"); }
+
+void RecordingSync::requestSync(std::string_view reason, double delaySeconds) {
+    std::ostringstream call;
+    call << "request " << reason << " " << delaySeconds;
+    calls.push_back(call.str());
+}
+
+void RecordingSync::updateSelection(const SyncSelection& selection) {
+    calls.push_back("selection");
+    currentSelection = selection;
+}
+
+}  // namespace drovane::test

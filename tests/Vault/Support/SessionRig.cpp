@@ -1,0 +1,65 @@
+#include "SessionRig.h"
+
+#include <QMetaEnum>
+#include <stdexcept>
+
+#include "AppIdentity.h"
+#include "Support/VaultFixtures.h"
+
+namespace drovane {
+
+void PrintTo(VaultSession::State state, std::ostream* out) {
+    *out << QMetaEnum::fromType<VaultSession::State>().valueToKey(int(state));
+}
+
+}  // namespace drovane
+
+namespace drovane::test {
+
+SessionRig::SessionRig() {
+    environment_.set("HOME", (home_ / "home").string());
+    environment_.set("XDG_DATA_HOME", dataHome().string());
+    environment_.set("XDG_CONFIG_HOME", (home_ / "config").string());
+    environment_.set("XDG_CACHE_HOME", (home_ / "cache").string());
+    std::filesystem::create_directories(home_ / "home");
+}
+
+SessionRig::~SessionRig() = default;
+
+VaultSession& SessionRig::start() {
+    return start([](VaultSession::Services&) {});
+}
+
+VaultSession& SessionRig::start(const std::function<void(VaultSession::Services&)>& adjust) {
+    if (session_) throw std::logic_error("SessionRig: the session exists already");
+    VaultSession::Services services{.settings = settings,
+                                    .executor = background,
+                                    .scheduler = time,
+                                    .hardwareKeys = hardwareKeys,
+                                    .freshKDFParams = &fastKDFParams,
+                                    .idleTime = nullptr,
+                                    .sessionEvents = nullptr,
+                                    .makeSync = [this](VaultSession&) -> std::unique_ptr<SessionSync> {
+                                        auto sync = std::make_unique<RecordingSync>();
+                                        sync_ = sync.get();
+                                        return sync;
+                                    }};
+    adjust(services);
+    session_ = std::make_unique<VaultSession>(std::move(services));
+    return *session_;
+}
+
+void SessionRig::makeVault(const std::filesystem::path& folder, const std::string& password) {
+    test::makeVault(folder, UUID::random(), password)->lock();
+}
+
+void SessionRig::unlock(const std::string& password) {
+    session_->unlock(QString::fromStdString(password));
+    background.runAll();
+}
+
+std::filesystem::path SessionRig::defaultVault() const { return AppIdentity::defaultVaultURL(); }
+
+std::filesystem::path SessionRig::workspacesFolder() const { return AppIdentity::workspacesURL(); }
+
+}  // namespace drovane::test
