@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ApacheWebDAV.h"
 #include "Support/CephRGW.h"
 #include "Support/S3TestServers.h"
 #include "Support/SyncSimulation.h"
 #include "Support/TempDir.h"
 #include "Sync/FolderStore.h"
 #include "VaultCore/Stores/Git/GitSandbox.h"
-#include "VaultCore/Stores/WebDAV/ApacheWebDAV.h"
 
 namespace drovane::test {
 namespace {
