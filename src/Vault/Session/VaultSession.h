@@ -8,14 +8,15 @@
 // locked (store() is open, no keys in memory), unlocked (the keys are in memory; items(), categories() and index()
 // reflect the vault). items(), categories() and index() are empty unless unlocked.
 //
-// Key operations (unlock, unlockWithBiometrics, createVault, enableTouchID, changePassword) share one pattern: check
-// the precondition (not met: return at once, busy untouched); set busy; run the key derivation and other costly
-// cryptography on the executor (user-initiated priority); apply the result here on the main thread; a failure's text
-// becomes lastError; busy is cleared in every case, after lastError. Nothing stops two of them from overlapping:
-// busy only informs the screens, which start nothing while it is set.
+// Key operations (unlock, unlockWithBiometrics, createVault, connectExisting, enableTouchID, changePassword) share
+// one pattern: check the precondition (not met: return at once, busy untouched); set busy; run the key derivation
+// and other costly cryptography (and a connection's download) on the executor (user-initiated priority); apply the
+// result here on the main thread; a failure's text becomes lastError; busy is cleared in every case, after
+// lastError. Nothing stops two of them from overlapping: busy only informs the screens, which start nothing while it
+// is set.
 //
-// A lock() always wins over an unlock (or creation) still in flight: its keys are wiped as soon as they exist, and
-// its completion is dropped, so the session stays locked.
+// A lock() always wins over an unlock (or a creation or connection) still in flight: its keys are wiped as soon as
+// they exist, and its completion is dropped, so the session stays locked.
 //
 // Errors never leave the session's operations, except reload(), which throws to its caller. The texts in
 // lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "Crypto/KDFParams.h"
+#include "Crypto/SecureBytes.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
 #include "Platform/HardwareKeyStore.h"
@@ -50,6 +52,8 @@ class AutoLock;
 class Clipboard;
 class FieldTyper;
 class IdleTimeSource;
+class RemoteConfig;
+class RemoteStore;
 class Scheduler;
 class SessionEvents;
 class SessionSync;
@@ -84,6 +88,10 @@ class VaultSession : public QObject {
         Clipboard* clipboard = nullptr;
         // Types values into other applications (typeField). None: typeField answers FieldTyper's absence.
         FieldTyper* fieldTyper = nullptr;
+        // Builds the store connectExisting clones from. None: RemoteConfig::makeStore, which allows git only its
+        // ssh and https transports; tests hand in one that lets git reach a bare repository through file://.
+        std::function<std::shared_ptr<RemoteStore>(const RemoteConfig&, const std::optional<std::string>&)>
+            makeRemoteStore;
     };
 
     // The delay of the sync that every saved or deleted item or category asks for, in seconds.
@@ -195,6 +203,17 @@ class VaultSession : public QObject {
     // reloads and tells the synchroniser as an unlock does. Checks neither state nor store: a folder that already
     // holds a vault fails with "A vault already exists at <folder>".
     void createVault(const QString& password);
+    // Clones the vault that `config`'s remote holds into vaultURL() and leaves it unlocked (replacing store()), then
+    // reloads, tells the synchroniser as an unlock does and hands it `config` and `secret` (the GitHub token,
+    // WebDAV password or S3 secret key; none for a folder or git), which it keeps in the new vault. A WebDAV or S3
+    // remote is tried first (SessionSync::check: signed in, conditional writes enforced); the others are not.
+    // `done(true)` only when every step succeeded. Every failure is lastError: the check's error, "No remote
+    // configured." for off, a missing credential, the download's errors ("<path> is missing on the remote." for an
+    // empty remote), "A vault already exists at <folder>", "Wrong password or corrupted data."; and up to the
+    // unlock nothing of the clone stays behind, not even folders made for it (SyncEngine::bootstrap). Checks
+    // neither state nor store. Without a synchroniser nothing is tried and nothing is handed on.
+    void connectExisting(const RemoteConfig& config, const std::optional<std::string>& secret, const QString& password,
+                         std::function<void(bool succeeded)> done = {});
 
     // MARK: Master password and Touch ID
 
@@ -268,6 +287,14 @@ class VaultSession : public QObject {
     void openVault();
     // After store() was unlocked or created: state unlocked, reload, then the synchroniser.
     void enterUnlocked(std::string_view reason);
+    // A vault made in `folder` (created or cloned, unlocked) becomes store(), unlocked as enterUnlocked(reason)
+    // does; true then. When a lock came since `epoch` it stays locked (and becomes store() only when `folder` is
+    // still vaultURL()); false then.
+    bool adoptNewVault(const std::shared_ptr<VaultStore>& store, const std::filesystem::path& folder, uint64_t epoch,
+                       std::string_view reason);
+    // connectExisting from the store construction on, with busy already set.
+    void cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
+                     std::shared_ptr<SecureBytes> password, std::function<void(bool)> done);
     // The key-operation pattern above. `work` runs on the executor; `apply(Outcome<R>&)` runs here, returns whether
     // the operation succeeded and may throw (the error becomes lastError); `done(succeeded)` runs last.
     template <typename Work, typename Apply>
