@@ -18,12 +18,13 @@
 // A lock() always wins over an unlock (or a creation or connection) still in flight: its keys are wiped as soon as
 // they exist, and its completion is dropped, so the session stays locked.
 //
-// Errors never leave the session's operations, except reload(), which throws to its caller. The texts in
-// lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
+// Errors never leave the session's operations, except reload() and exportItems(), which throw to their callers. The
+// texts in lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
 
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -92,6 +93,14 @@ class VaultSession : public QObject {
         // ssh and https transports; tests hand in one that lets git reach a bare repository through file://.
         std::function<std::shared_ptr<RemoteStore>(const RemoteConfig&, const std::optional<std::string>&)>
             makeRemoteStore;
+    };
+
+    // What exportItems wrote: the items in the file, and those left out because they could not be read (including
+    // the ones the last reload could not read at all).
+    struct ExportCounts {
+        size_t written = 0;
+        size_t unreadable = 0;
+        bool operator==(const ExportCounts&) const = default;
     };
 
     // The delay of the sync that every saved or deleted item or category asks for, in seconds.
@@ -214,6 +223,16 @@ class VaultSession : public QObject {
     // neither state nor store. Without a synchroniser nothing is tried and nothing is handed on.
     void connectExisting(const RemoteConfig& config, const std::optional<std::string>& secret, const QString& password,
                          std::function<void(bool succeeded)> done = {});
+
+    // MARK: Plain-JSON export
+
+    // Writes every item of items() that can be read, secrets included, as the core's plain-JSON export document
+    // (VaultExport::json: the active workspace's name, category names, the current time) to `file`, mode 0600.
+    // The file is replaced whole (AtomicFile): whatever was there before, of whatever mode, is either left as it
+    // was or replaced by the complete document, never by part of it. Throws VaultError::locked unless unlocked,
+    // VaultError::io "Could not write <file name>." when the file cannot be written, and the document's encoding
+    // error unchanged. Items whose details cannot be read are left out and counted.
+    ExportCounts exportItems(const std::filesystem::path& file);
 
     // MARK: Master password and Touch ID
 
