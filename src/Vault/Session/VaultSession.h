@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -314,6 +315,8 @@ class VaultSession : public QObject {
     // connectExisting from the store construction on, with busy already set.
     void cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
                      std::shared_ptr<SecureBytes> password, std::function<void(bool)> done);
+    // Ends connectExisting before the download: wipes the password, lastError, busy cleared, done(false).
+    void failConnection(const std::exception& error, SecureBytes& password, const std::function<void(bool)>& done);
     // The key-operation pattern above. `work` runs on the executor; `apply(Outcome<R>&)` runs here, returns whether
     // the operation succeeded and may throw (the error becomes lastError); `done(succeeded)` runs last.
     template <typename Work, typename Apply>

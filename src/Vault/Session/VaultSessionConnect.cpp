@@ -28,14 +28,18 @@ void VaultSession::connectExisting(const RemoteConfig& config, const std::option
                      try {
                          outcome.value();
                      } catch (const std::exception& error) {
-                         typedPassword->wipe();
-                         setLastError(QString::fromUtf8(error.what()));
-                         setBusy(false);
-                         if (done) done(false);
-                         return;
+                         return failConnection(error, *typedPassword, done);
                      }
                      cloneRemote(config, secret, std::move(typedPassword), std::move(done));
                  });
+}
+
+void VaultSession::failConnection(const std::exception& error, SecureBytes& password,
+                                  const std::function<void(bool)>& done) {
+    password.wipe();
+    setLastError(QString::fromUtf8(error.what()));
+    setBusy(false);
+    if (done) done(false);
 }
 
 void VaultSession::cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
@@ -44,11 +48,7 @@ void VaultSession::cloneRemote(const RemoteConfig& config, const std::optional<s
     try {
         remote = services_.makeRemoteStore ? services_.makeRemoteStore(config, secret) : config.makeStore(secret);
     } catch (const std::exception& error) {
-        password->wipe();
-        setLastError(QString::fromUtf8(error.what()));
-        setBusy(false);
-        if (done) done(false);
-        return;
+        return failConnection(error, *password, done);
     }
     const std::filesystem::path folder = vaultURL_;
     UserDefaults* defaults = &services_.settings.defaults();
