@@ -77,6 +77,7 @@ QColor tertiary() { return withOpacity(primary(), isDark() ? 0.25 : 0.26); }
 QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26); }
 QColor accentColor() { return QApplication::palette().color(QPalette::Highlight); }
 QColor red() { return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }
+QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(255, 149, 0); }
 QColor white() { return Qt::white; }
 
 QString label(const QString& key) {

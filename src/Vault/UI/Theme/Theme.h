@@ -43,6 +43,7 @@ QColor tertiary();   // tertiary text
 QColor separator();
 QColor accentColor();  // the desktop's highlight colour
 QColor red();
+QColor orange();  // warnings
 QColor white();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
