@@ -71,6 +71,10 @@ void VaultSession::setTouchIDEnabled(bool enabled) {
     if (assign(touchIDEnabled_, enabled)) emit touchIDEnabledChanged();
 }
 
+bool VaultSession::touchIDAvailable() const {
+    return services_.hardwareKeys != nullptr && services_.hardwareKeys->isAvailable();
+}
+
 void VaultSession::setLastError(std::optional<QString> text) {
     if (assign(lastError_, std::move(text))) emit lastErrorChanged();
 }

@@ -93,6 +93,9 @@ class VaultSession : public QObject {
     // The open vault has a Touch ID slot on this computer. The security settings clear it after removing the slot.
     bool touchIDEnabled() const { return touchIDEnabled_; }
     void setTouchIDEnabled(bool enabled);
+    // This computer can prompt for Touch ID (its hardware key store is available). Asked afresh at each call; never
+    // true on a computer without the hardware, so screens hide Touch ID there even when a slot exists.
+    bool touchIDAvailable() const;
     // The text of the last failed operation. No operation clears it except a workspace switch; screens that show
     // it may clear or set it.
     const std::optional<QString>& lastError() const { return lastError_; }
@@ -173,9 +176,9 @@ class VaultSession : public QObject {
     // lastError, stores the new active id and opens the new folder (locked, or noVault), then asks for the heads-up
     // "<name>" / "Workspace switched". Ignored while busy, for the active id and for an unknown id.
     void switchWorkspace(const UUID& id);
-    // Appends a workspace named `name` (spaces and tabs trimmed: TypedText::trimmed) in a new folder under the workspaces folder (not
-    // created until a vault is made there), stores the list and switches to it. Ignored (nullopt) while busy or for
-    // a blank name; otherwise returns the new id.
+    // Appends a workspace named `name` (spaces and tabs trimmed: TypedText::trimmed) in a new folder under the
+    // workspaces folder (not created until a vault is made there), stores the list and switches to it. Ignored
+    // (nullopt) while busy or for a blank name; otherwise returns the new id.
     std::optional<UUID> addWorkspace(const QString& name, const QString& iconName, const QString& colorName);
     // Renames a workspace (spaces and tabs trimmed, line breaks kept) and sets its look. Ignored for an unknown id
     // and for a blank name (the look does not change either). Reopens nothing.
