@@ -29,6 +29,7 @@ class AppSettings : public QObject {
     static constexpr std::string_view autoLockMinutesKey = "autoLockMinutes";        // integer, minutes
     static constexpr std::string_view clipboardSecondsKey = "clipboardSeconds";      // integer, seconds
     static constexpr std::string_view hotKeyEnabledKey = "hotKeyEnabled";            // Boolean
+    static constexpr std::string_view hotKeyShortcutKey = "hotKeyShortcut";          // text, JSON (Shortcut)
     static constexpr std::string_view autoTypeEnabledKey = "autoTypeEnabled";        // Boolean
     static constexpr std::string_view allowScreenCaptureKey = "allowScreenCapture";  // Boolean
     static constexpr std::string_view settingsTabKey = "settingsTab";                // text, a settings page
