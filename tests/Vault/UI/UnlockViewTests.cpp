@@ -281,10 +281,12 @@ TEST_F(LockScreen, ConnectOpensTheSheetAndClosingItLeavesTheCreateFace) {
 
     // The real sheet comes in through the hook, made afresh each time.
     int made = 0;
-    UnlockView& hooked = show({.makeConnectSheet = [&](VaultSession&, QWidget* parent) {
+    UnlockView::Hooks hooks;
+    hooks.makeConnectSheet = [&](VaultSession&, QWidget* parent) {
         ++made;
         return new QDialog(parent);
-    }});
+    };
+    UnlockView& hooked = show(hooks);
     QTest::mouseClick(hooked.connectButton(), Qt::LeftButton);
     ASSERT_TRUE(hooked.isConnecting());
     hooked.connectSheet()->accept();
@@ -306,8 +308,10 @@ TEST_F(LockScreen, NeighbouringViewsComeThroughHooksElsePlaceholdersStand) {
 
     QWidget* ownStrip = nullptr;
     QWidget* updateButton = nullptr;
-    UnlockView& hooked = show({.makeWorkspaceStrip = [&](VaultSession&) { return ownStrip = new QLabel("strip"); },
-                               .makeUpdateButton = [&] { return updateButton = new QLabel("update"); }});
+    UnlockView::Hooks hooks;
+    hooks.makeWorkspaceStrip = [&](VaultSession&) { return ownStrip = new QLabel("strip"); };
+    hooks.makeUpdateButton = [&] { return updateButton = new QLabel("update"); };
+    UnlockView& hooked = show(hooks);
     EXPECT_EQ(hooked.workspaceStrip(), ownStrip);
     const QPoint corner = updateButton->mapTo(&hooked, QPoint(0, updateButton->height()));
     EXPECT_EQ(corner, QPoint(UnlockView::cornerPadding, hooked.height() - UnlockView::cornerPadding));
@@ -347,6 +351,27 @@ TEST(LockScreenRenderings, LockAndCreateScreens) {
             const QRect strip(screen.workspaceStrip()->mapTo(&screen, QPoint()), screen.workspaceStrip()->size());
             const int columnTop = screen.titleLabel()->parentWidget()->mapTo(&screen, QPoint()).y();
             EXPECT_LT(strip.bottom(), columnTop) << "the column clears the strip";
+
+            // The next step: unlocking with the right password (busy: the spinner stands in for the error), or a
+            // create form ready to go.
+            screen.passwordInput()->setText(masterPassword);
+            if (withVault) {
+                QTest::keyClick(screen.passwordInput()->field(), Qt::Key_Return);
+                EXPECT_TRUE(screen.status()->indicator()->isVisible());
+                EXPECT_FALSE(screen.mainButton()->isEnabled());
+            } else {
+                screen.confirmInput()->setText(masterPassword);
+                EXPECT_EQ(screen.hintLabel()->text(), QStringLiteral("Looks good."));
+                EXPECT_TRUE(screen.mainButton()->isEnabled());
+            }
+            const QImage next = test::render(
+                &screen,
+                (withVault ? QStringLiteral("lock-screen-busy") : QStringLiteral("create-screen-ready")) + appearance);
+            const QRect status(screen.status()->mapTo(&screen, QPoint()), screen.status()->size());
+            if (withVault) {
+                EXPECT_GT(test::strongestContrast(next, status, Theme::canvas()), 1.5) << "the spinner shows";
+            }
+            rig.background.runAll();
         }
     }
     test::useAppearance(false);

@@ -11,7 +11,7 @@
 #include "AppTest.h"
 #include "Platform/ReducedMotion.h"
 #include "SessionRig.h"
-#include "UI/Theme/ScaleEffect.h"
+#include "UI/Theme/ScaledPicture.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Welcome/WelcomePresenter.h"
@@ -37,8 +37,8 @@ class Welcome : public ::testing::Test {
 
     bool didShowWelcome() const { return rig.settings.boolean(WelcomePresenter::didShowWelcomeKey, false); }
     double contentScale() const {
-        auto* effect = qobject_cast<ScaleEffect*>(content->graphicsEffect());
-        return effect ? effect->scale() : 1;
+        ScaledPicture* picture = presenter.scaledPicture();
+        return picture ? picture->scale() : 1;
     }
 
     test::SessionRig rig;
@@ -59,6 +59,10 @@ TEST_F(Welcome, PlaysOverTheWholeWindowAndScalesTheContentBack) {
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->geometry(), window.rect());
     EXPECT_EQ(window.children().back(), splash) << "on top of the content";
+    ScaledPicture* picture = presenter.scaledPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(window.children().at(window.children().size() - 2), picture) << "between the content and the splash";
+    EXPECT_EQ(picture->geometry(), content->geometry());
     EXPECT_DOUBLE_EQ(presenter.uiScale(), 0.9);
     EXPECT_DOUBLE_EQ(contentScale(), 0.9);
 
@@ -67,6 +71,7 @@ TEST_F(Welcome, PlaysOverTheWholeWindowAndScalesTheContentBack) {
 
     window.resize(800, 500);
     EXPECT_EQ(splash->geometry(), window.rect());
+    EXPECT_EQ(picture->geometry(), content->geometry()) << "the picture follows the content";
 
     rig.time.advance(1.7);
     EXPECT_DOUBLE_EQ(presenter.uiScale(), 0.9);
@@ -80,7 +85,7 @@ TEST_F(Welcome, PlaysOverTheWholeWindowAndScalesTheContentBack) {
     rig.time.advance(1.0);
     EXPECT_FALSE(presenter.isShowing());
     EXPECT_DOUBLE_EQ(presenter.uiScale(), 1);
-    EXPECT_EQ(content->graphicsEffect(), nullptr);
+    EXPECT_EQ(presenter.scaledPicture(), nullptr);
     EXPECT_TRUE(didShowWelcome());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.findChildren<WelcomeSplash*>().isEmpty());
@@ -102,7 +107,7 @@ TEST_F(Welcome, ReducedMotionPlaysNothingButCountsAsShown) {
     presenter.start();
     EXPECT_FALSE(presenter.isShowing());
     EXPECT_DOUBLE_EQ(presenter.uiScale(), 1);
-    EXPECT_EQ(content->graphicsEffect(), nullptr);
+    EXPECT_EQ(presenter.scaledPicture(), nullptr);
     EXPECT_TRUE(didShowWelcome());
 }
 

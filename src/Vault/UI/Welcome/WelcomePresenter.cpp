@@ -8,7 +8,7 @@
 #include "Session/AppSettings.h"
 #include "Session/Scheduler.h"
 #include "Session/VaultSession.h"
-#include "UI/Theme/ScaleEffect.h"
+#include "UI/Theme/ScaledPicture.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Welcome/WelcomeSplash.h"
 
@@ -22,13 +22,16 @@ WelcomePresenter::WelcomePresenter(QWidget* window, AppSettings& settings, Sched
 WelcomePresenter::~WelcomePresenter() {
     if (window_) window_->removeEventFilter(this);
     delete splash_;
+    delete picture_;
 }
 
 void WelcomePresenter::setScaledContent(QWidget* content) {
-    if (content_ && effect_) content_->setGraphicsEffect(nullptr);
+    delete picture_;
     content_ = content;
     setUIScale(uiScale_);
 }
+
+ScaledPicture* WelcomePresenter::scaledPicture() const { return picture_; }
 
 void WelcomePresenter::follow(VaultSession& session) {
     if (session.state() == VaultSession::State::noVault && !settings_.boolean(didShowWelcomeKey, false)) start();
@@ -45,14 +48,14 @@ void WelcomePresenter::start() {
         rememberShown();
         return;
     }
-    setUIScale(startScale);
     splash_ = new WelcomeSplash(
         scheduler_, scheduler_.now(ClockKind::continuous), [this] { finish(); }, window_);
     connect(splash_, &WelcomeSplash::frameRequested, this,
             [this](double elapsed) { setUIScale(contentScale(elapsed)); });
     splash_->setGeometry(window_->rect());
-    splash_->raise();
     splash_->show();
+    setUIScale(startScale);
+    stackOverContent();
 }
 
 void WelcomePresenter::finish() {
@@ -74,16 +77,15 @@ double WelcomePresenter::contentScale(double elapsed) {
 void WelcomePresenter::setUIScale(double scale) {
     const bool changed = scale != uiScale_;
     uiScale_ = scale;
-    if (content_) {
-        if (scale == 1 && effect_) {
-            content_->setGraphicsEffect(nullptr);  // deletes it
-        } else if (scale != 1) {
-            if (!effect_) {
-                effect_ = new ScaleEffect;
-                content_->setGraphicsEffect(effect_);
-            }
-            effect_->setScale(scale);
+    if (scale == 1 || !content_) {
+        delete picture_;
+    } else {
+        if (!picture_) {
+            picture_ = new ScaledPicture(content_, window_);
+            picture_->show();
+            stackOverContent();
         }
+        picture_->setScale(scale);
     }
     if (changed) emit uiScaleChanged(scale);
 }
@@ -96,11 +98,16 @@ void WelcomePresenter::rememberShown() {
     }
 }
 
+void WelcomePresenter::stackOverContent() {
+    if (picture_) picture_->raise();
+    if (splash_) splash_->raise();
+}
+
 bool WelcomePresenter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && splash_) {
-        if (event->type() == QEvent::Resize) splash_->setGeometry(window_->rect());
-        // A child added while the welcome plays goes under the splash.
-        if (event->type() == QEvent::ChildAdded) splash_->raise();
+    if (watched == window_) {
+        if (event->type() == QEvent::Resize && splash_) splash_->setGeometry(window_->rect());
+        // A child added while the welcome plays goes under the picture and the splash.
+        if (event->type() == QEvent::ChildAdded) stackOverContent();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -19,7 +19,7 @@ namespace drovane {
 
 class AppSettings;
 class Scheduler;
-class ScaleEffect;
+class ScaledPicture;
 class VaultSession;
 class WelcomeSplash;
 
@@ -35,9 +35,11 @@ class WelcomePresenter : public QObject {
     WelcomePresenter(QWidget* window, AppSettings& settings, Scheduler& scheduler, QObject* parent = nullptr);
     ~WelcomePresenter() override;
 
-    // The widget drawn scaled while the welcome plays: one that stays for the window's life and carries no graphics
-    // effect of its own (the presenter sets one while the scale is not 1). None: uiScale() is only published.
+    // The widget drawn scaled while the welcome plays, inside the window: while the scale is not 1 a ScaledPicture of
+    // it lies over it, under the splash. None: uiScale() is only published.
     void setScaledContent(QWidget* content);
+    // The picture of the scaled content while there is one.
+    ScaledPicture* scaledPicture() const;
     // Call once, when the window first appears.
     void follow(VaultSession& session);
 
@@ -59,13 +61,15 @@ class WelcomePresenter : public QObject {
 
   private:
     void setUIScale(double scale);
+    // The picture of the content, then the splash, over everything else in the window.
+    void stackOverContent();
     void rememberShown();
 
     QWidget* window_;
     AppSettings& settings_;
     Scheduler& scheduler_;
     QPointer<QWidget> content_;
-    QPointer<ScaleEffect> effect_;
+    QPointer<ScaledPicture> picture_;
     QPointer<WelcomeSplash> splash_;
     double uiScale_ = 1;
 };
