@@ -58,11 +58,7 @@ QString UnlockStatus::fittedLines(const QString& text, const QFont& font, double
     return fitted.join(QLatin1Char('\n'));
 }
 
-void UnlockStatus::applyColours() {
-    QPalette palette = error_->palette();
-    palette.setColor(QPalette::WindowText, Theme::red());
-    error_->setPalette(palette);
-}
+void UnlockStatus::applyColours() { Theme::setTextColor(error_, Theme::red()); }
 
 void UnlockStatus::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

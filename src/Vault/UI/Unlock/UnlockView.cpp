@@ -28,12 +28,6 @@
 namespace drovane {
 namespace {
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 // A layer of the screen: `content` inside `margins` on a transparent holder.
 QWidget* layer(QWidget* content, const QMargins& margins) {
     auto* holder = new QWidget;
@@ -194,7 +188,7 @@ void UnlockView::refresh() {
 void UnlockView::refreshForm() {
     main_->setEnabled(!session_.busy() && valid());
     hint_->setText(createHint());
-    setTextColour(hint_, createHintIsProblem() ? Theme::orange() : Theme::secondary());
+    Theme::setTextColor(hint_, createHintIsProblem() ? Theme::orange() : Theme::secondary());
 }
 
 void UnlockView::fitTitle() {
@@ -205,7 +199,7 @@ void UnlockView::fitTitle() {
 }
 
 void UnlockView::applyColours() {
-    setTextColour(warning_, Theme::secondary());
+    Theme::setTextColor(warning_, Theme::secondary());
     refreshForm();
 }
 
