@@ -60,6 +60,10 @@ void VaultSession::setTouchIDEnabled(bool enabled) {
     if (assignIfChanged(touchIDEnabled_, enabled)) emit touchIDEnabledChanged();
 }
 
+bool VaultSession::touchIDAvailable() const {
+    return services_.hardwareKeys != nullptr && services_.hardwareKeys->isAvailable();
+}
+
 void VaultSession::setLastError(std::optional<QString> text) {
     if (assignIfChanged(lastError_, std::move(text))) emit lastErrorChanged();
 }

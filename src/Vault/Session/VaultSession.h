@@ -126,6 +126,9 @@ class VaultSession : public QObject {
     // The open vault has a Touch ID slot on this computer. The security settings clear it after removing the slot.
     bool touchIDEnabled() const { return touchIDEnabled_; }
     void setTouchIDEnabled(bool enabled);
+    // This computer can prompt for Touch ID (its hardware key store is available). Asked afresh at each call; never
+    // true on a computer without the hardware, so screens hide Touch ID there even when a slot exists.
+    bool touchIDAvailable() const;
     // The text of the last failed operation. No operation clears it except a workspace switch; screens that show
     // it may clear or set it.
     const std::optional<QString>& lastError() const { return lastError_; }

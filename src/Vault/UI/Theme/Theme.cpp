@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTextBoundaryFinder>
+#include <QWidget>
 #include <cmath>
 
 #include "UI/Categories/CategoryStyle.h"
@@ -54,6 +55,12 @@ QFont weighted(const QFont& font, QFont::Weight weight) {
 }
 
 bool isDark() { return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
