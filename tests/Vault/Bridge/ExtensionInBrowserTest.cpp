@@ -110,7 +110,8 @@ TEST(ExtensionInBrowserTest, FillsTheStoredLoginAndSavesOneSubmittedOnThePage) {
     QProcess driver;
     driver.setProcessChannelMode(QProcess::ForwardedChannels);
     driver.start("/usr/bin/python3", {driverScript, QString::fromStdString(extension.string()),
-                                      QString::fromStdString((AppIdentity::userConfigHome() / "chromium").string())});
+                                      QString::fromStdString((AppIdentity::userConfigHome() / "chromium").string()),
+                                      QStringLiteral(DROVANE_BINARY_DIR "/renderings")});
     ASSERT_TRUE(driver.waitForStarted());
     ASSERT_TRUE(test::waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 110000))
         << "the browser test did not finish";

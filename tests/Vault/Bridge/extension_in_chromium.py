@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Drives Chromium with our extension loaded unpacked: fills a login page from the vault, then saves a login
-submitted on it. Arguments: the extension folder and the Chromium profile folder (where our native-messaging
-manifest lies). Serves the page itself on 127.0.0.1. Exit status 0 when all went as a user would see it."""
+submitted on it. Arguments: the extension folder, the Chromium profile folder (where our native-messaging
+manifest lies) and the folder for pictures of the popup, in light and dark. Serves the page itself on 127.0.0.1. Exit status 0 when all went as a user would see it."""
 
 import http.server
+import os
 import sys
 import threading
 
@@ -64,8 +65,19 @@ def open_popup(driver):
     WebDriverWait(driver, 20).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
 
 
+def render(driver, folder, name):
+    """Pictures of the popup as the user sees it, in the light and the dark scheme."""
+    os.makedirs(folder, exist_ok=True)
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd(
+            "Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": scheme}]}
+        )
+        driver.find_element(By.TAG_NAME, "body").screenshot(os.path.join(folder, f"{name}-{scheme}.png"))
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
 def main():
-    extension, profile = sys.argv[1], sys.argv[2]
+    extension, profile, renderings = sys.argv[1], sys.argv[2], sys.argv[3]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     page = f"http://127.0.0.1:{server.server_address[1]}/login"
@@ -84,6 +96,7 @@ def main():
         if not isinstance(row, list):
             raise AssertionError(f"the popup says: {row.text}")
         assert "ada@example.com" in row[0].text, row[0].text
+        render(driver, renderings, "ExtensionPopup")
         row[0].find_element(By.CSS_SELECTOR, "button[data-action=fill]").click()
         driver.switch_to.window(page_tab)
         WebDriverWait(driver, 20).until(
@@ -103,9 +116,11 @@ def main():
         offer = driver.find_element(By.ID, "offer")
         WebDriverWait(driver, 20).until(lambda d: offer.is_displayed())
         assert "grace" in offer.text and "127.0.0.1" in offer.text, offer.text
+        render(driver, renderings, "ExtensionSaveOffer")
         driver.find_element(By.ID, "offer-save").click()
         WebDriverWait(driver, 20).until(
-            lambda d: any("grace" in row.text for row in d.find_elements(By.CSS_SELECTOR, "#matches li"))
+            # read in one go: the popup replaces the list while it reloads
+            lambda d: "grace" in d.execute_script("return document.getElementById('matches').textContent")
         )
         assert not offer.is_displayed()
     finally:
