@@ -18,6 +18,7 @@
 #include "Browser/BrowserMatch.h"
 #include "Browser/DomainMatcher.h"
 #include "Model/ItemType.h"
+#include "StatusReply.h"
 #include "Support/VaultFixtures.h"
 #include "URL.h"
 #include "WaitUntil.h"
@@ -77,16 +78,7 @@ class BridgeAnswers {
         return BrowserMatch::rank(store_->loadOverviews().items, page, DomainMatcher::shared());
     }
 
-    static BridgeResponse status(int64_t id) {
-        BridgeResponse reply;
-        reply.id = id;
-        reply.ok = true;
-        reply.locked = false;
-        reply.version = "1";
-        reply.info = BridgeInfo{};
-        reply.info->workspace = "Personal";
-        return reply;
-    }
+    static BridgeResponse status(int64_t id) { return test::statusReply(id, false); }
 
     std::shared_ptr<VaultStore> store_;
 };
