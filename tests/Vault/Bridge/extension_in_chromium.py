@@ -52,17 +52,29 @@ def browser(extension, profile):
         "--no-sandbox",  # the test may run as root
         "--no-first-run",
         "--disable-gpu",
+        # nothing a test needs, each a wait or a network call at start
+        "--password-store=basic",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--no-default-browser-check",
+        "--disable-features=Translate,OptimizationHints,MediaRouter",
         "--window-size=1000,700",
     ):
         options.add_argument(argument)
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
+def wait(driver):
+    """Waits long enough for a loaded machine, looking often."""
+    return WebDriverWait(driver, 20, poll_frequency=0.1)
+
+
 def open_popup(driver):
     """Opens the popup as a tab of its own, which acts on the page seen last, and waits until it has asked."""
     driver.switch_to.new_window("tab")
     driver.get(POPUP)
-    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
+    wait(driver).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
 
 
 def render(driver, folder, name):
@@ -90,7 +102,7 @@ def main():
         # Fill: the popup lists the stored login for 127.0.0.1; a click fills the page.
         open_popup(driver)
         message = driver.find_element(By.ID, "message")
-        row = WebDriverWait(driver, 20).until(
+        row = wait(driver).until(
             lambda d: d.find_elements(By.CSS_SELECTOR, "#matches li[data-item-id]") or (message.is_displayed() and message)
         )
         if not isinstance(row, list):
@@ -99,7 +111,7 @@ def main():
         render(driver, renderings, "ExtensionPopup")
         row[0].find_element(By.CSS_SELECTOR, "button[data-action=fill]").click()
         driver.switch_to.window(page_tab)
-        WebDriverWait(driver, 20).until(
+        wait(driver).until(
             lambda d: d.find_element(By.ID, "password").get_attribute("value") == "stored-secret"
         )
         assert driver.find_element(By.ID, "user").get_attribute("value") == "ada@example.com"
@@ -110,15 +122,15 @@ def main():
             element.clear()
             element.send_keys(value)
         driver.find_element(By.ID, "sign-in").click()
-        WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.ID, "welcome"))
+        wait(driver).until(lambda d: d.find_elements(By.ID, "welcome"))
         driver.get(page)  # back on the site's page
         open_popup(driver)
         offer = driver.find_element(By.ID, "offer")
-        WebDriverWait(driver, 20).until(lambda d: offer.is_displayed())
+        wait(driver).until(lambda d: offer.is_displayed())
         assert "grace" in offer.text and "127.0.0.1" in offer.text, offer.text
         render(driver, renderings, "ExtensionSaveOffer")
         driver.find_element(By.ID, "offer-save").click()
-        WebDriverWait(driver, 20).until(
+        wait(driver).until(
             # read in one go: the popup replaces the list while it reloads
             lambda d: "grace" in d.execute_script("return document.getElementById('matches').textContent")
         )
