@@ -7,9 +7,8 @@ const api = globalThis.browser ?? globalThis.chrome;
 const ownPrefix = api.runtime.getURL("");
 const bridge = new BridgeClient(() => api.runtime.connectNative(nativeHostName));
 
-// Offers are kept in session storage: in memory, gone when the browser quits, and not visible to content scripts.
-api.storage.session.setAccessLevel?.({ accessLevel: "TRUSTED_CONTEXTS" });
-
+// Offers are kept in session storage: in memory, gone when the browser quits, and by default out of content
+// scripts' reach.
 const offerKey = (tabId) => `offer:${tabId}`;
 
 async function offerFor(tabId) {

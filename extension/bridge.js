@@ -86,6 +86,8 @@ const errorTexts = {
   no_username: "That login has no user name.",
   no_code: "That item has no one-time code.",
   unknown_type: "Drovane does not know this request. Update Drovane.",
+  no_fields: "This page has no password field to fill.",
+  no_offer: "There is no login to save on this page any more.",
 };
 
 // The text to show for a failed reply: our sentence for a known code, else what the application sent.
