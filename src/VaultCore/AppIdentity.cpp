@@ -56,6 +56,8 @@ fs::path workspacesURL() { return supportDirectory() / "workspaces"; }
 
 fs::path bridgeSocketURL() { return supportDirectory() / "bridge.sock"; }
 
+fs::path instanceLockURL() { return supportDirectory() / "instance.lock"; }
+
 fs::path userConfigHome() { return baseDirectory("XDG_CONFIG_HOME", ".config"); }
 
 fs::path configDirectory() { return userConfigHome() / std::string(bundleID); }

@@ -32,6 +32,8 @@ std::filesystem::path defaultVaultURL();
 std::filesystem::path workspacesURL();
 // supportDirectory()/bridge.sock: the bridge's Unix-domain socket.
 std::filesystem::path bridgeSocketURL();
+// supportDirectory()/instance.lock: the running application holds an exclusive lock on it (InstanceLock).
+std::filesystem::path instanceLockURL();
 
 // The user's home folder: $HOME, else the password database's entry (a fatal error when neither names one).
 std::filesystem::path homeDirectory();
