@@ -7,6 +7,7 @@
 #include "QuickAccess/QuickAccessModel.h"
 #include "QuickAccess/QuickAccessWindow.h"
 #include "QuickAccess/VaultQuickAccessActions.h"
+#include "QuickAccessDoubles.h"
 #include "QuickAccessItems.h"
 #include "Session/Clipboard.h"
 #include "Session/ClipboardAccess.h"
@@ -16,31 +17,11 @@
 namespace drovane {
 namespace {
 
+using test::application;
+using test::RecordingClipboard;
+using test::ScriptedWorkspace;
+
 constexpr int64_t ownProcess = 4242;
-
-RunningApplication application(std::string desktopID, std::string name, int64_t processID = 77) {
-    RunningApplication app;
-    app.processID = processID;
-    app.desktopID = std::move(desktopID);
-    app.name = std::move(name);
-    app.window = uint64_t(processID) * 10;
-    return app;
-}
-
-// The desktop as the controller sees it; it notes each question so the test can check the order of events.
-class ScriptedWorkspace : public ApplicationWorkspace {
-  public:
-    bool isAvailable() override { return true; }
-    std::optional<RunningApplication> frontmostApplication() override {
-        events.push_back("frontmost");
-        return frontmost;
-    }
-    std::vector<RunningApplication> runningApplications() override { return {}; }
-    bool activate(const RunningApplication&) override { return true; }
-
-    std::optional<RunningApplication> frontmost;
-    std::vector<std::string> events;
-};
 
 // The panel's window without a screen: presenting it makes it key at once, and it takes the frontmost place.
 class StandInWindow : public QuickAccessWindow {
@@ -65,23 +46,6 @@ class StandInWindow : public QuickAccessWindow {
     ScriptedWorkspace& workspace;
     bool presented = false;
     std::optional<RunningApplication> underneath;
-};
-
-class RecordingClipboard : public ClipboardAccess {
-  public:
-    void putConcealedText(const QString& copied) override {
-        text = copied;
-        ours = true;
-        ++copies;
-    }
-    bool holdsOurCopy() const override { return ours; }
-    void clear() override {
-        text.clear();
-        ours = false;
-    }
-    QString text;
-    bool ours = false;
-    int copies = 0;
 };
 
 struct Typed {

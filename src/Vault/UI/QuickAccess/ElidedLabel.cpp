@@ -6,7 +6,7 @@ namespace drovane {
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, Qt::Alignment alignment, QWidget* parent)
     : QWidget(parent), mode_(mode), alignment_(alignment) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void ElidedLabel::setText(const QString& text) {
@@ -14,6 +14,7 @@ void ElidedLabel::setText(const QString& text) {
     text_ = text;
     setAccessibleName(text);
     setToolTip(text);
+    updateGeometry();
     update();
 }
 

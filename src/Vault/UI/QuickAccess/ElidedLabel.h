@@ -1,6 +1,6 @@
 #pragma once
-// A one-line label that shortens its text to the room it is given (an ellipsis where `mode` puts it) and gives way
-// to its neighbours: it asks for no width of its own. text() is always the whole text.
+// A one-line label that asks for the width of its whole text but takes less when its neighbours need the room,
+// shortening the text with an ellipsis where `mode` puts it. text() is always the whole text.
 
 #include <QWidget>
 

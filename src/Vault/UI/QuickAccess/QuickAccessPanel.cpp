@@ -80,11 +80,8 @@ void QuickAccessPanel::refresh() {
     locked_->setVisible(!searching);
     const bool faceChanged = searching != showedSearch_;
     showedSearch_ = searching;
-    if (searching) {
-        search_->refresh();
-    } else {
-        locked_->refresh();
-    }
+    search_->refresh();
+    locked_->refresh();  // also while hidden: it empties its field when the model wipes the password
     if (!isVisible()) return;
     if (faceChanged) takeFocus();  // unlocked or locked while shown: the other face's field takes the keyboard
     // The card keeps its top edge while its content grows or shrinks.

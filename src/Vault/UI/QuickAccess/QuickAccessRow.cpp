@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include "QuickAccess/QuickAccessModel.h"
-#include "UI/Categories/CategoryStyle.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/Theme.h"
@@ -22,11 +21,14 @@ constexpr int starSize = 11;
 
 QFont titleFont() { return Theme::weighted(Theme::body(), QFont::Medium); }
 
+// The system yellow of favourites' stars.
+QColor starYellow() { return Theme::isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
+
 }  // namespace
 
 QuickAccessRow::QuickAccessRow(const ItemOverview& item, bool selected, QuickAccessModel& model, QWidget* parent)
     : QWidget(parent), item_(item), selected_(selected), model_(model) {
-    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     layout->addWidget(new IconTile(item_.type, tileSize), 0, Qt::AlignVCenter);
@@ -74,14 +76,13 @@ void QuickAccessRow::paintEvent(QPaintEvent*) {
     }
     if (item_.favorite) {
         const QRectF star(width() - horizontalPadding - starSize, (height() - starSize) / 2.0, starSize, starSize);
-        IconFont::draw(painter, Codicon::starFull, star, starSize,
-                       selected_ ? Theme::white() : CategoryStyle::color(QStringLiteral("yellow")));
+        IconFont::draw(painter, Codicon::starFull, star, starSize, selected_ ? Theme::white() : starYellow());
     }
 }
 
-void QuickAccessRow::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    model_.select(item_.id());
+void QuickAccessRow::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (!selected_) model_.select(item_.id());
 }
 
 void QuickAccessRow::mousePressEvent(QMouseEvent* event) {

@@ -2,7 +2,8 @@
 // One result of the quick-access search: the item kind's tile (26 points), the title (13 medium) over the user name
 // and first host joined by " · " (11), and a star for a favourite. The selected row is filled with the kind's accent
 // in a rounded rectangle (radius 8) with white text (the second line at 80%); other rows show primary and secondary
-// text and a yellow star. The pointer entering the row selects it; a click selects it and copies its main secret.
+// text and a yellow star. The pointer moving over the row selects it (a panel that appears under a resting pointer
+// keeps its selection); a click selects it and copies its main secret.
 
 #include <QWidget>
 
@@ -26,7 +27,7 @@ class QuickAccessRow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:

@@ -89,8 +89,8 @@ QWidget* QuickAccessSearchFace::makeHeader() {
 }
 
 QWidget* QuickAccessSearchFace::makeFooter() {
-    // Linux names the keys in full ("Ctrl+Return"), so the hints take two lines: copying, then typing and closing
-    // with the message line.
+    // Linux names the keys in full ("Ctrl+Return"), so the hints take two lines, copying, then typing and closing,
+    // with the message line below them while there is a message.
     auto* footer = new QWidget;
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(16, 8, 16, 8);
@@ -112,12 +112,19 @@ QWidget* QuickAccessSearchFace::makeFooter() {
     closeHint_ = new KeyHint(QKeySequence(Qt::Key_Escape), QStringLiteral("close"));
     for (KeyHint* hint : {typeHint_, typeUsernameHint_, closeHint_}) typing->addWidget(hint);
     typing->addStretch(1);
-    messageIcon_ = new Icon(Codicon::check, 11);
-    typing->addWidget(messageIcon_);
-    message_ = new ElidedLabel(Qt::ElideMiddle, Qt::AlignRight);
-    message_->setFont(Theme::caption());
-    typing->addWidget(message_, 1);
     column->addLayout(typing);
+
+    // The message has a line of its own: typing errors are whole sentences.
+    message_ = new ElidedLabel(Qt::ElideMiddle, Qt::AlignLeft);
+    message_->setFont(Theme::caption());
+    messageIcon_ = new Icon(Codicon::check, 11);
+    messageRow_ = new QWidget;
+    auto* messageLine = new QHBoxLayout(messageRow_);
+    messageLine->setContentsMargins(0, 0, 0, 0);
+    messageLine->setSpacing(4);
+    messageLine->addWidget(messageIcon_);
+    messageLine->addWidget(message_, 1);
+    column->addWidget(messageRow_);
     return footer;
 }
 
@@ -167,7 +174,7 @@ void QuickAccessSearchFace::refreshFooter() {
     const std::optional<QString>& copied = model_.copiedTitle();
     const QString text = error ? *error : copied ? QStringLiteral("Copied from ") + *copied : QString();
     const QColor color = error ? Theme::orange() : green();
-    messageIcon_->setVisible(!text.isEmpty());
+    messageRow_->setVisible(!text.isEmpty());
     messageIcon_->setIcon(error ? Codicon::warning : Codicon::check);
     messageIcon_->setColor(color);
     message_->setColor(color);

@@ -57,6 +57,7 @@ class QuickAccessSearchFace : public QWidget {
     KeyHint* typeHint_;
     KeyHint* typeUsernameHint_;
     KeyHint* closeHint_;
+    QWidget* messageRow_;
     Icon* messageIcon_;
     ElidedLabel* message_;
 };
