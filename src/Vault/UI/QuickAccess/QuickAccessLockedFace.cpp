@@ -6,9 +6,8 @@
 
 #include "QuickAccess/QuickAccessModel.h"
 #include "UI/Buttons/PillButton.h"
-#include "UI/Icons/Icon.h"
-#include "UI/Inputs/PlainField.h"
 #include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/QuickAccess/FaceField.h"
 #include "UI/Theme/BusyIndicator.h"
 #include "UI/Theme/Theme.h"
 
@@ -22,21 +21,12 @@ QuickAccessLockedFace::QuickAccessLockedFace(QuickAccessModel& model, QWidget* p
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
 
-    auto* glyph = new Icon(Codicon::lock, 16);
-    glyph->setColor(Theme::secondary());
-    row->addWidget(glyph);
-
-    field_ = new QLineEdit;
-    PlainField::apply(field_);
-    QFont font = Theme::body();
-    font.setPixelSize(16);
-    field_->setFont(font);
+    field_ = FaceField::add(row, Codicon::lock, 16);
     field_->setEchoMode(QLineEdit::Password);
     field_->setPlaceholderText(QStringLiteral("Master password to unlock"));
     field_->setAccessibleName(field_->placeholderText());
     connect(field_, &QLineEdit::textEdited, &model_, &QuickAccessModel::setPassword);
     connect(field_, &QLineEdit::returnPressed, &model_, &QuickAccessModel::submitPassword);
-    row->addWidget(field_, 1);
 
     touchID_ = new PillButton(QStringLiteral("Touch ID"), Codicon::unlock, PillKind::secondary, true);
     connect(touchID_, &QAbstractButton::clicked, &model_, &QuickAccessModel::unlockWithTouchID);

@@ -9,8 +9,8 @@
 #include "QuickAccess/QuickAccessModel.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Icons/Icon.h"
-#include "UI/Inputs/PlainField.h"
 #include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/QuickAccess/FaceField.h"
 #include "UI/QuickAccess/KeyHint.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
 #include "UI/Theme/Theme.h"
@@ -68,18 +68,9 @@ QWidget* QuickAccessSearchFace::makeHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(10);
-    auto* glyph = new Icon(Codicon::search, 16);
-    glyph->setColor(Theme::secondary());
-    row->addWidget(glyph);
-
-    field_ = new QLineEdit;
-    PlainField::apply(field_);
-    QFont font = Theme::body();
-    font.setPixelSize(20);
-    field_->setFont(font);
+    field_ = FaceField::add(row, Codicon::search, 20);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::textEdited, &model_, &QuickAccessModel::setQuery);
-    row->addWidget(field_, 1);
 
     capsule_ = new QLabel;
     capsule_->setFont(Theme::caption());
