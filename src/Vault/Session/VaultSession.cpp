@@ -6,6 +6,7 @@
 #include "AppIdentity.h"
 #include "Crypto/SecureEnclaveSlot.h"
 #include "Session/AppSettings.h"
+#include "Session/AssignIfChanged.h"
 #include "Session/AutoLock.h"
 #include "Session/PasswordBytes.h"
 #include "Session/SessionSync.h"
@@ -14,18 +15,6 @@
 #include "Store/VaultStore.h"
 
 namespace drovane {
-
-namespace {
-
-// Assigns and reports whether anything changed.
-template <typename T>
-bool assign(T& member, T value) {
-    if (member == value) return false;
-    member = std::move(value);
-    return true;
-}
-
-}  // namespace
 
 VaultSession::VaultSession(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
     if (services_.makeSync) sync_ = services_.makeSync(*this);
@@ -48,47 +37,47 @@ VaultSession::~VaultSession() = default;
 // MARK: - Published state
 
 void VaultSession::setState(State state) {
-    if (assign(state_, state)) emit stateChanged();
+    if (assignIfChanged(state_, state)) emit stateChanged();
 }
 
 void VaultSession::setBusy(bool busy) {
-    if (assign(busy_, busy)) emit busyChanged();
+    if (assignIfChanged(busy_, busy)) emit busyChanged();
 }
 
 void VaultSession::setItems(std::vector<ItemOverview> items) {
-    if (assign(items_, std::move(items))) emit itemsChanged();
+    if (assignIfChanged(items_, std::move(items))) emit itemsChanged();
 }
 
 void VaultSession::setCategories(std::vector<CategoryInfo> categories) {
-    if (assign(categories_, std::move(categories))) emit categoriesChanged();
+    if (assignIfChanged(categories_, std::move(categories))) emit categoriesChanged();
 }
 
 void VaultSession::setCorruptIDs(std::vector<UUID> ids) {
-    if (assign(corruptIDs_, std::move(ids))) emit corruptIDsChanged();
+    if (assignIfChanged(corruptIDs_, std::move(ids))) emit corruptIDsChanged();
 }
 
 void VaultSession::setTouchIDEnabled(bool enabled) {
-    if (assign(touchIDEnabled_, enabled)) emit touchIDEnabledChanged();
+    if (assignIfChanged(touchIDEnabled_, enabled)) emit touchIDEnabledChanged();
 }
 
 void VaultSession::setLastError(std::optional<QString> text) {
-    if (assign(lastError_, std::move(text))) emit lastErrorChanged();
+    if (assignIfChanged(lastError_, std::move(text))) emit lastErrorChanged();
 }
 
 void VaultSession::setNewCategoryRequested(bool requested) {
-    if (assign(newCategoryRequested_, requested)) emit newCategoryRequestedChanged();
+    if (assignIfChanged(newCategoryRequested_, requested)) emit newCategoryRequestedChanged();
 }
 
 void VaultSession::setWelcomeRequested(bool requested) {
-    if (assign(welcomeRequested_, requested)) emit welcomeRequestedChanged();
+    if (assignIfChanged(welcomeRequested_, requested)) emit welcomeRequestedChanged();
 }
 
 void VaultSession::setWorkspaces(std::vector<Workspace> workspaces) {
-    if (assign(workspaces_, std::move(workspaces))) emit workspacesChanged();
+    if (assignIfChanged(workspaces_, std::move(workspaces))) emit workspacesChanged();
 }
 
 void VaultSession::setActiveWorkspaceID(const UUID& id) {
-    if (assign(activeWorkspaceID_, id)) emit activeWorkspaceIDChanged();
+    if (assignIfChanged(activeWorkspaceID_, id)) emit activeWorkspaceIDChanged();
 }
 
 Workspace VaultSession::activeWorkspace() const {

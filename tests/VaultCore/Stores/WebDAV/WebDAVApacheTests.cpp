@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ApacheWebDAV.h"
+#include "Support/ApacheWebDAV.h"
 #include "Support/ErrorChecks.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/SyncErrorPrinting.h"

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "ApacheWebDAV.h"
+#include "Support/ApacheWebDAV.h"
 #include "Support/TwoDeviceScenarios.h"
 
 namespace drovane::test {

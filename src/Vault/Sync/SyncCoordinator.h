@@ -1,0 +1,236 @@
+#pragma once
+// The application's synchroniser: keeps the session's open vault in step with the remote store its configuration
+// names, and publishes how that goes. The session owns the one coordinator (VaultSession::Services::makeSync) and
+// tells it about unlocks and locks (SessionSync); screens read its published state and call the operations below.
+// Main thread only: every member is called there and every signal is emitted there.
+//
+// When a run happens (each through requestSync, which replaces a pending request, so requests closer together than
+// their delay collapse into one run, one delay after the last):
+//
+//   every 900 s                               requestSync(…, 0)
+//   the network comes back                    requestSync(…, 1)
+//   unlock, creating or connecting a vault    requestSync(…, 0)   (the session or its caller asks)
+//   apply(), a saved configuration            requestSync(…, 0)
+//   a changed selection (updateSelection)     requestSync(…, 1)
+//   an item or category saved or deleted      requestSync(…, 2)   (the session or the screen asks)
+//   "Sync now"                                syncNow(true)       (at once, announced in the heads-up display)
+//
+// One run at a time: a syncNow while a run is in progress only marks that one more run is wanted (dirty), which
+// the loop does as soon as the current run ends, with the configuration of that moment. A run builds a fresh remote
+// store and SyncEngine on the executor (utility priority) and applies its outcome here; when it received or merged
+// items the session reloads. Every unlock and every lock starts a new epoch: a run that began in an earlier epoch
+// publishes nothing, not even its error. Turning sync off during a run ends in status off.
+//
+// What this computer syncs (SyncSelection) is kept in the vault as the local secret "sync-selection", absent for
+// the default selection. One that is stored but cannot be read or decoded is not taken as the default (that would
+// send items the user keeps here): no run starts and the status is the error unreadableSelectionText until the
+// user's next change of the selection rewrites it.
+
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Model/Timestamp.h"
+#include "Session/Executor.h"
+#include "Session/Outcome.h"
+#include "Session/Scheduler.h"
+#include "Session/SessionSync.h"
+#include "Sync/RemoteConfig.h"
+#include "Sync/SyncReport.h"
+#include "Sync/SyncSelection.h"
+#include "UUID.h"
+
+namespace drovane {
+
+class AppSettings;
+class NetworkMonitor;
+class VaultSession;
+
+class SyncCoordinator : public QObject, public SessionSync {
+    Q_OBJECT
+  public:
+    struct Status {
+        enum class Kind {
+            off,      // no remote configured, or no vault unlocked
+            idle,     // a remote is configured, no run in progress, no failure since the last success or unlock
+            syncing,  // a run is in progress
+            error,    // the last run failed (or no run may start); text says why, as the user reads it
+        };
+        Kind kind = Kind::off;
+        QString text;  // error only
+
+        static Status off() { return {Kind::off, {}}; }
+        static Status idle() { return {Kind::idle, {}}; }
+        static Status syncing() { return {Kind::syncing, {}}; }
+        static Status error(QString text) { return {Kind::error, std::move(text)}; }
+        bool operator==(const Status&) const = default;
+    };
+
+    // One item's own rule: follow its category (no override), always sync, or stay on this computer.
+    enum class ItemSyncChoice { followCategory, always, never };
+    static constexpr ItemSyncChoice allItemSyncChoices[] = {ItemSyncChoice::followCategory, ItemSyncChoice::always,
+                                                            ItemSyncChoice::never};
+    // "followCategory", "always", "never"; and back (nullopt for any other text).
+    static std::string_view rawValue(ItemSyncChoice choice);
+    static std::optional<ItemSyncChoice> itemSyncChoice(std::string_view rawValue);
+    // The item's choice in `selection`: its override true is always, false never, none followCategory.
+    static ItemSyncChoice choice(const SyncSelection& selection, const UUID& item);
+
+    struct Services {
+        Scheduler& scheduler;   // debounced requests and the periodic timer
+        Executor& executor;     // runs (utility) and connection tests (user-initiated)
+        AppSettings& settings;  // the "remoteConfig" entry earlier versions kept in the user defaults
+        // Reports of the network's reachability; none: the network's return triggers nothing.
+        NetworkMonitor* network = nullptr;
+        // The wall clock, for lastSyncAt.
+        std::function<Timestamp()> now = &drovane::now;
+    };
+
+    static constexpr double periodicInterval = 900;
+    static constexpr double networkReturnDelay = 1;
+    static constexpr double selectionChangeDelay = 1;
+    static constexpr double editDelay = 2;  // after an item or category was saved or deleted
+    static constexpr double announcementSeconds = 3.2;
+    static inline const QString unreadableSelectionText = QStringLiteral(
+        "The sync selection could not be read, so nothing was synced. Choose again what syncs in Settings \u2192 "
+        "Sync.");
+
+    // Starts the periodic timer and listens to the network monitor. Keeps `session` (which owns the coordinator) but
+    // calls nothing on it here. The services must outlive the coordinator.
+    SyncCoordinator(VaultSession& session, Services services);
+    ~SyncCoordinator() override;
+
+    // The session's coordinator, or null when its synchroniser is another (tests) or there is none.
+    static SyncCoordinator* of(const VaultSession& session);
+
+    // MARK: Published state (each has a change signal below, emitted after a change and only for a change)
+
+    const Status& status() const { return status_; }
+    // When this computer last finished a successful sync of the vault (from its sync state at unlock). Kept by
+    // vaultLocked() and apply().
+    const std::optional<Timestamp>& lastSyncAt() const { return lastSyncAt_; }
+    // The counts of the last successful run since the unlock or the last apply().
+    const std::optional<SyncReport>& lastReport() const { return lastReport_; }
+    // The open vault's configuration; off while no vault is unlocked.
+    const RemoteConfig& config() const { return config_; }
+    // What this computer synchronises; the default selection while locked (and while the stored one is unreadable).
+    SyncSelection selection() const override { return selection_; }
+
+    // MARK: SessionSync
+
+    // Adopts a configuration earlier versions kept in the user defaults, then loads the vault's configuration,
+    // selection and last sync time; status off or idle (or the unreadable-selection error). Requests no sync.
+    void vaultUnlocked(const std::shared_ptr<VaultStore>& store) override;
+    // Forgets the vault's configuration and selection (status off, no report) and drops a pending request; a run
+    // in flight is left to finish and publishes nothing. lastSyncAt stays.
+    void vaultLocked() override;
+    // Asks for syncNow(false) `delaySeconds` from now (0: on the next turn of the event loop), replacing a pending
+    // request. Ignored while the configuration is off or the session is not unlocked. `reason` is for the log.
+    void requestSync(std::string_view reason, double delaySeconds) override;
+    // Stores the selection in the vault ("sync-selection"; removed for the default one), publishes it and asks for
+    // a sync in 1 s. Nothing without an unlocked store, and nothing for a selection equal to the current one. A
+    // failed write sets the session's lastError and changes nothing else.
+    void updateSelection(const SyncSelection& selection) override;
+
+    // MARK: Configuration
+
+    // Saves a new method for the open vault: with resetState and a method other than the current one, first a
+    // fresh sync state (the next run starts from nothing recorded); then the credential under the method's
+    // secretName when `secret` is present and not empty (an empty field keeps the stored one); then the
+    // configuration. Publishes config, status (off or idle) and no report, and asks for a sync at once. A run in
+    // flight saves the old method's state as it ends; with resetState that state is cleared again then. Throws
+    // VaultError::locked without an unlocked store, and the store's errors (what was written stays written, nothing
+    // is published). A run in flight still publishes its result; when the method is now off the status stays off.
+    void apply(const RemoteConfig& config, const std::optional<std::string>& secret, bool resetState);
+    // Whether the open, unlocked vault holds a credential for that kind of method (false without a secretName or
+    // when reading fails).
+    bool hasSecret(const RemoteConfig& config) const;
+    // Keeps a category's items here (on false) or lets them sync (true), through updateSelection.
+    void setSynced(const UUID& category, bool on);
+    // Sets one item's rule through updateSelection; followCategory removes its override.
+    void setChoice(ItemSyncChoice choice, const UUID& item);
+
+    // MARK: Running
+
+    // Runs a sync now: nothing without an unlocked store or with the configuration off; with `announce`, the
+    // outcome of the loop is shown in the heads-up display ("Sync finished" / "Everything is up to date" or
+    // "<n> received, <m> sent"; "Sync failed" / the error's text). While a run is in progress it only marks another
+    // run and returns. `done` (optional) is called once the loop this call started or joined has nothing more to
+    // do for it: at once when it only marked another run or there was nothing to do.
+    void syncNow(bool announce, std::function<void()> done = {});
+
+    // MARK: Texts and connection test
+
+    // The one line the user reads for a failure of a sync run or connection test with `config`: particular texts
+    // for rejected or missing credentials, rollback and data that fails verification, the error's own text
+    // otherwise. Never throws.
+    static QString describe(const std::exception& error, const RemoteConfig& config);
+    static QString describe(const std::exception_ptr& error, const RemoteConfig& config);
+
+    // Tries a method before it is saved: builds its store (with `typedSecret` when present and not empty, else the
+    // credential stored in the session's open vault, if any), checks that it can be reached and signed in to, for
+    // WebDAV and S3 that it enforces conditional writes, and whether a vault is already there. `done` gets the
+    // sentences joined by single spaces, or the error (passed on unchanged). Runs on the executor (user-initiated);
+    // stores and publishes nothing.
+    void check(const RemoteConfig& config, const std::optional<std::string>& typedSecret,
+               std::function<void(Outcome<QString>)> done);
+    // check(), with a failure turned into describe()'s text (and logged). Never fails.
+    void test(const RemoteConfig& config, const std::optional<std::string>& secret, std::function<void(QString)> done);
+
+  signals:
+    void statusChanged();
+    void lastSyncAtChanged();
+    void lastReportChanged();
+    void configChanged();
+    void selectionChanged();
+
+  private:
+    // The store of the session when it is there and unlocked, else null.
+    std::shared_ptr<VaultStore> unlockedStore() const;
+    // What the status is without a run: off, the unreadable-selection error, or idle.
+    Status restingStatus() const;
+    void adoptLegacyConfig(VaultStore& store);
+    void networkReported(bool reachable);
+    // One run; `then` is called when it has ended (also when none could start).
+    void runOnce(std::function<void()> then);
+    // Saves a fresh sync state into the vault whose state a run for an earlier method just wrote (apply).
+    void clearStaleState();
+    void finishRun(uint64_t epoch, Outcome<SyncReport>& outcome);
+    void failRun(const std::exception_ptr& error);
+    // After a run of the loop: another when one was asked for, else the announcement and the end of the loop.
+    void continueLoop();
+    void announce();
+
+    void setStatus(Status status);
+    void setLastSyncAt(std::optional<Timestamp> at);
+    void setLastReport(std::optional<SyncReport> report);
+    void setConfig(RemoteConfig config);
+    void setSelection(SyncSelection selection);
+
+    VaultSession& session_;
+    Services services_;
+
+    Status status_;
+    std::optional<Timestamp> lastSyncAt_;
+    std::optional<SyncReport> lastReport_;
+    RemoteConfig config_;
+    SyncSelection selection_;
+    bool selectionUnreadable_ = false;
+
+    ScheduledCall debounce_;
+    ScheduledCall periodic_;
+    bool online_ = true;
+    bool running_ = false;
+    bool dirty_ = false;
+    bool announceNext_ = false;
+    std::function<void()> loopDone_;            // the done of the syncNow that started the loop
+    std::shared_ptr<VaultStore> staleStateOf_;  // apply() reset this vault's state while a run was in flight
+    uint64_t epoch_ = 0;
+};
+
+}  // namespace drovane

@@ -1,0 +1,75 @@
+// SyncCoordinator::describe: the one line a person reads for a failed sync or connection test.
+#include "Sync/SyncCoordinator.h"
+#include "Sync/SyncError.h"
+#include "VaultError.h"
+
+namespace drovane {
+
+namespace {
+
+QString number(uint64_t value) { return QString::number(value); }
+
+std::optional<QString> vaultErrorText(const VaultError& error) {
+    switch (error.kind()) {
+        case VaultError::Kind::rollbackDetected:
+            if (error.remote() != 0)
+                return "The remote vault is older (generation " + number(error.remote()) +
+                       ") than what this computer last synced (" + number(error.local()) + "). Refusing to roll back.";
+            return "This remote has no vault, but this computer synced one to it before (generation " +
+                   number(error.local()) +
+                   "). It may have been wiped or restored. Nothing was uploaded. To start over on purpose, set Sync "
+                   "to Off, save, then set it up again.";
+        case VaultError::Kind::authenticationFailed:
+        case VaultError::Kind::corruptItemData:
+            return QStringLiteral("A remote item failed verification and was not applied.");
+        case VaultError::Kind::corruptManifest:
+            return QStringLiteral(
+                "The remote manifest failed verification: it belongs to another vault or was modified.");
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<QString> syncErrorText(const SyncError& error, const RemoteConfig& config) {
+    switch (error.kind()) {
+        case SyncError::Kind::unauthorized:
+            // The configuration decides, whichever store raised it.
+            switch (config.kind()) {
+                case RemoteConfig::Kind::s3:
+                    return QStringLiteral("The storage service rejected the access key or secret.");
+                case RemoteConfig::Kind::webdav:
+                    return QStringLiteral("The server rejected the username or password.");
+                case RemoteConfig::Kind::github:
+                    return QStringLiteral(
+                        "GitHub rejected the token. Check it has Contents read/write on the repository.");
+                default:
+                    return QStringLiteral("The remote rejected the credentials.");
+            }
+        case SyncError::Kind::missingToken:
+            return QStringLiteral("No password or key is saved for this remote. Enter it in Settings \u2192 Sync.");
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QString SyncCoordinator::describe(const std::exception& error, const RemoteConfig& config) {
+    if (const auto* vaultError = dynamic_cast<const VaultError*>(&error))
+        if (std::optional<QString> text = vaultErrorText(*vaultError)) return *text;
+    if (const auto* syncError = dynamic_cast<const SyncError*>(&error))
+        if (std::optional<QString> text = syncErrorText(*syncError, config)) return *text;
+    return QString::fromUtf8(error.what());
+}
+
+QString SyncCoordinator::describe(const std::exception_ptr& error, const RemoteConfig& config) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return describe(thrown, config);
+    } catch (...) {
+    }
+    return QStringLiteral("An unexpected error occurred.");
+}
+
+}  // namespace drovane

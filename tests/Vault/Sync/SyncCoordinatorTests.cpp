@@ -1,0 +1,458 @@
+// The coordinator over a real vault and a folder remote, on virtual time with background work run by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CoordinatorRig.h"
+#include "Store/VaultStore.h"
+#include "Support/VaultFixtures.h"
+#include "Sync/FolderStore.h"
+#include "Sync/RemotePaths.h"
+#include "Sync/SyncEngine.h"
+#include "VaultError.h"
+
+using namespace drovane;
+using Status = SyncCoordinator::Status;
+using Choice = SyncCoordinator::ItemSyncChoice;
+using Announcement = test::CoordinatorRig::Announcement;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rig : test::CoordinatorRig {
+    // Unlocked, the folder remote applied and its first run (which sends the vault) done.
+    SyncCoordinator& withFolderRemote() {
+        startUnlocked();
+        coordinator().apply(folderRemote(), std::nullopt, true);
+        settle();
+        return coordinator();
+    }
+    UUID saveLogin(const std::string& title) {
+        return session().store()->save(test::loginOverview(title), test::loginDetails("pw-" + title)).id();
+    }
+    bool onRemote(const UUID& item) const { return fs::exists(remoteFolder() / RemotePaths::item(item)); }
+    // Another computer's copy of the remote vault.
+    std::shared_ptr<VaultStore> joinRemote() {
+        FolderStore remote(remoteFolder());
+        return SyncEngine::bootstrap(remote, otherComputer_ / "vault", test::password(), UUID::random());
+    }
+
+  private:
+    test::TempDir otherComputer_;
+};
+
+}  // namespace
+
+// MARK: - When runs happen
+
+TEST(SyncCoordinatorTriggers, FiveRequestsASecondApartGiveOneRunTwoSecondsAfterTheLast) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    for (int request = 0; request < 5; ++request) {
+        if (request > 0) rig.time.advance(1);
+        sync.requestSync("item saved", SyncCoordinator::editDelay);
+        EXPECT_EQ(rig.background.waiting(), 0u);
+    }
+    rig.time.advance(1.9);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+    rig.time.advance(0.1);
+    ASSERT_EQ(rig.background.waiting(), 1u);
+    EXPECT_EQ(rig.background.nextPriority(), WorkPriority::utility);
+    EXPECT_EQ(sync.status(), Status::syncing());
+    rig.background.runAll();
+    rig.time.advance(10);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+    EXPECT_EQ(sync.status(), Status::idle());
+}
+
+TEST(SyncCoordinatorTriggers, ARequestWithoutDelayReplacesAPendingOne) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    sync.requestSync("item saved", 2);
+    sync.requestSync("configuration saved", 0);
+    rig.time.runDue();
+    EXPECT_EQ(rig.background.waiting(), 1u);
+    rig.background.runAll();
+    rig.time.advance(5);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+}
+
+TEST(SyncCoordinatorTriggers, RequestsAreIgnoredWithoutARemoteOrAnUnlockedVault) {
+    Rig rig;
+    SyncCoordinator& sync = rig.startUnlocked();
+    const size_t calls = rig.time.pendingCount();  // the periodic timer
+    sync.requestSync("item saved", 2);
+    EXPECT_EQ(rig.time.pendingCount(), calls);
+
+    sync.apply(rig.folderRemote(), std::nullopt, true);
+    rig.settle();
+    rig.session().lock();
+    sync.requestSync("item saved", 0);
+    EXPECT_EQ(rig.time.pendingCount(), calls);
+    rig.time.advance(SyncCoordinator::periodicInterval);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+}
+
+TEST(SyncCoordinatorTriggers, ThePeriodicTimerAndTheNetworkComingBack) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    rig.time.advance(SyncCoordinator::periodicInterval - 0.1);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+    rig.time.advance(0.1);
+    EXPECT_EQ(rig.background.waiting(), 1u);
+    rig.background.runAll();
+
+    // Reachable after reachable is no news; a return after a loss asks for a run a second later.
+    emit rig.network.reachabilityChanged(true);
+    emit rig.network.reachabilityChanged(true);
+    rig.time.advance(5);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+    emit rig.network.reachabilityChanged(false);
+    rig.time.advance(5);
+    emit rig.network.reachabilityChanged(true);
+    rig.time.advance(0.9);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+    rig.time.advance(0.1);
+    EXPECT_EQ(rig.background.waiting(), 1u);
+    rig.background.runAll();
+    EXPECT_EQ(sync.status(), Status::idle());
+}
+
+// MARK: - The run loop
+
+TEST(SyncCoordinatorLoop, SyncNowDuringARunRunsOnceMoreThenAnnouncesTheFinalResult) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    bool loopEnded = false;
+    sync.syncNow(false, [&] { loopEnded = true; });
+    ASSERT_EQ(rig.background.waiting(), 1u);
+
+    bool joinedReturned = false;
+    sync.syncNow(true, [&] { joinedReturned = true; });
+    EXPECT_TRUE(joinedReturned);  // it only marked another run
+    EXPECT_EQ(rig.background.waiting(), 1u);
+
+    rig.background.runNext();
+    EXPECT_EQ(rig.background.waiting(), 1u);  // the run asked for meanwhile
+    EXPECT_EQ(sync.status(), Status::syncing());
+    EXPECT_TRUE(rig.announcements.empty());
+    EXPECT_FALSE(loopEnded);
+
+    rig.background.runNext();
+    EXPECT_EQ(rig.background.waiting(), 0u);
+    EXPECT_TRUE(loopEnded);
+    EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync finished", "Everything is up to date", 3.2}}));
+}
+
+TEST(SyncCoordinatorLoop, TheAnnouncementCountsWhatWasReceivedAndSentAndTheSessionShowsWhatArrived) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    std::shared_ptr<VaultStore> other = rig.joinRemote();
+    for (const char* title : {"bank", "mail", "shop"}) other->save(test::loginOverview(title), test::loginDetails("x"));
+    SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();
+    rig.saveLogin("local");
+    rig.session().reload();
+
+    sync.syncNow(true);
+    rig.settle();
+    EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync finished", "3 received, 1 sent", 3.2}}));
+    ASSERT_TRUE(sync.lastReport());
+    EXPECT_EQ(sync.lastReport()->pulled, 3);
+    EXPECT_EQ(sync.lastReport()->pushed, 1);
+    EXPECT_EQ(rig.session().items().size(), 4u);
+}
+
+TEST(SyncCoordinatorLoop, AFailedRunShowsItsTextAndKeepsTheLastSuccess) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    const std::optional<Timestamp> lastSuccess = sync.lastSyncAt();
+    ASSERT_EQ(lastSuccess, rig.wallClock);
+    rig.wallClock += 600;
+
+    sync.apply(RemoteConfig::webdav("https://dav.example.org/vault/", "ada"), std::nullopt, true);
+    sync.syncNow(true);
+    rig.settle();
+    const QString text = "No password or key is saved for this remote. Enter it in Settings \u2192 Sync.";
+    EXPECT_EQ(sync.status(), Status::error(text));
+    EXPECT_EQ(sync.lastSyncAt(), lastSuccess);
+    EXPECT_EQ(sync.lastReport(), std::nullopt);
+    EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync failed", text, 3.2}}));
+}
+
+// MARK: - Epochs
+
+TEST(SyncCoordinatorEpoch, ALockDuringARunDropsItsResult) {
+    for (const bool workDoneBeforeTheLock : {true, false}) {
+        SCOPED_TRACE(workDoneBeforeTheLock ? "the run succeeded, then the lock" : "the run met the locked vault");
+        Rig rig;
+        SyncCoordinator& sync = rig.withFolderRemote();
+        const std::optional<Timestamp> lastSuccess = sync.lastSyncAt();
+        rig.saveLogin("mail");
+        sync.syncNow(true);
+        if (workDoneBeforeTheLock) rig.background.runWork();
+        rig.session().lock();
+        EXPECT_EQ(sync.status(), Status::off());
+        rig.wallClock += 60;
+        rig.background.runAll();
+        EXPECT_EQ(sync.status(), Status::off());
+        EXPECT_EQ(sync.lastReport(), std::nullopt);
+        EXPECT_EQ(sync.lastSyncAt(), lastSuccess);
+        EXPECT_TRUE(rig.announcements.empty());
+    }
+}
+
+TEST(SyncCoordinatorEpoch, ARunFromBeforeALockAndUnlockPublishesNothingAndTheUnlocksRunFollows) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    rig.saveLogin("mail");
+    std::vector<Status> published;
+    QObject::connect(&sync, &SyncCoordinator::statusChanged, [&] { published.push_back(sync.status()); });
+    sync.syncNow(false);
+    rig.session().lock();
+    rig.unlock();  // runs the stale run first (it meets a locked store), then the unlock
+    EXPECT_EQ(published, (std::vector<Status>{Status::syncing(), Status::off(), Status::idle()}));
+    EXPECT_EQ(sync.lastReport(), std::nullopt);
+
+    rig.settle();  // the unlock asked for a run
+    EXPECT_EQ(sync.status(), Status::idle());
+    ASSERT_TRUE(sync.lastReport());
+    EXPECT_EQ(sync.lastReport()->pushed, 1);
+}
+
+// MARK: - Configuration
+
+TEST(SyncCoordinatorConfiguration, ANewMethodDuringARunLetsItFinishThenSyncsWithTheNewOne) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    rig.saveLogin("mail");
+    sync.syncNow(false);
+    test::TempDir second;
+    sync.apply(RemoteConfig::folder(second / "vault"), std::nullopt, true);
+    rig.time.runDue();  // apply's request only marks another run
+    EXPECT_EQ(rig.background.waiting(), 1u);
+
+    rig.background.runNext();
+    ASSERT_TRUE(sync.lastReport());
+    EXPECT_EQ(sync.lastReport()->pushed, 1);
+    EXPECT_EQ(rig.background.waiting(), 1u);
+    rig.background.runAll();
+    // The finished run saved the old remote's state; the new remote starts from nothing recorded all the same.
+    EXPECT_EQ(sync.status(), Status::idle());
+    EXPECT_TRUE(fs::exists(second / "vault" / RemotePaths::manifest));
+}
+
+TEST(SyncCoordinatorConfiguration, TurningSyncOffDuringARunEndsOff) {
+    for (const bool anotherRunAsked : {false, true}) {
+        SCOPED_TRACE(anotherRunAsked ? "with another run asked for" : "alone");
+        Rig rig;
+        SyncCoordinator& sync = rig.withFolderRemote();
+        const UUID item = rig.saveLogin("mail");
+        sync.syncNow(false);
+        if (anotherRunAsked) sync.syncNow(true);
+        sync.apply(RemoteConfig::off(), std::nullopt, false);
+        EXPECT_EQ(sync.status(), Status::off());
+        int statusChanges = 0;
+        QObject::connect(&sync, &SyncCoordinator::statusChanged, [&] { ++statusChanges; });
+        rig.settle();
+        EXPECT_EQ(statusChanges, 0);  // no further run either
+        EXPECT_EQ(rig.background.waiting(), 0u);
+        EXPECT_TRUE(rig.onRemote(item));  // the run under way still finished
+        EXPECT_TRUE(rig.announcements.empty());
+    }
+}
+
+TEST(SyncCoordinatorConfiguration, UnlockingLoadsWhatTheVaultKeepsAndLockingForgetsIt) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    const UUID kept = UUID::random();
+    sync.setChoice(Choice::never, kept);
+    rig.settle();
+
+    rig.session().lock();
+    EXPECT_EQ(sync.config(), RemoteConfig::off());
+    EXPECT_EQ(sync.selection(), SyncSelection());
+    EXPECT_EQ(sync.status(), Status::off());
+    EXPECT_EQ(sync.lastReport(), std::nullopt);
+    EXPECT_EQ(sync.lastSyncAt(), rig.wallClock);
+
+    rig.unlock();
+    EXPECT_EQ(sync.config(), rig.folderRemote());
+    EXPECT_EQ(SyncCoordinator::choice(sync.selection(), kept), Choice::never);
+    EXPECT_EQ(sync.status(), Status::idle());
+    EXPECT_EQ(sync.lastSyncAt(), rig.session().store()->loadSyncState().lastSyncAt);
+    EXPECT_TRUE(sync.lastSyncAt());
+}
+
+TEST(SyncCoordinatorConfiguration, ApplyNeedsAnUnlockedVault) {
+    Rig rig;
+    SyncCoordinator& sync = rig.startUnlocked();
+    rig.session().lock();
+    EXPECT_THROW(sync.apply(rig.folderRemote(), std::nullopt, true), VaultError);
+    rig.unlock();
+    EXPECT_EQ(sync.config(), RemoteConfig::off());
+}
+
+TEST(SyncCoordinatorConfiguration, ResettingTheSyncStateOnlyForAnotherMethod) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    VaultStore& store = *rig.session().store();
+    const SyncState synced = store.loadSyncState();
+    ASSERT_GT(synced.lastGeneration, 0u);
+
+    sync.apply(rig.folderRemote(), std::nullopt, true);
+    EXPECT_EQ(store.loadSyncState(), synced);
+    test::TempDir other;
+    sync.apply(RemoteConfig::folder(other / "vault"), std::nullopt, false);
+    EXPECT_EQ(store.loadSyncState(), synced);
+    sync.apply(rig.folderRemote(), std::nullopt, true);
+    EXPECT_EQ(store.loadSyncState(), SyncState());
+}
+
+TEST(SyncCoordinatorConfiguration, AnEmptyCredentialKeepsTheStoredOne) {
+    Rig rig;
+    SyncCoordinator& sync = rig.startUnlocked();
+    const RemoteConfig webdav = RemoteConfig::webdav("https://dav.example.org/vault/", "ada");
+    EXPECT_FALSE(sync.hasSecret(webdav));
+    sync.apply(webdav, "first", true);
+    sync.apply(RemoteConfig::webdav("https://dav.example.org/other/", "ada"), "", true);
+    sync.apply(webdav, std::nullopt, true);
+    EXPECT_EQ(rig.session().store()->localSecret("webdav-password"), "first");
+    EXPECT_TRUE(sync.hasSecret(webdav));
+    EXPECT_FALSE(sync.hasSecret(RemoteConfig::s3(S3Config("https://s3.example.org", "", "b", "", "AKID"))));
+    EXPECT_FALSE(sync.hasSecret(rig.folderRemote()));
+    EXPECT_EQ(sync.status(), Status::idle());
+    rig.session().lock();
+    EXPECT_FALSE(sync.hasSecret(webdav));
+}
+
+TEST(SyncCoordinatorConfiguration, AConfigurationLeftInTheUserDefaultsIsAdoptedOnlyByAVaultWithoutOne) {
+    const RemoteConfig git = RemoteConfig::git(GitConfig("https://example.org/v.git", "main", ""));
+    const RemoteConfig legacy = RemoteConfig::folder("/srv/shared/vault");
+    const struct {
+        const char* name;
+        RemoteConfig inVault;
+        nlohmann::json stored;
+        RemoteConfig expected;
+    } cases[] = {
+        {"as text", RemoteConfig::off(), legacy.encoded(), legacy},
+        {"as JSON", RemoteConfig::off(), legacy.toJSON(), legacy},
+        {"the vault has its own", git, legacy.encoded(), git},
+        {"undecodable", RemoteConfig::off(), "{\"folder\":{}}", RemoteConfig::off()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        std::shared_ptr<VaultStore> store = test::makeVault(rig.defaultVault());
+        c.inVault.persist(*store);
+        store->lock();
+        rig.settings.set(AppSettings::remoteConfigKey, c.stored);
+        SyncCoordinator& sync = rig.startCoordinator();
+        rig.unlock();
+        EXPECT_EQ(sync.config(), c.expected);
+        EXPECT_FALSE(rig.settings.value(AppSettings::remoteConfigKey));
+    }
+}
+
+// MARK: - What this computer syncs
+
+TEST(SyncCoordinatorSelection, ChoicesAreStoredInTheVaultAndAskForARunASecondLater) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    VaultStore& store = *rig.session().store();
+    const UUID item = UUID::random(), category = UUID::random();
+
+    sync.setChoice(Choice::never, item);
+    sync.setSynced(category, false);
+    EXPECT_EQ(SyncCoordinator::choice(sync.selection(), item), Choice::never);
+    EXPECT_EQ(sync.selection().excludedCategories, std::set<UUID>{category});
+    EXPECT_EQ(SyncSelection::fromJSON(nlohmann::json::parse(*store.localSecret(SyncSelection::secretName))),
+              sync.selection());
+    rig.time.advance(0.9);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+    rig.time.advance(0.1);
+    EXPECT_EQ(rig.background.waiting(), 1u);
+    rig.background.runAll();
+
+    sync.setChoice(Choice::followCategory, item);
+    sync.setSynced(category, true);
+    EXPECT_TRUE(sync.selection().isDefault());
+    EXPECT_EQ(store.localSecret(SyncSelection::secretName), std::nullopt);
+    rig.settle();
+    rig.time.advance(1);
+    rig.background.runAll();
+
+    // Following the category for an item that has no override of its own changes nothing.
+    int changes = 0;
+    QObject::connect(&sync, &SyncCoordinator::selectionChanged, [&] { ++changes; });
+    const size_t calls = rig.time.pendingCount();
+    sync.setChoice(Choice::followCategory, UUID::random());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(rig.time.pendingCount(), calls);
+}
+
+TEST(SyncCoordinatorSelection, AnItemKeptOnThisComputerNeverReachesTheRemote) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    const UUID kept = UUID::random();
+    sync.setChoice(Choice::never, kept);
+    rig.session().store()->save(test::loginOverview("private", kept), test::loginDetails("secret"));
+    const UUID shared = rig.saveLogin("shared");
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_TRUE(rig.onRemote(shared));
+    EXPECT_FALSE(rig.onRemote(kept));
+}
+
+TEST(SyncCoordinatorSelection, AStoredSelectionThatCannotBeReadStopsSyncUntilItIsChosenAgain) {
+    const auto secretFile = [](Rig& rig) {
+        return rig.defaultVault() / (std::string(SyncSelection::secretName) + ".local");
+    };
+    const struct {
+        const char* name;
+        std::function<void(Rig&)> damage;
+    } cases[] = {
+        {"not JSON", [](Rig& rig) { rig.session().store()->setLocalSecret(SyncSelection::secretName, "{\"item"); }},
+        {"a member of the wrong type",
+         [](Rig& rig) {
+             rig.session().store()->setLocalSecret(SyncSelection::secretName, R"({"excludedCategories":5})");
+         }},
+        {"a damaged file", [&](Rig& rig) { std::ofstream(secretFile(rig), std::ios::trunc) << "damaged"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        SyncCoordinator& sync = rig.withFolderRemote();
+        const UUID kept = UUID::random();
+        sync.setChoice(Choice::never, kept);
+        rig.settle();
+        rig.session().store()->save(test::loginOverview("private", kept), test::loginDetails("secret"));
+        c.damage(rig);
+        rig.session().lock();
+        rig.unlock();
+
+        const Status unreadable = Status::error(SyncCoordinator::unreadableSelectionText);
+        EXPECT_EQ(sync.status(), unreadable);
+        EXPECT_EQ(sync.selection(), SyncSelection());
+        rig.settle();  // the unlock's request
+        sync.syncNow(true);
+        rig.time.advance(SyncCoordinator::periodicInterval);
+        EXPECT_EQ(rig.background.waiting(), 0u);
+        EXPECT_FALSE(rig.onRemote(kept));
+        EXPECT_EQ(sync.status(), unreadable);
+        EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync failed", unreadable.text, 3.2}}));
+
+        // Handing back the selection as it stands (deleting a category does) is no new choice.
+        sync.updateSelection(sync.selection());
+        sync.apply(rig.folderRemote(), std::nullopt, false);
+        EXPECT_EQ(sync.status(), unreadable);
+
+        sync.setChoice(Choice::never, kept);
+        EXPECT_EQ(sync.status(), Status::idle());
+        rig.time.advance(SyncCoordinator::selectionChangeDelay);
+        EXPECT_EQ(rig.background.waiting(), 1u);
+        rig.background.runAll();
+        EXPECT_EQ(sync.status(), Status::idle());
+        EXPECT_FALSE(rig.onRemote(kept));
+    }
+}

@@ -1,0 +1,149 @@
+// Two computers, each a session with its own vault folder, user defaults (so its own device id) and coordinator,
+// syncing through a real remote: a folder, and Apache's WebDAV. And the connection test against that Apache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CoordinatorRig.h"
+#include "Store/DeviceID.h"
+#include "Store/VaultStore.h"
+#include "Support/ApacheWebDAV.h"
+#include "Support/LoopbackHTTPServer.h"
+#include "Support/VaultFixtures.h"
+#include "Sync/RemotePaths.h"
+#include "Sync/SyncEngine.h"
+
+using namespace drovane;
+using Status = SyncCoordinator::Status;
+using Choice = SyncCoordinator::ItemSyncChoice;
+using Announcement = test::CoordinatorRig::Announcement;
+
+namespace {
+
+struct Remote {
+    RemoteConfig config;
+    std::optional<std::string> secret;
+
+    bool holds(const UUID& item) const { return config.makeStore(secret)->get(RemotePaths::item(item)).has_value(); }
+};
+
+bool lists(VaultSession& session, const UUID& item) {
+    return std::ranges::any_of(session.items(), [&](const ItemOverview& overview) { return overview.id() == item; });
+}
+
+UUID saveLogin(test::CoordinatorRig& computer, const std::string& title, const UUID& id = UUID::random()) {
+    computer.session().store()->save(test::loginOverview(title, id), test::loginDetails("pw-" + title));
+    computer.session().reload();
+    return id;
+}
+
+void syncNow(test::CoordinatorRig& computer) {
+    computer.coordinator().syncNow(true);
+    computer.settle();
+}
+
+QString testConnection(test::CoordinatorRig& rig, const RemoteConfig& config,
+                       const std::optional<std::string>& secret) {
+    std::optional<QString> answer;
+    rig.coordinator().test(config, secret, [&](QString text) { answer = std::move(text); });
+    EXPECT_EQ(rig.background.nextPriority(), WorkPriority::userInitiated);
+    rig.background.runAll();
+    return answer.value_or("no answer");
+}
+
+// The first computer sends its vault, the second joins it; items travel both ways after "Sync now", and an item the
+// first keeps on this computer reaches neither the remote nor the second.
+void itemsTravelButKeptItemsStay(const Remote& remote) {
+    // The method is tried before it is saved, as the settings do (a WebDAV collection is made there).
+    const QString noVaultYet = "No vault there yet; the first sync creates it.";
+    const QString vaultThere = "A vault is already there.";
+    test::CoordinatorRig first;
+    first.startUnlocked();
+    EXPECT_TRUE(testConnection(first, remote.config, remote.secret).endsWith(noVaultYet));
+    first.coordinator().apply(remote.config, remote.secret, true);
+    first.settle();
+    ASSERT_EQ(first.coordinator().status(), Status::idle());
+
+    EXPECT_TRUE(testConnection(first, remote.config, remote.secret).endsWith(vaultThere));
+
+    test::CoordinatorRig second;  // its own home and user defaults from here on
+    SyncEngine::bootstrap(*remote.config.makeStore(remote.secret), second.defaultVault(), test::password(),
+                          DeviceID::current(second.defaults))
+        ->lock();
+    second.startCoordinator();
+    second.unlock();
+    second.coordinator().apply(remote.config, remote.secret, false);
+    second.settle();
+    ASSERT_EQ(second.coordinator().status(), Status::idle());
+    ASSERT_NE(DeviceID::current(first.defaults), DeviceID::current(second.defaults));
+
+    const UUID shared = saveLogin(first, "shared");
+    const UUID kept = UUID::random();
+    first.coordinator().setChoice(Choice::never, kept);
+    saveLogin(first, "kept here", kept);
+    syncNow(first);
+    EXPECT_EQ(first.announcements.back(), (Announcement{"Sync finished", "0 received, 1 sent", 3.2}));
+
+    syncNow(second);
+    EXPECT_EQ(second.announcements.back(), (Announcement{"Sync finished", "1 received, 0 sent", 3.2}));
+    EXPECT_TRUE(lists(second.session(), shared));
+    EXPECT_FALSE(lists(second.session(), kept));
+    EXPECT_TRUE(remote.holds(shared));
+    EXPECT_FALSE(remote.holds(kept));
+
+    const UUID answer = saveLogin(second, "answer");
+    syncNow(second);
+    syncNow(first);
+    EXPECT_TRUE(lists(first.session(), answer));
+    EXPECT_TRUE(lists(first.session(), kept));
+    EXPECT_FALSE(remote.holds(kept));
+    EXPECT_EQ(first.coordinator().status(), Status::idle());
+    EXPECT_EQ(second.coordinator().status(), Status::idle());
+}
+
+RemoteConfig apacheCollection() { return RemoteConfig::webdav(test::freshCollection(), test::davUser); }
+
+}  // namespace
+
+TEST(SyncBetweenComputers, ThroughAFolder) {
+    test::TempDir shared;
+    itemsTravelButKeptItemsStay({RemoteConfig::folder(shared / "vault"), std::nullopt});
+}
+
+TEST(SyncBetweenComputers, ThroughApacheWebDAV) {
+    itemsTravelButKeptItemsStay({apacheCollection(), test::davPassword});
+}
+
+TEST(SyncConnectionTest, ApacheAnswersWithItsSentences) {
+    test::CoordinatorRig rig;
+    rig.startUnlocked();
+    const RemoteConfig webdav = apacheCollection();
+    const QString signedIn =
+        "Signed in to 127.0.0.1. The server protects against overwriting changes from another device. ";
+    EXPECT_EQ(testConnection(rig, webdav, test::davPassword),
+              signedIn + "No vault there yet; the first sync creates it.");
+    EXPECT_EQ(testConnection(rig, webdav, "wrong"), "The server rejected the username or password.");
+
+    const RemoteConfig closed =
+        RemoteConfig::webdav("http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/dav/", "alice");
+    EXPECT_TRUE(testConnection(rig, closed, test::davPassword).startsWith("Network error: "));
+
+    // The stored credential when nothing is typed; a typed one wins over it.
+    rig.coordinator().apply(webdav, test::davPassword, true);
+    rig.settle();
+    EXPECT_EQ(testConnection(rig, webdav, ""), signedIn + "A vault is already there.");
+    EXPECT_EQ(testConnection(rig, webdav, "wrong"), "The server rejected the username or password.");
+}
+
+TEST(SyncConnectionTest, WithoutAnOpenVaultOnlyATypedCredentialCounts) {
+    test::CoordinatorRig rig;
+    rig.startCoordinator();  // no vault
+    const QString missing = "No password or key is saved for this remote. Enter it in Settings \u2192 Sync.";
+    for (const RemoteConfig& config :
+         {apacheCollection(), RemoteConfig::github(GitHubRepo("acme", "vault", "main", "")),
+          RemoteConfig::s3(S3Config("https://s3.example.org", "", "bucket", "", "AKID"))})
+        EXPECT_EQ(testConnection(rig, config, std::nullopt), missing) << config.displayName();
+    test::TempDir folder;
+    EXPECT_EQ(testConnection(rig, RemoteConfig::folder(folder / "vault"), std::nullopt),
+              "Folder reachable. No vault there yet; the first sync creates it.");
+}
