@@ -1,6 +1,7 @@
 #include "App/BasicUnlockForm.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "Session/VaultSession.h"
@@ -63,7 +64,13 @@ BasicUnlockForm::BasicUnlockForm(VaultSession& session, QWidget* parent)
 
     connect(password_, &PasswordInput::textChanged, this, &BasicUnlockForm::follow);
     connect(confirmation_, &PasswordInput::textChanged, this, &BasicUnlockForm::follow);
-    connect(password_, &PasswordInput::submitted, this, &BasicUnlockForm::submit);
+    connect(password_, &PasswordInput::submitted, this, [this] {
+        // Creating, Return in the first field goes on to the second.
+        if (creating_ && confirmation_->text().isEmpty())
+            confirmation_->field()->setFocus();
+        else
+            submit();
+    });
     connect(confirmation_, &PasswordInput::submitted, this, &BasicUnlockForm::submit);
     connect(submit_, &QAbstractButton::clicked, this, &BasicUnlockForm::submit);
     connect(&session_, &VaultSession::stateChanged, this, &BasicUnlockForm::follow);
