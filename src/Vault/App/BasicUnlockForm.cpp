@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Session/VaultSession.h"
 #include "UI/Buttons/PillButton.h"
@@ -88,7 +89,7 @@ void BasicUnlockForm::follow() {
                                      .arg(minimumPasswordLength)
                                : QStringLiteral("Enter your master password to unlock the vault."));
     // A wrapped label asks its layout for the height of its hinted width, not of the form's.
-    detail_->setMinimumHeight(detail_->heightForWidth(formWidth));
+    detail_->setMinimumHeight(std::max(0, detail_->heightForWidth(formWidth)));
     confirmation_->setVisible(creating_);
     submit_->setTitle(busy ? (creating_ ? QStringLiteral("Creating\u2026") : QStringLiteral("Unlocking\u2026"))
                            : (creating_ ? QStringLiteral("Create Vault") : QStringLiteral("Unlock")));

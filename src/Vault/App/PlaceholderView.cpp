@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "UI/Icons/Icon.h"
 #include "UI/Theme/Theme.h"
@@ -29,7 +30,7 @@ PlaceholderView::PlaceholderView(Codicon glyph, const QString& title, const QStr
     detail_->setAlignment(Qt::AlignHCenter);
     detail_->setWordWrap(true);
     detail_->setFixedWidth(detailWidth);
-    detail_->setMinimumHeight(detail_->heightForWidth(detailWidth));
+    detail_->setMinimumHeight(std::max(0, detail_->heightForWidth(detailWidth)));
     QPalette palette = detail_->palette();
     palette.setColor(QPalette::WindowText, Theme::secondary());
     detail_->setPalette(palette);
@@ -42,7 +43,7 @@ QString PlaceholderView::detail() const { return detail_->text(); }
 void PlaceholderView::setDetail(const QString& detail) {
     detail_->setText(detail);
     // A wrapped label asks its layout for the height of its hinted width, not of the one it has.
-    detail_->setMinimumHeight(detail_->heightForWidth(detailWidth));
+    detail_->setMinimumHeight(std::max(0, detail_->heightForWidth(detailWidth)));
 }
 
 }  // namespace drovane

@@ -1,7 +1,8 @@
 // The real program under Xvfb and openbox, in the test's own XDG folders: the first start offers to create a vault,
-// creating one unlocks the window, a second launch hands over to the first and ends, Ctrl+Shift+L locks, and Ctrl+Q
-// quits without leaving a process behind. Keys are sent with xdotool as a person's would arrive; what the windows
-// show is read from the program's own diagnostics ("drovane.shell"). A picture of the unlocked window is kept.
+// creating one unlocks the window, a second launch hands over to the first and ends, the hot key shows and hides
+// quick access, Ctrl+Shift+L locks, and Ctrl+Q quits without leaving a process behind. Keys are sent with xdotool as a
+// person's would arrive; what the windows show is read from the program's own diagnostics ("drovane.shell"). A picture
+// of the unlocked window is kept.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,15 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_EQ(second.process().exitCode(), 0) << second.log().toStdString();
     EXPECT_TRUE(first.waitFor("a second launch asked for the main window"));
     EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+
+    // The global hot key shows the quick-access panel (a stand-in for now) and hides it again.
+    auto quickAccessShown = [] {
+        return !runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Quick Access$"}).output.empty();
+    };
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    EXPECT_TRUE(waitUntil(quickAccessShown, 10000));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    EXPECT_TRUE(waitUntil([&] { return !quickAccessShown(); }, 10000));
 
     // Ctrl+Shift+L locks.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
