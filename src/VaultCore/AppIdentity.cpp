@@ -52,6 +52,8 @@ fs::path workspacesURL() { return supportDirectory() / "workspaces"; }
 
 fs::path bridgeSocketURL() { return supportDirectory() / "bridge.sock"; }
 
+fs::path instanceLockURL() { return supportDirectory() / "instance.lock"; }
+
 fs::path configDirectory() { return baseDirectory("XDG_CONFIG_HOME", ".config") / std::string(bundleID); }
 
 fs::path cachesDirectory() { return baseDirectory("XDG_CACHE_HOME", ".cache") / std::string(bundleID); }

@@ -32,6 +32,8 @@ std::filesystem::path defaultVaultURL();
 std::filesystem::path workspacesURL();
 // supportDirectory()/bridge.sock: the bridge's Unix-domain socket.
 std::filesystem::path bridgeSocketURL();
+// supportDirectory()/instance.lock: the running application holds an exclusive lock on it (InstanceLock).
+std::filesystem::path instanceLockURL();
 
 // $XDG_CONFIG_HOME/com.qorvanti.drovane (default ~/.config/com.qorvanti.drovane): holds the user defaults.
 std::filesystem::path configDirectory();

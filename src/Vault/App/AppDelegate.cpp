@@ -25,7 +25,10 @@ namespace drovane {
 AppDelegate::AppDelegate(const AppEnvironment& environment, AppParts parts, QObject* parent)
     : QObject(parent), environment_(environment), parts_(std::move(parts)) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The hot key outlives the delegate; a press must not reach it any more.
+    if (hotKeyInstalled_) HotKey::shared().onPress = {};
+}
 
 AppDelegate::Launch AppDelegate::didFinishLaunching() {
     if (!DesignSystem::install()) std::fprintf(stderr, "drovane: the icon font could not be loaded\n");
@@ -60,6 +63,7 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
 
     HotKey& hotKey = HotKey::shared();
     hotKey.onPress = [this] { toggleQuickAccess(); };
+    hotKeyInstalled_ = true;
     hotKey.setEnabled(environment_.settings.hotKeyEnabled());
 
     watchCapturePolicy();
@@ -146,9 +150,7 @@ void AppDelegate::perform(AppMenu::Action action, QWidget* window) {
             environment_.updates.download();
             break;
         case AppMenu::Action::installUpdate:
-            NotchHUD::shared().show(QStringLiteral("Update downloaded"),
-                                    QStringLiteral("Installing it from here is not part of this build yet."),
-                                    UpdateManager::announcementSeconds);
+            environment_.updates.installAndRelaunch();
             break;
         case AppMenu::Action::syncNow:
             environment_.sync.syncNow(true);

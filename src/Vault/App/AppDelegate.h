@@ -79,6 +79,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<TrayMenu> tray_;
+    bool hotKeyInstalled_ = false;
 };
 
 }  // namespace drovane

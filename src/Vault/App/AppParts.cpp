@@ -8,6 +8,7 @@
 #include "Bridge/BridgePlaceholderHandler.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "Session/VaultSession.h"
+#include "UI/Update/UpdateIconButton.h"
 
 namespace drovane {
 namespace {
@@ -64,7 +65,15 @@ class QuickAccessPlaceholder : public QuickAccessService {
 AppParts AppParts::placeholders() {
     AppParts parts;
     parts.lockScreen = [](const AppEnvironment& environment) { return new BasicUnlockForm(environment.session); };
-    parts.workspace = [](const AppEnvironment& environment) { return new WorkspacePlaceholder(environment.session); };
+    parts.workspace = [](const AppEnvironment& environment) {
+        // The update button stays reachable in the window, at its top right, as the full workspace will have it.
+        auto* workspace = new QWidget;
+        auto* layout = new QVBoxLayout(workspace);
+        layout->setContentsMargins(0, 12, 12, 0);
+        layout->addWidget(new UpdateIconButton(environment.updates), 0, Qt::AlignRight);
+        layout->addWidget(new WorkspacePlaceholder(environment.session), 1);
+        return workspace;
+    };
     parts.settings = [](const AppEnvironment&) {
         return new PlaceholderView(Codicon::settingsGear, QStringLiteral("Settings"),
                                    QStringLiteral("The settings pages are not part of this build yet."));

@@ -24,8 +24,8 @@ VaultApp::VaultApp(AppParts parts)
         return coordinator;
     };
     session_ = std::make_unique<VaultSession>(std::move(services));
-    updates_ =
-        std::make_unique<UpdateManager>(settings_, scheduler_, executor_, UpdateManager::Configuration::forThisBuild());
+    updates_ = std::make_unique<UpdateManager>(settings_, scheduler_, executor_, quit_, reveal_,
+                                               UpdateManager::Configuration::forThisBuild());
     const AppEnvironment environment{settings_, *session_, *sync_, *updates_, clipboard_};
     delegate_ = std::make_unique<AppDelegate>(environment, std::move(parts));
 }

@@ -2,8 +2,8 @@
 // The application object: makes the program's long-lived objects in the order they depend on each other, before
 // any window exists, and keeps them until the program ends: the registered defaults of the user settings, the
 // clock and background work, the clipboard, the one VaultSession (its auto-lock over the desktop's idle time and
-// logind, its SyncCoordinator over the network monitor) and the update manager. Then the delegate runs the launch.
-// Create after the QApplication; main thread only.
+// logind, its SyncCoordinator over the network monitor) and the update manager (which quits through the windows). Then
+// the delegate runs the launch. Create after the QApplication; main thread only.
 //
 //     QApplication application(argc, argv);
 //     VaultApp app;                     // AppParts::placeholders() until the real screens are passed in
@@ -15,11 +15,13 @@
 #include "App/AppEnvironment.h"
 #include "App/AppParts.h"
 #include "Platform/DesktopIdleTime.h"
+#include "Platform/FileManagerReveal.h"
 #include "Platform/LoginSessionEvents.h"
 #include "Platform/SystemClipboard.h"
 #include "Platform/SystemNetworkMonitor.h"
 #include "Platform/SystemScheduler.h"
 #include "Platform/ThreadPoolExecutor.h"
+#include "Platform/WindowClosingQuit.h"
 #include "Session/AppSettings.h"
 #include "Session/Clipboard.h"
 #include "Session/VaultSession.h"
@@ -49,6 +51,8 @@ class VaultApp {
     DesktopIdleTime idleTime_;
     LoginSessionEvents sessionEvents_;
     SystemNetworkMonitor network_;
+    WindowClosingQuit quit_;  // the updater quits the program through it to install an update
+    FileManagerReveal reveal_;
     SyncCoordinator* sync_ = nullptr;  // owned by the session
     std::unique_ptr<VaultSession> session_;
     std::unique_ptr<UpdateManager> updates_;

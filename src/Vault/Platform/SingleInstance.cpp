@@ -1,15 +1,10 @@
 #include "Platform/SingleInstance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
-#include <cerrno>
-#include <cstring>
 
 #include "AppIdentity.h"
 
@@ -24,39 +19,25 @@ QString socketPathIn(const std::filesystem::path& folder) {
     return QString::fromStdString((folder / SingleInstance::socketFileName).string());
 }
 
-QString systemError(const char* step) { return QString::fromUtf8(step) + QStringLiteral(": ") + std::strerror(errno); }
-
 }  // namespace
 
 SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& folder) {
     Claim claim;
     try {
         AppIdentity::ensureDirectory(folder);
-    } catch (const std::exception& error) {
-        claim.error = QString::fromUtf8(error.what());
-        return claim;
-    }
-    const std::filesystem::path lockPath = folder / lockFileName;
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!lock.isOpen()) {
-        claim.error = systemError("open");
-        return claim;
-    }
-    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
+        std::optional<InstanceLock> lock = InstanceLock::tryAcquire(folder / lockFileName);
+        if (!lock) {
             claim.anotherRuns = true;
             return claim;
         }
-        if (errno != EINTR) {
-            claim.error = systemError("flock");
-            return claim;
-        }
+        claim.instance.reset(new SingleInstance(std::move(*lock), folder / socketFileName));
+    } catch (const std::exception& error) {
+        claim.error = QString::fromUtf8(error.what());
     }
-    claim.instance.reset(new SingleInstance(std::move(lock), folder / socketFileName));
     return claim;
 }
 
-SingleInstance::SingleInstance(FileDescriptor lock, const std::filesystem::path& socketPath)
+SingleInstance::SingleInstance(InstanceLock lock, const std::filesystem::path& socketPath)
     : lock_(std::move(lock)), server_(new QLocalServer(this)) {
     const QString path = QString::fromStdString(socketPath.string());
     // Holding the lock, nobody else can be listening: whatever socket file is there was left behind.

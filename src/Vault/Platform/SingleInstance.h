@@ -1,7 +1,8 @@
 #pragma once
-// One running copy of the program per support folder. The first copy holds an exclusive flock(2) on
+// One running copy of the program per support folder. The first copy holds the instance lock (InstanceLock) on
 // "instance.lock" in that folder for its whole life (the kernel drops it however the process ends, so a crashed
-// copy never blocks the next) and listens on the local socket "instance.sock" beside it. A later copy finds the lock
+// copy never blocks the next, and the updater learns from it when the program has quit) and listens on the local
+// socket "instance.sock" beside it. A later copy finds the lock
 // taken, asks the first over the socket to show its main window, and ends.
 //
 // The folder is private to the user (0700), and the socket is made for the user only; a connection may send one
@@ -12,7 +13,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "Platform/FileDescriptor.h"
+#include "Platform/InstanceLock.h"
 
 class QLocalServer;
 
@@ -21,7 +22,8 @@ namespace drovane {
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
-    static constexpr const char* lockFileName = "instance.lock";
+    static constexpr const char* lockFileName =
+        "instance.lock";  // AppIdentity::instanceLockURL() in the support folder
     static constexpr const char* socketFileName = "instance.sock";
 
     struct Claim {
@@ -48,10 +50,10 @@ class SingleInstance : public QObject {
     void showRequested();
 
   private:
-    SingleInstance(FileDescriptor lock, const std::filesystem::path& socketPath);
+    SingleInstance(InstanceLock lock, const std::filesystem::path& socketPath);
     void serve();
 
-    FileDescriptor lock_;
+    InstanceLock lock_;
     QLocalServer* server_;
 };
 

@@ -17,7 +17,9 @@
 #include "App/PlaceholderView.h"
 #include "App/TrayMenu.h"
 #include "AppTest.h"
+#include "Platform/FileManagerReveal.h"
 #include "Platform/SystemClipboard.h"
+#include "Platform/WindowClosingQuit.h"
 #include "Session/Clipboard.h"
 #include "SessionRig.h"
 #include "Sync/SyncCoordinator.h"
@@ -43,7 +45,7 @@ class ShellWindowTest : public ::testing::Test {
             };
         });
         updates = std::make_unique<UpdateManager>(
-            rig.settings, rig.time, rig.background,
+            rig.settings, rig.time, rig.background, quit, reveal,
             UpdateManager::Configuration{{}, *AppVersion::parse("1.0"), rig.dataHome() / "cache", {}});
     }
 
@@ -76,6 +78,8 @@ class ShellWindowTest : public ::testing::Test {
     SessionRig rig;
     VaultSession* session = nullptr;
     SyncCoordinator* sync = nullptr;
+    WindowClosingQuit quit;
+    FileManagerReveal reveal;
     std::unique_ptr<UpdateManager> updates;
     SystemClipboard clipboardAccess;
     Clipboard clipboard{clipboardAccess, rig.time};
@@ -115,7 +119,7 @@ TEST_F(ShellWindowTest, CreatingUnlockingAndLockingSwapTheWindowsContent) {
     rig.background.runAll();
     ASSERT_EQ(session->state(), VaultSession::State::unlocked);
     EXPECT_FALSE(window->showsLockScreen());
-    EXPECT_TRUE(qobject_cast<PlaceholderView*>(window->content()));
+    EXPECT_TRUE(window->content()->findChild<PlaceholderView*>());
     EXPECT_TRUE(lock->isEnabled());
     renderWindow("shell-unlocked");
 
