@@ -52,6 +52,11 @@ std::vector<std::string> ItemOverview::hosts() const {
         std::string address = separator == std::string::npos ? "https://" + entry : entry;
         // libcurl skips a third slash and reads what follows as the host; the address's authority is empty.
         if (separator != std::string::npos && entry.compare(separator + 3, 1, "/") == 0) continue;
+        // Most addresses are plain enough to read without libcurl, which costs more than the rest of indexing.
+        if (auto host = URL::plainWebHost(address)) {
+            result.push_back(std::move(*host));
+            continue;
+        }
         auto url = URL::parse(address);
         if (!url || url->host.empty()) continue;
         result.push_back(CanonicalText::lowercased(url->host));
