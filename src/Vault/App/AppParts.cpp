@@ -69,7 +69,7 @@ AppParts AppParts::placeholders() {
         // The update button stays reachable in the window, at its top right, as the full workspace will have it.
         auto* workspace = new QWidget;
         auto* layout = new QVBoxLayout(workspace);
-        layout->setContentsMargins(0, 12, 12, 0);
+        layout->setContentsMargins(12, 12, 12, 0);
         layout->addWidget(new UpdateIconButton(environment.updates), 0, Qt::AlignRight);
         layout->addWidget(new WorkspacePlaceholder(environment.session), 1);
         return workspace;
