@@ -3,3 +3,4 @@ target_link_libraries(drovane-host PRIVATE VaultCore)
 # VaultCore is static, so only the objects the host uses (framing, sockets, identity, errors) are linked in;
 # --as-needed keeps the shared libraries the rest of the core needs (libcurl among them) out of the program.
 target_link_options(drovane-host PRIVATE LINKER:--as-needed)
+install(TARGETS drovane-host RUNTIME DESTINATION bin)

@@ -61,10 +61,16 @@ HTTPSession::Options UpdateServerStandIn::network() const {
 }
 
 UpdateServerStandIn::Release UpdateServerStandIn::makeRelease(const std::string& version, size_t size) const {
+    Bytes archive(size);
+    for (size_t i = 0; i < size; ++i) archive[i] = static_cast<uint8_t>(i * 31 + i / 253 + version.size());
+    return makeRelease(version, std::move(archive));
+}
+
+UpdateServerStandIn::Release UpdateServerStandIn::makeRelease(const std::string& version, Bytes archive) const {
     Release release;
     release.version = version;
-    release.archive.resize(size);
-    for (size_t i = 0; i < size; ++i) release.archive[i] = static_cast<uint8_t>(i * 31 + i / 253 + version.size());
+    release.archive = std::move(archive);
+    const size_t size = release.archive.size();
     release.url = "https://" + std::string(allowedHost()) + release.path();
     release.size = static_cast<int64_t>(size);
     release.sha256 = UpdateVerification::sha256(release.archive);

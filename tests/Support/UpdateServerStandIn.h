@@ -63,6 +63,8 @@ class UpdateServerStandIn {
 
     // A release of `size` bytes of varied content, signed with this server's key.
     Release makeRelease(const std::string& version, size_t size = 4096) const;
+    // A release of exactly `archive`, signed with this server's key.
+    Release makeRelease(const std::string& version, Bytes archive) const;
 
     // Sets the whole raw answer (status line, headers, body) for GET requests of `path` on `host`.
     void answer(const std::string& path, std::string rawAnswer, std::string_view host = allowedHost());

@@ -8,35 +8,42 @@
 // locked (store() is open, no keys in memory), unlocked (the keys are in memory; items(), categories() and index()
 // reflect the vault). items(), categories() and index() are empty unless unlocked.
 //
-// Key operations (unlock, unlockWithBiometrics, createVault, enableTouchID, changePassword) share one pattern: check
-// the precondition (not met: return at once, busy untouched); set busy; run the key derivation and other costly
-// cryptography on the executor (user-initiated priority); apply the result here on the main thread; a failure's text
-// becomes lastError; busy is cleared in every case, after lastError. Nothing stops two of them from overlapping:
-// busy only informs the screens, which start nothing while it is set.
+// Key operations (unlock, unlockWithBiometrics, createVault, connectExisting, enableTouchID, changePassword) share
+// one pattern: check the precondition (not met: return at once, busy untouched); set busy; run the key derivation
+// and other costly cryptography (and a connection's download) on the executor (user-initiated priority); apply the
+// result here on the main thread; a failure's text becomes lastError; busy is cleared in every case, after
+// lastError. Nothing stops two of them from overlapping: busy only informs the screens, which start nothing while it
+// is set.
 //
-// A lock() always wins over an unlock (or creation) still in flight: its keys are wiped as soon as they exist, and
-// its completion is dropped, so the session stays locked.
+// A lock() always wins over an unlock (or a creation or connection) still in flight: its keys are wiped as soon as
+// they exist, and its completion is dropped, so the session stays locked.
 //
-// Errors never leave the session's operations, except reload(), which throws to its caller. The texts in
-// lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
+// Errors never leave the session's operations, except reload() and exportItems(), which throw to their callers. The
+// texts in lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
 
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "Crypto/KDFParams.h"
+#include "Crypto/SecureBytes.h"
+#include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
 #include "Platform/HardwareKeyStore.h"
 #include "Search/SearchIndex.h"
 #include "Session/CategoryInfo.h"
 #include "Session/Executor.h"
+#include "Session/RunningApplication.h"
 #include "Session/Workspace.h"
 #include "UUID.h"
 
@@ -44,7 +51,11 @@ namespace drovane {
 
 class AppSettings;
 class AutoLock;
+class Clipboard;
+class FieldTyper;
 class IdleTimeSource;
+class RemoteConfig;
+class RemoteStore;
 class Scheduler;
 class SessionEvents;
 class SessionSync;
@@ -74,7 +85,29 @@ class VaultSession : public QObject {
         // Makes the session's synchroniser, called once during construction with the session (which it may keep,
         // but must not call before the constructor returns). None: nothing is synchronised.
         std::function<std::unique_ptr<SessionSync>(VaultSession&)> makeSync;
+        // The program's one concealed clipboard, shared with the screens; copyField copies through it. None: copyField
+        // copies nothing.
+        Clipboard* clipboard = nullptr;
+        // Types values into other applications (typeField). None: typeField answers FieldTyper's absence.
+        FieldTyper* fieldTyper = nullptr;
+        // Builds the store connectExisting clones from. None: RemoteConfig::makeStore, which allows git only its
+        // ssh and https transports; tests hand in one that lets git reach a bare repository through file://.
+        std::function<std::shared_ptr<RemoteStore>(const RemoteConfig&, const std::optional<std::string>&)>
+            makeRemoteStore;
     };
+
+    // What exportItems wrote: the items in the file, and those left out because they could not be read (including
+    // the ones the last reload could not read at all).
+    struct ExportCounts {
+        size_t written = 0;
+        size_t unreadable = 0;
+        bool operator==(const ExportCounts&) const = default;
+    };
+
+    // The delay of the sync that every saved or deleted item or category asks for, in seconds.
+    static constexpr double editSyncDelay = 2;
+    // typeField's answer when the session was given no FieldTyper.
+    static inline const QString autoTypeMissingText = QStringLiteral("Auto-type is not available in this program.");
 
     // Loads the workspace list (WorkspaceStore::load) and opens the active workspace's folder: state locked when it
     // holds a vault, else noVault (with lastError when a header is there but cannot be read).
@@ -93,6 +126,9 @@ class VaultSession : public QObject {
     // The open vault has a Touch ID slot on this computer. The security settings clear it after removing the slot.
     bool touchIDEnabled() const { return touchIDEnabled_; }
     void setTouchIDEnabled(bool enabled);
+    // This computer can prompt for Touch ID (its hardware key store is available). Asked afresh at each call; never
+    // true on a computer without the hardware, so screens hide Touch ID there even when a slot exists.
+    bool touchIDAvailable() const;
     // The text of the last failed operation. No operation clears it except a workspace switch; screens that show
     // it may clear or set it.
     const std::optional<QString>& lastError() const { return lastError_; }
@@ -144,12 +180,63 @@ class VaultSession : public QObject {
     // then.
     void reload();
 
+    // MARK: Item actions (item list, item page, main window, quick access, browser bridge)
+
+    // Writes the item through store() (which stamps updatedAt, raises its version and keeps changed secrets in its
+    // history), reloads and asks the synchroniser for a sync in editSyncDelay. No store: nothing at all. A failed
+    // write or reload: lastError, and no sync is asked for.
+    void save(const ItemOverview& overview, const ItemDetails& details);
+    // Replaces the item by a tombstone, reloads and asks for a sync in editSyncDelay; failures as for save().
+    void deleteItem(const UUID& id);
+    // Copies a field of the item's details to the clipboard as a concealed copy, cleared after "clipboardSeconds"
+    // as the settings hold it now (0 or less: never). "totp" copies the current one-time code instead, or sets
+    // lastError "This item has no one-time code.". Otherwise: no store: lastError "The vault is locked."; details
+    // that cannot be read: lastError with the error's text; a missing or empty field copies nothing and says
+    // nothing. Nothing reaches the clipboard on any failure.
+    void copyField(const std::string& field, const UUID& id);
+    // The item's current one-time code (all its digits, no blank), from its "totpSeed" (an otpauth link or a bare
+    // Base32 key). nullopt without a store, for unreadable details, without a usable seed, and for a link whose
+    // digits or period give no code. Never sets lastError.
+    std::optional<QString> oneTimeCode(const UUID& id) const;
+    // Types a field of the item into `application` through the FieldTyper and calls `done` once on the main thread
+    // with nullopt when it was typed, else the text to show (lastError is left alone). The answers, in the order
+    // they are checked: "Auto-type is off. Enable it in Settings → Security." while "autoTypeEnabled" is false; "No
+    // app to type into. Open Quick Access while the target app is in front." without an application; "username"
+    // takes the user name of the item in items() (nothing is decrypted), any other field the item's details (no
+    // store: "The vault is locked."; unreadable details: the error's text); "This item has no <field>." for a
+    // missing or empty value; then the typer's own failure text. Answers found before typing come at once, inside
+    // this call; the typing itself runs on the executor (user-initiated) with the value read here, so a lock that
+    // comes meanwhile does not stop it. `done` is dropped when the session goes first.
+    void typeField(const std::string& field, const UUID& id, const std::optional<RunningApplication>& application,
+                   std::function<void(std::optional<QString>)> done);
+
     // MARK: Creating a vault
 
     // Makes a new vault with this master password in vaultURL() and leaves it unlocked (replacing store()), then
     // reloads and tells the synchroniser as an unlock does. Checks neither state nor store: a folder that already
     // holds a vault fails with "A vault already exists at <folder>".
     void createVault(const QString& password);
+    // Clones the vault that `config`'s remote holds into vaultURL() and leaves it unlocked (replacing store()), then
+    // reloads, tells the synchroniser as an unlock does and hands it `config` and `secret` (the GitHub token,
+    // WebDAV password or S3 secret key; none for a folder or git), which it keeps in the new vault. A WebDAV or S3
+    // remote is tried first (SessionSync::check: signed in, conditional writes enforced); the others are not.
+    // `done(true)` only when every step succeeded. Every failure is lastError: the check's error, "No remote
+    // configured." for off, a missing credential, the download's errors ("<path> is missing on the remote." for an
+    // empty remote), "A vault already exists at <folder>", "Wrong password or corrupted data."; and up to the
+    // unlock nothing of the clone stays behind, not even folders made for it (SyncEngine::bootstrap). Checks
+    // neither state nor store. Without a synchroniser nothing is tried and nothing is handed on.
+    void connectExisting(const RemoteConfig& config, const std::optional<std::string>& secret, const QString& password,
+                         std::function<void(bool succeeded)> done = {});
+
+    // MARK: Plain-JSON export
+
+    // Writes every item of items() that can be read, secrets included, as the core's plain-JSON export document
+    // (VaultExport::json: the active workspace's name, category names, the current time) to `file`, mode 0600.
+    // The file is replaced whole (AtomicFile): whatever was there before, of whatever mode, is either left as it
+    // was or replaced by the complete document, never by part of it. Throws VaultError::locked unless unlocked,
+    // VaultError::io "Could not write <file name>." when the file cannot be written, and the document's encoding
+    // error unchanged. Items whose details cannot be read are left out and counted.
+    ExportCounts exportItems(const std::filesystem::path& file);
 
     // MARK: Master password and Touch ID
 
@@ -173,9 +260,9 @@ class VaultSession : public QObject {
     // lastError, stores the new active id and opens the new folder (locked, or noVault), then asks for the heads-up
     // "<name>" / "Workspace switched". Ignored while busy, for the active id and for an unknown id.
     void switchWorkspace(const UUID& id);
-    // Appends a workspace named `name` (spaces and tabs trimmed: TypedText::trimmed) in a new folder under the workspaces folder (not
-    // created until a vault is made there), stores the list and switches to it. Ignored (nullopt) while busy or for
-    // a blank name; otherwise returns the new id.
+    // Appends a workspace named `name` (spaces and tabs trimmed: TypedText::trimmed) in a new folder under the
+    // workspaces folder (not created until a vault is made there), stores the list and switches to it. Ignored
+    // (nullopt) while busy or for a blank name; otherwise returns the new id.
     std::optional<UUID> addWorkspace(const QString& name, const QString& iconName, const QString& colorName);
     // Renames a workspace (spaces and tabs trimmed, line breaks kept) and sets its look. Ignored for an unknown id
     // and for a blank name (the look does not change either). Reopens nothing.
@@ -223,6 +310,16 @@ class VaultSession : public QObject {
     void openVault();
     // After store() was unlocked or created: state unlocked, reload, then the synchroniser.
     void enterUnlocked(std::string_view reason);
+    // A vault made in `folder` (created or cloned, unlocked) becomes store(), unlocked as enterUnlocked(reason)
+    // does; true then. When a lock came since `epoch` it stays locked (and becomes store() only when `folder` is
+    // still vaultURL()); false then.
+    bool adoptNewVault(const std::shared_ptr<VaultStore>& store, const std::filesystem::path& folder, uint64_t epoch,
+                       std::string_view reason);
+    // connectExisting from the store construction on, with busy already set.
+    void cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
+                     std::shared_ptr<SecureBytes> password, std::function<void(bool)> done);
+    // Ends connectExisting before the download: wipes the password, lastError, busy cleared, done(false).
+    void failConnection(const std::exception& error, SecureBytes& password, const std::function<void(bool)>& done);
     // The key-operation pattern above. `work` runs on the executor; `apply(Outcome<R>&)` runs here, returns whether
     // the operation succeeded and may throw (the error becomes lastError); `done(succeeded)` runs last.
     template <typename Work, typename Apply>

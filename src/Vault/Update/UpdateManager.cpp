@@ -1,5 +1,6 @@
 #include "Update/UpdateManager.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -7,7 +8,10 @@
 #include "AppIdentity.h"
 #include "Platform/UserDefaults.h"
 #include "Session/AppSettings.h"
+#include "Session/ApplicationQuit.h"
+#include "Session/FileReveal.h"
 #include "Update/DownloadProgressRelay.h"
+#include "Update/Installer.h"
 #include "Update/UpdateBuild.h"
 #include "Update/UpdateError.h"
 #include "Update/UpdateFeed.h"
@@ -42,15 +46,29 @@ std::runtime_error badServerResponse(int status) {
 }  // namespace
 
 UpdateManager::Configuration UpdateManager::Configuration::forThisBuild() {
-    return {std::string(UpdateBuild::publicKey()), UpdateBuild::version(), AppIdentity::cachesDirectory(), {}};
+    std::optional<InstallLayout> installation = InstallLayout::current();
+    AppVersion version = UpdateBuild::version();
+    if (installation) {
+        const auto bundle = installation->bundle();
+        const auto parsed = bundle ? AppVersion::parse(bundle->version) : std::nullopt;
+        version = parsed ? *parsed : *AppVersion::parse("0");
+    }
+    return {std::string(UpdateBuild::publicKey()),
+            std::move(version),
+            AppIdentity::cachesDirectory(),
+            {},
+            std::move(installation),
+            AppIdentity::instanceLockURL()};
 }
 
-UpdateManager::UpdateManager(AppSettings& settings, Scheduler& scheduler, Executor& executor,
-                             Configuration configuration, QObject* parent)
+UpdateManager::UpdateManager(AppSettings& settings, Scheduler& scheduler, Executor& executor, ApplicationQuit& quit,
+                             FileReveal& reveal, Configuration configuration, QObject* parent)
     : QObject(parent),
       settings_(settings),
       scheduler_(scheduler),
       executor_(executor),
+      quit_(quit),
+      reveal_(reveal),
       configuration_(std::move(configuration)),
       connection_(std::make_shared<const UpdateConnection>(configuration_.network)) {
     settings_.defaults().registerDefaults({{std::string(autoUpdateCheckKey), true}});
@@ -205,6 +223,52 @@ void UpdateManager::keepVerified(const UpdateOffer& offer, const std::filesystem
 
 void UpdateManager::failDownload(const QString& text) {
     log(SyncLog::Level::error, "update download failed: " + text.toStdString());
+    setState(State::failed(text));
+}
+
+void UpdateManager::installAndRelaunch() {
+    if (!state_.is(State::Kind::ready)) return;
+    const State ready = state_;
+    setState(State::installing());
+    const std::optional<InstallLayout>& installation = configuration_.installation;
+    if (!installation || !installation->isReplaceable()) return offerManualInstall(ready);
+    if (!verifiedDigest_) return failInstall(QString::fromStdString(UpdateError::badSignature().what()));
+    executor_.run(
+        this, WorkPriority::userInitiated,
+        [archive = ready.file(), digest = *verifiedDigest_, installation = *installation,
+         version = ready.offer()->version.description()] {
+            return Installer::stage(archive, digest, installation, version);
+        },
+        [this, ready](Outcome<std::filesystem::path> staged) { swapAndQuit(ready, staged); });
+}
+
+void UpdateManager::swapAndQuit(const State& ready, Outcome<std::filesystem::path>& staged) {
+    try {
+        swap_.emplace(SwapHelper::launch(configuration_.instanceLock, *configuration_.installation, staged.value()));
+    } catch (...) {
+        const QString description = describe(std::current_exception());
+        std::error_code ignored;
+        if (staged.succeeded()) std::filesystem::remove_all(staged.value(), ignored);
+        return failInstall(description);
+    }
+    quit_.requestQuit([this, guard = QPointer<UpdateManager>(this), ready](bool quitting) {
+        // Quitting: the helper takes over once the program has ended; until then the state stays installing.
+        if (!guard || quitting) return;
+        // The user kept the program running: the update waits, ready to install another time.
+        swap_->cancel();
+        swap_.reset();
+        setState(ready);
+    });
+}
+
+void UpdateManager::offerManualInstall(const State& ready) {
+    reveal_.reveal(ready.file());
+    setState(ready);
+    setMessage(QString::fromUtf8(manualInstallText));
+}
+
+void UpdateManager::failInstall(const QString& text) {
+    log(SyncLog::Level::error, "update install failed: " + text.toStdString());
     setState(State::failed(text));
 }
 

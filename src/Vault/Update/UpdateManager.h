@@ -10,6 +10,12 @@
 // updates: " and why. A download ends in ready, or in failed with the error's text; a failed download leaves no
 // file behind. The kept archive stays in the cache folder until the next one replaces it, also across launches.
 //
+// Installing (from ready) unpacks the kept archive beside the install folder, starts the swap helper and asks the
+// application to quit; the helper puts the new folder in place once the program has quit and starts it. A program
+// that does not run from a folder it may replace (a build tree, a shared prefix, a folder this user cannot write)
+// shows the archive in the file manager and asks the user to unpack it: ready again, with that instruction as the
+// message. When the user cancels the quit, the helper is stopped and the update waits in ready, as before.
+//
 // Nothing needs to test the state before calling: each operation does nothing in a state that does not fit.
 // Main thread only; the network and the checks of the archive run on the executor, timers on the scheduler.
 
@@ -24,16 +30,20 @@
 #include <string_view>
 
 #include "Model/Timestamp.h"
+#include "Platform/InstallLayout.h"
 #include "Session/Executor.h"
 #include "Session/Scheduler.h"
 #include "Sync/HTTPClient.h"
 #include "Update/AppVersion.h"
+#include "Update/SwapHelper.h"
 #include "Update/UpdateConnection.h"
 #include "Update/UpdateState.h"
 
 namespace drovane {
 
 class AppSettings;
+class ApplicationQuit;
+class FileReveal;
 
 class UpdateManager : public QObject {
     Q_OBJECT
@@ -49,8 +59,15 @@ class UpdateManager : public QObject {
         std::filesystem::path cacheFolder;
         // Empty in the program; tests point the updater's HTTP session at a stand-in server.
         HTTPSession::Options network;
+        // The install folder the program runs from; nullopt when it runs from elsewhere (a build tree), which is
+        // then updated by hand.
+        std::optional<InstallLayout> installation = std::nullopt;
+        // The single-instance lock the running program holds; the swap helper waits for it.
+        std::filesystem::path instanceLock = {};
 
-        // This build's key and version, and AppIdentity::cachesDirectory().
+        // This build's key; the version in the install folder's bundle.json when the program runs from one (and
+        // "0" when that does not parse), else the version it was built as; AppIdentity::cachesDirectory(), the
+        // install folder of /proc/self/exe and AppIdentity::instanceLockURL().
         static Configuration forThisBuild();
     };
 
@@ -59,11 +76,14 @@ class UpdateManager : public QObject {
     static constexpr std::string_view autoUpdateCheckKey = "autoUpdateCheck";  // Boolean, registered true
     static constexpr std::string_view lastRunVersionKey = "lastRunVersion";    // text, rewritten by start()
     static constexpr double announcementSeconds = 3.2;
+    // The message of an installation the user must finish by hand.
+    static constexpr const char* manualInstallText =
+        "Unpack the update into Drovane's install folder to finish updating.";
 
-    // Registers "autoUpdateCheck" = true (a stored value wins). The settings, scheduler and executor must outlive
-    // the manager.
-    UpdateManager(AppSettings& settings, Scheduler& scheduler, Executor& executor, Configuration configuration,
-                  QObject* parent = nullptr);
+    // Registers "autoUpdateCheck" = true (a stored value wins). The settings, scheduler, executor, quit and reveal
+    // must outlive the manager.
+    UpdateManager(AppSettings& settings, Scheduler& scheduler, Executor& executor, ApplicationQuit& quit,
+                  FileReveal& reveal, Configuration configuration, QObject* parent = nullptr);
     // Stops a download under way; its file is deleted by the background work as it ends.
     ~UpdateManager() override;
 
@@ -88,6 +108,10 @@ class UpdateManager : public QObject {
     // Downloads and verifies the offer of available. From failed it first checks again (as a manual check) and
     // goes on only if that finds an offer. Does nothing in any other state.
     void download();
+    // Installs the update of ready and quits (see the header comment); stays installing until the program ends. A
+    // failure ends in failed with the error's text and leaves the installed folder as it was. Does nothing in any
+    // other state.
+    void installAndRelaunch();
 
   signals:
     void stateChanged();
@@ -107,6 +131,9 @@ class UpdateManager : public QObject {
                       Outcome<std::optional<std::string>>& verification);
     void applyProgress(int64_t received, int64_t expected);
     void failDownload(const QString& text);
+    void swapAndQuit(const State& ready, Outcome<std::filesystem::path>& staged);
+    void offerManualInstall(const State& ready);
+    void failInstall(const QString& text);
     void announceInstalledUpdate();
 
     void setState(State state);
@@ -115,6 +142,8 @@ class UpdateManager : public QObject {
     AppSettings& settings_;
     Scheduler& scheduler_;
     Executor& executor_;
+    ApplicationQuit& quit_;
+    FileReveal& reveal_;
     Configuration configuration_;
     std::shared_ptr<const UpdateConnection> connection_;  // shared with the background work
     std::stop_source stopDownloads_;
@@ -123,6 +152,7 @@ class UpdateManager : public QObject {
     std::optional<Timestamp> lastChecked_;
     std::optional<QString> message_;
     std::optional<std::string> verifiedDigest_;
+    std::optional<SwapHelper> swap_;  // while a quit for an installation is asked for
     bool started_ = false;
     ScheduledCall firstCheck_;
     ScheduledCall periodicCheck_;

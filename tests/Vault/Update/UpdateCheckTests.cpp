@@ -129,11 +129,13 @@ TEST_F(UpdateCheckTest, EachAnswerOfTheFeedGivesItsStateAndMessage) {
 }
 
 TEST_F(UpdateCheckTest, AnUnreachableServerIsReportedOnlyToAManualCheck) {
-    UpdateManager::Configuration configuration{server.publicKey(), *AppVersion::parse("1.0"), cacheFolder(),
-                                               server.network()};
+    UpdateManager::Configuration configuration{.publicKey = server.publicKey(),
+                                               .currentVersion = *AppVersion::parse("1.0"),
+                                               .cacheFolder = cacheFolder(),
+                                               .network = server.network()};
     configuration.network.connectTo = {"updates.qorvanti.com:443:127.0.0.1:" +
                                        std::to_string(test::freeLoopbackPort())};
-    UpdateManager unreachable(settings, time, background, configuration);
+    UpdateManager unreachable(settings, time, background, quit, reveal, configuration);
     unreachable.check(false);
     runBackground();
     EXPECT_EQ(unreachable.message(), std::nullopt);

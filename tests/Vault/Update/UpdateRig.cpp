@@ -28,13 +28,18 @@ UpdateRig::UpdateRig(const char* version) {
     makeManager(version, server.publicKey());
 }
 
-void UpdateRig::makeManager(const char* version, std::string key) {
+void UpdateRig::makeManager(const char* version, std::string key, std::optional<InstallLayout> installation,
+                            std::filesystem::path instanceLock) {
     manager.reset();
     states.clear();
     announcements.clear();
-    UpdateManager::Configuration configuration{std::move(key), *AppVersion::parse(version), cacheFolder(),
-                                               server.network()};
-    manager = std::make_unique<UpdateManager>(settings, time, background, std::move(configuration));
+    UpdateManager::Configuration configuration{.publicKey = std::move(key),
+                                               .currentVersion = *AppVersion::parse(version),
+                                               .cacheFolder = cacheFolder(),
+                                               .network = server.network(),
+                                               .installation = std::move(installation),
+                                               .instanceLock = std::move(instanceLock)};
+    manager = std::make_unique<UpdateManager>(settings, time, background, quit, reveal, std::move(configuration));
     QObject::connect(manager.get(), &UpdateManager::stateChanged, [this] { states.push_back(manager->state()); });
     QObject::connect(manager.get(), &UpdateManager::announcement, [this](const QString& title, const QString& detail) {
         announcements.emplace_back(title, detail);

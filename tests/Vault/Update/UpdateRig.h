@@ -3,6 +3,7 @@
 // its settings and cache folder in a temporary folder. Records every published state and announcement.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "ManualExecutor.h"
 #include "Platform/UserDefaults.h"
 #include "Session/AppSettings.h"
+#include "Session/ApplicationQuit.h"
+#include "Session/FileReveal.h"
 #include "Support/TempDir.h"
 #include "Support/UpdateServerStandIn.h"
 #include "Update/UpdateManager.h"
@@ -25,12 +28,32 @@ namespace test {
 // One stand-in server for the whole test program: making its certificate costs a call of openssl.
 UpdateServerStandIn& updateServer();
 
+// The shell's quit as the tests decide: every request is recorded and answered with `accept`; `onAccept` runs
+// first when it accepts (a test's program "ends" there, releasing its instance lock).
+struct QuitDouble : ApplicationQuit {
+    bool accept = false;
+    std::function<void()> onAccept;
+    int requests = 0;
+    void requestQuit(std::function<void(bool quitting)> answer) override {
+        ++requests;
+        if (accept && onAccept) onAccept();
+        answer(accept);
+    }
+};
+
+struct RevealDouble : FileReveal {
+    std::vector<std::filesystem::path> revealed;
+    void reveal(const std::filesystem::path& file) override { revealed.push_back(file); }
+};
+
 struct UpdateRig {
     TempDir dir;
     UserDefaults defaults{dir / "config" / "defaults.json"};
     AppSettings settings{defaults};
     VirtualScheduler time;
     ManualExecutor background;
+    QuitDouble quit;
+    RevealDouble reveal;
     UpdateServerStandIn& server = updateServer();
     std::unique_ptr<UpdateManager> manager;
     std::vector<UpdateState> states;  // every published state, in order
@@ -39,8 +62,10 @@ struct UpdateRig {
     // Clears the server's answers and makes a manager that runs `version` with the server's key.
     explicit UpdateRig(const char* version = "1.0");
 
-    // A manager of `version` with `key` in place of the current one, recording its publications afresh.
-    void makeManager(const char* version, std::string key);
+    // A manager of `version` with `key` in place of the current one, recording its publications afresh. It runs
+    // from `installation` (none: from a build tree) and holds the instance lock `instanceLock`.
+    void makeManager(const char* version, std::string key, std::optional<InstallLayout> installation = std::nullopt,
+                     std::filesystem::path instanceLock = {});
     std::filesystem::path cacheFolder() const { return dir / "cache"; }
     // Every file under the cache folder.
     std::vector<std::filesystem::path> cachedFiles() const;

@@ -13,7 +13,6 @@ using namespace drovane;
 namespace fs = std::filesystem;
 using test::modeOf;
 
-
 TEST(AppIdentity, NamesAgreeWithEachOther) {
     EXPECT_EQ(AppIdentity::name, "Drovane");
     EXPECT_EQ(AppIdentity::nativeHostName, AppIdentity::bundleID);

@@ -62,9 +62,25 @@ class SideTipPanel : public FloatingCard {
 class SideTipHook : public QObject {
   public:
     SideTipHook(QWidget* widget, const QString& text, bool alwaysSide)
-        : QObject(widget), widget_(widget), text_(text), alwaysSide_(alwaysSide) {
+        : QObject(widget), widget_(widget), alwaysSide_(alwaysSide) {
+        setObjectName(QLatin1String(objectNameOfHooks));
         widget->installEventFilter(this);
-        if (!alwaysSide) widget->setToolTip(text);
+        setText(text);
+    }
+
+    static constexpr const char* objectNameOfHooks = "drovane-side-tip-hook";
+
+    // The hook `widget` already has, if any.
+    static SideTipHook* of(QWidget* widget) {
+        for (QObject* child : widget->children())
+            if (child->objectName() == QLatin1String(objectNameOfHooks)) return static_cast<SideTipHook*>(child);
+        return nullptr;
+    }
+
+    bool alwaysSide() const { return alwaysSide_; }
+    void setText(const QString& text) {
+        text_ = text;
+        if (!alwaysSide_) widget_->setToolTip(text);
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
@@ -212,11 +228,20 @@ bool SideTipController::eventFilter(QObject*, QEvent* event) {
 namespace SideTip {
 
 void attach(QWidget* widget, const QString& text) {
-    if (widget) new SideTipHook(widget, text, true);
+    if (!widget) return;
+    SideTipHook* hook = SideTipHook::of(widget);
+    if (hook && hook->alwaysSide()) return hook->setText(text);
+    if (hook) widget->setToolTip({});
+    delete hook;
+    new SideTipHook(widget, text, true);
 }
 
 void setHint(QWidget* widget, const QString& text) {
-    if (widget) new SideTipHook(widget, text, false);
+    if (!widget) return;
+    SideTipHook* hook = SideTipHook::of(widget);
+    if (hook && !hook->alwaysSide()) return hook->setText(text);
+    delete hook;
+    new SideTipHook(widget, text, false);
 }
 
 void setSideTipsEnabled(QWidget* container, bool enabled) {

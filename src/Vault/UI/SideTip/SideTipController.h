@@ -78,10 +78,12 @@ class SideTipController : public QObject {
 namespace SideTip {
 
 // Gives `widget` a side tip: hovering it asks the shared controller for `text`; leaving or hiding it hides the tip.
+// Calling it again replaces the text (and a hint set by setHint).
 void attach(QWidget* widget, const QString& text);
 
 // The hint of a control: a side tip when side tips are on for the widget or one of its ancestors (see
-// setSideTipsEnabled), else its ordinary tooltip. Decided each time the pointer arrives.
+// setSideTipsEnabled), else its ordinary tooltip. Decided each time the pointer arrives. Calling it again replaces
+// the text (and a side tip set by attach).
 void setHint(QWidget* widget, const QString& text);
 // Turns side tips on or off for the hints inside `container`.
 void setSideTipsEnabled(QWidget* container, bool enabled);
