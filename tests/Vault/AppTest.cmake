@@ -10,7 +10,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 if(NOT TARGET DrovaneAppTestSupport)
   add_library(DrovaneAppTestSupport STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Support/AppTestMain.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/AppTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldProcess.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/Xclip.cpp)
   target_include_directories(DrovaneAppTestSupport PUBLIC ${CMAKE_CURRENT_LIST_DIR}/Support)
   target_link_libraries(DrovaneAppTestSupport PUBLIC VaultApp DrovaneLogicTestSupport Qt6::Test)
 

@@ -5,7 +5,7 @@
 //   vaultUnlocked(store)  after every successful unlock or creation, once the item lists are reloaded; followed by
 //                         requestSync("unlock" or "create", 0)
 //   vaultLocked()         at every lock, right after the store's keys were wiped, and at every workspace switch
-//   requestSync(..., 2)   after a category was saved or deleted
+//   requestSync(..., 2)   after an item or a category was saved or deleted
 //   selection(), updateSelection(...)
 //                         deleting a category drops its id from the selection's excluded categories
 //

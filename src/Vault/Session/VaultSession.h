@@ -28,15 +28,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "Crypto/KDFParams.h"
+#include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
 #include "Platform/HardwareKeyStore.h"
 #include "Search/SearchIndex.h"
 #include "Session/CategoryInfo.h"
 #include "Session/Executor.h"
+#include "Session/RunningApplication.h"
 #include "Session/Workspace.h"
 #include "UUID.h"
 
@@ -44,6 +47,8 @@ namespace drovane {
 
 class AppSettings;
 class AutoLock;
+class Clipboard;
+class FieldTyper;
 class IdleTimeSource;
 class Scheduler;
 class SessionEvents;
@@ -74,7 +79,17 @@ class VaultSession : public QObject {
         // Makes the session's synchroniser, called once during construction with the session (which it may keep,
         // but must not call before the constructor returns). None: nothing is synchronised.
         std::function<std::unique_ptr<SessionSync>(VaultSession&)> makeSync;
+        // The program's one concealed clipboard, shared with the screens; copyField copies through it. None: copyField
+        // copies nothing.
+        Clipboard* clipboard = nullptr;
+        // Types values into other applications (typeField). None: typeField answers FieldTyper's absence.
+        FieldTyper* fieldTyper = nullptr;
     };
+
+    // The delay of the sync that every saved or deleted item or category asks for, in seconds.
+    static constexpr double editSyncDelay = 2;
+    // typeField's answer when the session was given no FieldTyper.
+    static inline const QString autoTypeMissingText = QStringLiteral("Auto-type is not available in this program.");
 
     // Loads the workspace list (WorkspaceStore::load) and opens the active workspace's folder: state locked when it
     // holds a vault, else noVault (with lastError when a header is there but cannot be read).
@@ -144,6 +159,36 @@ class VaultSession : public QObject {
     // then.
     void reload();
 
+    // MARK: Item actions (item list, item page, main window, quick access, browser bridge)
+
+    // Writes the item through store() (which stamps updatedAt, raises its version and keeps changed secrets in its
+    // history), reloads and asks the synchroniser for a sync in editSyncDelay. No store: nothing at all. A failed
+    // write or reload: lastError, and no sync is asked for.
+    void save(const ItemOverview& overview, const ItemDetails& details);
+    // Replaces the item by a tombstone, reloads and asks for a sync in editSyncDelay; failures as for save().
+    void deleteItem(const UUID& id);
+    // Copies a field of the item's details to the clipboard as a concealed copy, cleared after "clipboardSeconds"
+    // as the settings hold it now (0 or less: never). "totp" copies the current one-time code instead, or sets
+    // lastError "This item has no one-time code.". Otherwise: no store: lastError "The vault is locked."; details
+    // that cannot be read: lastError with the error's text; a missing or empty field copies nothing and says
+    // nothing. Nothing reaches the clipboard on any failure.
+    void copyField(const std::string& field, const UUID& id);
+    // The item's current one-time code (all its digits, no blank), from its "totpSeed" (an otpauth link or a bare
+    // Base32 key). nullopt without a store, for unreadable details, without a usable seed, and for a link whose
+    // digits or period give no code. Never sets lastError.
+    std::optional<QString> oneTimeCode(const UUID& id) const;
+    // Types a field of the item into `application` through the FieldTyper and calls `done` once on the main thread
+    // with nullopt when it was typed, else the text to show (lastError is left alone). The answers, in the order
+    // they are checked: "Auto-type is off. Enable it in Settings → Security." while "autoTypeEnabled" is false; "No
+    // app to type into. Open Quick Access while the target app is in front." without an application; "username"
+    // takes the user name of the item in items() (nothing is decrypted), any other field the item's details (no
+    // store: "The vault is locked."; unreadable details: the error's text); "This item has no <field>." for a
+    // missing or empty value; then the typer's own failure text. Answers found before typing come at once, inside
+    // this call; the typing itself runs on the executor (user-initiated) with the value read here, so a lock that
+    // comes meanwhile does not stop it. `done` is dropped when the session goes first.
+    void typeField(const std::string& field, const UUID& id, const std::optional<RunningApplication>& application,
+                   std::function<void(std::optional<QString>)> done);
+
     // MARK: Creating a vault
 
     // Makes a new vault with this master password in vaultURL() and leaves it unlocked (replacing store()), then
@@ -173,9 +218,9 @@ class VaultSession : public QObject {
     // lastError, stores the new active id and opens the new folder (locked, or noVault), then asks for the heads-up
     // "<name>" / "Workspace switched". Ignored while busy, for the active id and for an unknown id.
     void switchWorkspace(const UUID& id);
-    // Appends a workspace named `name` (spaces and tabs trimmed: TypedText::trimmed) in a new folder under the workspaces folder (not
-    // created until a vault is made there), stores the list and switches to it. Ignored (nullopt) while busy or for
-    // a blank name; otherwise returns the new id.
+    // Appends a workspace named `name` (spaces and tabs trimmed: TypedText::trimmed) in a new folder under the
+    // workspaces folder (not created until a vault is made there), stores the list and switches to it. Ignored
+    // (nullopt) while busy or for a blank name; otherwise returns the new id.
     std::optional<UUID> addWorkspace(const QString& name, const QString& iconName, const QString& colorName);
     // Renames a workspace (spaces and tabs trimmed, line breaks kept) and sets its look. Ignored for an unknown id
     // and for a blank name (the look does not change either). Reopens nothing.

@@ -10,12 +10,6 @@
 
 namespace drovane {
 
-namespace {
-
-constexpr double categorySyncDelay = 2;
-
-}  // namespace
-
 std::optional<CategoryInfo> VaultSession::category(const ItemOverview& item) const {
     if (!item.categoryID) return std::nullopt;
     auto found = std::ranges::find(categories_, *item.categoryID, &CategoryInfo::id);
@@ -49,7 +43,7 @@ std::optional<UUID> VaultSession::saveCategory(const std::optional<UUID>& id, co
         setLastError(QString::fromUtf8(error.what()));
         return std::nullopt;
     }
-    if (sync_) sync_->requestSync("category saved", categorySyncDelay);
+    if (sync_) sync_->requestSync("category saved", editSyncDelay);
     return overview->id();
 }
 
@@ -75,7 +69,7 @@ void VaultSession::deleteCategory(const UUID& id) {
         setLastError(QString::fromUtf8(error.what()));
         return;
     }
-    if (sync_) sync_->requestSync("category deleted", categorySyncDelay);
+    if (sync_) sync_->requestSync("category deleted", editSyncDelay);
 }
 
 }  // namespace drovane

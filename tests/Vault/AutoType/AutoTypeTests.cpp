@@ -10,10 +10,14 @@
 
 #include "AppTest.h"
 #include "AutoType/AutoType.h"
+#include "AutoType/AutoTypeFieldTyper.h"
 #include "Platform/X11ApplicationWorkspace.h"
+#include "SessionRig.h"
+#include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
 #include "TextFieldProcess.h"
 
 namespace drovane {
@@ -257,6 +261,36 @@ TEST_F(AutoTypeTest, AnXtermReceivesTheText) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "pässwörd 😀 Ω");
     EXPECT_EQ(keyboardMap(), mapBefore);
+}
+
+// The session's typeField with the program's typer: the value reaches the target, and auto-type's failure comes
+// back as the answer.
+TEST_F(AutoTypeTest, TheSessionTypesAFieldThroughTheProgramsTyperAndAnswersItsFailures) {
+    SteeredWorkspace steered(workspace);
+    AutoTypeFieldTyper typer(steered);
+    test::SessionRig rig;
+    rig.makeVault(rig.defaultVault());
+    VaultSession& session = rig.start([&](VaultSession::Services& services) { services.fieldTyper = &typer; });
+    rig.unlock();
+    rig.settings.setAutoTypeEnabled(true);
+    const UUID id = session.store()->save(test::loginOverview("Mail"), test::loginDetails("pässwörd 😀 Ω")).id();
+
+    const auto typeInto = [&](const RunningApplication& application) {
+        std::optional<std::optional<QString>> answer;
+        session.typeField("password", id, application, [&](std::optional<QString> text) { answer = text; });
+        rig.background.runAll();
+        EXPECT_TRUE(answer) << "typeField never answered";
+        return answer.value_or(QStringLiteral("(no answer)"));
+    };
+    EXPECT_EQ(typeInto(applicationOf(*target)), std::nullopt);
+    EXPECT_EQ(target->take(), "pässwörd 😀 Ω");
+
+    ASSERT_TRUE(bringToFront(*other));
+    steered.ignoreActivation = true;
+    EXPECT_EQ(typeInto(applicationOf(*target)),
+              QStringLiteral("Target field is no longer in front; nothing was typed."));
+    EXPECT_EQ(target->take(), "");
+    EXPECT_EQ(other->take(), "");
 }
 
 }  // namespace

@@ -10,36 +10,14 @@
 #include "Platform/SystemClipboard.h"
 #include "Session/Clipboard.h"
 #include "VirtualScheduler.h"
+#include "Xclip.h"
 
 using namespace drovane;
+using test::clipboardTargets;
+using test::pastedText;
+using test::xclip;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs xclip on the clipboard selection while our event loop keeps turning: we are the selection's owner and must
-// answer its requests.
-Run xclip(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xclip"), QStringList{"-selection", "clipboard"} + arguments);
-    if (!process.waitForStarted(10000)) return {};
-    test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput())};
-}
-
-QString pasted() {
-    Run run = xclip({"-o"});
-    return run.exitCode == 0 ? run.output : QString();
-}
 
 class SystemClipboardTest : public ::testing::Test {
   protected:
@@ -54,22 +32,22 @@ class SystemClipboardTest : public ::testing::Test {
 
 TEST_F(SystemClipboardTest, AnotherProgramPastesTheCopyAndSeesItsMarkersUntilTheDelayIsOver) {
     clipboard.copyConcealed(QStringLiteral("correct horse ✓"), 30);
-    EXPECT_EQ(pasted(), QStringLiteral("correct horse ✓"));
-    QStringList targets = xclip({"-t", "TARGETS", "-o"}).output.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(pastedText(), QStringLiteral("correct horse ✓"));
+    const QStringList targets = clipboardTargets();
     EXPECT_TRUE(targets.contains("x-kde-passwordManagerHint")) << targets.join(' ').toStdString();
     EXPECT_TRUE(targets.contains("org.nspasteboard.ConcealedType")) << targets.join(' ').toStdString();
     EXPECT_EQ(xclip({"-t", "x-kde-passwordManagerHint", "-o"}).output, "secret");
 
     time.advance(29.9);
-    EXPECT_EQ(pasted(), QStringLiteral("correct horse ✓"));
+    EXPECT_EQ(pastedText(), QStringLiteral("correct horse ✓"));
     time.advance(0.1);
-    EXPECT_EQ(pasted(), QString());
+    EXPECT_EQ(pastedText(), QString());
     EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard());
 }
 
 TEST_F(SystemClipboardTest, WhatAnotherProgramCopiedMeanwhileIsLeftAlone) {
     clipboard.copyConcealed(QStringLiteral("s3cret"), 30);
-    ASSERT_EQ(pasted(), "s3cret");
+    ASSERT_EQ(pastedText(), "s3cret");
     // xclip takes the selection and keeps serving it in the foreground until it is stopped.
     QProcess other;
     other.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i", "-quiet"});
@@ -79,7 +57,7 @@ TEST_F(SystemClipboardTest, WhatAnotherProgramCopiedMeanwhileIsLeftAlone) {
     EXPECT_TRUE(test::waitUntil([&] { return !QGuiApplication::clipboard()->ownsClipboard(); }, 10000));
 
     time.advance(30);
-    EXPECT_EQ(pasted(), "a recipe");
+    EXPECT_EQ(pastedText(), "a recipe");
     other.kill();
     other.waitForFinished();
 }
@@ -88,5 +66,5 @@ TEST_F(SystemClipboardTest, ALaterCopyOfOurOwnIsLeftAloneToo) {
     clipboard.copyConcealed(QStringLiteral("s3cret"), 30);
     QGuiApplication::clipboard()->setText(QStringLiteral("a user name"));
     time.advance(30);
-    EXPECT_EQ(pasted(), "a user name");
+    EXPECT_EQ(pastedText(), "a user name");
 }

@@ -3,41 +3,15 @@
 #include <cmath>
 #include <memory>
 
+#include "FakeClipboard.h"
 #include "Session/Clipboard.h"
-#include "Session/ClipboardAccess.h"
 #include "VirtualScheduler.h"
 
 using namespace drovane;
+using drovane::test::FakeClipboard;
 using drovane::test::VirtualScheduler;
 
 namespace {
-
-// A clipboard that another program can also copy to.
-class FakeClipboard : public ClipboardAccess {
-  public:
-    QString text;
-    bool concealed = false;
-
-    void putConcealedText(const QString& copied) override {
-        text = copied;
-        concealed = true;
-        ours_ = true;
-    }
-    bool holdsOurCopy() const override { return ours_; }
-    void clear() override {
-        text.clear();
-        concealed = false;
-        ours_ = false;
-    }
-    void copyFromElsewhere(const QString& copied) {
-        text = copied;
-        concealed = false;
-        ours_ = false;
-    }
-
-  private:
-    bool ours_ = false;
-};
 
 class ClipboardTest : public ::testing::Test {
   protected:

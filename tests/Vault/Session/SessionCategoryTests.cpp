@@ -20,12 +20,7 @@ std::vector<QString> names(const std::vector<CategoryInfo>& categories) {
 
 // A rig with an unlocked vault in the default workspace.
 struct UnlockedRig : SessionRig {
-    UnlockedRig() {
-        makeVault(defaultVault());
-        start();
-        unlock();
-        sync().calls.clear();
-    }
+    UnlockedRig() { startUnlocked(); }
     ItemOverview stored(const UUID& id) {
         for (ItemOverview& overview : session().store()->loadOverviews().items)
             if (overview.id() == id) return overview;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "AppIdentity.h"
+#include "Store/VaultStore.h"
+#include "Support/FileContents.h"
 #include "Support/VaultFixtures.h"
 
 namespace drovane {
@@ -32,6 +34,7 @@ VaultSession& SessionRig::start() {
 
 VaultSession& SessionRig::start(const std::function<void(VaultSession::Services&)>& adjust) {
     if (session_) throw std::logic_error("SessionRig: the session exists already");
+    clipboard_ = std::make_unique<Clipboard>(*clipboardAccess, time);
     VaultSession::Services services{.settings = settings,
                                     .executor = background,
                                     .scheduler = time,
@@ -43,7 +46,9 @@ VaultSession& SessionRig::start(const std::function<void(VaultSession::Services&
                                         auto sync = std::make_unique<RecordingSync>();
                                         sync_ = sync.get();
                                         return sync;
-                                    }};
+                                    },
+                                    .clipboard = clipboard_.get(),
+                                    .fieldTyper = &typer};
     adjust(services);
     session_ = std::make_unique<VaultSession>(std::move(services));
     return *session_;
@@ -56,6 +61,21 @@ void SessionRig::makeVault(const std::filesystem::path& folder, const std::strin
 void SessionRig::unlock(const std::string& password) {
     session_->unlock(QString::fromStdString(password));
     background.runAll();
+}
+
+VaultSession& SessionRig::startUnlocked() {
+    makeVault(defaultVault());
+    start();
+    unlock();
+    sync().calls.clear();
+    return session();
+}
+
+void SessionRig::spoilDetails(const UUID& id) {
+    const std::filesystem::path file = session().store()->itemsURL() / (id.uuidString() + ".vitem");
+    Bytes data = readBytes(file);
+    data.back() ^= 0x01;
+    writeBytes(file, data);
 }
 
 std::filesystem::path SessionRig::defaultVault() const { return AppIdentity::defaultVaultURL(); }

@@ -1,8 +1,8 @@
 #pragma once
 // A VaultSession over real vault folders in a temporary home: $HOME and the XDG folders point into it, so the support
 // folder, the workspaces, the user defaults and the Trash are the test's own. Key derivation is cheap, background
-// work waits for the test (ManualExecutor), Touch ID runs over the software key store, and the synchroniser records
-// what it is told.
+// work waits for the test (ManualExecutor), Touch ID runs over the software key store, the synchroniser records
+// what it is told, copies go to a fake clipboard on the rig's virtual time and typing to a recording typer.
 //
 //     SessionRig rig;
 //     rig.makeVault(rig.defaultVault());      // prepare folders and defaults first
@@ -16,10 +16,13 @@
 #include <ostream>
 #include <string>
 
+#include "FakeClipboard.h"
 #include "ManualExecutor.h"
 #include "Platform/UserDefaults.h"
 #include "RecordingSync.h"
+#include "RecordingTyper.h"
 #include "Session/AppSettings.h"
+#include "Session/Clipboard.h"
 #include "Session/VaultSession.h"
 #include "Support/EnvironmentGuard.h"
 #include "Support/SoftwareHardwareKeyStore.h"
@@ -51,6 +54,11 @@ class SessionRig {
     void makeVault(const std::filesystem::path& folder, const std::string& password = masterPassword);
     // session().unlock(password), then the background work and its completion.
     void unlock(const std::string& password = masterPassword);
+    // A vault in the default workspace, the session started and unlocked, and what the synchroniser was told so
+    // far forgotten.
+    VaultSession& startUnlocked();
+    // Spoils the sealed details of an item of the session's store: its overview still opens, its details no longer.
+    void spoilDetails(const UUID& id);
 
     std::filesystem::path dataHome() const { return home_ / "data"; }
     std::filesystem::path defaultVault() const;  // AppIdentity::defaultVaultURL() in this home
@@ -68,8 +76,12 @@ class SessionRig {
     ManualExecutor background;
     SoftwareHardwareKeyStore hardware;
     HardwareKeyStore* hardwareKeys = &hardware;  // what start() hands the session
+    FakeClipboard fakeClipboard;
+    ClipboardAccess* clipboardAccess = &fakeClipboard;  // the clipboard start() gives the session's Clipboard
+    RecordingTyper typer;
 
   private:
+    std::unique_ptr<Clipboard> clipboard_;
     RecordingSync* sync_ = nullptr;  // owned by the session
     std::unique_ptr<VaultSession> session_;
 };

@@ -1,0 +1,22 @@
+#pragma once
+// The clipboard as another program (xclip) sees it, for tests on a real X server.
+
+#include <QString>
+#include <QStringList>
+
+namespace drovane::test {
+
+struct XclipRun {
+    int exitCode = -1;  // -1 when xclip did not start, crashed or did not end within 20 s
+    QString output;
+};
+
+// Runs xclip on the clipboard selection with `arguments` while this program's event loop keeps turning: when we
+// own the selection we must answer its requests.
+XclipRun xclip(const QStringList& arguments);
+// The clipboard's text as xclip pastes it; empty when there is none.
+QString pastedText();
+// The clipboard's offered types (TARGETS).
+QStringList clipboardTargets();
+
+}  // namespace drovane::test
