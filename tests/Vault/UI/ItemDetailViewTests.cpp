@@ -353,6 +353,7 @@ TEST_F(ItemPage, NarrowPaneTurnsTheLabelledActionsIntoIcons) {
 }
 
 TEST_F(ItemPage, Renderings) {
+    wallStart = now();  // "Updated" reads as it would right after saving
     const ItemOverview login = add(ItemType::login, "Example Mail", "ada@example.com",
                                    {{"password", "correct-horse-battery"},
                                     {"totpSeed", rfcSeed},
