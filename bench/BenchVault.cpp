@@ -257,6 +257,8 @@ std::shared_ptr<VaultStore> BenchVault::openUnlocked() const {
     return store;
 }
 
+size_t BenchVault::openAndList() const { return openUnlocked()->loadOverviews().items.size(); }
+
 const std::shared_ptr<VaultStore>& BenchVault::store() {
     if (!store_) store_ = openUnlocked();
     return store_;

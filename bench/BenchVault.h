@@ -44,6 +44,8 @@ class BenchVault {
 
     // The vault opened and unlocked with its vault key, as the application does after a hardware-key unlock.
     std::shared_ptr<VaultStore> openUnlocked() const;
+    // Opens the vault as above and lists it, as the application does on unlocking; the number of items listed.
+    size_t openAndList() const;
     // One such store shared by the cases that write, so that none works from a stale manifest.
     const std::shared_ptr<VaultStore>& store();
 

@@ -10,20 +10,27 @@
 
 namespace drovane::bench {
 
-// Registers `body` as case `name`, run once per item count in `sizes` with the job's own (manual) time, for at least
-// half a second, or for exactly `iterations` runs when that is given.
+// How long a case runs: at least `minSeconds` of the job's own time, or exactly `iterations` runs when that is
+// given. A single run of a slow case says little on a busy machine, so slow cases ask for several.
+struct Runs {
+    double minSeconds = 0.5;
+    int64_t iterations = 0;
+};
+
+// Registers `body` as case `name`, run once per item count in `sizes` with the job's own (manual) time.
 inline void addCase(const std::string& name, std::function<void(benchmark::State&)> body,
-                    const std::vector<int64_t>& sizes, int64_t iterations = 0) {
+                    const std::vector<int64_t>& sizes, Runs runs = {}) {
     auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); });
     for (int64_t size : sizes) benchmark->Arg(size);
     benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (iterations > 0)
-        benchmark->Iterations(iterations);
+    if (runs.iterations > 0)
+        benchmark->Iterations(runs.iterations);
     else
-        benchmark->MinTime(0.5);
+        benchmark->MinTime(runs.minSeconds);
 }
 
 void registerVaultCases(const std::vector<int64_t>& sizes);
+void registerKeePassCases(const std::vector<int64_t>& sizes);
 void registerSyncCases(const std::vector<int64_t>& sizes);
 void registerPushCases(const std::vector<int64_t>& sizes);
 void registerHostCases();

@@ -65,6 +65,11 @@ int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 }  // namespace
 
+void ChildProcess::closeInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
 bool ChildProcess::running() {
     if (reaped_) return false;
     int status = 0;

@@ -29,6 +29,8 @@ class ChildProcess {
     pid_t pid() const { return pid_; }
     int input() const { return input_; }    // write end of its standard input; -1 without pipes
     int output() const { return output_; }  // read end of its standard output; -1 without pipes
+    // Closes the write end of its standard input, so that it reads the end of its input.
+    void closeInput();
     // True while the process has not ended.
     bool running();
     // Waits for the end; the exit status, or -1 when a signal ended it.

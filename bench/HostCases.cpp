@@ -1,10 +1,12 @@
 // drovane-host relaying request/reply round trips to a bridge server that only echoes.
 
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "Browser/UnixSocket.h"
 #include "Cases.h"
@@ -26,6 +28,19 @@ double cpuSeconds(pid_t pid) {
     double nanoseconds = 0;
     stat >> nanoseconds;
     return nanoseconds / 1e9;
+}
+
+// Waits while the process is running or ready to run: after a relayed reply the host still returns to reading
+// its next request, and the direct round trip timed next must not share a processor with that.
+void waitUntilIdle(pid_t pid) {
+    for (int tries = 0; tries < 10000; ++tries) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t end = line.rfind(')');  // the state follows the command name, which may hold anything
+        if (end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'R') return;
+        sched_yield();
+    }
 }
 
 std::string microseconds(double seconds) {
@@ -59,6 +74,7 @@ void hostRelay(benchmark::State& state) {
     JobAndFloor measure(state);
     for (auto _ : state) {
         measure.job([&] { benchmark::DoNotOptimize(throughHost.roundTrip(asBytes(request))); });
+        waitUntilIdle(host.pid());
         measure.floor([&] { benchmark::DoNotOptimize(direct.roundTrip(asBytes(request))); });
     }
     ::close(*socket);

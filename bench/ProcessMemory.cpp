@@ -27,4 +27,9 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+size_t heapInUse() {
+    struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 }  // namespace drovane::bench::ProcessMemory

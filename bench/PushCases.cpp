@@ -66,16 +66,15 @@ const Server& server() {
 
 void registerPushCases(const std::vector<int64_t>& sizes) {
     auto add = [&](const std::string& name, MakeStore makeStore) {
-        addCase(
-            name,
-            [makeStore](benchmark::State& state) {
-                try {
-                    firstPush(state, makeStore);
-                } catch (const std::exception& error) {
-                    state.SkipWithError(error.what());
-                }
-            },
-            sizes, 1);
+        auto body = [makeStore](benchmark::State& state) {
+            try {
+                firstPush(state, makeStore);
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+            }
+        };
+        // A push of the largest vault takes a minute, so it runs fewer times than the smaller ones.
+        for (int64_t size : sizes) addCase(name, body, {size}, {.iterations = size >= 10000 ? 3 : 5});
     };
     add("first_push_webdav", [](const std::string& name) { return server<ApacheWebDAV>().store(name); });
     add("first_push_s3", [](const std::string& name) { return server<S3TestServer>().store(name); });

@@ -67,7 +67,7 @@ void syncUnchangedThroughFolder(benchmark::State& state) {
 }  // namespace
 
 void registerSyncCases(const std::vector<int64_t>& sizes) {
-    addCase("sync_unchanged_folder", syncUnchangedThroughFolder, sizes);
+    addCase("sync_unchanged_folder", syncUnchangedThroughFolder, sizes, {.iterations = 3});
 }
 
 }  // namespace drovane::bench

@@ -76,11 +76,7 @@ void openAndList(benchmark::State& state) {
     JobAndFloor measure(state);
     for (auto _ : state) {
         measure.job([&] {
-            auto store = VaultStore::open(vault.folder(), vault.deviceID());
-            store->unlockWithVaultKey(vault.vaultKey());
-            auto listed = store->loadOverviews();
-            if (listed.items.size() != vault.size()) state.SkipWithError("the vault did not list every item");
-            benchmark::DoNotOptimize(listed);
+            if (vault.openAndList() != vault.size()) state.SkipWithError("the vault did not list every item");
         });
         measure.floor([&] {
             if (readAndOpenOverviewBoxes(vault, file, plain) != vault.size())
@@ -195,8 +191,18 @@ const std::vector<ItemOverview>& overviewsOf(const BenchVault& vault) {
 // The main window's limit.
 constexpr int64_t searchLimit = 500;
 
+// The heap an index of `overviews` holds while it lives.
+template <class Index>
+size_t heldBy(const std::vector<ItemOverview>& overviews) {
+    size_t before = ProcessMemory::heapInUse();
+    Index index(overviews);
+    return ProcessMemory::heapInUse() - before;
+}
+
 void buildSearchIndex(benchmark::State& state) {
     const auto& overviews = overviewsOf(BenchVault::ofSize(static_cast<size_t>(state.range(0))));
+    state.SetLabel("index holds " + mebibytes(heldBy<SearchIndex>(overviews)) + " (floor " +
+                   mebibytes(heldBy<FloorIndex>(overviews)) + ")");
     JobAndFloor measure(state);
     for (auto _ : state) {
         measure.job([&] {
@@ -230,7 +236,7 @@ void querySearchIndex(benchmark::State& state, std::string_view text) {
 }  // namespace
 
 void registerVaultCases(const std::vector<int64_t>& sizes) {
-    addCase("open_list", openAndList, sizes);
+    addCase("open_list", openAndList, sizes, {.minSeconds = 2});
     addCase("search_build", buildSearchIndex, sizes);
     const std::pair<const char*, std::string_view> queries[] = {{"search_query_1_letter", "g"},
                                                                 {"search_query_2_letters", "gi"},
@@ -239,7 +245,7 @@ void registerVaultCases(const std::vector<int64_t>& sizes) {
     for (const auto& [name, query] : queries)
         addCase(
             name, [query = query](benchmark::State& state) { querySearchIndex(state, query); }, sizes);
-    addCase("save", saveOneItem, sizes);
+    addCase("save", saveOneItem, sizes, {.minSeconds = 2});  // a flush to disk varies much from one to the next
 }
 
 }  // namespace drovane::bench

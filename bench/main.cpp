@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     drovane::Sodium::ensureInitialized();
     const std::vector<int64_t> sizes{1000, 10000};
     drovane::bench::registerVaultCases(sizes);
+    drovane::bench::registerKeePassCases(sizes);
     drovane::bench::registerSyncCases(sizes);
     drovane::bench::registerPushCases(sizes);
     drovane::bench::registerHostCases();

@@ -23,6 +23,8 @@ namespace {
     std::abort();
 }
 
+}  // namespace
+
 fs::path homeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
     // A service manager may start us without HOME; the password database still knows the folder.
@@ -35,6 +37,8 @@ fs::path homeDirectory() {
         return fs::path(found->pw_dir);
     fatal("no home folder for the user: set HOME or XDG_DATA_HOME");
 }
+
+namespace {
 
 // The XDG rule: the variable when it holds an absolute path, else the fallback under the home folder.
 fs::path baseDirectory(const char* variable, const char* homeRelative) {
@@ -54,7 +58,9 @@ fs::path bridgeSocketURL() { return supportDirectory() / "bridge.sock"; }
 
 fs::path instanceLockURL() { return supportDirectory() / "instance.lock"; }
 
-fs::path configDirectory() { return baseDirectory("XDG_CONFIG_HOME", ".config") / std::string(bundleID); }
+fs::path userConfigHome() { return baseDirectory("XDG_CONFIG_HOME", ".config"); }
+
+fs::path configDirectory() { return userConfigHome() / std::string(bundleID); }
 
 fs::path cachesDirectory() { return baseDirectory("XDG_CACHE_HOME", ".cache") / std::string(bundleID); }
 

@@ -35,6 +35,12 @@ std::filesystem::path bridgeSocketURL();
 // supportDirectory()/instance.lock: the running application holds an exclusive lock on it (InstanceLock).
 std::filesystem::path instanceLockURL();
 
+// The user's home folder: $HOME, else the password database's entry (a fatal error when neither names one).
+std::filesystem::path homeDirectory();
+// $XDG_CONFIG_HOME, or ~/.config when the variable is unset, empty or not absolute: where other programs (browsers
+// among them) keep their per-user settings.
+std::filesystem::path userConfigHome();
+
 // $XDG_CONFIG_HOME/com.qorvanti.drovane (default ~/.config/com.qorvanti.drovane): holds the user defaults.
 std::filesystem::path configDirectory();
 // $XDG_CACHE_HOME/com.qorvanti.drovane (default ~/.cache/com.qorvanti.drovane).

@@ -79,6 +79,30 @@ std::optional<URL> URL::parse(std::string_view text) {
     return result;
 }
 
+std::optional<std::string> URL::plainWebHost(std::string_view text) {
+    // Far below libcurl's limit on the length of an address.
+    constexpr size_t longest = 4096;
+    if (text.size() > longest) return std::nullopt;
+    size_t separator = text.find("://");
+    if (separator == std::string_view::npos) return std::nullopt;
+    std::string scheme = Unicode::asciiLowercased(text.substr(0, separator));
+    if (scheme != "https" && scheme != "http") return std::nullopt;
+    for (unsigned char c : text)
+        if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+    std::string_view rest = text.substr(separator + 3);
+    std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.empty()) return std::nullopt;
+    bool numeric = true;
+    for (char c : host) {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'), digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '-' && c != '.') return std::nullopt;
+        bool hexadecimal = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X';
+        if (!hexadecimal && c != '.') numeric = false;
+    }
+    if (numeric) return std::nullopt;
+    return Unicode::asciiLowercased(host);
+}
+
 std::vector<std::pair<std::string, std::string>> URL::queryItems() const {
     std::vector<std::pair<std::string, std::string>> items;
     if (!query) return items;

@@ -26,6 +26,11 @@ struct URL {
     // The absolute URL text that `reference` (absolute, or relative as a redirect's Location may be) names when read
     // against the absolute URL `base`. nullopt when either does not form a URL.
     static std::optional<std::string> resolve(std::string_view base, std::string_view reference);
+    // The host parse() gives, read without libcurl, for the plainest web addresses: "http" or "https" (in any
+    // case), "://", a host of letters, digits, hyphens and full stops, then nothing or a path, query or fragment,
+    // every byte printable ASCII. A host of hexadecimal digits, "x" and full stops alone is left to parse(), which
+    // may read it as an IPv4 address in another notation. nullopt for any other text: ask parse() then.
+    static std::optional<std::string> plainWebHost(std::string_view text);
 
     // The query's name=value pairs in order, percent-decoded ("+" is kept as is).
     std::vector<std::pair<std::string, std::string>> queryItems() const;

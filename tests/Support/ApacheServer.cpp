@@ -1,11 +1,8 @@
 #include "ApacheServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,17 +24,6 @@ const char* modulesDir = "/usr/lib/apache2/modules";
 void replaceAll(std::string& text, const std::string& field, const std::string& value) {
     for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
         text.replace(at, field.size(), value);
-}
-
-bool accepts(int port) {
-    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool connected = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(socket);
-    return connected;
 }
 
 std::string apacheBinary() { return std::filesystem::exists("/usr/sbin/apache2") ? "/usr/sbin/apache2" : "apache2"; }
@@ -120,7 +106,7 @@ bool ApacheServer::start(const Options& options) {
             if (errorLog().find("Address already in use") != std::string::npos) return false;
             throw std::runtime_error("Apache did not start:\n" + errorLog());
         }
-        if (accepts(port_)) return true;
+        if (acceptsConnections(port_)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     stop();

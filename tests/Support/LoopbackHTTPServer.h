@@ -83,5 +83,7 @@ class LoopbackHTTPServer {
 // A port on 127.0.0.1 nothing listens on right now, for a server the test starts itself or for a connection that
 // must be refused. Another process may take it meanwhile. Throws std::runtime_error when no port can be had.
 int freeLoopbackPort();
+// Whether something on 127.0.0.1 accepts a connection at `port` right now.
+bool acceptsConnections(int port);
 
 }  // namespace drovane::test

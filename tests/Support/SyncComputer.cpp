@@ -1,5 +1,6 @@
 #include "Support/SyncComputer.h"
 
+#include "Model/ItemFileHeader.h"
 #include "Support/VaultFixtures.h"
 
 namespace drovane::test {
@@ -30,14 +31,11 @@ UUID SyncComputer::add(const std::string& title, const std::string& password) {
 }
 
 void SyncComputer::setPassword(const UUID& id, const std::string& password) {
-    for (const ItemOverview& overview : vault->loadOverviews().items) {
-        if (overview.id() != id) continue;
-        ItemDetails details = vault->details(id);
-        details.fields["password"] = password;
-        vault->save(overview, details);
-        return;
-    }
-    throw std::runtime_error("no live item " + id.uuidString());
+    auto bytes = vault->itemData(id);
+    if (!bytes || ItemFileHeader::decode(*bytes).deleted()) throw std::runtime_error("no live item " + id.uuidString());
+    ItemDetails details = vault->details(id);
+    details.fields["password"] = password;
+    vault->save(vault->overview(*bytes).overview, details);
 }
 
 void SyncComputer::remove(const UUID& id) { vault->deleteItem(id); }

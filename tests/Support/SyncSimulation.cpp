@@ -1,8 +1,12 @@
 #include "Support/SyncSimulation.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +26,54 @@
 #include "Sync/SyncSelection.h"
 
 namespace drovane::test {
+
+// Threads for the syncs of the schedules, each taken again once its sync has ended: a thread for every sync would
+// cost more than the sync itself. A sync that a crash stopped keeps its thread until its schedule releases it.
+class SimulationThreads {
+  public:
+    ~SimulationThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    // Runs `job` on an idle thread, or on a new one when all are busy.
+    void start(std::function<void()> job) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (idle_ < jobs_.size())
+            threads_.emplace_back([this] { serve(); });
+        else
+            work_.notify_one();
+    }
+
+  private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            work_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;  // what the job holds goes before the thread counts as idle again
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::function<void()>> jobs_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
 
 namespace {
 
@@ -67,14 +119,13 @@ class Baton {
 // the crash: the stopped sync is only released once the schedule has been checked.
 struct SimulatedCrash {};
 
-// One sync on its own thread, run only while it holds the baton.
+// One sync on a thread of its own, run only while it holds the baton.
 struct SyncRun {
     int id = 0;
     bool crashed = false;  // set by the controller; the run throws at its next remote call
     bool finished = false;
     std::optional<std::string> error;
     SyncReport report;
-    std::thread thread;
 };
 
 struct Machine {
@@ -86,28 +137,34 @@ struct Machine {
 };
 
 // The values each item's file holds for the "password" field: the current one and every one in its history (a
-// tombstone keeps the history a merge gave it). Nothing for a file that is absent or does not open.
-std::map<UUID, std::set<std::string>> passwordValues(VaultStore& vault, const std::vector<UUID>& items) {
+// tombstone keeps the history a merge gave it). Nothing for a file that is absent or does not open. Every computer
+// holds the same vault key, so one set of keys opens every computer's files.
+std::map<UUID, std::set<std::string>> passwordValues(VaultStore& vault, const VaultKeys& keys,
+                                                     const std::vector<UUID>& items) {
     std::map<UUID, std::set<std::string>> values;
-    vault.withVaultKey([&](const SecureBytes& key) {
-        VaultKeys keys(key);
-        for (const UUID& id : items) {
-            std::set<std::string>& held = values[id];
-            auto bytes = vault.itemData(id);
-            if (!bytes) continue;
-            try {
-                ItemDetails details = ItemFile::decodeDetails(*bytes, keys);
-                if (auto current = details.fields.find("password"); current != details.fields.end())
-                    held.insert(current->second);
-                for (const SecretRevision& revision : details.history)
-                    if (revision.field == "password") held.insert(revision.value);
-            } catch (const std::exception&) {
-                // A tombstone without a details box holds nothing.
-            }
+    for (const UUID& id : items) {
+        std::set<std::string>& held = values[id];
+        auto bytes = vault.itemData(id);
+        if (!bytes) continue;
+        try {
+            ItemDetails details = ItemFile::decodeDetails(*bytes, keys);
+            if (auto current = details.fields.find("password"); current != details.fields.end())
+                held.insert(current->second);
+            for (const SecretRevision& revision : details.history)
+                if (revision.field == "password") held.insert(revision.value);
+        } catch (const std::exception&) {
+            // A tombstone without a details box holds nothing.
         }
-        return 0;
-    });
+    }
     return values;
+}
+
+// The items of `candidates` whose file on this computer is no tombstone, read from the files' clear headers.
+std::vector<UUID> liveItems(VaultStore& vault, const std::vector<UUID>& candidates) {
+    std::vector<UUID> live;
+    for (const UUID& id : candidates)
+        if (auto bytes = vault.itemData(id); bytes && !ItemFileHeader::decode(*bytes).deleted()) live.push_back(id);
+    return live;
 }
 
 std::string describe(const std::exception& error) { return error.what(); }
@@ -121,7 +178,8 @@ fs::path scratchParent() {
 
 class Schedule {
   public:
-    Schedule(const SimulationOptions& options, uint64_t seed) : options_(options), seed_(seed), random_(seed) {}
+    Schedule(const SimulationOptions& options, SimulationThreads& threads, uint64_t seed)
+        : options_(options), threads_(threads), seed_(seed), random_(seed) {}
 
     ~Schedule() { releaseEveryRun(); }
 
@@ -148,6 +206,8 @@ class Schedule {
         for (int i = 0; i < options_.computers; ++i) machines_.push_back(std::make_unique<Machine>());
         Machine& first = *machines_[0];
         first.computer = SyncComputer::withNewVault(openerIndex(0, 0), folder_ / "computer-0", openRemote_);
+        keys_ =
+            first.computer.vault->withVaultKey([](const SecureBytes& key) { return std::make_unique<VaultKeys>(key); });
         for (const char* title : {"alpha", "beta"}) {
             std::string value = nextValue(0);
             items_.push_back(first.computer.add(title, value));
@@ -196,7 +256,7 @@ class Schedule {
         run->id = ++runCounter_;
         std::shared_ptr<const SyncFilter> filter = std::make_shared<SyncSelection>(machine.selection);
         SyncComputer computer = machine.computer;
-        run->thread = std::thread([this, run, computer, filter]() mutable {
+        threads_.start([this, run, computer, filter]() mutable {
             baton_.awaitTurn(run->id);
             try {
                 run->report = computer.sync(
@@ -225,26 +285,20 @@ class Schedule {
         std::shared_ptr<SyncRun> run = machine.running;
         baton_.handTo(run->id);
         if (!run->finished) return;
-        run->thread.join();
         machine.running.reset();
         log("sync " + std::to_string(run->id) + " of computer " + std::to_string(c) + " ends" +
             (run->error ? ": " + *run->error : ""));
     }
 
-    std::vector<ItemOverview> liveItems(Machine& machine) { return machine.computer.vault->loadOverviews().items; }
-
     void edit(int c) {
         Machine& machine = *machines_[c];
-        std::vector<ItemOverview> live = liveItems(machine);
+        std::vector<UUID> live = liveItems(*machine.computer.vault, items_);
         if (live.empty()) return;
-        const ItemOverview& overview = live[pick(static_cast<int>(live.size()))];
-        UUID id = overview.id();
+        UUID id = live[pick(static_cast<int>(live.size()))];
         // Each save adds one value to the item's history; staying below its cap keeps every value checkable.
         if (++editsOf_[id] > 7) return;
         std::string value = nextValue(c);
-        ItemDetails details = machine.computer.vault->details(id);
-        details.fields["password"] = value;
-        machine.computer.vault->save(overview, details);
+        machine.computer.setPassword(id, value);
         saves_.push_back({id, value});
         log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
     }
@@ -262,10 +316,10 @@ class Schedule {
     // What a computer deletes is gone on purpose: every value its copy held may vanish with it.
     void remove(int c) {
         Machine& machine = *machines_[c];
-        std::vector<ItemOverview> live = liveItems(machine);
+        std::vector<UUID> live = liveItems(*machine.computer.vault, items_);
         if (live.empty()) return;
-        UUID id = live[pick(static_cast<int>(live.size()))].id();
-        auto held = passwordValues(*machine.computer.vault, {id});
+        UUID id = live[pick(static_cast<int>(live.size()))];
+        auto held = passwordValues(*machine.computer.vault, *keys_, {id});
         for (const std::string& value : held[id]) deleted_.insert({id, value});
         machine.computer.remove(id);
         log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));
@@ -351,7 +405,6 @@ class Schedule {
         for (const auto& run : allRuns_) {
             run->crashed = true;
             while (!run->finished) baton_.handTo(run->id);
-            if (run->thread.joinable()) run->thread.join();
         }
     }
 
@@ -414,7 +467,7 @@ class Schedule {
         }
 
         for (int c = 0; c < options_.computers; ++c) {
-            std::map<UUID, std::set<std::string>> held = passwordValues(*machines_[c]->computer.vault, items_);
+            std::map<UUID, std::set<std::string>> held = passwordValues(*machines_[c]->computer.vault, *keys_, items_);
             for (const auto& [id, value] : saves_)
                 if (!deleted_.contains({id, value}) && !held[id].contains(value))
                     return "computer " + std::to_string(c) + " lost the saved value " + value + " of " +
@@ -436,7 +489,7 @@ class Schedule {
         for (size_t c = 0; c < machines_.size(); ++c) {
             try {
                 VaultStore& vault = *machines_[c]->computer.vault;
-                auto values = passwordValues(vault, items_);
+                auto values = passwordValues(vault, *keys_, items_);
                 for (const UUID& id : items_) {
                     auto bytes = vault.itemData(id);
                     text << "  computer " << c << " " << id.uuidString().substr(0, 8);
@@ -457,6 +510,7 @@ class Schedule {
     }
 
     const SimulationOptions& options_;
+    SimulationThreads& threads_;
     uint64_t seed_;
     std::mt19937_64 random_;
     TempDir folder_{scratchParent()};
@@ -464,6 +518,7 @@ class Schedule {
     Baton baton_;
     std::vector<std::unique_ptr<Machine>> machines_;
     std::vector<std::shared_ptr<SyncRun>> allRuns_;
+    std::unique_ptr<VaultKeys> keys_;  // of the vault every computer holds
     std::vector<UUID> items_;
     std::vector<std::pair<UUID, std::string>> saves_;
     std::set<std::pair<UUID, std::string>> deleted_;
@@ -476,9 +531,12 @@ class Schedule {
 
 }  // namespace
 
-SyncSimulation::SyncSimulation(SimulationOptions options) : options_(std::move(options)) {}
+SyncSimulation::SyncSimulation(SimulationOptions options)
+    : options_(std::move(options)), threads_(std::make_shared<SimulationThreads>()) {}
 
-std::optional<std::string> SyncSimulation::run(uint64_t seed) const { return Schedule(options_, seed).run(); }
+std::optional<std::string> SyncSimulation::run(uint64_t seed) const {
+    return Schedule(options_, *threads_, seed).run();
+}
 
 std::vector<uint64_t> SyncSimulation::seeds(uint64_t first, int count) {
     if (const char* replay = std::getenv("DROVANE_SIM_SEED")) return {std::strtoull(replay, nullptr, 10)};
@@ -486,6 +544,16 @@ std::vector<uint64_t> SyncSimulation::seeds(uint64_t first, int count) {
     std::vector<uint64_t> seeds;
     for (int i = 0; i < count; ++i) seeds.push_back(first + static_cast<uint64_t>(i));
     return seeds;
+}
+
+void SyncSimulation::expectSchedulesPass(uint64_t first, int count) const {
+    int failures = 0;
+    for (uint64_t seed : seeds(first, count)) {
+        if (auto failure = run(seed)) {
+            ADD_FAILURE() << *failure;
+            if (++failures == 3) return;
+        }
+    }
 }
 
 }  // namespace drovane::test

@@ -13,11 +13,11 @@
 // (as the item's value or in its history), unless a deletion made on a computer that held it removed it.
 //
 //   SyncSimulation simulation({.computers = 3, .makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); }});
-//   for (uint64_t seed = 1; seed <= 1000; ++seed)
-//       if (auto failure = simulation.run(seed)) ADD_FAILURE() << *failure;
+//   simulation.expectSchedulesPass(1, 1000);
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,8 +46,13 @@ class SyncSimulation {
     // `first`, or DROVANE_SIM_SCHEDULES of them when that is set.
     static std::vector<uint64_t> seeds(uint64_t first, int count);
 
+    // Runs the schedules of seeds(first, count) and adds a test failure for each one that fails, stopping after
+    // three (a few failing schedules say enough).
+    void expectSchedulesPass(uint64_t first, int count) const;
+
   private:
     SimulationOptions options_;
+    std::shared_ptr<class SimulationThreads> threads_;  // run the syncs of every schedule, one at a time
 };
 
 }  // namespace drovane::test

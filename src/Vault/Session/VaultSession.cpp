@@ -60,6 +60,10 @@ void VaultSession::setTouchIDEnabled(bool enabled) {
     if (assignIfChanged(touchIDEnabled_, enabled)) emit touchIDEnabledChanged();
 }
 
+bool VaultSession::touchIDAvailable() const {
+    return services_.hardwareKeys != nullptr && services_.hardwareKeys->isAvailable();
+}
+
 void VaultSession::setLastError(std::optional<QString> text) {
     if (assignIfChanged(lastError_, std::move(text))) emit lastErrorChanged();
 }
@@ -233,23 +237,27 @@ void VaultSession::createVault(const QString& password) {
             return store;
         },
         [this, folder, epoch](Outcome<std::shared_ptr<VaultStore>>& outcome) {
-            std::shared_ptr<VaultStore> store = outcome.value();
-            if (!stillWanted(epoch)) {
-                // The new vault exists either way; a lock that came meanwhile leaves it locked, and a switch to
-                // another workspace leaves it where it was made.
-                store->lock();
-                if (folder == vaultURL_) {
-                    store_ = store;
-                    setTouchIDEnabled(false);
-                    setState(State::locked);
-                }
-                return false;
-            }
+            return adoptNewVault(outcome.value(), folder, epoch, "create");
+        });
+}
+
+bool VaultSession::adoptNewVault(const std::shared_ptr<VaultStore>& store, const std::filesystem::path& folder,
+                                 uint64_t epoch, std::string_view reason) {
+    if (!stillWanted(epoch)) {
+        // The new vault exists either way; a lock that came meanwhile leaves it locked, and a switch to another
+        // workspace leaves it where it was made.
+        store->lock();
+        if (folder == vaultURL_) {
             store_ = store;
             setTouchIDEnabled(false);
-            enterUnlocked("create");
-            return true;
-        });
+            setState(State::locked);
+        }
+        return false;
+    }
+    store_ = store;
+    setTouchIDEnabled(false);
+    enterUnlocked(reason);
+    return true;
 }
 
 }  // namespace drovane

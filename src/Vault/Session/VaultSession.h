@@ -8,22 +8,25 @@
 // locked (store() is open, no keys in memory), unlocked (the keys are in memory; items(), categories() and index()
 // reflect the vault). items(), categories() and index() are empty unless unlocked.
 //
-// Key operations (unlock, unlockWithBiometrics, createVault, enableTouchID, changePassword) share one pattern: check
-// the precondition (not met: return at once, busy untouched); set busy; run the key derivation and other costly
-// cryptography on the executor (user-initiated priority); apply the result here on the main thread; a failure's text
-// becomes lastError; busy is cleared in every case, after lastError. Nothing stops two of them from overlapping:
-// busy only informs the screens, which start nothing while it is set.
+// Key operations (unlock, unlockWithBiometrics, createVault, connectExisting, enableTouchID, changePassword) share
+// one pattern: check the precondition (not met: return at once, busy untouched); set busy; run the key derivation
+// and other costly cryptography (and a connection's download) on the executor (user-initiated priority); apply the
+// result here on the main thread; a failure's text becomes lastError; busy is cleared in every case, after
+// lastError. Nothing stops two of them from overlapping: busy only informs the screens, which start nothing while it
+// is set.
 //
-// A lock() always wins over an unlock (or creation) still in flight: its keys are wiped as soon as they exist, and
-// its completion is dropped, so the session stays locked.
+// A lock() always wins over an unlock (or a creation or connection) still in flight: its keys are wiped as soon as
+// they exist, and its completion is dropped, so the session stays locked.
 //
-// Errors never leave the session's operations, except reload(), which throws to its caller. The texts in
-// lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
+// Errors never leave the session's operations, except reload() and exportItems(), which throw to their callers. The
+// texts in lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
 
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "Crypto/KDFParams.h"
+#include "Crypto/SecureBytes.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
 #include "Platform/HardwareKeyStore.h"
@@ -50,6 +54,8 @@ class AutoLock;
 class Clipboard;
 class FieldTyper;
 class IdleTimeSource;
+class RemoteConfig;
+class RemoteStore;
 class Scheduler;
 class SessionEvents;
 class SessionSync;
@@ -84,6 +90,18 @@ class VaultSession : public QObject {
         Clipboard* clipboard = nullptr;
         // Types values into other applications (typeField). None: typeField answers FieldTyper's absence.
         FieldTyper* fieldTyper = nullptr;
+        // Builds the store connectExisting clones from. None: RemoteConfig::makeStore, which allows git only its
+        // ssh and https transports; tests hand in one that lets git reach a bare repository through file://.
+        std::function<std::shared_ptr<RemoteStore>(const RemoteConfig&, const std::optional<std::string>&)>
+            makeRemoteStore;
+    };
+
+    // What exportItems wrote: the items in the file, and those left out because they could not be read (including
+    // the ones the last reload could not read at all).
+    struct ExportCounts {
+        size_t written = 0;
+        size_t unreadable = 0;
+        bool operator==(const ExportCounts&) const = default;
     };
 
     // The delay of the sync that every saved or deleted item or category asks for, in seconds.
@@ -108,6 +126,9 @@ class VaultSession : public QObject {
     // The open vault has a Touch ID slot on this computer. The security settings clear it after removing the slot.
     bool touchIDEnabled() const { return touchIDEnabled_; }
     void setTouchIDEnabled(bool enabled);
+    // This computer can prompt for Touch ID (its hardware key store is available). Asked afresh at each call; never
+    // true on a computer without the hardware, so screens hide Touch ID there even when a slot exists.
+    bool touchIDAvailable() const;
     // The text of the last failed operation. No operation clears it except a workspace switch; screens that show
     // it may clear or set it.
     const std::optional<QString>& lastError() const { return lastError_; }
@@ -195,6 +216,27 @@ class VaultSession : public QObject {
     // reloads and tells the synchroniser as an unlock does. Checks neither state nor store: a folder that already
     // holds a vault fails with "A vault already exists at <folder>".
     void createVault(const QString& password);
+    // Clones the vault that `config`'s remote holds into vaultURL() and leaves it unlocked (replacing store()), then
+    // reloads, tells the synchroniser as an unlock does and hands it `config` and `secret` (the GitHub token,
+    // WebDAV password or S3 secret key; none for a folder or git), which it keeps in the new vault. A WebDAV or S3
+    // remote is tried first (SessionSync::check: signed in, conditional writes enforced); the others are not.
+    // `done(true)` only when every step succeeded. Every failure is lastError: the check's error, "No remote
+    // configured." for off, a missing credential, the download's errors ("<path> is missing on the remote." for an
+    // empty remote), "A vault already exists at <folder>", "Wrong password or corrupted data."; and up to the
+    // unlock nothing of the clone stays behind, not even folders made for it (SyncEngine::bootstrap). Checks
+    // neither state nor store. Without a synchroniser nothing is tried and nothing is handed on.
+    void connectExisting(const RemoteConfig& config, const std::optional<std::string>& secret, const QString& password,
+                         std::function<void(bool succeeded)> done = {});
+
+    // MARK: Plain-JSON export
+
+    // Writes every item of items() that can be read, secrets included, as the core's plain-JSON export document
+    // (VaultExport::json: the active workspace's name, category names, the current time) to `file`, mode 0600.
+    // The file is replaced whole (AtomicFile): whatever was there before, of whatever mode, is either left as it
+    // was or replaced by the complete document, never by part of it. Throws VaultError::locked unless unlocked,
+    // VaultError::io "Could not write <file name>." when the file cannot be written, and the document's encoding
+    // error unchanged. Items whose details cannot be read are left out and counted.
+    ExportCounts exportItems(const std::filesystem::path& file);
 
     // MARK: Master password and Touch ID
 
@@ -268,6 +310,16 @@ class VaultSession : public QObject {
     void openVault();
     // After store() was unlocked or created: state unlocked, reload, then the synchroniser.
     void enterUnlocked(std::string_view reason);
+    // A vault made in `folder` (created or cloned, unlocked) becomes store(), unlocked as enterUnlocked(reason)
+    // does; true then. When a lock came since `epoch` it stays locked (and becomes store() only when `folder` is
+    // still vaultURL()); false then.
+    bool adoptNewVault(const std::shared_ptr<VaultStore>& store, const std::filesystem::path& folder, uint64_t epoch,
+                       std::string_view reason);
+    // connectExisting from the store construction on, with busy already set.
+    void cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
+                     std::shared_ptr<SecureBytes> password, std::function<void(bool)> done);
+    // Ends connectExisting before the download: wipes the password, lastError, busy cleared, done(false).
+    void failConnection(const std::exception& error, SecureBytes& password, const std::function<void(bool)>& done);
     // The key-operation pattern above. `work` runs on the executor; `apply(Outcome<R>&)` runs here, returns whether
     // the operation succeeded and may throw (the error becomes lastError); `done(succeeded)` runs last.
     template <typename Work, typename Apply>

@@ -146,7 +146,7 @@ class SyncCoordinator : public QObject, public SessionSync {
     // flight saves the old method's state as it ends; with resetState that state is cleared again then. Throws
     // VaultError::locked without an unlocked store, and the store's errors (what was written stays written, nothing
     // is published). A run in flight still publishes its result; when the method is now off the status stays off.
-    void apply(const RemoteConfig& config, const std::optional<std::string>& secret, bool resetState);
+    void apply(const RemoteConfig& config, const std::optional<std::string>& secret, bool resetState) override;
     // Whether the open, unlocked vault holds a credential for that kind of method (false without a secretName or
     // when reading fails).
     bool hasSecret(const RemoteConfig& config) const;
@@ -178,7 +178,7 @@ class SyncCoordinator : public QObject, public SessionSync {
     // sentences joined by single spaces, or the error (passed on unchanged). Runs on the executor (user-initiated);
     // stores and publishes nothing.
     void check(const RemoteConfig& config, const std::optional<std::string>& typedSecret,
-               std::function<void(Outcome<QString>)> done);
+               std::function<void(Outcome<QString>)> done) override;
     // check(), with a failure turned into describe()'s text (and logged). Never fails.
     void test(const RemoteConfig& config, const std::optional<std::string>& secret, std::function<void(QString)> done);
 

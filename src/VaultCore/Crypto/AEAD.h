@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "Bytes.h"
+#include "Crypto/GuardedScratch.h"
 #include "Crypto/SecureBytes.h"
 
 namespace drovane::AEAD {
@@ -24,5 +25,9 @@ Bytes seal(const SecureBytes& plaintext, const SecureBytes& key, ByteView aad);
 // VaultError::authenticationFailed for a box shorter than 40 bytes, a wrong key, other associated data or any
 // changed byte. Nothing is returned on failure.
 SecureBytes open(ByteView box, const SecureBytes& key, ByteView aad);
+
+// Opens a box as above into `scratch` instead of a new guarded allocation; the plaintext stays valid until the
+// scratch is lent again. Throws as above, with the scratch wiped.
+ByteView open(ByteView box, const SecureBytes& key, ByteView aad, GuardedScratch& scratch);
 
 }  // namespace drovane::AEAD

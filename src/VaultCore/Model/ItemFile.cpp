@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Crypto/AEAD.h"
+#include "Model/ItemOverviewReader.h"
 #include "Model/SecretJSON.h"
 #include "VaultError.h"
 
@@ -66,18 +67,41 @@ Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t 
 
 ItemFileHeader decodeHeader(ByteView data) { return ItemFileHeader::decode(data); }
 
-DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys) {
-    ItemFileHeader header = ItemFileHeader::decode(data);
-    Box box = readBox(data, ItemFileHeader::size);
-    SecureBytes plain = AEAD::open(box.bytes, keys.overview(), data.first(ItemFileHeader::size));
+namespace {
+
+// The overview in the opened box `plain` of the file with `header`.
+DecodedOverview overviewFromBox(const ItemFileHeader& header, ByteView plain) {
     std::optional<ItemOverview> overview;
     try {
-        overview = ItemOverview::fromJSON(JSONCoding::decode(plain.view()));
+        overview = ItemOverviewReader::read(plain);
     } catch (const std::exception&) {
         throw VaultError::corruptItemData();
     }
     if (overview->id() != header.id()) throw VaultError::corruptItemData();
     return DecodedOverview{header, std::move(*overview)};
+}
+
+}  // namespace
+
+DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys) {
+    ItemFileHeader header = ItemFileHeader::decode(data);
+    Box box = readBox(data, ItemFileHeader::size);
+    SecureBytes plain = AEAD::open(box.bytes, keys.overview(), data.first(ItemFileHeader::size));
+    return overviewFromBox(header, plain.view());
+}
+
+DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys, GuardedScratch& scratch) {
+    ItemFileHeader header = ItemFileHeader::decode(data);
+    Box box = readBox(data, ItemFileHeader::size);
+    ByteView plain = AEAD::open(box.bytes, keys.overview(), data.first(ItemFileHeader::size), scratch);
+    try {
+        DecodedOverview decoded = overviewFromBox(header, plain);
+        scratch.wipe();
+        return decoded;
+    } catch (...) {
+        scratch.wipe();  // a box that holds no overview is not left readable until the next one
+        throw;
+    }
 }
 
 ItemDetails decodeDetails(ByteView data, const VaultKeys& keys) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Bytes.h"
+#include "Crypto/GuardedScratch.h"
 #include "Crypto/VaultKeys.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemFileHeader.h"
@@ -41,6 +42,8 @@ struct DecodedOverview {
 // header, a box running past the end, JSON that is no overview, or an overview whose id is not the header's;
 // the errors of AEAD::open pass through (authenticationFailed, cryptoFailure).
 DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys);
+// The same, opening the box in `scratch` (reused across the files of a listing) instead of new guarded memory.
+DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys, GuardedScratch& scratch);
 
 // Opens the details box. Throws as decodeOverview, and VaultError::corruptItemData when the file has no details
 // (a tombstone).

@@ -53,7 +53,10 @@ std::optional<std::string> ItemOverview::websiteHost(std::string_view entry) {
     size_t separator = entry.find("://");
     // libcurl skips a third slash and reads what follows as the host; the address's authority is empty.
     if (separator != std::string_view::npos && entry.compare(separator + 3, 1, "/") == 0) return std::nullopt;
-    auto url = URL::parse(websiteAddress(entry));
+    const std::string address = websiteAddress(entry);
+    // Most addresses are plain enough to read without libcurl, which costs more than the rest of indexing.
+    if (auto host = URL::plainWebHost(address)) return host;
+    auto url = URL::parse(address);
     if (!url || url->host.empty()) return std::nullopt;
     return CanonicalText::lowercased(url->host);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Model/ItemOverview.h"
+#include "Search/FoldedTexts.h"
 
 namespace drovane {
 
@@ -47,28 +48,50 @@ class SearchIndex {
     // so one pass; the empty needle always does.
     static bool isSubsequence(std::string_view needle, std::string_view haystack);
 
-    // A text as the index compares it: its grapheme clusters, each in NFC.
-    using Characters = std::vector<std::string>;
-
   private:
+    using Span = FoldedTexts::Span;
+    // A run of spans in pieces_.
+    struct Spans {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    // One white-space separated piece of the typed text.
+    using Token = FoldedTexts::Needle;
+
+    // The searchable texts of an item live folded in texts_; an entry keeps where.
     struct Entry {
         ItemOverview item;
-        Characters title;  // lower-cased, like every text below
-        std::vector<Characters> titleWords;
-        std::vector<Characters> hosts;
-        Characters username;  // empty when the item has none
-        std::vector<Characters> tags;
+        Span title;
+        Span username;  // empty when the item has none
+        Spans titleWords;
+        Spans hosts;
+        Spans tags;
+        // Bit (b % 64) set for every byte b of the title, user name, hosts and tags; and for the bytes that begin a
+        // text, word or host label. A token lacking one of its bytes in a text meets no rule on that text.
+        uint64_t titleBytes, usernameBytes, hostBytes, tagBytes, firstBytes;
+        bool singleByteCharacters;           // every character of its texts is one byte: no marks to read
         std::vector<std::string> bundleIDs;  // as stored, in NFC
-        std::string sortTitle;               // the stored title in NFC: the last sort key
-        // Every character of title, user name, hosts and tags, in one string: a token with a character that does
-        // not occur in it meets no rule, which a byte search tells far sooner than the rules themselves.
-        std::string searchable;
+        std::string sortTitle;               // the stored title in NFC when that differs from it: the last sort key
     };
 
+    // An entry that met every token, with its score.
+    struct Match {
+        int score;
+        uint32_t index;
+        Timestamp updatedAt;  // here rather than read from the entry on every comparison of the sort
+    };
+    // The matches of a query, best first, cut to the limit.
+    std::vector<Match> best(std::string_view text, const std::optional<std::string>& frontmostBundleID,
+                            int64_t limit) const;
     // The points of the first rule the token meets, or nullopt when it meets none.
-    static std::optional<int> points(const Entry& entry, const Characters& token);
+    std::optional<int> points(const Entry& entry, const Token& token) const;
+    uint64_t bytesPresent(Spans spans) const;
+    uint64_t firstBytesPresent(const Entry& entry) const;
+    const std::string& sortTitle(const Entry& entry) const;
 
     std::vector<Entry> entries_;
+    FoldedTexts texts_;
+    std::vector<Span> pieces_;  // title words, hosts and tags of every entry
 };
 
 }  // namespace drovane

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,17 +16,14 @@ namespace {
 
 VaultError readError(const std::string& name, int error) { return VaultError::ioFromErrno("read " + name, error); }
 
-}  // namespace
-
-std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::string& name) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The whole file just opened (not open: the open failed, with errno set).
+std::optional<Bytes> readOpened(const FileDescriptor& file, const std::string& name) {
     if (!file.isOpen()) {
         if (errno == ENOENT) return std::nullopt;
         throw readError(name, errno);
     }
+    // No fstat for the size: vault files are small, so one read fills the buffer and a second finds the end.
     Bytes data;
-    struct stat st {};
-    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
     uint8_t buffer[65536];
     for (;;) {
         ssize_t n = ::read(file.get(), buffer, sizeof buffer);
@@ -39,6 +35,12 @@ std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std:
         data.insert(data.end(), buffer, buffer + n);
     }
     return data;
+}
+
+}  // namespace
+
+std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::string& name) {
+    return readOpened(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), name);
 }
 
 Bytes read(const std::filesystem::path& path, const std::string& name) {
@@ -62,6 +64,18 @@ std::vector<std::string> list(const std::filesystem::path& folder) {
     ::closedir(dir);
     if (error != 0) throw VaultError::io(std::strerror(error));
     return names;
+}
+
+FileDescriptor openFolder(const std::filesystem::path& folder) {
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.isOpen()) throw VaultError::io(std::strerror(errno));
+    return opened;
+}
+
+Bytes read(const FileDescriptor& folder, const std::string& name) {
+    auto data = readOpened(FileDescriptor(::openat(folder.get(), name.c_str(), O_RDONLY | O_CLOEXEC)), name);
+    if (!data) throw readError(name, ENOENT);
+    return std::move(*data);
 }
 
 }  // namespace drovane::VaultFiles

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Platform/FileDescriptor.h"
 
 namespace drovane::VaultFiles {
 
@@ -16,5 +17,11 @@ Bytes read(const std::filesystem::path& path, const std::string& name);
 std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::string& name);
 // The names in a folder, in listing order. Throws VaultError::io with the system's description.
 std::vector<std::string> list(const std::filesystem::path& folder);
+
+// A folder held open, so that reading many of its files does not resolve the folder's path for each one again.
+// Throws VaultError::io with the system's description.
+FileDescriptor openFolder(const std::filesystem::path& folder);
+// The whole file `name` in a folder from openFolder; throws as read().
+Bytes read(const FileDescriptor& folder, const std::string& name);
 
 }  // namespace drovane::VaultFiles

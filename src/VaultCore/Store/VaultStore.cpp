@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Crypto/AEAD.h"
@@ -59,6 +60,32 @@ bool isValidLocalSecretName(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
     return std::all_of(name.begin(), name.end(),
                        [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
+}
+
+// The manifest's versions by item, so that a listing finds each in a hash table rather than by walking the map of
+// key texts. Only entries under the canonical upper-case key count, as Manifest::version finds no other.
+std::unordered_map<UUID, uint64_t> versionsByItem(const Manifest& manifest) {
+    std::unordered_map<UUID, uint64_t> byItem;
+    byItem.reserve(manifest.versions.size());
+    for (const auto& [key, version] : manifest.versions) {
+        bool upperCase = std::none_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        if (auto id = UUID::parse(key); id && upperCase) byItem.emplace(*id, version);
+    }
+    return byItem;
+}
+
+// Newest `updatedAt` first; equal times keep their order. Each overview moves once, not once per step of a sort.
+std::vector<ItemOverview> newestFirst(std::vector<ItemOverview> items) {
+    std::vector<std::pair<Timestamp, size_t>> order;
+    order.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) order.emplace_back(items[i].updatedAt, i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<ItemOverview> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [time, index] : order) sorted.push_back(std::move(items[index]));
+    return sorted;
 }
 
 bool isAuthOrCorruptData(const VaultError& e) {
@@ -387,50 +414,64 @@ uint64_t VaultStore::nextVersion(const UUID& id, const std::optional<Bytes>& cur
 VaultStore::LoadResult VaultStore::loadOverviews() {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
+    // Every writer of manifest_ holds mutex_, as this does, so it is read without a copy; entries to raise are
+    // collected and entered at the end.
+    const Manifest& manifest = manifest_;
+    const std::unordered_map<UUID, uint64_t> versions = versionsByItem(manifest);
+    std::vector<std::pair<UUID, uint64_t>> raised;
+    std::vector<ItemOverview> items;
     LoadResult result;
-    Manifest next = manifest();
-    bool manifestChanged = false;
     std::unordered_set<UUID> seen;  // a set: a vault of thousands of items must not be listed in quadratic time
+    size_t listedAndSeen = 0;
+    GuardedScratch scratch;  // one guarded buffer for every overview box, not one mapping per item
 
-    for (const std::string& name : VaultFiles::list(itemsURL())) {
+    const std::vector<std::string> names = VaultFiles::list(itemsURL());
+    const FileDescriptor folder = VaultFiles::openFolder(itemsURL());
+    items.reserve(names.size());
+    for (const std::string& name : names) {
         auto id = itemIDFromFileName(name);
         if (!id) continue;
         if (name != itemFileName(*id) && !adoptUnderCanonicalName(itemsURL(), name, *id)) continue;
-        seen.insert(*id);
+        auto entry = versions.find(*id);
+        std::optional<uint64_t> known;
+        if (entry != versions.end()) known = entry->second;
+        if (seen.insert(*id).second && known) ++listedAndSeen;
         std::optional<ItemFile::DecodedOverview> decoded;
         try {
-            Bytes data = VaultFiles::read(itemPath(*id), itemFileName(*id));
-            decoded = ItemFile::decodeOverview(data, keys);
+            Bytes data = VaultFiles::read(folder, itemFileName(*id));
+            decoded = ItemFile::decodeOverview(data, keys, scratch);
             if (decoded->header.id() != *id) throw VaultError::corruptItemData();
         } catch (const std::exception&) {
             result.corrupt.push_back(*id);
             continue;
         }
         uint64_t fileVersion = decoded->header.version();
-        auto known = next.version(*id);
         if (known && *known > fileVersion) {
             result.corrupt.push_back(*id);  // older than the manifest says: rolled back
             continue;
         }
-        if ((known && *known < fileVersion) || (!known && fileVersion != 0)) {
-            next.set(fileVersion, *id);
-            manifestChanged = true;
+        if ((known && *known < fileVersion) || (!known && fileVersion != 0)) raised.emplace_back(*id, fileVersion);
+        if (!decoded->header.deleted()) items.push_back(std::move(decoded->overview));
+    }
+    // Seen items that account for every entry leave none missing, and spare parsing every key.
+    if (listedAndSeen != manifest.versions.size()) {
+        // Items this computer's sync selection keeps away are listed by the manifest but are simply not here.
+        std::map<std::string, uint64_t> skipped;
+        try {
+            skipped = loadSyncState().skipped;
+        } catch (const VaultError&) {
+            // Without a readable sync state nothing is known to be kept away.
         }
-        if (!decoded->header.deleted()) result.items.push_back(std::move(decoded->overview));
+        for (const UUID& listed : manifest.itemIDs())
+            if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) result.corrupt.push_back(listed);
     }
-    // Items this computer's sync selection keeps away are listed by the manifest but are simply not here.
-    std::map<std::string, uint64_t> skipped;
-    try {
-        skipped = loadSyncState().skipped;
-    } catch (const VaultError&) {
-        // Without a readable sync state nothing is known to be kept away.
-    }
-    for (const UUID& listed : next.itemIDs())
-        if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) result.corrupt.push_back(listed);
 
-    if (manifestChanged) {
-        Manifest before = manifest();
-        setManifest(std::move(next));
+    if (!raised.empty()) {
+        Manifest before = manifest_;
+        {
+            std::lock_guard snapshot(snapshotMutex_);
+            for (const auto& [id, version] : raised) manifest_.set(version, id);
+        }
         try {
             writeManifest(true);
         } catch (const VaultError& error) {
@@ -439,8 +480,7 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
             setManifest(std::move(before));
         }
     }
-    std::stable_sort(result.items.begin(), result.items.end(),
-                     [](const ItemOverview& a, const ItemOverview& b) { return a.updatedAt > b.updatedAt; });
+    result.items = newestFirst(std::move(items));
     return result;
 }
 

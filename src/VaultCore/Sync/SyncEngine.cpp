@@ -106,6 +106,13 @@ bool isHeaderOf(const Bytes& data, const UUID& vaultID) {
     }
 }
 
+// Whether header `a` (encoded as `aData`) supersedes header `b`: the later change wins, and of two changes made within
+// the same millisecond the one with the greater Git blob identifier, so that every computer picks the same header.
+bool isNewerHeader(const VaultHeader& a, const Bytes& aData, const VaultHeader& b, const Bytes& bData) {
+    if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+    return GitBlob::sha(aData) > GitBlob::sha(bData);
+}
+
 // The generation above both `a` and `b`; a vault whose generations are exhausted cannot commit again.
 uint64_t nextGeneration(uint64_t a, uint64_t b) {
     uint64_t highest = std::max(a, b);
@@ -193,7 +200,6 @@ class SyncEngine::Round {
             settleHeader();
             listing_ = remote_.list(RemotePaths::itemsPrefix);
             reconcileItems();
-            if (headerUpload_) remote_.put(RemotePaths::header, headerUpload_->data, headerUpload_->etag);
             return commit();
         } catch (...) {
             stateBox_.store(state_);
@@ -220,32 +226,53 @@ class SyncEngine::Round {
     // Settles which header the remote manifest of this round names. The header object is written before the
     // manifest that names it, so a computer that wrote it and then lost its manifest write (or stopped) leaves a
     // header that the committed manifest does not name. Such a header is a change on its way, not damage: the
-    // computer holding it commits it, a computer with a newer header replaces it, and any other computer leaves it
-    // to them and goes on with its items.
+    // computer holding it commits it, a computer with a newer header replaces it, and a computer holding the header
+    // the manifest names puts that one back, so that others can join even when the sender never returns (a sender
+    // still at work sends its header again in its next round). Any other computer leaves the header to them and goes
+    // on with its items.
     void settleHeader() {
         localHeaderData_ = store_.headerData();
-        if (ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash) return;
-        // The remote header with its decoded form; none when it is this computer's own header.
-        auto [remoteHeader, decoded] = readChecked(
-            remote_, RemotePaths::header,
-            [&](const std::optional<RemoteObject>& object) -> std::pair<RemoteObject, std::optional<VaultHeader>> {
-                if (!object) throw SyncError::notFound(RemotePaths::header);
-                if (object->data == localHeaderData_) return {*object, std::nullopt};
-                return {*object, VaultHeader::decode(object->data)};
-            });
+        if (localHeaderNamed()) {
+            // Another computer committed since this one last synced and may have left a header: look now. Otherwise
+            // the look waits for this round's commit, so that a round with nothing to do costs no extra call.
+            if (remoteManifest_->generation != state_.lastGeneration) keepNamedHeader();
+            return;
+        }
+        auto [remoteHeader, decoded] = readRemoteHeader();
+        if (!remoteHeader) throw SyncError::notFound(RemotePaths::header);
         if (!decoded) {
             headerOnRemote_ = true;  // sent before by this computer, unnamed: the commit names it
             return;
         }
-        bool named = ManifestFile::sha256(remoteHeader.data) == remoteManifest_->headerHash;
-        if (decoded->updatedAt > store_.header().updatedAt) {
+        bool named = ManifestFile::sha256(remoteHeader->data) == remoteManifest_->headerHash;
+        if (isNewerHeader(*decoded, remoteHeader->data, store_.header(), localHeaderData_)) {
             // A newer header: adopted when the manifest vouches for it (a password changed on another computer),
             // otherwise awaited until the computer that sent it commits it.
-            if (named) store_.applyRemoteHeader(remoteHeader.data);
+            if (named) store_.applyRemoteHeader(remoteHeader->data);
             return;
         }
-        // The local header is as recent or more recent: it replaces exactly the version this round saw, named or not.
-        headerUpload_ = RemoteObject{localHeaderData_, remoteHeader.etag};
+        // The local header wins: it replaces exactly the version this round saw, named or not.
+        headerUpload_ = HeaderUpload{localHeaderData_, remoteHeader->etag};
+    }
+
+    bool localHeaderNamed() const { return ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash; }
+
+    // The remote header (none when absent) with its decoded form (none when it is this computer's own header).
+    std::pair<std::optional<RemoteObject>, std::optional<VaultHeader>> readRemoteHeader() {
+        return readChecked(remote_, RemotePaths::header, [&](const std::optional<RemoteObject>& object) {
+            using Read = std::pair<std::optional<RemoteObject>, std::optional<VaultHeader>>;
+            if (!object || object->data == localHeaderData_) return Read{object, std::nullopt};
+            return Read{object, VaultHeader::decode(object->data)};
+        });
+    }
+
+    // This computer holds the header the manifest names: it puts it back over whatever else the remote holds there
+    // (exactly the version this round saw, even damaged), or creates it when it is gone.
+    void keepNamedHeader() {
+        namedHeaderKept_ = true;
+        std::optional<RemoteObject> object = remote_.get(RemotePaths::header);
+        if (!object || object->data != localHeaderData_)
+            headerUpload_ = HeaderUpload{localHeaderData_, object ? std::optional(object->etag) : std::nullopt};
     }
 
     // MARK: Items
@@ -419,6 +446,8 @@ class SyncEngine::Round {
                                                    : remoteManifest_->headerHash;
         bool nothingChanged = tally_.value() == tallyAtStart_ && versions_ == remoteManifest_->versions &&
                               remoteManifest_->headerHash == remoteHeaderHash;
+        if (!nothingChanged && !namedHeaderKept_ && localHeaderNamed()) keepNamedHeader();
+        if (headerUpload_) remote_.put(RemotePaths::header, headerUpload_->data, headerUpload_->ifMatch);
         uint64_t generation = remoteManifest_->generation;
         if (!nothingChanged) {
             generation = nextGeneration(remoteManifest_->generation, localManifest_->generation);
@@ -463,8 +492,14 @@ class SyncEngine::Round {
     std::optional<RemoteObject> remoteManifestObject_;
     std::optional<Manifest> remoteManifest_;
     Bytes localHeaderData_;
-    std::optional<RemoteObject> headerUpload_;  // the local header and the remote header's ETag it replaces
-    bool headerOnRemote_ = false;               // the remote already holds the local header, unnamed
+    // The local header and the ETag of the remote header it replaces (none: create it).
+    struct HeaderUpload {
+        Bytes data;
+        std::optional<std::string> ifMatch;
+    };
+    std::optional<HeaderUpload> headerUpload_;
+    bool headerOnRemote_ = false;   // the remote already holds the local header, unnamed
+    bool namedHeaderKept_ = false;  // the remote header was checked against the named one this computer holds
     std::map<std::string, std::string> listing_;
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;
@@ -594,6 +629,23 @@ std::vector<fs::path> makeFolders(const fs::path& folder) {
     return made;
 }
 
+// The name of the folder a bootstrap into `target` fills before renaming it there, without its unique ending.
+std::string stagingPrefix(const fs::path& target) { return "." + target.filename().string() + ".bootstrap-"; }
+
+// Removes the staging folders of bootstraps into `target` that a crash stopped: those older than a write in progress
+// can be. Failures are ignored; a folder left here harms nothing but space.
+void removeStaleStaging(const fs::path& target) {
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = stagingPrefix(target);
+    const auto oldest = fs::file_time_type::clock::now() - AtomicFile::staleAge;
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->path().filename().string().rfind(prefix, 0) != 0 || it->is_symlink(ignored)) continue;
+        if (it->is_directory(ignored) && it->last_write_time(ignored) < oldest) fs::remove_all(it->path(), ignored);
+    }
+}
+
 // Removes what a failed bootstrap made: the folder with its content, then the parents it had to create, as long as
 // they are empty. Failures are ignored: the caller reports the error that caused the clean-up.
 void removeMade(const fs::path& folder, const std::vector<fs::path>& parents) {
@@ -610,8 +662,8 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     if (!target.has_filename()) target = target.parent_path();  // "work.vault/" names work.vault
     if (VaultStore::exists(target)) throw VaultError::io("A vault already exists at " + into.string());
 
-    fs::path staging =
-        target.parent_path() / ("." + target.filename().string() + ".bootstrap-" + UUID::random().uuidString());
+    removeStaleStaging(target);
+    fs::path staging = target.parent_path() / (stagingPrefix(target) + UUID::random().uuidString());
     std::vector<fs::path> made = makeFolders(staging / "items");
     // The folders above the staging folder that this call made; the staging folder itself is removed whole.
     std::vector<fs::path> parents(made.begin(), made.end() - std::min<size_t>(made.size(), 2));

@@ -282,15 +282,16 @@ TEST_F(AutoTypeTest, TheSessionTypesAFieldThroughTheProgramsTyperAndAnswersItsFa
         EXPECT_TRUE(answer) << "typeField never answered";
         return answer.value_or(QStringLiteral("(no answer)"));
     };
-    EXPECT_EQ(typeInto(applicationOf(*target)), std::nullopt);
-    EXPECT_EQ(target->take(), "pässwörd 😀 Ω");
-
-    ASSERT_TRUE(bringToFront(*other));
+    // "other" is in front (SetUp) and the target never comes forward: nothing is typed anywhere.
     steered.ignoreActivation = true;
     EXPECT_EQ(typeInto(applicationOf(*target)),
               QStringLiteral("Target field is no longer in front; nothing was typed."));
     EXPECT_EQ(target->take(), "");
     EXPECT_EQ(other->take(), "");
+
+    steered.ignoreActivation = false;
+    EXPECT_EQ(typeInto(applicationOf(*target)), std::nullopt);
+    EXPECT_EQ(target->take(), "pässwörd 😀 Ω");
 }
 
 }  // namespace

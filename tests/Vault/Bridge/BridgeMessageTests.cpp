@@ -7,6 +7,7 @@
 
 #include "Bridge/BridgeRequest.h"
 #include "Bridge/BridgeResponse.h"
+#include "StatusReply.h"
 
 namespace drovane {
 namespace {
@@ -35,17 +36,7 @@ bool holdsNull(const JSON& json) {
     return false;
 }
 
-// A status reply as the handler builds it, summary without counts.
-BridgeResponse statusReply(int64_t id, bool locked) {
-    BridgeResponse response;
-    response.id = id;
-    response.ok = true;
-    response.locked = locked;
-    response.version = "1";
-    response.info = BridgeInfo{};
-    response.info->workspace = "Personal";
-    return response;
-}
+using test::statusReply;
 
 TEST(BridgeRequestTest, DecodesOnlyWellTypedObjects) {
     struct Case {

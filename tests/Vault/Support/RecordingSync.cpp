@@ -22,4 +22,16 @@ void RecordingSync::updateSelection(const SyncSelection& selection) {
     currentSelection = selection;
 }
 
+void RecordingSync::check(const RemoteConfig& config, const std::optional<std::string>&,
+                          std::function<void(Outcome<QString>)> done) {
+    calls.push_back("check " + config.displayName());
+    done(checkAnswer);
+}
+
+void RecordingSync::apply(const RemoteConfig& config, const std::optional<std::string>& secret, bool) {
+    calls.push_back("apply " + config.displayName());
+    if (applyFailure) throw *applyFailure;
+    appliedSecret = secret;
+}
+
 }  // namespace drovane::test

@@ -48,7 +48,8 @@ VaultSession& SessionRig::start(const std::function<void(VaultSession::Services&
                                         return sync;
                                     },
                                     .clipboard = clipboard_.get(),
-                                    .fieldTyper = &typer};
+                                    .fieldTyper = &typer,
+                                    .makeRemoteStore = makeRemoteStore};
     adjust(services);
     session_ = std::make_unique<VaultSession>(std::move(services));
     return *session_;

@@ -79,6 +79,8 @@ class SessionRig {
     FakeClipboard fakeClipboard;
     ClipboardAccess* clipboardAccess = &fakeClipboard;  // the clipboard start() gives the session's Clipboard
     RecordingTyper typer;
+    // What start() hands the session for building remote stores (none: RemoteConfig::makeStore).
+    decltype(VaultSession::Services::makeRemoteStore) makeRemoteStore;
 
   private:
     std::unique_ptr<Clipboard> clipboard_;

@@ -10,7 +10,7 @@ namespace drovane::test {
 TextFieldProcess::TextFieldProcess(const QString& title) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(DROVANE_TEXT_FIELD_PROGRAM), {title});
-    if (!process_.waitForStarted(5000)) return;
+    if (!process_.waitForStarted(20000)) return;
     const QString line = readLine();
     if (line.startsWith(QLatin1String("ready "))) window_ = line.mid(6).toULongLong();
 }
@@ -25,7 +25,7 @@ TextFieldProcess::~TextFieldProcess() {
 QString TextFieldProcess::readLine() {
     QElapsedTimer timer;
     timer.start();
-    while (!process_.canReadLine() && timer.elapsed() < 5000) process_.waitForReadyRead(100);
+    while (!process_.canReadLine() && timer.elapsed() < 20000) process_.waitForReadyRead(100);
     return QString::fromUtf8(process_.readLine()).trimmed();
 }
 

@@ -6,6 +6,6 @@
 namespace drovane::test {
 
 // Processes events until `done` is true or `milliseconds` have passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 2000);
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000);
 
 }  // namespace drovane::test

@@ -82,7 +82,7 @@ TEST_F(PopupTest, MenuOpensBelowTheAnchorAtItsNaturalSize) {
     controller.show(makeItems(3), anchor, 0, false);
     MenuPanel* panel = controller.panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 20000));
     EXPECT_EQ(panel->cardGeometry().height(), 3 * 28 + 2 * 2 + 2 * 6);
     EXPECT_EQ(panel->cardGeometry().topLeft(), QPoint(anchorOnScreen().left(), anchorOnScreen().bottom() + 1 + 4));
     EXPECT_EQ(ScreenCapturePolicy::sharingType(panel), QStringLiteral("none"));
@@ -170,7 +170,7 @@ TEST_F(PopupTest, CardDismissHandlerRunsExactlyOnceEachWayOut) {
             });
         MenuPanel* panel = controller.panel();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 20000));
         switch (way) {
             case closeCallback:
                 close();

@@ -49,6 +49,40 @@ TEST(URL, ResolvesAReferenceAgainstABaseAsARedirectIsFollowed) {
     EXPECT_EQ(URL::resolve("not a url", "/other"), std::nullopt);
 }
 
+TEST(URL, PlainWebHostAgreesWithTheParserOrLeavesTheAddressToIt) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> host;  // nullopt: not read without the parser
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"https://Mail.Example.COM/inbox", "mail.example.com"},
+             {"HTTP://a-b.example?next=https://other.example", "a-b.example"},
+             {"https://example.com#top", "example.com"},
+             {"https://example.com/%zz/../x", "example.com"},
+             {"https://example.com.", "example.com."},
+             {"https://user@example.com/", std::nullopt},
+             {"https://example.com:8443/", std::nullopt},
+             {"ftp://example.com/", std::nullopt},
+             {"https://a_b.example/", std::nullopt},
+             {"https://example.com/a b", std::nullopt},
+             {"https://b\xC3\x9C"
+              "cher.example/",
+              std::nullopt},
+             {"https://", std::nullopt},
+             {"https:///example.com", std::nullopt},
+             // hexadecimal digits, x and full stops may be an IPv4 address in another notation
+             {"https://0x7f.1/", std::nullopt},
+             {"https://192.168.0.1/", std::nullopt},
+             {"https://cafe.de/", std::nullopt},
+         }) {
+        EXPECT_EQ(URL::plainWebHost(c.text), c.host) << c.text;
+        if (c.host) {
+            EXPECT_EQ(URL::parse(c.text)->host, *c.host) << c.text;
+        }
+    }
+    EXPECT_EQ(URL::parse("https://0x7f.1/")->host, "127.0.0.1");
+}
+
 TEST(URL, DecodesQueryItemsInOrder) {
     auto url = URL::parse("otpauth://totp/x?secret=AB%3DC&issuer=Acme%20Co&flag&digits=8&issuer=second");
     ASSERT_TRUE(url);

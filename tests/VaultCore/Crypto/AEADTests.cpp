@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Crypto/AEAD.h"
 #include "Crypto/Sodium.h"
 #include "CryptoTestHelpers.h"
@@ -26,6 +28,25 @@ TEST(AEAD, RoundTripsWithNonceInFrontAndTagBehind) {
     Bytes again = AEAD::seal(plaintext, key, aad);
     EXPECT_NE(Bytes(box.begin(), box.begin() + 24), Bytes(again.begin(), again.begin() + 24));
     EXPECT_TRUE(AEAD::open(again, key, aad) == plaintext);
+}
+
+TEST(AEAD, OpensIntoAScratchAndLeavesNothingThereOnFailure) {
+    SecureBytes key = randomKey();
+    Bytes aad = toBytes("header");
+    SecureBytes longer(toBytes("an overview of some length")), shorter(toBytes("short one"));
+    GuardedScratch scratch;
+    ByteView opened = AEAD::open(AEAD::seal(longer, key, aad), key, aad, scratch);
+    EXPECT_TRUE(SecureBytes(opened) == longer);
+    opened = AEAD::open(AEAD::seal(shorter, key, aad), key, aad, scratch);
+    EXPECT_TRUE(SecureBytes(opened) == shorter);
+
+    Bytes changed = AEAD::seal(shorter, key, aad);
+    changed.back() ^= 0x01;
+    EXPECT_EQ(errorKindOf([&] { AEAD::open(changed, key, aad, scratch); }), VaultError::Kind::authenticationFailed);
+    ByteView where(opened.data(), longer.count());
+    EXPECT_TRUE(std::all_of(where.begin(), where.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(errorKindOf([&] { AEAD::open(Bytes(39), key, aad, scratch); }), VaultError::Kind::authenticationFailed);
+    EXPECT_EQ(errorKindOf([&] { AEAD::open(changed, randomKey(31), aad, scratch); }), VaultError::Kind::cryptoFailure);
 }
 
 TEST(AEAD, EmptyPlaintextGivesFortyByteBox) {

@@ -29,6 +29,20 @@ std::vector<std::string> titles(const std::vector<ItemOverview>& items) {
 
 const std::optional<std::string> noApp;
 
+// An index of the one item scores `text` so, or drops the item when `score` is nullopt.
+void expectScore(const Item& item, const char* text, const std::optional<std::string>& frontmost,
+                 std::optional<int> score) {
+    SearchIndex index({overview(item)});
+    auto results = index.ranked(text, frontmost, 10);
+    std::string context = std::string("'") + text + "' on '" + item.title + "'";
+    if (!score) {
+        EXPECT_TRUE(results.empty()) << context;
+        return;
+    }
+    ASSERT_EQ(results.size(), 1u) << context;
+    EXPECT_EQ(results.front().score, *score) << context;
+}
+
 }  // namespace
 
 TEST(SearchIndex, ScoresEachTokenByTheFirstRuleItMeets) {
@@ -88,15 +102,34 @@ TEST(SearchIndex, ScoresEachTokenByTheFirstRuleItMeets) {
              {{"Bank login"}, "bank\u3000login", noApp, 95},
              {{"Bank login"}, "bank\u00a0login", noApp, 95},
          }) {
-        SearchIndex index({overview(c.item)});
-        auto results = index.ranked(c.text, c.frontmost, 10);
-        std::string context = std::string("'") + c.text + "' on '" + c.item.title + "'";
-        if (!c.score) {
-            EXPECT_TRUE(results.empty()) << context;
-            continue;
-        }
-        ASSERT_EQ(results.size(), 1u) << context;
-        EXPECT_EQ(results.front().score, *c.score) << context;
+        expectScore(c.item, c.text, c.frontmost, c.score);
+    }
+}
+
+TEST(SearchIndex, MatchesWholeCharactersInEveryTextOfAnItem) {
+    struct Case {
+        Item item;
+        const char* text;
+        std::optional<int> score;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             // a letter followed by a combining mark with no precomposed form is one character, not the letter
+             {{"Note", "q\u0301uinn"}, "q", std::nullopt},
+             {{"Note", "q\u0301uinn"}, "q\u0301", 30},
+             {{"Note", "q\u0301uinn"}, "uinn", 15},
+             // texts beyond ASCII beside ASCII ones in one item
+             {{"Bank", std::nullopt, {}, {"Fin\u00e4nz"}}, "b", 50},
+             {{"Bank", std::nullopt, {}, {"Fin\u00e4nz"}}, "FIN\u00c4", 20},
+             {{"Bank", std::nullopt, {}, {"Fin\u00e4nz"}}, "fina", std::nullopt},
+             {{"Shop", std::nullopt, {"https://caf\u00e9.example/"}}, "exa", 40},
+             {{"Shop", std::nullopt, {"https://caf\u00e9.example/"}}, "e\u0301.ex", 15},
+             {{"Shop", std::nullopt, {"https://cafe\u0301.example/"}}, "e", 40},
+             // scattered characters, some of them beyond ASCII
+             {{"\u00dcber Konto"}, "\u00fck", 10},
+             {{"\u00dcber Konto"}, "uk", std::nullopt},
+             {{"plain"}, "pl\u00e4", std::nullopt},
+         }) {
+        expectScore(c.item, c.text, noApp, c.score);
     }
 }
 

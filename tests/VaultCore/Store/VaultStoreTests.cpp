@@ -467,6 +467,21 @@ TEST_F(VaultStoreTest, LoadReportsRolledBackMovedAndMissingItemsAndSkipsStranger
     EXPECT_EQ(store->manifest().generation, generation);
 }
 
+TEST_F(VaultStoreTest, AnItemUnderTwoNamesDoesNotHideAMissingOne) {
+    auto store = test::makeVault(folder, device);
+    auto a = store->save(test::loginOverview("a"), test::loginDetails("1"));
+    auto b = store->save(test::loginOverview("b"), test::loginDetails("1"));
+    auto items = folder / "items";
+    std::string lowerName = a.id().uuidString() + ".vitem";
+    std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), ::tolower);
+    writeBytes(items / lowerName, *store->itemData(a.id()));
+    fs::remove(items / (b.id().uuidString() + ".vitem"));
+
+    auto loaded = store->loadOverviews();
+    ASSERT_FALSE(loaded.corrupt.empty());
+    EXPECT_EQ(loaded.corrupt.back(), b.id());
+}
+
 TEST_F(VaultStoreTest, LoadRaisesAManifestEntryBelowTheFileOnce) {
     auto store = test::makeVault(folder, device);
     auto a = store->save(test::loginOverview("a"), test::loginDetails("1"));

@@ -18,6 +18,12 @@ void PillButton::setTitle(const QString& title) {
     labelChanged();
 }
 
+void PillButton::setIcon(Codicon icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
+    update();
+}
+
 double PillButton::labelWidth() const {
     return glyphSize() + spacing + QFontMetricsF(labelFont()).horizontalAdvance(text());
 }

@@ -9,20 +9,21 @@ namespace drovane {
 
 class PillButton : public PillButtonStyle {
     Q_OBJECT
-public:
+  public:
     PillButton(const QString& title, Codicon icon, PillKind kind, bool compact, QWidget* parent = nullptr);
 
     QString title() const { return text(); }
     void setTitle(const QString& title);
     Codicon icon() const { return icon_; }
+    void setIcon(Codicon icon);
     int glyphSize() const { return isCompact() ? 12 : 13; }
     static constexpr int spacing = 6;
 
-protected:
+  protected:
     double labelWidth() const override;
     void paintLabel(QPainter& painter, const QRectF& rect, const QColor& color) override;
 
-private:
+  private:
     Codicon icon_;
 };
 

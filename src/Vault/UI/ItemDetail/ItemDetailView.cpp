@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -28,6 +27,7 @@
 #include "UI/ItemDetail/Rotation.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/Theme/Card.h"
+#include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/Theme.h"
 #include "VaultError.h"
@@ -42,20 +42,14 @@ constexpr int tileSize = 40;
 constexpr int headerSpacing = 12;
 constexpr int minimumGap = 8;
 
-// A hairline between the rows of the fields card, inset on its leading edge.
-class InsetDivider : public QWidget {
-  public:
-    InsetDivider(int inset, QWidget* parent) : QWidget(parent), inset_(inset) { setFixedHeight(1); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(QRect(inset_, 0, width() - inset_, 1), Theme::hairline());
-    }
-
-  private:
-    int inset_;
-};
+// The rule between two rows of the fields card, inset on its leading edge.
+QWidget* insetDivider(int inset, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(inset, 0, 0, 0);
+    layout->addWidget(new Divider(holder));
+    return holder;
+}
 
 void setTextColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
@@ -326,7 +320,7 @@ void ItemDetailView::rebuildSections() {
                 new OneTimeCodeRow(*row.totp, services_.scheduler, services_.clock, *copied_, copyText, rows));
         else
             rowsLayout->addWidget(new FieldRowView(row, *revealed_, *copied_, copyText, rows));
-        if (i + 1 < fieldRows.size()) rowsLayout->addWidget(new InsetDivider(16, rows));
+        if (i + 1 < fieldRows.size()) rowsLayout->addWidget(insetDivider(16, rows));
     }
     fieldsCard_ = new Card(0, std::nullopt, false, rows, sections_);
     sectionsLayout_->addWidget(fieldsCard_);

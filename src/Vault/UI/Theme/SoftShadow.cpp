@@ -55,7 +55,7 @@ void SoftShadow::paint(QPainter& painter, const QPainterPath& shape) const {
         boxBlur(silhouette, half, true);
     }
     QImage shadow(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::black);
+    shadow.fill(color);
     {
         QPainter mask(&shadow);
         mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);

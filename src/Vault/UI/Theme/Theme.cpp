@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTextBoundaryFinder>
+#include <QWidget>
 #include <cmath>
 
+#include "Session/FieldLabel.h"
 #include "UI/Categories/CategoryStyle.h"
 
 namespace drovane::Theme {
@@ -55,6 +57,12 @@ QFont weighted(const QFont& font, QFont::Weight weight) {
 
 bool isDark() { return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
 
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
@@ -81,21 +89,7 @@ QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(255, 149, 0); 
 QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(52, 199, 89); }
 QColor white() { return Qt::white; }
 
-QString label(const QString& key) {
-    static const std::pair<const char*, const char*> fixed[] = {
-        {"password", "Password"},          {"apiKey", "API key"},
-        {"totpSeed", "Authenticator key"}, {"connectionString", "Connection string"},
-        {"privateKey", "Private key"},     {"publicKey", "Public key"},
-    };
-    for (const auto& [from, to] : fixed) {
-        if (key == QLatin1String(from)) return QString::fromLatin1(to);
-    }
-    if (key.isEmpty()) return key;
-    // The first character is a whole grapheme; its full upper-case mapping may be longer (ß -> SS).
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, key);
-    const qsizetype firstEnd = std::max<qsizetype>(finder.toNextBoundary(), 1);
-    return key.left(firstEnd).toUpper() + key.mid(firstEnd);
-}
+QString label(const QString& key) { return FieldLabel::of(key); }
 
 QColor accent(ItemType type) {
     const auto swatch = [](const char* name) { return CategoryStyle::color(QLatin1String(name)); };

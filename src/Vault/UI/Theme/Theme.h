@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QString>
 
+class QWidget;
+
 #include "Model/ItemType.h"
 #include "UI/Icons/Codicon.h"
 
@@ -48,6 +50,8 @@ QColor green();   // confirmations
 QColor white();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
+// Draws the text of `widget` (a label) in `color` from now on.
+void setTextColor(QWidget* widget, const QColor& color);
 // The colour `fraction` of the way from `from` to `to`, each component (alpha too) blended on its own.
 QColor mix(const QColor& from, const QColor& to, double fraction);
 

@@ -10,12 +10,6 @@
 namespace drovane {
 namespace {
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 QLabel* centredText(const QString& text, const QFont& font) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -52,9 +46,9 @@ EmptyState::EmptyState(Codicon icon, const QString& title, std::optional<QString
 
 void EmptyState::applyColours() {
     icon_->setColor(Theme::tertiary());
-    setTextColour(title_, Theme::secondary());
+    Theme::setTextColor(title_, Theme::secondary());
     // The message is small text: the tertiary colour leaves it too faint to read on a dark window.
-    if (message_) setTextColour(message_, Theme::secondary());
+    if (message_) Theme::setTextColor(message_, Theme::secondary());
 }
 
 void EmptyState::changeEvent(QEvent* event) {

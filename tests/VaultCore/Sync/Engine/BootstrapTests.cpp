@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Model/ManifestFile.h"
+#include "Store/AtomicFile.h"
 #include "Support/BatchingMemoryStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
@@ -120,6 +121,27 @@ TEST_F(BootstrapTest, EmptyTargetFolderIsReplaced) {
     fs::create_directories(into);
     auto memory = store();
     EXPECT_EQ(bootstrap(*memory, into)->loadOverviews().items.size(), 3u);
+}
+
+// A bootstrap that a crash stopped left its staging folder: the next bootstrap into the same place removes it once it
+// is older than any bootstrap at work, and leaves a younger one and those of other places alone.
+TEST_F(BootstrapTest, StagingFoldersACrashLeftAreRemoved) {
+    auto staging = [&](const std::string& name, bool stale) {
+        fs::path folder = dir / name;
+        fs::create_directories(folder / "items");
+        std::ofstream(folder / "items" / "left.vitem") << "half";
+        if (stale) fs::last_write_time(folder, fs::file_time_type::clock::now() - AtomicFile::staleAge * 2);
+    };
+    staging(".b.vault.bootstrap-1", true);
+    staging(".b.vault.bootstrap-2", false);
+    staging(".c.vault.bootstrap-3", true);
+    fs::create_directory_symlink(dir / ".c.vault.bootstrap-3", dir / ".b.vault.bootstrap-4");
+
+    auto memory = store();
+    bootstrap(*memory, dir / "b.vault");
+    expectOnly(dir.path(),
+               {"a.vault", "b.vault", ".b.vault.bootstrap-2", ".c.vault.bootstrap-3", ".b.vault.bootstrap-4"});
+    EXPECT_TRUE(fs::exists(dir / ".c.vault.bootstrap-3" / "items" / "left.vitem"));
 }
 
 TEST_F(BootstrapTest, MissingHeaderOrManifestIsNotFoundAndLeavesNothing) {

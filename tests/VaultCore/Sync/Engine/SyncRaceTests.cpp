@@ -9,11 +9,13 @@
 
 #include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
+#include "Model/VaultHeader.h"
 #include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
 #include "Support/SyncComputer.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
+#include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
@@ -197,6 +199,46 @@ TEST_P(SyncRaceTest, HeaderSentButNeverCommittedIsReplacedByItsSendersNextHeader
     expectInStep();
     SyncComputer c = SyncComputer::joining(2, dir / "c.vault", opener(), "newest");
     EXPECT_EQ(c.passwords()["beta"], "beta-b");
+}
+
+// The same, but the computer that sent the header never syncs again: the computer holding the header the manifest
+// names puts that one back with its next commit, so that a new computer can join with the password the manifest
+// vouches for; a header gone from the remote is created again the same way.
+TEST_P(SyncRaceTest, HeaderSentByAComputerThatNeverReturnsIsReplacedByTheNamedOne) {
+    a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
+                 SyncError);
+    b.setPassword(beta, "beta-b");
+    b.sync();
+    EXPECT_EQ(store()->object(RemotePaths::header)->data, b.vault->headerData());
+    SyncComputer c = SyncComputer::joining(2, dir / "c.vault", opener());
+    EXPECT_EQ(c.passwords()["beta"], "beta-b");
+
+    store()->removeObject(RemotePaths::header);
+    b.setPassword(beta, "beta-b2");
+    b.sync();
+    EXPECT_EQ(store()->object(RemotePaths::header)->data, b.vault->headerData());
+}
+
+// Two computers change their master passwords within the same millisecond: they settle on one header (the one
+// with the greater Git blob identifier) instead of each putting its own back at every sync.
+TEST_P(SyncRaceTest, PasswordsChangedWithinOneMillisecondSettleOnOneHeader) {
+    a.vault->changePassword(password(SyncComputer::masterPassword), password("from-a"), fastKDFParams());
+    b.vault->changePassword(password(SyncComputer::masterPassword), password("from-b"), fastKDFParams());
+    VaultHeader sameTime = VaultHeader::decode(b.vault->headerData());
+    sameTime.updatedAt = a.vault->header().updatedAt;
+    b.vault->applyRemoteHeader(sameTime.encoded());
+    Bytes winner = std::max(a.vault->headerData(), b.vault->headerData(),
+                            [](const Bytes& x, const Bytes& y) { return GitBlob::sha(x) < GitBlob::sha(y); });
+
+    a.sync();
+    b.sync();
+    a.sync();
+    SyncReport settled = b.sync();
+    EXPECT_EQ(a.vault->headerData(), winner);
+    expectInStep();
+    EXPECT_EQ(a.sync(), settled) << "nothing left to commit";
+    EXPECT_EQ(b.sync(), settled);
 }
 
 // A computer that needs a newer header than its own meets one the remote cannot vouch for yet (sent by a computer

@@ -168,7 +168,9 @@ TEST(HTTPClient, ChunkedBodyIsReadUnderTheSameCap) {
     EXPECT_EQ(response.status, 404);
     EXPECT_EQ(body.size(), 3u * 1000 * 1000 + 7);
 
-    LoopbackHTTPServer over([&](const auto&) { return chunked(cap + 1); });
+    // Built before the server starts, so a busy machine cannot stall the answer past the client's idle limit.
+    const std::string overCap = chunked(cap + 1);
+    LoopbackHTTPServer over([&](const auto&) { return overCap; });
     EXPECT_EQ(sendError("GET", over.url("/c")), SyncError::remote(404, "response too large"));
 }
 

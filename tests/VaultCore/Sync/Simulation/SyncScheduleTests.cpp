@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "Support/MemoryStore.h"
 #include "Support/SyncSimulation.h"
 
@@ -17,10 +20,17 @@ struct Configuration {
     uint64_t firstSeed;
 };
 
-class SyncScheduleTest : public testing::TestWithParam<Configuration> {};
+void PrintTo(const Configuration& configuration, std::ostream* out) { *out << configuration.label; }
+
+// Each configuration runs shards × schedulesPerShard schedules, every shard a CTest test of its own, so that the
+// shards share out the machine's cores.
+constexpr int shards = 4;
+constexpr int schedulesPerShard = 500;
+
+class SyncScheduleTest : public testing::TestWithParam<std::tuple<Configuration, int>> {};
 
 TEST_P(SyncScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
-    const Configuration& configuration = GetParam();
+    const auto& [configuration, shard] = GetParam();
     SyncSimulation simulation({.computers = configuration.computers, .makeRemote = [&] {
                                    auto shared = std::make_shared<MemoryStore::Remote>();
                                    auto etags = configuration.etags;
@@ -29,22 +39,20 @@ TEST_P(SyncScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
                                                                             shared);
                                    });
                                }});
-    int failures = 0;
-    for (uint64_t seed : SyncSimulation::seeds(configuration.firstSeed, 150)) {
-        if (auto failure = simulation.run(seed)) {
-            ADD_FAILURE() << *failure;
-            if (++failures == 3) break;  // a few failing schedules say enough
-        }
-    }
+    simulation.expectSchedulesPass(configuration.firstSeed + shard * schedulesPerShard, schedulesPerShard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Memory, SyncScheduleTest,
-    testing::Values(Configuration{"TwoComputersGitBlobETags", 2, MemoryStore::ETags::gitBlob, 1},
-                    Configuration{"TwoComputersOpaqueETags", 2, MemoryStore::ETags::opaque, 100001},
-                    Configuration{"ThreeComputersGitBlobETags", 3, MemoryStore::ETags::gitBlob, 200001},
-                    Configuration{"ThreeComputersOpaqueETags", 3, MemoryStore::ETags::opaque, 300001}),
-    [](const testing::TestParamInfo<Configuration>& info) { return info.param.label; });
+    testing::Combine(testing::Values(Configuration{"TwoComputersGitBlobETags", 2, MemoryStore::ETags::gitBlob, 1},
+                                     Configuration{"TwoComputersOpaqueETags", 2, MemoryStore::ETags::opaque, 100001},
+                                     Configuration{"ThreeComputersGitBlobETags", 3, MemoryStore::ETags::gitBlob,
+                                                   200001},
+                                     Configuration{"ThreeComputersOpaqueETags", 3, MemoryStore::ETags::opaque, 300001}),
+                     testing::Range(0, shards)),
+    [](const testing::TestParamInfo<std::tuple<Configuration, int>>& info) {
+        return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
+    });
 
 }  // namespace
 }  // namespace drovane::test

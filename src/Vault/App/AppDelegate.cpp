@@ -1,0 +1,173 @@
+#include "App/AppDelegate.h"
+
+#include <QApplication>
+#include <QWindow>
+#include <cstdio>
+
+#include "App/MainWindow.h"
+#include "App/SettingsWindow.h"
+#include "App/ShellLog.h"
+#include "App/TrayMenu.h"
+#include "AppIdentity.h"
+#include "Bridge/BridgeServer.h"
+#include "Platform/ScreenCapturePolicy.h"
+#include "Platform/SingleInstance.h"
+#include "QuickAccess/HotKey.h"
+#include "Session/AppSettings.h"
+#include "Session/VaultSession.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/DesignSystem.h"
+#include "UI/NotchHUD/NotchHUD.h"
+#include "Update/UpdateManager.h"
+
+namespace drovane {
+
+AppDelegate::AppDelegate(const AppEnvironment& environment, AppParts parts, QObject* parent)
+    : QObject(parent), environment_(environment), parts_(std::move(parts)) {}
+
+AppDelegate::~AppDelegate() {
+    // The hot key outlives the delegate; a press must not reach it any more.
+    if (hotKeyInstalled_) HotKey::shared().onPress = {};
+}
+
+AppDelegate::Launch AppDelegate::didFinishLaunching() {
+    if (!DesignSystem::install()) std::fprintf(stderr, "drovane: the icon font could not be loaded\n");
+
+    const std::filesystem::path supportFolder = AppIdentity::supportDirectory();
+    SingleInstance::Claim claim = SingleInstance::claim(supportFolder);
+    if (claim.anotherRuns) {
+        if (SingleInstance::askRunningToShow(supportFolder, secondLaunchTimeoutMilliseconds)) {
+            qCInfo(shellLog) << "another copy runs and shows its main window";
+            return Launch::handedOver;
+        }
+        std::fprintf(stderr, "drovane: another copy is running but does not answer\n");
+        return Launch::otherUnreachable;
+    }
+    if (claim.instance) {
+        instance_ = std::move(claim.instance);
+        connect(instance_.get(), &SingleInstance::showRequested, this, [this] {
+            qCInfo(shellLog) << "a second launch asked for the main window";
+            openMainWindow();
+        });
+    } else {
+        // Without the lock the program still works; only a second launch cannot find it.
+        std::fprintf(stderr, "drovane: cannot make sure only one copy runs (%s)\n", qPrintable(claim.error));
+    }
+
+    quickAccess_ = parts_.quickAccess(environment_);
+
+    bridge_ = BridgeServer::startForApplication(parts_.bridgeHandler(environment_));
+    qCInfo(shellLog) << (bridge_ ? "bridge listening" : "bridge unavailable");
+
+    parts_.refreshBrowserFiles();
+
+    HotKey& hotKey = HotKey::shared();
+    hotKey.onPress = [this] { toggleQuickAccess(); };
+    hotKeyInstalled_ = true;
+    hotKey.setEnabled(environment_.settings.hotKeyEnabled());
+
+    watchCapturePolicy();
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        environment_.session.lock();
+        qCInfo(shellLog) << "quitting with the vault locked";
+    });
+    connect(&environment_.session, &VaultSession::hudRequested, this,
+            [](const QString& title, const QString& detail, double seconds) {
+                NotchHUD::shared().show(title, detail, seconds);
+            });
+    connect(&environment_.updates, &UpdateManager::announcement, this, [](const QString& title, const QString& detail) {
+        NotchHUD::shared().show(title, detail, UpdateManager::announcementSeconds);
+    });
+    showScenes();
+    return Launch::running;
+}
+
+void AppDelegate::watchCapturePolicy() {
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* window) {
+        if (!window) return;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowHandle() == window) ScreenCapturePolicy::apply(widget);
+    });
+}
+
+void AppDelegate::showScenes() {
+    tray_ = std::make_unique<TrayMenu>([this] { return menuInputs(); },
+                                       [this](AppMenu::Action action, QWidget* window) { perform(action, window); });
+    connect(&environment_.session, &VaultSession::stateChanged, this, &AppDelegate::refreshTray);
+    connect(&environment_.sync, &SyncCoordinator::configChanged, this, &AppDelegate::refreshTray);
+    connect(&environment_.updates, &UpdateManager::stateChanged, this, &AppDelegate::refreshTray);
+    connect(&HotKey::shared(), &HotKey::shortcutChanged, this, &AppDelegate::refreshTray);
+    tray_->show();
+    openMainWindow();
+}
+
+void AppDelegate::refreshTray() {
+    if (tray_) tray_->refresh();
+}
+
+AppMenu::Inputs AppDelegate::menuInputs() const {
+    return {environment_.session.state(), !environment_.sync.config().isOff(), environment_.updates.state(),
+            HotKey::shared().shortcut().label};
+}
+
+void AppDelegate::openMainWindow() {
+    if (!mainWindow_)
+        mainWindow_ = std::make_unique<MainWindow>(
+            environment_, parts_, [this](AppMenu::Action action, QWidget* window) { perform(action, window); });
+    if (mainWindow_->isMinimized()) mainWindow_->showNormal();
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+void AppDelegate::openSettings() {
+    if (!settingsWindow_)
+        settingsWindow_ = std::make_unique<SettingsWindow>(
+            environment_, parts_, [this](AppMenu::Action action, QWidget* window) { perform(action, window); });
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void AppDelegate::toggleQuickAccess() {
+    if (!quickAccess_) return;
+    if (quickAccess_->isPanelVisible())
+        quickAccess_->hide();
+    else
+        quickAccess_->show();
+}
+
+void AppDelegate::perform(AppMenu::Action action, QWidget* window) {
+    switch (action) {
+        case AppMenu::Action::toggleQuickAccess:
+            toggleQuickAccess();
+            break;
+        case AppMenu::Action::lock:
+            environment_.session.lock();
+            break;
+        case AppMenu::Action::downloadUpdate:
+            environment_.updates.download();
+            break;
+        case AppMenu::Action::installUpdate:
+            environment_.updates.installAndRelaunch();
+            break;
+        case AppMenu::Action::syncNow:
+            environment_.sync.syncNow(true);
+            break;
+        case AppMenu::Action::openMainWindow:
+            openMainWindow();
+            break;
+        case AppMenu::Action::openSettings:
+            openSettings();
+            break;
+        case AppMenu::Action::closeWindow:
+            if (window) window->close();
+            break;
+        case AppMenu::Action::quit:
+            QCoreApplication::quit();
+            break;
+    }
+}
+
+}  // namespace drovane

@@ -1,0 +1,85 @@
+#pragma once
+// The program's launch and its windows: runs the launch sequence once the long-lived objects exist, shows the main
+// window, the settings window and the tray item, carries out the commands and menu entries, and locks the vault
+// when the program quits. Main thread only.
+//
+// The launch sequence, in this order:
+//   1. the design system: rounded scrollers on every scroll view, the icon font, the application icon
+//   2. single instance (SingleInstance in the support folder): when another copy runs, it is asked to show its main
+//      window and the launch ends here, before anything outside this process is touched and before any window
+//      or tray item appears
+//   3. the quick-access panel (AppParts::quickAccess), built hidden
+//   4. the browser bridge on the bridge socket with AppParts::bridgeHandler; when the socket cannot be made the
+//      program runs without it and says nothing
+//   5. AppParts::refreshBrowserFiles (stale native-messaging manifests, the unpacked extension)
+//   6. the global hot key: its action toggles the quick-access panel (set even while the hot key is off, so that
+//      switching it on later works), then it is switched on or off by "hotKeyEnabled"
+//   7. the screen-capture policy of every window that becomes active
+//   8. the tray item and the main window
+// The program keeps running when its windows are closed: a second launch, the tray's "Open Drovane" or a command
+// brings the main window back. Quitting locks the vault before the process ends.
+
+#include <QObject>
+#include <memory>
+
+#include "App/AppEnvironment.h"
+#include "App/AppParts.h"
+#include "App/QuickAccessService.h"
+#include "Shell/AppMenu.h"
+
+namespace drovane {
+
+class BridgeServer;
+class MainWindow;
+class SettingsWindow;
+class SingleInstance;
+class TrayMenu;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+  public:
+    // How long a second launch waits for the running copy to confirm that it shows its window.
+    static constexpr int secondLaunchTimeoutMilliseconds = 1500;
+
+    enum class Launch {
+        running,           // this copy runs: enter the event loop
+        handedOver,        // another copy runs and shows its main window: end with status 0
+        otherUnreachable,  // another copy holds the lock but did not answer: end with a failure status
+    };
+
+    AppDelegate(const AppEnvironment& environment, AppParts parts, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    Launch didFinishLaunching();
+
+    // Brings the program and its main window to the front, making the window again when there is none.
+    void openMainWindow();
+    void openSettings();
+    // Hides the quick-access panel when it is visible, else shows it.
+    void toggleQuickAccess();
+    // Carries out a command or tray entry; `window` is the window a command came from (none for the tray).
+    void perform(AppMenu::Action action, QWidget* window);
+
+    // What the tray menu shows now.
+    AppMenu::Inputs menuInputs() const;
+
+    MainWindow* mainWindow() const { return mainWindow_.get(); }
+    BridgeServer* bridge() const { return bridge_.get(); }
+
+  private:
+    void watchCapturePolicy();
+    void showScenes();
+    void refreshTray();
+
+    AppEnvironment environment_;
+    AppParts parts_;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<QuickAccessService> quickAccess_;
+    std::unique_ptr<BridgeServer> bridge_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::unique_ptr<TrayMenu> tray_;
+    bool hotKeyInstalled_ = false;
+};
+
+}  // namespace drovane

@@ -1,0 +1,21 @@
+#pragma once
+// The long-lived objects of the program that the windows and panels read: made once by VaultApp, before any
+// window, and kept until the program ends. Handed to every view that needs them, in place of globals.
+
+namespace drovane {
+
+class AppSettings;
+class Clipboard;
+class SyncCoordinator;
+class UpdateManager;
+class VaultSession;
+
+struct AppEnvironment {
+    AppSettings& settings;
+    VaultSession& session;
+    SyncCoordinator& sync;  // the session's coordinator
+    UpdateManager& updates;
+    Clipboard& clipboard;  // every concealed copy goes through this one
+};
+
+}  // namespace drovane

@@ -1,0 +1,58 @@
+#include "App/MainWindow.h"
+
+#include <QVBoxLayout>
+
+#include "App/ShellLog.h"
+#include "Platform/ScreenCapturePolicy.h"
+#include "Session/VaultSession.h"
+#include "Update/UpdateManager.h"
+
+namespace drovane {
+
+MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts, AppCommands::Perform perform,
+                       QWidget* parent)
+    : QWidget(parent),
+      environment_(environment),
+      parts_(parts),
+      commands_(new AppCommands(this, environment.session, std::move(perform))),
+      layout_(new QVBoxLayout(this)) {
+    setObjectName(QString::fromLatin1(identifier));
+    setWindowTitle(AppMenu::productName());
+    resize(defaultSize);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&environment_.session, &VaultSession::stateChanged, this, &MainWindow::follow);
+    follow();
+    ScreenCapturePolicy::excludeFromCapture(this);
+}
+
+void MainWindow::follow() {
+    const bool unlocked = environment_.session.state() == VaultSession::State::unlocked;
+    if (unlocked && (showsLockScreen_ || !content_)) {
+        replaceContent(parts_.workspace(environment_), false);
+        qCInfo(shellLog) << "main window: workspace";
+    } else if (!unlocked && !showsLockScreen_) {
+        replaceContent(parts_.lockScreen(environment_), true);
+        qCInfo(shellLog) << "main window: lock screen,"
+                         << (environment_.session.state() == VaultSession::State::noVault ? "create" : "unlock");
+    }
+}
+
+void MainWindow::replaceContent(QWidget* content, bool lockScreen) {
+    if (content_) {
+        layout_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = content;
+    showsLockScreen_ = lockScreen;
+    layout_->addWidget(content_);
+    content_->show();
+    if (isVisible() && lockScreen) content_->setFocus();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    qCInfo(shellLog) << "main window shown";
+    environment_.updates.start();
+}
+
+}  // namespace drovane

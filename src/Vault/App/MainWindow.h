@@ -1,0 +1,46 @@
+#pragma once
+// The main window (identifier "main", title "Drovane", 1040 x 680 at first): the lock and create screen whenever
+// the session is not unlocked, the workspace while it is. The lock screen is dropped with its state as soon as the
+// vault is unlocked, so every lock makes a fresh one. Each time the window is shown it starts the update checks
+// (only the first start acts). Closing it only hides it; the program keeps running. Main thread only.
+
+#include <QWidget>
+
+#include "App/AppCommands.h"
+#include "App/AppEnvironment.h"
+#include "App/AppParts.h"
+
+class QVBoxLayout;
+
+namespace drovane {
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr const char* identifier = "main";
+    static constexpr QSize defaultSize{1040, 680};
+
+    MainWindow(const AppEnvironment& environment, const AppParts& parts, AppCommands::Perform perform,
+               QWidget* parent = nullptr);
+
+    // What the window shows now: the lock screen or the workspace.
+    QWidget* content() const { return content_; }
+    bool showsLockScreen() const { return showsLockScreen_; }
+    AppCommands& commands() const { return *commands_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void follow();
+    void replaceContent(QWidget* content, bool lockScreen);
+
+    AppEnvironment environment_;
+    AppParts parts_;
+    AppCommands* commands_;
+    QVBoxLayout* layout_;
+    QWidget* content_ = nullptr;
+    bool showsLockScreen_ = false;
+};
+
+}  // namespace drovane

@@ -1,0 +1,50 @@
+#include "App/VaultApp.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+
+#include "Platform/UserDefaults.h"
+#include "Sync/SyncCoordinator.h"
+
+namespace drovane {
+
+VaultApp::VaultApp(AppParts parts)
+    : settings_(UserDefaults::standard()),
+      clipboard_(clipboardAccess_, scheduler_),
+      sessionEvents_(QDBusConnection::systemBus(), qEnvironmentVariable("XDG_SESSION_ID")) {
+    settings_.registerDefaults();  // before anything reads the settings
+    VaultSession::Services services{.settings = settings_, .executor = executor_, .scheduler = scheduler_};
+    services.idleTime = &idleTime_;
+    services.sessionEvents = &sessionEvents_;
+    services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
+        auto coordinator = std::make_unique<SyncCoordinator>(
+            session, SyncCoordinator::Services{
+                         .scheduler = scheduler_, .executor = executor_, .settings = settings_, .network = &network_});
+        sync_ = coordinator.get();
+        return coordinator;
+    };
+    session_ = std::make_unique<VaultSession>(std::move(services));
+    updates_ = std::make_unique<UpdateManager>(settings_, scheduler_, executor_, quit_, reveal_,
+                                               UpdateManager::Configuration::forThisBuild());
+    const AppEnvironment environment{settings_, *session_, *sync_, *updates_, clipboard_};
+    delegate_ = std::make_unique<AppDelegate>(environment, std::move(parts));
+}
+
+VaultApp::~VaultApp() {
+    // The windows go before the objects they show.
+    delegate_.reset();
+}
+
+int VaultApp::launch() {
+    switch (delegate_->didFinishLaunching()) {
+        case AppDelegate::Launch::running:
+            return QApplication::exec();
+        case AppDelegate::Launch::handedOver:
+            return 0;
+        case AppDelegate::Launch::otherUnreachable:
+            return 1;
+    }
+    return 1;
+}
+
+}  // namespace drovane

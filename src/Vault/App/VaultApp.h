@@ -1,0 +1,62 @@
+#pragma once
+// The application object: makes the program's long-lived objects in the order they depend on each other, before
+// any window exists, and keeps them until the program ends: the registered defaults of the user settings, the
+// clock and background work, the clipboard, the one VaultSession (its auto-lock over the desktop's idle time and
+// logind, its SyncCoordinator over the network monitor) and the update manager (which quits through the windows). Then
+// the delegate runs the launch. Create after the QApplication; main thread only.
+//
+//     QApplication application(argc, argv);
+//     VaultApp app;                     // AppParts::placeholders() until the real screens are passed in
+//     return app.launch();              // the exit status
+
+#include <memory>
+
+#include "App/AppDelegate.h"
+#include "App/AppEnvironment.h"
+#include "App/AppParts.h"
+#include "Platform/DesktopIdleTime.h"
+#include "Platform/FileManagerReveal.h"
+#include "Platform/LoginSessionEvents.h"
+#include "Platform/SystemClipboard.h"
+#include "Platform/SystemNetworkMonitor.h"
+#include "Platform/SystemScheduler.h"
+#include "Platform/ThreadPoolExecutor.h"
+#include "Platform/WindowClosingQuit.h"
+#include "Session/AppSettings.h"
+#include "Session/Clipboard.h"
+#include "Session/VaultSession.h"
+#include "Update/UpdateManager.h"
+
+namespace drovane {
+
+class SyncCoordinator;
+
+class VaultApp {
+  public:
+    explicit VaultApp(AppParts parts = AppParts::placeholders());
+    ~VaultApp();
+
+    // Runs the launch sequence and then the event loop; returns the program's exit status.
+    int launch();
+
+    AppDelegate& delegate() { return *delegate_; }
+    VaultSession& session() { return *session_; }
+
+  private:
+    AppSettings settings_;
+    SystemScheduler scheduler_;
+    ThreadPoolExecutor executor_;
+    SystemClipboard clipboardAccess_;
+    Clipboard clipboard_;
+    DesktopIdleTime idleTime_;
+    LoginSessionEvents sessionEvents_;
+    SystemNetworkMonitor network_;
+    WindowClosingQuit quit_;  // the updater quits the program through it to install an update
+    FileManagerReveal reveal_;
+    SyncCoordinator* sync_ = nullptr;  // owned by the session
+    std::unique_ptr<VaultSession> session_;
+    std::unique_ptr<UpdateManager> updates_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace drovane

@@ -1,0 +1,142 @@
+#include "Bridge/NativeMessagingInstaller.h"
+
+#include <system_error>
+#include <vector>
+
+#include "AppIdentity.h"
+#include "Bridge/BrowserIntegration.h"
+#include "Bytes.h"
+#include "Model/JSONCoding.h"
+#include "Platform/InstallLayout.h"
+#include "Store/AtomicFile.h"
+#include "Store/SafeFile.h"
+#include "VaultError.h"
+
+namespace drovane::NativeMessagingInstaller {
+
+namespace fs = std::filesystem;
+using JSON = nlohmann::json;
+
+namespace {
+
+struct BrowserFacts {
+    std::string_view rawValue;
+    std::string_view displayName;
+    std::vector<fs::path> executables;  // where its packages install the program
+    bool firefoxFormat;                 // allow-list of add-on ids instead of Chromium origins
+};
+
+const BrowserFacts& facts(Browser browser) {
+    static const BrowserFacts chromium{"chromium", "Chromium", {"/usr/lib/chromium/chromium"}, false};
+    static const BrowserFacts chrome{"chrome", "Google Chrome", {"/opt/google/chrome/chrome"}, false};
+    static const BrowserFacts firefox{
+        "firefox", "Firefox", {"/usr/lib/firefox-esr/firefox-esr", "/usr/lib/firefox/firefox"}, true};
+    switch (browser) {
+        case Browser::chromium:
+            return chromium;
+        case Browser::chrome:
+            return chrome;
+        case Browser::firefox:
+            break;
+    }
+    return firefox;
+}
+
+// The manifest's object; nullopt when the file cannot be read or holds no JSON object.
+std::optional<JSON> readManifest(const fs::path& path) {
+    try {
+        const std::optional<Bytes> bytes = SafeFile::readRegular(path);
+        if (!bytes) return std::nullopt;
+        JSON object = JSONCoding::decode(*bytes);
+        if (!object.is_object()) return std::nullopt;
+        return object;
+    } catch (...) {
+        return std::nullopt;  // unreadable, not a plain file, or not JSON
+    }
+}
+
+}  // namespace
+
+std::string_view rawValue(Browser browser) { return facts(browser).rawValue; }
+
+std::optional<Browser> browserNamed(std::string_view value) {
+    for (Browser browser : allBrowsers)
+        if (rawValue(browser) == value) return browser;
+    return std::nullopt;
+}
+
+std::string_view displayName(Browser browser) { return facts(browser).displayName; }
+
+fs::path manifestDirectory(Browser browser) {
+    switch (browser) {
+        case Browser::chromium:
+            return AppIdentity::userConfigHome() / "chromium" / "NativeMessagingHosts";
+        case Browser::chrome:
+            return AppIdentity::userConfigHome() / "google-chrome" / "NativeMessagingHosts";
+        case Browser::firefox:
+            break;
+    }
+    return AppIdentity::homeDirectory() / ".mozilla" / "native-messaging-hosts";
+}
+
+fs::path manifestPath(Browser browser) {
+    return manifestDirectory(browser) / (std::string(AppIdentity::nativeHostName) + ".json");
+}
+
+bool isInstalled(Browser browser) {
+    std::error_code error;
+    for (const fs::path& executable : facts(browser).executables)
+        if (fs::is_regular_file(executable, error)) return true;
+    return false;
+}
+
+fs::path hostPath() {
+    return InstallLayout::runningExecutable().parent_path() / std::string(AppIdentity::hostExecutableName);
+}
+
+JSON manifest(Browser browser, const fs::path& host) {
+    const bool firefox = facts(browser).firefoxFormat;
+    JSON object = JSON::object();
+    if (firefox)
+        object["allowed_extensions"] = JSON::array({std::string(AppIdentity::firefoxExtensionID)});
+    else
+        object["allowed_origins"] = JSON::array({BrowserIntegration::chromiumOrigin()});
+    object["description"] = std::string(AppIdentity::name) + " native messaging host";
+    object["name"] = std::string(AppIdentity::nativeHostName);
+    object["path"] = host.string();
+    object["type"] = "stdio";
+    return object;
+}
+
+void install(Browser browser, const fs::path& host) {
+    AppIdentity::ensureDirectory(manifestDirectory(browser));
+    // nlohmann's objects keep their keys sorted, so the allow-list comes first.
+    const std::string text = manifest(browser, host).dump(2) + "\n";
+    AtomicFile::write(asBytes(text), manifestPath(browser));
+}
+
+void remove(Browser browser) noexcept {
+    std::error_code error;
+    fs::remove(manifestPath(browser), error);
+}
+
+bool manifestStale(Browser browser, const fs::path& host) {
+    const std::optional<JSON> object = readManifest(manifestPath(browser));
+    if (!object) return false;
+    const auto path = object->find("path");
+    if (path == object->end() || !path->is_string()) return false;
+    return path->get<std::string>() != host.string();
+}
+
+void refreshStalePaths(const fs::path& host) noexcept {
+    for (Browser browser : allBrowsers) {
+        try {
+            std::error_code error;
+            if (fs::exists(manifestPath(browser), error) && manifestStale(browser, host)) install(browser, host);
+        } catch (...) {
+            // A browser whose manifest cannot be rewritten keeps the old one; the others are still visited.
+        }
+    }
+}
+
+}  // namespace drovane::NativeMessagingInstaller

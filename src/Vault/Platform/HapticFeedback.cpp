@@ -1,0 +1,7 @@
+#include "Platform/HapticFeedback.h"
+
+namespace drovane::HapticFeedback {
+
+void alignment() {}
+
+}  // namespace drovane::HapticFeedback

@@ -1,0 +1,88 @@
+#include "QuickAccess/VaultQuickAccessActions.h"
+
+#include <sodium.h>
+
+#include <memory>
+
+#include "Crypto/TOTP.h"
+#include "Model/ItemDetails.h"
+#include "Model/Timestamp.h"
+#include "Session/AppSettings.h"
+#include "Session/Clipboard.h"
+#include "Session/Executor.h"
+#include "Session/VaultSession.h"
+#include "Store/VaultStore.h"
+#include "VaultError.h"
+
+namespace drovane {
+namespace {
+
+// A value read for typing, wiped once the typing is over, however it ends.
+struct WipedText {
+    std::string text;
+    ~WipedText() { sodium_memzero(text.data(), text.size()); }
+};
+
+}  // namespace
+
+VaultQuickAccessActions::VaultQuickAccessActions(Services services) : services_(std::move(services)) {}
+
+std::optional<std::string> VaultQuickAccessActions::value(const std::string& field, const ItemOverview& item) const {
+    if (field == usernameField) {
+        if (!item.username || item.username->empty()) return std::nullopt;
+        return item.username;
+    }
+    const std::shared_ptr<VaultStore>& store = services_.session.store();
+    if (!store) throw VaultError::locked();
+    const ItemDetails details = store->details(item.id());
+    const bool code = field == oneTimeCodeField;
+    const auto found = details.fields.find(code ? std::string("totpSeed") : field);
+    if (found == details.fields.end() || found->second.empty()) return std::nullopt;
+    if (!code) return found->second;
+    const std::optional<TOTP> totp = TOTP::parse(found->second);
+    if (!totp) return std::nullopt;
+    std::string current = totp->code(now());
+    if (current.empty()) return std::nullopt;
+    return current;
+}
+
+QuickAccessActions::CopyResult VaultQuickAccessActions::copy(const std::string& field, const ItemOverview& item) {
+    std::optional<std::string> found;
+    try {
+        found = value(field, item);
+    } catch (const std::exception& error) {
+        return CopyResult::failed(QString::fromUtf8(error.what()));
+    }
+    if (!found) return CopyResult::nothingToCopy();
+    services_.clipboard.copyConcealed(QString::fromStdString(*found), double(services_.settings.clipboardSeconds()));
+    sodium_memzero(found->data(), found->size());
+    return CopyResult::copied();
+}
+
+void VaultQuickAccessActions::type(const std::string& field, const ItemOverview& item,
+                                   const std::optional<RunningApplication>& application,
+                                   std::function<void(std::optional<QString>)> done) {
+    if (!services_.settings.autoTypeEnabled()) return done(QString::fromUtf8(autoTypeOffText));
+    if (!application) return done(QString::fromUtf8(noApplicationText));
+    auto typed = std::make_shared<WipedText>();
+    try {
+        std::optional<std::string> found = value(field, item);
+        if (!found) return done(QStringLiteral("This item has no %1.").arg(QString::fromStdString(field)));
+        typed->text = std::move(*found);
+    } catch (const std::exception& error) {
+        return done(QString::fromUtf8(error.what()));
+    }
+    services_.executor.run(
+        &services_.session, WorkPriority::userInitiated,
+        [typed, typer = services_.typer, target = *application] { typer(typed->text, target); },
+        [done = std::move(done)](Outcome<void> outcome) {
+            try {
+                outcome.value();
+                done(std::nullopt);
+            } catch (const std::exception& error) {
+                done(QString::fromUtf8(error.what()));
+            }
+        });
+}
+
+}  // namespace drovane

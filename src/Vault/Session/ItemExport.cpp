@@ -1,0 +1,33 @@
+#include "Session/ItemExport.h"
+
+#include "AppIdentity.h"
+#include "Model/VaultExport.h"
+
+namespace drovane::ItemExport {
+
+QString suggestedFileName(const QString& workspaceName, Timestamp now) {
+    QString workspace = workspaceName;
+    workspace.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString date = QString::fromStdString(VaultExport::iso8601(now).substr(0, 10));  // "YYYY-MM-DD" of UTC
+    return QString::fromUtf8(AppIdentity::name.data(), qsizetype(AppIdentity::name.size())) + ' ' + workspace + ' ' +
+           date + ".json";
+}
+
+QString warningMessage(size_t itemCount) {
+    return QStringLiteral("Export %1 items without encryption?").arg(itemCount);
+}
+
+QString warningDetail(const QString& workspaceName) {
+    return QStringLiteral(
+               "The file holds every password, key and note of \u201c%1\u201d in plain text. Anyone who opens it can "
+               "read them. Keep it somewhere safe and delete it once you have imported it.")
+        .arg(workspaceName);
+}
+
+QString exportedTitle(size_t written) { return QStringLiteral("Exported %1 items").arg(written); }
+
+QString unreadableDetail(size_t unreadable) {
+    return QStringLiteral("%1 damaged items could not be read and are not in the file.").arg(unreadable);
+}
+
+}  // namespace drovane::ItemExport

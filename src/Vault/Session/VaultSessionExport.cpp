@@ -1,0 +1,44 @@
+// The plain-JSON export of the active workspace's items.
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Model/Timestamp.h"
+#include "Model/VaultExport.h"
+#include "Session/VaultSession.h"
+#include "Store/AtomicFile.h"
+#include "Store/VaultStore.h"
+#include "VaultError.h"
+
+namespace drovane {
+
+VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path& file) {
+    // A locked vault lists no items: writing its empty document would pass for a successful export.
+    if (!store_ || state_ != State::unlocked) throw VaultError::locked();
+
+    std::vector<std::pair<ItemOverview, ItemDetails>> readable;
+    for (const ItemOverview& overview : items_) {
+        try {
+            readable.emplace_back(overview, store_->details(overview.id()));
+        } catch (const std::exception&) {
+            // Counted below and reported once the file is written.
+        }
+    }
+    std::map<UUID, std::string> categoryNames;
+    for (const CategoryInfo& category : categories_) categoryNames[category.id] = category.name.toStdString();
+
+    Bytes document = VaultExport::json(activeWorkspace().name, readable, categoryNames, now());
+    try {
+        // A new file of mode 0600 renamed over the old one: a file that was there keeps no looser mode, and a
+        // failure half-way leaves it untouched instead of cut short.
+        AtomicFile::write(document, file);
+    } catch (const VaultError&) {
+        wipe(document);
+        throw VaultError::io("Could not write " + file.filename().string() + ".");
+    }
+    wipe(document);
+    return {.written = readable.size(), .unreadable = items_.size() - readable.size() + corruptIDs_.size()};
+}
+
+}  // namespace drovane

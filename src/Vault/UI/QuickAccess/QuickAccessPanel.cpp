@@ -1,0 +1,124 @@
+#include "UI/QuickAccess/QuickAccessPanel.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Platform/Compositor.h"
+#include "Platform/ScreenCapturePolicy.h"
+#include "QuickAccess/QuickAccessController.h"
+#include "QuickAccess/QuickAccessModel.h"
+#include "UI/Glass/GlassSurface.h"
+#include "UI/QuickAccess/QuickAccessLockedFace.h"
+#include "UI/QuickAccess/QuickAccessSearchFace.h"
+#include "UI/Theme/BorderOverlay.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+constexpr SoftShadow panelShadow{0.25, 18, {0, 8}};
+
+}  // namespace
+
+QuickAccessPanel::QuickAccessPanel(QuickAccessModel& model, QuickAccessController& controller)
+    : FloatingCard(Qt::Tool | Qt::WindowStaysOnTopHint, radius, panelShadow), model_(model), controller_(controller) {
+    setWindowTitle(QStringLiteral("Quick Access"));
+    auto* layout = new QVBoxLayout(surface());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    search_ = new QuickAccessSearchFace(model_);
+    locked_ = new QuickAccessLockedFace(model_);
+    layout->addWidget(search_);
+    layout->addWidget(locked_);
+    surface()->setFixedWidth(cardWidth);
+    new BorderOverlay(surface(), radius, 1, &Theme::hairline);
+    ScreenCapturePolicy::excludeFromCapture(this);
+
+    connect(&model_, &QuickAccessModel::changed, this, &QuickAccessPanel::refresh);
+    connect(&model_, &QuickAccessModel::focusRequested, this, &QuickAccessPanel::takeFocus);
+    // After the model's own reset (connected first), so the card is placed at the size it shows.
+    connect(&controller_, &QuickAccessController::didShow, this, &QuickAccessPanel::placeAtStandardPosition);
+    refresh();
+}
+
+QColor QuickAccessPanel::surfaceColor() const { return GlassSurface::materialColor(); }
+
+QRect QuickAccessPanel::standardPlacement(const QRect& available, const QSize& size) {
+    const double centreX = available.x() + available.width() * 0.5;
+    const double centreY = available.y() + available.height() * (1 - 0.62);
+    return {int(std::lround(centreX - size.width() * 0.5)), int(std::lround(centreY - size.height() * 0.5)),
+            size.width(), size.height()};
+}
+
+void QuickAccessPanel::placeAtStandardPosition() {
+    layout()->activate();
+    const QSize card = surface()->sizeHint().expandedTo(QSize(cardWidth, 0));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    placeCard(standardPlacement(screen->availableGeometry(), QSize(cardWidth, card.height())));
+}
+
+void QuickAccessPanel::present() {
+    setComposited(Compositor::isActive());
+    placeAtStandardPosition();
+    show();
+    raise();
+    activateWindow();
+}
+
+void QuickAccessPanel::dismiss() { hide(); }
+
+bool QuickAccessPanel::isPresented() const { return isVisible(); }
+
+void QuickAccessPanel::refresh() {
+    const bool searching = model_.showsSearch();
+    search_->setVisible(searching);
+    locked_->setVisible(!searching);
+    const bool faceChanged = searching != showedSearch_;
+    showedSearch_ = searching;
+    search_->refresh();
+    locked_->refresh();  // also while hidden: it empties its field when the model wipes the password
+    if (!isVisible()) return;
+    if (faceChanged) takeFocus();  // unlocked or locked while shown: the other face's field takes the keyboard
+    // The card keeps its top edge while its content grows or shrinks.
+    const QRect card = cardGeometry();
+    layout()->activate();
+    placeCard(QRect(card.topLeft(), QSize(cardWidth, surface()->sizeHint().height())));
+}
+
+void QuickAccessPanel::takeFocus() {
+    QLineEdit* field = model_.showsSearch() ? search_->field() : locked_->field();
+    activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickAccessPanel::changeEvent(QEvent* event) {
+    FloatingCard::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (isActiveWindow()) {
+        wasActive_ = true;
+    } else if (wasActive_ && isVisible()) {
+        hide();  // another window took the keyboard
+    }
+}
+
+void QuickAccessPanel::hideEvent(QHideEvent* event) {
+    FloatingCard::hideEvent(event);
+    wasActive_ = false;
+    controller_.panelDidHide();
+}
+
+void QuickAccessPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        hide();
+        return;
+    }
+    FloatingCard::keyPressEvent(event);
+}
+
+}  // namespace drovane

@@ -1,0 +1,56 @@
+#pragma once
+// The quick-access panel: a floating card 620 points wide (radius 16, the translucent material with a hairline
+// border) above every other window, showing the search face while the vault is unlocked and the locked face
+// otherwise. Shown, it takes the keyboard; it hides itself on Esc and as soon as another window takes the keyboard
+// (a click elsewhere), and reports every hiding to its controller. Its height follows its content; it is placed
+// centred horizontally on the primary screen's available area with its centre at 62% of that area's height from
+// the bottom, anew at every showing. Screen capture follows "allowScreenCapture". Main thread only.
+
+#include "QuickAccess/QuickAccessWindow.h"
+#include "UI/Theme/FloatingCard.h"
+
+namespace drovane {
+
+class QuickAccessController;
+class QuickAccessLockedFace;
+class QuickAccessModel;
+class QuickAccessSearchFace;
+
+class QuickAccessPanel : public FloatingCard, public QuickAccessWindow {
+    Q_OBJECT
+  public:
+    static constexpr int cardWidth = 620;
+    static constexpr double radius = 16;
+
+    QuickAccessPanel(QuickAccessModel& model, QuickAccessController& controller);
+
+    QuickAccessSearchFace* searchFace() const { return search_; }
+    QuickAccessLockedFace* lockedFace() const { return locked_; }
+
+    // The card's place on a screen whose available area is `available` (y downwards), for a card of `size`.
+    static QRect standardPlacement(const QRect& available, const QSize& size);
+
+    void present() override;
+    void dismiss() override;
+    bool isPresented() const override;
+
+  protected:
+    QColor surfaceColor() const override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void refresh();
+    void placeAtStandardPosition();
+    void takeFocus();
+
+    QuickAccessModel& model_;
+    QuickAccessController& controller_;
+    QuickAccessSearchFace* search_;
+    QuickAccessLockedFace* locked_;
+    bool wasActive_ = false;
+    bool showedSearch_ = false;
+};
+
+}  // namespace drovane

@@ -1,0 +1,94 @@
+#include "UI/QuickAccess/QuickAccessRow.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "QuickAccess/QuickAccessModel.h"
+#include "UI/Icons/IconFont.h"
+#include "UI/Theme/IconTile.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+constexpr int tileSize = 26;
+constexpr int horizontalPadding = 10;
+constexpr int verticalPadding = 6;
+constexpr int spacing = 10;
+constexpr int starSize = 11;
+
+QFont titleFont() { return Theme::weighted(Theme::body(), QFont::Medium); }
+
+// The system yellow of favourites' stars.
+QColor starYellow() { return Theme::isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
+
+}  // namespace
+
+QuickAccessRow::QuickAccessRow(const ItemOverview& item, bool selected, QuickAccessModel& model, QWidget* parent)
+    : QWidget(parent), item_(item), selected_(selected), model_(model) {
+    setMouseTracking(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    layout->addWidget(new IconTile(item_.type, tileSize), 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    setAccessibleName(QString::fromStdString(item_.title));
+}
+
+QString QuickAccessRow::detailLine() const {
+    QStringList parts;
+    if (item_.username && !item_.username->empty()) parts << QString::fromStdString(*item_.username);
+    const std::vector<std::string> hosts = item_.hosts();
+    if (!hosts.empty()) parts << QString::fromStdString(hosts.front());
+    return parts.join(QStringLiteral(" · "));
+}
+
+QSize QuickAccessRow::sizeHint() const {
+    const int text = QFontMetrics(titleFont()).height() + 1 + QFontMetrics(Theme::caption()).height();
+    return {200, std::max(tileSize, text) + 2 * verticalPadding};
+}
+
+void QuickAccessRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (selected_) painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), 8), Theme::accent(item_.type));
+
+    const int textLeft = horizontalPadding + tileSize + spacing;
+    const int starRoom = item_.favorite ? starSize + spacing : 0;
+    const int textWidth = width() - textLeft - horizontalPadding - starRoom;
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics detailMetrics(Theme::caption());
+    const QString detail = detailLine();
+    const int textHeight = titleMetrics.height() + (detail.isEmpty() ? 0 : 1 + detailMetrics.height());
+    int y = (height() - textHeight) / 2;
+
+    painter.setFont(titleFont());
+    painter.setPen(selected_ ? Theme::white() : Theme::primary());
+    painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(QString::fromStdString(item_.title), Qt::ElideRight, textWidth));
+    if (!detail.isEmpty()) {
+        y += titleMetrics.height() + 1;
+        painter.setFont(Theme::caption());
+        painter.setPen(selected_ ? Theme::withOpacity(Theme::white(), 0.8) : Theme::secondary());
+        painter.drawText(QRect(textLeft, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
+    }
+    if (item_.favorite) {
+        const QRectF star(width() - horizontalPadding - starSize, (height() - starSize) / 2.0, starSize, starSize);
+        IconFont::draw(painter, Codicon::starFull, star, starSize, selected_ ? Theme::white() : starYellow());
+    }
+}
+
+void QuickAccessRow::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (!selected_) model_.select(item_.id());
+}
+
+void QuickAccessRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    event->accept();
+    model_.activate(item_.id());
+}
+
+}  // namespace drovane

@@ -1,0 +1,194 @@
+#include "UI/QuickAccess/QuickAccessSearchFace.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "QuickAccess/QuickAccessModel.h"
+#include "UI/Categories/CategoryStyle.h"
+#include "UI/Icons/Icon.h"
+#include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/QuickAccess/FaceField.h"
+#include "UI/QuickAccess/KeyHint.h"
+#include "UI/QuickAccess/QuickAccessRow.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+QWidget* divider() {
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::hairline());
+    line->setPalette(palette);
+    return line;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QColor green() { return CategoryStyle::color(QStringLiteral("green")); }
+
+}  // namespace
+
+QuickAccessSearchFace::QuickAccessSearchFace(QuickAccessModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    layout->addWidget(divider());
+
+    results_ = new QWidget;
+    rowsLayout_ = new QVBoxLayout(results_);
+    rowsLayout_->setContentsMargins(8, 8, 8, 8);
+    rowsLayout_->setSpacing(2);
+    empty_ = new QLabel;
+    empty_->setFont(Theme::body());
+    empty_->setContentsMargins(16, 16, 16, 16);
+    empty_->setAlignment(Qt::AlignCenter);
+    rowsLayout_->addWidget(empty_);
+    layout->addWidget(results_);
+
+    layout->addWidget(divider());
+    layout->addWidget(makeFooter());
+    refresh();
+}
+
+QWidget* QuickAccessSearchFace::makeHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(10);
+    field_ = FaceField::add(row, Codicon::search, 20);
+    field_->installEventFilter(this);
+    connect(field_, &QLineEdit::textEdited, &model_, &QuickAccessModel::setQuery);
+
+    capsule_ = new QLabel;
+    capsule_->setFont(Theme::caption());
+    capsule_->setContentsMargins(8, 3, 8, 3);
+    row->addWidget(capsule_);
+    return header;
+}
+
+QWidget* QuickAccessSearchFace::makeFooter() {
+    // Linux names the keys in full ("Ctrl+Return"), so the hints take two lines, copying, then typing and closing,
+    // with the message line below them while there is a message.
+    auto* footer = new QWidget;
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(6);
+
+    auto* copying = new QHBoxLayout;
+    copying->setSpacing(12);
+    copyHint_ = new KeyHint(QKeySequence(Qt::Key_Return), {});
+    usernameHint_ = new KeyHint(QKeySequence(Qt::CTRL | Qt::Key_Return), QStringLiteral("copy username"));
+    codeHint_ = new KeyHint(QKeySequence(Qt::META | Qt::Key_Return), QStringLiteral("copy one-time code"));
+    for (KeyHint* hint : {copyHint_, usernameHint_, codeHint_}) copying->addWidget(hint);
+    copying->addStretch(1);
+    column->addLayout(copying);
+
+    auto* typing = new QHBoxLayout;
+    typing->setSpacing(12);
+    typeHint_ = new KeyHint(QKeySequence(Qt::SHIFT | Qt::Key_Return), {});
+    typeUsernameHint_ = new KeyHint(QKeySequence(Qt::ALT | Qt::Key_Return), QStringLiteral("type username"));
+    closeHint_ = new KeyHint(QKeySequence(Qt::Key_Escape), QStringLiteral("close"));
+    for (KeyHint* hint : {typeHint_, typeUsernameHint_, closeHint_}) typing->addWidget(hint);
+    typing->addStretch(1);
+    column->addLayout(typing);
+
+    // The message has a line of its own: typing errors are whole sentences.
+    message_ = new ElidedLabel(Qt::ElideMiddle, Qt::AlignLeft);
+    message_->setFont(Theme::caption());
+    messageIcon_ = new Icon(Codicon::check, 11);
+    messageRow_ = new QWidget;
+    auto* messageLine = new QHBoxLayout(messageRow_);
+    messageLine->setContentsMargins(0, 0, 0, 0);
+    messageLine->setSpacing(4);
+    messageLine->addWidget(messageIcon_);
+    messageLine->addWidget(message_, 1);
+    column->addWidget(messageRow_);
+    return footer;
+}
+
+std::vector<KeyHint*> QuickAccessSearchFace::hints() const {
+    std::vector<KeyHint*> shown;
+    for (KeyHint* hint : {copyHint_, usernameHint_, codeHint_, typeHint_, typeUsernameHint_, closeHint_}) {
+        if (!hint->isHidden()) shown.push_back(hint);
+    }
+    return shown;
+}
+
+void QuickAccessSearchFace::refresh() {
+    if (field_->text() != model_.query()) field_->setText(model_.query());
+    field_->setPlaceholderText(model_.prompt());
+    const std::optional<QString> app = model_.appName();
+    capsule_->setVisible(app.has_value());
+    capsule_->setText(app.value_or(QString()));
+    capsule_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 9px; color: %2; }")
+            .arg(Theme::hairline().name(QColor::HexArgb), Theme::secondary().name(QColor::HexArgb)));
+    refreshRows();
+    refreshFooter();
+}
+
+void QuickAccessSearchFace::refreshRows() {
+    for (QuickAccessRow* row : rows_) row->deleteLater();
+    for (QuickAccessRow* row : rows_) rowsLayout_->removeWidget(row);
+    rows_.clear();
+    const std::vector<ItemOverview> found = model_.results();
+    empty_->setVisible(found.empty());
+    empty_->setText(model_.emptyText());
+    setTextColor(empty_, Theme::secondary());
+    for (const ItemOverview& item : found) {
+        auto* row = new QuickAccessRow(item, model_.selected() == item.id(), model_);
+        rowsLayout_->addWidget(row);
+        rows_.push_back(row);
+    }
+}
+
+void QuickAccessSearchFace::refreshFooter() {
+    copyHint_->setLabel(model_.copyHint());
+    typeHint_->setLabel(model_.typeHint());
+    typeHint_->setVisible(model_.showsTypingHints());
+    typeUsernameHint_->setVisible(model_.showsTypingHints());
+
+    const std::optional<QString>& error = model_.typeError();
+    const std::optional<QString>& copied = model_.copiedTitle();
+    const QString text = error ? *error : copied ? QStringLiteral("Copied from ") + *copied : QString();
+    const QColor color = error ? Theme::orange() : green();
+    messageRow_->setVisible(!text.isEmpty());
+    messageIcon_->setIcon(error ? Codicon::warning : Codicon::check);
+    messageIcon_->setColor(color);
+    message_->setColor(color);
+    message_->setText(text);
+}
+
+bool QuickAccessSearchFace::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+        case Qt::Key_Down:
+            model_.move(+1);
+            return true;
+        case Qt::Key_Up:
+            model_.move(-1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!key->isAutoRepeat()) model_.pressReturn(key->modifiers() & ~Qt::KeypadModifier);
+            return true;
+        default:
+            return QWidget::eventFilter(watched, event);
+    }
+}
+
+}  // namespace drovane

@@ -1,0 +1,216 @@
+// Quick access on a real desktop: an X server with openbox, an xterm in front, the global hot key pressed with
+// xdotool, the clipboard read by xclip and the secret typed into the xterm, over a real temporary vault.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <fstream>
+#include <sstream>
+
+#include "AppTest.h"
+#include "Platform/SystemClipboard.h"
+#include "Platform/X11ApplicationWorkspace.h"
+#include "Platform/X11HotKeyGrab.h"
+#include "QuickAccess/HotKey.h"
+#include "QuickAccess/QuickAccessController.h"
+#include "QuickAccess/QuickAccessModel.h"
+#include "QuickAccessItems.h"
+#include "Session/Clipboard.h"
+#include "SessionRig.h"
+#include "Support/TempDir.h"
+#include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/QuickAccess/QuickAccessInstallation.h"
+#include "UI/QuickAccess/QuickAccessLockedFace.h"
+#include "UI/QuickAccess/QuickAccessPanel.h"
+#include "UI/QuickAccess/QuickAccessRow.h"
+#include "UI/QuickAccess/QuickAccessSearchFace.h"
+
+namespace drovane {
+namespace {
+
+constexpr const char* xtermID = "debian-xterm.desktop";
+
+// What another program reads from the clipboard; our event loop keeps turning meanwhile, as the selection's owner
+// answers the request.
+QString pasted() {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o"});
+    if (!xclip.waitForStarted(10000)) return QStringLiteral("(xclip did not start)");
+    test::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 20000);
+    if (xclip.state() != QProcess::NotRunning || xclip.exitCode() != 0) return {};
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+// An xterm whose shell hands every key it receives, unechoed and unbuffered, to a file.
+class Xterm {
+  public:
+    Xterm() {
+        process_.start(
+            QStringLiteral("xterm"),
+            {"-geometry", "90x24+60+60", "-e", "sh", "-c",
+             QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(QString::fromStdString(received_.string()))});
+    }
+    ~Xterm() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    // The xterm's window once it is on screen and in front (the window manager focuses a new window).
+    std::optional<RunningApplication> waitForWindow(ApplicationWorkspace& workspace) {
+        std::optional<RunningApplication> found;
+        test::waitUntil([&] {
+            found = workspace.frontmostApplication();
+            return found && found->processID == process_.processId();
+        });
+        if (!found || found->processID != process_.processId()) return std::nullopt;
+        return found;
+    }
+    std::string received() const {
+        std::ifstream file(received_);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+  private:
+    test::TempDir folder_;
+    std::filesystem::path received_ = folder_.path() / "received";
+    QProcess process_;
+};
+
+class QuickAccessDesktopTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { xterm = new Xterm; }
+    static void TearDownTestSuite() { delete xterm; }
+
+    void SetUp() override {
+        rig.settings.setAutoTypeEnabled(true);
+        hotKey.onPress = [this] { controller.toggle(); };
+        hotKey.setEnabled(true);
+        ASSERT_TRUE(hotKey.isRegistered());
+        static std::optional<RunningApplication> window = xterm->waitForWindow(workspace);
+        ASSERT_TRUE(window) << "the xterm did not come up";
+        xtermApp = *window;
+    }
+    void TearDown() override { panel().hide(); }
+
+    void addItems() {
+        test::addItems(rig.session(), {{.title = "Mail", .username = "me@example.com"},
+                                       {.title = "Shell login",
+                                        .username = "admin",
+                                        .bundleIDs = {xtermID},
+                                        .fields = {{"password", "xterm-secret"}},
+                                        .age = 3600}});
+    }
+
+    // Puts the xterm in front, presses the hot key and waits for the panel to have the keyboard.
+    bool callUpOverXterm() {
+        if (!workspace.activate(xtermApp)) return false;
+        if (!test::waitUntil([&] { return frontmostProcess() == xtermApp.processID; })) return false;
+        if (!test::xdotool({"key", "ctrl+alt+space"})) return false;
+        return test::waitUntil([&] {
+            QWidget* focused = QApplication::focusWidget();
+            return panel().isVisible() && panel().isActiveWindow() && focused && focused->window() == &panel();
+        });
+    }
+    int64_t frontmostProcess() {
+        const auto frontmost = workspace.frontmostApplication();
+        return frontmost ? frontmost->processID : 0;
+    }
+
+    QuickAccessPanel& panel() { return installation.panel(); }
+    QuickAccessSearchFace& search() { return *panel().searchFace(); }
+    QuickAccessLockedFace& locked() { return *panel().lockedFace(); }
+
+    static inline Xterm* xterm = nullptr;
+    test::SessionRig rig;
+    const bool sessionStarted = [this] {
+        rig.makeVault(rig.defaultVault());
+        rig.start();
+        return true;
+    }();
+    X11ApplicationWorkspace workspace;
+    RunningApplication xtermApp;
+    SystemClipboard systemClipboard;
+    Clipboard clipboard{systemClipboard, rig.time};
+    X11HotKeyGrab grab;
+    HotKey hotKey{rig.settings, grab};
+    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
+    QuickAccessInstallation installation{controller,
+                                         {rig.session(), clipboard, rig.settings, rig.time, rig.background, workspace}};
+};
+
+TEST_F(QuickAccessDesktopTest, TheHotKeyOverAnXtermListsItsItemsFirstAndReturnCopiesTheSecret) {
+    rig.unlock();
+    addItems();
+    ASSERT_TRUE(callUpOverXterm());
+    EXPECT_EQ(controller.frontmostBundleID(), xtermID);
+    ASSERT_FALSE(search().rows().empty());
+    EXPECT_EQ(search().rows().front()->item().title, "Shell login");
+    EXPECT_TRUE(search().rows().front()->isSelected());
+    EXPECT_EQ(search().field()->placeholderText(), "Items for XTerm");
+    QApplication::processEvents();
+    QDir().mkpath(test::renderingsFolder());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::renderingsFolder() + "/quick-access-over-xterm.png");
+
+    ASSERT_TRUE(test::xdotool({"key", "Return"}));
+    EXPECT_EQ(pasted(), "xterm-secret");
+    EXPECT_EQ(search().message()->text(), "Copied from Shell login");
+    rig.time.advance(QuickAccessModel::closeDelay);
+    EXPECT_FALSE(panel().isVisible());
+    rig.time.advance(double(rig.settings.clipboardSeconds()));
+    EXPECT_EQ(pasted(), "");
+}
+
+TEST_F(QuickAccessDesktopTest, ShiftReturnTypesTheSecretIntoTheXterm) {
+    rig.unlock();
+    addItems();
+    ASSERT_TRUE(callUpOverXterm());
+    const std::string before = xterm->received();
+    ASSERT_TRUE(test::xdotool({"key", "shift+Return"}));
+    EXPECT_FALSE(panel().isVisible());
+    ASSERT_EQ(rig.background.waiting(), 1u);
+    // The panel is gone from the screen before anything is typed; auto-type brings the xterm back to the front.
+    ASSERT_TRUE(test::waitUntil([&] { return frontmostProcess() != QCoreApplication::applicationPid(); }));
+    rig.background.runAll();
+    EXPECT_FALSE(search().message()->isVisible());
+    EXPECT_FALSE(panel().isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return xterm->received() == before + "xterm-secret"; })) << xterm->received();
+}
+
+TEST_F(QuickAccessDesktopTest, TheLockedViewKeepsAWrongPasswordUnlocksWithTheRightOneAndHidingWipesIt) {
+    ASSERT_TRUE(callUpOverXterm());
+    ASSERT_TRUE(locked().isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), locked().field());
+    ASSERT_TRUE(test::xdotool({"type", "--delay", "5", "wrong"}));
+    ASSERT_TRUE(test::xdotool({"key", "Return"}));
+    rig.background.runAll();
+    EXPECT_EQ(locked().field()->text(), "wrong");
+    EXPECT_EQ(locked().error()->text(), "Wrong password or corrupted data.");
+    EXPECT_TRUE(locked().isVisible());
+
+    // Esc hides the panel, and the typed password goes with it.
+    ASSERT_TRUE(test::xdotool({"key", "Escape"}));
+    EXPECT_TRUE(test::waitUntil([&] { return !panel().isVisible(); }));
+    EXPECT_EQ(locked().field()->text(), "");
+
+    ASSERT_TRUE(callUpOverXterm());
+    EXPECT_EQ(locked().field()->text(), "");
+    ASSERT_TRUE(test::xdotool({"type", "--delay", "5", QString::fromStdString(test::SessionRig::masterPassword)}));
+    ASSERT_TRUE(test::xdotool({"key", "Return"}));
+    rig.background.runAll();
+    rig.time.runDue();
+    EXPECT_TRUE(search().isVisible());
+    EXPECT_EQ(locked().field()->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), search().field());
+
+    // Another window taking the keyboard hides the panel.
+    ASSERT_TRUE(workspace.activate(xtermApp));
+    EXPECT_TRUE(test::waitUntil([&] { return !panel().isVisible(); }));
+}
+
+}  // namespace
+}  // namespace drovane

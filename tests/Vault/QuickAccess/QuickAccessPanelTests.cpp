@@ -1,0 +1,208 @@
+// The panel's widgets over a real vault, on an X server without a window manager: what the faces show, the keys of
+// the search field, the master-password field, and renderings of each face in both appearances.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "AppTest.h"
+#include "QuickAccess/QuickAccessController.h"
+#include "QuickAccess/QuickAccessModel.h"
+#include "QuickAccess/VaultQuickAccessActions.h"
+#include "QuickAccessDoubles.h"
+#include "QuickAccessItems.h"
+#include "Session/Clipboard.h"
+#include "SessionRig.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Glass/GlassSurface.h"
+#include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/QuickAccess/KeyHint.h"
+#include "UI/QuickAccess/QuickAccessInstallation.h"
+#include "UI/QuickAccess/QuickAccessLockedFace.h"
+#include "UI/QuickAccess/QuickAccessPanel.h"
+#include "UI/QuickAccess/QuickAccessRow.h"
+#include "UI/QuickAccess/QuickAccessSearchFace.h"
+#include "UI/Theme/BusyIndicator.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+class QuickAccessPanelTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        rig.settings.setAutoTypeEnabled(true);
+        workspace.frontmost = test::application("debian-xterm.desktop", "XTerm");
+    }
+
+    void unlockWithItems() {
+        rig.unlock();
+        test::addItems(
+            rig.session(),
+            {{.title = "Server root", .username = "root", .bundleIDs = {"debian-xterm.desktop"}, .favorite = true},
+             {.title = "GitHub", .username = "octo", .favorite = true, .age = 10},
+             {.title = "Stripe live key",
+              .type = ItemType::apiKey,
+              .username = std::nullopt,
+              .fields = {{"apiKey", "sk_live_1"}},
+              .age = 20},
+             {.title = "Deploy key", .type = ItemType::sshKey, .username = "deploy", .age = 30}});
+    }
+
+    // A face on the card's surface, as the panel shows it, for the renderings.
+    QWidget* onCard(QWidget* face) {
+        face->setFixedWidth(QuickAccessPanel::cardWidth);
+        return new GlassSurface(QuickAccessPanel::radius, false, face);
+    }
+
+    QuickAccessPanel& panel() { return installation.panel(); }
+    QuickAccessSearchFace& search() { return *panel().searchFace(); }
+    QuickAccessModel& model() { return installation.model(); }
+
+    test::SessionRig rig;
+    const bool sessionStarted = [this] {
+        rig.makeVault(rig.defaultVault());
+        rig.start();
+        return true;
+    }();
+    test::ScriptedWorkspace workspace;
+    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
+    test::RecordingClipboard clipboardAccess;
+    Clipboard clipboard{clipboardAccess, rig.time};
+    QuickAccessInstallation installation{controller,
+                                         {rig.session(), clipboard, rig.settings, rig.time, rig.background, workspace}};
+};
+
+TEST_F(QuickAccessPanelTest, TheSearchFaceShowsTheResultsForTheApplicationInFront) {
+    unlockWithItems();
+    controller.show();
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(search().isVisible());
+    EXPECT_EQ(search().field()->placeholderText(), "Items for XTerm");
+    EXPECT_EQ(search().capsule()->text(), "XTerm");
+    ASSERT_EQ(search().rows().size(), 4u);
+    EXPECT_EQ(search().rows()[0]->item().title, "Server root");
+    EXPECT_TRUE(search().rows()[0]->isSelected());
+    EXPECT_FALSE(search().rows()[1]->isSelected());
+    EXPECT_EQ(search().rows()[1]->detailLine(), "octo · github.example.com");
+
+    std::vector<QString> labels;
+    for (KeyHint* hint : search().hints()) labels.push_back(hint->keyText() + " " + hint->label());
+    EXPECT_EQ(labels, (std::vector<QString>{"Return copy password", "Ctrl+Return copy username",
+                                            "Meta+Return copy one-time code", "Shift+Return type into XTerm",
+                                            "Alt+Return type username", "Esc close"}));
+    // Without auto-type the typing hints go.
+    rig.settings.setAutoTypeEnabled(false);
+    model().setQuery("stripe");
+    EXPECT_EQ(search().hints().size(), 4u);
+    EXPECT_EQ(search().hints()[0]->label(), "copy api key");
+
+    model().setQuery("nothing like it");
+    EXPECT_TRUE(search().rows().empty());
+    EXPECT_TRUE(search().emptyLabel()->isVisible());
+    EXPECT_EQ(search().emptyLabel()->text(), "No matches");
+    panel().hide();
+}
+
+TEST_F(QuickAccessPanelTest, KeysInTheSearchFieldMoveTheSelectionAndCopy) {
+    unlockWithItems();
+    controller.show();
+    QLineEdit* field = search().field();
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(model().selectedItem()->title, "GitHub");
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clipboardAccess.text, "octo");
+    EXPECT_EQ(search().message()->text(), "Copied from GitHub");
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clipboardAccess.text, "pw-Server root");
+    rig.time.advance(QuickAccessModel::closeDelay);
+    EXPECT_FALSE(panel().isVisible());
+
+    // The pointer moving over a row selects it; a click copies that row's secret, whichever was selected.
+    controller.show();
+    QuickAccessRow* last = search().rows()[3];
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), last->mapToGlobal(QPointF(20, 10)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(last, &move);
+    EXPECT_EQ(model().selectedItem()->title, "Deploy key");
+    QTest::mouseClick(search().rows()[2], Qt::LeftButton);
+    EXPECT_EQ(clipboardAccess.text, "sk_live_1");
+    panel().hide();
+}
+
+TEST_F(QuickAccessPanelTest, TheLockedFaceKeepsAWrongPasswordWithItsErrorAndHidingEmptiesTheField) {
+    controller.show();
+    QuickAccessLockedFace* locked = panel().lockedFace();
+    ASSERT_TRUE(locked->isVisible());
+    EXPECT_FALSE(search().isVisible());
+    EXPECT_FALSE(locked->touchIDButton()->isVisible());
+    EXPECT_EQ(locked->field()->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(locked->field(), "wrong");
+    QTest::keyClick(locked->field(), Qt::Key_Return);
+    EXPECT_TRUE(locked->busyIndicator()->isVisible());
+    rig.background.runAll();
+    EXPECT_FALSE(locked->busyIndicator()->isVisible());
+    EXPECT_EQ(locked->field()->text(), "wrong");
+    EXPECT_TRUE(locked->error()->isVisible());
+    EXPECT_EQ(locked->error()->text(), "Wrong password or corrupted data.");
+
+    panel().hide();
+    EXPECT_EQ(locked->field()->text(), "");
+    EXPECT_FALSE(locked->field()->isUndoAvailable());
+    EXPECT_EQ(model().password(), "");
+
+    controller.show();
+    QTest::keyClicks(locked->field(), QString::fromStdString(test::SessionRig::masterPassword));
+    QTest::keyClick(locked->field(), Qt::Key_Return);
+    rig.background.runAll();
+    rig.time.runDue();
+    EXPECT_TRUE(search().isVisible());
+    EXPECT_FALSE(locked->isVisible());
+    EXPECT_EQ(locked->field()->text(), "");
+    panel().hide();
+}
+
+TEST_F(QuickAccessPanelTest, RenderingsOfEachFace) {
+    unlockWithItems();
+    controller.show();
+    const auto expectText = [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+        EXPECT_TRUE(test::showsSomething(picture.copy(area)));
+        test::expectEveryLabelShowsItsText(content);
+    };
+    test::renderBothAppearances(
+        QStringLiteral("quick-access-results"), [&] { return onCard(new QuickAccessSearchFace(model())); }, expectText);
+
+    model().pressReturn(Qt::NoModifier);
+    test::renderBothAppearances(
+        QStringLiteral("quick-access-confirmation"), [&] { return onCard(new QuickAccessSearchFace(model())); },
+        expectText);
+
+    controller.show();
+    model().pressReturn(Qt::MetaModifier);
+    test::renderBothAppearances(
+        QStringLiteral("quick-access-no-code"), [&] { return onCard(new QuickAccessSearchFace(model())); }, expectText);
+
+    controller.show();
+    model().setQuery(QStringLiteral("nothing like it"));
+    test::renderBothAppearances(
+        QStringLiteral("quick-access-empty"), [&] { return onCard(new QuickAccessSearchFace(model())); }, expectText);
+
+    panel().hide();
+    rig.session().lock();
+    controller.show();
+    model().setPassword(QStringLiteral("wrong"));
+    model().submitPassword();
+    rig.background.runAll();
+    test::renderBothAppearances(
+        QStringLiteral("quick-access-locked"), [&] { return onCard(new QuickAccessLockedFace(model())); }, expectText);
+    panel().hide();
+}
+
+}  // namespace
+}  // namespace drovane

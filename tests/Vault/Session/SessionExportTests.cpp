@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "Model/JSONCoding.h"
+#include "Model/VaultExport.h"
+#include "Session/ItemExport.h"
+#include "SessionRig.h"
+#include "Store/VaultStore.h"
+#include "Support/ErrorChecks.h"
+#include "Support/FileContents.h"
+#include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
+
+using namespace drovane;
+using drovane::test::SessionRig;
+using Counts = VaultSession::ExportCounts;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t modeOf(const fs::path& file) {
+    struct stat status {};
+    EXPECT_EQ(::stat(file.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+// The time the document says it was made.
+Timestamp exportedAt(const fs::path& file) {
+    return *VaultExport::parseISO8601(JSONCoding::decode(test::readBytes(file)).at("exportedAt").get<std::string>());
+}
+
+struct ExportRig : SessionRig {
+    test::TempDir folder;
+    ExportRig() { startUnlocked(); }
+};
+
+}  // namespace
+
+TEST(SessionExport, TheFileIsWhatTheCoreWritesWithMode0600EvenOverAnEarlierFileOfMode0644) {
+    ExportRig rig;
+    VaultSession& session = rig.session();
+    const std::optional<UUID> travel = session.saveCategory(std::nullopt, "Travel", "airplane", "green");
+    ASSERT_TRUE(travel);
+    ItemOverview mail = test::loginOverview("Mail");
+    mail.categoryID = *travel;
+    session.save(mail, test::loginDetails("pässwörd", "first line\nsecond"));
+    session.save(test::loginOverview("Bank"), test::loginDetails("1234"));
+
+    const fs::path file = rig.folder / "export.json";
+    test::writeBytes(file, Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(session.exportItems(file), (Counts{.written = 2, .unreadable = 0}));
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    std::vector<std::pair<ItemOverview, ItemDetails>> items;
+    for (const ItemOverview& overview : session.items())
+        items.emplace_back(overview, session.store()->details(overview.id()));
+    const Bytes expected =
+        VaultExport::json(session.activeWorkspace().name, items, {{*travel, "Travel"}}, exportedAt(file));
+    EXPECT_EQ(test::readBytes(file), expected);
+    EXPECT_EQ(fs::directory_iterator(rig.folder.path())->path(), file);  // no temporary file stays beside it
+}
+
+TEST(SessionExport, UnreadableItemsAreLeftOutAndCountedWithThoseTheReloadCouldNotRead) {
+    ExportRig rig;
+    VaultSession& session = rig.session();
+    std::vector<UUID> ids;
+    for (const char* title : {"a", "b", "c", "d", "e"})
+        ids.push_back(session.store()->save(test::loginOverview(title), test::loginDetails(title)).id());
+    // One item can no longer be opened at all: the reload lists it as corrupt.
+    const UUID broken = session.store()->save(test::loginOverview("f"), test::loginDetails("f")).id();
+    test::writeBytes(session.store()->itemsURL() / (broken.uuidString() + ".vitem"), Bytes{'x'});
+    session.reload();
+    ASSERT_EQ(session.items().size(), 5u);
+    ASSERT_EQ(session.corruptIDs().size(), 1u);
+    rig.spoilDetails(ids[2]);
+
+    const fs::path file = rig.folder / "export.json";
+    EXPECT_EQ(session.exportItems(file), (Counts{.written = 4, .unreadable = 2}));
+    const VaultExport::File written = VaultExport::File::fromJSON(JSONCoding::decode(test::readBytes(file)));
+    ASSERT_EQ(written.items.size(), 4u);
+    for (const VaultExport::Entry& entry : written.items) EXPECT_NE(entry.title, "c");
+}
+
+TEST(SessionExport, ALockedVaultOrAnUnwritablePlaceWritesNothing) {
+    ExportRig rig;
+    VaultSession& session = rig.session();
+    session.save(test::loginOverview("Mail"), test::loginDetails("pw"));
+    const fs::path kept = rig.folder / "kept.json";
+    test::writeBytes(kept, Bytes{'o', 'l', 'd'});
+
+    // A place that cannot take a file: the earlier file stays whole, nothing else appears.
+    EXPECT_EQ(test::ioErrorText([&] { session.exportItems(rig.folder / "missing folder" / "export.json"); }),
+              "Could not write export.json.");
+    fs::create_directory(rig.folder / "a folder.json");
+    EXPECT_EQ(test::ioErrorText([&] { session.exportItems(rig.folder / "a folder.json"); }),
+              "Could not write a folder.json.");
+
+    session.lock();
+    EXPECT_EQ(test::errorKindOf([&] { session.exportItems(kept); }), VaultError::Kind::locked);
+    EXPECT_EQ(test::readBytes(kept), (Bytes{'o', 'l', 'd'}));
+
+    SessionRig noVault;
+    noVault.start();
+    EXPECT_EQ(test::errorKindOf([&] { noVault.session().exportItems(rig.folder / "none.json"); }),
+              VaultError::Kind::locked);
+    EXPECT_EQ(std::distance(fs::directory_iterator(rig.folder.path()), fs::directory_iterator()), 2);
+}
+
+TEST(ItemExportTexts, TheSuggestedNameCarriesTheUTCDateAndTheCountsSayItems) {
+    const struct {
+        const char* workspace;
+        Timestamp now;
+        const char* name;
+    } names[] = {
+        {"Personal", 1741305600, "Drovane Personal 2025-03-07.json"},    // 2025-03-07T00:00:00Z
+        {"Personal", 1741305599.9, "Drovane Personal 2025-03-06.json"},  // a moment before UTC midnight
+        {"Work/Home", 1741391999, "Drovane Work-Home 2025-03-07.json"},  // still one file name
+        {"Ünïcode ✓", 1741305600, "Drovane Ünïcode ✓ 2025-03-07.json"},
+    };
+    for (const auto& n : names) EXPECT_EQ(ItemExport::suggestedFileName(n.workspace, n.now), n.name) << n.name;
+
+    EXPECT_EQ(ItemExport::warningMessage(0), "Export 0 items without encryption?");
+    EXPECT_EQ(ItemExport::warningDetail("Personal"),
+              "The file holds every password, key and note of \u201cPersonal\u201d in plain text. Anyone who opens "
+              "it can read them. Keep it somewhere safe and delete it once you have imported it.");
+    EXPECT_EQ(ItemExport::exportedTitle(1), "Exported 1 items");
+    EXPECT_EQ(ItemExport::unreadableDetail(1), "1 damaged items could not be read and are not in the file.");
+}

@@ -1,0 +1,138 @@
+// The real program under Xvfb and openbox, in the test's own XDG folders: the first start offers to create a vault,
+// creating one unlocks the window, a second launch hands over to the first and ends, the hot key shows and hides
+// quick access, Ctrl+Shift+L locks, and Ctrl+Q quits without leaving a process behind. Keys are sent with xdotool as a
+// person's would arrive; what the windows show is read from the program's own diagnostics ("drovane.shell"). A picture
+// of the unlocked window is kept.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <filesystem>
+#include <fstream>
+
+#include "AppIdentity.h"
+#include "AppTest.h"
+#include "Support/RunProgram.h"
+
+namespace drovane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString program = QStringLiteral(DROVANE_PROGRAM);
+
+// One copy of drovane, its diagnostics collected as they come.
+class Drovane {
+  public:
+    Drovane() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_LOGGING_RULES", "drovane.shell.info=true");
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process_, &QProcess::readyRead, [this] { log_ += process_.readAll(); });
+        process_.start(program, {});
+    }
+    ~Drovane() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    bool said(const char* line) const { return log_.contains(line); }
+    bool waitFor(const char* line, int milliseconds = 20000) {
+        return waitUntil([&] { return said(line); }, milliseconds);
+    }
+    QProcess& process() { return process_; }
+    const QString& log() const { return log_; }
+
+  private:
+    QProcess process_;
+    QString log_;
+};
+
+// The visible windows titled exactly "Drovane".
+QStringList mainWindows() {
+    const ProgramResult found = runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Drovane$"});
+    return QString::fromStdString(found.output).split('\n', Qt::SkipEmptyParts);
+}
+
+// Processes running the program with this test's data folder.
+int copiesRunning() {
+    const std::string ours = "XDG_DATA_HOME=" + qEnvironmentVariable("XDG_DATA_HOME").toStdString();
+    const fs::path binary = fs::canonical(program.toStdString());
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) != binary) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == ours) ++count;
+    }
+    return count;
+}
+
+TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
+    const std::string password = "a long enough master password";
+    Drovane first;
+    ASSERT_TRUE(first.waitFor("main window shown")) << first.log().toStdString();
+    EXPECT_TRUE(first.said("main window: lock screen, create"));
+    ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    const QString window = mainWindows().front();
+
+    // Typing the master password twice creates the vault and unlocks the window.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(first.waitFor("main window: workspace", 60000)) << first.log().toStdString();
+    EXPECT_TRUE(fs::exists(AppIdentity::defaultVaultURL() / "vault.vhdr"));
+    QCoreApplication::processEvents();
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong());
+    QDir().mkpath(renderingsFolder());
+    EXPECT_TRUE(picture.save(renderingsFolder() + "/drovane-program-unlocked.png"));
+
+    // Closed, the window comes back when drovane is started again; the second copy ends within 2 s.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+w"}));
+    ASSERT_TRUE(waitUntil([] { return mainWindows().isEmpty(); }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    Drovane second;
+    ASSERT_TRUE(second.process().waitForFinished(5000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.log().toStdString();
+    EXPECT_TRUE(first.waitFor("a second launch asked for the main window"));
+    EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+
+    // The global hot key shows the quick-access panel (a stand-in for now) and hides it again.
+    auto quickAccessShown = [] {
+        return !runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Quick Access$"}).output.empty();
+    };
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    EXPECT_TRUE(waitUntil(quickAccessShown, 10000));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    EXPECT_TRUE(waitUntil([&] { return !quickAccessShown(); }, 10000));
+
+    // Ctrl+Shift+L locks.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+l"}));
+    EXPECT_TRUE(first.waitFor("main window: lock screen, unlock")) << first.log().toStdString();
+
+    // Ctrl+Q quits, and no copy is left.
+    ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(first.process().waitForFinished(10000));
+    EXPECT_EQ(first.process().exitCode(), 0);
+    EXPECT_TRUE(first.said("quitting with the vault locked"));
+    EXPECT_EQ(copiesRunning(), 0);
+}
+
+}  // namespace
+}  // namespace drovane::test

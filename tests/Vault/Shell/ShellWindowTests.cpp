@@ -1,0 +1,208 @@
+// The main window, its commands and the tray menu over a real session (cheap key derivation, background work run by
+// hand), with the stand-in lock and create screen; pictures of each state in light and dark.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+
+#include "App/AppDelegate.h"
+#include "App/BasicUnlockForm.h"
+#include "App/MainWindow.h"
+#include "App/PlaceholderView.h"
+#include "App/TrayMenu.h"
+#include "AppTest.h"
+#include "Platform/FileManagerReveal.h"
+#include "Platform/SystemClipboard.h"
+#include "Platform/WindowClosingQuit.h"
+#include "Session/Clipboard.h"
+#include "SessionRig.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Inputs/PasswordInput.h"
+#include "Update/UpdateManager.h"
+
+namespace drovane::test {
+namespace {
+
+using Action = AppMenu::Action;
+
+class ShellWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session = &rig.start([this](VaultSession::Services& services) {
+            services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
+                auto coordinator = std::make_unique<SyncCoordinator>(
+                    session, SyncCoordinator::Services{
+                                 .scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
+                sync = coordinator.get();
+                return coordinator;
+            };
+        });
+        updates = std::make_unique<UpdateManager>(
+            rig.settings, rig.time, rig.background, quit, reveal,
+            UpdateManager::Configuration{{}, *AppVersion::parse("1.0"), rig.dataHome() / "cache", {}});
+    }
+
+    AppEnvironment environment() { return {rig.settings, *session, *sync, *updates, clipboard}; }
+
+    std::unique_ptr<MainWindow> makeWindow() {
+        auto window = std::make_unique<MainWindow>(environment(), AppParts::placeholders(),
+                                                   [this](Action action, QWidget*) { performed.push_back(action); });
+        window->resize(760, 520);
+        return window;
+    }
+
+    BasicUnlockForm* form(const MainWindow& window) { return qobject_cast<BasicUnlockForm*>(window.content()); }
+
+    // Renders a new main window in the session's present state, light and dark.
+    void renderWindow(const QString& name) {
+        for (bool dark : {false, true}) {
+            useAppearance(dark);
+            auto window = makeWindow();
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            window->show();
+            QApplication::processEvents();
+            const QImage picture = render(window.get(), name + (dark ? "-dark" : "-light"));
+            EXPECT_TRUE(showsSomething(picture));
+            expectEveryLabelShowsItsText(window.get());
+        }
+        useAppearance(false);
+    }
+
+    SessionRig rig;
+    VaultSession* session = nullptr;
+    SyncCoordinator* sync = nullptr;
+    WindowClosingQuit quit;
+    FileManagerReveal reveal;
+    std::unique_ptr<UpdateManager> updates;
+    SystemClipboard clipboardAccess;
+    Clipboard clipboard{clipboardAccess, rig.time};
+    std::vector<Action> performed;
+};
+
+TEST_F(ShellWindowTest, CreatingUnlockingAndLockingSwapTheWindowsContent) {
+    auto window = makeWindow();
+    window->show();
+    EXPECT_EQ(window->objectName(), "main");
+    EXPECT_EQ(window->windowTitle(), "Drovane");
+    ASSERT_TRUE(form(*window));
+    EXPECT_TRUE(form(*window)->isCreating());
+    QAction* lock = window->commands().action(Action::lock);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->shortcut(), QKeySequence("Ctrl+Shift+L"));
+    EXPECT_FALSE(lock->isEnabled());
+
+    // The create button waits for 8 characters typed twice alike.
+    struct Typed {
+        const char* password;
+        const char* confirmation;
+        bool enabled;
+    };
+    for (const Typed& typed : {Typed{"", "", false}, Typed{"seven77", "seven77", false},
+                               Typed{"eight888", "eight889", false}, Typed{"eight888", "eight888", true}}) {
+        SCOPED_TRACE(typed.password);
+        form(*window)->passwordField()->setText(typed.password);
+        form(*window)->confirmationField()->setText(typed.confirmation);
+        EXPECT_EQ(form(*window)->submitButton()->isEnabled(), typed.enabled);
+    }
+    renderWindow("shell-create");
+    form(*window)->submitButton()->click();
+    EXPECT_TRUE(session->busy());
+    EXPECT_FALSE(form(*window)->submitButton()->isEnabled());
+    EXPECT_TRUE(form(*window)->passwordField()->text().isEmpty());  // the password is not kept in the form
+    rig.background.runAll();
+    ASSERT_EQ(session->state(), VaultSession::State::unlocked);
+    EXPECT_FALSE(window->showsLockScreen());
+    EXPECT_TRUE(window->content()->findChild<PlaceholderView*>());
+    EXPECT_TRUE(lock->isEnabled());
+    renderWindow("shell-unlocked");
+
+    lock->trigger();
+    ASSERT_EQ(performed, std::vector<Action>{Action::lock});
+    session->lock();  // what the delegate does for the command
+    ASSERT_TRUE(window->showsLockScreen());
+    ASSERT_TRUE(form(*window));
+    EXPECT_FALSE(form(*window)->isCreating());
+    EXPECT_FALSE(lock->isEnabled());
+    renderWindow("shell-locked");
+
+    // A wrong password is told beneath the form; the right one unlocks.
+    QPointer<QWidget> lockScreen = window->content();
+    form(*window)->passwordField()->setText("not the password");
+    emit form(*window)->passwordField()->submitted();
+    rig.background.runAll();
+    EXPECT_EQ(session->state(), VaultSession::State::locked);
+    EXPECT_EQ(form(*window)->errorLabel()->text(), "Wrong password or corrupted data.");
+    form(*window)->passwordField()->setText("eight888");
+    emit form(*window)->passwordField()->submitted();
+    rig.background.runAll();
+    EXPECT_EQ(session->state(), VaultSession::State::unlocked);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(lockScreen.isNull());
+
+    // A lock from elsewhere (the tray, the auto-lock) while something is typed: the next lock screen is a fresh one.
+    session->lock();
+    form(*window)->passwordField()->setText("half typed");
+    rig.unlock("eight888");
+    session->lock();
+    EXPECT_TRUE(form(*window)->passwordField()->text().isEmpty());
+}
+
+TEST_F(ShellWindowTest, CommandsReachTheDelegateFromTheWindow) {
+    auto window = makeWindow();
+    for (QAction* action : window->commands().actions()) action->trigger();
+    // Lock is disabled without an unlocked vault, so only the other three arrive.
+    EXPECT_EQ(performed, (std::vector<Action>{Action::openSettings, Action::closeWindow, Action::quit}));
+}
+
+TEST_F(ShellWindowTest, TrayMenuShowsTheModelAndRunsItsEntries) {
+    AppMenu::Inputs inputs{VaultSession::State::noVault, false, {}, "Ctrl+Alt+Space"};
+    TrayMenu tray([&] { return inputs; }, [this](Action action, QWidget*) { performed.push_back(action); });
+    // The menu's rows as (text, enabled); a separator has no text.
+    using Row = std::pair<QString, bool>;
+    auto shown = [&] {
+        std::vector<Row> rows;
+        for (QAction* action : tray.menu()->actions())
+            rows.emplace_back(action->isSeparator() ? QString() : action->text(), action->isEnabled());
+        return rows;
+    };
+    auto expected = [&] {
+        std::vector<Row> rows;
+        for (const AppMenu::Entry& entry : AppMenu::trayMenu(inputs)) rows.emplace_back(entry.text, entry.enabled);
+        return rows;
+    };
+    EXPECT_EQ(shown(), expected());
+    EXPECT_FALSE(tray.showsUnlocked());
+
+    inputs = {VaultSession::State::unlocked, true, UpdateState::available({*AppVersion::parse("1.4.0")}),
+              "Ctrl+Alt+Space"};
+    emit tray.menu()->aboutToShow();  // the menu is rebuilt as it opens
+    EXPECT_EQ(shown(), expected());
+    EXPECT_TRUE(tray.showsUnlocked());
+    tray.menu()->actions()[1]->trigger();  // "Lock now"
+    tray.menu()->actions()[2]->trigger();  // "Update to 1.4.0…"
+    QApplication::processEvents();
+    EXPECT_EQ(performed, (std::vector<Action>{Action::lock, Action::downloadUpdate}));
+
+    // The two icons side by side at a panel's size and a larger one.
+    QImage picture(140, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 13, TrayMenu::stateIcon(false).pixmap(22, 22));
+    painter.drawPixmap(30, 13, TrayMenu::stateIcon(true).pixmap(22, 22));
+    painter.drawPixmap(60, 0, TrayMenu::stateIcon(false).pixmap(48, 48));
+    painter.drawPixmap(92, 0, TrayMenu::stateIcon(true).pixmap(48, 48));
+    painter.end();
+    QDir().mkpath(renderingsFolder());
+    picture.save(renderingsFolder() + "/shell-tray-icons.png");
+    EXPECT_NE(TrayMenu::stateIcon(false).pixmap(22, 22).toImage(), TrayMenu::stateIcon(true).pixmap(22, 22).toImage());
+}
+
+}  // namespace
+}  // namespace drovane::test

@@ -1,0 +1,76 @@
+// A sample of the interleavings of two and three computers syncing, through the real stores: a folder, a bare Git
+// repository over file://, Apache WebDAV with its lock database, and Ceph's RADOS Gateway. Each store is a test of
+// its own, so that the stores run side by side. A failing schedule prints its seed; run the test again with
+// DROVANE_SIM_SEED set to it to replay that schedule alone.
+
+#include <gtest/gtest.h>
+
+#include "Support/ApacheWebDAV.h"
+#include "Support/CephRGW.h"
+#include "Support/S3TestServers.h"
+#include "Support/SyncSimulation.h"
+#include "Support/TempDir.h"
+#include "Sync/FolderStore.h"
+#include "VaultCore/Stores/Git/GitSandbox.h"
+
+namespace drovane::test {
+namespace {
+
+struct RealStore {
+    const char* label;
+    std::function<RemoteOpener()> makeRemote;  // a fresh, empty remote
+    int computers;
+    uint64_t firstSeed;
+    int schedules;
+    int steps;
+};
+
+void PrintTo(const RealStore& store, std::ostream* out) { *out << store.label; }
+
+RemoteOpener folderRemote() {
+    auto root = std::make_shared<TempDir>();
+    return [root](int) { return std::make_shared<FolderStore>(root->path()); };
+}
+
+RemoteOpener gitRemote() {
+    auto sandbox = std::make_shared<GitSandbox>();
+    const std::string url = GitSandbox::fileURL(sandbox->makeBareRepository());
+    return [sandbox, url](int computer) -> std::shared_ptr<RemoteStore> {
+        return sandbox->store(url, "computer-" + std::to_string(computer));
+    };
+}
+
+RemoteOpener webDAVRemote() {
+    const std::string base = freshCollection();
+    WebDAVStore(base, davUser, davPassword).verify();
+    return [base](int) { return std::make_shared<WebDAVStore>(base, davUser, davPassword); };
+}
+
+RemoteOpener cephRemote() {
+    const std::string prefix = uniqueS3Prefix();
+    return [prefix](int) { return std::shared_ptr<RemoteStore>(CephRGW::shared().store(prefix)); };
+}
+
+class RealStoreScheduleTest : public testing::TestWithParam<RealStore> {};
+
+TEST_P(RealStoreScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
+    const RealStore& store = GetParam();
+    SyncSimulation({.computers = store.computers, .steps = store.steps, .makeRemote = store.makeRemote})
+        .expectSchedulesPass(store.firstSeed, store.schedules);
+}
+
+// Schedules through a store that runs git or speaks HTTP take seconds where the in-memory remote takes
+// milliseconds: fewer and shorter ones, each store and number of computers a test of its own.
+INSTANTIATE_TEST_SUITE_P(Sample, RealStoreScheduleTest,
+                         testing::Values(RealStore{"FolderTwoComputers", folderRemote, 2, 1000001, 20, 40},
+                                         RealStore{"FolderThreeComputers", folderRemote, 3, 1100001, 20, 40},
+                                         RealStore{"GitTwoComputers", gitRemote, 2, 2000001, 3, 24},
+                                         RealStore{"GitThreeComputers", gitRemote, 3, 2100001, 3, 24},
+                                         RealStore{"ApacheWebDAVTwoComputers", webDAVRemote, 2, 3000001, 5, 24},
+                                         RealStore{"ApacheWebDAVThreeComputers", webDAVRemote, 3, 3100001, 5, 24},
+                                         RealStore{"CephRGWTwoComputers", cephRemote, 2, 4000001, 5, 24},
+                                         RealStore{"CephRGWThreeComputers", cephRemote, 3, 4100001, 5, 24}),
+                         [](const testing::TestParamInfo<RealStore>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace drovane::test
