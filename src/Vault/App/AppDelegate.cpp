@@ -56,7 +56,8 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
 
     quickAccess_ = parts_.quickAccess(environment_);
 
-    bridge_ = BridgeServer::startForApplication(parts_.bridgeHandler(environment_));
+    bridge_ = BridgeServer::startForApplication(
+        parts_.bridgeHandler(environment_, [this](AppMenu::Action action) { perform(action, nullptr); }));
     qCInfo(shellLog) << (bridge_ ? "bridge listening" : "bridge unavailable");
 
     parts_.refreshBrowserFiles();

@@ -5,7 +5,7 @@
 #include "App/BasicUnlockForm.h"
 #include "App/PlaceholderView.h"
 #include "App/ShellLog.h"
-#include "Bridge/BridgePlaceholderHandler.h"
+#include "Bridge/BridgeHandler.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "Session/VaultSession.h"
 #include "UI/Update/UpdateIconButton.h"
@@ -79,9 +79,13 @@ AppParts AppParts::placeholders() {
                                    QStringLiteral("The settings pages are not part of this build yet."));
     };
     parts.quickAccess = [](const AppEnvironment&) { return std::make_unique<QuickAccessPlaceholder>(); };
-    parts.bridgeHandler = [](const AppEnvironment&) -> BridgeServer::Handler {
-        return
-            [](BridgeRequest request, BridgeServer::Reply reply) { reply(BridgePlaceholderHandler::answer(request)); };
+    parts.bridgeHandler = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)> perform) {
+        return BridgeHandler::make({.session = environment.session,
+                                    .settings = environment.settings,
+                                    .clipboard = environment.clipboard,
+                                    .showMainWindow = [perform] { perform(AppMenu::Action::openMainWindow); },
+                                    .showSettings = [perform] { perform(AppMenu::Action::openSettings); }})
+            ->serverHandler();
     };
     parts.refreshBrowserFiles = [] {
         qCInfo(shellLog) << "no browser manifests or extension files to refresh in this build";

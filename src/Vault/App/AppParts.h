@@ -8,7 +8,8 @@
 //   workspace      the main window's content while unlocked (sidebar, item list, item page)
 //   settings       the settings window's content
 //   quickAccess    the quick-access panel, made once at launch
-//   bridgeHandler  answers the browser extension's requests on the main thread
+//   bridgeHandler  answers the browser extension's requests on the main thread; given the delegate's way of
+//                  carrying out commands (showing the main window or the settings)
 //   refreshBrowserFiles
 //                  rewrites stale native-messaging manifests and refreshes the unpacked extension; never throws
 //
@@ -21,6 +22,7 @@
 #include "App/AppEnvironment.h"
 #include "App/QuickAccessService.h"
 #include "Bridge/BridgeServer.h"
+#include "Shell/AppMenu.h"
 
 namespace drovane {
 
@@ -29,7 +31,8 @@ struct AppParts {
     std::function<QWidget*(const AppEnvironment&)> workspace;
     std::function<QWidget*(const AppEnvironment&)> settings;
     std::function<std::unique_ptr<QuickAccessService>(const AppEnvironment&)> quickAccess;
-    std::function<BridgeServer::Handler(const AppEnvironment&)> bridgeHandler;
+    std::function<BridgeServer::Handler(const AppEnvironment&, std::function<void(AppMenu::Action)> perform)>
+        bridgeHandler;
     std::function<void()> refreshBrowserFiles;
 
     static AppParts placeholders();

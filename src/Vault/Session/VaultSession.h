@@ -184,16 +184,17 @@ class VaultSession : public QObject {
 
     // Writes the item through store() (which stamps updatedAt, raises its version and keeps changed secrets in its
     // history), reloads and asks the synchroniser for a sync in editSyncDelay. No store: nothing at all. A failed
-    // write or reload: lastError, and no sync is asked for.
-    void save(const ItemOverview& overview, const ItemDetails& details);
+    // write or reload: lastError, and no sync is asked for. True when the store wrote the item (also when the reload
+    // after it failed).
+    bool save(const ItemOverview& overview, const ItemDetails& details);
     // Replaces the item by a tombstone, reloads and asks for a sync in editSyncDelay; failures as for save().
     void deleteItem(const UUID& id);
     // Copies a field of the item's details to the clipboard as a concealed copy, cleared after "clipboardSeconds"
     // as the settings hold it now (0 or less: never). "totp" copies the current one-time code instead, or sets
     // lastError "This item has no one-time code.". Otherwise: no store: lastError "The vault is locked."; details
     // that cannot be read: lastError with the error's text; a missing or empty field copies nothing and says
-    // nothing. Nothing reaches the clipboard on any failure.
-    void copyField(const std::string& field, const UUID& id);
+    // nothing. Nothing reaches the clipboard on any failure. True when the value went to the clipboard.
+    bool copyField(const std::string& field, const UUID& id);
     // The item's current one-time code (all its digits, no blank), from its "totpSeed" (an otpauth link or a bare
     // Base32 key). nullopt without a store, for unreadable details, without a usable seed, and for a link whose
     // digits or period give no code. Never sets lastError.

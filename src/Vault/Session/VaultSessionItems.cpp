@@ -35,16 +35,19 @@ std::optional<std::string> fieldValue(const ItemDetails& details, const std::str
 
 }  // namespace
 
-void VaultSession::save(const ItemOverview& overview, const ItemDetails& details) {
-    if (!store_) return;
+bool VaultSession::save(const ItemOverview& overview, const ItemDetails& details) {
+    if (!store_) return false;
+    bool written = false;
     try {
         store_->save(overview, details);
+        written = true;
         reload();
     } catch (const std::exception& error) {
         setLastError(QString::fromUtf8(error.what()));
-        return;
+        return written;
     }
     if (sync_) sync_->requestSync("item saved", editSyncDelay);
+    return true;
 }
 
 void VaultSession::deleteItem(const UUID& id) {
@@ -77,27 +80,32 @@ std::optional<QString> VaultSession::oneTimeCode(const UUID& id) const {
     return QString::fromStdString(code);
 }
 
-void VaultSession::copyField(const std::string& field, const UUID& id) {
+bool VaultSession::copyField(const std::string& field, const UUID& id) {
+    const auto fail = [this](const QString& text) {
+        setLastError(text);
+        return false;
+    };
     QString text;
     if (field == "totp") {
         std::optional<QString> code = oneTimeCode(id);
-        if (!code) return setLastError(noOneTimeCodeText);
+        if (!code) return fail(noOneTimeCodeText);
         text = *code;
     } else {
-        if (!store_) return setLastError(lockedText());
+        if (!store_) return fail(lockedText());
         std::optional<std::string> value;
         try {
             value = fieldValue(store_->details(id), field);
         } catch (const std::exception& error) {
-            return setLastError(QString::fromUtf8(error.what()));
+            return fail(QString::fromUtf8(error.what()));
         }
-        if (!value || value->empty()) return;
+        if (!value || value->empty()) return false;
         text = QString::fromStdString(*value);
         wipe(*value);
     }
-    if (!services_.clipboard) return;
+    if (!services_.clipboard) return false;
     // Read now, not cached: a change in the settings counts from the next copy on.
     services_.clipboard->copyConcealed(text, double(services_.settings.clipboardSeconds()));
+    return true;
 }
 
 void VaultSession::typeField(const std::string& field, const UUID& id,

@@ -1,0 +1,90 @@
+// The status reply every answer of the bridge builds on: whether the vault is open, and a summary of the active
+// workspace, its stale items and its synchronisation.
+
+#include <algorithm>
+
+#include "Bridge/BridgeHandler.h"
+#include "Session/VaultSession.h"
+#include "Sync/SyncCoordinator.h"
+
+namespace drovane {
+
+bool BridgeHandler::unlocked() const { return services_.session.state() == VaultSession::State::unlocked; }
+
+BridgeResponse BridgeHandler::status(int64_t id) const {
+    BridgeResponse reply;
+    reply.id = id;
+    reply.ok = true;
+    reply.locked = !unlocked();
+    reply.version = "1";
+    reply.info = info();
+    return reply;
+}
+
+BridgeInfo BridgeHandler::info() const {
+    const VaultSession& session = services_.session;
+    BridgeInfo info;
+    info.sync = syncState();
+    const Workspace workspace = session.activeWorkspace();
+    info.workspace = workspace.name;
+    info.workspaceIcon = workspace.iconName.value_or("layers");
+    info.workspaceColor = workspace.colorName.value_or("blue");
+    if (!unlocked()) return info;
+
+    const Timestamp cutoff = services_.now() - staleAge;
+    std::vector<const ItemOverview*> stale;
+    for (const ItemOverview& item : session.items())
+        if (item.updatedAt < cutoff) stale.push_back(&item);
+    std::ranges::stable_sort(stale, {}, &ItemOverview::updatedAt);
+    info.items = int64_t(session.items().size());
+    info.rotate = int64_t(stale.size());
+    info.rotateTitles.emplace();
+    for (size_t i = 0; i < std::min<size_t>(3, stale.size()); ++i) info.rotateTitles->push_back(stale[i]->title);
+
+    const SyncCoordinator* sync = SyncCoordinator::of(session);
+    if (sync && !sync->config().isOff()) {
+        const SyncSelection selection = sync->selection();
+        info.localOnly =
+            std::ranges::count_if(session.items(), [&](const ItemOverview& item) { return !selection.includes(item); });
+    }
+    return info;
+}
+
+BridgeSync BridgeHandler::syncState() const {
+    BridgeSync state;
+    const SyncCoordinator* sync = SyncCoordinator::of(services_.session);
+    if (!sync || sync->config().isOff()) return state;
+    using Kind = SyncCoordinator::Status::Kind;
+    switch (sync->status().kind) {
+        case Kind::off:
+            return state;
+        case Kind::idle:
+            state.state = "idle";
+            break;
+        case Kind::syncing:
+            state.state = "syncing";
+            break;
+        case Kind::error:
+            state.state = "error";
+            state.error = sync->status().text.toStdString();
+            break;
+    }
+    state.backend = sync->config().displayName();
+    state.last = sync->lastSyncAt();
+    return state;
+}
+
+BridgeItem BridgeHandler::bridgeItem(const ItemOverview& overview) const {
+    std::optional<std::string> category;
+    if (auto found = services_.session.category(overview)) category = found->name.toStdString();
+    return BridgeItem(overview, std::move(category));
+}
+
+std::vector<BridgeItem> BridgeHandler::bridgeItems(const std::vector<ItemOverview>& overviews) const {
+    std::vector<BridgeItem> items;
+    items.reserve(overviews.size());
+    for (const ItemOverview& overview : overviews) items.push_back(bridgeItem(overview));
+    return items;
+}
+
+}  // namespace drovane
