@@ -7,10 +7,10 @@
 #include "Cases.h"
 #include "CountingStore.h"
 #include "JobAndFloor.h"
+#include "Store/VaultFiles.h"
 #include "Sync/FolderStore.h"
 #include "Sync/GitBlob.h"
 #include "Sync/SyncEngine.h"
-#include "Store/VaultFiles.h"
 
 namespace drovane::bench {
 
@@ -18,7 +18,16 @@ namespace {
 
 struct FolderSyncFixture {
     ScratchFolder scratch{"remote"};
+    ScratchFolder caches{"caches"};
     std::shared_ptr<CountingStore> remote;
+
+    // A store of its own for every sync, as the application makes one, keeping its hashes where the application's
+    // stores keep them between syncs.
+    std::shared_ptr<CountingStore> freshRemote() {
+        remote = std::make_shared<CountingStore>(
+            std::make_shared<FolderStore>(scratch.path(), caches.path() / "folder-hashes"));
+        return remote;
+    }
 };
 
 // A remote folder that already holds the vault: the first sync pushed everything, a second one settled.
@@ -27,10 +36,9 @@ FolderSyncFixture& folderSyncFixture(BenchVault& vault) {
     auto& fixture = fixtures[&vault];
     if (!fixture) {
         fixture.reset(new FolderSyncFixture);
-        fixture->remote = std::make_shared<CountingStore>(std::make_shared<FolderStore>(fixture->scratch.path()));
-        SyncEngine(vault.store(), fixture->remote).sync();
+        SyncEngine(vault.store(), fixture->freshRemote()).sync();
     }
-    SyncEngine(vault.store(), fixture->remote).sync();  // takes in whatever an earlier case changed
+    SyncEngine(vault.store(), fixture->freshRemote()).sync();  // takes in whatever an earlier case changed
     return *fixture;
 }
 
@@ -51,12 +59,12 @@ void syncUnchangedThroughFolder(benchmark::State& state) {
     CountingStore::Counts counts;
     JobAndFloor measure(state);
     for (auto _ : state) {
-        fixture.remote->resetCounts();
+        std::shared_ptr<CountingStore> remote = fixture.freshRemote();
         measure.job([&] {
-            SyncReport report = SyncEngine(vault.store(), fixture.remote).sync();
+            SyncReport report = SyncEngine(vault.store(), remote).sync();
             if (report.pushed || report.pulled) state.SkipWithError("the unchanged sync transferred items");
         });
-        counts = fixture.remote->counts();
+        counts = remote->counts();
         measure.floor([&] {
             if (readAndHashItems(vault) != vault.size()) state.SkipWithError("the floor missed items");
         });

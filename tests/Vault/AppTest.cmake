@@ -22,6 +22,17 @@ if(NOT TARGET DrovaneAppTestSupport)
   add_dependencies(DrovaneAppTestSupport drovane-text-field)
 endif()
 
+# drovane_app_rules_test(<target> LABELS <label>... SOURCES <file>...)
+# Tests of the pure rules of the application's screens (which rows a page shows, what a tile says): linked with
+# VaultApp but run without a display, under a QCoreApplication.
+function(drovane_app_rules_test target)
+  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Support/LogicTestMain.cpp)
+  target_link_libraries(${target} PRIVATE VaultApp DrovaneLogicTestSupport GTest::gtest)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  drovane_label_discovered_tests(${target} ${ARG_LABELS})
+endfunction()
+
 function(drovane_app_test target)
   cmake_parse_arguments(ARG "WINDOW_MANAGER" "" "LABELS;SOURCES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})

@@ -134,4 +134,13 @@ std::optional<DesktopEntry> DesktopEntries::find(const std::string& instance, co
     return std::nullopt;
 }
 
+std::optional<DesktopEntry> DesktopEntries::entry(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    refreshIfChanged();
+    for (const DesktopEntry& entry : entries_) {
+        if (entry.id == id) return entry;
+    }
+    return std::nullopt;
+}
+
 }  // namespace drovane

@@ -27,6 +27,9 @@ class DesktopEntries {
     // class or the instance, else the first whose file name (without ".desktop") equals one of them ignoring case;
     // none when no entry matches. Entries that are Hidden or not of Type Application never match.
     std::optional<DesktopEntry> find(const std::string& instance, const std::string& windowClass);
+    // The entry with this desktop-file id ("firefox-esr.desktop"); none when no folder has it (or it is Hidden or
+    // not an application).
+    std::optional<DesktopEntry> entry(const std::string& id);
 
   private:
     void refreshIfChanged();

@@ -93,7 +93,8 @@ std::shared_ptr<RemoteStore> RemoteConfig::makeStore(const std::optional<std::st
         case Kind::off:
             break;
         case Kind::folder:
-            return std::make_shared<FolderStore>(payload<Folder>()->path);
+            return std::make_shared<FolderStore>(payload<Folder>()->path,
+                                                 FolderStore::defaultHashCacheFile(payload<Folder>()->path));
         case Kind::github:
             return std::make_shared<GitHubStore>(*payload<GitHubRepo>(), *secret, SyncNetwork::session());
         case Kind::git:

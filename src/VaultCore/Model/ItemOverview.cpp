@@ -45,21 +45,26 @@ ItemOverview::ItemOverview(UUID id, ItemType type, std::string title, std::optio
       updatedAt(millisecondPrecision(updatedAt)),
       id_(id) {}
 
+std::string ItemOverview::websiteAddress(std::string_view entry) {
+    return entry.find("://") == std::string_view::npos ? "https://" + std::string(entry) : std::string(entry);
+}
+
+std::optional<std::string> ItemOverview::websiteHost(std::string_view entry) {
+    size_t separator = entry.find("://");
+    // libcurl skips a third slash and reads what follows as the host; the address's authority is empty.
+    if (separator != std::string_view::npos && entry.compare(separator + 3, 1, "/") == 0) return std::nullopt;
+    const std::string address = websiteAddress(entry);
+    // Most addresses are plain enough to read without libcurl, which costs more than the rest of indexing.
+    if (auto host = URL::plainWebHost(address)) return host;
+    auto url = URL::parse(address);
+    if (!url || url->host.empty()) return std::nullopt;
+    return CanonicalText::lowercased(url->host);
+}
+
 std::vector<std::string> ItemOverview::hosts() const {
     std::vector<std::string> result;
     for (const std::string& entry : urls) {
-        size_t separator = entry.find("://");
-        std::string address = separator == std::string::npos ? "https://" + entry : entry;
-        // libcurl skips a third slash and reads what follows as the host; the address's authority is empty.
-        if (separator != std::string::npos && entry.compare(separator + 3, 1, "/") == 0) continue;
-        // Most addresses are plain enough to read without libcurl, which costs more than the rest of indexing.
-        if (auto host = URL::plainWebHost(address)) {
-            result.push_back(std::move(*host));
-            continue;
-        }
-        auto url = URL::parse(address);
-        if (!url || url->host.empty()) continue;
-        result.push_back(CanonicalText::lowercased(url->host));
+        if (auto host = websiteHost(entry)) result.push_back(std::move(*host));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Model/ItemType.h"
@@ -36,6 +37,10 @@ class ItemOverview {
     // The lower-case hosts of `urls`, in their order, duplicates kept. An entry without "://" is read as an https
     // address; an entry that does not parse or has no host is skipped. IPv6 hosts come without brackets.
     std::vector<std::string> hosts() const;
+    // The address a website entry stands for: the entry itself when it holds "://", else "https://" and the entry.
+    static std::string websiteAddress(std::string_view entry);
+    // The lower-case host of a website entry's address; nullopt when the address does not parse or has no host.
+    static std::optional<std::string> websiteHost(std::string_view entry);
 
     bool operator==(const ItemOverview& other) const;
 

@@ -346,6 +346,7 @@ void VaultStore::lock() {
     if (vaultKey_) vaultKey_->wipe();
     keys_.reset();
     vaultKey_.reset();
+    knownItems_.clear();
     unlocked_ = false;
 }
 
@@ -615,6 +616,35 @@ Bytes VaultStore::manifestData() const { return VaultFiles::read(url_ / Manifest
 std::optional<Bytes> VaultStore::itemData(const UUID& id) {
     std::lock_guard guard(mutex_);
     return VaultFiles::readIfPresent(itemPath(id), itemFileName(id));
+}
+
+std::optional<VaultStore::ItemRead> VaultStore::readItem(const UUID& id) {
+    std::lock_guard guard(mutex_);
+    const fs::path file = itemPath(id);
+    std::optional<FileIdentity> before = FileIdentity::of(file);
+    auto data = VaultFiles::readIfPresent(file, itemFileName(id));
+    if (!data) return std::nullopt;
+    // The bytes belong to the identity seen before and after the read only when the two agree.
+    std::optional<FileIdentity> identity = FileIdentity::of(file);
+    if (!before || identity != before || !identity->settled()) identity.reset();
+    return ItemRead{std::move(*data), identity};
+}
+
+void VaultStore::rememberItem(const UUID& id, const FileIdentity& identity, KnownItemFile known) {
+    std::lock_guard guard(mutex_);
+    if (!unlocked_) return;
+    knownItems_.insert_or_assign(id, std::pair(identity, std::move(known)));
+}
+
+std::optional<VaultStore::KnownItemFile> VaultStore::knownItem(const UUID& id) {
+    std::lock_guard guard(mutex_);
+    auto known = knownItems_.find(id);
+    if (!unlocked_ || known == knownItems_.end()) return std::nullopt;
+    if (FileIdentity::of(itemPath(id)) != known->second.first) {
+        knownItems_.erase(known);
+        return std::nullopt;
+    }
+    return known->second.second;
 }
 
 std::vector<UUID> VaultStore::itemIDsOnDisk() {

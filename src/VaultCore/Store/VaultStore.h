@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "Model/ItemOverview.h"
 #include "Model/Manifest.h"
 #include "Model/VaultHeader.h"
+#include "Store/FileIdentity.h"
 #include "Sync/SyncState.h"
 #include "UUID.h"
 #include "VaultError.h"
@@ -108,6 +110,27 @@ class VaultStore {
     Bytes manifestData() const;
     std::optional<Bytes> itemData(const UUID& id);
     std::vector<UUID> itemIDsOnDisk();
+
+    // What a sync round learnt from an item file: the Git blob identifier of its bytes and what its overview box
+    // held. Remembered in memory while the vault is unlocked, only for a file whose identity had settled when it
+    // was read, so that a later round can pass over an unchanged file without reading or opening it again.
+    struct KnownItemFile {
+        std::string sha;
+        ItemFile::DecodedOverview decoded;
+    };
+    // The item's bytes (nullopt: no file), with the identity of the file they came from; the identity is nullopt
+    // when the file changed while it was read or changed too recently to be told apart from a later write.
+    struct ItemRead {
+        Bytes data;
+        std::optional<FileIdentity> identity;
+    };
+    std::optional<ItemRead> readItem(const UUID& id);
+    // Remembers `known`, learnt from bytes read under `identity`.
+    void rememberItem(const UUID& id, const FileIdentity& identity, KnownItemFile known);
+    // What is remembered of the item's file while the file still has the identity it was read under; nullopt when
+    // it changed, nothing is remembered, or the vault is locked.
+    std::optional<KnownItemFile> knownItem(const UUID& id);
+
     Manifest decodeRemoteManifest(ByteView data);
     Bytes encodeManifest(const Manifest& manifest);
     // Checks an item file from the remote: both boxes open with this vault's keys (the overview alone for a
@@ -158,6 +181,8 @@ class VaultStore {
     Manifest manifest_;
     std::optional<KeySlot> touchIDSlot_;
     std::unique_ptr<VaultKeys> keys_;
+    // Item files remembered for sync rounds, with the identity each was read under; forgotten by lock().
+    std::map<UUID, std::pair<FileIdentity, KnownItemFile>> knownItems_;
     std::unique_ptr<SecureBytes> vaultKey_;
     std::atomic<bool> unlocked_{false};
 };

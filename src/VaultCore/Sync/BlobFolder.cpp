@@ -27,8 +27,10 @@ std::optional<RemoteObject> object(const std::filesystem::path& file) {
     return RemoteObject{std::move(*data), std::move(etag)};
 }
 
-std::map<std::string, std::string> listing(const std::filesystem::path& folder, const std::string& prefix) {
+std::map<std::string, std::string> listing(const std::filesystem::path& folder, const std::string& prefix,
+                                           BlobHashCache* hashes) {
     std::map<std::string, std::string> listed;
+    std::map<std::string, std::pair<FileIdentity, std::string>> hashed;
     DIR* directory = ::opendir(folder.c_str());
     if (!directory) return listed;
     while (const dirent* entry = ::readdir(directory)) {
@@ -37,13 +39,27 @@ std::map<std::string, std::string> listing(const std::filesystem::path& folder, 
         struct stat st {};
         if (::fstatat(::dirfd(directory), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
+        const FileIdentity before = FileIdentity::of(st);
+        if (hashes) {
+            if (auto sha = hashes->find(prefix + name, before)) {
+                listed[prefix + name] = *sha;
+                hashed[prefix + name] = {before, std::move(*sha)};
+                continue;
+            }
+        }
         try {
-            if (auto data = SafeFile::readRegular(folder / name)) listed[prefix + name] = GitBlob::sha(*data);
+            auto data = SafeFile::readRegular(folder / name);
+            if (!data) continue;
+            std::string sha = GitBlob::sha(*data);
+            // The identifier belongs to the identity only when the file did not change while it was read.
+            if (FileIdentity::of(folder / name) == before) hashed[prefix + name] = {before, sha};
+            listed[prefix + name] = std::move(sha);
         } catch (const SyncError&) {
             // Oversized or swapped for something else meanwhile: not an object of ours.
         }
     }
     ::closedir(directory);
+    if (hashes) hashes->replace(prefix, hashed);
     return listed;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Sync/BlobHashCache.h"
 #include "Sync/RemoteStore.h"
 
 namespace drovane::BlobFolder {
@@ -26,7 +27,9 @@ std::optional<RemoteObject> object(const std::filesystem::path& file);
 
 // prefix + file name -> blob identifier, for the regular files directly in `folder` whose names do not start with
 // ".". Symbolic links, folders and anything SafeFile refuses (oversized, or swapped meanwhile) are left out; a folder
-// that is missing or cannot be opened lists as empty. Keeps no state.
-std::map<std::string, std::string> listing(const std::filesystem::path& folder, const std::string& prefix);
+// that is missing or cannot be opened lists as empty. With `hashes`, a file whose identity it remembers is not read
+// again, and it is told what was hashed.
+std::map<std::string, std::string> listing(const std::filesystem::path& folder, const std::string& prefix,
+                                           BlobHashCache* hashes = nullptr);
 
 }  // namespace drovane::BlobFolder

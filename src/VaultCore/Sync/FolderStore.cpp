@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "AppIdentity.h"
+#include "Crypto/Hash.h"
 #include "Store/AtomicFile.h"
 #include "Sync/BlobFolder.h"
 #include "Sync/GitBlob.h"
@@ -60,7 +62,14 @@ void FolderStore::refuseLinks(const std::string& path) const {
     }
 }
 
-FolderStore::FolderStore(std::filesystem::path root) : root_(std::move(root)) {}
+FolderStore::FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile)
+    : root_(std::move(root)), hashes_(std::move(hashCacheFile)) {}
+
+std::filesystem::path FolderStore::defaultHashCacheFile(const std::filesystem::path& root) {
+    Bytes digest = Hash::sha256(asBytes(std::filesystem::absolute(root).lexically_normal().native()));
+    digest.resize(8);
+    return AppIdentity::cachesDirectory() / "folder-hashes" / hexEncode(digest);
+}
 
 std::filesystem::path FolderStore::fileOf(const std::string& path) const { return BlobFolder::file(root_, path); }
 
@@ -106,7 +115,10 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 
 std::map<std::string, std::string> FolderStore::list(const std::string& prefix) {
     refuseLinks(prefix);
-    return BlobFolder::listing(fileOf(prefix), prefix);
+    std::lock_guard guard(hashesMutex_);
+    auto listed = BlobFolder::listing(fileOf(prefix), prefix, &hashes_);
+    hashes_.save();
+    return listed;
 }
 
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {

@@ -10,11 +10,14 @@
 // run under an advisory lock (flock) on the file ".drovane.lock" in the root, and a create-only write never replaces
 // a file that appeared meanwhile (it is placed with an exclusive rename). Writers on other machines are seen only as
 // the syncing service delivers their files; the atomic rename keeps readers from ever seeing a partial file.
-// Thread-safe; caches nothing.
+// Thread-safe. Listings hash only files whose identity changed since they were last hashed (BlobHashCache, kept in
+// memory and, when given, in a cache file outside the root); reads and compare-and-swap checks always hash the bytes.
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
+#include "Sync/BlobHashCache.h"
 #include "Sync/RemoteStore.h"
 
 namespace drovane {
@@ -23,8 +26,12 @@ class FolderStore : public RemoteStore {
   public:
     static constexpr const char* lockFileName = ".drovane.lock";
 
-    // Keeps the root; touches nothing on disk. The root need not exist: the first put creates it.
-    explicit FolderStore(std::filesystem::path root);
+    // Keeps the root; touches nothing on disk. The root need not exist: the first put creates it. `hashCacheFile`
+    // keeps the listing's hashes between stores of the same root.
+    explicit FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile = std::nullopt);
+
+    // <caches folder>/folder-hashes/<16 lower-case hex digits of SHA-256 of the root's absolute path>.
+    static std::filesystem::path defaultHashCacheFile(const std::filesystem::path& root);
 
     const std::filesystem::path& root() const { return root_; }
 
@@ -47,6 +54,8 @@ class FolderStore : public RemoteStore {
     void refuseLinks(const std::string& path) const;
 
     std::filesystem::path root_;
+    std::mutex hashesMutex_;
+    BlobHashCache hashes_;
     std::once_flag cleaned_;  // stale temporaries are removed at the first write
 };
 

@@ -291,32 +291,65 @@ class SyncEngine::Round {
         std::string path;
         std::optional<Bytes> localBytes;
         std::optional<ItemFile::DecodedOverview> local;
+        std::string localSha;  // of localBytes, when `local` is present
         uint64_t localVersion = 0;
         uint64_t remoteVersion = 0;
         std::optional<std::string> listedEtag;
     };
 
     void reconcile(const UUID& id) {
-        Item item{id, id.uuidString(), RemotePaths::item(id), store_.itemData(id), std::nullopt, 0, 0, std::nullopt};
-        if (item.localBytes) {
+        Item item{id, id.uuidString(), RemotePaths::item(id), std::nullopt, std::nullopt, {}, 0, 0, std::nullopt};
+        item.remoteVersion = remoteManifest_->version(id).value_or(0);
+        if (auto listed = listing_.find(item.path); listed != listing_.end()) item.listedEtag = listed->second;
+        if (decidedUnread(item)) return;
+
+        std::optional<VaultStore::ItemRead> read = store_.readItem(id);
+        if (read) {
+            item.localBytes = std::move(read->data);
             try {
                 item.local.emplace(store_.overview(*item.localBytes));
                 // A file stored under another item's name is no copy of this item.
-                if (item.local->header.id() != id)
+                if (item.local->header.id() != id) {
                     item.local.reset();
-                else
+                } else {
                     item.localVersion = item.local->header.version();
+                    item.localSha = GitBlob::sha(*item.localBytes);
+                    if (read->identity) store_.rememberItem(id, *read->identity, {item.localSha, *item.local});
+                }
             } catch (const std::exception& error) {
                 if (isLocked(error)) throw;  // a locked vault is no reason to treat its files as absent
             }
         }
-        item.remoteVersion = remoteManifest_->version(id).value_or(0);
-        if (auto listed = listing_.find(item.path); listed != listing_.end()) item.listedEtag = listed->second;
 
         if (!item.local) return noLocalCopy(item);
-        bool asksFilter = !(item.local->header.deleted() && item.remoteVersion != 0);
-        if (asksFilter && !filter_.includes(item.local->overview)) return staysLocal(item);
+        if (asksFilter(item) && !filter_.includes(item.local->overview)) return staysLocal(item);
         synchronise(item);
+    }
+
+    // A tombstone the remote manifest lists goes through whatever the filter says.
+    static bool asksFilter(const Item& item) { return !(item.local->header.deleted() && item.remoteVersion != 0); }
+
+    // Decides an item whose file has not changed since a round last read it from what that round learnt, without
+    // reading or opening the file, when the decision needs none of its bytes: the item stays on this computer, or
+    // the remote holds exactly its bytes at a version no newer. Every other item is read.
+    bool decidedUnread(Item& item) {
+        std::optional<VaultStore::KnownItemFile> known = store_.knownItem(item.id);
+        if (!known || known->decoded.header.id() != item.id) return false;
+        item.local.emplace(std::move(known->decoded));
+        item.localVersion = item.local->header.version();
+        item.localSha = std::move(known->sha);
+        if (asksFilter(item) && !filter_.includes(item.local->overview)) {
+            staysLocal(item);
+            return true;
+        }
+        if (state_.isSame(item.path, item.listedEtag, item.localSha) && item.remoteVersion <= item.localVersion) {
+            versions_[item.key] = item.localVersion;
+            return true;
+        }
+        item.local.reset();
+        item.localVersion = 0;
+        item.localSha.clear();
+        return false;
     }
 
     // Case A.
@@ -347,7 +380,7 @@ class SyncEngine::Round {
     // when it is the one this computer last wrote or read there; any other object is fetched first, and its own
     // version and bytes decide.
     void synchronise(const Item& item) {
-        std::string localSha = GitBlob::sha(*item.localBytes);
+        std::string localSha = item.localSha;
         if (state_.isSame(item.path, item.listedEtag, localSha)) {
             // The remote holds our bytes, yet its manifest claims a newer version than they carry.
             if (item.localVersion < item.remoteVersion) throw VaultError::corruptItemData();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,7 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
+#include "Store/FileIdentity.h"
 #include "Store/SafeFile.h"
 #include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
@@ -14,6 +17,7 @@
 #include "Support/TempDir.h"
 #include "Sync/BlobFolder.h"
 #include "Sync/FolderStore.h"
+#include "Sync/GitBlob.h"
 
 using namespace drovane;
 using namespace drovane::test;
@@ -256,4 +260,78 @@ TEST(FolderStore, RacingCompareAndSwapLosesNoUpdate) {
     });
     EXPECT_EQ(statuses, std::vector<int>(processes, 0));
     EXPECT_EQ(readText(root / "counter"), std::to_string(processes * increments));
+}
+
+// MARK: - Hashes remembered between listings
+
+namespace {
+
+// A cache file that claims `sha` for the file `name` (below `root`) with its identity changed by `change`.
+void writeHashCache(const fs::path& cache, const fs::path& root, const std::string& name, const std::string& sha,
+                    const std::function<void(FileIdentity&)>& change) {
+    FileIdentity identity = *FileIdentity::of(root / name);
+    change(identity);
+    writeFile(cache, "drovane-blob-hashes 1\n" + sha + " " + std::to_string(identity.device) + " " +
+                         std::to_string(identity.inode) + " " + std::to_string(identity.size) + " " +
+                         std::to_string(identity.modifiedNs) + " " + std::to_string(identity.changedNs) + " " + name +
+                         "\n");
+}
+
+const std::string rememberedSha(40, 'a');
+
+}  // namespace
+
+TEST(FolderStoreHashes, AFileIsHashedAgainUnlessEveryPartOfItsIdentityIsTheRememberedOne) {
+    struct Case {
+        const char* changed;
+        std::function<void(FileIdentity&)> change;
+        bool remembered;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](FileIdentity&) {}, true},
+        {"device", [](FileIdentity& id) { ++id.device; }, false},
+        {"inode", [](FileIdentity& id) { ++id.inode; }, false},
+        {"size", [](FileIdentity& id) { ++id.size; }, false},
+        {"modification time", [](FileIdentity& id) { ++id.modifiedNs; }, false},
+        {"change time", [](FileIdentity& id) { ++id.changedNs; }, false},
+    };
+    TempDir dir;
+    writeFile(dir / "root" / "items" / "A.vitem", "item bytes");
+    const std::string realSha = GitBlob::sha(asBytes("item bytes"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changed);
+        writeHashCache(dir / "hashes", dir / "root", "items/A.vitem", rememberedSha, c.change);
+        FolderStore store(dir / "root", dir / "hashes");
+        EXPECT_EQ(store.list("items/").at("items/A.vitem"), c.remembered ? rememberedSha : realSha);
+        // Reads and compare-and-swap checks never take a remembered hash.
+        EXPECT_EQ(store.get("items/A.vitem")->etag, realSha);
+    }
+}
+
+TEST(FolderStoreHashes, AFileRewrittenInPlaceWithItsTimeSetBackIsHashedAgain) {
+    TempDir dir;
+    const fs::path file = dir / "root" / "items" / "A.vitem";
+    writeFile(file, "version 1");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    writeHashCache(dir / "hashes", dir / "root", "items/A.vitem", GitBlob::sha(asBytes("version 1")),
+                   [](FileIdentity&) {});
+    { std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).write("VERSION 2", 9); }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(FolderStore(dir / "root", dir / "hashes").list("items/").at("items/A.vitem"),
+              GitBlob::sha(asBytes("VERSION 2")));
+}
+
+TEST(FolderStoreHashes, AnUnreadableCacheFileCountsAsEmptyAndAFreshFileIsNotRemembered) {
+    TempDir dir;
+    writeFile(dir / "root" / "items" / "A.vitem", "item bytes");
+    for (const std::string& damaged : {std::string("drovane-blob-hashes 1\nnot a line\n"), std::string("\x01\x02"),
+                                       std::string("drovane-blob-hashes 9\n")}) {
+        writeFile(dir / "hashes", damaged);
+        FolderStore store(dir / "root", dir / "hashes");
+        EXPECT_EQ(store.list("items/").at("items/A.vitem"), GitBlob::sha(asBytes("item bytes")));
+    }
+    // The file changed just now: a rewrite within the file system's clock tick could keep its whole identity.
+    EXPECT_EQ(readText(dir / "hashes").find("items/A.vitem"), std::string::npos);
 }

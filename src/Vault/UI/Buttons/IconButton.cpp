@@ -22,10 +22,15 @@ void IconButton::setHelp(const QString& help) {
     setAccessibleName(help);
 }
 
+void IconButton::setTint(std::optional<QColor> tint) {
+    tint_ = std::move(tint);
+    update();
+}
+
 int IconButton::glyphSize() const { return Theme::roundedPoints(diameter() * 0.5); }
 
 void IconButton::paintContent(QPainter& painter, const QRectF& rect, const QColor& color) {
-    IconFont::draw(painter, icon_, rect, glyphSize(), color);
+    IconFont::draw(painter, icon_, rect, glyphSize(), tint_.value_or(color));
 }
 
 }  // namespace drovane

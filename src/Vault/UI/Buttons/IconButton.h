@@ -5,6 +5,8 @@
 #include "UI/Buttons/CircleButtonStyle.h"
 #include "UI/Icons/Codicon.h"
 
+#include <optional>
+
 namespace drovane {
 
 class IconButton : public CircleButtonStyle {
@@ -17,12 +19,16 @@ public:
     QString help() const { return toolTip(); }
     void setHelp(const QString& help);
     int glyphSize() const;
+    // A colour of its own for the glyph in place of the kind's (absent: the kind's).
+    void setTint(std::optional<QColor> tint);
+    const std::optional<QColor>& tint() const { return tint_; }
 
 protected:
     void paintContent(QPainter& painter, const QRectF& rect, const QColor& color) override;
 
 private:
     Codicon icon_;
+    std::optional<QColor> tint_;
 };
 
 }  // namespace drovane

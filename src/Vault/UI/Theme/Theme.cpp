@@ -86,6 +86,7 @@ QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 
 QColor accentColor() { return QApplication::palette().color(QPalette::Highlight); }
 QColor red() { return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }
 QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(255, 149, 0); }
+QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(52, 199, 89); }
 QColor white() { return Qt::white; }
 
 QString label(const QString& key) { return FieldLabel::of(key); }

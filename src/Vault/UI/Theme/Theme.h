@@ -46,6 +46,7 @@ QColor separator();
 QColor accentColor();  // the desktop's highlight colour
 QColor red();
 QColor orange();  // warnings
+QColor green();   // confirmations
 QColor white();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);

@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "Model/ManifestFile.h"
+#include "Store/FileIdentity.h"
 #include "Support/BatchingMemoryStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
@@ -371,6 +377,38 @@ TEST_F(SyncEngineTest, ObjectsNoManifestNamesAreLeftAlone) {
     sync(memory);
     for (const auto& call : memory->calls()) EXPECT_NE(call.path, stray);
     EXPECT_TRUE(store()->object(stray));
+}
+
+// A round passes over an item file it has read before only while the file keeps the identity it had then: bytes
+// damaged in place, with the size and modification time unchanged, are still found and replaced by the remote copy,
+// and the items rounds pass over stay in step both ways.
+TEST_F(SyncEngineTest, AnItemFileChangedInPlaceIsReadAgainThoughItsSizeAndTimeAreAsBefore) {
+    std::this_thread::sleep_for(FileIdentity::settleTime + std::chrono::milliseconds(200));
+    EXPECT_EQ(a.sync(), (SyncReport{0, 0, 0, remoteManifest().generation}));  // the files have settled: remembered
+    const std::filesystem::path file = a.folder / "items" / (alpha.uuidString() + ".vitem");
+    const Bytes original = a.itemFiles().at(alpha.uuidString());
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    {
+        std::fstream damaged(file, std::ios::in | std::ios::out | std::ios::binary);
+        const size_t inOverviewBox = 60;  // past the 41-byte header and the box's length
+        damaged.seekp(static_cast<std::streamoff>(inOverviewBox));
+        damaged.put(static_cast<char>(original[inOverviewBox] ^ 0x01));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    EXPECT_EQ(a.sync().pulled, 1);
+    EXPECT_EQ(a.itemFiles().at(alpha.uuidString()), original);
+
+    SyncComputer b = join();
+    b.setPassword(beta, "beta-2");
+    b.sync();
+    a.setPassword(alpha, "alpha-2");
+    SyncReport report = a.sync();
+    EXPECT_EQ(report.pulled, 1);
+    EXPECT_EQ(report.pushed, 1);
+    EXPECT_EQ(a.passwords(), (std::map<std::string, std::string>{{"alpha", "alpha-2"}, {"beta", "beta-2"}}));
 }
 
 // An item on both sides with identical bytes is never merged, even when nothing remembers that they are the same.

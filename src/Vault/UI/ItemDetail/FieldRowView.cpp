@@ -1,0 +1,115 @@
+#include "UI/ItemDetail/FieldRowView.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "UI/Buttons/IconButton.h"
+#include "UI/ItemDetail/CopiedMark.h"
+#include "UI/ItemDetail/RevealedKeys.h"
+#include "UI/Theme/HoverHighlight.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Tips/InfoTip.h"
+
+namespace drovane {
+
+namespace {
+
+constexpr double buttonDiameter = 28;
+
+QFont monospacedBody() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(Theme::body().pixelSize());
+    return font;
+}
+
+}  // namespace
+
+FieldRowView::FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed, CopiedMark& copied,
+                           std::function<void(const QString&)> copy, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), revealed_(revealed), copied_(copied) {
+    const bool multiline = ItemDetailRules::isMultiline(row_.key);
+    setMinimumHeight(60);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 8, 12);
+    layout->setSpacing(12);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* labelLine = new QHBoxLayout;
+    labelLine->setSpacing(4);
+    label_ = new QLabel(row_.label, this);
+    label_->setFont(Theme::caption());
+    labelLine->addWidget(label_);
+    if (row_.key == QLatin1String("totpSeed"))
+        labelLine->addWidget(new InfoTip(ItemDetailRules::authenticatorKeyTip, this));
+    labelLine->addStretch();
+    column->addLayout(labelLine);
+    value_ = new QLabel(this);
+    value_->setWordWrap(true);
+    value_->setTextFormat(Qt::PlainText);
+    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(value_);
+    layout->addLayout(column, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    if (row_.secret) {
+        reveal_ = new IconButton(Codicon::eye, QStringLiteral("Show"), PillKind::ghost, buttonDiameter, this);
+        connect(reveal_, &IconButton::clicked, this, [this] { revealed_.toggle(row_.key); });
+        buttons->addWidget(reveal_);
+    }
+    copy_ = new IconButton(Codicon::copy, ItemDetailRules::copyHelp(row_.label), PillKind::ghost, buttonDiameter, this);
+    connect(copy_, &IconButton::clicked, this, [this, copy = std::move(copy)] {
+        copy(row_.value);
+        copied_.mark(row_.label);
+    });
+    buttons->addWidget(copy_);
+    layout->addLayout(buttons);
+    layout->setAlignment(buttons, multiline ? Qt::AlignTop : Qt::AlignVCenter);
+    layout->setAlignment(column, multiline ? Qt::AlignTop : Qt::AlignVCenter);
+
+    HoverHighlight::install(this, 0);
+    connect(&revealed_, &RevealedKeys::changed, this, &FieldRowView::applyLook);
+    connect(&copied_, &CopiedMark::changed, this, &FieldRowView::applyLook);
+    applyLook();
+}
+
+bool FieldRowView::isShown() const { return !row_.secret || revealed_.contains(row_.key); }
+
+void FieldRowView::applyLook() {
+    const bool shown = isShown();
+    value_->setText(shown ? row_.value : ItemDetailRules::mask);
+    QFont font = shown && row_.secret ? monospacedBody() : Theme::body();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, shown ? 0 : 1);
+    value_->setFont(font);
+    QPalette valuePalette = value_->palette();
+    valuePalette.setColor(QPalette::WindowText, shown ? Theme::primary() : Theme::secondary());
+    value_->setPalette(valuePalette);
+    // Two lines at most, except for notes and private keys.
+    value_->setMaximumHeight(ItemDetailRules::isMultiline(row_.key) ? QWIDGETSIZE_MAX
+                                                                    : 2 * QFontMetrics(font).lineSpacing());
+    QPalette labelPalette = label_->palette();
+    labelPalette.setColor(QPalette::WindowText, Theme::secondary());
+    label_->setPalette(labelPalette);
+
+    if (reveal_) {
+        const bool revealed = revealed_.contains(row_.key);
+        reveal_->setIcon(revealed ? Codicon::eyeClosed : Codicon::eye);
+        reveal_->setHelp(revealed ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    }
+    const bool copied = copied_.shows(row_.label);
+    copy_->setIcon(copied ? Codicon::check : Codicon::copy);
+    copy_->setHelp(copied ? QStringLiteral("Copied") : ItemDetailRules::copyHelp(row_.label));
+    copy_->setTint(copied ? std::optional<QColor>(Theme::green()) : std::optional<QColor>(Theme::secondary()));
+}
+
+void FieldRowView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyLook();
+}
+
+}  // namespace drovane

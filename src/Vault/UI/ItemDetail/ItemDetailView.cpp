@@ -1,0 +1,389 @@
+#include "UI/ItemDetail/ItemDetailView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "Bytes.h"
+#include "Crypto/PasswordGenerator.h"
+#include "Session/VaultSession.h"
+#include "Store/VaultStore.h"
+#include "UI/Buttons/IconButton.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Categories/CategoryStyle.h"
+#include "UI/Icons/Icon.h"
+#include "UI/ItemDetail/CopiedMark.h"
+#include "UI/ItemDetail/FieldRowView.h"
+#include "UI/ItemDetail/FieldRows.h"
+#include "UI/ItemDetail/HistoryCard.h"
+#include "UI/ItemDetail/ItemDates.h"
+#include "UI/ItemDetail/OneTimeCodeRow.h"
+#include "UI/ItemDetail/RevealedKeys.h"
+#include "UI/ItemDetail/Rotation.h"
+#include "UI/ItemDetail/UsedInSection.h"
+#include "UI/Theme/Card.h"
+#include "UI/Theme/Divider.h"
+#include "UI/Theme/IconTile.h"
+#include "UI/Theme/Theme.h"
+#include "VaultError.h"
+
+namespace drovane {
+
+namespace {
+
+constexpr int maximumColumnWidth = 720;
+constexpr int pageInset = 24;
+constexpr int tileSize = 40;
+constexpr int headerSpacing = 12;
+constexpr int minimumGap = 8;
+
+// The rule between two rows of the fields card, inset on its leading edge.
+QWidget* insetDivider(int inset, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(inset, 0, 0, 0);
+    layout->addWidget(new Divider(holder));
+    return holder;
+}
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services, std::function<void()> onEdit,
+                               QWidget* parent)
+    : QWidget(parent),
+      overview_(std::move(overview)),
+      services_(std::move(services)),
+      onEdit_(std::move(onEdit)),
+      revealed_(new RevealedKeys(this)),
+      copied_(new CopiedMark(services_.scheduler, this)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* columnWidget = new QWidget(page);
+    columnWidget->setMaximumWidth(maximumColumnWidth);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(pageInset, pageInset, pageInset, pageInset);
+    column->setSpacing(16);
+    centring->addStretch();
+    centring->addWidget(columnWidget, 1);
+    centring->addStretch();
+    scroll->setWidget(page);
+
+    buildHeader(column);
+    sections_ = new QWidget(columnWidget);
+    sectionsLayout_ = new QVBoxLayout(sections_);
+    sectionsLayout_->setContentsMargins(0, 0, 0, 0);
+    sectionsLayout_->setSpacing(16);
+    column->addWidget(sections_);
+    auto* metaLine = new QHBoxLayout;
+    metaLine->setSpacing(12);
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(columnWidget);
+        label->setFont(Theme::caption());
+        label->setTextFormat(Qt::PlainText);
+        metaLine->addWidget(label);
+        meta_.push_back(label);
+    }
+    metaLine->addStretch();
+    column->addLayout(metaLine);
+    column->addStretch();
+
+    connect(&services_.session, &VaultSession::itemsChanged, this, [this] {
+        for (const ItemOverview& item : services_.session.items()) {
+            if (item.id() == overview_.id()) return setOverview(item);
+        }
+    });
+    connect(&services_.session, &VaultSession::categoriesChanged, this, &ItemDetailView::applyHeader);
+    applyHeader();
+    applyMeta();
+    scheduleLoad();
+}
+
+ItemDetailView::~ItemDetailView() = default;
+
+void ItemDetailView::buildHeader(QVBoxLayout* column) {
+    header_ = new QWidget(this);
+    auto* layout = new QHBoxLayout(header_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(headerSpacing);
+    tile_ = new IconTile(overview_.type, tileSize, header_);
+    layout->addWidget(tile_);
+
+    titleColumn_ = new QWidget(header_);
+    auto* titles = new QVBoxLayout(titleColumn_);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(2);
+    title_ = new QLabel(titleColumn_);
+    title_->setFont(Theme::title());
+    title_->setTextFormat(Qt::PlainText);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addWidget(title_);
+    auto* typeLine = new QHBoxLayout;
+    typeLine->setSpacing(4);
+    typeName_ = new QLabel(titleColumn_);
+    typeName_->setFont(Theme::caption());
+    typeLine->addWidget(typeName_);
+    categoryPart_ = new QWidget(titleColumn_);
+    auto* category = new QHBoxLayout(categoryPart_);
+    category->setContentsMargins(0, 0, 0, 0);
+    category->setSpacing(4);
+    auto* dot = new QLabel(QStringLiteral("\u00B7"), categoryPart_);
+    dot->setFont(Theme::caption());
+    dot->setObjectName(QStringLiteral("dot"));
+    category->addWidget(dot);
+    categoryIcon_ = new Icon(Codicon::folder, 10, categoryPart_);
+    category->addWidget(categoryIcon_);
+    categoryName_ = new QLabel(categoryPart_);
+    categoryName_->setFont(Theme::caption());
+    categoryName_->setTextFormat(Qt::PlainText);
+    category->addWidget(categoryName_);
+    typeLine->addWidget(categoryPart_);
+    typeLine->addStretch();
+    titles->addLayout(typeLine);
+    layout->addWidget(titleColumn_, 1);
+
+    actionForms_ = new QStackedWidget(header_);
+    auto* labelled = new QWidget(actionForms_);
+    auto* labelledRow = new QHBoxLayout(labelled);
+    labelledRow->setContentsMargins(0, 0, 0, 0);
+    labelledRow->setSpacing(8);
+    rotatePill_ = new PillButton(QStringLiteral("Rotate"), Codicon::refresh, PillKind::secondary, false, labelled);
+    rotatePill_->setToolTip(ItemDetailRules::rotateHelp(overview_.type));
+    editPill_ = new PillButton(QStringLiteral("Edit"), Codicon::edit, PillKind::secondary, false, labelled);
+    editPill_->setToolTip(QStringLiteral("Edit this item"));
+    labelledRow->addWidget(rotatePill_);
+    labelledRow->addWidget(editPill_);
+    auto* icons = new QWidget(actionForms_);
+    auto* iconRow = new QHBoxLayout(icons);
+    iconRow->setContentsMargins(0, 0, 0, 0);
+    iconRow->setSpacing(8);
+    rotateIcon_ = new IconButton(Codicon::refresh, QStringLiteral("Rotate"), PillKind::secondary, 30, icons);
+    editIcon_ = new IconButton(Codicon::edit, QStringLiteral("Edit"), PillKind::secondary, 30, icons);
+    iconRow->addWidget(rotateIcon_);
+    iconRow->addWidget(editIcon_);
+    actionForms_->addWidget(labelled);
+    actionForms_->addWidget(icons);
+    actionForms_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(actionForms_);
+    delete_ = new IconButton(Codicon::trash, QStringLiteral("Delete"), PillKind::danger, 30, header_);
+    layout->addWidget(delete_);
+
+    for (QAbstractButton* rotate :
+         {static_cast<QAbstractButton*>(rotatePill_), static_cast<QAbstractButton*>(rotateIcon_)})
+        connect(rotate, &QAbstractButton::clicked, this, &ItemDetailView::rotate);
+    for (QAbstractButton* edit : {static_cast<QAbstractButton*>(editPill_), static_cast<QAbstractButton*>(editIcon_)})
+        connect(edit, &QAbstractButton::clicked, this, [this] {
+            if (onEdit_) onEdit_();
+        });
+    connect(delete_, &IconButton::clicked, this, &ItemDetailView::confirmDelete);
+    header_->installEventFilter(this);
+    column->addWidget(header_);
+}
+
+void ItemDetailView::applyHeader() {
+    title_->setText(overview_.title.empty() ? QString() : QString::fromStdString(overview_.title));
+    typeName_->setText(QString::fromStdString(overview_.type.displayName()));
+    setTextColor(typeName_, Theme::accent(overview_.type));
+    std::optional<CategoryInfo> category = services_.session.category(overview_);
+    categoryPart_->setVisible(category.has_value());
+    if (category) {
+        setTextColor(categoryPart_->findChild<QLabel*>(QStringLiteral("dot")), Theme::tertiary());
+        categoryIcon_->setIcon(CategoryStyle::icon(category->iconName));
+        categoryIcon_->setColor(CategoryStyle::color(category->colorName));
+        categoryName_->setText(category->name);
+        setTextColor(categoryName_, Theme::secondary());
+    }
+    const bool rotatable = canRotate();
+    rotatePill_->setEnabled(rotatable);
+    rotateIcon_->setEnabled(rotatable);
+    applyActionForm();
+}
+
+void ItemDetailView::applyMeta() {
+    meta_[0]->setText(QStringLiteral("Created ") + ItemDates::dayText(overview_.createdAt));
+    meta_[1]->setText(QStringLiteral("Updated ") + ItemDates::relativeText(overview_.updatedAt, services_.clock()));
+    QStringList tags;
+    for (const std::string& tag : overview_.tags) tags << QStringLiteral("#") + QString::fromStdString(tag);
+    meta_[2]->setText(tags.join(QLatin1Char(' ')));
+    meta_[2]->setVisible(!tags.isEmpty());
+    for (QLabel* label : meta_) setTextColor(label, Theme::tertiary());
+}
+
+bool ItemDetailView::showsLabelledActions() const { return actionForms_->currentIndex() == 0; }
+
+void ItemDetailView::applyActionForm() {
+    // The title keeps its natural width first; the labelled pills are used when they fit in what is left.
+    const QFontMetrics titleMetrics(title_->font());
+    const int titleWidth =
+        std::max(titleMetrics.horizontalAdvance(title_->text()), titleColumn_->layout()->itemAt(1)->sizeHint().width());
+    const int labelledWidth = actionForms_->widget(0)->sizeHint().width();
+    const int fixed =
+        tileSize + headerSpacing + titleWidth + std::max(minimumGap, headerSpacing) + headerSpacing + delete_->width();
+    const bool labelled = header_->width() - fixed >= labelledWidth;
+    actionForms_->setCurrentIndex(labelled ? 0 : 1);
+    actionForms_->setFixedSize(actionForms_->currentWidget()->sizeHint());
+}
+
+bool ItemDetailView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header_ && event->type() == QEvent::Resize) applyActionForm();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ItemDetailView::setOverview(const ItemOverview& overview) {
+    if (overview.id() != overview_.id() || overview == overview_) return;
+    const bool updated = overview.updatedAt != overview_.updatedAt;
+    overview_ = overview;
+    applyHeader();
+    applyMeta();
+    if (updated)
+        scheduleLoad();
+    else
+        rebuildSections();
+}
+
+void ItemDetailView::scheduleLoad() {
+    // Replacing the handle drops a load that has not run yet.
+    pendingLoad_ = services_.scheduler.callAfter(0, [this] { load(); });
+}
+
+void ItemDetailView::load() {
+    try {
+        const std::shared_ptr<VaultStore>& store = services_.session.store();
+        if (!store) throw VaultError::locked();
+        details_ = store->details(overview_.id());
+        loadError_.reset();
+    } catch (const std::exception& error) {
+        details_.reset();
+        loadError_ = QString::fromUtf8(error.what());
+    }
+    applyHeader();
+    rebuildSections();
+}
+
+void ItemDetailView::rebuildSections() {
+    while (QLayoutItem* item = sectionsLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    fieldsCard_ = nullptr;
+    usedIn_ = nullptr;
+    history_ = nullptr;
+    errorLabel_ = nullptr;
+    const auto copyText = [this](const QString& text) { copy(text); };
+
+    if (!details_) {
+        if (!loadError_) return;
+        auto* content = new QWidget;
+        auto* line = new QHBoxLayout(content);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto* icon = new Icon(Codicon::warning, 14, content);
+        icon->setColor(Theme::red());
+        line->addWidget(icon);
+        errorLabel_ = new QLabel(*loadError_, content);
+        errorLabel_->setTextFormat(Qt::PlainText);
+        errorLabel_->setWordWrap(true);
+        setTextColor(errorLabel_, Theme::red());
+        line->addWidget(errorLabel_, 1);
+        sectionsLayout_->addWidget(new Card(16, std::nullopt, false, content, sections_));
+        return;
+    }
+
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    const std::vector<ItemDetailRules::FieldRow> fieldRows = ItemDetailRules::fieldRows(overview_, *details_);
+    for (size_t i = 0; i < fieldRows.size(); ++i) {
+        const ItemDetailRules::FieldRow& row = fieldRows[i];
+        if (row.kind == ItemDetailRules::FieldRow::Kind::code)
+            rowsLayout->addWidget(
+                new OneTimeCodeRow(*row.totp, services_.scheduler, services_.clock, *copied_, copyText, rows));
+        else
+            rowsLayout->addWidget(new FieldRowView(row, *revealed_, *copied_, copyText, rows));
+        if (i + 1 < fieldRows.size()) rowsLayout->addWidget(insetDivider(16, rows));
+    }
+    fieldsCard_ = new Card(0, std::nullopt, false, rows, sections_);
+    sectionsLayout_->addWidget(fieldsCard_);
+
+    if (!overview_.urls.empty() || !overview_.bundleIDs.empty()) {
+        usedIn_ = new UsedInSection(overview_, services_.applications, services_.openAddress, sections_);
+        sectionsLayout_->addWidget(usedIn_);
+    }
+    if (!details_->history.empty()) {
+        history_ = new HistoryCard(details_->history, copyText);
+        sectionsLayout_->addWidget(new Card(8, std::nullopt, false, history_, sections_));
+    }
+}
+
+bool ItemDetailView::canRotate() const {
+    return details_.has_value() && ItemDetailRules::rotatableField(overview_.type).has_value();
+}
+
+void ItemDetailView::rotate() {
+    if (!details_) return;
+    std::string secret = PasswordGenerator::generate(ItemDetailRules::rotatedLength, true, true);
+    std::optional<ItemDetails> rotated = ItemDetailRules::rotated(overview_.type, *details_, secret);
+    wipe(secret);
+    if (!rotated) return;
+    // The page's own details stay: the saved item's new updatedAt loads them again.
+    services_.session.save(overview_, *rotated);
+}
+
+void ItemDetailView::confirmDelete() {
+    if (confirmation_) return;
+    confirmation_ = new QMessageBox(this);
+    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
+    confirmation_->setWindowModality(Qt::WindowModal);
+    confirmation_->setIcon(QMessageBox::Warning);
+    confirmation_->setText(QStringLiteral("Delete \u201C") + QString::fromStdString(overview_.title) +
+                           QStringLiteral("\u201D?"));
+    confirmation_->setInformativeText(QStringLiteral("The item becomes a tombstone; its secrets are removed."));
+    QPushButton* remove = confirmation_->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    confirmation_->addButton(QMessageBox::Cancel);
+    confirmation_->setDefaultButton(QMessageBox::Cancel);
+    connect(remove, &QPushButton::clicked, this, [this] { services_.session.deleteItem(overview_.id()); });
+    connect(confirmation_, &QDialog::finished, this, [this] { confirmation_ = nullptr; });
+    confirmation_->open();
+}
+
+std::vector<FieldRowView*> ItemDetailView::fieldRowViews() const {
+    if (!fieldsCard_) return {};
+    const QList<FieldRowView*> rows = fieldsCard_->findChildren<FieldRowView*>();
+    return {rows.begin(), rows.end()};
+}
+
+OneTimeCodeRow* ItemDetailView::codeRow() const {
+    return fieldsCard_ ? fieldsCard_->findChild<OneTimeCodeRow*>() : nullptr;
+}
+
+QStringList ItemDetailView::metaTexts() const {
+    QStringList texts;
+    for (QLabel* label : meta_) {
+        if (!label->text().isEmpty()) texts << label->text();
+    }
+    return texts;
+}
+
+void ItemDetailView::copy(const QString& text) { services_.copyConcealed(text); }
+
+}  // namespace drovane

@@ -1,0 +1,70 @@
+#include "UI/ItemDetail/OneTimeCodeRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "UI/Buttons/IconButton.h"
+#include "UI/ItemDetail/CodeDisplay.h"
+#include "UI/ItemDetail/CopiedMark.h"
+#include "UI/ItemDetail/CountdownRing.h"
+#include "UI/ItemDetail/FieldRows.h"
+#include "UI/Theme/HoverHighlight.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+OneTimeCodeRow::OneTimeCodeRow(TOTP totp, Scheduler& scheduler, std::function<Timestamp()> clock, CopiedMark& copied,
+                               std::function<void(const QString&)> copy, QWidget* parent)
+    : QWidget(parent), totp_(std::move(totp)), clock_(std::move(clock)), copied_(copied) {
+    setMinimumHeight(60);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 8, 12);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* caption = new QLabel(ItemDetailRules::oneTimeCodeLabel, this);
+    caption->setFont(Theme::caption());
+    QPalette captionPalette = caption->palette();
+    captionPalette.setColor(QPalette::WindowText, Theme::secondary());
+    caption->setPalette(captionPalette);
+    column->addWidget(caption);
+    auto* codeLine = new QHBoxLayout;
+    codeLine->setSpacing(8);
+    codeLabel_ = new QLabel(this);
+    QFont codeFont = Theme::weighted(Theme::body(), QFont::Light);
+    codeFont.setPixelSize(22);
+    codeLabel_->setFont(codeFont);
+    codeLine->addWidget(codeLabel_);
+    ring_ = new CountdownRing(this);
+    codeLine->addWidget(ring_);
+    codeLine->addStretch();
+    column->addLayout(codeLine);
+    layout->addLayout(column, 1);
+
+    copy_ = new IconButton(Codicon::copy, QStringLiteral("Copy one-time code"), PillKind::ghost, 28, this);
+    connect(copy_, &IconButton::clicked, this, [this, copy = std::move(copy)] {
+        copy(code_);
+        copied_.mark(ItemDetailRules::oneTimeCodeLabel);
+    });
+    layout->addWidget(copy_);
+
+    HoverHighlight::install(this, 0);
+    connect(&copied_, &CopiedMark::changed, this, &OneTimeCodeRow::applyCopied);
+    tick();
+    applyCopied();
+    ticks_ = scheduler.callEvery(1, [this] { tick(); });
+}
+
+void OneTimeCodeRow::tick() {
+    const Timestamp now = clock_();
+    code_ = QString::fromStdString(totp_.code(now));
+    codeLabel_->setText(ItemDetailRules::groupedCode(code_));
+    ring_->setRemaining(totp_.secondsRemaining(now), totp_.period());
+}
+
+void OneTimeCodeRow::applyCopied() {
+    copy_->setIcon(copied_.shows(ItemDetailRules::oneTimeCodeLabel) ? Codicon::check : Codicon::copy);
+}
+
+}  // namespace drovane

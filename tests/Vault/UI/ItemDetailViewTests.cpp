@@ -1,0 +1,401 @@
+// The item page over a real vault: its rows, copies through the concealed clipboard, the live code, Rotate and its
+// history, Delete, the where-used tiles, and renderings of the page for several kinds of item.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <fstream>
+
+#include "AppTest.h"
+#include "Crypto/TOTP.h"
+#include "Platform/DesktopEntries.h"
+#include "SessionRig.h"
+#include "Store/VaultStore.h"
+#include "Support/TempDir.h"
+#include "UI/Buttons/IconButton.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/ItemDetail/CodeDisplay.h"
+#include "UI/ItemDetail/CountdownRing.h"
+#include "UI/ItemDetail/FieldRowView.h"
+#include "UI/ItemDetail/HistoryCard.h"
+#include "UI/ItemDetail/ItemDetailView.h"
+#include "UI/ItemDetail/OneTimeCodeRow.h"
+#include "UI/ItemDetail/UsedInSection.h"
+#include "UI/ItemDetail/UsedTile.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Tips/InfoTip.h"
+
+using namespace drovane;
+
+namespace {
+
+// RFC 6238's SHA-1 key in Base32.
+const std::string rfcSeed = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+// The start of a 30-second step: 2026-12-12 12:00 UTC.
+constexpr Timestamp stepStart = 1797076800;
+
+class ItemPage : public testing::Test {
+  protected:
+    ItemPage() {
+        std::filesystem::create_directories(applicationsFolder());
+        std::ofstream(applicationsFolder() / "org.example.Editor.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Example Editor\n";
+    }
+
+    std::filesystem::path applicationsFolder() const { return desktop_.path() / "applications"; }
+
+    // Saves an item through the session and returns it as the session lists it.
+    ItemOverview add(ItemType type, const std::string& title, std::optional<std::string> username, ItemFields fields,
+                     std::vector<std::string> urls = {}, std::vector<std::string> bundleIDs = {},
+                     std::vector<std::string> tags = {}) {
+        ItemOverview overview(UUID::random(), type, title, std::move(username), std::move(urls), std::move(bundleIDs),
+                              std::move(tags), std::nullopt, false, stepStart - 86400, stepStart - 86400);
+        session.save(overview, ItemDetails(std::move(fields), {}));
+        return listed(overview.id());
+    }
+
+    ItemOverview listed(const UUID& id) {
+        auto found = std::ranges::find(session.items(), id, &ItemOverview::id);
+        if (found == session.items().end()) throw std::runtime_error("the item is not listed");
+        return *found;
+    }
+
+    // A page for the item, loaded.
+    std::unique_ptr<ItemDetailView> page(const ItemOverview& overview) {
+        auto view = std::make_unique<ItemDetailView>(overview, services(), [this] { ++edits; });
+        view->resize(640, 720);
+        rig.time.runDue();
+        return view;
+    }
+
+    ItemPageServices services() {
+        return {.session = session,
+                .clipboard = clipboard,
+                .settings = rig.settings,
+                .scheduler = rig.time,
+                .applications = applications,
+                .clock = [this] { return wallStart + rig.time.now(ClockKind::continuous) - clockOrigin; },
+                .openAddress = [this](const QString& address) { opened.push_back(address); }};
+    }
+
+    test::SessionRig rig;
+    VaultSession& session = rig.startUnlocked();
+    Clipboard clipboard{rig.fakeClipboard, rig.time};
+    test::TempDir desktop_;
+    DesktopEntries applications{{applicationsFolder().string()}};
+    Timestamp wallStart = stepStart + 23;  // 7 seconds left in the step
+    double clockOrigin = rig.time.now(ClockKind::continuous);
+    std::vector<QString> opened;
+    int edits = 0;
+};
+
+std::vector<QString> labels(const ItemDetailView& view) {
+    std::vector<QString> result;
+    for (FieldRowView* row : view.fieldRowViews()) result.push_back(row->row().label);
+    return result;
+}
+
+FieldRowView* rowFor(const ItemDetailView& view, const QString& key) {
+    for (FieldRowView* row : view.fieldRowViews())
+        if (row->row().key == key) return row;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ItemPage, ShowsHeaderAndDatesUntilTheDetailsAreLoaded) {
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "pw"}}, {}, {}, {"home", "work"});
+    ItemDetailView view(login, services(), {});
+    EXPECT_FALSE(view.details());
+    EXPECT_FALSE(view.loadError());
+    EXPECT_TRUE(view.fieldRowViews().empty());
+    const QStringList meta = view.metaTexts();
+    ASSERT_EQ(meta.size(), 3);
+    EXPECT_TRUE(meta[0].startsWith("Created "));
+    EXPECT_TRUE(meta[1].startsWith("Updated "));
+    EXPECT_EQ(meta[2], "#home #work");
+    rig.time.runDue();
+    EXPECT_TRUE(view.details());
+}
+
+TEST_F(ItemPage, LoginShowsItsRowsInOrderMaskedUntilRevealed) {
+    const std::string longSecret(300, 'x');
+    const ItemOverview login = add(ItemType::login, "Mail", "ada",
+                                   {{"notes", "line one\nline two\nline three"},
+                                    {"totpSeed", rfcSeed},
+                                    {"password", longSecret},
+                                    {"color", "red"}});
+    auto view = page(login);
+    EXPECT_EQ(labels(*view), (std::vector<QString>{"Username", "Password", "Authenticator key", "Notes"}));
+    // The code row sits between the password and the authenticator key.
+    QWidget* code = view->codeRow();
+    ASSERT_TRUE(code);
+    auto* layout = code->parentWidget()->layout();
+    EXPECT_LT(layout->indexOf(rowFor(*view, "password")), layout->indexOf(code));
+    EXPECT_LT(layout->indexOf(code), layout->indexOf(rowFor(*view, "totpSeed")));
+
+    FieldRowView* password = rowFor(*view, "password");
+    EXPECT_EQ(password->valueLabel()->text(), QString(12, QChar(0x2022)));
+    EXPECT_EQ(rowFor(*view, "username")->valueLabel()->text(), "ada");
+    EXPECT_FALSE(rowFor(*view, "username")->revealButton());
+    EXPECT_EQ(password->revealButton()->help(), "Show");
+    QTest::mouseClick(password->revealButton(), Qt::LeftButton);
+    EXPECT_EQ(password->valueLabel()->text(), QString::fromStdString(longSecret));
+    EXPECT_TRUE(password->valueLabel()->font().fixedPitch() || QFontInfo(password->valueLabel()->font()).fixedPitch());
+    EXPECT_EQ(password->revealButton()->help(), "Hide");
+    // Only the authenticator key's label carries the tip; notes wrap without limit, other values stop at 2 lines.
+    for (FieldRowView* row : view->fieldRowViews())
+        EXPECT_EQ(row->findChildren<InfoTip*>().size(), row->row().key == "totpSeed" ? 1 : 0);
+    EXPECT_EQ(rowFor(*view, "notes")->valueLabel()->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_LT(password->valueLabel()->maximumHeight(), 3 * QFontMetrics(password->valueLabel()->font()).lineSpacing());
+}
+
+TEST_F(ItemPage, CopyPutsTheFullValueOnTheClipboardConcealedWithTheMarkForOneAndAHalfSeconds) {
+    rig.settings.setClipboardSeconds(5);
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "hunter2"}});
+    auto view = page(login);
+    FieldRowView* password = rowFor(*view, "password");
+    FieldRowView* username = rowFor(*view, "username");
+    QTest::mouseClick(password->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.fakeClipboard.text, "hunter2");  // copied while masked
+    EXPECT_TRUE(rig.fakeClipboard.concealed);
+    EXPECT_EQ(password->copyButton()->icon(), Codicon::check);
+    EXPECT_EQ(password->copyButton()->help(), "Copied");
+    EXPECT_EQ(password->copyButton()->tint(), Theme::green());
+
+    rig.time.advance(1);
+    QTest::mouseClick(username->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.fakeClipboard.text, "ada");
+    EXPECT_EQ(password->copyButton()->icon(), Codicon::copy);
+    EXPECT_EQ(password->copyButton()->help(), "Copy password");
+    EXPECT_EQ(username->copyButton()->icon(), Codicon::check);
+    rig.time.advance(0.6);  // the password's wait ends and leaves the user name's mark
+    EXPECT_EQ(username->copyButton()->icon(), Codicon::check);
+    rig.time.advance(0.9);
+    EXPECT_EQ(username->copyButton()->icon(), Codicon::copy);
+    // "clipboardSeconds" as the settings hold it at the copy: 5 s after the user name's copy the clipboard is empty.
+    rig.time.advance(3.4);
+    EXPECT_EQ(rig.fakeClipboard.text, "ada");
+    rig.time.advance(0.2);
+    EXPECT_EQ(rig.fakeClipboard.text, "");
+}
+
+TEST_F(ItemPage, CodeRowShowsTheCoresCodeAndTurnsItsRingAtFiveSeconds) {
+    const ItemOverview login = add(ItemType::login, "Mail", std::nullopt, {{"totpSeed", rfcSeed}});
+    const TOTP totp = *TOTP::parse(rfcSeed);
+    auto view = page(login);
+    OneTimeCodeRow* code = view->codeRow();
+    ASSERT_TRUE(code);
+    struct Step {
+        double advance;
+        int64_t remaining;
+        bool warning;
+    };
+    const Step steps[] = {{0, 7, false}, {1, 6, false}, {1, 5, true}, {4, 1, true}, {1, 30, false}};
+    double elapsed = 0;
+    for (const Step& step : steps) {
+        rig.time.advance(step.advance);
+        elapsed += step.advance;
+        SCOPED_TRACE(elapsed);
+        const std::string expected = totp.code(wallStart + elapsed);
+        EXPECT_EQ(code->code().toStdString(), expected);
+        EXPECT_EQ(code->codeLabel()->text(), ItemDetailRules::groupedCode(QString::fromStdString(expected)));
+        EXPECT_EQ(code->codeLabel()->text().size(), 7);
+        EXPECT_EQ(code->ring()->remaining(), step.remaining);
+        EXPECT_DOUBLE_EQ(code->ring()->fraction(), step.remaining / 30.0);
+        EXPECT_EQ(code->ring()->arcColor(), step.warning ? Theme::orange() : ItemDetailRules::ringBlue());
+    }
+    EXPECT_NE(totp.code(wallStart), totp.code(wallStart + elapsed));  // the last step crossed into a new period
+
+    QTest::mouseClick(code->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.fakeClipboard.text.toStdString(), totp.code(wallStart + elapsed));  // without the blank
+    EXPECT_TRUE(rig.fakeClipboard.concealed);
+    EXPECT_EQ(code->copyButton()->icon(), Codicon::check);
+}
+
+TEST_F(ItemPage, RotateSavesANewPasswordAndTheHistoryHoldsTheOldOne) {
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "old-password"}});
+    auto view = page(login);
+    EXPECT_FALSE(view->historyCard());
+    QTest::mouseClick(rowFor(*view, "password")->revealButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->rotatePill()->isEnabled());
+    EXPECT_EQ(view->rotatePill()->toolTip(), "Generate a new password; the old one is kept in history");
+    rig.sync().calls.clear();
+    QTest::mouseClick(view->rotatePill(), Qt::LeftButton);
+    rig.time.runDue();
+
+    const std::string rotated = view->details()->fields.at("password");
+    EXPECT_EQ(rotated.size(), 24u);
+    EXPECT_NE(rotated, "old-password");
+    EXPECT_EQ(session.store()->details(login.id()).fields.at("password"), rotated);
+    EXPECT_EQ(rig.sync().calls, std::vector<std::string>{"request item saved 2"});
+    // Still revealed after the reload of the same item.
+    EXPECT_EQ(rowFor(*view, "password")->valueLabel()->text(), QString::fromStdString(rotated));
+    ASSERT_TRUE(view->historyCard());
+    ASSERT_EQ(view->historyCard()->copyButtons().size(), 1u);
+    for (QLabel* label : view->historyCard()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("old-password"));
+    QTest::mouseClick(view->historyCard()->copyButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(rig.fakeClipboard.text, "old-password");
+    EXPECT_TRUE(rig.fakeClipboard.concealed);
+}
+
+TEST_F(ItemPage, RotateIsOfferedOnlyWhereAGeneratedPasswordCanReplaceTheSecret) {
+    const ItemOverview ssh =
+        add(ItemType::sshKey, "Server", std::nullopt,
+            {{"privateKey", "-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n"}, {"publicKey", "ssh-ed25519 AAAA"}});
+    const ItemOverview note = add(ItemType::secureNote, "Note", std::nullopt, {{"notes", "text"}});
+    const ItemOverview empty = add(ItemType::login, "Empty", std::nullopt, {});
+    for (const ItemOverview& item : {ssh, note}) {
+        auto view = page(item);
+        SCOPED_TRACE(item.title);
+        EXPECT_FALSE(view->rotatePill()->isEnabled());
+        EXPECT_FALSE(view->rotateIcon()->isEnabled());
+        const ItemDetails before = session.store()->details(item.id());
+        view->rotate();
+        rig.time.runDue();
+        EXPECT_EQ(session.store()->details(item.id()), before);
+    }
+    // A login without a password rotates to a new one.
+    auto view = page(empty);
+    ASSERT_TRUE(view->canRotate());
+    view->rotate();
+    rig.time.runDue();
+    EXPECT_EQ(session.store()->details(empty.id()).fields.at("password").size(), 24u);
+}
+
+TEST_F(ItemPage, WebsiteTilesOpenOnlyWebAddressesAndApplicationsShowTheirNames) {
+    const ItemOverview login =
+        add(ItemType::login, "Mail", "ada", {{"password", "pw"}},
+            {"login.example.com/path", "ftp://files.example.org/pub"}, {"org.example.Editor.desktop", "unknown.app"});
+    auto view = page(login);
+    ASSERT_TRUE(view->usedInSection());
+    const std::vector<UsedTile*> tiles = view->usedInSection()->tiles();
+    ASSERT_EQ(tiles.size(), 4u);
+    std::vector<QString> titles;
+    for (UsedTile* tile : tiles) titles.push_back(tile->title());
+    EXPECT_EQ(titles, (std::vector<QString>{"example.com", "example.org", "Example Editor", "unknown.app"}));
+    EXPECT_EQ(tiles[0]->toolTip(), "login.example.com/path");
+    for (UsedTile* tile : tiles) QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<QString>{"https://login.example.com/path"});
+    for (UsedTile* tile : tiles) {
+        test::sendEnter(tile);
+        EXPECT_EQ(tile->isHot(), tile == tiles[0]) << tile->title().toStdString();
+        test::sendLeave(tile);
+    }
+
+    const ItemOverview plain = add(ItemType::secureNote, "Note", std::nullopt, {{"notes", "n"}});
+    EXPECT_FALSE(page(plain)->usedInSection());
+}
+
+TEST_F(ItemPage, WithoutAnOpenVaultShowsTheLockedErrorAndNoFields) {
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "pw"}});
+    session.lock();
+    auto view = page(login);
+    EXPECT_FALSE(view->details());
+    ASSERT_TRUE(view->errorLabel());
+    EXPECT_EQ(view->errorLabel()->text(), "The vault is locked.");
+    EXPECT_TRUE(view->fieldRowViews().empty());
+    EXPECT_FALSE(view->rotatePill()->isEnabled());
+    EXPECT_EQ(view->metaTexts().size(), 2);
+}
+
+TEST_F(ItemPage, UnreadableDetailsShowTheCoresMessage) {
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "pw"}});
+    rig.spoilDetails(login.id());
+    auto view = page(login);
+    ASSERT_TRUE(view->errorLabel());
+    EXPECT_FALSE(view->errorLabel()->text().isEmpty());
+    EXPECT_TRUE(view->fieldRowViews().empty());
+}
+
+TEST_F(ItemPage, DeleteAsksFirstAndThenLeavesATombstone) {
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "pw"}});
+    auto view = page(login);
+    view->show();
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    QMessageBox* confirmation = view->deleteConfirmation();
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->text(), "Delete \u201CMail\u201D?");
+    EXPECT_EQ(confirmation->informativeText(), "The item becomes a tombstone; its secrets are removed.");
+    confirmation->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(session.items().size(), 1u);
+
+    rig.sync().calls.clear();
+    view->confirmDelete();
+    confirmation = view->deleteConfirmation();
+    ASSERT_TRUE(confirmation);
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : confirmation->buttons())
+        if (confirmation->buttonRole(button) == QMessageBox::DestructiveRole) remove = button;
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->text(), "Delete");
+    remove->click();
+    EXPECT_TRUE(session.items().empty());
+    EXPECT_EQ(rig.sync().calls, std::vector<std::string>{"request item deleted 2"});
+}
+
+TEST_F(ItemPage, NarrowPaneTurnsTheLabelledActionsIntoIcons) {
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "pw"}});
+    auto view = page(login);
+    view->show();
+    EXPECT_TRUE(view->showsLabelledActions());
+    view->resize(300, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->showsLabelledActions());
+    QTest::mouseClick(view->editIcon(), Qt::LeftButton);
+    EXPECT_EQ(edits, 1);
+}
+
+TEST_F(ItemPage, Renderings) {
+    wallStart = now();  // "Updated" reads as it would right after saving
+    const ItemOverview login = add(ItemType::login, "Example Mail", "ada@example.com",
+                                   {{"password", "correct-horse-battery"},
+                                    {"totpSeed", rfcSeed},
+                                    {"notes", "Recovery codes are in the safe.\nSecond line of notes."}},
+                                   {"mail.example.com", "https://accounts.example.co.uk/login"},
+                                   {"org.example.Editor.desktop"}, {"home", "work"});
+    const ItemOverview note = add(ItemType::secureNote, "Wi-Fi at the cabin", std::nullopt,
+                                  {{"notes", "Network: cabin-5G\nPassword is on the router.\nGuest network: off."}});
+    const ItemOverview ssh = add(ItemType::sshKey, "Build server", "deploy",
+                                 {{"privateKey",
+                                   "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                                   "-----END OPENSSH PRIVATE KEY-----"},
+                                  {"publicKey", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIG deploy@build"},
+                                  {"host", "build.example.net"}});
+    ItemOverview history =
+        add(ItemType::apiKey, "Payments API", std::nullopt,
+            {{"apiKey", "sk_live_first"}, {"secret", "whsec_first"}, {"endpoint", "https://api.example.com"}},
+            {"https://dashboard.example.com", "ftp://files.example.org"}, {"unknown.app"});
+    session.save(
+        history,
+        ItemDetails({{"apiKey", "sk_live_second"}, {"secret", "whsec_second"}, {"endpoint", "https://api.example.com"}},
+                    {}));
+    history = listed(history.id());
+
+    const std::pair<const char*, ItemOverview> pages[] = {{"item-page-login", login},
+                                                          {"item-page-note", note},
+                                                          {"item-page-ssh-key", ssh},
+                                                          {"item-page-history", history}};
+    for (const auto& [name, overview] : pages) {
+        SCOPED_TRACE(name);
+        test::renderBothAppearances(
+            name,
+            [&, overview = overview] {
+                auto* view = new ItemDetailView(overview, services(), {});
+                view->setFixedSize(640, 760);
+                rig.time.runDue();
+                return view;
+            },
+            [](QWidget* content, const QImage& picture, const QRect&, bool) {
+                EXPECT_TRUE(test::showsSomething(picture));
+                auto* view = static_cast<ItemDetailView*>(content);
+                EXPECT_TRUE(view->details());
+            });
+    }
+}
