@@ -1,0 +1,49 @@
+#pragma once
+// The authenticator key field's rules without its widgets: what an image's QR payloads do to the key and the
+// status line, and what the live preview below the field shows for the text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Crypto/TOTP.h"
+
+namespace drovane {
+
+struct AuthenticatorKeyImport {
+    struct Status {
+        std::string text;
+        bool good = false;
+        bool operator==(const Status&) const = default;
+    };
+
+    static const Status noImage;    // Paste QR image found neither an image file nor image data
+    static const Status noCode;     // the image held no QR code (or was no image)
+    static const Status imported;   // a payload was taken as the key
+    static const Status migration;  // only a migration export (which holds no single key)
+    static const Status notAKey;    // QR codes, none of them a key
+
+    struct Outcome {
+        Status status;
+        std::optional<std::string> key;    // the payload to put in the field, exactly as decoded
+        std::optional<TOTP::Label> label;  // what the imported link names (none for a bare key)
+    };
+    // The first payload that reads as a key wins; otherwise the status says why nothing was taken.
+    static Outcome ingest(const std::vector<std::string>& payloads);
+
+    struct Preview {
+        enum class Kind { nothing, code, invalid };
+        bool statusLine = false;  // show the last status above the rest
+        Kind kind = Kind::nothing;
+        std::optional<TOTP> key;  // for `code`
+    };
+    // A good status moves into the code line once there is text; a key whose digits or period cannot give a code
+    // counts as invalid.
+    static Preview preview(std::string_view text, const std::optional<Status>& status);
+
+    // A six-digit code as "123 456"; any other code unchanged.
+    static std::string groupedCode(const std::string& code);
+};
+
+}  // namespace drovane

@@ -1,0 +1,265 @@
+#include "UI/ItemEditor/AuthenticatorKeyField.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Auth/QRCode.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Icons/Icon.h"
+#include "UI/Inputs/FlagBinding.h"
+#include "UI/Inputs/PasswordInput.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Tips/InfoTip.h"
+
+namespace drovane {
+
+namespace {
+
+using Import = AuthenticatorKeyImport;
+
+// The Linux way to copy part of the screen is Shift+Ctrl+Print on the common desktops.
+const char* const helpText =
+    "The 6-digit codes you read in Google Authenticator or Microsoft Authenticator come from a secret key. When you "
+    "turn on two-step verification for a site, it shows a QR code and, under \u201cCan't scan?\u201d, the same key "
+    "as text. Paste the text here, or copy a screenshot of the QR code to the clipboard (Shift+Ctrl+Print) and "
+    "click Paste QR image. Drovane then shows the same codes, ready to copy. Compare the first code with the site "
+    "before you remove the old app.";
+
+QLabel* captionLabel(const QString& text, const QColor& color) {
+    auto* label = new QLabel(text);
+    label->setFont(Theme::caption());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+std::vector<std::string> decodeImage(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QRCode::Image decoded{rgba.width(), rgba.height(), {}};
+    decoded.rgba.reserve(size_t(rgba.width()) * rgba.height() * 4);
+    for (int row = 0; row < rgba.height(); ++row) {
+        const auto* line = rgba.constScanLine(row);
+        decoded.rgba.insert(decoded.rgba.end(), line, line + rgba.width() * 4);
+    }
+    return QRCode::decode(decoded);
+}
+
+std::optional<QByteArray> readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::vector<std::string> decodeBytes(const QByteArray& bytes) {
+    return QRCode::decode(ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+}
+
+}  // namespace
+
+AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandler onImported, QWidget* parent)
+    : QWidget(parent), onImported_(std::move(onImported)), revealed_(new FlagBinding(false, this)) {
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    top->addWidget(new QLabel("Authenticator key"));
+    top->addWidget(new InfoTip(helpText));
+    top->addSpacing(16);
+    input_ = new PasswordInput("Key or otpauth:// link", revealed_, false, Qt::AlignRight);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(Theme::body().pointSizeF());
+    input_->field()->setFont(mono);
+    input_->setText(text);
+    top->addWidget(input_, 1);
+    layout->addLayout(top);
+
+    auto* lower = new QVBoxLayout;
+    lower->setContentsMargins(0, 4, 0, 4);
+    lower->setSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* paste = new PillButton("Paste QR image", Codicon::clippy, PillKind::secondary, true);
+    paste->setToolTip("Copy a screenshot of the QR code to the clipboard (Shift+Ctrl+Print), then click here");
+    auto* choose = new PillButton("Choose image\u2026", Codicon::fileMedia, PillKind::secondary, true);
+    buttons->addWidget(paste);
+    buttons->addWidget(choose);
+    buttons->addStretch();
+    lower->addLayout(buttons);
+
+    statusLine_ = new QWidget;
+    auto* statusRow = new QHBoxLayout(statusLine_);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusIcon_ = new Icon(Codicon::warning, 12);
+    statusText_ = captionLabel({}, Theme::orange());
+    statusText_->setWordWrap(true);
+    statusRow->addWidget(statusIcon_);
+    statusRow->addWidget(statusText_, 1);
+    lower->addWidget(statusLine_);
+
+    codeLine_ = new QWidget;
+    auto* codeColumn = new QVBoxLayout(codeLine_);
+    codeColumn->setContentsMargins(0, 0, 0, 0);
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setSpacing(8);
+    codeRow->addWidget(captionLabel("Code now", Theme::secondary()));
+    code_ = new QLabel;
+    QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    codeFont.setPointSizeF(15);
+    codeFont.setWeight(QFont::Medium);
+    code_->setFont(codeFont);
+    codeRow->addWidget(code_);
+    remaining_ = captionLabel({}, Theme::secondary());
+    codeRow->addWidget(remaining_);
+    codeRow->addStretch();
+    codeStatus_ = captionLabel({}, Theme::green());
+    codeRow->addWidget(codeStatus_);
+    codeColumn->addLayout(codeRow);
+    hint_ = captionLabel("It should match the code the site or your authenticator app shows right now.",
+                         Theme::secondary());
+    hint_->setWordWrap(true);
+    codeColumn->addWidget(hint_);
+    lower->addWidget(codeLine_);
+
+    invalidLine_ = new QWidget;
+    auto* invalidRow = new QHBoxLayout(invalidLine_);
+    invalidRow->setContentsMargins(0, 0, 0, 0);
+    invalidRow->addWidget(new Icon(Codicon::warning, 12));
+    invalidText_ = captionLabel(
+        "This is not a valid key. It is letters and digits, or a link that starts with otpauth://", Theme::orange());
+    invalidText_->setWordWrap(true);
+    invalidRow->addWidget(invalidText_, 1);
+    lower->addWidget(invalidLine_);
+    layout->addLayout(lower);
+
+    tick_ = new QTimer(this);
+    tick_->setInterval(1000);
+    connect(tick_, &QTimer::timeout, this, &AuthenticatorKeyField::refreshPreview);
+    connect(paste, &QAbstractButton::clicked, this, &AuthenticatorKeyField::pasteImage);
+    connect(choose, &QAbstractButton::clicked, this, &AuthenticatorKeyField::chooseImage);
+    connect(input_, &PasswordInput::textChanged, this, [this](const QString& value) {
+        refreshPreview();
+        emit textChanged(value);
+    });
+    refreshPreview();
+}
+
+QString AuthenticatorKeyField::text() const { return input_->text(); }
+void AuthenticatorKeyField::setText(const QString& text) { input_->setText(text); }
+bool AuthenticatorKeyField::isRevealed() const { return revealed_->value(); }
+
+void AuthenticatorKeyField::pasteImage() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data && data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) {
+        if (auto bytes = readFile(data->urls().first().toLocalFile())) return ingest(decodeBytes(*bytes));
+    }
+    if (data && data->hasFormat("image/png")) return ingest(decodeBytes(data->data("image/png")));
+    if (data && data->hasImage()) return ingest(decodeImage(qvariant_cast<QImage>(data->imageData())));
+    status_ = Import::noImage;
+    refreshPreview();
+}
+
+void AuthenticatorKeyField::chooseImage() {
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tga *.psd *.hdr *.pic *.pnm *.ppm *.pgm)");
+    dialog.setLabelText(QFileDialog::Accept, "Read QR code");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    if (auto bytes = readFile(dialog.selectedFiles().first())) ingest(decodeBytes(*bytes));
+}
+
+void AuthenticatorKeyField::ingestFile(const QString& path) {
+    if (auto bytes = readFile(path)) ingest(decodeBytes(*bytes));
+}
+
+void AuthenticatorKeyField::ingest(const std::vector<std::string>& payloads) {
+    auto outcome = Import::ingest(payloads);
+    status_ = outcome.status;
+    if (outcome.key) {
+        input_->setText(QString::fromStdString(*outcome.key));
+        revealed_->setValue(false);
+        refreshPreview();
+        if (onImported_) onImported_(outcome.label);
+        return;
+    }
+    refreshPreview();
+}
+
+void AuthenticatorKeyField::refreshPreview() {
+    const auto preview = Import::preview(text().toStdString(), status_);
+    statusLine_->setVisible(preview.statusLine);
+    if (status_) {
+        statusText_->setText(QString::fromStdString(status_->text));
+        QPalette palette = statusText_->palette();
+        palette.setColor(QPalette::WindowText, status_->good ? Theme::green() : Theme::orange());
+        statusText_->setPalette(palette);
+        statusIcon_->setIcon(status_->good ? Codicon::check : Codicon::warning);
+    }
+    const bool showsCode = preview.kind == Import::Preview::Kind::code;
+    codeLine_->setVisible(showsCode);
+    invalidLine_->setVisible(preview.kind == Import::Preview::Kind::invalid);
+    if (showsCode) {
+        const Timestamp now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        code_->setText(QString::fromStdString(Import::groupedCode(preview.key->code(now))));
+        remaining_->setText(QString("\u00B7 %1s").arg(preview.key->secondsRemaining(now)));
+        codeStatus_->setVisible(status_ && status_->good);
+        codeStatus_->setText(status_ ? QString::fromStdString(status_->text) : QString());
+        if (!tick_->isActive()) tick_->start();
+    } else {
+        tick_->stop();
+    }
+}
+
+void AuthenticatorKeyField::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasImage()) {
+        event->acceptProposedAction();
+        setDropping(true);
+    }
+}
+
+void AuthenticatorKeyField::dragLeaveEvent(QDragLeaveEvent*) { setDropping(false); }
+
+void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
+    setDropping(false);
+    const QMimeData* data = event->mimeData();
+    event->acceptProposedAction();
+    // Only the first dropped item counts.
+    if (data->hasUrls() && !data->urls().isEmpty()) {
+        if (data->urls().first().isLocalFile()) ingestFile(data->urls().first().toLocalFile());
+    } else if (data->hasImage()) {
+        ingest(decodeImage(qvariant_cast<QImage>(data->imageData())));
+    }
+}
+
+void AuthenticatorKeyField::setDropping(bool dropping) {
+    if (dropping == dropping_) return;
+    dropping_ = dropping;
+    update();
+}
+
+void AuthenticatorKeyField::paintEvent(QPaintEvent*) {
+    if (!dropping_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Theme::accentColor(), 1.5));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+}
+
+}  // namespace drovane

@@ -1,0 +1,78 @@
+#pragma once
+// The editor's row for an item's authenticator key: typed or pasted as text (a Base32 key or an otpauth:// link),
+// or read from a QR code in an image pasted from the clipboard, chosen from a file or dropped. While the text is a
+// key it shows the current code and the seconds left, to compare with the site. A successful import puts the QR
+// payload into the text, masks it and reports the link's issuer and account. Main thread only.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "Session/AuthenticatorKeyImport.h"
+
+class QLabel;
+class QTimer;
+
+namespace drovane {
+
+class FlagBinding;
+class PasswordInput;
+class Icon;
+
+class AuthenticatorKeyField : public QWidget {
+    Q_OBJECT
+  public:
+    using ImportedHandler = std::function<void(const std::optional<TOTP::Label>&)>;
+    AuthenticatorKeyField(const QString& text, ImportedHandler onImported, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    bool isRevealed() const;
+    const std::optional<AuthenticatorKeyImport::Status>& status() const { return status_; }
+
+    // Reads the clipboard's first local file, else its image; says so when it holds neither.
+    void pasteImage();
+    // Asks for an image file and reads it; a cancelled dialog or a failed read changes nothing.
+    void chooseImage();
+    // Reads the QR codes of an image file's bytes, or of a decoded image.
+    void ingestFile(const QString& path);
+    void ingest(const std::vector<std::string>& payloads);
+
+    // What the preview shows now (for tests): the status line, the code line and its hint, the invalid-key line.
+    QLabel* statusLabel() const { return statusText_; }
+    QLabel* codeLabel() const { return code_; }
+    QLabel* invalidLabel() const { return invalidText_; }
+    PasswordInput* input() const { return input_; }
+
+  signals:
+    void textChanged(const QString& text);
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void refreshPreview();
+    void setDropping(bool dropping);
+
+    ImportedHandler onImported_;
+    FlagBinding* revealed_;
+    PasswordInput* input_;
+    std::optional<AuthenticatorKeyImport::Status> status_;
+    bool dropping_ = false;
+    QWidget* statusLine_;
+    Icon* statusIcon_;
+    QLabel* statusText_;
+    QWidget* codeLine_;
+    QLabel* code_;
+    QLabel* remaining_;
+    QLabel* codeStatus_;
+    QLabel* hint_;
+    QWidget* invalidLine_;
+    QLabel* invalidText_;
+    QTimer* tick_;
+};
+
+}  // namespace drovane

@@ -1,0 +1,114 @@
+// The authenticator key field on a real X server: QR images made by qrencode put on the clipboard by xclip, read
+// through Paste QR image; the preview for typed text; renderings.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProcess>
+
+#include "AppTest.h"
+#include "Support/TempDir.h"
+#include "UI/Inputs/PasswordInput.h"
+#include "UI/ItemEditor/AuthenticatorKeyField.h"
+#include "Xclip.h"
+
+namespace drovane::test {
+namespace {
+
+using Import = AuthenticatorKeyImport;
+
+const QString link = "otpauth://totp/Example:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example";
+
+// A PNG of a QR code holding `payload`.
+QString qrPNG(const TempDir& folder, const QString& name, const QString& payload) {
+    const QString path = QString::fromStdString((folder.path() / name.toStdString()).string());
+    EXPECT_EQ(QProcess::execute("qrencode", {"-o", path, "-s", "6", payload}), 0);
+    return path;
+}
+
+struct Imports {
+    int calls = 0;
+    std::optional<TOTP::Label> label;
+};
+
+TEST(AuthenticatorKeyField, PastedQRImagesFillTheKeyOrSayWhyNot) {
+    TempDir folder;
+    struct Case {
+        QString payload;
+        QString expectedText;
+        Import::Status status;
+    } cases[] = {
+        {link, link, Import::imported},
+        {"otpauth-migration://offline?data=CjEKCkhlbGxvId6tvu8", "JBSW", Import::migration},
+        {"https://example.com", "JBSW", Import::notAKey},
+    };
+    for (const auto& c : cases) {
+        Imports imports;
+        AuthenticatorKeyField field("JBSW", [&](const std::optional<TOTP::Label>& label) {
+            ++imports.calls;
+            imports.label = label;
+        });
+        field.show();
+        const QString png = qrPNG(folder, "code.png", c.payload);
+        ASSERT_EQ(xclip({"-t", "image/png", "-i", png}).exitCode, 0);
+        field.pasteImage();
+        EXPECT_EQ(field.text(), c.expectedText) << c.payload.toStdString();
+        EXPECT_EQ(field.status(), c.status) << c.payload.toStdString();
+        EXPECT_FALSE(field.isRevealed());
+        if (c.status.good) {
+            ASSERT_EQ(imports.calls, 1);
+            ASSERT_TRUE(imports.label);
+            EXPECT_EQ(imports.label->issuer, "Example");
+            EXPECT_EQ(imports.label->account, "ann@example.com");
+        } else {
+            EXPECT_EQ(imports.calls, 0);
+            EXPECT_TRUE(field.statusLabel()->isVisible());
+            EXPECT_EQ(field.statusLabel()->text().toStdString(), c.status.text);
+        }
+    }
+}
+
+TEST(AuthenticatorKeyField, TextOnTheClipboardIsNoImage) {
+    AuthenticatorKeyField field({}, {});
+    field.show();
+    ASSERT_EQ(xclip({"-i", "/dev/null"}).exitCode, 0);
+    field.pasteImage();
+    EXPECT_EQ(field.status(), Import::noImage);
+    EXPECT_EQ(field.text(), "");
+}
+
+TEST(AuthenticatorKeyField, PreviewShowsTheCodeOrAWarning) {
+    AuthenticatorKeyField field({}, {});
+    field.show();
+    field.setText(" JBSWY3DPEHPK3PXP ");
+    EXPECT_TRUE(field.codeLabel()->isVisible());
+    EXPECT_EQ(field.codeLabel()->text().size(), 7);  // "123 456"
+    EXPECT_FALSE(field.invalidLabel()->isVisible());
+    field.setText("JBSWY3DPEHPK3PX1");
+    EXPECT_FALSE(field.codeLabel()->isVisible());
+    EXPECT_TRUE(field.invalidLabel()->isVisible());
+    field.setText("  ");
+    EXPECT_FALSE(field.codeLabel()->isVisible());
+    EXPECT_FALSE(field.invalidLabel()->isVisible());
+}
+
+TEST(AuthenticatorKeyField, Renderings) {
+    renderBothAppearances(
+        "authenticator-key-field",
+        [] {
+            auto* field = new AuthenticatorKeyField({}, {});
+            field->setMinimumWidth(480);
+            field->ingest({link.toStdString()});
+            return field;
+        },
+        [](QWidget*, const QImage& picture, const QRect&, bool) { EXPECT_TRUE(showsSomething(picture)); });
+    renderBothAppearances("authenticator-key-field-migration", [] {
+        auto* field = new AuthenticatorKeyField({}, {});
+        field->setMinimumWidth(480);
+        field->ingest({"otpauth-migration://offline?data=abc"});
+        return field;
+    });
+}
+
+}  // namespace
+}  // namespace drovane::test
