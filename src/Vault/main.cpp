@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));
     // Closing the windows leaves the program running with its tray item, bridge and hot key.
     QApplication::setQuitOnLastWindowClosed(false);
-    drovane::VaultApp app;
+    drovane::VaultApp app(drovane::AppParts::program());
     return app.launch();
 }

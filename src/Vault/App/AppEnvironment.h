@@ -6,6 +6,8 @@ namespace drovane {
 
 class AppSettings;
 class Clipboard;
+class Executor;
+class Scheduler;
 class SyncCoordinator;
 class UpdateManager;
 class VaultSession;
@@ -16,6 +18,8 @@ struct AppEnvironment {
     SyncCoordinator& sync;  // the session's coordinator
     UpdateManager& updates;
     Clipboard& clipboard;  // every concealed copy goes through this one
+    Scheduler& scheduler;
+    Executor& executor;
 };
 
 }  // namespace drovane

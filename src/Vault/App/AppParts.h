@@ -7,13 +7,17 @@
 //                  creates and unlocks vaults for real.
 //   workspace      the main window's content while unlocked (sidebar, item list, item page)
 //   settings       the settings window's content
-//   quickAccess    the quick-access panel, made once at launch
+//   welcome        plays the welcome splash over the main window; called once, when the window first appears, with
+//                  the window and the widget that holds its content (the splash's presenter is parented to the
+//                  window). The placeholders play none.
+//   quickAccess    the quick-access panel, made once at launch (the real one only once per process)
 //   bridgeHandler  answers the browser extension's requests on the main thread; given the delegate's way of
 //                  carrying out commands (showing the main window or the settings)
 //   refreshBrowserFiles
 //                  rewrites stale native-messaging manifests and refreshes the unpacked extension; never throws
 //
-// Widgets returned are unparented; the caller takes them.
+// Widgets returned are unparented; the caller takes them. program() gives the real screens and services where the
+// program has them and the placeholders elsewhere.
 
 #include <QWidget>
 #include <functional>
@@ -30,12 +34,14 @@ struct AppParts {
     std::function<QWidget*(const AppEnvironment&)> lockScreen;
     std::function<QWidget*(const AppEnvironment&)> workspace;
     std::function<QWidget*(const AppEnvironment&)> settings;
+    std::function<void(QWidget* window, QWidget* content, const AppEnvironment&)> welcome;
     std::function<std::unique_ptr<QuickAccessService>(const AppEnvironment&)> quickAccess;
     std::function<BridgeServer::Handler(const AppEnvironment&, std::function<void(AppMenu::Action)> perform)>
         bridgeHandler;
     std::function<void()> refreshBrowserFiles;
 
     static AppParts placeholders();
+    static AppParts program();
 };
 
 }  // namespace drovane

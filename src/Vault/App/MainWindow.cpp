@@ -15,11 +15,15 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
       environment_(environment),
       parts_(parts),
       commands_(new AppCommands(this, environment.session, std::move(perform))),
-      layout_(new QVBoxLayout(this)) {
+      stage_(new QWidget(this)),
+      layout_(new QVBoxLayout(stage_)) {
     setObjectName(QString::fromLatin1(identifier));
     setWindowTitle(AppMenu::productName());
     resize(defaultSize);
     layout_->setContentsMargins(0, 0, 0, 0);
+    auto* windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->addWidget(stage_);
     connect(&environment_.session, &VaultSession::stateChanged, this, &MainWindow::follow);
     follow();
     ScreenCapturePolicy::excludeFromCapture(this);
@@ -52,6 +56,10 @@ void MainWindow::replaceContent(QWidget* content, bool lockScreen) {
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     qCInfo(shellLog) << "main window shown";
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        if (parts_.welcome) parts_.welcome(this, stage_, environment_);
+    }
     environment_.updates.start();
 }
 

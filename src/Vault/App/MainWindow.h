@@ -2,7 +2,8 @@
 // The main window (identifier "main", title "Drovane", 1040 x 680 at first): the lock and create screen whenever
 // the session is not unlocked, the workspace while it is. The lock screen is dropped with its state as soon as the
 // vault is unlocked, so every lock makes a fresh one. Each time the window is shown it starts the update checks
-// (only the first start acts). Closing it only hides it; the program keeps running. Main thread only.
+// (only the first start acts); the first time it also hands itself to AppParts::welcome. Closing it only hides it;
+// the program keeps running. Main thread only.
 
 #include <QWidget>
 
@@ -38,7 +39,9 @@ class MainWindow : public QWidget {
     AppEnvironment environment_;
     AppParts parts_;
     AppCommands* commands_;
+    QWidget* stage_;  // holds the content, so that the welcome scales whichever content is shown
     QVBoxLayout* layout_;
+    bool shownBefore_ = false;
     QWidget* content_ = nullptr;
     bool showsLockScreen_ = false;
 };

@@ -16,6 +16,8 @@ VaultApp::VaultApp(AppParts parts)
     VaultSession::Services services{.settings = settings_, .executor = executor_, .scheduler = scheduler_};
     services.idleTime = &idleTime_;
     services.sessionEvents = &sessionEvents_;
+    services.clipboard = &clipboard_;
+    services.fieldTyper = &fieldTyper_;
     services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
         auto coordinator = std::make_unique<SyncCoordinator>(
             session, SyncCoordinator::Services{
@@ -26,7 +28,7 @@ VaultApp::VaultApp(AppParts parts)
     session_ = std::make_unique<VaultSession>(std::move(services));
     updates_ = std::make_unique<UpdateManager>(settings_, scheduler_, executor_, quit_, reveal_,
                                                UpdateManager::Configuration::forThisBuild());
-    const AppEnvironment environment{settings_, *session_, *sync_, *updates_, clipboard_};
+    const AppEnvironment environment{settings_, *session_, *sync_, *updates_, clipboard_, scheduler_, executor_};
     delegate_ = std::make_unique<AppDelegate>(environment, std::move(parts));
 }
 

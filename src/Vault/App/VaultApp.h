@@ -6,7 +6,7 @@
 // the delegate runs the launch. Create after the QApplication; main thread only.
 //
 //     QApplication application(argc, argv);
-//     VaultApp app;                     // AppParts::placeholders() until the real screens are passed in
+//     VaultApp app(AppParts::program()); // the placeholders when none are given
 //     return app.launch();              // the exit status
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppEnvironment.h"
 #include "App/AppParts.h"
+#include "AutoType/AutoTypeFieldTyper.h"
 #include "Platform/DesktopIdleTime.h"
 #include "Platform/FileManagerReveal.h"
 #include "Platform/LoginSessionEvents.h"
@@ -48,6 +49,7 @@ class VaultApp {
     ThreadPoolExecutor executor_;
     SystemClipboard clipboardAccess_;
     Clipboard clipboard_;
+    AutoTypeFieldTyper fieldTyper_;  // the session types fields into other applications through it
     DesktopIdleTime idleTime_;
     LoginSessionEvents sessionEvents_;
     SystemNetworkMonitor network_;

@@ -13,8 +13,10 @@ namespace {
 // everyone else's (the toolkit's) to the handler that was there before.
 std::mutex errorsMutex;
 std::map<Display*, int>& errorCounts() {
-    static std::map<Display*, int> counts;
-    return counts;
+    // Never destroyed: connections kept by function-local statics (X11ApplicationWorkspace::shared()) close at exit,
+    // after a static map made later would already be gone.
+    static auto* counts = new std::map<Display*, int>;
+    return *counts;
 }
 XErrorHandler previousHandler = nullptr;
 

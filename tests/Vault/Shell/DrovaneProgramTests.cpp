@@ -1,14 +1,19 @@
-// The real program under Xvfb and openbox, in the test's own XDG folders: the first start offers to create a vault,
-// creating one unlocks the window, a second launch hands over to the first and ends, the hot key shows and hides
-// quick access, Ctrl+Shift+L locks, and Ctrl+Q quits without leaving a process behind. Keys are sent with xdotool as a
-// person's would arrive; what the windows show is read from the program's own diagnostics ("drovane.shell"). A picture
-// of the unlocked window is kept.
+// The real program under Xvfb and openbox, in the test's own XDG folders: the first start plays the welcome and offers
+// to create a vault, creating one unlocks the window, a second launch hands over to the first and ends, the hot key
+// shows the quick-access panel (which Escape closes, as only the real one does) and hides it, Ctrl+Shift+L locks, and
+// Ctrl+Q quits without leaving a process behind. Keys are sent with xdotool as a person's would arrive; what the
+// windows show is read from the program's own diagnostics ("drovane.shell"). Pictures of the create, unlocked and
+// locked window and of the panel are kept.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -62,6 +67,21 @@ QStringList mainWindows() {
     return QString::fromStdString(found.output).split('\n', Qt::SkipEmptyParts);
 }
 
+// The window that has the keyboard.
+QString activeWindow() { return QString::fromStdString(runProgram({"xdotool", "getactivewindow"}).output).trimmed(); }
+
+// What the X window `window` shows now.
+QImage windowPicture(const QString& window) {
+    QCoreApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
+}
+
+// Saves a picture of the X window `window` as renderings/<name>.png.
+bool saveWindowPicture(const QString& window, const QString& name) {
+    QDir().mkpath(renderingsFolder());
+    return windowPicture(window).save(renderingsFolder() + "/" + name + ".png");
+}
+
 // Processes running the program with this test's data folder.
 int copiesRunning() {
     const std::string ours = "XDG_DATA_HOME=" + qEnvironmentVariable("XDG_DATA_HOME").toStdString();
@@ -85,18 +105,30 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
     const QString window = mainWindows().front();
 
-    // Typing the master password twice creates the vault and unlocks the window.
+    // The welcome plays over the first window; Escape ends it, and it counts as shown.
+    const fs::path defaults = AppIdentity::configDirectory() / "defaults.json";
+    auto welcomeShown = [&] {
+        QFile file(QString::fromStdString(defaults.string()));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        return QJsonDocument::fromJson(file.readAll()).object().value("didShowWelcome").toBool();
+    };
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    EXPECT_FALSE(welcomeShown());
+    const QImage welcome = windowPicture(window);
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitUntil(welcomeShown, 10000));
+    // The splash covers the whole window: once it is gone even the corner shows the create screen's colour.
+    EXPECT_TRUE(waitUntil([&] { return windowPicture(window).pixel(4, 4) != welcome.pixel(4, 4); }, 10000));
+    EXPECT_TRUE(saveWindowPicture(window, "drovane-program-create"));
+
+    // Typing the master password and its confirmation creates the vault and unlocks the window.
     ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(xdotool({"key", "Tab", "Tab"}));  // past the field's eye button to "Confirm password"
     ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(first.waitFor("main window: workspace", 60000)) << first.log().toStdString();
     EXPECT_TRUE(fs::exists(AppIdentity::defaultVaultURL() / "vault.vhdr"));
-    QCoreApplication::processEvents();
-    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong());
-    QDir().mkpath(renderingsFolder());
-    EXPECT_TRUE(picture.save(renderingsFolder() + "/drovane-program-unlocked.png"));
+    EXPECT_TRUE(saveWindowPicture(window, "drovane-program-unlocked"));
 
     // Closed, the window comes back when drovane is started again; the second copy ends within 2 s.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
@@ -111,20 +143,31 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_EQ(second.process().exitCode(), 0) << second.log().toStdString();
     EXPECT_TRUE(first.waitFor("a second launch asked for the main window"));
     EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    // The window manager activates the window shortly after it maps it; the panel would lose the keyboard to it.
+    EXPECT_TRUE(waitUntil([] { return activeWindow() == mainWindows().value(0); }, 10000));
 
-    // The global hot key shows the quick-access panel (a stand-in for now) and hides it again.
-    auto quickAccessShown = [] {
-        return !runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Quick Access$"}).output.empty();
+    // The global hot key shows the quick-access panel, which takes the keyboard: Escape closes it. The hot key shows
+    // it again and hides it.
+    auto quickAccessPanel = [] {
+        return QString::fromStdString(
+                   runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Quick Access$"}).output)
+            .trimmed();
     };
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
-    EXPECT_TRUE(waitUntil(quickAccessShown, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000));
+    EXPECT_TRUE(saveWindowPicture(quickAccessPanel(), "drovane-program-quick-access"));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000));
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
-    EXPECT_TRUE(waitUntil([&] { return !quickAccessShown(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000));
 
     // Ctrl+Shift+L locks.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+l"}));
     EXPECT_TRUE(first.waitFor("main window: lock screen, unlock")) << first.log().toStdString();
+    EXPECT_TRUE(saveWindowPicture(mainWindows().value(0), "drovane-program-locked"));
 
     // Ctrl+Q quits, and no copy is left.
     ASSERT_TRUE(xdotool({"key", "ctrl+q"}));

@@ -1,5 +1,6 @@
 // The main window, its commands and the tray menu over a real session (cheap key derivation, background work run by
-// hand), with the stand-in lock and create screen; pictures of each state in light and dark.
+// hand), with the stand-in lock and create screen and with the program's own screens; pictures of each state in light
+// and dark.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QTest>
 
 #include "App/AppDelegate.h"
 #include "App/BasicUnlockForm.h"
@@ -25,6 +28,9 @@
 #include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/Unlock/UnlockView.h"
+#include "UI/Welcome/WelcomePresenter.h"
+#include "UI/Welcome/WelcomeSplash.h"
 #include "Update/UpdateManager.h"
 
 namespace drovane::test {
@@ -49,10 +55,12 @@ class ShellWindowTest : public ::testing::Test {
             UpdateManager::Configuration{{}, *AppVersion::parse("1.0"), rig.dataHome() / "cache", {}});
     }
 
-    AppEnvironment environment() { return {rig.settings, *session, *sync, *updates, clipboard}; }
+    AppEnvironment environment() {
+        return {rig.settings, *session, *sync, *updates, clipboard, rig.time, rig.background};
+    }
 
-    std::unique_ptr<MainWindow> makeWindow() {
-        auto window = std::make_unique<MainWindow>(environment(), AppParts::placeholders(),
+    std::unique_ptr<MainWindow> makeWindow(const AppParts& parts = AppParts::placeholders()) {
+        auto window = std::make_unique<MainWindow>(environment(), parts,
                                                    [this](Action action, QWidget*) { performed.push_back(action); });
         window->resize(760, 520);
         return window;
@@ -61,10 +69,10 @@ class ShellWindowTest : public ::testing::Test {
     BasicUnlockForm* form(const MainWindow& window) { return qobject_cast<BasicUnlockForm*>(window.content()); }
 
     // Renders a new main window in the session's present state, light and dark.
-    void renderWindow(const QString& name) {
+    void renderWindow(const QString& name, const AppParts& parts = AppParts::placeholders()) {
         for (bool dark : {false, true}) {
             useAppearance(dark);
-            auto window = makeWindow();
+            auto window = makeWindow(parts);
             window->setAttribute(Qt::WA_DontShowOnScreen);
             window->show();
             QApplication::processEvents();
@@ -152,6 +160,41 @@ TEST_F(ShellWindowTest, CreatingUnlockingAndLockingSwapTheWindowsContent) {
     rig.unlock("eight888");
     session->lock();
     EXPECT_TRUE(form(*window)->passwordField()->text().isEmpty());
+}
+
+// The program's parts: the welcome plays once over the first window on a computer without a vault, then the real
+// lock and create screen creates, and after a lock unlocks, the vault.
+TEST_F(ShellWindowTest, ProgramPartsWelcomeThenCreateAndUnlockTheVault) {
+    const AppParts parts = AppParts::program();
+    auto unlockView = [](const MainWindow& window) { return qobject_cast<UnlockView*>(window.content()); };
+    auto window = makeWindow(parts);
+    window->show();
+    ASSERT_TRUE(unlockView(*window));
+    EXPECT_EQ(unlockView(*window)->face(), UnlockForm::Face::create);
+    ASSERT_TRUE(window->findChild<WelcomeSplash*>());
+    rig.time.advance(WelcomePresenter::scaleDelay + WelcomePresenter::scaleDuration + 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->findChild<WelcomeSplash*>());
+    EXPECT_TRUE(rig.settings.boolean(WelcomePresenter::didShowWelcomeKey, false));
+    renderWindow("program-create", parts);
+    EXPECT_FALSE(window->findChild<WelcomeSplash*>()) << "the welcome plays only once";
+
+    unlockView(*window)->passwordInput()->field()->setText("eight888");
+    unlockView(*window)->confirmInput()->field()->setText("eight888");
+    QTest::keyClick(unlockView(*window)->confirmInput()->field(), Qt::Key_Return);
+    rig.background.runAll();
+    ASSERT_EQ(session->state(), VaultSession::State::unlocked);
+    EXPECT_FALSE(window->showsLockScreen());
+    renderWindow("program-unlocked", parts);
+
+    session->lock();
+    ASSERT_TRUE(unlockView(*window));
+    EXPECT_EQ(unlockView(*window)->face(), UnlockForm::Face::lock);
+    renderWindow("program-locked", parts);
+    unlockView(*window)->passwordInput()->field()->setText("eight888");
+    QTest::keyClick(unlockView(*window)->passwordInput()->field(), Qt::Key_Return);
+    rig.background.runAll();
+    EXPECT_EQ(session->state(), VaultSession::State::unlocked);
 }
 
 TEST_F(ShellWindowTest, CommandsReachTheDelegateFromTheWindow) {

@@ -125,6 +125,18 @@ TEST_F(Welcome, SkippingGivesTheFocusBackAndEndsTheWelcome) {
     EXPECT_TRUE(didShowWelcome());
 }
 
+// As at the first start: the welcome begins while the window is shown but not yet active.
+TEST_F(Welcome, SkippingAWelcomeBegunBeforeTheWindowWasActiveGivesTheFieldTheKeyboard) {
+    content->setFocus();
+    window.show();
+    presenter.start();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::waitUntil([&] { return presenter.splash()->hasFocus(); }));
+    QTest::keyClick(presenter.splash(), Qt::Key_Escape);
+    EXPECT_TRUE(content->hasFocus());
+}
+
 TEST_F(Welcome, FirstRunOnAnEmptyWorkspaceAndRequestsStartIt) {
     const struct {
         const char* name;

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <string_view>
 
+#include "UI/Welcome/WelcomeSplash.h"  // isShowing() compares a QPointer of it
+
 class QWidget;
 
 namespace drovane {
@@ -21,7 +23,6 @@ class AppSettings;
 class Scheduler;
 class ScaledPicture;
 class VaultSession;
-class WelcomeSplash;
 
 class WelcomePresenter : public QObject {
     Q_OBJECT

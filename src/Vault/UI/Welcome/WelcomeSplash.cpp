@@ -1,6 +1,5 @@
 #include "UI/Welcome/WelcomeSplash.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -53,7 +52,9 @@ void WelcomeSplash::paintEvent(QPaintEvent*) {
 
 void WelcomeSplash::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QWidget* focused = QApplication::focusWidget(); focused != this) previousFocus_ = focused;
+    // The window's own focus widget, which also names the one that will have the keyboard when a window shown just
+    // now becomes active (as at the program's first start).
+    if (QWidget* focused = window()->focusWidget(); focused != this) previousFocus_ = focused;
     setFocus(Qt::OtherFocusReason);
 }
 
