@@ -64,6 +64,9 @@ void QuickAccessPanel::placeAtStandardPosition() {
 
 void QuickAccessPanel::present() {
     setComposited(Compositor::isActive());
+    // A window shown before carries the user time of its last input, older than the window the user has worked in
+    // since, so a window manager that prevents focus stealing would refuse it the keyboard: show a fresh one.
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) destroy();
     placeAtStandardPosition();
     show();
     raise();
