@@ -145,6 +145,11 @@ void X11HotKeyGrab::readEventsLater() {
         QMetaObject::invokeMethod(this, &X11HotKeyGrab::readEvents, Qt::QueuedConnection);
 }
 
+namespace {
+// Longer than the auto-repeat delay desktops use (660 ms by default), far shorter than a deliberate second press.
+constexpr unsigned long repeatWindowMilliseconds = 1000;
+}  // namespace
+
 void X11HotKeyGrab::readEvents() {
     Display* display = connection_->display();
     while (XPending(display) > 0) {
@@ -156,7 +161,14 @@ void X11HotKeyGrab::readEvents() {
         if (!grab_ || event.xkey.keycode != grab_->keycode) continue;
         if (event.type == KeyRelease) {
             keyDown_ = false;
-        } else if (!keyDown_) {
+            continue;
+        }
+        // Repeats follow each other (and the first press) closely. The release can be missed, delivered to a window
+        // that took the keyboard while the keys were down (our own panel among them), so a press long after the last
+        // one is a new press even without a release between them.
+        const unsigned long sinceLast = event.xkey.time - lastPressTime_;  // server time wraps; unsigned keeps it
+        lastPressTime_ = event.xkey.time;
+        if (!keyDown_ || sinceLast > repeatWindowMilliseconds) {
             keyDown_ = true;
             reportPressed();
         }

@@ -47,6 +47,7 @@ class X11HotKeyGrab : public QObject, public HotKeyRegistration {
     QString unavailableReason_;
     std::optional<Grab> grab_;
     bool keyDown_ = false;  // the grabbed key is held (auto-repeat sends further presses)
+    unsigned long lastPressTime_ = 0;  // server time of the last press or repeat of the grabbed key
 };
 
 }  // namespace drovane
