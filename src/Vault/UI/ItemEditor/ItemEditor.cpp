@@ -42,13 +42,18 @@ QLineEdit* lineField(const QString& title, const QString& text, QWidget* parent)
     return field;
 }
 
-QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent) {
+constexpr int labelWidth = 180;  // fits "Websites (comma separated)", so the fields line up
+
+// A row with its title on the leading side; a control that does not stretch sits at the trailing edge.
+QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent, bool stretch = false) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label, row));
-    layout->addStretch();
-    layout->addWidget(control);
+    auto* title = new QLabel(label, row);
+    title->setMinimumWidth(labelWidth);
+    layout->addWidget(title);
+    if (!stretch) layout->addStretch();
+    layout->addWidget(control, stretch ? 1 : 0);
     return row;
 }
 
@@ -151,7 +156,7 @@ QWidget* ItemEditor::makeDetails() {
         form_.title = text.toStdString();
         refreshSave();
     });
-    rows->addWidget(title_);
+    rows->addWidget(labelledRow(QStringLiteral("Title"), title_, box, true));
 
     std::vector<Dropdown::Option> categories{{QVariant(), QStringLiteral("None"), Codicon::circleSlash, {}}};
     for (const CategoryInfo& category : surroundings_.categories)
@@ -182,14 +187,14 @@ QWidget* ItemEditor::makeDetails() {
                               qt(form_.username), box);
         connect(username_, &QLineEdit::textChanged, this,
                 [this](const QString& text) { form_.username = text.toStdString(); });
-        rows->addWidget(username_);
+        rows->addWidget(labelledRow(username_->placeholderText(), username_, box, true));
     }
     auto* urls = lineField(QStringLiteral("Websites (comma separated)"), qt(form_.urls), box);
     connect(urls, &QLineEdit::textChanged, this, [this](const QString& text) { form_.urls = text.toStdString(); });
-    rows->addWidget(urls);
+    rows->addWidget(labelledRow(urls->placeholderText(), urls, box, true));
     auto* tags = lineField(QStringLiteral("Tags (comma separated)"), qt(form_.tags), box);
     connect(tags, &QLineEdit::textChanged, this, [this](const QString& text) { form_.tags = text.toStdString(); });
-    rows->addWidget(tags);
+    rows->addWidget(labelledRow(tags->placeholderText(), tags, box, true));
     return box;
 }
 
@@ -246,7 +251,8 @@ QWidget* ItemEditor::secretField(const std::string& key) {
         editor->setFont(mono);
         editor->setMinimumHeight(key == "notes" ? 72 : 100);
         editor->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 8px; }")
+            QStringLiteral("QPlainTextEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                           "padding: 8px; }")
                 .arg(Theme::hairline().name(QColor::HexArgb)));
         connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, key, editor] { setField(key, editor->toPlainText()); });
@@ -263,6 +269,9 @@ QWidget* ItemEditor::secretField(const std::string& key) {
     if (secret) field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(field, &QLineEdit::textChanged, this, [this, key](const QString& text) { setField(key, text); });
     editors_[key] = field;
+    auto* title = new QLabel(label, row);
+    title->setMinimumWidth(labelWidth);
+    layout->addWidget(title);
     layout->addWidget(field, 1);
     if (secret) {
         auto* reveal = new IconButton(Codicon::eye, QStringLiteral("Show"), PillKind::ghost, 24, row);
