@@ -1,0 +1,450 @@
+#include "UI/ItemEditor/ItemEditor.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QShortcut>
+
+#include "Crypto/PasswordGenerator.h"
+#include "Platform/ScreenCapturePolicy.h"
+#include "UI/Buttons/Dropdown.h"
+#include "UI/Buttons/IconButton.h"
+#include "UI/Buttons/MenuButton.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Categories/CategoryStyle.h"
+#include "UI/Inputs/PlainField.h"
+#include "UI/ItemEditor/AuthenticatorKeyField.h"
+#include "UI/Theme/Divider.h"
+#include "UI/Theme/IconTile.h"
+#include "UI/Theme/SectionLabel.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Tips/EmptyState.h"
+
+namespace drovane {
+namespace {
+
+using SyncChoice = SyncCoordinator::ItemSyncChoice;
+
+constexpr int sheetWidth = 520;
+const QString unreadableText = QStringLiteral(
+    "This item's details could not be read, so they are not shown here. Saving is turned off so that the stored "
+    "details are not overwritten.");
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QLineEdit* lineField(const QString& title, const QString& text, QWidget* parent) {
+    auto* field = new QLineEdit(text, parent);
+    field->setPlaceholderText(title);
+    return field;
+}
+
+constexpr int labelWidth = 180;  // fits "Websites (comma separated)", so the fields line up
+
+// A row with its title on the leading side; a control that does not stretch sits at the trailing edge.
+QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent, bool stretch = false) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(label, row);
+    title->setMinimumWidth(labelWidth);
+    layout->addWidget(title);
+    if (!stretch) layout->addStretch();
+    layout->addWidget(control, stretch ? 1 : 0);
+    return row;
+}
+
+QWidget* section(const QString& header, QVBoxLayout*& rows, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    rows = new QVBoxLayout(box);
+    rows->setContentsMargins(16, 12, 16, 12);
+    rows->setSpacing(8);
+    if (!header.isEmpty()) rows->addWidget(new SectionLabel(header, box));
+    return box;
+}
+
+bool isMultiLine(const std::string& key) { return key == "notes" || key == "privateKey" || key == "publicKey"; }
+bool offersGenerate(const std::string& key) {
+    return key == "password" || key == "apiKey" || key == "secret" || key == "passphrase";
+}
+
+template <typename Widget>
+Widget* lookUp(const std::map<std::string, Widget*>& widgets, const std::string& key) {
+    const auto found = widgets.find(key);
+    return found == widgets.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandler onSave,
+                       std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent),
+      form_(std::move(form)),
+      surroundings_(std::move(surroundings)),
+      onSave_(std::move(onSave)),
+      dismiss_(std::move(dismiss)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    layout->addWidget(new Divider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->addWidget(makeDetails());
+    sections->addWidget(makeSecrets());
+    sections->addWidget(makeApps());
+    sections->addStretch();
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    layout->addWidget(new Divider(this));
+    layout->addWidget(makeFooter());
+    setFixedSize(sheetWidth, editorHeight());
+    ScreenCapturePolicy::excludeFromCapture(this);
+    refreshSave();
+}
+
+int ItemEditor::editorHeight() const {
+    return int(ItemEditorForm::editorHeight(form_.type, surroundings_.syncConfigured, surroundings_.mainWindowHeight));
+}
+
+QString ItemEditor::heading() const {
+    return (form_.existing ? QStringLiteral("Edit ") : QStringLiteral("New ")) + qt(form_.type.displayName());
+}
+
+QWidget* ItemEditor::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(new IconTile(form_.type, 28, header));
+    auto* heading = new QLabel(this->heading(), header);
+    heading->setFont(Theme::headline());
+    row->addWidget(heading);
+    row->addStretch();
+    favorite_ = new IconButton(Codicon::starEmpty, {}, PillKind::ghost, 28, header);
+    connect(favorite_, &QAbstractButton::clicked, this, [this] {
+        form_.favorite = !form_.favorite;
+        refreshFavorite();
+    });
+    row->addWidget(favorite_);
+    refreshFavorite();
+    return header;
+}
+
+void ItemEditor::refreshFavorite() {
+    favorite_->setIcon(form_.favorite ? Codicon::starFull : Codicon::starEmpty);
+    favorite_->setHelp(form_.favorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites"));
+    favorite_->setTint(form_.favorite ? std::optional<QColor>(QColor(Qt::yellow).darker(110))
+                                      : std::optional<QColor>(Theme::secondary()));
+}
+
+QWidget* ItemEditor::makeDetails() {
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = section({}, rows, this);
+
+    title_ = lineField(QStringLiteral("Title"), qt(form_.title), box);
+    connect(title_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        form_.title = text.toStdString();
+        refreshSave();
+    });
+    rows->addWidget(labelledRow(QStringLiteral("Title"), title_, box, true));
+
+    std::vector<Dropdown::Option> categories{{QVariant(), QStringLiteral("None"), Codicon::circleSlash, {}}};
+    for (const CategoryInfo& category : surroundings_.categories)
+        categories.push_back({qt(category.id.uuidString()), category.name, CategoryStyle::icon(category.iconName), {}});
+    const QVariant selected = form_.categoryID ? QVariant(qt(form_.categoryID->uuidString())) : QVariant();
+    auto* category = new Dropdown(selected, std::move(categories), 190, box);
+    connect(category, &Dropdown::selectionChanged, this, [this](const QVariant& value) {
+        form_.categoryID = value.isValid() ? UUID::parse(value.toString().toStdString()) : std::nullopt;
+    });
+    rows->addWidget(labelledRow(QStringLiteral("Category"), category, box));
+
+    if (surroundings_.syncConfigured) {
+        auto* sync =
+            new Dropdown(int(form_.syncChoice),
+                         {{int(SyncChoice::followCategory), QStringLiteral("Follow the category"), Codicon::sync, {}},
+                          {int(SyncChoice::always), QStringLiteral("Always sync"), Codicon::cloudUpload, {}},
+                          {int(SyncChoice::never), QStringLiteral("Keep on this computer"), Codicon::lock, {}}},
+                         190, box);
+        connect(sync, &Dropdown::selectionChanged, this,
+                [this](const QVariant& value) { form_.syncChoice = SyncChoice(value.toInt()); });
+        syncRow_ = labelledRow(QStringLiteral("Sync"), sync, box);
+        rows->addWidget(syncRow_);
+    }
+
+    const ItemType type = form_.type;
+    if (type == ItemType::login || type == ItemType::dbCredential || type == ItemType::apiKey) {
+        username_ = lineField(type == ItemType::apiKey ? QStringLiteral("Account / owner") : QStringLiteral("Username"),
+                              qt(form_.username), box);
+        connect(username_, &QLineEdit::textChanged, this,
+                [this](const QString& text) { form_.username = text.toStdString(); });
+        rows->addWidget(labelledRow(username_->placeholderText(), username_, box, true));
+    }
+    auto* urls = lineField(QStringLiteral("Websites (comma separated)"), qt(form_.urls), box);
+    connect(urls, &QLineEdit::textChanged, this, [this](const QString& text) { form_.urls = text.toStdString(); });
+    rows->addWidget(labelledRow(urls->placeholderText(), urls, box, true));
+    auto* tags = lineField(QStringLiteral("Tags (comma separated)"), qt(form_.tags), box);
+    connect(tags, &QLineEdit::textChanged, this, [this](const QString& text) { form_.tags = text.toStdString(); });
+    rows->addWidget(labelledRow(tags->placeholderText(), tags, box, true));
+    return box;
+}
+
+QWidget* ItemEditor::makeSecrets() {
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = section(QStringLiteral("Secrets"), rows, this);
+    if (form_.detailsUnreadable) {
+        // Empty rows here would look like the item's real values; say why there are none instead.
+        unreadable_ = new QLabel(unreadableText, box);
+        unreadable_->setWordWrap(true);
+        Theme::setTextColor(unreadable_, Theme::orange());
+        rows->addWidget(unreadable_);
+        return box;
+    }
+    for (const std::string& key : form_.type.fieldKeys()) {
+        if (key == "totpSeed") {
+            const auto found = form_.fields.find(key);
+            keyField_ = new AuthenticatorKeyField(
+                found == form_.fields.end() ? QString() : qt(found->second),
+                [this](const std::optional<TOTP::Label>& label) {
+                    form_.applyImportedLabel(label);
+                    title_->setText(qt(form_.title));
+                    if (username_) username_->setText(qt(form_.username));
+                },
+                box);
+            connect(keyField_, &AuthenticatorKeyField::textChanged, this,
+                    [this](const QString& text) { form_.fields["totpSeed"] = text.toStdString(); });
+            editors_[key] = keyField_;
+            rows->addWidget(keyField_);
+        } else {
+            rows->addWidget(secretField(key));
+        }
+    }
+    return box;
+}
+
+QWidget* ItemEditor::secretField(const std::string& key) {
+    const QString label = Theme::label(qt(key));
+    const auto found = form_.fields.find(key);
+    const QString value = found == form_.fields.end() ? QString() : qt(found->second);
+
+    if (isMultiLine(key)) {
+        auto* stack = new QWidget(this);
+        auto* layout = new QVBoxLayout(stack);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        auto* caption = new QLabel(label, stack);
+        caption->setFont(Theme::caption());
+        Theme::setTextColor(caption, Theme::secondary());
+        layout->addWidget(caption);
+        auto* editor = new QPlainTextEdit(value, stack);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(12);
+        editor->setFont(mono);
+        editor->setMinimumHeight(key == "notes" ? 72 : 100);
+        editor->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                           "padding: 8px; }")
+                .arg(Theme::hairline().name(QColor::HexArgb)));
+        connect(editor, &QPlainTextEdit::textChanged, this,
+                [this, key, editor] { setField(key, editor->toPlainText()); });
+        editors_[key] = editor;
+        layout->addWidget(editor);
+        return stack;
+    }
+
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* field = lineField(label, value, row);
+    const bool secret = ItemType::secretFieldKeys().count(key) > 0;
+    if (secret) field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    connect(field, &QLineEdit::textChanged, this, [this, key](const QString& text) { setField(key, text); });
+    editors_[key] = field;
+    auto* title = new QLabel(label, row);
+    title->setMinimumWidth(labelWidth);
+    layout->addWidget(title);
+    layout->addWidget(field, 1);
+    if (secret) {
+        auto* reveal = new IconButton(Codicon::eye, QStringLiteral("Show"), PillKind::ghost, 24, row);
+        connect(reveal, &QAbstractButton::clicked, this, [this, key] {
+            if (!form_.revealed.erase(key)) form_.revealed.insert(key);
+            applyRevealed(key);
+        });
+        reveals_[key] = reveal;
+        layout->addWidget(reveal);
+    }
+    if (offersGenerate(key)) {
+        auto* generate =
+            new IconButton(Codicon::sparkle, QStringLiteral("Generate a strong value"), PillKind::ghost, 24, row);
+        connect(generate, &QAbstractButton::clicked, this, [this, key, field] {
+            field->setText(qt(PasswordGenerator::generate(24, true, true)));
+            form_.revealed.insert(key);
+            applyRevealed(key);
+        });
+        generates_[key] = generate;
+        layout->addWidget(generate);
+    }
+    if (secret) applyRevealed(key);
+    return row;
+}
+
+void ItemEditor::applyRevealed(const std::string& key) {
+    const bool shown = form_.revealed.count(key) > 0;
+    if (auto* field = qobject_cast<QLineEdit*>(lookUp(editors_, key)))
+        field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    if (IconButton* reveal = lookUp(reveals_, key)) {
+        reveal->setIcon(shown ? Codicon::eyeClosed : Codicon::eye);
+        reveal->setHelp(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    }
+}
+
+void ItemEditor::setField(const std::string& key, const QString& value) { form_.fields[key] = value.toStdString(); }
+
+QWidget* ItemEditor::makeApps() {
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = section({}, rows, this);
+    auto* header = new QWidget(box);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(new SectionLabel(QStringLiteral("Apps"), header));
+    headerRow->addStretch();
+    auto* link = new MenuButton(
+        QStringLiteral("Link a running app"), Codicon::plug, PillKind::secondary, true, true,
+        [this] { return linkMenuItems(); }, header);
+    link->setToolTip(QStringLiteral("Quick Access shows this item first when that app is in front"));
+    headerRow->addWidget(link);
+    rows->addWidget(header);
+
+    appsEmpty_ =
+        new EmptyState(Codicon::plug, QStringLiteral("No linked apps"),
+                       QStringLiteral("Link an app and Quick Access shows this item first when it is in front."), box);
+    appsEmpty_->setFixedHeight(88);
+    rows->addWidget(appsEmpty_);
+    appRows_ = new QVBoxLayout;
+    appRows_->setSpacing(4);
+    rows->addLayout(appRows_);
+    refreshApps();
+    return box;
+}
+
+std::vector<MenuItem> ItemEditor::linkMenuItems() const {
+    std::vector<MenuItem> items;
+    const auto running = surroundings_.runningApps ? surroundings_.runningApps() : std::vector<LinkableApp>{};
+    for (const LinkableApp& app : LinkableApps::offered(running, form_.bundleIDs)) {
+        MenuItem item;
+        item.title = qt(app.name);
+        if (surroundings_.appIcon) {
+            const QPixmap icon = surroundings_.appIcon(app.id);
+            if (!icon.isNull()) item.image = icon;
+        }
+        auto* self = const_cast<ItemEditor*>(this);
+        item.action = [self, id = app.id] {
+            self->form_.bundleIDs.push_back(id);
+            self->refreshApps();
+        };
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void ItemEditor::unlink(const std::string& id) {
+    std::erase(form_.bundleIDs, id);
+    refreshApps();
+}
+
+void ItemEditor::refreshApps() {
+    while (QLayoutItem* item = appRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    appsEmpty_->setVisible(form_.bundleIDs.empty());
+    if (form_.bundleIDs.empty()) return;
+    const auto running = surroundings_.runningApps ? surroundings_.runningApps() : std::vector<LinkableApp>{};
+    for (const std::string& id : form_.bundleIDs) {
+        auto* row = new QWidget;
+        row->setObjectName(qt(id));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        if (surroundings_.appIcon) {
+            const QPixmap icon = surroundings_.appIcon(id);
+            if (!icon.isNull()) {
+                auto* image = new QLabel(row);
+                image->setPixmap(icon.scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                layout->addWidget(image);
+            }
+        }
+        auto* name = new QLabel(qt(LinkableApps::name(running, id)), row);
+        name->setObjectName(QStringLiteral("appName"));
+        layout->addWidget(name);
+        layout->addStretch();
+        auto* unlinkButton = new IconButton(Codicon::close, QStringLiteral("Unlink"), PillKind::ghost, 24, row);
+        connect(unlinkButton, &QAbstractButton::clicked, this, [this, id] { unlink(id); });
+        layout->addWidget(unlinkButton);
+        appRows_->addWidget(row);
+    }
+}
+
+QStringList ItemEditor::linkedNames() const {
+    QStringList names;
+    for (int i = 0; i < appRows_->count(); ++i)
+        if (QWidget* row = appRows_->itemAt(i)->widget())
+            names << row->findChild<QLabel*>(QStringLiteral("appName"))->text();
+    return names;
+}
+
+QWidget* ItemEditor::makeFooter() {
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(8);
+    row->addStretch();
+    cancel_ = new PillButton(QStringLiteral("Cancel"), Codicon::close, PillKind::ghost, false, footer);
+    save_ = new PillButton(QStringLiteral("Save"), Codicon::check, PillKind::primary, false, footer);
+    connect(cancel_, &QAbstractButton::clicked, this, &ItemEditor::cancel);
+    connect(save_, &QAbstractButton::clicked, this, &ItemEditor::save);
+    row->addWidget(cancel_);
+    row->addWidget(save_);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &ItemEditor::cancel);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* confirm = new QShortcut(QKeySequence(key), this);
+        connect(confirm, &QShortcut::activated, this, [this] {
+            if (save_->isEnabled()) save();
+        });
+    }
+    return footer;
+}
+
+void ItemEditor::refreshSave() { save_->setEnabled(form_.canSave()); }
+
+void ItemEditor::save() {
+    if (!form_.canSave()) return;
+    const ItemEditorForm::Result result = form_.build();
+    if (surroundings_.setChoice) surroundings_.setChoice(form_.syncChoice, result.overview.id());
+    if (onSave_) onSave_(result.overview, result.details);
+    if (dismiss_) dismiss_();
+}
+
+void ItemEditor::cancel() {
+    if (dismiss_) dismiss_();
+}
+
+}  // namespace drovane
+
+namespace drovane {
+
+QWidget* ItemEditor::fieldEditor(const std::string& key) const { return lookUp(editors_, key); }
+IconButton* ItemEditor::revealButton(const std::string& key) const { return lookUp(reveals_, key); }
+IconButton* ItemEditor::generateButton(const std::string& key) const { return lookUp(generates_, key); }
+
+}  // namespace drovane
