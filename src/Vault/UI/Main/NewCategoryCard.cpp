@@ -10,10 +10,9 @@ namespace drovane::NewCategoryCard {
 
 void show(QWidget* anchor, VaultSession& session, MainWindowState& state) {
     if (!anchor) return;
-    QStringList palette;
-    for (const auto& colour : CategoryStyle::palette()) palette << colour.name;
-    const CategoryDraft start{QString(), QStringLiteral("folder"),
-                              SidebarCategoryFlow::draftColor(session.categories().size(), palette)};
+    const CategoryDraft start{
+        QString(), QStringLiteral("folder"),
+        SidebarCategoryFlow::draftColor(session.categories().size(), CategoryStyle::paletteNames())};
     MenuPanelController::shared().showContent(
         anchor, Placement::below, nullptr, [&session, &state, start](std::function<void()> close) -> QWidget* {
             auto confirm = [&session, &state, close](const QString& name, const QString& icon, const QString& color) {

@@ -21,12 +21,6 @@
 namespace drovane {
 namespace {
 
-QStringList paletteNames() {
-    QStringList names;
-    for (const auto& colour : CategoryStyle::palette()) names << colour.name;
-    return names;
-}
-
 // A vertical box of rows, 2 points apart, without margins.
 QWidget* rowBox(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -50,7 +44,7 @@ void discard(QWidget* row) {
 Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& looks, SidebarCategoryRows categoryRows,
                  QWidget* parent)
     : QWidget(parent), session_(session), state_(state), looks_(looks), categoryRowMaker_(std::move(categoryRows)) {
-    flow_ = new SidebarCategoryFlow(session_, state_, paletteNames(), this);
+    flow_ = new SidebarCategoryFlow(session_, state_, CategoryStyle::paletteNames(), this);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
