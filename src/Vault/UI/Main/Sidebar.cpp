@@ -60,10 +60,10 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
 
     connect(&session_, &VaultSession::itemsChanged, this, [this] {
         refreshCounts();
-        rebuildCategories();
+        refreshCategories();
         rebuildTags();
     });
-    connect(&session_, &VaultSession::categoriesChanged, this, &Sidebar::rebuildCategories);
+    connect(&session_, &VaultSession::categoriesChanged, this, &Sidebar::refreshCategories);
     connect(&session_, &VaultSession::newCategoryRequestedChanged, this, [this] {
         if (isVisible()) flow_->takeRequest();
     });
@@ -71,7 +71,7 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
     connect(flow_, &SidebarCategoryFlow::draftStarted, this, &Sidebar::startedDraft);
     connect(flow_, &SidebarCategoryFlow::deletingChanged, this, &Sidebar::askToDelete);
     refreshCounts();
-    rebuildCategories();
+    refreshCategories();
     rebuildTags();
 }
 
@@ -145,12 +145,20 @@ void Sidebar::refreshCounts() {
         typeRows_[i]->setCount(content.types[i].second);
 }
 
-void Sidebar::rebuildCategories() {
+void Sidebar::refreshCategories() {
+    const SidebarContent content = SidebarContent::of(session_.items(), session_.categories());
+    // The same categories keep their rows (and the pointer's hover on them); only their counts change.
+    if (session_.categories() == shownCategories_ && categoryRowMaker_.setCount) {
+        for (size_t i = 0; i < categoryRows_.size(); ++i)
+            categoryRowMaker_.setCount(categoryRows_[i], content.categories[i].second);
+        categoriesBox_->setHidden(categoryRows_.empty() && !draftRow_);
+        return;
+    }
+    shownCategories_ = session_.categories();
     // The draft row stays where it is (after the category rows); only the category rows are made again.
     for (QWidget* row : categoryRows_) discard(row);
     categoryRows_.clear();
     auto* box = static_cast<QVBoxLayout*>(categoriesBox_->layout());
-    const SidebarContent content = SidebarContent::of(session_.items(), session_.categories());
     int index = 0;
     for (const auto& [category, count] : content.categories) {
         const CategoryInfo asked = category;

@@ -67,7 +67,7 @@ class Sidebar : public QWidget {
     QWidget* buildList();
     MenuRow* entryRow(MenuEntry entry, std::optional<size_t> count);
     void refreshCounts();
-    void rebuildCategories();
+    void refreshCategories();
     void rebuildTags();
     void makeTagRows();
     void followDraft();
@@ -91,6 +91,7 @@ class Sidebar : public QWidget {
     QWidget* tagsBox_;
     std::vector<MenuRow*> vaultRows_;
     std::vector<QWidget*> categoryRows_;
+    std::vector<CategoryInfo> shownCategories_;  // what categoryRows_ were made for
     QWidget* draftRow_ = nullptr;
     std::vector<MenuRow*> typeRows_;
     std::vector<MenuRow*> tagRows_;

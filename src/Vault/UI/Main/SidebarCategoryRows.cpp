@@ -81,6 +81,7 @@ SidebarCategoryRows SidebarCategoryRows::plain(MainWindowState& state, MenuLookS
             [onDelete](QMenu& menu) { menu.addAction(QStringLiteral("Delete\u2026"), onDelete); });
         return row;
     };
+    rows.setCount = [](QWidget* row, size_t count) { static_cast<MenuRow*>(row)->setCount(count); };
     rows.draftRow = [](SidebarCategoryFlow& flow) { return new PlainDraftRow(flow); };
     return rows;
 }

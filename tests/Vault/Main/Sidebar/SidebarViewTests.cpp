@@ -125,10 +125,15 @@ TEST_F(SidebarViewTest, CountsCategoriesAndTagsFollowTheVault) {
     bar->tagRows()[2]->click();
     EXPECT_EQ(state.selection(), SidebarSelection::tag("work"));
 
-    // A new item updates the counts; the Tags section goes when no item has a tag.
-    addItem(ItemType::webhook);
+    // A new item updates the counts, the category rows stay; the Tags section goes when no item has a tag.
+    QWidget* workRow = bar->categoryRows()[1];
+    addItem(ItemType::webhook, {}, false, work);
     EXPECT_EQ(bar->vaultRows()[1]->countText(), "4");
     EXPECT_EQ(bar->typeRows()[3]->countText(), "1");
+    EXPECT_EQ(bar->categoryRows()[1], workRow);
+    EXPECT_EQ(categoryRows(*bar)[1]->countText(), "3");
+    session.saveCategory(work, "Work renamed", "briefcase", "orange");
+    EXPECT_EQ(shown(categoryRows(*bar)), (std::vector<Shown>{{"archive", "0"}, {"Work renamed", "3"}}));
     for (const ItemOverview& item : std::vector<ItemOverview>(session.items())) {
         ItemOverview untagged = item;
         untagged.tags.clear();
