@@ -81,11 +81,11 @@ void MenuRow::setContextMenuBuilder(ContextMenuBuilder builder) { contextMenuBui
 std::unique_ptr<QMenu> MenuRow::makeContextMenu() {
     if (!entry_) {
         if (!contextMenuBuilder_) return nullptr;
-        auto menu = std::make_unique<QMenu>(this);
+        auto menu = std::make_unique<QMenu>();
         contextMenuBuilder_(*menu);
         return menu;
     }
-    auto menu = std::make_unique<QMenu>(this);
+    auto menu = std::make_unique<QMenu>();
     const MenuEntry entry = *entry_;
     // The row may be gone by the time the choice is made: the editor then has no anchor and opens nothing.
     QPointer<MenuRow> anchor(this);
@@ -128,6 +128,8 @@ void MenuRow::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu = makeContextMenu();
     if (!menu) return QAbstractButton::contextMenuEvent(event);
     QMenu* shown = menu.release();
+    // Goes with the row, so no choice outlives what it acts on.
+    shown->setParent(this, shown->windowFlags());
     shown->setAttribute(Qt::WA_DeleteOnClose);
     shown->popup(event->globalPos());
 }

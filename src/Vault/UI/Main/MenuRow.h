@@ -69,7 +69,7 @@ class MenuRow : public QAbstractButton {
     QWidget* trailing() const { return trailing_; }
     void setContextMenuBuilder(ContextMenuBuilder builder);
 
-    // The menu a right-click opens now, or null when the row has none.
+    // The menu a right-click opens now (owned by the caller alone: it has no parent), or null when the row has none.
     std::unique_ptr<QMenu> makeContextMenu();
     // The colour behind the row now: clear, hover or selected.
     QColor backgroundColor() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -127,6 +128,19 @@ TEST_F(MenuRowTest, EntryRowsOfferTheLookMenuAndResetOnlyWhenCustomised) {
     EXPECT_FALSE(looks.isCustomised(MenuEntry::login));
     EXPECT_EQ(tile->colorName(), "blue");
     EXPECT_EQ(rig.settings.string(MenuLookStore::menuLooksKey), "{}");
+}
+
+TEST_F(MenuRowTest, RightClickPopsUpTheMenuOwnedByTheRow) {
+    auto login = row(SidebarSelection::type(ItemType::login), MenuEntry::login);
+    login->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(login.get()));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), login->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(login.get(), &click);
+    ASSERT_TRUE(test::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_EQ(titles(menu), QStringList{"Change icon and colour\u2026"});
+    EXPECT_EQ(menu->parent(), login.get());
+    menu->close();
 }
 
 TEST_F(MenuRowTest, RowsWithoutEntryHaveNoLookMenu) {
