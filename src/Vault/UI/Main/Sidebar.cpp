@@ -200,11 +200,9 @@ void Sidebar::makeTagRows() {
     }
 }
 
+// Drafts only begin with startDraft (draftStarted); this ends the row when the draft goes.
 void Sidebar::followDraft() {
-    if (flow_->draft()) {
-        if (!draftRow_) startedDraft();
-        return;
-    }
+    if (flow_->draft()) return;
     discard(draftRow_);
     draftRow_ = nullptr;
     categoriesBox_->setHidden(categoryRows_.empty());
