@@ -27,7 +27,12 @@ void IconButton::setTint(std::optional<QColor> tint) {
     update();
 }
 
-int IconButton::glyphSize() const { return Theme::roundedPoints(diameter() * 0.5); }
+int IconButton::glyphSize() const { return glyphSize_.value_or(Theme::roundedPoints(diameter() * 0.5)); }
+
+void IconButton::setGlyphSize(std::optional<int> size) {
+    glyphSize_ = size;
+    update();
+}
 
 void IconButton::paintContent(QPainter& painter, const QRectF& rect, const QColor& color) {
     IconFont::draw(painter, icon_, rect, glyphSize(), tint_.value_or(color));

@@ -19,6 +19,8 @@ public:
     QString help() const { return toolTip(); }
     void setHelp(const QString& help);
     int glyphSize() const;
+    // A glyph size of its own in place of half the diameter (absent: half the diameter).
+    void setGlyphSize(std::optional<int> size);
     // A colour of its own for the glyph in place of the kind's (absent: the kind's).
     void setTint(std::optional<QColor> tint);
     const std::optional<QColor>& tint() const { return tint_; }
@@ -29,6 +31,7 @@ protected:
 private:
     Codicon icon_;
     std::optional<QColor> tint_;
+    std::optional<int> glyphSize_;
 };
 
 }  // namespace drovane

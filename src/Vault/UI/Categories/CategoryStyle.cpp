@@ -15,6 +15,12 @@ const std::array<PaletteColor, 8>& palette() {
     return colours;
 }
 
+QStringList paletteNames() {
+    QStringList names;
+    for (const PaletteColor& colour : palette()) names << colour.name;
+    return names;
+}
+
 const std::array<Codicon, 36>& icons() {
     static const std::array<Codicon, 36> list = {
         Codicon::folder,     Codicon::briefcase,  Codicon::home,         Codicon::heart,    Codicon::bookmark,

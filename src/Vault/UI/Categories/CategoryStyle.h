@@ -23,6 +23,8 @@ struct PaletteColor {
 inline constexpr const char* brandPrefix = "drovane.";
 
 const std::array<PaletteColor, 8>& palette();
+// The palette's names in order.
+QStringList paletteNames();
 const std::array<Codicon, 36>& icons();
 
 // The category glyph named `name`, folder when none is.

@@ -38,6 +38,12 @@ void MotionGlyph::setColor(std::optional<QColor> color) {
     update();
 }
 
+void MotionGlyph::setIconName(const QString& iconName, double size) {
+    iconName_ = iconName;
+    size_ = size;
+    update();
+}
+
 bool MotionGlyph::isBrand() const { return CategoryStyle::brandGlyph(iconName_).has_value(); }
 
 double MotionGlyph::duration() const { return isBrand() ? DrovaneGlyphs::duration : IconMotion::duration; }

@@ -29,6 +29,9 @@ public:
     // Replaces the clock (tests); the default is a steady clock.
     void setClock(Clock clock);
     void setColor(std::optional<QColor> color);
+    // Shows another glyph at another size; a running play goes on with the new glyph.
+    void setIconName(const QString& iconName, double size);
+    QString iconName() const { return iconName_; }
 
     bool isBrand() const;
     double duration() const;

@@ -18,6 +18,15 @@ MotionTile::MotionTile(const QString& iconName, const QString& colorName, double
     glyph_->setFixedSize(side, side);
 }
 
+QString MotionTile::iconName() const { return glyph_->iconName(); }
+
+void MotionTile::setLook(const QString& iconName, const QString& colorName) {
+    colorName_ = colorName;
+    glyphSize_ = LookTile::glyphSize(iconName, size_);
+    glyph_->setIconName(iconName, glyphSize_);
+    update();
+}
+
 void MotionTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -16,6 +16,10 @@ public:
                QWidget* parent = nullptr);
 
     MotionGlyph* glyph() const { return glyph_; }
+    QString iconName() const;
+    QString colorName() const { return colorName_; }
+    // Shows another look at the same size; the pulse stays.
+    void setLook(const QString& iconName, const QString& colorName);
     int glyphSize() const { return glyphSize_; }
 
 protected:

@@ -1,6 +1,8 @@
 #include "UI/QuickAccess/ElidedLabel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 namespace drovane {
 
@@ -25,7 +27,11 @@ void ElidedLabel::setColor(const QColor& color) {
 
 QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
 
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
+// Rounded up from the fractional advance: elidedText measures fractions, so a width rounded down would cut the text.
+QSize ElidedLabel::sizeHint() const {
+    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)));
+    return {width, fontMetrics().height()};
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

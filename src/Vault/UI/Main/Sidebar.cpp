@@ -1,0 +1,243 @@
+#include "UI/Main/Sidebar.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Main/MainWindowState.h"
+#include "Main/MenuLookStore.h"
+#include "Main/SidebarCategoryFlow.h"
+#include "Main/SidebarContent.h"
+#include "Session/VaultSession.h"
+#include "UI/Buttons/IconButton.h"
+#include "UI/Categories/CategoryStyle.h"
+#include "UI/Icons/Icon.h"
+#include "UI/Main/EntryTile.h"
+#include "UI/Main/MenuHeader.h"
+#include "UI/Main/MenuRow.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+// A vertical box of rows, 2 points apart, without margins.
+QWidget* rowBox(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Sidebar::rowSpacing);
+    return box;
+}
+
+// Takes a row out of its box at once and frees it later: the row may be the sender of the signal that ends it
+// (Return in the draft row, a choice in a category row's menu).
+void discard(QWidget* row) {
+    if (!row) return;
+    if (QWidget* box = row->parentWidget(); box && box->layout()) box->layout()->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+}
+
+}  // namespace
+
+Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& looks, SidebarCategoryRows categoryRows,
+                 QWidget* parent)
+    : QWidget(parent), session_(session), state_(state), looks_(looks), categoryRowMaker_(std::move(categoryRows)) {
+    flow_ = new SidebarCategoryFlow(session_, state_, CategoryStyle::paletteNames(), this);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    scroller_ = new QScrollArea;
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller_->viewport()->setAutoFillBackground(false);
+    scroller_->setWidget(buildList());
+    scroller_->widget()->setAutoFillBackground(false);
+    layout_->addWidget(scroller_, 1);
+
+    connect(&session_, &VaultSession::itemsChanged, this, [this] {
+        refreshCounts();
+        refreshCategories();
+        rebuildTags();
+    });
+    connect(&session_, &VaultSession::categoriesChanged, this, &Sidebar::refreshCategories);
+    connect(&session_, &VaultSession::newCategoryRequestedChanged, this, [this] {
+        if (isVisible()) flow_->takeRequest();
+    });
+    connect(flow_, &SidebarCategoryFlow::draftChanged, this, &Sidebar::followDraft);
+    connect(flow_, &SidebarCategoryFlow::draftStarted, this, &Sidebar::startedDraft);
+    connect(flow_, &SidebarCategoryFlow::deletingChanged, this, &Sidebar::askToDelete);
+    refreshCounts();
+    refreshCategories();
+    rebuildTags();
+}
+
+QWidget* Sidebar::buildList() {
+    auto* list = new QWidget;
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(listInset, 0, listInset, listInset);
+    layout->setSpacing(rowSpacing);
+
+    vaultHeader_ = new MenuHeader(QStringLiteral("Vault"));
+    layout->addWidget(vaultHeader_);
+    vaultRows_ = {entryRow(MenuEntry::home, std::nullopt), entryRow(MenuEntry::all, 0),
+                  entryRow(MenuEntry::favorites, 0), entryRow(MenuEntry::recent, std::nullopt)};
+    for (MenuRow* row : vaultRows_) layout->addWidget(row);
+
+    addButton_ = new IconButton(Codicon::add, QStringLiteral("New category"), PillKind::ghost, 22);
+    addButton_->setGlyphSize(10);
+    connect(addButton_, &QAbstractButton::clicked, flow_, &SidebarCategoryFlow::startDraft);
+    categoriesHeader_ = new MenuHeader(QStringLiteral("Categories"), addButton_);
+    layout->addWidget(categoriesHeader_);
+    categoriesBox_ = rowBox(list);
+    layout->addWidget(categoriesBox_);
+
+    typesHeader_ = new MenuHeader(QStringLiteral("Types"));
+    layout->addWidget(typesHeader_);
+    for (ItemType type : ItemType::userTypes()) {
+        const auto entry = MenuEntry::fromType(type);
+        if (!entry) continue;
+        typeRows_.push_back(entryRow(*entry, 0));
+        layout->addWidget(typeRows_.back());
+    }
+
+    tagsHeader_ = new MenuHeader(QStringLiteral("Tags"));
+    layout->addWidget(tagsHeader_);
+    tagsBox_ = rowBox(list);
+    layout->addWidget(tagsBox_);
+    layout->addStretch(1);
+    return list;
+}
+
+MenuRow* Sidebar::entryRow(MenuEntry entry, std::optional<size_t> count) {
+    MenuLookStore& looks = looks_;
+    return new MenuRow(
+        state_, entry.target(), entry.title(), count, entry,
+        [entry, &looks](IconPulse* pulse) { return new EntryTile(entry, entryTileSize, looks, pulse); }, looks_);
+}
+
+void Sidebar::setFooter(QWidget* footer) {
+    delete footer_;
+    footer_ = footer;
+    if (footer_) layout_->addWidget(footer_);
+}
+
+std::vector<MenuHeader*> Sidebar::headers() const {
+    std::vector<MenuHeader*> shown = {vaultHeader_, categoriesHeader_, typesHeader_};
+    if (!tagsHeader_->isHidden()) shown.push_back(tagsHeader_);
+    return shown;
+}
+
+void Sidebar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A request raised while no sidebar was shown (the menu was collapsed) is taken now.
+    flow_->takeRequest();
+}
+
+void Sidebar::refreshCounts() {
+    const SidebarContent content = SidebarContent::of(session_.items(), {});
+    vaultRows_[1]->setCount(content.allCount);
+    vaultRows_[2]->setCount(content.favoritesCount);
+    for (size_t i = 0; i < typeRows_.size() && i < content.types.size(); ++i)
+        typeRows_[i]->setCount(content.types[i].second);
+}
+
+void Sidebar::refreshCategories() {
+    const SidebarContent content = SidebarContent::of(session_.items(), session_.categories());
+    // The same categories keep their rows (and the pointer's hover on them); only their counts change.
+    if (session_.categories() == shownCategories_ && categoryRowMaker_.setCount) {
+        for (size_t i = 0; i < categoryRows_.size(); ++i)
+            categoryRowMaker_.setCount(categoryRows_[i], content.categories[i].second);
+        categoriesBox_->setHidden(categoryRows_.empty() && !draftRow_);
+        return;
+    }
+    shownCategories_ = session_.categories();
+    // The draft row stays where it is (after the category rows); only the category rows are made again.
+    for (QWidget* row : categoryRows_) discard(row);
+    categoryRows_.clear();
+    auto* box = static_cast<QVBoxLayout*>(categoriesBox_->layout());
+    int index = 0;
+    for (const auto& [category, count] : content.categories) {
+        const CategoryInfo asked = category;
+        QWidget* row = categoryRowMaker_.row(category, count, [this, asked] { flow_->askToDelete(asked); });
+        box->insertWidget(index++, row);
+        categoryRows_.push_back(row);
+    }
+    categoriesBox_->setHidden(categoryRows_.empty() && !draftRow_);
+}
+
+void Sidebar::rebuildTags() {
+    std::vector<std::string> tags = SidebarContent::tagsOf(session_.items());
+    if (tags != tags_) {
+        tags_ = std::move(tags);
+        makeTagRows();
+    }
+    tagsHeader_->setHidden(tags_.empty());
+    tagsBox_->setHidden(tags_.empty());
+}
+
+void Sidebar::makeTagRows() {
+    for (MenuRow* row : tagRows_) discard(row);
+    tagRows_.clear();
+    for (const std::string& tag : tags_) {
+        auto* row = new MenuRow(
+            state_, SidebarSelection::tag(tag), QString::fromStdString(tag), std::nullopt, std::nullopt,
+            [](IconPulse*) {
+                // The tag glyph at 14 in the secondary colour, in an 18 by 18 frame.
+                auto* frame = new QWidget;
+                frame->setFixedSize(18, 18);
+                auto* icon = new Icon(Codicon::tag, 14, frame);
+                icon->setColor(Theme::secondary());
+                icon->move(2, 2);
+                return frame;
+            },
+            looks_);
+        tagsBox_->layout()->addWidget(row);
+        tagRows_.push_back(row);
+    }
+}
+
+// Drafts only begin with startDraft (draftStarted); this ends the row when the draft goes.
+void Sidebar::followDraft() {
+    if (flow_->draft()) return;
+    discard(draftRow_);
+    draftRow_ = nullptr;
+    categoriesBox_->setHidden(categoryRows_.empty());
+}
+
+void Sidebar::startedDraft() {
+    discard(draftRow_);
+    draftRow_ = categoryRowMaker_.draftRow(*flow_);
+    categoriesBox_->layout()->addWidget(draftRow_);
+    categoriesBox_->setHidden(false);
+    draftRow_->show();
+}
+
+void Sidebar::askToDelete() {
+    if (!flow_->deleting() || confirmation_) return;
+    confirmation_ = new QMessageBox(this);
+    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
+    confirmation_->setWindowModality(Qt::WindowModal);
+    confirmation_->setIcon(QMessageBox::Warning);
+    confirmation_->setText(SidebarCategoryFlow::deleteTitle(flow_->deleting()->name));
+    confirmation_->setInformativeText(SidebarCategoryFlow::deleteMessage);
+    QPushButton* remove =
+        confirmation_->addButton(SidebarCategoryFlow::deleteActionTitle, QMessageBox::DestructiveRole);
+    confirmation_->addButton(QMessageBox::Cancel);
+    confirmation_->setDefaultButton(QMessageBox::Cancel);
+    connect(confirmation_, &QDialog::finished, this, [this, remove] {
+        const bool confirmed = confirmation_->clickedButton() == remove;
+        confirmation_ = nullptr;
+        // However the dialog closes, the pending deletion ends here.
+        if (confirmed)
+            flow_->confirmDelete();
+        else
+            flow_->cancelDelete();
+    });
+    confirmation_->open();
+}
+
+}  // namespace drovane
