@@ -304,11 +304,22 @@ TEST(MainMenuCardRendering, CardInBothAppearances) {
 TEST_F(SidebarFooterTest, FooterInBothAppearances) {
     rig.configureSync();
     for (bool vertical : {false, true}) {
-        renderBothAppearances(vertical ? "sidebar-footer-column" : "sidebar-footer-row", [&] {
-            auto* made = new SidebarFooter(services(), vertical);
-            made->setFixedWidth(vertical ? 56 : 240);
-            return made;
-        });
+        renderBothAppearances(
+            vertical ? "sidebar-footer-column" : "sidebar-footer-row",
+            [&] {
+                auto* made = new SidebarFooter(services(), vertical);
+                made->setFixedWidth(vertical ? 56 : 240);
+                return made;
+            },
+            [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+                // The status dot's core shows the idle green over the icon's corner.
+                auto* made = static_cast<SidebarFooter*>(content);
+                const QPoint dot = area.topLeft() + made->menuButton()->geometry().topLeft() +
+                                   FooterMenuButton::dotRect().center().toPoint();
+                const QColor drawn = picture.pixelColor(dot * picture.devicePixelRatio());
+                EXPECT_LT(std::abs(drawn.green() - Theme::green().green()), 24);
+                EXPECT_LT(std::abs(drawn.red() - Theme::green().red()), 24);
+            });
     }
 }
 
