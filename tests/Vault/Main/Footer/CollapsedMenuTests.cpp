@@ -52,7 +52,7 @@ class CollapsedMenuTest : public ::testing::Test {
         window->resize(width, 680);
         window->move(100, 50);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), exposeTimeout));
     }
 
     // The rail's children top to bottom: item titles and "—" for the rules.
@@ -188,7 +188,7 @@ TEST_F(CollapsedMenuTest, CustomisedEntryShowsItsLookAndOffersReset) {
     login->openContextMenu();
     MenuPanel* panel = MenuPanelController::shared().panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
     auto* list = panel->findChild<MenuList*>();
     ASSERT_NE(list, nullptr);
     QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(1).center());
@@ -201,7 +201,7 @@ TEST_F(CollapsedMenuTest, CustomisedEntryShowsItsLookAndOffersReset) {
     login->openContextMenu();
     panel = MenuPanelController::shared().panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
     list = panel->findChild<MenuList*>();
     ASSERT_NE(list, nullptr);
     QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());

@@ -18,6 +18,9 @@
 
 namespace drovane::test {
 
+// How long a test waits for a window to appear: an X server on a loaded machine may take seconds.
+inline constexpr int exposeTimeout = 20000;
+
 struct FooterRig {
     struct Command {
         AppMenu::Action action;

@@ -41,7 +41,7 @@ class SidebarFooterTest : public ::testing::Test {
         window->resize(footer->size());
         window->move(300, 300);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), exposeTimeout));
         return window;
     }
 
@@ -59,7 +59,7 @@ class SidebarFooterTest : public ::testing::Test {
         footer->openMenu();
         MenuPanel* panel = MenuPanelController::shared().panel();
         if (!panel) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
         return qobject_cast<MainMenuCard*>(panel->content());
     }
 
@@ -145,7 +145,7 @@ TEST_F(SidebarFooterTest, CardOpensAboveTheRowsButtonAndBesideTheColumns) {
         QTest::mouseClick(footer->menuButton(), Qt::LeftButton);
         MenuPanel* panel = MenuPanelController::shared().panel();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
         auto* card = qobject_cast<MainMenuCard*>(panel->content());
         ASSERT_NE(card, nullptr);
         const QRect button = globalRect(footer->menuButton());
