@@ -1,0 +1,65 @@
+#include "UI/Main/CollapsedMenu.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Session/VaultSession.h"
+#include "UI/Main/SidebarFooter.h"
+#include "UI/Theme/Divider.h"
+
+namespace drovane {
+
+CollapsedMenu::CollapsedMenu(VaultSession& session, MainWindowState& state, MenuLookStore& looks,
+                             SidebarFooterModel::Services footer, RailItem::LookEditor editLook, QWidget* parent)
+    : QWidget(parent), session_(session), state_(state), looks_(looks), editLook_(std::move(editLook)) {
+    setObjectName(QStringLiteral("collapsedMenu"));
+    setFixedWidth(columnWidth);
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+
+    footer_ = new SidebarFooter(std::move(footer), true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll_, 1);
+    layout->addWidget(footer_);
+
+    connect(&session_, &VaultSession::categoriesChanged, this, &CollapsedMenu::rebuild);
+    rebuild();
+}
+
+void CollapsedMenu::rebuild() {
+    items_.clear();
+    rules_.clear();
+    rail_ = new QWidget;
+    rail_->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(rail_);
+    column->setContentsMargins(0, railPadding, 0, railPadding);
+    column->setSpacing(itemSpacing);
+    for (const CollapsedMenuItems::Slot& slot : CollapsedMenuItems::rail(session_.categories())) {
+        if (slot.isRule()) {
+            auto* rule = new QWidget;
+            auto* inset = new QVBoxLayout(rule);
+            inset->setContentsMargins(ruleInset, ruleSpacing, ruleInset, ruleSpacing);
+            inset->addWidget(new Divider);
+            column->addWidget(rule);
+            rules_.push_back(rule);
+            continue;
+        }
+        auto* item = new RailItem(*slot.item, state_, looks_, editLook_);
+        column->addWidget(item, 0, Qt::AlignHCenter);
+        items_.push_back(item);
+    }
+    column->addStretch(1);
+    // Replacing the widget deletes the previous rail with its items.
+    scroll_->setWidget(rail_);
+}
+
+}  // namespace drovane
