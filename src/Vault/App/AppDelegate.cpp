@@ -66,6 +66,10 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
     hotKey.onPress = [this] { toggleQuickAccess(); };
     hotKeyInstalled_ = true;
     hotKey.setEnabled(environment_.settings.hotKeyEnabled());
+    qCInfo(shellLog) << "hot key" << hotKey.shortcut().label
+                     << (hotKey.isRegistered() ? "registered"
+                         : hotKey.conflict()   ? "taken by another program"
+                                               : "not registered");
 
     watchCapturePolicy();
 
@@ -133,7 +137,9 @@ void AppDelegate::openSettings() {
 
 void AppDelegate::toggleQuickAccess() {
     if (!quickAccess_) return;
-    if (quickAccess_->isPanelVisible())
+    const bool hide = quickAccess_->isPanelVisible();
+    qCInfo(shellLog) << (hide ? "quick access: hiding" : "quick access: showing");
+    if (hide)
         quickAccess_->hide();
     else
         quickAccess_->show();

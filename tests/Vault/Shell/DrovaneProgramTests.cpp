@@ -154,7 +154,7 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
             .trimmed();
     };
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
-    ASSERT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000)) << first.log().toStdString();
     EXPECT_TRUE(saveWindowPicture(quickAccessPanel(), "drovane-program-quick-access"));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000));
