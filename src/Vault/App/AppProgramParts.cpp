@@ -1,3 +1,5 @@
+#include <QDesktopServices>
+#include <QUrl>
 #include <memory>
 
 #include "App/AppParts.h"
@@ -5,7 +7,10 @@
 #include "App/ShellLog.h"
 #include "Bridge/ExtensionFiles.h"
 #include "Bridge/NativeMessagingInstaller.h"
+#include "Platform/DesktopEntries.h"
+#include "Platform/X11ApplicationWorkspace.h"
 #include "QuickAccess/QuickAccessController.h"
+#include "UI/Main/MainWorkspace.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Update/UpdateIconButton.h"
 #include "UI/Welcome/WelcomePresenter.h"
@@ -19,6 +24,15 @@ AppParts AppParts::program() {
         UpdateManager* updates = &environment.updates;
         hooks.makeUpdateButton = [updates] { return new UpdateIconButton(*updates); };
         return new UnlockView(environment.session, std::move(hooks));
+    };
+    parts.workspace = [](const AppEnvironment& environment, MainWindowState& state) -> QWidget* {
+        static DesktopEntries installed(DesktopEntries::standardFolders());
+        MainWorkspace::Desktop desktop{
+            .applications = X11ApplicationWorkspace::shared(),
+            .entries = installed,
+            .openAddress = [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }};
+        // The views other parts of the program bring go into MainWorkspace::Views here.
+        return new MainWorkspace(environment, state, std::move(desktop));
     };
     parts.welcome = [](QWidget* window, QWidget* content, const AppEnvironment& environment) {
         auto* presenter = new WelcomePresenter(window, environment.settings, environment.scheduler, window);

@@ -1,0 +1,102 @@
+#include "UI/Main/MainWorkspace.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <cmath>
+
+#include "Main/MainWindowState.h"
+#include "Session/VaultSession.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/ItemEditor/DesktopLinkableApps.h"
+#include "UI/Main/Block.h"
+#include "UI/Main/DetailPane.h"
+#include "UI/Main/SplitHandle.h"
+#include "UI/Main/WorkspaceSlot.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState& state, Desktop desktop, Views views,
+                             QWidget* parent)
+    : QWidget(parent), environment_(environment), state_(state) {
+    setObjectName(QStringLiteral("workspace"));
+    titleBand_ = make(views.titleBand, QStringLiteral("Title band"));
+    rail_ = make(views.workspaceRail, QStringLiteral("Rail"));
+    menu_ = make(views.menuColumn, QStringLiteral("Menu column"));
+    listBlock_ = new Block(make(views.itemList, QStringLiteral("Item list")), this);
+
+    ItemPageServices page{.session = environment_.session,
+                          .clipboard = environment_.clipboard,
+                          .settings = environment_.settings,
+                          .scheduler = environment_.scheduler,
+                          .applications = desktop.entries,
+                          .openAddress = desktop.openAddress,
+                          .sync = &environment_.sync};
+    auto makeOverview = [this, overview = views.overview] { return make(overview, QStringLiteral("Overview")); };
+    detail_ = new DetailPane(state_, std::move(page), std::move(makeOverview));
+    detailBlock_ = new Block(detail_, this);
+
+    handle_ = new SplitHandle({.width = [this] { return responsive().listWidth(); },
+                               .setWidth = [this](double width) { state_.setListWidth(width); },
+                               .range = [this]() -> SplitDrag::Range {
+                                   return {Responsive::minimumListWidth, responsive().largestListWidth()};
+                               }},
+                              this);
+
+    auto linkable = std::make_shared<DesktopLinkableApps>(desktop.applications, desktop.entries);
+    sheets_ = new ItemSheets(state_, environment_.session, &environment_.sync,
+                             {.running = [linkable] { return linkable->apps(); },
+                              .icon = [linkable](const std::string& id) { return linkable->icon(id); }},
+                             this);
+
+    connect(&state_, &MainWindowState::windowWidthChanged, this, &MainWorkspace::relayout);
+    connect(&state_, &MainWindowState::menuExpandedChanged, this, &MainWorkspace::relayout);
+    connect(&state_, &MainWindowState::listWidthChanged, this, &MainWorkspace::relayout);
+    setMinimumSize(720, 480);
+}
+
+QWidget* MainWorkspace::make(const Factory& factory, const QString& placeholder) {
+    QWidget* view = factory ? factory({environment_, state_, *this}) : new WorkspaceSlot(placeholder);
+    view->setParent(this);
+    return view;
+}
+
+Responsive MainWorkspace::responsive() const { return Responsive::of(state_); }
+
+void MainWorkspace::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The measured width feeds the rules; an unchanged width still needs the new height.
+    state_.setWindowWidth(width());
+    relayout();
+}
+
+void MainWorkspace::relayout() {
+    const Responsive rules = responsive();
+    const int rowTop = titleBandHeight;
+    const int rowHeight = std::max(0, height() - rowTop - edgePadding);
+    titleBand_->setGeometry(0, 0, width(), titleBandHeight);
+    int x = 0;
+    rail_->setGeometry(x, rowTop, int(Responsive::railWidth), height() - rowTop);
+    x += int(Responsive::railWidth);
+    menu_->setGeometry(x, rowTop, int(rules.menuWidth()), rowHeight);
+    x += int(rules.menuWidth()) + columnSpacing;
+    const int list = int(std::lround(rules.listWidth()));
+    listBlock_->setGeometry(x, rowTop, list, rowHeight);
+    x += list;
+    handle_->placeOverGap(x, rowTop, rowHeight);
+    x += SplitHandle::gapWidth;
+    detailBlock_->setGeometry(x, rowTop, std::max(int(Responsive::minimumDetailWidth), width() - edgePadding - x),
+                              rowHeight);
+    update();
+    emit layoutChanged();
+}
+
+void MainWorkspace::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Block::backdrop());
+    for (const Block* block : {listBlock_, detailBlock_})
+        Block::shadow.paint(painter, Theme::continuousRoundedRect(QRectF(block->geometry()), Block::cornerRadius));
+}
+
+}  // namespace drovane
