@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <filesystem>
 #include <fstream>
 
@@ -357,6 +358,26 @@ TEST_F(MainWindowFrameTest, TheItemPageCarriesTheSyncButtonWhileASyncMethodIsSet
     sync->apply(RemoteConfig::off(), std::nullopt, false);
     QApplication::processEvents();
     EXPECT_EQ(page->syncButton(), nullptr);
+}
+
+TEST_F(MainWindowFrameTest, ASheetOpenWhenTheVaultLocksGoesWithTheWorkspaceAndOpensAfreshAfterTheUnlock) {
+    rig.unlock();
+    auto window = makeWindow(1040);
+    window->state().setCreatingType(ItemType::apiKey);
+    QPointer<QDialog> sheet = workspace(*window)->sheets()->newItemSheet();
+    ASSERT_TRUE(sheet);
+    workspace(*window)->sheets()->newItemEditor()->titleField()->setText("Typed before the lock");
+
+    session->lock();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(window->state().creatingType(), ItemType::apiKey);
+
+    rig.unlock();
+    ItemSheets* sheets = workspace(*window)->sheets();
+    ASSERT_TRUE(sheets->newItemSheet());
+    EXPECT_EQ(sheets->newItemEditor()->heading(), "New API Key");
+    EXPECT_TRUE(sheets->newItemEditor()->titleField()->text().isEmpty());
 }
 
 TEST_F(MainWindowFrameTest, Renderings) {
