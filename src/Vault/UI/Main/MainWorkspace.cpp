@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <cmath>
 
+#include "Main/LayoutSpring.h"
 #include "Main/MainWindowState.h"
 #include "Session/VaultSession.h"
 #include "Sync/SyncCoordinator.h"
@@ -72,15 +73,45 @@ void MainWorkspace::resizeEvent(QResizeEvent* event) {
 
 void MainWorkspace::relayout() {
     const Responsive rules = responsive();
+    target_ = {rules.menuWidth(), rules.listWidth()};
+    // Only a workspace on screen animates: the sizes it goes through before it shows are not seen.
+    const bool menuChanged = isVisible() && laidOutExpanded_ && *laidOutExpanded_ != rules.menuExpanded();
+    laidOutExpanded_ = rules.menuExpanded();
+    if (menuChanged) {
+        from_ = shown_;
+        animationStart_ = environment_.scheduler.now();
+        animationTicks_ = environment_.scheduler.callEvery(1.0 / 60, [this] { stepAnimation(); });
+    }
+    if (animationStart_)
+        stepAnimation();  // a change during the spring moves its target; the spring goes on from where it is
+    else
+        place(target_);
+    emit layoutChanged();
+}
+
+void MainWorkspace::stepAnimation() {
+    const double progress = LayoutSpring::progress(environment_.scheduler.now() - *animationStart_);
+    if (progress == 1) {
+        animationStart_.reset();
+        animationTicks_ = {};
+        place(target_);
+        return;
+    }
+    place({from_.menu + (target_.menu - from_.menu) * progress, from_.list + (target_.list - from_.list) * progress});
+}
+
+void MainWorkspace::place(Columns columns) {
+    shown_ = columns;
     const int rowTop = titleBandHeight;
     const int rowHeight = std::max(0, height() - rowTop - edgePadding);
+    const int menu = int(std::lround(columns.menu));
+    const int list = int(std::lround(columns.list));
     titleBand_->setGeometry(0, 0, width(), titleBandHeight);
     int x = 0;
     rail_->setGeometry(x, rowTop, int(Responsive::railWidth), height() - rowTop);
     x += int(Responsive::railWidth);
-    menu_->setGeometry(x, rowTop, int(rules.menuWidth()), rowHeight);
-    x += int(rules.menuWidth()) + columnSpacing;
-    const int list = int(std::lround(rules.listWidth()));
+    menu_->setGeometry(x, rowTop, menu, rowHeight);
+    x += menu + columnSpacing;
     listBlock_->setGeometry(x, rowTop, list, rowHeight);
     x += list;
     handle_->placeOverGap(x, rowTop, rowHeight);
@@ -88,7 +119,6 @@ void MainWorkspace::relayout() {
     detailBlock_->setGeometry(x, rowTop, std::max(int(Responsive::minimumDetailWidth), width() - edgePadding - x),
                               rowHeight);
     update();
-    emit layoutChanged();
 }
 
 void MainWorkspace::paintEvent(QPaintEvent*) {

@@ -5,7 +5,9 @@
 // list, 8 at the right and bottom edges, on the window colour with a faint wash of the text colour. The widths
 // follow Responsive over the window's state: the workspace measures its own width into the state and lays itself
 // out again whenever that width, "menuExpanded" or "listWidth" changes. Dragging the handle writes "listWidth"
-// unclamped; the handle keeps it within 240 ... the largest list width of the moment. The editor sheets hang here.
+// unclamped; the handle keeps it within 240 ... the largest list width of the moment. When the menu expands or
+// collapses (by its toggle or by the window crossing 904) the menu and list widths move there with LayoutSpring,
+// stepped on the scheduler; any other change takes effect at once. The editor sheets hang here.
 //
 // The title band, workspace rail, menu column, item list and Overview page are brought by other parts of the
 // program through Views; a view left out is a plain WorkspaceSlot of the same size. Main thread only.
@@ -15,6 +17,7 @@
 
 #include "App/AppEnvironment.h"
 #include "Main/Responsive.h"
+#include "Session/Scheduler.h"
 #include "UI/Main/ItemSheets.h"
 
 namespace drovane {
@@ -59,6 +62,10 @@ class MainWorkspace : public QWidget {
 
     // The width rules as the workspace applies them now.
     Responsive responsive() const;
+    // The menu and list widths on screen (between two layouts while the spring moves).
+    double shownMenuWidth() const { return shown_.menu; }
+    double shownListWidth() const { return shown_.list; }
+    bool isAnimating() const { return animationStart_.has_value(); }
 
     QWidget* titleBand() const { return titleBand_; }
     QWidget* workspaceRail() const { return rail_; }
@@ -78,8 +85,15 @@ class MainWorkspace : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Columns {
+        double menu = 0;
+        double list = 0;
+    };
+
     QWidget* make(const Factory& factory, const QString& placeholder);
     void relayout();
+    void stepAnimation();
+    void place(Columns columns);
 
     AppEnvironment environment_;
     MainWindowState& state_;
@@ -91,6 +105,12 @@ class MainWorkspace : public QWidget {
     Block* detailBlock_;
     SplitHandle* handle_;
     ItemSheets* sheets_;
+    std::optional<bool> laidOutExpanded_;
+    Columns shown_;
+    Columns from_;
+    Columns target_;
+    std::optional<double> animationStart_;
+    ScheduledCall animationTicks_;
 };
 
 }  // namespace drovane

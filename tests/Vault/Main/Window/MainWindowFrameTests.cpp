@@ -18,6 +18,7 @@
 
 #include "App/MainWindow.h"
 #include "AppTest.h"
+#include "Main/LayoutSpring.h"
 #include "Main/MainWindowState.h"
 #include "Platform/FileManagerReveal.h"
 #include "Platform/SystemClipboard.h"
@@ -135,7 +136,9 @@ TEST_F(MainWindowFrameTest, TheColumnsTakeTheLayoutsWidthsAtEveryThresholdWidth)
         window->state().setListWidth(c.stored);
         window->resize(c.width, 680);
         QApplication::processEvents();
+        rig.time.advance(LayoutSpring::settleSeconds + 0.1);  // the menu's spring, where it expanded or collapsed
         MainWorkspace* frame = workspace(*window);
+        EXPECT_FALSE(frame->isAnimating());
         ASSERT_EQ(frame->width(), c.shownWidth);
         EXPECT_EQ(window->state().windowWidth(), c.shownWidth);
         EXPECT_EQ(frame->titleBand()->geometry(), QRect(0, 0, c.shownWidth, 40));
@@ -149,6 +152,39 @@ TEST_F(MainWindowFrameTest, TheColumnsTakeTheLayoutsWidthsAtEveryThresholdWidth)
         EXPECT_EQ(frame->responsive().canExpand(), c.shownWidth >= 904);
         EXPECT_EQ(window->state().listWidth(), c.stored) << "the stored width is never clamped";
     }
+}
+
+TEST_F(MainWindowFrameTest, TheMenuSpringsBetweenItsWidthsWhenItExpandsOrCollapses) {
+    rig.unlock();
+    auto window = makeWindow(1040);
+    MainWorkspace* frame = workspace(*window);
+    ASSERT_FALSE(frame->isAnimating());
+    window->state().setMenuExpanded(false);  // the title band's toggle
+    ASSERT_TRUE(frame->isAnimating());
+    rig.time.advance(0.05);
+    EXPECT_GT(frame->shownMenuWidth(), 56);
+    EXPECT_LT(frame->shownMenuWidth(), 232);
+    EXPECT_EQ(frame->menuColumn()->width(), std::lround(frame->shownMenuWidth()));
+    rig.time.advance(LayoutSpring::settleSeconds + 0.1);
+    EXPECT_FALSE(frame->isAnimating());
+    EXPECT_EQ(frame->menuColumn()->width(), 56);
+    EXPECT_EQ(frame->listBlock()->width(), 330);
+
+    // Crossing 904 springs too; a change of the list width during the spring moves where it ends.
+    window->state().setMenuExpanded(true);
+    rig.time.advance(LayoutSpring::settleSeconds + 0.1);
+    window->resize(900, 680);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->isAnimating());
+    window->state().setListWidth(250);
+    rig.time.advance(LayoutSpring::settleSeconds + 0.1);
+    EXPECT_EQ(frame->menuColumn()->width(), 56);
+    EXPECT_EQ(frame->listBlock()->width(), 250);
+
+    // Any other change takes effect at once.
+    window->state().setListWidth(300);
+    EXPECT_FALSE(frame->isAnimating());
+    EXPECT_EQ(frame->listBlock()->width(), 300);
 }
 
 TEST_F(MainWindowFrameTest, DraggingTheHandleWritesTheListWidthWithinItsBounds) {
@@ -188,9 +224,11 @@ TEST_F(MainWindowFrameTest, DraggingTheHandleWritesTheListWidthWithinItsBounds) 
     // Narrowed to the least, the list gives way; widened again, it comes back to the dragged width.
     window->resize(720, 680);
     QApplication::processEvents();
+    rig.time.advance(LayoutSpring::settleSeconds + 0.1);
     EXPECT_EQ(frame->listBlock()->width(), 240);
     window->resize(1040, 680);
     QApplication::processEvents();
+    rig.time.advance(LayoutSpring::settleSeconds + 0.1);
     EXPECT_EQ(frame->listBlock()->width(), 290);
 
     // A stored width beyond what the window allows: the drag starts from the width shown and replaces it.
@@ -349,6 +387,7 @@ TEST_F(MainWindowFrameTest, TheItemPageCarriesTheSyncButtonWhileASyncMethodIsSet
     EXPECT_EQ(page->syncButton()->labelText(), "Sync allowed");
     window->resize(720, 680);  // a narrow pane: round icons, the sync button among them
     QApplication::processEvents();
+    rig.time.advance(LayoutSpring::settleSeconds + 0.1);
     EXPECT_FALSE(page->showsLabelledActions());
     ASSERT_TRUE(page->syncButton());
     EXPECT_TRUE(qobject_cast<IconButton*>(page->syncButton()->button()));
@@ -392,6 +431,9 @@ TEST_F(MainWindowFrameTest, Renderings) {
                     window->state().setSelectedItem(item);
                     rig.time.runDue();  // the page loads its details
                     QApplication::processEvents();
+                }
+                if (item) {
+                    EXPECT_FALSE(workspace(*window)->isAnimating());
                 }
                 const QImage picture =
                     render(window.get(),

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Main/LayoutSpring.h"
 #include "Main/Responsive.h"
 
 using namespace drovane;
@@ -58,6 +60,19 @@ TEST(Responsive, TheDetailPaneKeepsItsLeastWidthAtEveryWindowWidth) {
             ASSERT_GE(detail, 340) << width;
         }
     }
+}
+
+TEST(LayoutSpring, StartsAtRestOvershootsALittleAndSettlesOnTheTarget) {
+    EXPECT_EQ(LayoutSpring::progress(-1), 0);
+    EXPECT_EQ(LayoutSpring::progress(0), 0);
+    double highest = 0;
+    for (double t = 0; t < LayoutSpring::settleSeconds; t += 0.001)
+        highest = std::max(highest, LayoutSpring::progress(t));
+    EXPECT_GT(highest, 1);
+    EXPECT_LT(highest, 1.01);
+    EXPECT_NEAR(LayoutSpring::progress(0.1), 0.79, 0.01);
+    EXPECT_NEAR(LayoutSpring::progress(LayoutSpring::settleSeconds - 0.001), 1, 0.001);
+    EXPECT_EQ(LayoutSpring::progress(LayoutSpring::settleSeconds), 1);
 }
 
 }  // namespace
