@@ -43,6 +43,7 @@ class MainWindow : public QWidget {
 
     AppEnvironment environment_;
     AppParts parts_;
+    AppCommands::Perform perform_;
     AppCommands* commands_;
     MainWindowState* state_;
     QWidget* stage_;  // holds the content, so that the welcome scales whichever content is shown

@@ -110,6 +110,9 @@ void MainWorkspace::place(Columns columns) {
     int x = 0;
     rail_->setGeometry(x, rowTop, int(Responsive::railWidth), height() - rowTop);
     x += int(Responsive::railWidth);
+    // The column may fix its own width at its resting value; here the layout decides, spring included.
+    menu_->setMinimumWidth(0);
+    menu_->setMaximumWidth(QWIDGETSIZE_MAX);
     menu_->setGeometry(x, rowTop, menu, rowHeight);
     x += menu + columnSpacing;
     listBlock_->setGeometry(x, rowTop, list, rowHeight);
