@@ -65,7 +65,7 @@ class QuickAccessPlaceholder : public QuickAccessService {
 AppParts AppParts::placeholders() {
     AppParts parts;
     parts.lockScreen = [](const AppEnvironment& environment) { return new BasicUnlockForm(environment.session); };
-    parts.workspace = [](const AppEnvironment& environment) {
+    parts.workspace = [](const AppEnvironment& environment, MainWindowState&, std::function<void(AppMenu::Action)>) {
         // The update button stays reachable in the window, at its top right, as the full workspace will have it.
         auto* workspace = new QWidget;
         auto* layout = new QVBoxLayout(workspace);

@@ -5,7 +5,9 @@
 //   lockScreen     the lock and create screen; the main window makes a fresh one each time the session is not
 //                  unlocked (at start, after every lock) and drops it once unlocked. The stand-in (BasicUnlockForm)
 //                  creates and unlocks vaults for real.
-//   workspace      the main window's content while unlocked (sidebar, item list, item page)
+//   workspace      the main window's content while unlocked (sidebar, item list, item page), made afresh at each
+//                  unlock over the window's state, which outlives it (the selection and search survive a lock);
+//                  given the window's way of carrying out the application's commands (settings, quit, ...)
 //   settings       the settings window's content
 //   welcome        plays the welcome splash over the main window; called once, when the window first appears, with
 //                  the window and the widget that holds its content (the splash's presenter is parented to the
@@ -30,9 +32,12 @@
 
 namespace drovane {
 
+class MainWindowState;
+
 struct AppParts {
     std::function<QWidget*(const AppEnvironment&)> lockScreen;
-    std::function<QWidget*(const AppEnvironment&)> workspace;
+    std::function<QWidget*(const AppEnvironment&, MainWindowState&, std::function<void(AppMenu::Action)> perform)>
+        workspace;
     std::function<QWidget*(const AppEnvironment&)> settings;
     std::function<void(QWidget* window, QWidget* content, const AppEnvironment&)> welcome;
     std::function<std::unique_ptr<QuickAccessService>(const AppEnvironment&)> quickAccess;

@@ -1,3 +1,5 @@
+#include <QDesktopServices>
+#include <QUrl>
 #include <memory>
 
 #include "App/AppParts.h"
@@ -5,7 +7,19 @@
 #include "App/ShellLog.h"
 #include "Bridge/ExtensionFiles.h"
 #include "Bridge/NativeMessagingInstaller.h"
+#include "Main/MenuLookStore.h"
+#include "Main/SidebarFooterModel.h"
+#include "Platform/DesktopEntries.h"
+#include "Platform/X11ApplicationWorkspace.h"
+#include "QuickAccess/HotKey.h"
 #include "QuickAccess/QuickAccessController.h"
+#include "UI/ItemDetail/ItemDates.h"
+#include "UI/Main/CollapsedMenu.h"
+#include "UI/Main/MainWorkspace.h"
+#include "UI/Main/MenuColumn.h"
+#include "UI/Main/MenuLookEditor.h"
+#include "UI/Main/Sidebar.h"
+#include "UI/Main/SidebarFooter.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Update/UpdateIconButton.h"
 #include "UI/Welcome/WelcomePresenter.h"
@@ -19,6 +33,46 @@ AppParts AppParts::program() {
         UpdateManager* updates = &environment.updates;
         hooks.makeUpdateButton = [updates] { return new UpdateIconButton(*updates); };
         return new UnlockView(environment.session, std::move(hooks));
+    };
+    parts.workspace = [](const AppEnvironment& environment, MainWindowState& state,
+                         std::function<void(AppMenu::Action)> perform) -> QWidget* {
+        static DesktopEntries installed(DesktopEntries::standardFolders());
+        static MenuLookStore looks(environment.settings);  // the program's one store of the menu's looks
+        MainWorkspace::Desktop desktop{
+            .applications = X11ApplicationWorkspace::shared(),
+            .entries = installed,
+            .openAddress = [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }};
+        SidebarFooterModel::Services footer{
+            .session = environment.session,
+            .sync = environment.sync,
+            .updates = environment.updates,
+            .settings = environment.settings,
+            .perform = std::move(perform),
+            .hotKeyLabel = [] { return HotKey::shared().shortcut().label; },
+            .relative = [](Timestamp date) { return ItemDates::relativeText(date, now()); }};
+        // The views other parts of the program bring go into MainWorkspace::Views here.
+        MainWorkspace::Views views;
+        views.menuColumn = [footer](const MainWorkspace::Context& context) -> QWidget* {
+            MainWindowState& state = context.state;
+            auto makeSidebar = [&environment = context.environment, &state, footer] {
+                auto* sidebar =
+                    new Sidebar(environment.session, state, looks, SidebarCategoryRows::plain(state, looks));
+                sidebar->setFooter(new SidebarFooter(footer, false));
+                return static_cast<QWidget*>(sidebar);
+            };
+            auto makeCollapsed = [&environment = context.environment, &state, footer] {
+                return static_cast<QWidget*>(new CollapsedMenu(
+                    environment.session, state, looks, footer,
+                    [](MenuEntry entry, QWidget* anchor) { MenuLookEditor::show(entry, anchor, looks); }));
+            };
+            auto* column = new MenuColumn(context.workspace.responsive().menuExpanded(), makeSidebar, makeCollapsed);
+            QObject::connect(&context.workspace, &MainWorkspace::layoutChanged, column,
+                             [column, &workspace = context.workspace] {
+                                 column->setExpanded(workspace.responsive().menuExpanded());
+                             });
+            return column;
+        };
+        return new MainWorkspace(environment, state, std::move(desktop), std::move(views));
     };
     parts.welcome = [](QWidget* window, QWidget* content, const AppEnvironment& environment) {
         auto* presenter = new WelcomePresenter(window, environment.settings, environment.scheduler, window);

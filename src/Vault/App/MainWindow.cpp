@@ -14,11 +14,14 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
     : QWidget(parent),
       environment_(environment),
       parts_(parts),
-      commands_(new AppCommands(this, environment.session, std::move(perform))),
+      perform_(std::move(perform)),
+      commands_(new AppCommands(this, environment.session, perform_)),
+      state_(new MainWindowState(environment.settings, this)),
       stage_(new QWidget(this)),
       layout_(new QVBoxLayout(stage_)) {
     setObjectName(QString::fromLatin1(identifier));
     setWindowTitle(AppMenu::productName());
+    setMinimumSize(minimumSize);
     resize(defaultSize);
     layout_->setContentsMargins(0, 0, 0, 0);
     auto* windowLayout = new QVBoxLayout(this);
@@ -31,8 +34,10 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
 
 void MainWindow::follow() {
     const bool unlocked = environment_.session.state() == VaultSession::State::unlocked;
+    if (!unlocked) state_->setSelectedItem(std::nullopt);
     if (unlocked && (showsLockScreen_ || !content_)) {
-        replaceContent(parts_.workspace(environment_), false);
+        replaceContent(
+            parts_.workspace(environment_, *state_, [this](AppMenu::Action action) { perform_(action, this); }), false);
         qCInfo(shellLog) << "main window: workspace";
     } else if (!unlocked && !showsLockScreen_) {
         replaceContent(parts_.lockScreen(environment_), true);

@@ -1,15 +1,18 @@
 #pragma once
 // The main window (identifier "main", title "Drovane", 1040 x 680 at first): the lock and create screen whenever
-// the session is not unlocked, the workspace while it is. The lock screen is dropped with its state as soon as the
-// vault is unlocked, so every lock makes a fresh one. Each time the window is shown it starts the update checks
-// (only the first start acts); the first time it also hands itself to AppParts::welcome. Closing it only hides it;
-// the program keeps running. Main thread only.
+// the session is not unlocked, the workspace while it is, at least 720 x 480. The lock screen is dropped with its
+// state as soon as the vault is unlocked, so every lock makes a fresh one. The window-wide state (MainWindowState:
+// the menu selection, the search text, the open sheets, the layout preferences) belongs to the window and outlives
+// every workspace; leaving the unlocked state clears only the selected item. Each time the window is shown it starts
+// the update checks (only the first start acts); the first time it also hands itself to AppParts::welcome. Closing it
+// only hides it; the program keeps running. Main thread only.
 
 #include <QWidget>
 
 #include "App/AppCommands.h"
 #include "App/AppEnvironment.h"
 #include "App/AppParts.h"
+#include "Main/MainWindowState.h"
 
 class QVBoxLayout;
 
@@ -20,6 +23,7 @@ class MainWindow : public QWidget {
   public:
     static constexpr const char* identifier = "main";
     static constexpr QSize defaultSize{1040, 680};
+    static constexpr QSize minimumSize{720, 480};
 
     MainWindow(const AppEnvironment& environment, const AppParts& parts, AppCommands::Perform perform,
                QWidget* parent = nullptr);
@@ -28,6 +32,7 @@ class MainWindow : public QWidget {
     QWidget* content() const { return content_; }
     bool showsLockScreen() const { return showsLockScreen_; }
     AppCommands& commands() const { return *commands_; }
+    MainWindowState& state() const { return *state_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -38,7 +43,9 @@ class MainWindow : public QWidget {
 
     AppEnvironment environment_;
     AppParts parts_;
+    AppCommands::Perform perform_;
     AppCommands* commands_;
+    MainWindowState* state_;
     QWidget* stage_;  // holds the content, so that the welcome scales whichever content is shown
     QVBoxLayout* layout_;
     bool shownBefore_ = false;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "AppTest.h"
 #include "UI/Buttons/IconButton.h"
@@ -26,6 +27,7 @@ struct Saved {
     std::optional<ItemOverview> overview;
     std::optional<ItemDetails> details;
     std::vector<std::pair<Choice, UUID>> choices;
+    std::optional<QString> failure;  // what the next save answers
 };
 
 struct Harness {
@@ -44,6 +46,7 @@ struct Harness {
                 ++saved.saves;
                 saved.overview = overview;
                 saved.details = details;
+                return saved.failure;
             },
             [this] { ++saved.dismissals; });
     }
@@ -204,6 +207,55 @@ TEST(ItemEditor, UnreadableDetailsAreNotShownAndCannotBeSaved) {
     editor->save();
     EXPECT_EQ(harness.saved.saves, 0);
     EXPECT_TRUE(harness.saved.choices.empty());
+}
+
+TEST(ItemEditor, AFailedSaveKeepsTheSheetWithWhatWasTypedAndSaysWhy) {
+    Harness harness;
+    harness.saved.failure = "Could not write the item.";
+    auto editor = harness.make(ItemEditorForm::forNewItem(ItemType::login, std::nullopt));
+    editor->titleField()->setText("Bank");
+    qobject_cast<QLineEdit*>(editor->fieldEditor("password"))->setText("typed secret");
+    editor->saveButton()->click();
+    EXPECT_EQ(harness.saved.saves, 1);
+    EXPECT_EQ(harness.saved.dismissals, 0);
+    EXPECT_TRUE(harness.saved.choices.empty()) << "no sync choice is kept for an item that was not";
+    EXPECT_FALSE(editor->saveError()->isHidden());
+    EXPECT_EQ(editor->saveError()->text(), "Could not write the item.");
+    EXPECT_EQ(editor->titleField()->text(), "Bank");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor->fieldEditor("password"))->text(), "typed secret");
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+
+    // Once the cause is gone the same sheet saves what was typed and closes.
+    harness.saved.failure.reset();
+    editor->saveButton()->click();
+    EXPECT_EQ(harness.saved.saves, 2);
+    EXPECT_EQ(harness.saved.dismissals, 1);
+    EXPECT_EQ(harness.saved.details->fields.at("password"), "typed secret");
+    EXPECT_EQ(harness.saved.choices.size(), 1u);
+    EXPECT_TRUE(editor->saveError()->isHidden());
+}
+
+TEST(ItemEditor, ReturnSavesFromLineFieldsButStartsANewLineInMultiLineEditors) {
+    Harness harness;
+    auto editor = harness.make(ItemEditorForm::forNewItem(ItemType::login, std::nullopt));
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    editor->titleField()->setText("Bank");
+    auto* notes = qobject_cast<QPlainTextEdit*>(editor->fieldEditor("notes"));
+    notes->setFocus();
+    QTest::keyClicks(notes, "one");
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClick(notes, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClicks(notes, "two");
+    EXPECT_EQ(notes->toPlainText(), "one\n\ntwo");
+    EXPECT_EQ(harness.saved.saves, 0);
+
+    editor->usernameField()->setFocus();
+    QTest::keyClick(editor->usernameField(), Qt::Key_Return);
+    ASSERT_EQ(harness.saved.saves, 1);
+    EXPECT_EQ(harness.saved.details->fields.at("notes"), "one\n\ntwo");
+    EXPECT_EQ(harness.saved.dismissals, 1);
 }
 
 TEST(ItemEditor, Renderings) {

@@ -13,6 +13,7 @@
 #include "Crypto/PasswordGenerator.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
+#include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryStyle.h"
@@ -26,6 +27,7 @@
 #include "UI/ItemDetail/RevealedKeys.h"
 #include "UI/ItemDetail/Rotation.h"
 #include "UI/ItemDetail/UsedInSection.h"
+#include "UI/ItemEditor/ItemSyncButton.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
@@ -113,6 +115,9 @@ ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services,
         }
     });
     connect(&services_.session, &VaultSession::categoriesChanged, this, &ItemDetailView::applyHeader);
+    if (services_.sync)
+        connect(services_.sync, &SyncCoordinator::configChanged, this, &ItemDetailView::applySyncButtons);
+    applySyncButtons();
     applyHeader();
     applyMeta();
     scheduleLoad();
@@ -218,6 +223,25 @@ void ItemDetailView::applyHeader() {
     applyActionForm();
 }
 
+void ItemDetailView::applySyncButtons() {
+    // Made afresh for the overview of now (its category decides what the button says).
+    for (ItemSyncButton* button : {syncPill_, syncIcon_}) {
+        if (!button) continue;
+        button->hide();
+        button->deleteLater();  // its menu may be the one running this
+    }
+    syncPill_ = syncIcon_ = nullptr;
+    if (services_.sync && !services_.sync->config().isOff()) {
+        syncPill_ = new ItemSyncButton(*services_.sync, overview_, true);
+        syncIcon_ = new ItemSyncButton(*services_.sync, overview_, false);
+        static_cast<QHBoxLayout*>(actionForms_->widget(0)->layout())->insertWidget(0, syncPill_);
+        static_cast<QHBoxLayout*>(actionForms_->widget(1)->layout())->insertWidget(0, syncIcon_);
+    }
+    applyActionForm();
+}
+
+ItemSyncButton* ItemDetailView::syncButton() const { return showsLabelledActions() ? syncPill_ : syncIcon_; }
+
 void ItemDetailView::applyMeta() {
     meta_[0]->setText(QStringLiteral("Created ") + ItemDates::dayText(overview_.createdAt));
     meta_[1]->setText(QStringLiteral("Updated ") + ItemDates::relativeText(overview_.updatedAt, services_.clock()));
@@ -251,7 +275,9 @@ bool ItemDetailView::eventFilter(QObject* watched, QEvent* event) {
 void ItemDetailView::setOverview(const ItemOverview& overview) {
     if (overview.id() != overview_.id() || overview == overview_) return;
     const bool updated = overview.updatedAt != overview_.updatedAt;
+    const bool recategorised = overview.categoryID != overview_.categoryID;
     overview_ = overview;
+    if (recategorised) applySyncButtons();
     applyHeader();
     applyMeta();
     if (updated)

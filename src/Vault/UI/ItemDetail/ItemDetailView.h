@@ -1,7 +1,7 @@
 #pragma once
 // The page of one item, for the main window's detail pane: a header with the item's tile, title, kind and category
-// and its actions (Rotate, Edit, Delete), the fields card (field rows and the live one-time code), the where-used
-// tiles, the history of replaced secrets, and a line of dates and tags.
+// and its actions (the sync choice while a sync method is set up, Rotate, Edit, Delete), the fields card (field rows
+// and the live one-time code), the where-used tiles, the history of replaced secrets, and a line of dates and tags.
 //
 // The page decrypts the item's details on the next turn of the event loop after it is made and again whenever the
 // item's updatedAt changes (the page follows the session's items itself; setOverview does the same for a caller that
@@ -36,6 +36,7 @@ class CopiedMark;
 class FieldRowView;
 class HistoryCard;
 class IconButton;
+class ItemSyncButton;
 class OneTimeCodeRow;
 class PillButton;
 class RevealedKeys;
@@ -75,6 +76,8 @@ class ItemDetailView : public QWidget {
     IconButton* rotateIcon() const { return rotateIcon_; }
     IconButton* editIcon() const { return editIcon_; }
     IconButton* deleteButton() const { return delete_; }
+    // The sync button of the form shown now, or null while no sync method is set up.
+    ItemSyncButton* syncButton() const;
     QMessageBox* deleteConfirmation() const { return confirmation_; }
     std::vector<FieldRowView*> fieldRowViews() const;
     OneTimeCodeRow* codeRow() const;
@@ -92,6 +95,7 @@ class ItemDetailView : public QWidget {
     void applyHeader();
     void applyMeta();
     void applyActionForm();
+    void applySyncButtons();
     void scheduleLoad();
     void load();
     void rebuildSections();
@@ -120,6 +124,8 @@ class ItemDetailView : public QWidget {
     IconButton* rotateIcon_ = nullptr;
     IconButton* editIcon_ = nullptr;
     IconButton* delete_ = nullptr;
+    ItemSyncButton* syncPill_ = nullptr;
+    ItemSyncButton* syncIcon_ = nullptr;
     QMessageBox* confirmation_ = nullptr;
 
     QVBoxLayout* sectionsLayout_ = nullptr;

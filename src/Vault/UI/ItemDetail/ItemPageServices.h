@@ -12,6 +12,7 @@ namespace drovane {
 
 class DesktopEntries;
 class Scheduler;
+class SyncCoordinator;
 class VaultSession;
 
 struct ItemPageServices {
@@ -25,6 +26,8 @@ struct ItemPageServices {
     std::function<Timestamp()> clock = [] { return now(); };
     // Opens a website (an http or https address) in the desktop's browser.
     std::function<void(const QString& address)> openAddress;
+    // The session's synchroniser: while it has a sync method the action row carries the item's sync button.
+    SyncCoordinator* sync = nullptr;
 
     // A concealed copy, cleared after "clipboardSeconds" as the settings hold it now (0 or less: never).
     void copyConcealed(const QString& text) const {

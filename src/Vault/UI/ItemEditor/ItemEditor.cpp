@@ -336,7 +336,7 @@ QWidget* ItemEditor::makeApps() {
     return box;
 }
 
-std::vector<MenuItem> ItemEditor::linkMenuItems() const {
+std::vector<MenuItem> ItemEditor::linkMenuItems() {
     std::vector<MenuItem> items;
     const auto running = surroundings_.runningApps ? surroundings_.runningApps() : std::vector<LinkableApp>{};
     for (const LinkableApp& app : LinkableApps::offered(running, form_.bundleIDs)) {
@@ -346,10 +346,9 @@ std::vector<MenuItem> ItemEditor::linkMenuItems() const {
             const QPixmap icon = surroundings_.appIcon(app.id);
             if (!icon.isNull()) item.image = icon;
         }
-        auto* self = const_cast<ItemEditor*>(this);
-        item.action = [self, id = app.id] {
-            self->form_.bundleIDs.push_back(id);
-            self->refreshApps();
+        item.action = [this, id = app.id] {
+            form_.bundleIDs.push_back(id);
+            refreshApps();
         };
         items.push_back(std::move(item));
     }
@@ -407,6 +406,13 @@ QWidget* ItemEditor::makeFooter() {
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(8);
+    saveError_ = new QLabel(footer);
+    saveError_->setWordWrap(true);
+    saveError_->setTextFormat(Qt::PlainText);
+    saveError_->setFont(Theme::caption());
+    Theme::setTextColor(saveError_, Theme::red());
+    saveError_->hide();
+    row->addWidget(saveError_, 1);
     row->addStretch();
     cancel_ = new PillButton(QStringLiteral("Cancel"), Codicon::close, PillKind::ghost, false, footer);
     save_ = new PillButton(QStringLiteral("Save"), Codicon::check, PillKind::primary, false, footer);
@@ -416,13 +422,18 @@ QWidget* ItemEditor::makeFooter() {
     row->addWidget(save_);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &ItemEditor::cancel);
-    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* confirm = new QShortcut(QKeySequence(key), this);
-        connect(confirm, &QShortcut::activated, this, [this] {
-            if (save_->isEnabled()) save();
-        });
-    }
     return footer;
+}
+
+void ItemEditor::keyPressEvent(QKeyEvent* event) {
+    // Line fields leave Return to their parent; the multi-line editors take it for a new line and never pass it on.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (save_->isEnabled()) save();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ItemEditor::refreshSave() { save_->setEnabled(form_.canSave()); }
@@ -430,8 +441,15 @@ void ItemEditor::refreshSave() { save_->setEnabled(form_.canSave()); }
 void ItemEditor::save() {
     if (!form_.canSave()) return;
     const ItemEditorForm::Result result = form_.build();
+    const std::optional<QString> failure = onSave_ ? onSave_(result.overview, result.details) : std::nullopt;
+    if (failure) {
+        // The sheet stays with everything typed, so the user can try again or copy it elsewhere.
+        saveError_->setText(*failure);
+        saveError_->show();
+        return;
+    }
+    saveError_->hide();
     if (surroundings_.setChoice) surroundings_.setChoice(form_.syncChoice, result.overview.id());
-    if (onSave_) onSave_(result.overview, result.details);
     if (dismiss_) dismiss_();
 }
 

@@ -2,9 +2,11 @@
 // The sheet in which the user creates an item of a chosen type or edits one: a header (type tile, heading,
 // favourite star), the details (title, category, sync choice when sync is configured, user name, websites, tags),
 // one row per detail field of the type, the linked applications, and Cancel and Save. It only collects values in
-// its ItemEditorForm: Save records the sync choice, hands the built overview and details to `onSave` and closes;
-// Cancel closes and changes nothing. An item whose details could not be read is shown without its fields and
-// cannot be saved, so the stored secrets are never overwritten by empty ones. Main thread only.
+// its ItemEditorForm: Save hands the built overview and details to `onSave`; when they were kept it records the
+// sync choice and closes, and when they were not the sheet stays open with everything typed and shows why. Return
+// saves from anywhere but the multi-line editors (where it starts a new line) and a focused button (which it
+// presses). Cancel (Escape) closes and changes nothing. An item whose details could not be read is shown without
+// its fields and cannot be saved, so the stored secrets are never overwritten by empty ones. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "Session/LinkableApps.h"
 #include "UI/Popup/MenuItem.h"
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -39,10 +42,11 @@ class ItemEditor : public QWidget {
         std::function<std::vector<LinkableApp>()> runningApps;
         // An application's icon by id, or a null pixmap.
         std::function<QPixmap(const std::string&)> appIcon;
-        // Records the item's sync choice; called on every save, before `onSave`.
+        // Records the item's sync choice; called after every save that `onSave` kept.
         std::function<void(SyncCoordinator::ItemSyncChoice, const UUID&)> setChoice;
     };
-    using SaveHandler = std::function<void(const ItemOverview&, const ItemDetails&)>;
+    // Keeps the item; returns none when it was kept, else the failure's text for the sheet to show.
+    using SaveHandler = std::function<std::optional<QString>(const ItemOverview&, const ItemDetails&)>;
 
     ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandler onSave, std::function<void()> dismiss,
                QWidget* parent = nullptr);
@@ -62,16 +66,22 @@ class ItemEditor : public QWidget {
     QLineEdit* usernameField() const { return username_; }
     QLineEdit* titleField() const { return title_; }
     QLabel* unreadableNotice() const { return unreadable_; }
+    // Why the last save failed; hidden until one does.
+    QLabel* saveError() const { return saveError_; }
     // The editing widget of a field key (a QLineEdit, QPlainTextEdit or AuthenticatorKeyField), or null.
     QWidget* fieldEditor(const std::string& key) const;
     IconButton* revealButton(const std::string& key) const;
     IconButton* generateButton(const std::string& key) const;
     // The link menu's entries as the menu would show them now.
-    std::vector<MenuItem> linkMenuItems() const;
+    std::vector<MenuItem> linkMenuItems();
     // The names shown for the linked applications, in order; empty while the empty state shows.
     QStringList linkedNames() const;
     QWidget* appsEmptyState() const { return appsEmpty_; }
     void unlink(const std::string& id);
+
+  protected:
+    // Return and Enter that no field or button took: Save, when it is offered.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QWidget* makeHeader();
@@ -102,6 +112,7 @@ class ItemEditor : public QWidget {
     AuthenticatorKeyField* keyField_ = nullptr;
     QWidget* appsEmpty_ = nullptr;
     QVBoxLayout* appRows_ = nullptr;
+    QLabel* saveError_ = nullptr;
     PillButton* save_ = nullptr;
     PillButton* cancel_ = nullptr;
 };

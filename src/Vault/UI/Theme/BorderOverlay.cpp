@@ -7,8 +7,9 @@
 
 namespace drovane {
 
-BorderOverlay::BorderOverlay(QWidget* parent, double radius, double width, std::function<QColor()> color)
-    : QWidget(parent), radius_(radius), width_(width), color_(std::move(color)) {
+BorderOverlay::BorderOverlay(QWidget* parent, double radius, double width, std::function<QColor()> color,
+                             std::function<QColor()> outside)
+    : QWidget(parent), radius_(radius), width_(width), color_(std::move(color)), outside_(std::move(outside)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -26,6 +27,11 @@ bool BorderOverlay::eventFilter(QObject* watched, QEvent* event) {
 void BorderOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (outside_) {
+        QPainterPath corners;
+        corners.addRect(QRectF(rect()));
+        painter.fillPath(corners.subtracted(Theme::continuousRoundedRect(QRectF(rect()), radius_)), outside_());
+    }
     QPen pen(color_(), width_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);

@@ -1,0 +1,51 @@
+#include "Main/ItemSheetFlow.h"
+
+#include "Session/SessionSync.h"
+#include "Session/VaultSession.h"
+#include "Store/VaultStore.h"
+#include "Sync/SyncCoordinator.h"
+#include "VaultError.h"
+
+namespace drovane::ItemSheetFlow {
+namespace {
+
+std::optional<ItemDetails> readDetails(const VaultSession& session, const UUID& id) {
+    if (!session.store()) return std::nullopt;
+    try {
+        return session.store()->details(id);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
+    if (session.save(overview, details)) return std::nullopt;
+    // Without a store the session says nothing; the sheet still must not close as if the item were kept.
+    if (!session.store()) return QString::fromUtf8(VaultError::locked().what());
+    return session.lastError().value_or(QStringLiteral("The item could not be saved."));
+}
+
+}  // namespace
+
+ItemEditorForm newItemForm(ItemType type, const MainWindowState& state) {
+    return ItemEditorForm::forNewItem(type, state.currentCategory());
+}
+
+ItemEditorForm editForm(const VaultSession& session, const ItemOverview& item) {
+    const auto choice = session.sync() ? SyncCoordinator::choice(session.sync()->selection(), item.id())
+                                       : SyncCoordinator::ItemSyncChoice::followCategory;
+    return ItemEditorForm::forExisting(item, readDetails(session, item.id()), choice);
+}
+
+std::optional<QString> saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
+                                   const ItemDetails& details) {
+    auto failure = save(session, overview, details);
+    if (!failure) state.setSelectedItem(overview.id());
+    return failure;
+}
+
+std::optional<QString> saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
+    return save(session, overview, details);
+}
+
+}  // namespace drovane::ItemSheetFlow

@@ -1,0 +1,38 @@
+#pragma once
+// The new-item and edit-item flows of the main window, without widgets: the form each sheet opens with and the
+// save each sheet's result goes through.
+//
+// A save goes through the session (store, reload, a sync asked for 2 s later). It reports whether the item was
+// written: a failure's text is also the session's lastError, and the sheet that asked stays open with what the
+// user typed, so nothing is lost. An item written whose reload then failed counts as saved (lastError still says
+// what failed). Main thread only.
+
+#include <QString>
+#include <optional>
+
+#include "Main/MainWindowState.h"
+#include "Model/ItemDetails.h"
+#include "Model/ItemOverview.h"
+#include "Session/ItemEditorForm.h"
+
+namespace drovane {
+
+class VaultSession;
+
+namespace ItemSheetFlow {
+
+// A new item of `type`, in the category the menu selects (none for any other selection).
+ItemEditorForm newItemForm(ItemType type, const MainWindowState& state);
+
+// The edit sheet's form for `item`: its stored details (none when they cannot be read, the vault locked included,
+// so the sheet says so and offers no save) and its sync choice from the synchroniser's selection.
+ItemEditorForm editForm(const VaultSession& session, const ItemOverview& item);
+
+// Saves the new item and, when it was written, selects it. None when written, else the failure's text.
+std::optional<QString> saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
+                                   const ItemDetails& details);
+// Saves the edited item (the selected item stays). None when written, else the failure's text.
+std::optional<QString> saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details);
+
+}  // namespace ItemSheetFlow
+}  // namespace drovane

@@ -1,0 +1,37 @@
+#include "UI/Main/Block.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "UI/Theme/BorderOverlay.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+Block::Block(QWidget* content, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setContent(content);
+    new BorderOverlay(
+        this, cornerRadius, 1, [] { return Theme::hairline(); }, &Block::backdrop);
+}
+
+void Block::setContent(QWidget* content) {
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = content;
+    if (content_) layout()->addWidget(content_);
+}
+
+QColor Block::backdrop() { return Theme::mix(Theme::canvas(), Theme::primary(), 0.045); }
+
+void Block::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), backdrop());
+    painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), cornerRadius), Theme::card());
+}
+
+}  // namespace drovane

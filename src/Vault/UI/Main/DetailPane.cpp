@@ -1,0 +1,76 @@
+#include "UI/Main/DetailPane.h"
+
+#include <QScrollArea>
+#include <QStackedLayout>
+
+#include "Main/MainWindowState.h"
+#include "Session/VaultSession.h"
+#include "UI/ItemDetail/ItemDetailView.h"
+#include "UI/Tips/EmptyState.h"
+
+namespace drovane {
+namespace {
+
+// The pane sits on a card: the page's scrolling leaves the card's colour showing instead of the window's.
+void showThroughScrolling(QWidget* page) {
+    for (QScrollArea* scroll : page->findChildren<QScrollArea*>()) {
+        scroll->viewport()->setAutoFillBackground(false);
+        if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
+    }
+}
+
+}  // namespace
+
+DetailPane::DetailPane(MainWindowState& state, ItemPageServices services, std::function<QWidget*()> makeOverview,
+                       QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      services_(std::move(services)),
+      makeOverview_(std::move(makeOverview)),
+      stack_(new QStackedLayout(this)),
+      empty_(new EmptyState(Codicon::key, QStringLiteral("Select an item"), std::nullopt, this)) {
+    stack_->addWidget(empty_);
+    connect(&state_, &MainWindowState::selectedItemChanged, this, &DetailPane::follow);
+    connect(&state_, &MainWindowState::selectionChanged, this, &DetailPane::follow);
+    connect(&services_.session, &VaultSession::itemsChanged, this, &DetailPane::follow);
+    follow();
+}
+
+void DetailPane::follow() {
+    const DetailContent content = DetailContent::choose(state_, services_.session.items());
+    kind_ = content.kind;
+    if (content.kind != DetailContent::Kind::item || (page_ && page_->overview().id() != content.item->id())) {
+        if (page_) {
+            stack_->removeWidget(page_);
+            page_->deleteLater();
+            page_ = nullptr;
+        }
+    }
+    switch (content.kind) {
+        case DetailContent::Kind::item:
+            if (page_) {
+                page_->setOverview(*content.item);
+            } else {
+                const UUID id = content.item->id();
+                page_ = new ItemDetailView(*content.item, services_, [this, id] {
+                    if (page_ && page_->overview().id() == id) state_.setEditing(page_->overview());
+                });
+                showThroughScrolling(page_);
+                stack_->addWidget(page_);
+            }
+            stack_->setCurrentWidget(page_);
+            break;
+        case DetailContent::Kind::overview:
+            if (!overview_) {
+                overview_ = makeOverview_();
+                stack_->addWidget(overview_);
+            }
+            stack_->setCurrentWidget(overview_);
+            break;
+        case DetailContent::Kind::empty:
+            stack_->setCurrentWidget(empty_);
+            break;
+    }
+}
+
+}  // namespace drovane

@@ -1,0 +1,45 @@
+#pragma once
+// The detail pane's content, following the window's state and the session's items (DetailContent): the selected
+// item's page (ItemDetailView, whose Edit opens the edit sheet), the Overview page, or the empty state "Select an
+// item". The page is built afresh for another item, so nothing of one item's page carries over to the next; a
+// newer overview of the same item is handed to the page it has. Main thread only.
+
+#include <QWidget>
+#include <functional>
+
+#include "Main/DetailContent.h"
+#include "UI/ItemDetail/ItemPageServices.h"
+
+class QStackedLayout;
+
+namespace drovane {
+
+class ItemDetailView;
+class MainWindowState;
+
+class DetailPane : public QWidget {
+    Q_OBJECT
+  public:
+    // `makeOverview` builds the Overview page (once, when it is first shown).
+    DetailPane(MainWindowState& state, ItemPageServices services, std::function<QWidget*()> makeOverview,
+               QWidget* parent = nullptr);
+
+    DetailContent::Kind kind() const { return kind_; }
+    ItemDetailView* itemPage() const { return page_; }
+    QWidget* overviewPage() const { return overview_; }
+    QWidget* emptyState() const { return empty_; }
+
+  private:
+    void follow();
+
+    MainWindowState& state_;
+    ItemPageServices services_;
+    std::function<QWidget*()> makeOverview_;
+    QStackedLayout* stack_;
+    DetailContent::Kind kind_ = DetailContent::Kind::empty;
+    ItemDetailView* page_ = nullptr;
+    QWidget* overview_ = nullptr;
+    QWidget* empty_;
+};
+
+}  // namespace drovane

@@ -1,0 +1,105 @@
+#include "UI/Main/ItemSheets.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include "Main/ItemSheetFlow.h"
+#include "Main/MainWindowState.h"
+#include "Session/VaultSession.h"
+#include "Sync/SyncCoordinator.h"
+
+namespace drovane {
+
+ItemSheets::ItemSheets(MainWindowState& state, VaultSession& session, SyncCoordinator* sync, Applications applications,
+                       QWidget* host)
+    : QObject(host),
+      state_(state),
+      session_(session),
+      sync_(sync),
+      applications_(std::move(applications)),
+      host_(host) {
+    connect(&state_, &MainWindowState::creatingTypeChanged, this, &ItemSheets::followCreating);
+    connect(&state_, &MainWindowState::editingChanged, this, &ItemSheets::followEditing);
+    followCreating();
+    followEditing();
+}
+
+ItemSheets::~ItemSheets() {
+    // The workspace goes (a lock): its sheets go with it, and the state keeps what they were for.
+    for (QDialog* sheet : {newItem_.data(), edit_.data()}) {
+        if (!sheet) continue;
+        sheet->disconnect(this);
+        delete sheet;
+    }
+}
+
+ItemEditor* ItemSheets::newItemEditor() const { return newItem_ ? newItem_->findChild<ItemEditor*>() : nullptr; }
+ItemEditor* ItemSheets::editEditor() const { return edit_ ? edit_->findChild<ItemEditor*>() : nullptr; }
+
+ItemEditor::Surroundings ItemSheets::surroundings() const {
+    ItemEditor::Surroundings around;
+    around.categories = session_.categories();
+    around.syncConfigured = sync_ && !sync_->config().isOff();
+    if (QWidget* window = host_->window(); window->isVisible()) around.mainWindowHeight = window->height();
+    around.runningApps = applications_.running;
+    around.appIcon = applications_.icon;
+    around.setChoice = [sync = sync_](SyncCoordinator::ItemSyncChoice choice, const UUID& id) {
+        if (sync) sync->setChoice(choice, id);
+    };
+    return around;
+}
+
+QDialog* ItemSheets::present(ItemEditorForm form, ItemEditor::SaveHandler onSave, std::function<void()> onClosed) {
+    auto* sheet = new QDialog(host_);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* editor = new ItemEditor(std::move(form), surroundings(), std::move(onSave), [sheet] { sheet->close(); });
+    layout->addWidget(editor);
+    sheet->setWindowTitle(editor->heading());
+    sheet->setFixedSize(editor->size());
+    connect(sheet, &QDialog::finished, this, std::move(onClosed));
+    sheet->open();
+    return sheet;
+}
+
+void ItemSheets::followCreating() {
+    const auto& type = state_.creatingType();
+    if (newItem_) {
+        if (type && newItemEditor()->form().type == *type) return;
+        newItem_->disconnect(this);
+        newItem_->close();
+    }
+    if (!type) return;
+    newItem_ = present(
+        ItemSheetFlow::newItemForm(*type, state_),
+        [this](const ItemOverview& overview, const ItemDetails& details) {
+            return ItemSheetFlow::saveNewItem(session_, state_, overview, details);
+        },
+        [this] {
+            newItem_ = nullptr;
+            state_.setCreatingType(std::nullopt);
+        });
+}
+
+void ItemSheets::followEditing() {
+    const auto& item = state_.editing();
+    if (edit_) {
+        if (item && editEditor()->form().existing->id() == item->id()) return;
+        edit_->disconnect(this);
+        edit_->close();
+    }
+    if (!item) return;
+    edit_ = present(
+        ItemSheetFlow::editForm(session_, *item),
+        [this](const ItemOverview& overview, const ItemDetails& details) {
+            return ItemSheetFlow::saveEditedItem(session_, overview, details);
+        },
+        [this] {
+            edit_ = nullptr;
+            state_.setEditing(std::nullopt);
+        });
+}
+
+}  // namespace drovane

@@ -1,0 +1,152 @@
+// The editor sheets' flows over a real session and vault: the forms they open with, and saves that succeed or fail
+// (a failed save answers its text, so the sheet can stay open, and selects nothing).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Main/ItemSheetFlow.h"
+#include "SessionRig.h"
+#include "Store/VaultStore.h"
+
+using namespace drovane;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Choice = SyncCoordinator::ItemSyncChoice;
+
+class ItemSheetFlowTest : public ::testing::Test {
+  protected:
+    ItemOverview add(const std::string& title, ItemFields fields) {
+        const ItemOverview overview(UUID::random(), ItemType::login, title, std::string("ada"), {}, {}, {},
+                                    std::nullopt, false, 1, 1);
+        EXPECT_TRUE(session.save(overview, ItemDetails(std::move(fields), {})));
+        return *std::ranges::find(session.items(), overview.id(), &ItemOverview::id);
+    }
+
+    // Replaces the vault's items folder by a file, so that writing an item fails; undone by the returned call.
+    std::function<void()> breakItemsFolder() {
+        const fs::path items = rig.defaultVault() / "items";
+        fs::rename(items, items.string() + ".aside");
+        std::ofstream(items) << "not a folder";
+        return [items] {
+            fs::remove(items);
+            fs::rename(items.string() + ".aside", items);
+        };
+    }
+
+    test::SessionRig rig;
+    VaultSession& session = rig.startUnlocked();
+    MainWindowState state{rig.settings};
+};
+
+TEST_F(ItemSheetFlowTest, ANewItemIsFiledUnderTheSelectedCategoryOnly) {
+    const UUID category = UUID::random();
+    struct Case {
+        std::optional<SidebarSelection> selection;
+        std::optional<UUID> expected;
+    } cases[] = {{SidebarSelection::category(category), category},
+                 {SidebarSelection::type(ItemType::apiKey), std::nullopt},
+                 {SidebarSelection::tag("work"), std::nullopt},
+                 {SidebarSelection::all(), std::nullopt},
+                 {std::nullopt, std::nullopt}};
+    for (const Case& c : cases) {
+        state.setSelection(c.selection);
+        const ItemEditorForm form = ItemSheetFlow::newItemForm(ItemType::sshKey, state);
+        EXPECT_EQ(form.type, ItemType::sshKey);
+        EXPECT_FALSE(form.existing);
+        EXPECT_EQ(form.categoryID, c.expected);
+        EXPECT_EQ(form.syncChoice, Choice::followCategory);
+    }
+}
+
+TEST_F(ItemSheetFlowTest, TheEditFormHoldsTheStoredDetailsAndTheItemsSyncChoice) {
+    const ItemOverview item = add("Mail", {{"password", "pw"}});
+    struct Case {
+        std::optional<bool> override;
+        Choice choice;
+    } cases[] = {{std::nullopt, Choice::followCategory}, {true, Choice::always}, {false, Choice::never}};
+    for (const Case& c : cases) {
+        rig.sync().currentSelection.itemOverrides.clear();
+        if (c.override) rig.sync().currentSelection.itemOverrides[item.id()] = *c.override;
+        const ItemEditorForm form = ItemSheetFlow::editForm(session, item);
+        EXPECT_EQ(form.syncChoice, c.choice);
+        EXPECT_EQ(form.title, "Mail");
+        EXPECT_EQ(form.existing->id(), item.id());
+        EXPECT_FALSE(form.detailsUnreadable);
+        EXPECT_EQ(form.fields, (ItemFields{{"password", "pw"}}));
+        EXPECT_TRUE(form.canSave());
+    }
+}
+
+TEST_F(ItemSheetFlowTest, DetailsThatCannotBeReadOpenAnEditorThatCannotSave) {
+    const ItemOverview spoiled = add("Spoiled", {{"password", "pw"}});
+    rig.spoilDetails(spoiled.id());
+    const ItemOverview kept = add("Kept", {{"password", "pw"}});
+    EXPECT_TRUE(ItemSheetFlow::editForm(session, spoiled).detailsUnreadable);
+    EXPECT_FALSE(ItemSheetFlow::editForm(session, spoiled).canSave());
+
+    session.store()->lock();  // the keys are gone: nothing can be read
+    EXPECT_TRUE(ItemSheetFlow::editForm(session, kept).detailsUnreadable);
+    EXPECT_TRUE(ItemSheetFlow::editForm(session, kept).fields.empty());
+}
+
+TEST_F(ItemSheetFlowTest, ASavedNewItemIsSelectedAndAFailedOneAnswersWhyAndSelectsNothing) {
+    ItemEditorForm form = ItemSheetFlow::newItemForm(ItemType::login, state);
+    form.title = "Bank";
+    form.fields["password"] = "pw";
+    const ItemEditorForm::Result result = form.build();
+
+    auto repair = breakItemsFolder();
+    const auto failure = ItemSheetFlow::saveNewItem(session, state, result.overview, result.details);
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isEmpty());
+    EXPECT_EQ(session.lastError(), failure);
+    EXPECT_FALSE(state.selectedItem());
+    EXPECT_TRUE(session.items().empty());
+    EXPECT_TRUE(rig.sync().calls.empty()) << "no sync is asked for after a failure";
+
+    repair();
+    EXPECT_EQ(ItemSheetFlow::saveNewItem(session, state, result.overview, result.details), std::nullopt);
+    EXPECT_EQ(state.selectedItem(), result.overview.id());
+    ASSERT_EQ(session.items().size(), 1u);
+    EXPECT_EQ(session.items()[0].title, "Bank");
+    EXPECT_EQ(rig.sync().calls, (std::vector<std::string>{"request item saved 2"}));
+}
+
+TEST_F(ItemSheetFlowTest, AnEditedItemIsSavedInPlaceAndAFailureLeavesTheStoredOne) {
+    const ItemOverview item = add("Mail", {{"password", "old"}});
+    state.setSelectedItem(item.id());
+    rig.sync().calls.clear();
+    ItemEditorForm form = ItemSheetFlow::editForm(session, item);
+    form.title = "Mail at work";
+    form.fields["password"] = "new";
+    const ItemEditorForm::Result result = form.build();
+
+    auto repair = breakItemsFolder();
+    EXPECT_TRUE(ItemSheetFlow::saveEditedItem(session, result.overview, result.details));
+    repair();
+    EXPECT_EQ(session.items()[0].title, "Mail");
+    EXPECT_EQ(session.store()->details(item.id()).fields.at("password"), "old");
+
+    EXPECT_EQ(ItemSheetFlow::saveEditedItem(session, result.overview, result.details), std::nullopt);
+    EXPECT_EQ(session.items()[0].title, "Mail at work");
+    EXPECT_EQ(session.store()->details(item.id()).fields.at("password"), "new");
+    EXPECT_EQ(state.selectedItem(), item.id());
+    EXPECT_EQ(rig.sync().calls, (std::vector<std::string>{"request item saved 2"}));
+}
+
+TEST(ItemSheetFlow, WithoutAStoreTheSaveSaysTheVaultIsLocked) {
+    test::SessionRig rig;
+    VaultSession& noVault = rig.start();
+    MainWindowState state{rig.settings};
+    ASSERT_FALSE(noVault.store());
+    ItemEditorForm form = ItemEditorForm::forNewItem(ItemType::login, std::nullopt);
+    form.title = "Bank";
+    const auto result = form.build();
+    EXPECT_EQ(ItemSheetFlow::saveNewItem(noVault, state, result.overview, result.details), "The vault is locked.");
+}
+
+}  // namespace
