@@ -12,6 +12,8 @@ CardButton::CardButton(double padding, std::optional<QColor> accent, QWidget* co
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);
+    // Labels inside take their parent's foreground role; a button's (ButtonText) would ignore their text colours.
+    setForegroundRole(QPalette::WindowText);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     if (!help.isEmpty()) {

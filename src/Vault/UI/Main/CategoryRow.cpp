@@ -40,6 +40,7 @@ CategoryRow::CategoryRow(const CategoryInfo& category, int count, VaultSession& 
     title_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
     title_->setFont(Theme::body());
     mark_ = new Icon(Codicon::lock, markSize);
+    mark_->setAttribute(Qt::WA_TransparentForMouseEvents, false);  // so the pointer finds its tool tip
     mark_->setToolTip(CategoryRowRules::localOnlyHelp);
     mark_->setAccessibleName(CategoryRowRules::localOnlyHelp);
     count_ = new QLabel;
@@ -94,7 +95,9 @@ void CategoryRow::refreshMark() {
     const bool marked =
         sync_ && CategoryRowRules::showsLocalOnlyMark(sync_->config(), sync_->selection(), category_.id);
     mark_->setHidden(!marked);
+    // The colours of the current appearance (also after a palette change).
     mark_->setColor(Theme::tertiary());
+    title_->setColor(Theme::primary());
     Theme::setTextColor(count_, Theme::secondary());
 }
 
@@ -177,6 +180,11 @@ void CategoryRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         state_.setSelection(SidebarSelection::category(category_.id));
     QWidget::mouseReleaseEvent(event);
+}
+
+void CategoryRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refreshMark();
 }
 
 void CategoryRow::contextMenuEvent(QContextMenuEvent* event) {

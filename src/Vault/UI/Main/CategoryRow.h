@@ -62,6 +62,7 @@ class CategoryRow : public QWidget {
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void showCategory(const CategoryInfo& category);

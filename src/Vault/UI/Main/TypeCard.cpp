@@ -6,6 +6,7 @@
 
 #include "Main/OverviewFigures.h"
 #include "UI/Main/CardButton.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/DotMatrix.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/Theme.h"
@@ -21,8 +22,10 @@ TypeCard::TypeCard(ItemType type, size_t count, std::vector<int> weekly, std::fu
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    auto* name = new QLabel(QString::fromStdString(type.displayName()));
+    auto* name = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
     name->setFont(Theme::headline());
+    name->setText(QString::fromStdString(type.displayName()));
+    name->setColor(Theme::primary());
     heading->addWidget(new IconTile(type, 22), 0, Qt::AlignVCenter);
     heading->addWidget(name, 1, Qt::AlignVCenter);
     column->addLayout(heading);

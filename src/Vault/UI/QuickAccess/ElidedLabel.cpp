@@ -25,7 +25,11 @@ void ElidedLabel::setColor(const QColor& color) {
     update();
 }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
+QString ElidedLabel::shownText() const {
+    // At exactly the width sizeHint asks for, elidedText (measuring in fractions) may still cut the text.
+    if (fontMetrics().horizontalAdvance(text_) <= width()) return text_;
+    return fontMetrics().elidedText(text_, mode_, width());
+}
 
 // Rounded up from the fractional advance: elidedText measures fractions, so a width rounded down would cut the text.
 QSize ElidedLabel::sizeHint() const {

@@ -18,8 +18,8 @@
 #include "Store/VaultStore.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/RemotePaths.h"
-#include "UI/Icons/Icon.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/Icons/Icon.h"
 #include "UI/Look/LookEditorCard.h"
 #include "UI/Look/LookTile.h"
 #include "UI/Look/StylePicker.h"
@@ -28,6 +28,7 @@
 #include "UI/Main/CategoryRow.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/Popup/MenuPanelController.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 
 namespace drovane::test {
 namespace {
@@ -213,13 +214,17 @@ TEST_F(CategoryRowTest, DraftTakesFocusThenCommitsOnReturn) {
     auto* draftRow = new CategoryDraftRow(
         {"", "folder", "orange"}, rig.time, [&](const CategoryDraft& d) { committed = d; }, [&] { ++cancelled; });
     auto window = showInWindow(draftRow);
+    auto* other = new QLineEdit;  // holds the focus until the draft takes it
+    static_cast<QHBoxLayout*>(window->layout())->insertWidget(0, other);
+    other->show();
+    other->setFocus();
     window->activateWindow();
     QApplication::processEvents();
 
-    EXPECT_NE(window->focusWidget(), draftRow->nameField());
+    EXPECT_EQ(window->focusWidget(), other);
     rig.time.sleep(CategoryDraftRow::focusDelay - 0.01);
     rig.time.runDue();
-    EXPECT_NE(window->focusWidget(), draftRow->nameField());
+    EXPECT_EQ(window->focusWidget(), other);
     rig.time.sleep(0.01);
     rig.time.runDue();
     EXPECT_EQ(window->focusWidget(), draftRow->nameField());
@@ -245,6 +250,7 @@ TEST_F(CategoryRowTest, DraftEscapeCancelsAndLosingFocusDoesNot) {
     auto window = showInWindow(draftRow);
     auto* other = new QLineEdit(window.get());
     window->layout()->addWidget(other);
+    other->show();
     rig.time.advance(CategoryDraftRow::focusDelay);
     other->setFocus();
     QApplication::processEvents();
@@ -309,6 +315,10 @@ TEST_F(CategoryRowTest, Renderings) {
             EXPECT_FALSE(rows[0]->showsMark());
             EXPECT_TRUE(rows[2]->showsMark());
             EXPECT_TRUE(rows[1]->isSelected());
+            for (CategoryRow* row : {rows[0], rows[2]}) {
+                auto* title = row->findChild<ElidedLabel*>();
+                EXPECT_EQ(title->shownText(), title->text()) << title->width() << " " << title->sizeHint().width();
+            }
         });
 
     // The edit card as it opens beside its row.
