@@ -12,8 +12,9 @@ CardButton::CardButton(double padding, std::optional<QColor> accent, QWidget* co
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);
-    // Labels inside take their parent's foreground role; a button's (ButtonText) would ignore their text colours.
-    setForegroundRole(QPalette::WindowText);
+    // Labels inside draw with the text role that goes with the background role they inherit: a button's (Button,
+    // hence ButtonText) would ignore the WindowText colours they are given.
+    setBackgroundRole(QPalette::Window);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     if (!help.isEmpty()) {
