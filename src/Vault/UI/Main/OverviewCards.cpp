@@ -148,16 +148,20 @@ void OverviewCards::rebuildSummary() {
         card(QStringLiteral("Security"), Codicon::shield, CategoryStyle::color(QStringLiteral("teal")), securityTexts),
     };
 
+    place(summaryGrid_, makeGrid({summaryCards_.begin(), summaryCards_.end()}, summaryColumns()), 1);
+}
+
+void OverviewCards::place(QWidget*& slot, QWidget* section, int index) {
     auto* column = static_cast<QVBoxLayout*>(content_->layout());
-    QWidget* grid = makeGrid({summaryCards_.begin(), summaryCards_.end()}, summaryColumns());
-    if (summaryGrid_) {
-        delete column->replaceWidget(summaryGrid_, grid);
-        summaryGrid_->hide();
-        summaryGrid_->deleteLater();
+    if (slot) {
+        delete column->replaceWidget(slot, section);
+        // Later: the press of one of its cards may be what led here.
+        slot->hide();
+        slot->deleteLater();
     } else {
-        column->insertWidget(1, grid);
+        column->insertWidget(index, section);
     }
-    summaryGrid_ = grid;
+    slot = section;
 }
 
 void OverviewCards::rebuildTypes() {
@@ -179,15 +183,7 @@ void OverviewCards::rebuildTypes() {
     sectionLayout->addWidget(new SectionLabel(QStringLiteral("By type")));
     sectionLayout->addWidget(makeGrid({typeCards_.begin(), typeCards_.end()}, typeColumns()));
 
-    auto* column = static_cast<QVBoxLayout*>(content_->layout());
-    if (typeGrid_) {
-        delete column->replaceWidget(typeGrid_, section);
-        typeGrid_->hide();
-        typeGrid_->deleteLater();
-    } else {
-        column->insertWidget(2, section);
-    }
-    typeGrid_ = section;
+    place(typeGrid_, section, 2);
 }
 
 void OverviewCards::measure() {

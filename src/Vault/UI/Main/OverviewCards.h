@@ -58,6 +58,8 @@ class OverviewCards : public QScrollArea {
     void rebuildSummary();
     void rebuildTypes();
     void measure();
+    // Puts `section` where `slot` stands (or at `index` of the column the first time) and keeps it in `slot`.
+    void place(QWidget*& slot, QWidget* section, int index);
 
     VaultSession& session_;
     SyncCoordinator* sync_;

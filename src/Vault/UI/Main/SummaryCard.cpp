@@ -7,7 +7,6 @@
 
 #include "UI/Icons/Icon.h"
 #include "UI/Main/CardButton.h"
-#include "UI/Main/FittingLabel.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Theme.h"
@@ -35,7 +34,10 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
     heading->addWidget(titleLabel, 1);
     column->addLayout(heading);
 
-    value_ = new FittingLabel(Theme::hero(), 0.8);
+    value_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
+    value_->setFont(Theme::hero());
+    value_->setShrinkLimit(0.8);
+    value_->setColor(Theme::primary());
     value_->setText(value);
     column->addWidget(value_);
 

@@ -17,7 +17,6 @@ namespace drovane {
 
 class CardButton;
 class ElidedLabel;
-class FittingLabel;
 
 class SummaryCard : public QWidget {
     Q_OBJECT
@@ -30,6 +29,7 @@ class SummaryCard : public QWidget {
 
     QString title() const { return title_; }
     QString value() const;
+    ElidedLabel* valueLabel() const { return value_; }
     QString caption() const;
     // Absent when the card has none.
     std::optional<QString> footer() const;
@@ -40,7 +40,7 @@ class SummaryCard : public QWidget {
   private:
     QString title_;
     QColor color_;
-    FittingLabel* value_;
+    ElidedLabel* value_;
     QLabel* caption_;
     ElidedLabel* footer_ = nullptr;
     CardButton* button_ = nullptr;

@@ -19,6 +19,7 @@
 #include "UI/Main/OverviewCards.h"
 #include "UI/Main/SummaryCard.h"
 #include "UI/Main/TypeCard.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/DotMatrix.h"
 
 namespace drovane::test {
@@ -146,6 +147,24 @@ TEST_F(OverviewCardsTest, SecurityCardReadsTheSettingsAtEachRendering) {
     rig.session().setTouchIDEnabled(true);                                 // a published change re-renders
     EXPECT_EQ(card(*view, securityCard).value(), "Touch ID");
     EXPECT_EQ(card(*view, securityCard).caption(), "Locks after 25 min");
+}
+
+TEST_F(OverviewCardsTest, ValueShrinksToFourFifthsBeforeItIsCut) {
+    SummaryCard summary("Security", Codicon::shield, Qt::blue, "Password", "Locks after 10 min", std::nullopt, {});
+    ElidedLabel* value = summary.valueLabel();
+    const double size = value->font().pixelSize();
+    const int natural = value->sizeHint().width();
+    struct Case {
+        double width;  // of the natural width
+        double scale;  // of the font size
+        bool whole;
+    } cases[] = {{1.2, 1, true}, {1, 1, true}, {0.9, 0.9, true}, {0.85, 0.85, true}, {0.5, 0.8, false}};
+    for (const auto& c : cases) {
+        value->resize(int(natural * c.width), value->sizeHint().height());
+        SCOPED_TRACE(c.width);
+        EXPECT_NEAR(value->shownFont().pixelSize(), size * c.scale, 1);
+        EXPECT_EQ(value->shownText() == "Password", c.whole) << value->shownText().toStdString();
+    }
 }
 
 // The number of distinct columns the cards of a grid stand in.
