@@ -149,12 +149,19 @@ TEST_F(CategoryRowTest, DeleteAsksTheSidebar) {
     EXPECT_EQ(rig.session().categories().size(), 1u);  // the row deletes nothing itself
 }
 
-TEST_F(CategoryRowTest, ClickSelectsAndReplaysTheTile) {
+TEST_F(CategoryRowTest, HoverAndClickReplayTheTileAndClickSelects) {
     const CategoryInfo category = makeCategory("Work");
     auto* rowPtr = new CategoryRow(category, 0, rig.session(), sync, state, {});
     CategoryRow& row = *rowPtr;
     auto window = showInWindow(rowPtr);
-    const int before = row.pulse()->value();
+    int before = row.pulse()->value();
+    sendEnter(&row);
+    EXPECT_TRUE(row.isHovering());
+    EXPECT_EQ(row.pulse()->value(), before + 1);
+    sendLeave(&row);
+    EXPECT_FALSE(row.isHovering());
+    EXPECT_EQ(row.pulse()->value(), before + 1);  // leaving replays nothing
+    before = row.pulse()->value();
     QTest::mouseClick(&row, Qt::LeftButton, {}, row.rect().center());
     EXPECT_EQ(state.selection(), SidebarSelection::category(category.id));
     EXPECT_TRUE(row.isSelected());
