@@ -20,7 +20,7 @@
 
 namespace drovane {
 
-CategoryRow::CategoryRow(const CategoryInfo& category, int count, VaultSession& session, SyncCoordinator* sync,
+CategoryRow::CategoryRow(const CategoryInfo& category, size_t count, VaultSession& session, SyncCoordinator* sync,
                          MainWindowState& state, std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent),
       category_(category),
@@ -84,7 +84,7 @@ void CategoryRow::showCategory(const CategoryInfo& category) {
     tile_ = tile;
 }
 
-void CategoryRow::setCount(int count) { count_->setText(QString::number(count)); }
+void CategoryRow::setCount(size_t count) { count_->setText(QString::number(qulonglong(count))); }
 QString CategoryRow::countText() const { return count_->text(); }
 QString CategoryRow::titleText() const { return title_->text(); }
 bool CategoryRow::showsMark() const { return !mark_->isHidden(); }

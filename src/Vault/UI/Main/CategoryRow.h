@@ -36,11 +36,11 @@ class CategoryRow : public QWidget {
     static constexpr int markSize = 10;
 
     // `sync` may be null (no synchroniser: no mark, no sync entry). The references must outlive the row.
-    CategoryRow(const CategoryInfo& category, int count, VaultSession& session, SyncCoordinator* sync,
+    CategoryRow(const CategoryInfo& category, size_t count, VaultSession& session, SyncCoordinator* sync,
                 MainWindowState& state, std::function<void()> onDelete, QWidget* parent = nullptr);
 
     const CategoryInfo& category() const { return category_; }
-    void setCount(int count);
+    void setCount(size_t count);
     QString countText() const;
     QString titleText() const;
     // The lock mark (hidden unless the category stays on this computer while a sync method is configured).
