@@ -201,6 +201,13 @@ void OverviewCards::resizeEvent(QResizeEvent* event) {
     measure();
 }
 
+// The viewport narrows without the page resizing when the scroll bar appears: the content follows it.
+bool OverviewCards::viewportEvent(QEvent* event) {
+    const bool handled = QScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize) measure();
+    return handled;
+}
+
 void OverviewCards::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) refresh();

@@ -52,6 +52,7 @@ class OverviewCards : public QScrollArea {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:

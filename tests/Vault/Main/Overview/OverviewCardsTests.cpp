@@ -201,6 +201,12 @@ TEST_F(OverviewCardsTest, ColumnsFollowTheWidthAtEachThreshold) {
     const QRect content = view->content()->geometry();
     EXPECT_EQ(content.width(), 1180);
     EXPECT_NEAR(content.left(), view->viewport()->width() - content.right() - 1, 1);
+
+    // Too low for the page: the scroll bar takes its room and the content narrows with the viewport.
+    view->resize(700, 200);
+    QApplication::processEvents();
+    EXPECT_LE(view->content()->width(), view->viewport()->width());
+    EXPECT_EQ(view->measuredWidth(), 700);
 }
 
 TEST_F(OverviewCardsTest, RenderingsAtEachColumnThreshold) {
