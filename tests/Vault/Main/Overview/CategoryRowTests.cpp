@@ -15,6 +15,8 @@
 #include "AppTest.h"
 #include "CoordinatorRig.h"
 #include "Main/MainWindowState.h"
+#include "Main/MenuLookStore.h"
+#include "Main/SidebarCategoryFlow.h"
 #include "Store/VaultStore.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/RemotePaths.h"
@@ -26,6 +28,8 @@
 #include "UI/Look/StylePickerCard.h"
 #include "UI/Main/CategoryDraftRow.h"
 #include "UI/Main/CategoryRow.h"
+#include "UI/Main/CategoryRows.h"
+#include "UI/Main/Sidebar.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/Popup/MenuPanelController.h"
 #include "UI/QuickAccess/ElidedLabel.h"
@@ -36,14 +40,14 @@ namespace {
 namespace fs = std::filesystem;
 
 QStringList menuTitles(CategoryRow& row) {
-    std::unique_ptr<QMenu> menu(row.makeMenu());
+    std::unique_ptr<QMenu> menu = row.makeContextMenu();
     QStringList titles;
     for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("---") : action->text());
     return titles;
 }
 
 void choose(CategoryRow& row, const QString& title) {
-    std::unique_ptr<QMenu> menu(row.makeMenu());
+    std::unique_ptr<QMenu> menu = row.makeContextMenu();
     for (QAction* action : menu->actions())
         if (action->text() == title) return action->trigger();
     ADD_FAILURE() << "no menu entry " << title.toStdString();
@@ -95,11 +99,12 @@ class CategoryRowTest : public ::testing::Test {
     CoordinatorRig rig;
     SyncCoordinator* sync = nullptr;
     MainWindowState state{rig.settings};
+    MenuLookStore looks{rig.settings};
 };
 
 TEST_F(CategoryRowTest, MarkAndSyncEntryOnlyWhileASyncMethodIsConfigured) {
     const CategoryInfo category = makeCategory("Private");
-    CategoryRow row(category, 0, rig.session(), sync, state, {});
+    CategoryRow row(category, 0, rig.session(), sync, state, looks, {});
     EXPECT_EQ(row.countText(), "0");
 
     sync->setSynced(category.id, false);  // kept here, but no sync method yet
@@ -123,7 +128,7 @@ TEST_F(CategoryRowTest, KeptOnThisComputerNothingOfItReachesTheRemote) {
     const CategoryInfo category = makeCategory("Private");
     const UUID kept = saveItem("diary", category.id);
     const UUID shared = saveItem("wifi", std::nullopt);
-    CategoryRow row(category, 1, rig.session(), sync, state, {});
+    CategoryRow row(category, 1, rig.session(), sync, state, looks, {});
     EXPECT_FALSE(row.showsMark());
 
     choose(row, "Keep on this computer only");
@@ -143,7 +148,7 @@ TEST_F(CategoryRowTest, KeptOnThisComputerNothingOfItReachesTheRemote) {
 
 TEST_F(CategoryRowTest, DeleteAsksTheSidebar) {
     int asked = 0;
-    CategoryRow row(makeCategory("Old"), 2, rig.session(), sync, state, [&] { ++asked; });
+    CategoryRow row(makeCategory("Old"), 2, rig.session(), sync, state, looks, [&] { ++asked; });
     choose(row, "Delete\u2026");
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(rig.session().categories().size(), 1u);  // the row deletes nothing itself
@@ -151,7 +156,7 @@ TEST_F(CategoryRowTest, DeleteAsksTheSidebar) {
 
 TEST_F(CategoryRowTest, HoverAndClickReplayTheTileAndClickSelects) {
     const CategoryInfo category = makeCategory("Work");
-    auto* rowPtr = new CategoryRow(category, 0, rig.session(), sync, state, {});
+    auto* rowPtr = new CategoryRow(category, 0, rig.session(), sync, state, looks, {});
     CategoryRow& row = *rowPtr;
     auto window = showInWindow(rowPtr);
     int before = row.pulse()->value();
@@ -173,7 +178,7 @@ TEST_F(CategoryRowTest, HoverAndClickReplayTheTileAndClickSelects) {
 
 TEST_F(CategoryRowTest, EditRenamesThroughTheSession) {
     const CategoryInfo category = makeCategory("Wrok", "briefcase", "green");
-    auto* rowPtr = new CategoryRow(category, 0, rig.session(), sync, state, {});
+    auto* rowPtr = new CategoryRow(category, 0, rig.session(), sync, state, looks, {});
     CategoryRow& row = *rowPtr;
     auto window = showInWindow(rowPtr);
 
@@ -205,7 +210,7 @@ TEST_F(CategoryRowTest, EditRenamesThroughTheSession) {
     EXPECT_EQ(MenuPanelController::shared().panel(), nullptr);
     ASSERT_EQ(rig.session().categories().size(), 1u);
     EXPECT_EQ(rig.session().categories().front(), (CategoryInfo{category.id, "Work", "briefcase", "green"}));
-    EXPECT_EQ(row.titleText(), "Work");
+    EXPECT_EQ(row.title(), "Work");
 }
 
 // The sidebar's commit, as it is wired there: trim, and create only a name that is not blank.
@@ -292,6 +297,38 @@ TEST_F(CategoryRowTest, StylePickerRecoloursTheDraftWhileOpenAndGivesTheFocusBac
     EXPECT_EQ(window->focusWidget(), draftRow->nameField());
 }
 
+// The real rows in the sidebar: one per category with its count and mark, and a new category named in the draft
+// row from the title band's request to the created, selected category.
+TEST_F(CategoryRowTest, InTheSidebar) {
+    sync->apply(rig.folderRemote(), std::nullopt, true);
+    const CategoryInfo work = makeCategory("Work");
+    saveItem("Mail", work.id);
+    sync->setSynced(work.id, false);
+    Sidebar sidebar(rig.session(), state, looks, CategoryRows::make(rig.session(), sync, state, looks, rig.time));
+    sidebar.resize(240, 640);
+    sidebar.show();
+    ASSERT_EQ(sidebar.categoryRows().size(), 1u);
+    auto* row = qobject_cast<CategoryRow*>(sidebar.categoryRows()[0]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->countText(), "1");
+    EXPECT_TRUE(row->showsMark());
+
+    rig.session().setNewCategoryRequested(true);
+    auto* draft = qobject_cast<CategoryDraftRow*>(sidebar.draftRow());
+    ASSERT_TRUE(draft);
+    rig.time.advance(CategoryDraftRow::focusDelay);
+    QTest::keyClicks(draft->nameField(), " Travel ");
+    EXPECT_EQ(sidebar.flow().draft()->name, " Travel ");
+    QTest::keyClick(draft->nameField(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(sidebar.flow().draft());
+    ASSERT_EQ(rig.session().categories().size(), 2u);
+    const CategoryInfo travel = rig.session().categories()[0];
+    EXPECT_EQ(travel.name, "Travel");
+    EXPECT_EQ(state.selection(), SidebarSelection::category(travel.id));
+    EXPECT_EQ(sidebar.categoryRows().size(), 2u);
+}
+
 TEST_F(CategoryRowTest, Renderings) {
     sync->apply(rig.folderRemote(), std::nullopt, true);
     const CategoryInfo work = makeCategory("Work", "briefcase", "green");
@@ -308,9 +345,9 @@ TEST_F(CategoryRowTest, Renderings) {
             auto* layout = new QVBoxLayout(column);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(2);
-            layout->addWidget(new CategoryRow(work, 12, rig.session(), sync, state, {}));
-            layout->addWidget(new CategoryRow(secret, 3, rig.session(), sync, state, {}));  // selected
-            layout->addWidget(new CategoryRow(home, 0, rig.session(), sync, state, {}));    // local-only mark
+            layout->addWidget(new CategoryRow(work, 12, rig.session(), sync, state, looks, {}));
+            layout->addWidget(new CategoryRow(secret, 3, rig.session(), sync, state, looks, {}));  // selected
+            layout->addWidget(new CategoryRow(home, 0, rig.session(), sync, state, looks, {}));    // local-only mark
             layout->addWidget(new CategoryDraftRow({"", "folder", "teal"}, rig.time, {}, {}));
             layout->addWidget(new CategoryDraftRow({"Travel", "rocket", "pink"}, rig.time, {}, {}));
             return column;
@@ -334,7 +371,7 @@ TEST_F(CategoryRowTest, Renderings) {
         auto* layout = new QHBoxLayout(pair);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        auto* row = new CategoryRow(work, 12, rig.session(), sync, state, {});
+        auto* row = new CategoryRow(work, 12, rig.session(), sync, state, looks, {});
         row->setFixedWidth(240);
         layout->addWidget(row, 0, Qt::AlignTop);
         layout->addWidget(new LookEditorCard("Edit category", "Save", "Category name", {}, {}, work.name, work.iconName,
