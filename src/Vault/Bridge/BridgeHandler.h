@@ -26,6 +26,7 @@
 #include "Bridge/BridgeRequest.h"
 #include "Bridge/BridgeResponse.h"
 #include "Bridge/BridgeServer.h"
+#include "Main/StaleItems.h"
 #include "Model/ItemOverview.h"
 #include "Model/Timestamp.h"
 
@@ -49,8 +50,8 @@ class BridgeHandler : public std::enable_shared_from_this<BridgeHandler> {
         std::function<Timestamp()> now = &drovane::now;
     };
 
-    // Items not updated for this long are counted in "rotate".
-    static constexpr Timestamp staleAge = 180 * 86'400;
+    // Items not updated for this long are counted in "rotate" (StaleItems).
+    static constexpr Timestamp staleAge = StaleItems::age;
     // "search": results when the request names no limit, and the range a given limit is clamped to.
     static constexpr int64_t defaultSearchLimit = 8;
     static constexpr int64_t maxSearchLimit = 25;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Bridge/BridgeHandler.h"
+#include "Main/StaleItems.h"
 #include "Session/VaultSession.h"
 #include "Sync/SyncCoordinator.h"
 
@@ -31,15 +32,11 @@ BridgeInfo BridgeHandler::info() const {
     info.workspaceColor = workspace.colorName.value_or("blue");
     if (!unlocked()) return info;
 
-    const Timestamp cutoff = services_.now() - staleAge;
-    std::vector<const ItemOverview*> stale;
-    for (const ItemOverview& item : session.items())
-        if (item.updatedAt < cutoff) stale.push_back(&item);
-    std::ranges::stable_sort(stale, {}, &ItemOverview::updatedAt);
+    const std::vector<ItemOverview> stale = StaleItems::of(session.items(), services_.now());
     info.items = int64_t(session.items().size());
     info.rotate = int64_t(stale.size());
     info.rotateTitles.emplace();
-    for (size_t i = 0; i < std::min<size_t>(3, stale.size()); ++i) info.rotateTitles->push_back(stale[i]->title);
+    for (size_t i = 0; i < std::min<size_t>(3, stale.size()); ++i) info.rotateTitles->push_back(stale[i].title);
 
     const SyncCoordinator* sync = SyncCoordinator::of(session);
     if (sync && !sync->config().isOff()) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the menu column selects and the item list filters by: the Overview page, every item, the favourites, the
-// recent items, one kind, one tag or one user category. A plain value; the window holds it as an optional, and
-// none is shown like `home`.
+// recent items, one kind, one tag, one user category, or the items due for rotation (`stale`: the list the
+// Overview's "Rotate soon" card leads to, exactly the items StaleItems::of counts, oldest first). A plain value;
+// the window holds it as an optional, and none is shown like `home`.
 
 #include <cstddef>
 #include <functional>
@@ -15,12 +16,13 @@ namespace drovane {
 class SidebarSelection {
   public:
     // In declaration order: the order is part of the hash.
-    enum class Kind : uint8_t { home, all, favorites, recent, type, tag, category };
+    enum class Kind : uint8_t { home, all, favorites, recent, type, tag, category, stale };
 
     static SidebarSelection home() { return SidebarSelection(Kind::home); }
     static SidebarSelection all() { return SidebarSelection(Kind::all); }
     static SidebarSelection favorites() { return SidebarSelection(Kind::favorites); }
     static SidebarSelection recent() { return SidebarSelection(Kind::recent); }
+    static SidebarSelection stale() { return SidebarSelection(Kind::stale); }
     static SidebarSelection type(ItemType type);
     static SidebarSelection tag(std::string tag);
     static SidebarSelection category(UUID id);

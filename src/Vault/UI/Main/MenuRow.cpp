@@ -26,6 +26,9 @@ MenuRow::MenuRow(MainWindowState& state, SidebarSelection target, const QString&
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pulse_ = new IconPulse(0, this);
+    // Labels inside draw with the text role of the background role they inherit: a button's (ButtonText) would
+    // ignore their colours.
+    setBackgroundRole(QPalette::Window);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(inset, 0, inset, 0);
@@ -40,11 +43,10 @@ MenuRow::MenuRow(MainWindowState& state, SidebarSelection target, const QString&
     // The count keeps to the right edge, at least 4 points from whatever stands before it.
     layout->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     countLabel_ = new QLabel(this);
-    QFont countFont = Theme::body();
-    countFont.setPointSizeF(11);
-    countLabel_->setFont(countFont);
+    // The theme's fonts are sized in pixels: the caption font is the 11-point count.
+    countLabel_->setFont(Theme::caption());
     countLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Theme::setTextColor(countLabel_, Theme::secondary());
+    applyColours();
     layout->addWidget(countLabel_, 0, Qt::AlignVCenter);
     setCount(count);
 
@@ -102,6 +104,16 @@ QColor MenuRow::backgroundColor() const {
 }
 
 QSize MenuRow::sizeHint() const { return {QAbstractButton::sizeHint().width(), rowHeight}; }
+
+void MenuRow::applyColours() {
+    title_->setColor(Theme::primary());
+    Theme::setTextColor(countLabel_, Theme::secondary());
+}
+
+void MenuRow::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && countLabel_) applyColours();
+}
 
 void MenuRow::paintEvent(QPaintEvent*) {
     const QColor background = backgroundColor();

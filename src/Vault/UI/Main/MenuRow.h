@@ -78,6 +78,7 @@ class MenuRow : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -85,6 +86,8 @@ class MenuRow : public QAbstractButton {
 
   private:
     void followSelection();
+    // The title's and count's colours of the current appearance.
+    void applyColours();
 
     MainWindowState& state_;
     SidebarSelection target_;
@@ -94,9 +97,9 @@ class MenuRow : public QAbstractButton {
     ContextMenuBuilder contextMenuBuilder_;
     IconPulse* pulse_;
     QWidget* leading_;
-    ElidedLabel* title_;
+    ElidedLabel* title_ = nullptr;
     QWidget* trailing_ = nullptr;
-    QLabel* countLabel_;
+    QLabel* countLabel_ = nullptr;
     bool selected_ = false;
     bool hovering_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace drovane {
@@ -25,7 +26,30 @@ void ElidedLabel::setColor(const QColor& color) {
     update();
 }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
+void ElidedLabel::setShrinkLimit(double scale) {
+    shrinkLimit_ = scale;
+    update();
+}
+
+QFont ElidedLabel::shownFont() const {
+    const double natural = QFontMetricsF(font()).horizontalAdvance(text_);
+    if (shrinkLimit_ >= 1 || natural <= width()) return font();
+    const double scale = std::max(shrinkLimit_, width() / natural);
+    QFont shrunk = font();
+    // The theme's fonts are sized in pixels; others in points.
+    if (font().pixelSize() > 0)
+        shrunk.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scale))));
+    else
+        shrunk.setPointSizeF(font().pointSizeF() * scale);
+    return shrunk;
+}
+
+QString ElidedLabel::shownText() const {
+    const QFontMetrics metrics(shownFont());
+    // At exactly the width sizeHint asks for, elidedText (measuring in fractions) may still cut the text.
+    if (metrics.horizontalAdvance(text_) <= width()) return text_;
+    return metrics.elidedText(text_, mode_, width());
+}
 
 // Rounded up from the fractional advance: elidedText measures fractions, so a width rounded down would cut the text.
 QSize ElidedLabel::sizeHint() const {
@@ -36,6 +60,7 @@ QSize ElidedLabel::sizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(color_);
+    painter.setFont(shownFont());
     painter.drawText(rect(), alignment_ | Qt::AlignVCenter, shownText());
 }
 

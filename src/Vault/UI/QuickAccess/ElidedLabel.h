@@ -1,6 +1,8 @@
 #pragma once
 // A one-line label that asks for the width of its whole text but takes less when its neighbours need the room,
-// shortening the text with an ellipsis where `mode` puts it. text() is always the whole text.
+// shortening the text with an ellipsis where `mode` puts it. With a shrink limit below 1 it first draws the text
+// smaller, down to that fraction of its font size, and cuts it only when that is not enough (a large figure stays
+// whole in a narrow card as long as it can). text() is always the whole text.
 
 #include <QWidget>
 
@@ -14,7 +16,10 @@ class ElidedLabel : public QWidget {
     QString text() const { return text_; }
     void setText(const QString& text);
     void setColor(const QColor& color);
-    // The text as painted at the current width.
+    // The smallest fraction of the font size the text may shrink to before it is cut; 1 (never shrink) at first.
+    void setShrinkLimit(double scale);
+    // The font and text as painted at the current width.
+    QFont shownFont() const;
     QString shownText() const;
 
     QSize sizeHint() const override;
@@ -28,6 +33,7 @@ class ElidedLabel : public QWidget {
     Qt::Alignment alignment_;
     QString text_;
     QColor color_;
+    double shrinkLimit_ = 1;
 };
 
 }  // namespace drovane

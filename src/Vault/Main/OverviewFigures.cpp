@@ -1,0 +1,70 @@
+#include "Main/OverviewFigures.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+#include "Main/StaleItems.h"
+
+namespace drovane::OverviewFigures {
+
+namespace {
+
+QString count(size_t n) { return QString::number(qulonglong(n)); }
+
+}  // namespace
+
+QString itemsWord(size_t n) { return n == 1 ? QStringLiteral("item") : QStringLiteral("items"); }
+
+size_t favoriteCount(const std::vector<ItemOverview>& items) {
+    return size_t(std::ranges::count_if(items, &ItemOverview::favorite));
+}
+
+size_t countOf(const std::vector<ItemOverview>& items, ItemType type) {
+    return size_t(std::ranges::count(items, type, &ItemOverview::type));
+}
+
+QString subtitle(const std::vector<ItemOverview>& items) {
+    const size_t favorites = favoriteCount(items);
+    return count(items.size()) + ' ' + itemsWord(items.size()) + QStringLiteral(" \u00B7 ") + count(favorites) +
+           (favorites == 1 ? QStringLiteral(" favorite") : QStringLiteral(" favorites"));
+}
+
+SummaryTexts itemsCard(const std::vector<ItemOverview>& items) {
+    return {count(items.size()), count(favoriteCount(items)) + QStringLiteral(" favorites"), std::nullopt,
+            SidebarSelection::all()};
+}
+
+SummaryTexts rotateCard(const std::vector<ItemOverview>& items, Timestamp now) {
+    const std::vector<ItemOverview> stale = StaleItems::of(items, now);
+    SummaryTexts texts{count(stale.size()), QStringLiteral("older than %1 days").arg(StaleItems::ageDays),
+                       QStringLiteral("Everything is fresh"), std::nullopt};
+    if (stale.empty()) return texts;
+    QStringList oldest;
+    for (size_t i = 0; i < std::min<size_t>(2, stale.size()); ++i) oldest << QString::fromStdString(stale[i].title);
+    texts.footer = oldest.join(QStringLiteral(", "));
+    texts.target = SidebarSelection::stale();
+    return texts;
+}
+
+SummaryTexts securityCard(bool touchIDEnabled, int64_t autoLockMinutes, size_t unreadableCount) {
+    return {touchIDEnabled ? QStringLiteral("Touch ID") : QStringLiteral("Password"),
+            QStringLiteral("Locks after %1 min").arg(qlonglong(autoLockMinutes)),
+            unreadableCount == 0 ? QStringLiteral("All items readable") : count(unreadableCount) + " unreadable",
+            std::nullopt};
+}
+
+QString typeCardHelp(ItemType type) {
+    return QStringLiteral("Show ") + QString::fromStdString(type.displayName()) + QStringLiteral(" items");
+}
+
+std::vector<int> weekly(const std::vector<ItemOverview>& items, Timestamp now) {
+    std::vector<int> counts(weeks, 0);
+    for (const ItemOverview& item : items) {
+        const double age = std::trunc((now - item.updatedAt) / weekSeconds);
+        if (age >= 0 && age < weeks) ++counts[size_t(weeks - 1 - int(age))];
+    }
+    return counts;
+}
+
+}  // namespace drovane::OverviewFigures

@@ -1,0 +1,37 @@
+#pragma once
+// What the Overview's Sync card says for the synchroniser's published state: its colour (as a role the page maps
+// to a colour), value, caption and footer. Pure functions; the relative time of the last sync is formatted by the
+// caller (the user's locale, named presentation, full unit words), so these rules stay free of the desktop.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "Model/Timestamp.h"
+#include "Sync/RemoteConfig.h"
+#include "Sync/SyncCoordinator.h"
+#include "Sync/SyncReport.h"
+
+namespace drovane {
+
+struct SyncCardTexts {
+    // secondary: the secondary text colour; active: the sync purple, sRGB (0.58, 0.38, 0.9); failed: red.
+    enum class Tone { secondary, active, failed };
+
+    Tone tone = Tone::secondary;
+    QString value;
+    QString caption;
+    std::optional<QString> footer;
+    bool operator==(const SyncCardTexts&) const = default;
+
+    // `relative` turns a date into its text as seen from now ("yesterday", "5 minutes ago").
+    static SyncCardTexts make(const SyncCoordinator::Status& status, const std::optional<Timestamp>& lastSyncAt,
+                              const std::optional<SyncReport>& lastReport, const RemoteConfig& config,
+                              const std::function<QString(Timestamp)>& relative);
+
+    // The footer of every status but off: the remote's display name until a sync of this run has finished, then
+    // "↓ <pulled>   ↑ <pushed>" and, with at least one conflict, "   merged <conflicts>".
+    static QString footerText(const std::optional<SyncReport>& lastReport, const RemoteConfig& config);
+};
+
+}  // namespace drovane

@@ -1,0 +1,49 @@
+#pragma once
+// One summary card of the Overview page: an icon and title in the card's colour, a large value (shrinking to 0.8
+// before it is cut), a caption of at most two lines and an optional footer at the bottom, on a card at least 116
+// points high inside its padding. With an action the whole card is a button (hover emphasis in the colour) that
+// runs it; without one it is a bare card that ignores clicks. Fixed for its life.
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "UI/Icons/Codicon.h"
+
+class QLabel;
+
+namespace drovane {
+
+class CardButton;
+class ElidedLabel;
+
+class SummaryCard : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int padding = 16;
+    static constexpr int minimumContentHeight = 116;
+
+    SummaryCard(const QString& title, Codicon icon, const QColor& color, const QString& value, const QString& caption,
+                const std::optional<QString>& footer, std::function<void()> action, QWidget* parent = nullptr);
+
+    QString title() const { return title_; }
+    QString value() const;
+    ElidedLabel* valueLabel() const { return value_; }
+    QString caption() const;
+    // Absent when the card has none.
+    std::optional<QString> footer() const;
+    QColor color() const { return color_; }
+    // The card's button; null for a card without an action.
+    CardButton* button() const { return button_; }
+
+  private:
+    QString title_;
+    QColor color_;
+    ElidedLabel* value_;
+    QLabel* caption_;
+    ElidedLabel* footer_ = nullptr;
+    CardButton* button_ = nullptr;
+};
+
+}  // namespace drovane

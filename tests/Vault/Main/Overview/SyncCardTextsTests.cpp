@@ -1,0 +1,80 @@
+// The Sync card's colour, value, caption and footer for each state of the synchroniser.
+
+#include <gtest/gtest.h>
+
+#include "Main/SyncCardTexts.h"
+
+namespace drovane {
+namespace {
+
+using Status = SyncCoordinator::Status;
+using Tone = SyncCardTexts::Tone;
+
+QString relative(Timestamp at) { return QStringLiteral("relative %1").arg(at); }
+
+TEST(SyncCardTexts, EveryStatus) {
+    const RemoteConfig folder = RemoteConfig::folder("/srv/share/team.vault");
+    const SyncReport noConflicts{.pulled = 3, .pushed = 1};
+    const SyncReport conflicts{.pulled = 0, .pushed = 12, .conflicts = 2};
+    struct Case {
+        const char* name;
+        Status status;
+        std::optional<Timestamp> last;
+        std::optional<SyncReport> report;
+        RemoteConfig config;
+        SyncCardTexts expected;
+    } cases[] = {
+        {"off",
+         Status::off(),
+         100,
+         noConflicts,
+         RemoteConfig::off(),
+         {Tone::secondary, "Off", "Settings \u2192 Sync", std::nullopt}},
+        {"ready, never synced",
+         Status::idle(),
+         std::nullopt,
+         std::nullopt,
+         folder,
+         {Tone::active, "Ready", "Folder: team.vault", "Folder: team.vault"}},
+        {"synced",
+         Status::idle(),
+         100,
+         noConflicts,
+         folder,
+         {Tone::active, "Synced", "relative 100", "\u2193 3   \u2191 1"}},
+        {"synced earlier, no run this time",
+         Status::idle(),
+         100,
+         std::nullopt,
+         folder,
+         {Tone::active, "Synced", "relative 100", "Folder: team.vault"}},
+        {"syncing after an earlier sync",
+         Status::syncing(),
+         100,
+         conflicts,
+         folder,
+         {Tone::active, "Syncing", "relative 100", "\u2193 0   \u2191 12   merged 2"}},
+        {"syncing for the first time",
+         Status::syncing(),
+         std::nullopt,
+         std::nullopt,
+         folder,
+         {Tone::active, "Syncing", "Folder: team.vault", "Folder: team.vault"}},
+        {"error",
+         Status::error("The remote refused the password."),
+         100,
+         noConflicts,
+         folder,
+         {Tone::failed, "Error", "The remote refused the password.", "\u2193 3   \u2191 1"}},
+    };
+    for (const auto& c : cases) {
+        const SyncCardTexts texts = SyncCardTexts::make(c.status, c.last, c.report, c.config, relative);
+        EXPECT_EQ(texts.tone, c.expected.tone) << c.name;
+        EXPECT_EQ(texts.value, c.expected.value) << c.name;
+        EXPECT_EQ(texts.caption, c.expected.caption) << c.name;
+        EXPECT_EQ(texts.footer, c.expected.footer) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace drovane
