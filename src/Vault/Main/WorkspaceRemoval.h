@@ -21,9 +21,9 @@ class WorkspaceRemoval : public QObject {
     static inline const QString menuTitle = QStringLiteral("Remove from this computer\u2026");
     static inline const QString buttonHelp = QStringLiteral("Remove from this computer");
     static inline const QString actionTitle = QStringLiteral("Move to Trash");
-    static inline const QString message =
-        QStringLiteral("Its vault folder goes to the Trash. Copies on your sync target and other computers are not "
-                       "touched.");
+    static inline const QString message = QStringLiteral(
+        "Its vault folder goes to the Trash. Copies on your sync target and other computers are not "
+        "touched.");
     // Remove “<name>” from this computer?
     static QString confirmationTitle(const QString& name);
 

@@ -10,8 +10,8 @@
 
 namespace drovane {
 
-DashedAddButton::DashedAddButton(double side, double radius, double glyphSize, const QString& caption,
-                                 int captionWidth, QWidget* parent)
+DashedAddButton::DashedAddButton(double side, double radius, double glyphSize, const QString& caption, int captionWidth,
+                                 QWidget* parent)
     : AnimatedButton(parent),
       side_(side),
       radius_(radius),

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "UI/Look/LookTile.h"
-#include "UI/Look/StaticGlyph.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -24,8 +23,7 @@ void LookTileButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF square(0, 0, size_, size_);
-    LookTile::paintBackground(painter, square, colorName_);
-    StaticGlyph::paint(painter, iconName_, square, LookTile::glyphSize(iconName_, size_), Qt::white);
+    LookTile::paintLook(painter, square, iconName_, colorName_);
     paintFocusRing(painter, Theme::continuousRoundedRect(square, size_ * Theme::tileCornerFraction));
 }
 

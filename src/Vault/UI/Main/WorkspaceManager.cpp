@@ -42,7 +42,8 @@ WorkspaceManager::WorkspaceManager(VaultSession& session, QWidget* parent)
     groupLayout->addLayout(addRow);
     layout->addWidget(new Card(12, std::nullopt, false, group));
 
-    connect(add_, &QAbstractButton::clicked, this, [this] { WorkspaceCards::create(add_, Placement::below, session_); });
+    connect(add_, &QAbstractButton::clicked, this,
+            [this] { WorkspaceCards::create(add_, Placement::below, session_); });
     connect(removal_, &WorkspaceRemoval::removingChanged, this,
             [this] { WorkspaceRemovalDialog::open(*removal_, this); });
     connect(&session_, &VaultSession::workspacesChanged, this, &WorkspaceManager::rebuild);

@@ -9,6 +9,7 @@
 #include "UI/Main/WorkspaceCards.h"
 #include "UI/Main/WorkspaceRailTile.h"
 #include "UI/Main/WorkspaceRemovalDialog.h"
+#include "UI/Main/WorkspaceWidgets.h"
 #include "UI/SideTip/SideTipController.h"
 
 namespace drovane {
@@ -28,7 +29,8 @@ WorkspaceRail::WorkspaceRail(VaultSession& session, QWidget* parent)
     connect(add_, &QAbstractButton::clicked, this,
             [this] { WorkspaceCards::create(add_, Placement::beside, session_); });
 
-    connect(removal_, &WorkspaceRemoval::removingChanged, this, [this] { WorkspaceRemovalDialog::open(*removal_, this); });
+    connect(removal_, &WorkspaceRemoval::removingChanged, this,
+            [this] { WorkspaceRemovalDialog::open(*removal_, this); });
     connect(&session_, &VaultSession::workspacesChanged, this, &WorkspaceRail::rebuild);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceRail::refresh);
     rebuild();
@@ -39,22 +41,12 @@ QMessageBox* WorkspaceRail::removalDialog() const {
 }
 
 void WorkspaceRail::rebuild() {
-    // A tile may be the sender of what changed the list (none is today), so old ones go at the next turn.
-    for (WorkspaceRailTile* tile : tiles_) {
-        layout_->removeWidget(tile);
-        tile->hide();
-        tile->deleteLater();
-    }
-    tiles_.clear();
-    int position = 0;
-    for (const Workspace& workspace : session_.workspaces()) {
-        auto* tile = new WorkspaceRailTile(session_, workspace, [this, workspace] { removal_->request(workspace); });
-        layout_->insertWidget(position++, tile, 0, Qt::AlignHCenter);
-        // Shown now, not at the next turn as a layout would, so the new size holds at once.
-        tile->show();
-        tiles_.push_back(tile);
-    }
-    layout_->activate();
+    WorkspaceWidgets::rebuild(
+        layout_, tiles_, session_.workspaces(),
+        [this](const Workspace& workspace) {
+            return new WorkspaceRailTile(session_, workspace, [this, workspace] { removal_->request(workspace); });
+        },
+        Qt::AlignHCenter);
     refresh();
 }
 

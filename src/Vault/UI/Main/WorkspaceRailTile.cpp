@@ -7,7 +7,6 @@
 #include "Main/WorkspaceRemoval.h"
 #include "Session/VaultSession.h"
 #include "UI/Look/LookTile.h"
-#include "UI/Look/StaticGlyph.h"
 #include "UI/Main/WorkspaceCards.h"
 #include "UI/SideTip/SideTipController.h"
 #include "UI/Theme/LevelAnimation.h"
@@ -15,8 +14,8 @@
 
 namespace drovane {
 
-WorkspaceRailTile::WorkspaceRailTile(VaultSession& session, const Workspace& workspace,
-                                     std::function<void()> onRemove, QWidget* parent)
+WorkspaceRailTile::WorkspaceRailTile(VaultSession& session, const Workspace& workspace, std::function<void()> onRemove,
+                                     QWidget* parent)
     : AnimatedButton(parent), session_(session), workspace_(workspace), onRemove_(std::move(onRemove)) {
     setFixedSize(sizeHint());
     const QString name = QString::fromStdString(workspace_.name);
@@ -57,10 +56,8 @@ void WorkspaceRailTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF tile = tileRect();
-    const QString iconName = WorkspaceLook::iconName(workspace_);
     painter.setOpacity(opacity());
-    LookTile::paintBackground(painter, tile, WorkspaceLook::colorName(workspace_));
-    StaticGlyph::paint(painter, iconName, tile, LookTile::glyphSize(iconName, tileSize), Qt::white);
+    LookTile::paintLook(painter, tile, WorkspaceLook::iconName(workspace_), WorkspaceLook::colorName(workspace_));
     painter.setOpacity(1);
     if (const double height = currentMarkHeight(); height > 0) {
         const QRectF mark(tile.left() - markOffset, tile.center().y() - height / 2, markWidth, height);

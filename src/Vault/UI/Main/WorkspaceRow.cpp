@@ -1,5 +1,6 @@
 #include "UI/Main/WorkspaceRow.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -30,13 +31,13 @@ WorkspaceRow::WorkspaceRow(VaultSession& session, const Workspace& workspace, st
     name_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
     name_->setFont(Theme::body());
     name_->setText(QString::fromStdString(workspace_.name));
+    name_->setAccessibleName(name_->text());
     layout->addWidget(name_, 1, Qt::AlignVCenter);
     // The flexible space before the controls: at least 8 points (the name takes the rest).
     layout->addSpacing(8);
 
     openCaption_ = new QLabel(QStringLiteral("Open"));
     openCaption_->setFont(Theme::caption());
-    Theme::setTextColor(openCaption_, Theme::secondary());
     layout->addWidget(openCaption_, 0, Qt::AlignVCenter);
     open_ = new PillButton(QStringLiteral("Open"), Codicon::arrowRight, PillKind::secondary, true);
     layout->addWidget(open_, 0, Qt::AlignVCenter);
@@ -52,7 +53,18 @@ WorkspaceRow::WorkspaceRow(VaultSession& session, const Workspace& workspace, st
     });
     connect(&session_, &VaultSession::activeWorkspaceIDChanged, this, &WorkspaceRow::refresh);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceRow::refresh);
+    applyColours();
     refresh();
+}
+
+void WorkspaceRow::applyColours() {
+    name_->setColor(Theme::primary());
+    Theme::setTextColor(openCaption_, Theme::secondary());
+}
+
+void WorkspaceRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
 }
 
 void WorkspaceRow::refresh() {

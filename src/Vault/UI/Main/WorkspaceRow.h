@@ -41,8 +41,12 @@ class WorkspaceRow : public QWidget {
     // Hidden while the workspace is the only one.
     IconButton* removeButton() const { return remove_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void refresh();
+    void applyColours();
 
     VaultSession& session_;
     Workspace workspace_;

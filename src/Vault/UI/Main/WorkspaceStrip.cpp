@@ -6,6 +6,7 @@
 #include "UI/Main/DashedAddButton.h"
 #include "UI/Main/WorkspaceCards.h"
 #include "UI/Main/WorkspaceStripTile.h"
+#include "UI/Main/WorkspaceWidgets.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -25,7 +26,8 @@ WorkspaceStrip::WorkspaceStrip(VaultSession& session, QWidget* parent) : QWidget
     holderLayout->setContentsMargins(0, int(WorkspaceStripTile::ringOutset), 0, 0);
     holderLayout->addWidget(new_);
     layout_->addWidget(newHolder, 0, Qt::AlignTop);
-    connect(new_, &QAbstractButton::clicked, this, [this] { WorkspaceCards::create(new_, Placement::below, session_); });
+    connect(new_, &QAbstractButton::clicked, this,
+            [this] { WorkspaceCards::create(new_, Placement::below, session_); });
 
     connect(&session_, &VaultSession::workspacesChanged, this, &WorkspaceStrip::rebuild);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceStrip::refresh);
@@ -33,21 +35,9 @@ WorkspaceStrip::WorkspaceStrip(VaultSession& session, QWidget* parent) : QWidget
 }
 
 void WorkspaceStrip::rebuild() {
-    for (WorkspaceStripTile* tile : tiles_) {
-        layout_->removeWidget(tile);
-        tile->hide();
-        tile->deleteLater();
-    }
-    tiles_.clear();
-    int position = 0;
-    for (const Workspace& workspace : session_.workspaces()) {
-        auto* tile = new WorkspaceStripTile(session_, workspace);
-        layout_->insertWidget(position++, tile, 0, Qt::AlignTop);
-        // Shown now, not at the next turn as a layout would, so the new size holds at once.
-        tile->show();
-        tiles_.push_back(tile);
-    }
-    layout_->activate();
+    WorkspaceWidgets::rebuild(
+        layout_, tiles_, session_.workspaces(),
+        [this](const Workspace& workspace) { return new WorkspaceStripTile(session_, workspace); }, Qt::AlignTop);
     refresh();
 }
 

@@ -6,7 +6,6 @@
 #include "Main/WorkspaceLook.h"
 #include "Session/VaultSession.h"
 #include "UI/Look/LookTile.h"
-#include "UI/Look/StaticGlyph.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -50,9 +49,7 @@ void WorkspaceStripTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setOpacity(opacity());
     const QRectF tile = tileRect();
-    const QString iconName = WorkspaceLook::iconName(workspace_);
-    LookTile::paintBackground(painter, tile, WorkspaceLook::colorName(workspace_));
-    StaticGlyph::paint(painter, iconName, tile, LookTile::glyphSize(iconName, tileSize), Qt::white);
+    LookTile::paintLook(painter, tile, WorkspaceLook::iconName(workspace_), WorkspaceLook::colorName(workspace_));
     const double tileRadius = tileSize * Theme::tileCornerFraction;
     if (isActive()) {
         const double inset = ringWidth / 2;

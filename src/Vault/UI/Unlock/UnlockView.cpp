@@ -56,7 +56,7 @@ UnlockView::UnlockView(VaultSession& session, Hooks hooks, QWidget* parent)
     }
     // Added last, so it lies over the other layers where they meet in a small window.
     columnLayer_ = layer(makeColumn(), QMargins());
-    layers->addWidget(columnLayer_, 0, 0, Qt::AlignCenter);
+    layers->addWidget(columnLayer_, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
     connect(password_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
     connect(confirm_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
@@ -205,9 +205,7 @@ void UnlockView::placeColumn() {
         icon_->setPixmap(AppIcon::icon().pixmap(QSize(icon, icon), devicePixelRatioF()));
     }
     const int columnHeight = fullHeight - iconSize + icon;
-    const int push = std::max(0, lowestTop - (height() - columnHeight) / 2);
-    // The holder is centred: growing its top margin by twice the push moves the column down by the push.
-    columnLayer_->layout()->setContentsMargins(0, 2 * push, 0, 0);
+    columnLayer_->layout()->setContentsMargins(0, std::max(lowestTop, (height() - columnHeight) / 2), 0, 0);
 }
 
 void UnlockView::refreshForm() {

@@ -55,14 +55,14 @@ TEST(WorkspaceCardContent, ANewWorkspaceTakesThePaletteColourAfterTheExistingOne
         size_t existing;
         QString color;
     };
-    for (const Case& c : std::vector<Case>{{0, "blue"}, {1, "orange"}, {2, "green"}, {7, "grey"}, {8, "blue"},
-                                           {17, "orange"}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, "blue"}, {1, "orange"}, {2, "green"}, {7, "grey"}, {8, "blue"}, {17, "orange"}}) {
         const auto content = WorkspaceCardContent::forNew(c.existing, palette);
         EXPECT_EQ(content.colorName, c.color) << c.existing;
     }
     const auto content = WorkspaceCardContent::forNew(1, palette);
-    EXPECT_EQ(content, (WorkspaceCardContent{"New workspace", "Create", "Work, Home, Client\u2026", "", "briefcase",
-                                             "orange"}));
+    EXPECT_EQ(content,
+              (WorkspaceCardContent{"New workspace", "Create", "Work, Home, Client\u2026", "", "briefcase", "orange"}));
     EXPECT_EQ(WorkspaceCardContent::forNew(3, {}).colorName, "blue");
 }
 

@@ -16,12 +16,12 @@
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Look/LookEditorCard.h"
+#include "UI/Main/DashedAddButton.h"
 #include "UI/Main/LookTileButton.h"
 #include "UI/Main/WorkspaceManager.h"
 #include "UI/Main/WorkspaceRail.h"
 #include "UI/Main/WorkspaceRailTile.h"
 #include "UI/Main/WorkspaceRow.h"
-#include "UI/Main/DashedAddButton.h"
 #include "UI/Main/WorkspaceStrip.h"
 #include "UI/Main/WorkspaceStripTile.h"
 #include "UI/Popup/MenuPanelController.h"
@@ -180,7 +180,6 @@ TEST_F(Manager, Renderings) {
             EXPECT_NE(longRow->nameLabel()->shownText(), longRow->nameLabel()->text());
             const int trailing = longRow->removeButton()->geometry().right();
             EXPECT_EQ(trailing, manager->rows()[2]->removeButton()->geometry().right());
-            EXPECT_EQ(longRow->openButton()->geometry().right(),
-                      manager->rows()[2]->openButton()->geometry().right());
+            EXPECT_EQ(longRow->openButton()->geometry().right(), manager->rows()[2]->openButton()->geometry().right());
         });
 }

@@ -28,7 +28,8 @@ struct RemovalRig : test::SessionRig {
 }  // namespace
 
 TEST(WorkspaceRemoval, TheConfirmationNamesTheWorkspaceInTypographicQuotes) {
-    EXPECT_EQ(WorkspaceRemoval::confirmationTitle("Home"), QStringLiteral("Remove \u201CHome\u201D from this computer?"));
+    EXPECT_EQ(WorkspaceRemoval::confirmationTitle("Home"),
+              QStringLiteral("Remove \u201CHome\u201D from this computer?"));
     test::SessionRig rig;
     WorkspaceRemoval removal(rig.start());
     EXPECT_EQ(removal.title(), QStringLiteral("Remove \u201C\u201D from this computer?"));

@@ -109,6 +109,8 @@ TEST_F(Strip, TheColumnClearsTheStripInAShortWindow) {
     for (QSize size : {QSize(760, 520), QSize(760, 680), QSize(640, 460)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         UnlockView& screen = showLockScreen(size);
+        test::render(window.get(),
+                     QStringLiteral("create-screen-workspaces-%1x%2").arg(size.width()).arg(size.height()));
         const QRect row(screen.workspaceStrip()->mapTo(&screen, QPoint()), screen.workspaceStrip()->size());
         QWidget* column = screen.titleLabel()->parentWidget();
         const QRect columnArea(column->mapTo(&screen, QPoint()), column->size());
@@ -135,8 +137,11 @@ TEST_F(Strip, Renderings) {
         const QImage picture =
             test::render(&screen, QStringLiteral("lock-screen-workspaces-") + (dark ? "dark" : "light"));
         WorkspaceStrip* row = strip(screen);
-        const QRect ring = row->tiles()[1]->tileRect().adjusted(-3, -3, 3, 3).toRect().translated(
-            row->tiles()[1]->mapTo(&screen, QPoint()));
+        const QRect ring = row->tiles()[1]
+                               ->tileRect()
+                               .adjusted(-3, -3, 3, 3)
+                               .toRect()
+                               .translated(row->tiles()[1]->mapTo(&screen, QPoint()));
         EXPECT_GT(test::contrastRatio(picture.pixelColor(ring.center().x(), ring.top()), Theme::canvas()), 1.5)
             << "the accent ring shows";
     }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "SessionRig.h"
 #include "Session/Workspace.h"
+#include "SessionRig.h"
 
 namespace drovane {
 class LookEditorCard;
@@ -30,7 +30,8 @@ class WorkspaceViews : public ::testing::Test {
     // Stores the list with `active` active, then starts the session.
     VaultSession& startWith(const std::vector<Workspace>& list, const UUID& active);
 
-    // Shows `view` alone in a window of `size`, filling it (as far as its own limits allow), and waits until it is on screen; the window owns it.
+    // Shows `view` alone in a window of `size`, filling it (as far as its own limits allow), and waits until it is on
+    // screen; the window owns it.
     template <typename View>
     View& show(View* view, QSize size = {480, 420}) {
         place(view, size);
