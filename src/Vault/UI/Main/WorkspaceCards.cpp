@@ -24,16 +24,10 @@ void open(const WorkspaceCardContent& content, QWidget* anchor, Placement placem
     });
 }
 
-QStringList paletteNames() {
-    QStringList names;
-    for (const CategoryStyle::PaletteColor& entry : CategoryStyle::palette()) names << entry.name;
-    return names;
-}
-
 }  // namespace
 
 void create(QWidget* anchor, Placement placement, VaultSession& session) {
-    const auto content = WorkspaceCardContent::forNew(session.workspaces().size(), paletteNames());
+    const auto content = WorkspaceCardContent::forNew(session.workspaces().size(), CategoryStyle::paletteNames());
     open(content, anchor, placement, [&session](const QString& name, const QString& icon, const QString& color) {
         // The session refuses while busy and for a blank name, and saves the list before it switches.
         session.addWorkspace(name, icon, color);

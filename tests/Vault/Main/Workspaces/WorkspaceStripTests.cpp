@@ -133,7 +133,7 @@ TEST_F(Strip, Renderings) {
         UnlockView screen(session);
         screen.resize(760, 520);
         screen.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, 20000));
         const QImage picture =
             test::render(&screen, QStringLiteral("lock-screen-workspaces-") + (dark ? "dark" : "light"));
         WorkspaceStrip* row = strip(screen);

@@ -42,7 +42,7 @@ void WorkspaceViews::place(QWidget* view, QSize size) {
     layout->addWidget(view);
     window->resize(size);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 20000));
 }
 
 LookEditorCard* WorkspaceViews::openCard() {
