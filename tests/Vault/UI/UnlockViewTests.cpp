@@ -14,13 +14,14 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/Main/WorkspaceStrip.h"
+#include "UI/Main/WorkspaceStripTile.h"
 #include "UI/Theme/BusyIndicator.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Unlock/ConnectSheetPlaceholder.h"
 #include "UI/Unlock/UnlockStatus.h"
 #include "UI/Unlock/UnlockView.h"
-#include "UI/Unlock/WorkspaceStripPlaceholder.h"
 
 using namespace drovane;
 using State = VaultSession::State;
@@ -295,13 +296,15 @@ TEST_F(LockScreen, ConnectOpensTheSheetAndClosingItLeavesTheCreateFace) {
     EXPECT_EQ(made, 2);
 }
 
-TEST_F(LockScreen, NeighbouringViewsComeThroughHooksElsePlaceholdersStand) {
+TEST_F(LockScreen, NeighbouringViewsComeThroughHooksElseOwnViewsStand) {
     VaultSession& session = start(true);
     UnlockView& plain = show();
-    auto* strip = qobject_cast<WorkspaceStripPlaceholder*>(plain.workspaceStrip());
+    auto* strip = qobject_cast<WorkspaceStrip*>(plain.workspaceStrip());
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->size(), QSize(64 * 2 + 16, strip->height()));
-    EXPECT_EQ(strip->mapTo(&plain, QPoint(0, 0)).y(), UnlockView::stripTop);
+    ASSERT_EQ(strip->tiles().size(), 1u);
+    EXPECT_EQ(strip->tiles()[0]->mapTo(&plain, strip->tiles()[0]->tileRect().topLeft().toPoint()).y(),
+              UnlockView::stripTop);
     EXPECT_EQ(strip->mapTo(&plain, QPoint(strip->width() / 2, 0)).x(), plain.width() / 2);
     session.addWorkspace(QStringLiteral("Work"), {}, {});
     EXPECT_EQ(strip->width(), 64 * 3 + 16 * 2) << "a column more for the new workspace";

@@ -31,13 +31,16 @@ void LookTile::paintBackground(QPainter& painter, const QRectF& rect, const QStr
     Theme::paintTile(painter, rect, CategoryStyle::color(colorName));
 }
 
+void LookTile::paintLook(QPainter& painter, const QRectF& square, const QString& iconName, const QString& colorName) {
+    paintBackground(painter, square, colorName);
+    StaticGlyph::paint(painter, iconName, square, glyphSize(iconName, square.width()), Qt::white);
+}
+
 void LookTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF square(0, 0, size_, size_);
-    paintBackground(painter, square, colorName_);
-    StaticGlyph::paint(painter, iconName_, square, glyphSize(), Qt::white);
+    paintLook(painter, QRectF(0, 0, size_, size_), iconName_, colorName_);
 }
 
 }  // namespace drovane

@@ -21,6 +21,8 @@ class LookTile : public QWidget {
     static int glyphSize(const QString& iconName, double size);
     // Paints the tile's square (without the glyph) into `rect`.
     static void paintBackground(QPainter& painter, const QRectF& rect, const QString& colorName);
+    // Paints the whole tile, square and glyph, into `square` (for controls that draw a look as part of their face).
+    static void paintLook(QPainter& painter, const QRectF& square, const QString& iconName, const QString& colorName);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

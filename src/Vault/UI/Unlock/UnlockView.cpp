@@ -18,12 +18,13 @@
 #include "UI/Icons/AppIcon.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/Main/WorkspaceStrip.h"
+#include "UI/Main/WorkspaceStripTile.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Unlock/ConnectSheetPlaceholder.h"
 #include "UI/Unlock/UnlockStatus.h"
-#include "UI/Unlock/WorkspaceStripPlaceholder.h"
 
 namespace drovane {
 namespace {
@@ -45,14 +46,17 @@ UnlockView::UnlockView(VaultSession& session, Hooks hooks, QWidget* parent)
     auto* layers = new QGridLayout(this);
     layers->setContentsMargins(0, 0, 0, 0);
 
-    strip_ = hooks_.makeWorkspaceStrip ? hooks_.makeWorkspaceStrip(session_) : new WorkspaceStripPlaceholder(session_);
-    layers->addWidget(layer(strip_, QMargins(0, stripTop, 0, 0)), 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+    strip_ = hooks_.makeWorkspaceStrip ? hooks_.makeWorkspaceStrip(session_) : new WorkspaceStrip(session_);
+    // The strip keeps room for its active ring above its tiles; the tiles themselves start stripTop down.
+    const int ringRoom = qobject_cast<WorkspaceStrip*>(strip_) ? int(WorkspaceStripTile::ringOutset) : 0;
+    layers->addWidget(layer(strip_, QMargins(0, stripTop - ringRoom, 0, 0)), 0, 0, Qt::AlignTop | Qt::AlignHCenter);
     if (hooks_.makeUpdateButton) {
         const QMargins corner(cornerPadding, cornerPadding, cornerPadding, cornerPadding);
         layers->addWidget(layer(hooks_.makeUpdateButton(), corner), 0, 0, Qt::AlignBottom | Qt::AlignLeft);
     }
     // Added last, so it lies over the other layers where they meet in a small window.
-    layers->addWidget(makeColumn(), 0, 0, Qt::AlignCenter);
+    columnLayer_ = layer(makeColumn(), QMargins());
+    layers->addWidget(columnLayer_, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
     connect(password_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
     connect(confirm_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
@@ -183,6 +187,25 @@ void UnlockView::refresh() {
     main_->setIcon(creating ? Codicon::add : Codicon::unlock);
     status_->showStatus(session_.busy(), session_.lastError());
     refreshForm();
+    placeColumn();
+}
+
+void UnlockView::placeColumn() {
+    // Centred in the screen while that leaves it clear of the strip; in a short window it starts below the strip
+    // instead, and the icon gives up what room it must (down to minimumIconSize) so the rest still fits.
+    const int stripBottom = strip_->parentWidget()->sizeHint().height();
+    const int lowestTop = stripBottom + columnSpacing;
+    QWidget* column = columnLayer_->layout()->itemAt(0)->widget();
+    const int iconRoom = iconSize - minimumIconSize;
+    const int fullHeight = column->sizeHint().height() - icon_->height() + iconSize;
+    const int spare = height() - lowestTop - fullHeight - columnSpacing;
+    const int icon = iconSize - std::clamp(-spare, 0, iconRoom);
+    if (icon != icon_->width()) {
+        icon_->setFixedSize(icon, icon);
+        icon_->setPixmap(AppIcon::icon().pixmap(QSize(icon, icon), devicePixelRatioF()));
+    }
+    const int columnHeight = fullHeight - iconSize + icon;
+    columnLayer_->layout()->setContentsMargins(0, std::max(lowestTop, (height() - columnHeight) / 2), 0, 0);
 }
 
 void UnlockView::refreshForm() {
@@ -251,6 +274,7 @@ void UnlockView::showEvent(QShowEvent* event) {
 void UnlockView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitTitle();
+    placeColumn();
 }
 
 namespace {

@@ -4,12 +4,14 @@
 // vault: choose the master password of a new one, or connect to a vault in a remote store). The screen only calls
 // the session; the session's published state decides what the window shows.
 //
-// Layers, each centred: the window colour; the workspace switcher at the top (24 points down); the update button in
-// the bottom leading corner (16 points in); the column: the application's icon (96 points), the title ("<name> is
-// locked" / "Create the vault for “<name>”"), on the create face the passphrase warning, the password card (320
-// points: "Master password" and, on the create face, a divider and "Confirm password", sharing one reveal flag), on
-// the create face the hint, the buttons (Touch ID, "Unlock" / "Create vault"), on the create face "Connect an
-// existing vault", and the status area (spinner while busy, else the session's last error in red).
+// Layers, each centred: the window colour; the workspace strip at the top (WorkspaceStrip, its tiles 24 points
+// down); the update button in the bottom leading corner (16 points in); the column: the application's icon (96
+// points), the title ("<name> is locked" / "Create the vault for “<name>”"), on the create face the passphrase
+// warning, the password card (320 points: "Master password" and, on the create face, a divider and "Confirm
+// password", sharing one reveal flag), on the create face the hint, the buttons (Touch ID, "Unlock" / "Create
+// vault"), on the create face "Connect an existing vault", and the status area (spinner while busy, else the
+// session's last error in red). The column never overlaps the strip: in a window too short to centre it below the
+// strip it starts 16 points under the strip, its icon shrunk as far as 48 points where that makes it fit.
 //
 // Submitting (Return in a field, Return anywhere on the screen, the main button) does nothing while the form is not
 // valid or the session is busy; otherwise it clears the session's last error and unlocks or creates with the text of
@@ -44,7 +46,7 @@ class UnlockView : public QWidget {
     Q_OBJECT
   public:
     struct Hooks {
-        // The workspace switcher; absent: WorkspaceStripPlaceholder.
+        // The workspace switcher; absent: WorkspaceStrip.
         std::function<QWidget*(VaultSession&)> makeWorkspaceStrip;
         // The update button; absent: nothing in that corner.
         std::function<QWidget*()> makeUpdateButton;
@@ -56,6 +58,7 @@ class UnlockView : public QWidget {
 
     static constexpr int formWidth = 320;
     static constexpr int iconSize = 96;
+    static constexpr int minimumIconSize = 48;
     static constexpr int columnSpacing = 16;
     static constexpr int columnPadding = 40;
     static constexpr int stripTop = 24;
@@ -102,6 +105,7 @@ class UnlockView : public QWidget {
     void refresh();
     void refreshForm();
     void fitTitle();
+    void placeColumn();
     void applyColours();
     void submit();
     void clearForm();
@@ -116,6 +120,7 @@ class UnlockView : public QWidget {
 
     FlagBinding* revealed_;
     QWidget* strip_ = nullptr;
+    QWidget* columnLayer_ = nullptr;
     QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* warning_ = nullptr;

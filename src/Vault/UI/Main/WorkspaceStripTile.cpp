@@ -1,0 +1,70 @@
+#include "UI/Main/WorkspaceStripTile.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "Main/WorkspaceLook.h"
+#include "Session/VaultSession.h"
+#include "UI/Look/LookTile.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+
+WorkspaceStripTile::WorkspaceStripTile(VaultSession& session, const Workspace& workspace, QWidget* parent)
+    : AnimatedButton(parent), session_(session), workspace_(workspace) {
+    setFixedSize(sizeHint());
+    setAccessibleName(QString::fromStdString(workspace_.name));
+    connect(this, &QAbstractButton::clicked, this, [this] { session_.switchWorkspace(workspace_.id); });
+    connect(&session_, &VaultSession::activeWorkspaceIDChanged, this, &WorkspaceStripTile::refresh);
+    connect(&session_, &VaultSession::busyChanged, this, &WorkspaceStripTile::refresh);
+    refresh();
+}
+
+bool WorkspaceStripTile::isActive() const { return WorkspaceLook::isActive(workspace_, session_.activeWorkspaceID()); }
+
+double WorkspaceStripTile::opacity() const { return WorkspaceLook::stripOpacity(isActive()); }
+
+QString WorkspaceStripTile::shownName() const {
+    return QFontMetrics(Theme::caption())
+        .elidedText(QString::fromStdString(workspace_.name), Qt::ElideRight, columnWidth);
+}
+
+QColor WorkspaceStripTile::nameColor() const { return isActive() ? Theme::primary() : Theme::secondary(); }
+
+QRectF WorkspaceStripTile::tileRect() const { return {(columnWidth - tileSize) / 2, ringOutset, tileSize, tileSize}; }
+
+QSize WorkspaceStripTile::sizeHint() const {
+    return {columnWidth, int(ringOutset + tileSize) + nameGap + QFontMetrics(Theme::caption()).height()};
+}
+
+void WorkspaceStripTile::refresh() {
+    setEnabled(!session_.busy());
+    setAccessibleDescription(isActive() ? QStringLiteral("Selected") : QString());
+    update();
+}
+
+void WorkspaceStripTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(opacity());
+    const QRectF tile = tileRect();
+    LookTile::paintLook(painter, tile, WorkspaceLook::iconName(workspace_), WorkspaceLook::colorName(workspace_));
+    const double tileRadius = tileSize * Theme::tileCornerFraction;
+    if (isActive()) {
+        const double inset = ringWidth / 2;
+        const QRectF ring = tile.adjusted(-ringOutset, -ringOutset, ringOutset, ringOutset);
+        painter.setPen(QPen(Theme::accentColor(), ringWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(
+            Theme::continuousRoundedRect(ring.adjusted(inset, inset, -inset, -inset), tileRadius + ringOutset - inset));
+    }
+    painter.setFont(Theme::caption());
+    painter.setPen(nameColor());
+    const QRectF line(0, tile.bottom() + nameGap, columnWidth, height() - tile.bottom() - nameGap);
+    painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, shownName());
+    painter.setOpacity(1);
+    paintFocusRing(painter, Theme::continuousRoundedRect(tile, tileRadius));
+}
+
+}  // namespace drovane
