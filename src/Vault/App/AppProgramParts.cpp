@@ -14,12 +14,15 @@
 #include "QuickAccess/HotKey.h"
 #include "QuickAccess/QuickAccessController.h"
 #include "UI/ItemDetail/ItemDates.h"
+#include "UI/Main/CategoryRows.h"
 #include "UI/Main/CollapsedMenu.h"
 #include "UI/Main/MainWorkspace.h"
 #include "UI/Main/MenuColumn.h"
 #include "UI/Main/MenuLookEditor.h"
+#include "UI/Main/OverviewCards.h"
 #include "UI/Main/Sidebar.h"
 #include "UI/Main/SidebarFooter.h"
+#include "UI/Main/WorkspaceRail.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Update/UpdateIconButton.h"
 #include "UI/Welcome/WelcomePresenter.h"
@@ -55,8 +58,9 @@ AppParts AppParts::program() {
         views.menuColumn = [footer](const MainWorkspace::Context& context) -> QWidget* {
             MainWindowState& state = context.state;
             auto makeSidebar = [&environment = context.environment, &state, footer] {
-                auto* sidebar =
-                    new Sidebar(environment.session, state, looks, SidebarCategoryRows::plain(state, looks));
+                auto* sidebar = new Sidebar(
+                    environment.session, state, looks,
+                    CategoryRows::make(environment.session, &environment.sync, state, looks, environment.scheduler));
                 sidebar->setFooter(new SidebarFooter(footer, false));
                 return static_cast<QWidget*>(sidebar);
             };
@@ -71,6 +75,12 @@ AppParts AppParts::program() {
                                  column->setExpanded(workspace.responsive().menuExpanded());
                              });
             return column;
+        };
+        views.workspaceRail = [](const MainWorkspace::Context& context) -> QWidget* {
+            return new WorkspaceRail(context.environment.session);
+        };
+        views.overview = [](const MainWorkspace::Context& context) -> QWidget* {
+            return new OverviewCards(context.environment.session, &context.environment.sync, context.state);
         };
         return new MainWorkspace(environment, state, std::move(desktop), std::move(views));
     };
