@@ -69,6 +69,7 @@ ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setMouseTracking(true);
+    view_->viewport()->setAttribute(Qt::WA_Hover);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     // The card of the window layout shows through.
     view_->setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "UI/Main/TitleBand.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QShortcut>
@@ -98,6 +99,17 @@ void TitleBand::toggleMenu() {
     } catch (const std::exception& error) {
         session_.setLastError(QString::fromUtf8(error.what()));
     }
+}
+
+void TitleBand::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The program's windows carry the application's Lock command on the same keys; two shortcuts on one key in
+    // one window would be ambiguous and neither would fire, so the band's own stands back there.
+    bool windowHasLock = false;
+    for (const QAction* action : window()->findChildren<QAction*>())
+        if (action->shortcuts().contains(lockKeys) && action->shortcutContext() != Qt::WidgetShortcut)
+            windowHasLock = true;
+    lockShortcut_->setEnabled(!windowHasLock);
 }
 
 void TitleBand::resizeEvent(QResizeEvent* event) {

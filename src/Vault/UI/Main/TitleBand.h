@@ -2,7 +2,8 @@
 // The strip across the top of the unlocked main window (40 points high): it drags the window where no control
 // covers it, and carries the menu toggle, the New item menu and the lock button, with the search field centred over
 // the whole band. Shortcuts, active anywhere in its window: Ctrl+F focuses the search field, Ctrl+Shift+L locks the
-// vault, Meta+Ctrl+S toggles the full menu while the window is wide enough for it. The New menu's kinds set the
+// vault (left to the window's own Lock command where it has one), Meta+Ctrl+S toggles the full menu while the window
+// is wide enough for it. The New menu's kinds set the
 // window's creatingType (the window opens the new-item editor); its "Category" entry raises the session's
 // newCategoryRequested. Main thread only.
 
@@ -48,6 +49,7 @@ class TitleBand : public QWidget {
     static QString menuShortcutLabel();
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

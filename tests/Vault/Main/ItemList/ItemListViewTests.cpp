@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -54,15 +55,7 @@ class ItemListView : public ::testing::Test {
   protected:
     void SetUp() override {
         rig.makeVault(rig.defaultVault());
-        rig.start([this](VaultSession::Services& services) {
-            services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
-                auto coordinator = std::make_unique<SyncCoordinator>(
-                    session, SyncCoordinator::Services{
-                                 .scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
-                sync = coordinator.get();
-                return coordinator;
-            };
-        });
+        sync = &rig.startWithCoordinator();
         rig.unlock();
         session = &rig.session();
     }
@@ -169,6 +162,31 @@ TEST_F(ItemListView, AClickSelectsTheItemAndTheListNeverClearsTheSelection) {
     EXPECT_EQ(list->view()->selectionModel()->currentIndex().row(), 6);
     QTest::keyClick(list->view(), Qt::Key_Up);
     EXPECT_EQ(state.selectedItem(), items[1].id());
+}
+
+TEST_F(ItemListView, ANewSelectionOrSearchTextStartsAtTheTop) {
+    std::vector<ItemSpec> specs;
+    for (int number = 0; number < 30; ++number)
+        specs.push_back({.title = "Account " + std::to_string(number), .fields = {{"password", "p"}}});
+    saveItems(*session, specs);
+    ListCard card(makeList(), {330, 300});
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    QScrollBar* scroll = card.findChild<ItemList*>()->view()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+
+    const std::function<void()> changes[] = {
+        [&] { state.setSelection(SidebarSelection::type(ItemType::login)); },
+        [&] { state.setQuery("account"); },
+        [&] { state.setQuery("account 2"); },
+        [&] { state.setQuery(""); },
+    };
+    for (const auto& change : changes) {
+        scroll->setValue(scroll->maximum());
+        ASSERT_GT(scroll->value(), 0);
+        change();
+        EXPECT_EQ(scroll->value(), 0);
+    }
 }
 
 TEST_F(ItemListView, EachKindsContextMenuAndItsActions) {

@@ -150,6 +150,7 @@ TEST_F(TitleBandWindow, TheNewMenusEntries) {
 TEST_F(TitleBandWindow, CtrlShiftLLocksTheVaultAtOnce) {
     showActive();
     EXPECT_EQ(band->lockButton()->help(), "Lock the vault (Ctrl+Shift+L)");
+    EXPECT_TRUE(band->lockShortcut()->isEnabled());  // no window command of its own here
     QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(session->state(), VaultSession::State::locked);
     EXPECT_TRUE(session->items().empty());
