@@ -34,5 +34,6 @@ void registerKeePassCases(const std::vector<int64_t>& sizes);
 void registerSyncCases(const std::vector<int64_t>& sizes);
 void registerPushCases(const std::vector<int64_t>& sizes);
 void registerHostCases();
+void registerItemListCases(const std::vector<int64_t>& sizes);
 
 }  // namespace drovane::bench

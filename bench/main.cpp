@@ -1,4 +1,4 @@
-// drovane-bench: times the vault, search, sync and drovane-host, each case beside its floor, the least work the
+// drovane-bench: times the vault, search, sync, drovane-host and the item list, each case beside its floor, the least work the
 // same job needs on this machine, so that the ratio says more than the absolute time. Accepts Google Benchmark's
 // options (for example --benchmark_filter=search) and prints a summary table at the end.
 
@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     drovane::bench::registerSyncCases(sizes);
     drovane::bench::registerPushCases(sizes);
     drovane::bench::registerHostCases();
+#ifdef DROVANE_BENCH_ITEM_LIST
+    drovane::bench::registerItemListCases(sizes);
+#endif
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

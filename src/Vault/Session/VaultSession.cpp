@@ -182,9 +182,10 @@ void VaultSession::lock() {
     }
     if (store_) store_->lock();
     if (sync_) sync_->vaultLocked();
+    // The index first: listeners of the lists' signals search it.
+    index_ = SearchIndex();
     setItems({});
     setCategories({});
-    index_ = SearchIndex();
     setState(State::locked);
 }
 
@@ -213,10 +214,11 @@ void VaultSession::reload() {
     }
     sortByName(categories);
 
+    // The index first: listeners of itemsChanged search it.
+    index_ = SearchIndex(items);
     setItems(std::move(items));
     setCategories(std::move(categories));
     setCorruptIDs(std::move(loaded.corrupt));
-    index_ = SearchIndex(items_);
     setTouchIDEnabled(store->hasSecureEnclaveSlot());
 }
 

@@ -7,6 +7,7 @@
 #include "Store/VaultStore.h"
 #include "Support/FileContents.h"
 #include "Support/VaultFixtures.h"
+#include "Sync/SyncCoordinator.h"
 
 namespace drovane {
 
@@ -53,6 +54,19 @@ VaultSession& SessionRig::start(const std::function<void(VaultSession::Services&
     adjust(services);
     session_ = std::make_unique<VaultSession>(std::move(services));
     return *session_;
+}
+
+SyncCoordinator& SessionRig::startWithCoordinator() {
+    SyncCoordinator* coordinator = nullptr;
+    start([&](VaultSession::Services& services) {
+        services.makeSync = [&](VaultSession& session) -> std::unique_ptr<SessionSync> {
+            auto made = std::make_unique<SyncCoordinator>(
+                session, SyncCoordinator::Services{.scheduler = time, .executor = background, .settings = settings});
+            coordinator = made.get();
+            return made;
+        };
+    });
+    return *coordinator;
 }
 
 void SessionRig::makeVault(const std::filesystem::path& folder, const std::string& password) {

@@ -30,6 +30,7 @@
 #include "VirtualScheduler.h"
 
 namespace drovane {
+class SyncCoordinator;
 // Prints a state by its name in test failures.
 void PrintTo(VaultSession::State state, std::ostream* out);
 }  // namespace drovane
@@ -46,6 +47,9 @@ class SessionRig {
     // Makes the session (once); `adjust` may add to what the rig gives (idle time, session events).
     VaultSession& start();
     VaultSession& start(const std::function<void(VaultSession::Services&)>& adjust);
+    // Makes the session (once) with the program's own synchroniser, a SyncCoordinator on the rig's time and
+    // background work, in place of the recording one (sync() is then unusable).
+    SyncCoordinator& startWithCoordinator();
     VaultSession& session() { return *session_; }
     // What the session's synchroniser was told; null before start().
     RecordingSync& sync() { return *sync_; }

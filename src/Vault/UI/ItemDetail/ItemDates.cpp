@@ -1,13 +1,13 @@
 #include "UI/ItemDetail/ItemDates.h"
 
-#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
-#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <memory>
+
+#include "Main/RelativeTime.h"
 
 namespace drovane::ItemDates {
 
@@ -54,41 +54,8 @@ QString minuteText(Timestamp date, const std::string& locale, const std::string&
     return formatted(date, "yMMMdjmm", locale, timeZone);
 }
 
-QString relativeText(Timestamp date, Timestamp now, const std::string& localeName, const std::string& timeZone) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = localeNamed(localeName);
-    std::unique_ptr<icu::Calendar> calendar(
-        icu::Calendar::createInstance(timeZoneNamed(timeZone).release(), locale, status));
-    if (U_FAILURE(status)) return {};
-    calendar->setTime(toUDate(now), status);
-    // fieldDifference moves the calendar on by what it counted, so each unit counts only what the larger ones left.
-    struct Unit {
-        UCalendarDateFields field;
-        URelativeDateTimeUnit unit;
-    };
-    static constexpr Unit units[] = {
-        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},         {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
-        {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK}, {UCAL_DAY_OF_MONTH, UDAT_REL_UNIT_DAY},
-        {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},  {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
-        {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
-    };
-    double offset = 0;
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    for (const Unit& candidate : units) {
-        const int32_t difference = calendar->fieldDifference(toUDate(date), candidate.field, status);
-        if (U_FAILURE(status)) return {};
-        if (difference != 0) {
-            offset = difference;
-            unit = candidate.unit;
-            break;
-        }
-    }
-    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString text;
-    formatter.format(offset, unit, text, status);
-    if (U_FAILURE(status)) return {};
-    return toQString(text);
+QString relativeText(Timestamp date, Timestamp now, const std::string& locale, const std::string& timeZone) {
+    return RelativeTime::text(date, now, RelativeTime::Style::named, locale, timeZone);
 }
 
 }  // namespace drovane::ItemDates

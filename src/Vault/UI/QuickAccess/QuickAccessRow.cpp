@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Main/ItemRowText.h"
 #include "QuickAccess/QuickAccessModel.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Theme/IconTile.h"
@@ -21,9 +22,6 @@ constexpr int starSize = 11;
 
 QFont titleFont() { return Theme::weighted(Theme::body(), QFont::Medium); }
 
-// The system yellow of favourites' stars.
-QColor starYellow() { return Theme::isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
-
 }  // namespace
 
 QuickAccessRow::QuickAccessRow(const ItemOverview& item, bool selected, QuickAccessModel& model, QWidget* parent)
@@ -36,13 +34,7 @@ QuickAccessRow::QuickAccessRow(const ItemOverview& item, bool selected, QuickAcc
     setAccessibleName(QString::fromStdString(item_.title));
 }
 
-QString QuickAccessRow::detailLine() const {
-    QStringList parts;
-    if (item_.username && !item_.username->empty()) parts << QString::fromStdString(*item_.username);
-    const std::vector<std::string> hosts = item_.hosts();
-    if (!hosts.empty()) parts << QString::fromStdString(hosts.front());
-    return parts.join(QStringLiteral(" · "));
-}
+QString QuickAccessRow::detailLine() const { return ItemRowText::subtitle(item_); }
 
 QSize QuickAccessRow::sizeHint() const {
     const int text = QFontMetrics(titleFont()).height() + 1 + QFontMetrics(Theme::caption()).height();
@@ -76,7 +68,7 @@ void QuickAccessRow::paintEvent(QPaintEvent*) {
     }
     if (item_.favorite) {
         const QRectF star(width() - horizontalPadding - starSize, (height() - starSize) / 2.0, starSize, starSize);
-        IconFont::draw(painter, Codicon::starFull, star, starSize, selected_ ? Theme::white() : starYellow());
+        IconFont::draw(painter, Codicon::starFull, star, starSize, selected_ ? Theme::white() : Theme::yellow());
     }
 }
 

@@ -88,6 +88,7 @@ QColor red() { return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }
 QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(255, 149, 0); }
 QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(52, 199, 89); }
 QColor white() { return Qt::white; }
+QColor yellow() { return isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
 
 QString label(const QString& key) { return FieldLabel::of(key); }
 

@@ -47,6 +47,7 @@ QColor accentColor();  // the desktop's highlight colour
 QColor red();
 QColor orange();  // warnings
 QColor green();   // confirmations
+QColor yellow();  // favourites' stars (the system yellow)
 QColor white();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);

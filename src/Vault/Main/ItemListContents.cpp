@@ -1,0 +1,41 @@
+#include "Main/ItemListContents.h"
+
+#include "Main/MainWindowState.h"
+#include "Session/VaultSession.h"
+
+namespace drovane {
+
+ItemListContents::ItemListContents(VaultSession& session, MainWindowState& state, QObject* parent)
+    : QObject(parent), session_(session), state_(state), filter_(state.selectionOrHome()) {
+    connect(&session, &VaultSession::itemsChanged, this, &ItemListContents::rebuild);
+    connect(&session, &VaultSession::categoriesChanged, this, &ItemListContents::rebuild);
+    connect(&state, &MainWindowState::selectionChanged, this, &ItemListContents::followSelection);
+    connect(&state, &MainWindowState::queryChanged, this, &ItemListContents::followQuery);
+    rebuild();
+}
+
+std::optional<ItemListRules::EmptyKind> ItemListContents::emptyKind() const {
+    if (count() > 0) return std::nullopt;
+    return ItemListRules::emptyKind(state_.query());
+}
+
+void ItemListContents::rebuild() {
+    filter_ = state_.selectionOrHome();
+    const std::string& query = state_.query();
+    model_.setItems(ItemListRules::visibleItems(session_.items(), session_.index(), filter_, query));
+    title_ = ItemListRules::title(filter_, query, session_.categories());
+    emit rebuilt();
+}
+
+void ItemListContents::followSelection() {
+    const bool changed = !(state_.selectionOrHome() == filter_);
+    rebuild();
+    if (changed) emit filterChanged();
+}
+
+void ItemListContents::followQuery() {
+    rebuild();
+    if (count() > 0) emit queryScrollRequested();
+}
+
+}  // namespace drovane

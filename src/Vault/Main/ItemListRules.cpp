@@ -1,0 +1,76 @@
+#include "Main/ItemListRules.h"
+
+#include <algorithm>
+
+#include "Model/CanonicalText.h"
+
+namespace drovane::ItemListRules {
+
+bool belongs(const ItemOverview& item, const SidebarSelection& filter) {
+    switch (filter.kind()) {
+        case SidebarSelection::Kind::home:
+        case SidebarSelection::Kind::all:
+        case SidebarSelection::Kind::recent:
+            return true;
+        case SidebarSelection::Kind::favorites:
+            return item.favorite;
+        case SidebarSelection::Kind::type:
+            return item.type == filter.itemType();
+        case SidebarSelection::Kind::tag:
+            return std::any_of(item.tags.begin(), item.tags.end(),
+                               [&](const std::string& tag) { return CanonicalText::equal(tag, filter.tagName()); });
+        case SidebarSelection::Kind::category:
+            return item.categoryID && *item.categoryID == filter.categoryID();
+    }
+    return false;
+}
+
+std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, const SearchIndex& index,
+                                       const SidebarSelection& filter, std::string_view query) {
+    std::vector<ItemOverview> visible;
+    if (query.empty()) {
+        visible.reserve(items.size());
+        for (const ItemOverview& item : items)
+            if (belongs(item, filter)) visible.push_back(item);
+    } else {
+        visible = index.query(query, std::nullopt, searchLimit);
+        std::erase_if(visible, [&](const ItemOverview& item) { return !belongs(item, filter); });
+    }
+    if (filter.kind() == SidebarSelection::Kind::recent) {
+        std::stable_sort(visible.begin(), visible.end(),
+                         [](const ItemOverview& a, const ItemOverview& b) { return a.updatedAt > b.updatedAt; });
+        if (visible.size() > recentLimit) visible.erase(visible.begin() + recentLimit, visible.end());
+    }
+    return visible;
+}
+
+QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories) {
+    if (!query.empty()) return QStringLiteral("Results");
+    switch (filter.kind()) {
+        case SidebarSelection::Kind::home:
+        case SidebarSelection::Kind::all:
+            return QStringLiteral("All items");
+        case SidebarSelection::Kind::favorites:
+            return QStringLiteral("Favorites");
+        case SidebarSelection::Kind::recent:
+            return QStringLiteral("Recent");
+        case SidebarSelection::Kind::type:
+            return QString::fromStdString(filter.itemType().displayName());
+        case SidebarSelection::Kind::tag:
+            return QStringLiteral("#") + QString::fromStdString(filter.tagName());
+        case SidebarSelection::Kind::category: {
+            auto found = std::find_if(categories.begin(), categories.end(),
+                                      [&](const CategoryInfo& category) { return category.id == filter.categoryID(); });
+            return found != categories.end() ? found->name : QStringLiteral("Category");
+        }
+    }
+    return {};
+}
+
+EmptyKind emptyKind(std::string_view query) { return query.empty() ? EmptyKind::noItems : EmptyKind::noMatches; }
+
+QString emptyTitle(EmptyKind kind) {
+    return kind == EmptyKind::noItems ? QStringLiteral("No items yet") : QStringLiteral("No matches");
+}
+
+}  // namespace drovane::ItemListRules

@@ -1,0 +1,43 @@
+#pragma once
+// What the item list shows for a menu selection and a search text: the visible items, the header's title and the
+// empty state. Pure functions of their arguments; any thread.
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "Main/SidebarSelection.h"
+#include "Model/ItemOverview.h"
+#include "Search/SearchIndex.h"
+#include "Session/CategoryInfo.h"
+
+namespace drovane::ItemListRules {
+
+// A search shows at most this many results, "Recent" at most recentLimit items.
+inline constexpr int64_t searchLimit = 500;
+inline constexpr size_t recentLimit = 20;
+
+// The candidates are `items` in their order while `query` is empty (a text of blanks is not empty), else the
+// index's ranking of `query` (no application bonus, at most searchLimit). They are then kept in order when they
+// belong to `filter` (home and all keep every one; a tag matches tags equal to it, case-sensitive, canonically
+// equivalent texts counting as equal; a category matches items filed under it). "Recent" instead re-sorts the
+// candidates by update time, newest first (stable), and keeps the first recentLimit.
+std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, const SearchIndex& index,
+                                       const SidebarSelection& filter, std::string_view query);
+// Whether `item` belongs to `filter`; "Recent" holds every item (its cut is visibleItems' business).
+bool belongs(const ItemOverview& item, const SidebarSelection& filter);
+
+// "Results" while `query` is not empty; otherwise the selection's name: "All items" (home, all), "Favorites",
+// "Recent", the kind's display name, "#" and the tag, the category's name from `categories` ("Category" when it
+// is not among them).
+QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories);
+
+// What stands over an empty list: nothing in the vault or selection, or nothing matching the search.
+enum class EmptyKind { noItems, noMatches };
+EmptyKind emptyKind(std::string_view query);
+// "No items yet", "No matches".
+QString emptyTitle(EmptyKind kind);
+
+}  // namespace drovane::ItemListRules

@@ -1,0 +1,69 @@
+#include "Main/ItemQuickActions.h"
+
+#include "Session/AppSettings.h"
+#include "Session/Clipboard.h"
+#include "Session/FieldLabel.h"
+#include "Session/VaultSession.h"
+#include "Store/VaultStore.h"
+
+namespace drovane {
+
+QString ItemQuickActions::copySecretTitle(ItemType type) {
+    return QStringLiteral("Copy ") + FieldLabel::of(QString::fromStdString(type.primarySecretField()));
+}
+
+std::vector<ItemQuickActions::Entry> ItemQuickActions::entries(const ItemOverview& item) {
+    std::vector<Entry> entries{{Action::copySecret, copySecretTitle(item.type)}};
+    if (item.username) entries.push_back({Action::copyUsername, QStringLiteral("Copy username")});
+    if (item.type == ItemType::login)
+        entries.push_back({Action::copyOneTimeCode, QStringLiteral("Copy one-time code")});
+    entries.push_back({Action::divider, {}});
+    entries.push_back({Action::toggleFavorite,
+                       item.favorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites")});
+    return entries;
+}
+
+ItemQuickActions::ItemQuickActions(VaultSession& session, Clipboard& clipboard, AppSettings& settings)
+    : session_(session), clipboard_(clipboard), settings_(settings) {}
+
+void ItemQuickActions::perform(Action action, const ItemOverview& item) {
+    switch (action) {
+        case Action::copySecret:
+            return copySecret(item);
+        case Action::copyUsername:
+            return copyUsername(item);
+        case Action::copyOneTimeCode:
+            return copyOneTimeCode(item);
+        case Action::divider:
+            return;
+        case Action::toggleFavorite:
+            return toggleFavorite(item);
+    }
+}
+
+void ItemQuickActions::copySecret(const ItemOverview& item) {
+    session_.copyField(item.type.primarySecretField(), item.id());
+}
+
+void ItemQuickActions::copyUsername(const ItemOverview& item) {
+    if (!item.username) return;
+    clipboard_.copyConcealed(QString::fromStdString(*item.username), double(settings_.clipboardSeconds()));
+}
+
+void ItemQuickActions::copyOneTimeCode(const ItemOverview& item) { session_.copyField("totp", item.id()); }
+
+void ItemQuickActions::toggleFavorite(const ItemOverview& item) {
+    ItemOverview updated = item;
+    updated.favorite = !updated.favorite;
+    const std::shared_ptr<VaultStore> store = session_.store();
+    if (!store) return;
+    std::optional<ItemDetails> details;
+    try {
+        details = store->details(item.id());
+    } catch (const std::exception&) {
+        return;
+    }
+    session_.save(updated, *details);
+}
+
+}  // namespace drovane

@@ -1,0 +1,169 @@
+#include "UI/Main/ItemList.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "Main/MainWindowState.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/Main/CountBadge.h"
+#include "UI/Main/ItemRowDelegate.h"
+#include "UI/Theme/Divider.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Tips/EmptyState.h"
+
+namespace drovane {
+namespace {
+
+constexpr int headerHeight = 56;
+constexpr int headerPadding = 18;
+constexpr int dividerPadding = 12;
+constexpr int listInset = 10;  // the inset list's room between the card's edge and the rows
+
+QFont headerFont() {
+    QFont font = Theme::weighted(Theme::body(), QFont::DemiBold);
+    font.setPixelSize(17);
+    return font;
+}
+
+}  // namespace
+
+ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      state_(state),
+      contents_(services_.session, state),
+      actions_(services_.session, services_.clipboard, services_.settings) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(headerHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(headerPadding, 0, headerPadding, 0);
+    headerRow->setSpacing(10);
+    title_ = new QLabel(header);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(headerFont());
+    headerRow->addWidget(title_);
+    badge_ = new CountBadge(header);
+    headerRow->addWidget(badge_);
+    headerRow->addStretch(1);
+    column->addWidget(header);
+
+    auto* dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(dividerPadding, 0, dividerPadding, 0);
+    dividerRow->addWidget(new Divider(this));
+    column->addLayout(dividerRow);
+
+    view_ = new QListView(this);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setUniformItemSizes(true);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setMouseTracking(true);
+    view_->viewport()->setAttribute(Qt::WA_Hover);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The card of the window layout shows through.
+    view_->setAutoFillBackground(false);
+    view_->viewport()->setAutoFillBackground(false);
+    QPalette clear = view_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    clear.setColor(QPalette::Window, Qt::transparent);
+    view_->setPalette(clear);
+    delegate_ = new ItemRowDelegate(services_.sync, services_.clock, view_);
+    view_->setItemDelegate(delegate_);
+    view_->setModel(&contents_.model());
+
+    noItems_ = new EmptyState(Codicon::inbox, ItemListRules::emptyTitle(ItemListRules::EmptyKind::noItems),
+                              std::nullopt, this);
+    noMatches_ = new EmptyState(Codicon::search, ItemListRules::emptyTitle(ItemListRules::EmptyKind::noMatches),
+                                std::nullopt, this);
+    auto* stack = new QGridLayout;
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* inset = new QVBoxLayout;
+    inset->setContentsMargins(listInset, 4, listInset, 4);
+    inset->addWidget(view_);
+    stack->addLayout(inset, 0, 0);
+    stack->addWidget(noItems_, 0, 0);
+    stack->addWidget(noMatches_, 0, 0);
+    column->addLayout(stack, 1);
+
+    connect(&contents_, &ItemListContents::rebuilt, this, &ItemList::refresh);
+    connect(&contents_, &ItemListContents::filterChanged, view_, &QListView::scrollToTop);
+    connect(&contents_, &ItemListContents::queryScrollRequested, view_, &QListView::scrollToTop);
+    connect(&state_, &MainWindowState::selectedItemChanged, this, &ItemList::showSelectedItem);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ItemList::takeSelection);
+    connect(view_, &QListView::customContextMenuRequested, this, &ItemList::openContextMenu);
+    if (services_.sync) {
+        connect(services_.sync, &SyncCoordinator::configChanged, view_->viewport(), qOverload<>(&QWidget::update));
+        connect(services_.sync, &SyncCoordinator::selectionChanged, view_->viewport(), qOverload<>(&QWidget::update));
+    }
+    refresh();
+}
+
+ItemList::~ItemList() = default;
+
+EmptyState* ItemList::shownEmptyState() const {
+    if (!noItems_->isHidden()) return noItems_;
+    if (!noMatches_->isHidden()) return noMatches_;
+    return nullptr;
+}
+
+void ItemList::refresh() {
+    title_->setText(contents_.title());
+    badge_->setCount(contents_.count());
+    const auto empty = contents_.emptyKind();
+    noItems_->setVisible(empty == ItemListRules::EmptyKind::noItems);
+    noMatches_->setVisible(empty == ItemListRules::EmptyKind::noMatches);
+    showSelectedItem();
+}
+
+void ItemList::showSelectedItem() {
+    const auto& id = state_.selectedItem();
+    const std::optional<int> row = id ? contents_.model().row(*id) : std::nullopt;
+    showingSelection_ = true;
+    if (row) {
+        const QModelIndex index = contents_.model().index(*row);
+        view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+        view_->selectionModel()->clear();
+    }
+    showingSelection_ = false;
+}
+
+void ItemList::takeSelection() {
+    if (showingSelection_) return;
+    const QModelIndex current = view_->selectionModel()->currentIndex();
+    if (!current.isValid()) return;
+    state_.setSelectedItem(contents_.model().item(current.row()).id());
+}
+
+QMenu* ItemList::contextMenu(const ItemOverview& item) {
+    auto* menu = new QMenu;
+    for (const ItemQuickActions::Entry& entry : ItemQuickActions::entries(item)) {
+        if (entry.action == ItemQuickActions::Action::divider) {
+            menu->addSeparator();
+            continue;
+        }
+        menu->addAction(entry.title, this, [this, action = entry.action, item] { actions_.perform(action, item); });
+    }
+    return menu;
+}
+
+void ItemList::openContextMenu(const QPoint& position) {
+    const QModelIndex index = view_->indexAt(position);
+    if (!index.isValid()) return;
+    QMenu* menu = contextMenu(contents_.model().item(index.row()));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(view_->viewport()->mapToGlobal(position));
+}
+
+}  // namespace drovane

@@ -1,0 +1,78 @@
+#pragma once
+// The middle column of the unlocked main window: a header with the title of what is shown and the number of items,
+// then one painted row per visible item (ItemRowDelegate) in a list the window layout frames, or an empty state
+// over it. Clicking a row (or moving with the arrow keys) selects the item in the window's state; the list never
+// clears that selection, even when the item leaves the list. A row's context menu offers the quick actions
+// (ItemQuickActions). Selecting another menu entry starts the list again at its top; a changed search text scrolls
+// to the first result. The list keeps no vault data of its own: ItemListContents derives it from the session and
+// the state at every change. It draws no background. Main thread only.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "Main/ItemListContents.h"
+#include "Main/ItemQuickActions.h"
+#include "Model/Timestamp.h"
+
+class QLabel;
+class QListView;
+class QMenu;
+
+namespace drovane {
+
+class AppSettings;
+class Clipboard;
+class CountBadge;
+class EmptyState;
+class ItemRowDelegate;
+class MainWindowState;
+class SyncCoordinator;
+class VaultSession;
+
+class ItemList : public QWidget {
+    Q_OBJECT
+  public:
+    // What the list works with; the references must outlive it.
+    struct Services {
+        VaultSession& session;
+        SyncCoordinator* sync;  // the local-only marks follow it; null: none are shown
+        Clipboard& clipboard;   // "Copy username"
+        AppSettings& settings;  // "clipboardSeconds", read at each copy
+        std::function<Timestamp()> clock = [] { return now(); };  // the time the rows' ages count to
+    };
+
+    ItemList(Services services, MainWindowState& state, QWidget* parent = nullptr);
+    ~ItemList() override;
+
+    const ItemListContents& contents() const { return contents_; }
+    QListView* view() const { return view_; }
+    ItemRowDelegate* delegate() const { return delegate_; }
+    QLabel* titleLabel() const { return title_; }
+    CountBadge* countBadge() const { return badge_; }
+    // The empty state shown over the list, or null while there are rows.
+    EmptyState* shownEmptyState() const;
+
+    // The context menu of a row: the item's quick actions; unparented, the caller deletes it.
+    QMenu* contextMenu(const ItemOverview& item);
+
+  private:
+    void refresh();
+    void showSelectedItem();
+    void takeSelection();
+    void openContextMenu(const QPoint& position);
+
+    Services services_;
+    MainWindowState& state_;
+    ItemListContents contents_;
+    ItemQuickActions actions_;
+    QLabel* title_;
+    CountBadge* badge_;
+    QListView* view_;
+    ItemRowDelegate* delegate_;
+    EmptyState* noItems_;
+    EmptyState* noMatches_;
+    bool showingSelection_ = false;
+};
+
+}  // namespace drovane

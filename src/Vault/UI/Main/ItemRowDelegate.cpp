@@ -1,0 +1,150 @@
+#include "UI/Main/ItemRowDelegate.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+#include "Main/ItemListModel.h"
+#include "Main/ItemRowText.h"
+#include "Main/LocalOnlyMark.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/Icons/IconFont.h"
+#include "UI/Theme/Theme.h"
+
+namespace drovane {
+namespace {
+
+constexpr int titleStarSpacing = 4;
+constexpr int textLineSpacing = 2;
+constexpr int leastSpace = 8;
+constexpr double highlightRadius = 6;
+
+QFont titleFont() { return Theme::weighted(Theme::body(), QFont::Medium); }
+
+QFont timeFont() { return Theme::caption(); }
+
+const ItemOverview* itemAt(const QModelIndex& index) {
+    return index.data(ItemListModel::itemRole).value<const ItemOverview*>();
+}
+
+}  // namespace
+
+ItemRowDelegate::ItemRowDelegate(SyncCoordinator* sync, std::function<Timestamp()> clock, QObject* parent)
+    : QStyledItemDelegate(parent), sync_(sync), clock_(std::move(clock)) {}
+
+bool ItemRowDelegate::showsLocalOnlyMark(const ItemOverview& item) const {
+    return sync_ && LocalOnlyMark::shown(sync_->config(), sync_->selection(), item);
+}
+
+int ItemRowDelegate::rowHeight() {
+    const int text = QFontMetrics(titleFont()).height() + textLineSpacing + QFontMetrics(Theme::caption()).height();
+    return std::max(tileSize, text) + 2 * verticalPadding + rowGap;
+}
+
+ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect& rect, const ItemOverview& item) const {
+    Layout layout;
+    const QRect inner = rect.adjusted(horizontalPadding, rowGap / 2, -horizontalPadding, -(rowGap - rowGap / 2));
+    const int middle = inner.center().y();
+    layout.tile = QRect(inner.left(), middle - tileSize / 2, tileSize, tileSize);
+
+    int right = inner.right() + 1;
+    const QFontMetrics timeMetrics(timeFont());
+    const QString age = ItemRowText::age(item.updatedAt, clock_());
+    const int timeWidth = int(std::ceil(QFontMetricsF(timeFont()).horizontalAdvance(age)));
+    layout.time = QRect(right - timeWidth, middle - timeMetrics.height() / 2, timeWidth, timeMetrics.height());
+    right = layout.time.left() - spacing;
+    if (showsLocalOnlyMark(item)) {
+        layout.mark = QRect(right - markSize, middle - markSize / 2, markSize, markSize);
+        right = layout.mark->left() - spacing;
+    }
+    right -= std::max(0, leastSpace - spacing);
+
+    const int textLeft = layout.tile.right() + 1 + spacing;
+    const int textWidth = std::max(0, right - textLeft);
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics captionMetrics(Theme::caption());
+    const bool hasSubtitle = !ItemRowText::subtitle(item).isEmpty();
+    const int textHeight = titleMetrics.height() + (hasSubtitle ? textLineSpacing + captionMetrics.height() : 0);
+    const int top = middle - textHeight / 2;
+    const int starRoom = item.favorite ? titleStarSpacing + starSize : 0;
+    // Whole points up from the exact advance, so a title that fits is never elided by a rounding.
+    const int titleAdvance =
+        int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(QString::fromStdString(item.title))));
+    const int titleWidth = std::min(titleAdvance, std::max(0, textWidth - starRoom));
+    layout.title = QRect(textLeft, top, titleWidth, titleMetrics.height());
+    if (item.favorite) {
+        layout.star = QRect(layout.title.right() + 1 + titleStarSpacing, layout.title.center().y() - starSize / 2,
+                            starSize, starSize);
+    }
+    layout.subtitle =
+        hasSubtitle ? QRect(textLeft, layout.title.bottom() + 1 + textLineSpacing, textWidth, captionMetrics.height())
+                    : QRect();
+    return layout;
+}
+
+void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ItemOverview* item = itemAt(index);
+    if (!item) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const QRectF highlight = QRectF(option.rect).adjusted(0, rowGap / 2.0, 0, -rowGap / 2.0);
+    if (selected)
+        painter->fillPath(Theme::continuousRoundedRect(highlight, highlightRadius), Theme::accentColor());
+    else if (hovered)
+        painter->fillPath(Theme::continuousRoundedRect(highlight, highlightRadius), Theme::hover());
+
+    const Layout parts = layout(option.rect, *item);
+    Theme::paintTile(*painter, QRectF(parts.tile), Theme::accent(item->type));
+    IconFont::draw(*painter, Theme::tileGlyph(item->type), QRectF(parts.tile), Theme::roundedPoints(tileSize * 0.58),
+                   Qt::white);
+
+    const QColor primary = selected ? Theme::white() : Theme::primary();
+    const QColor secondary = selected ? Theme::withOpacity(Theme::white(), 0.8) : Theme::secondary();
+    const QColor tertiary = selected ? Theme::withOpacity(Theme::white(), 0.7) : Theme::tertiary();
+
+    painter->setFont(titleFont());
+    painter->setPen(primary);
+    painter->drawText(
+        parts.title, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(titleFont()).elidedText(QString::fromStdString(item->title), Qt::ElideRight, parts.title.width()));
+    if (parts.star)
+        IconFont::draw(*painter, Codicon::starFull, QRectF(*parts.star), starSize,
+                       selected ? Theme::white() : Theme::yellow());
+    if (!parts.subtitle.isNull()) {
+        painter->setFont(Theme::caption());
+        painter->setPen(secondary);
+        painter->drawText(parts.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(Theme::caption())
+                              .elidedText(ItemRowText::subtitle(*item), Qt::ElideRight, parts.subtitle.width()));
+    }
+    if (parts.mark) IconFont::draw(*painter, Codicon::lock, QRectF(*parts.mark), markSize, tertiary);
+    painter->setFont(timeFont());
+    painter->setPen(tertiary);
+    painter->drawText(parts.time, Qt::AlignRight | Qt::AlignVCenter, ItemRowText::age(item->updatedAt, clock_()));
+    painter->restore();
+}
+
+QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {240, rowHeight()}; }
+
+bool ItemRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) {
+    const ItemOverview* item = itemAt(index);
+    if (event->type() == QEvent::ToolTip && item) {
+        const Layout parts = layout(option.rect, *item);
+        if (parts.mark && parts.mark->adjusted(-3, -3, 3, 3).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), LocalOnlyMark::toolTip, view, *parts.mark);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+}  // namespace drovane

@@ -1,0 +1,57 @@
+#pragma once
+// Draws one row of the item list from the item's overview alone: the kind's tile (28 points), the title (body,
+// medium) with a yellow star for a favourite, the user name and first host below it (caption, secondary), the
+// local-only lock mark (11, tertiary, tool tip "Stays on this computer") while a sync method is configured and this
+// computer keeps the item, and how long ago it changed (caption, tertiary, never cut: the text column gives way).
+// The selected row is filled with the accent colour and drawn in white; a hovered one gets a faint fill. Rows are
+// painted, not widgets, so a list of any length stays quick. Main thread only.
+
+#include <QRect>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <optional>
+
+#include "Model/ItemOverview.h"
+#include "Model/Timestamp.h"
+
+namespace drovane {
+
+class SyncCoordinator;
+
+class ItemRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    static constexpr int tileSize = 28;
+    static constexpr int spacing = 12;
+    static constexpr int verticalPadding = 4;
+    static constexpr int horizontalPadding = 8;
+    static constexpr int rowGap = 2;  // between the highlights of neighbouring rows
+    static constexpr int starSize = 10;
+    static constexpr int markSize = 11;
+
+    // Where each part of a row goes within `rect`; `star` and `mark` only when they are shown.
+    struct Layout {
+        QRect tile, title, subtitle, time;
+        std::optional<QRect> star, mark;
+    };
+
+    // `sync` (may be null: no marks) is read at every paint; `clock` gives the time the ages count to.
+    ItemRowDelegate(SyncCoordinator* sync, std::function<Timestamp()> clock, QObject* parent = nullptr);
+
+    bool showsLocalOnlyMark(const ItemOverview& item) const;
+    Layout layout(const QRect& rect, const ItemOverview& item) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The mark's tool tip where the pointer rests on it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    static int rowHeight();
+
+  private:
+    SyncCoordinator* sync_;
+    std::function<Timestamp()> clock_;
+};
+
+}  // namespace drovane

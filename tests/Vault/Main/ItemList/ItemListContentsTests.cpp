@@ -1,0 +1,136 @@
+// The item list's contents over a real vault: following the session, the selection and the search text, and where
+// a favourite toggle puts the item.
+
+#include <gtest/gtest.h>
+
+#include "ItemListFixtures.h"
+#include "Main/ItemListContents.h"
+#include "Main/ItemQuickActions.h"
+#include "Main/MainWindowState.h"
+#include "Session/Clipboard.h"
+#include "SessionRig.h"
+
+namespace drovane::test {
+namespace {
+
+using Titles = std::vector<std::string>;
+
+class ItemListContentsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session = &rig.startUnlocked();
+        items = saveItems(*session, {{.title = "Bank", .favorite = true, .fields = {{"password", "1"}}},
+                                     {.title = "Mail", .fields = {{"password", "2"}}},
+                                     {.title = "Shop", .tags = {"Home"}, .fields = {{"password", "3"}}},
+                                     {.title = "Stripe", .type = ItemType::apiKey, .fields = {{"apiKey", "4"}}}});
+        contentsOwner = std::make_unique<ItemListContents>(*session, state);
+    }
+    Titles shown() const { return titlesOf(contentsOwner->items()); }
+
+    SessionRig rig;
+    VaultSession* session = nullptr;
+    std::vector<ItemOverview> items;
+    MainWindowState state{rig.settings};
+    std::unique_ptr<ItemListContents> contentsOwner;
+    ItemListContents& contents() { return *contentsOwner; }
+};
+
+TEST_F(ItemListContentsTest, FollowsTheSessionTheSelectionAndTheQuery) {
+    EXPECT_EQ(shown(), (Titles{"Stripe", "Shop", "Mail", "Bank"}));
+    EXPECT_EQ(contents().title(), "All items");
+    EXPECT_EQ(contents().count(), 4u);
+    EXPECT_EQ(contents().emptyKind(), std::nullopt);
+    EXPECT_EQ(contents().model().rowCount(), 4);
+    EXPECT_EQ(contents().model().data(contents().model().index(0), Qt::DisplayRole).toString(), "Stripe");
+
+    state.setSelection(SidebarSelection::type(ItemType::login));
+    EXPECT_EQ(shown(), (Titles{"Shop", "Mail", "Bank"}));
+    EXPECT_EQ(contents().title(), "Login");
+
+    state.setQuery("ba");
+    EXPECT_EQ(shown(), (Titles{"Bank"}));
+    EXPECT_EQ(contents().title(), "Results");
+
+    state.setQuery("nothing like it");
+    EXPECT_EQ(contents().count(), 0u);
+    EXPECT_EQ(contents().emptyKind(), ItemListRules::EmptyKind::noMatches);
+
+    state.setQuery("");
+    state.setSelection(SidebarSelection::favorites());
+    EXPECT_EQ(shown(), (Titles{"Bank"}));
+    state.setSelection(SidebarSelection::tag("Away"));
+    EXPECT_EQ(contents().emptyKind(), ItemListRules::EmptyKind::noItems);
+
+    // A new item appears as soon as the session has it; the selection "none" lists like the Overview.
+    state.setSelection(std::nullopt);
+    saveItems(*session, {{.title = "Wiki", .fields = {{"password", "5"}}}});
+    EXPECT_EQ(shown(), (Titles{"Wiki", "Stripe", "Shop", "Mail", "Bank"}));
+
+    session->lock();
+    EXPECT_EQ(contents().count(), 0u);
+    EXPECT_EQ(contents().emptyKind(), ItemListRules::EmptyKind::noItems);
+}
+
+TEST_F(ItemListContentsTest, TheTitleOfACategoryFollowsItsName) {
+    const std::optional<UUID> id = session->saveCategory(std::nullopt, "Work", "folder", "blue");
+    ASSERT_TRUE(id);
+    state.setSelection(SidebarSelection::category(*id));
+    EXPECT_EQ(contents().title(), "Work");
+    session->saveCategory(id, "Office", "folder", "blue");
+    EXPECT_EQ(contents().title(), "Office");
+    session->deleteCategory(*id);
+    EXPECT_EQ(contents().title(), "Category");
+}
+
+TEST_F(ItemListContentsTest, ScrollsBackOnANewSelectionAndToTheFirstResultOnANewQuery) {
+    int filterChanges = 0, queryScrolls = 0;
+    QObject::connect(&contents(), &ItemListContents::filterChanged, [&] { ++filterChanges; });
+    QObject::connect(&contents(), &ItemListContents::queryScrollRequested, [&] { ++queryScrolls; });
+
+    state.setSelection(SidebarSelection::recent());
+    state.setSelection(SidebarSelection::recent());  // no change
+    state.setSelection(SidebarSelection::tag("Home"));
+    EXPECT_EQ(filterChanges, 2);
+
+    state.setQuery("s");
+    state.setQuery("sh");
+    state.setQuery("shx");  // nothing to scroll to
+    state.setQuery("");
+    EXPECT_EQ(queryScrolls, 3);
+    EXPECT_EQ(filterChanges, 2);
+}
+
+TEST_F(ItemListContentsTest, AFavouriteToggleMovesTheItemWhereTheListSays) {
+    Clipboard clipboard(rig.fakeClipboard, rig.time);
+    ItemQuickActions actions(*session, clipboard, rig.settings);
+    const auto toggle = [&](const std::string& title) {
+        for (const ItemOverview& item : contents().items())
+            if (item.title == title) {
+                nextMillisecond();
+                return actions.toggleFavorite(item);
+            }
+        FAIL() << title << " is not shown";
+    };
+
+    // Every save stamps the update time: the toggled item heads "Recent" and "All items".
+    state.setSelection(SidebarSelection::recent());
+    toggle("Mail");
+    EXPECT_EQ(shown(), (Titles{"Mail", "Stripe", "Shop", "Bank"}));
+    state.setSelection(SidebarSelection::all());
+    EXPECT_EQ(shown(), (Titles{"Mail", "Stripe", "Shop", "Bank"}));
+
+    // Under "Favorites" a removed favourite leaves the list; a search keeps the index's ranking, where a favourite
+    // comes first among equal matches.
+    state.setSelection(SidebarSelection::favorites());
+    EXPECT_EQ(shown(), (Titles{"Mail", "Bank"}));
+    toggle("Bank");
+    EXPECT_EQ(shown(), (Titles{"Mail"}));
+    state.setSelection(SidebarSelection::all());
+    state.setQuery("s");
+    EXPECT_EQ(shown(), (Titles{"Stripe", "Shop"}));
+    toggle("Shop");
+    EXPECT_EQ(shown(), (Titles{"Shop", "Stripe"}));
+}
+
+}  // namespace
+}  // namespace drovane::test

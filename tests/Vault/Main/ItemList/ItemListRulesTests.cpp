@@ -1,0 +1,138 @@
+// Which items the list shows for a selection and a search text, its title and its empty state.
+
+#include <gtest/gtest.h>
+
+#include "Main/ItemListRules.h"
+
+namespace drovane {
+namespace {
+
+const UUID work = UUID::random();
+const UUID home = UUID::random();
+
+ItemOverview item(const std::string& title, ItemType type, Timestamp updatedAt, std::vector<std::string> tags = {},
+                  std::optional<UUID> category = std::nullopt, bool favorite = false,
+                  std::optional<std::string> username = std::nullopt, std::vector<std::string> urls = {}) {
+    return ItemOverview(UUID::random(), type, title, std::move(username), std::move(urls), {}, std::move(tags),
+                        category, favorite, 1, updatedAt);
+}
+
+// As the session lists them: newest update first.
+const std::vector<ItemOverview>& vault() {
+    static const std::vector<ItemOverview> items{
+        item("GitHub", ItemType::login, 1000, {"Work"}, work, true, "octo", {"github.com"}),
+        item("Gmail", ItemType::login, 900, {"work"}, std::nullopt, false, "me@gmail.com"),
+        item("Stripe", ItemType::apiKey, 800, {"Work"}, work),
+        item("Postgres", ItemType::dbCredential, 700, {}, home),
+        item("Deploy hook", ItemType::webhook, 600),
+        item("Notes", ItemType::secureNote, 500, {}, std::nullopt, true),
+        item("Server", ItemType::sshKey, 400),
+    };
+    return items;
+}
+
+std::vector<std::string> titles(const std::vector<ItemOverview>& items) {
+    std::vector<std::string> titles;
+    for (const ItemOverview& item : items) titles.push_back(item.title);
+    return titles;
+}
+
+using Titles = std::vector<std::string>;
+
+TEST(ItemListRules, VisibleItemsFollowTheSelectionAndTheQuery) {
+    const SearchIndex index(vault());
+    const Titles everything{"GitHub", "Gmail", "Stripe", "Postgres", "Deploy hook", "Notes", "Server"};
+    struct Case {
+        SidebarSelection filter;
+        std::string query;
+        Titles expected;
+    } cases[] = {
+        {SidebarSelection::home(), "", everything},
+        {SidebarSelection::all(), "", everything},
+        {SidebarSelection::favorites(), "", {"GitHub", "Notes"}},
+        {SidebarSelection::recent(), "", everything},
+        {SidebarSelection::type(ItemType::login), "", {"GitHub", "Gmail"}},
+        {SidebarSelection::type(ItemType::sshKey), "", {"Server"}},
+        // Tags match exactly, case and all.
+        {SidebarSelection::tag("Work"), "", {"GitHub", "Stripe"}},
+        {SidebarSelection::tag("work"), "", {"Gmail"}},
+        {SidebarSelection::tag("Wor"), "", {}},
+        {SidebarSelection::category(work), "", {"GitHub", "Stripe"}},
+        {SidebarSelection::category(UUID::random()), "", {}},
+        // A query keeps the index's ranking: two titles begin with "s" (the newer first), a favourite's bonus
+        // puts Notes before Postgres.
+        {SidebarSelection::all(), "s", {"Stripe", "Server", "Notes", "Postgres"}},
+        {SidebarSelection::favorites(), "s", {"Notes"}},
+        {SidebarSelection::tag("Work"), "s", {"Stripe"}},
+        // "Recent" re-sorts the results by update time.
+        {SidebarSelection::recent(), "s", {"Stripe", "Postgres", "Notes", "Server"}},
+        // Blanks are a query: the index lists everything by its base score, favourites first.
+        {SidebarSelection::all(), "  ", {"GitHub", "Notes", "Gmail", "Stripe", "Postgres", "Deploy hook", "Server"}},
+        {SidebarSelection::all(), "zzz", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(titles(ItemListRules::visibleItems(vault(), index, c.filter, c.query)), c.expected)
+            << "query \"" << c.query << "\", selection kind " << int(c.filter.kind());
+    }
+}
+
+TEST(ItemListRules, RecentKeepsTheTwentyNewestInAStableOrder) {
+    std::vector<ItemOverview> items;
+    // Listed oldest first, with pairs of equal times: the sort must not rely on the given order being newest first.
+    for (int number = 0; number < 25; ++number)
+        items.push_back(item("Item " + std::to_string(number), ItemType::login, number / 2));
+    const SearchIndex index(items);
+    const Titles recent = titles(ItemListRules::visibleItems(items, index, SidebarSelection::recent(), ""));
+    ASSERT_EQ(recent.size(), 20u);
+    EXPECT_EQ(recent.front(), "Item 24");
+    // Items 22 and 23 share a time and keep their given order.
+    EXPECT_EQ(Titles(recent.begin() + 1, recent.begin() + 3), (Titles{"Item 22", "Item 23"}));
+    EXPECT_EQ(recent.back(), "Item 4");
+
+    items.erase(items.begin() + 20, items.end());
+    EXPECT_EQ(ItemListRules::visibleItems(items, SearchIndex(items), SidebarSelection::recent(), "").size(), 20u);
+}
+
+TEST(ItemListRules, ASearchShowsAtMostFiveHundredResults) {
+    std::vector<ItemOverview> items;
+    for (int number = 0; number < 600; ++number)
+        items.push_back(item("Mail " + std::to_string(number), ItemType::login, number));
+    EXPECT_EQ(ItemListRules::visibleItems(items, SearchIndex(items), SidebarSelection::all(), "mail").size(), 500u);
+    EXPECT_EQ(ItemListRules::visibleItems(items, SearchIndex(items), SidebarSelection::all(), "").size(), 600u);
+}
+
+TEST(ItemListRules, Titles) {
+    const std::vector<CategoryInfo> categories{{work, "Work"}, {home, "Home"}};
+    struct Case {
+        SidebarSelection filter;
+        std::string query;
+        QString expected;
+    } cases[] = {
+        {SidebarSelection::home(), "", "All items"},
+        {SidebarSelection::all(), "", "All items"},
+        {SidebarSelection::favorites(), "", "Favorites"},
+        {SidebarSelection::recent(), "", "Recent"},
+        {SidebarSelection::type(ItemType::login), "", "Login"},
+        {SidebarSelection::type(ItemType::apiKey), "", "API Key"},
+        {SidebarSelection::type(ItemType::dbCredential), "", "Database"},
+        {SidebarSelection::type(ItemType::webhook), "", "Webhook"},
+        {SidebarSelection::type(ItemType::secureNote), "", "Secure Note"},
+        {SidebarSelection::type(ItemType::sshKey), "", "SSH Key"},
+        {SidebarSelection::tag("Work"), "", "#Work"},
+        {SidebarSelection::category(home), "", "Home"},
+        {SidebarSelection::category(UUID::random()), "", "Category"},
+        {SidebarSelection::favorites(), "git", "Results"},
+        {SidebarSelection::category(home), " ", "Results"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ItemListRules::title(c.filter, c.query, categories), c.expected);
+}
+
+TEST(ItemListRules, EmptyStates) {
+    EXPECT_EQ(ItemListRules::emptyKind(""), ItemListRules::EmptyKind::noItems);
+    EXPECT_EQ(ItemListRules::emptyKind(" "), ItemListRules::EmptyKind::noMatches);
+    EXPECT_EQ(ItemListRules::emptyTitle(ItemListRules::EmptyKind::noItems), "No items yet");
+    EXPECT_EQ(ItemListRules::emptyTitle(ItemListRules::EmptyKind::noMatches), "No matches");
+}
+
+}  // namespace
+}  // namespace drovane
