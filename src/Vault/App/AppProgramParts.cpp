@@ -8,20 +8,25 @@
 #include "Bridge/ExtensionFiles.h"
 #include "Bridge/NativeMessagingInstaller.h"
 #include "Main/MenuLookStore.h"
+#include "Main/NewCategoryRouter.h"
 #include "Main/SidebarFooterModel.h"
 #include "Platform/DesktopEntries.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "QuickAccess/HotKey.h"
 #include "QuickAccess/QuickAccessController.h"
+#include "UI/Buttons/MenuButton.h"
 #include "UI/ItemDetail/ItemDates.h"
 #include "UI/Main/CategoryRows.h"
 #include "UI/Main/CollapsedMenu.h"
+#include "UI/Main/ItemList.h"
 #include "UI/Main/MainWorkspace.h"
 #include "UI/Main/MenuColumn.h"
 #include "UI/Main/MenuLookEditor.h"
+#include "UI/Main/NewCategoryCard.h"
 #include "UI/Main/OverviewCards.h"
 #include "UI/Main/Sidebar.h"
 #include "UI/Main/SidebarFooter.h"
+#include "UI/Main/TitleBand.h"
 #include "UI/Main/WorkspaceRail.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Update/UpdateIconButton.h"
@@ -75,6 +80,22 @@ AppParts AppParts::program() {
                                  column->setExpanded(workspace.responsive().menuExpanded());
                              });
             return column;
+        };
+        views.titleBand = [](const MainWorkspace::Context& context) -> QWidget* {
+            VaultSession& session = context.environment.session;
+            MainWindowState& state = context.state;
+            auto* band = new TitleBand(session, state);
+            // Lives as long as the band: every New > Category leads to the sidebar's draft or to a card here.
+            new NewCategoryRouter(
+                session, state, [band, &session, &state] { NewCategoryCard::show(band->newButton(), session, state); },
+                band);
+            return band;
+        };
+        views.itemList = [](const MainWorkspace::Context& context) -> QWidget* {
+            const AppEnvironment& environment = context.environment;
+            return new ItemList(
+                ItemList::Services{environment.session, &environment.sync, environment.clipboard, environment.settings},
+                context.state);
         };
         views.workspaceRail = [](const MainWorkspace::Context& context) -> QWidget* {
             return new WorkspaceRail(context.environment.session);

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "Main/StaleItems.h"
 #include "Model/CanonicalText.h"
 
 namespace drovane::ItemListRules {
 
-bool belongs(const ItemOverview& item, const SidebarSelection& filter) {
+bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp now) {
     switch (filter.kind()) {
         case SidebarSelection::Kind::home:
         case SidebarSelection::Kind::all:
@@ -21,21 +22,24 @@ bool belongs(const ItemOverview& item, const SidebarSelection& filter) {
                                [&](const std::string& tag) { return CanonicalText::equal(tag, filter.tagName()); });
         case SidebarSelection::Kind::category:
             return item.categoryID && *item.categoryID == filter.categoryID();
+        case SidebarSelection::Kind::stale:
+            return StaleItems::isStale(item, now);
     }
     return false;
 }
 
 std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, const SearchIndex& index,
-                                       const SidebarSelection& filter, std::string_view query) {
+                                       const SidebarSelection& filter, std::string_view query, Timestamp now) {
     std::vector<ItemOverview> visible;
     if (query.empty()) {
         visible.reserve(items.size());
         for (const ItemOverview& item : items)
-            if (belongs(item, filter)) visible.push_back(item);
+            if (belongs(item, filter, now)) visible.push_back(item);
     } else {
         visible = index.query(query, std::nullopt, searchLimit);
-        std::erase_if(visible, [&](const ItemOverview& item) { return !belongs(item, filter); });
+        std::erase_if(visible, [&](const ItemOverview& item) { return !belongs(item, filter, now); });
     }
+    if (filter.kind() == SidebarSelection::Kind::stale) return StaleItems::of(visible, now);
     if (filter.kind() == SidebarSelection::Kind::recent) {
         std::stable_sort(visible.begin(), visible.end(),
                          [](const ItemOverview& a, const ItemOverview& b) { return a.updatedAt > b.updatedAt; });
@@ -54,6 +58,8 @@ QString title(const SidebarSelection& filter, std::string_view query, const std:
             return QStringLiteral("Favorites");
         case SidebarSelection::Kind::recent:
             return QStringLiteral("Recent");
+        case SidebarSelection::Kind::stale:
+            return QString::fromLatin1(StaleItems::title);
         case SidebarSelection::Kind::type:
             return QString::fromStdString(filter.itemType().displayName());
         case SidebarSelection::Kind::tag:

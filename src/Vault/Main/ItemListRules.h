@@ -10,6 +10,7 @@
 
 #include "Main/SidebarSelection.h"
 #include "Model/ItemOverview.h"
+#include "Model/Timestamp.h"
 #include "Search/SearchIndex.h"
 #include "Session/CategoryInfo.h"
 
@@ -23,15 +24,17 @@ inline constexpr size_t recentLimit = 20;
 // index's ranking of `query` (no application bonus, at most searchLimit). They are then kept in order when they
 // belong to `filter` (home and all keep every one; a tag matches tags equal to it, case-sensitive, canonically
 // equivalent texts counting as equal; a category matches items filed under it). "Recent" instead re-sorts the
-// candidates by update time, newest first (stable), and keeps the first recentLimit.
+// candidates by update time, newest first (stable), and keeps the first recentLimit. "Rotate soon" (`stale`) shows
+// exactly the stale candidates at `now`, oldest first, uncut, as the Overview counts them.
 std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, const SearchIndex& index,
-                                       const SidebarSelection& filter, std::string_view query);
-// Whether `item` belongs to `filter`; "Recent" holds every item (its cut is visibleItems' business).
-bool belongs(const ItemOverview& item, const SidebarSelection& filter);
+                                       const SidebarSelection& filter, std::string_view query,
+                                       Timestamp now = drovane::now());
+// Whether `item` belongs to `filter` at `now`; "Recent" holds every item (its cut is visibleItems' business).
+bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp now = drovane::now());
 
 // "Results" while `query` is not empty; otherwise the selection's name: "All items" (home, all), "Favorites",
-// "Recent", the kind's display name, "#" and the tag, the category's name from `categories` ("Category" when it
-// is not among them).
+// "Recent", "Rotate soon", the kind's display name, "#" and the tag, the category's name from `categories` ("Category"
+// when it is not among them).
 QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories);
 
 // What stands over an empty list: nothing in the vault or selection, or nothing matching the search.

@@ -13,6 +13,8 @@
 #include <QObject>
 #include <functional>
 
+#include "Main/Responsive.h"
+
 namespace drovane {
 
 class MainWindowState;
@@ -22,7 +24,7 @@ class NewCategoryRouter : public QObject {
     Q_OBJECT
   public:
     // The narrowest window at which the expanded sidebar is shown (the window layout's rule).
-    static constexpr double sidebarMinimumWidth = 904;
+    static constexpr double sidebarMinimumWidth = Responsive::expandingWidth;
 
     enum class Destination { sidebar, expandMenu, card };
     // Where a request goes at this window width and menu preference.

@@ -7,12 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "Main/Responsive.h"
 #include "Model/ItemType.h"
 
 namespace drovane::TitleBandRules {
 
-// The narrowest window (in points) that shows the full menu column.
-inline constexpr double fullMenuMinimumWidth = 904;
+// The narrowest window (in points) that shows the full menu column: the window layout's rule.
+inline constexpr double fullMenuMinimumWidth = Responsive::expandingWidth;
 bool canExpand(double windowWidth);
 
 // The menu toggle: an open sidebar glyph only while the full menu can open and is preferred; disabled (and then

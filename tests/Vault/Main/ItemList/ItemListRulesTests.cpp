@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Main/ItemListRules.h"
+#include "Main/StaleItems.h"
 
 namespace drovane {
 namespace {
@@ -91,6 +92,32 @@ TEST(ItemListRules, RecentKeepsTheTwentyNewestInAStableOrder) {
 
     items.erase(items.begin() + 20, items.end());
     EXPECT_EQ(ItemListRules::visibleItems(items, SearchIndex(items), SidebarSelection::recent(), "").size(), 20u);
+}
+
+TEST(ItemListRules, RotateSoonShowsExactlyTheStaleItemsTheOverviewCounts) {
+    const Timestamp now = 1'800'000'000;
+    const Timestamp day = 86'400;
+    std::vector<ItemOverview> items;
+    // Newest first, as the session lists them: 25 stale items (more than Recent would show), 5 fresh ones, and one
+    // updated exactly 180 days ago, which is not stale yet.
+    for (int number = 0; number < 5; ++number)
+        items.push_back(item("Fresh " + std::to_string(number), ItemType::login, now - number * day));
+    items.push_back(item("Boundary", ItemType::login, now - StaleItems::age));
+    for (int number = 0; number < 25; ++number)
+        items.push_back(
+            item("Old " + std::to_string(number), ItemType::login, now - StaleItems::age - (number + 1) * day));
+    const SearchIndex index(items);
+
+    const Titles stale = titles(ItemListRules::visibleItems(items, index, SidebarSelection::stale(), "", now));
+    ASSERT_EQ(stale.size(), StaleItems::of(items, now).size());
+    ASSERT_EQ(stale.size(), 25u);
+    EXPECT_EQ(stale.front(), "Old 24");  // oldest first
+    EXPECT_EQ(stale.back(), "Old 0");
+    EXPECT_EQ(ItemListRules::title(SidebarSelection::stale(), "", {}), "Rotate soon");
+
+    const Titles searched = titles(ItemListRules::visibleItems(items, index, SidebarSelection::stale(), "old 1", now));
+    EXPECT_FALSE(searched.empty());
+    for (const std::string& title : searched) EXPECT_EQ(title.rfind("Old ", 0), 0u) << title;
 }
 
 TEST(ItemListRules, ASearchShowsAtMostFiveHundredResults) {

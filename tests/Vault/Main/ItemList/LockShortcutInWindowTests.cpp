@@ -32,10 +32,9 @@ TEST(LockShortcutInWindow, CtrlShiftLShowsTheLockScreen) {
     UpdateManager updates(rig.settings, rig.time, rig.background, quit, reveal,
                           UpdateManager::Configuration{{}, *AppVersion::parse("1.0"), rig.dataHome() / "cache", {}});
     Clipboard clipboard(rig.fakeClipboard, rig.time);
-    MainWindowState state(rig.settings);
-
     AppParts parts = AppParts::placeholders();
-    parts.workspace = [&](const AppEnvironment& environment) -> QWidget* {
+    parts.workspace = [&](const AppEnvironment& environment, MainWindowState& state,
+                          std::function<void(AppMenu::Action)>) -> QWidget* {
         auto* workspace = new QWidget;
         auto* layout = new QVBoxLayout(workspace);
         layout->setContentsMargins(0, 0, 0, 0);

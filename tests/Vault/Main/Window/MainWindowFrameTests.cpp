@@ -34,8 +34,8 @@
 #include "UI/Main/Block.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/MainWorkspace.h"
+#include "UI/Main/OverviewCards.h"
 #include "UI/Main/SplitHandle.h"
-#include "UI/Main/WorkspaceSlot.h"
 #include "UI/Tips/EmptyState.h"
 #include "Update/UpdateManager.h"
 
@@ -249,7 +249,7 @@ TEST_F(MainWindowFrameTest, TheDetailPaneFollowsTheSelectionAndLockingClearsOnly
     MainWindowState& state = window->state();
     auto pane = [&] { return workspace(*window)->detailPane(); };
     EXPECT_EQ(pane()->kind(), DetailContent::Kind::overview);
-    EXPECT_TRUE(qobject_cast<WorkspaceSlot*>(pane()->overviewPage()));
+    EXPECT_TRUE(qobject_cast<OverviewCards*>(pane()->overviewPage()));
 
     state.setSelection(SidebarSelection::all());
     EXPECT_EQ(pane()->kind(), DetailContent::Kind::empty);
