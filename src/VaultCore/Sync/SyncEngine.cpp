@@ -507,7 +507,7 @@ class SyncEngine::Round {
                 synced.erase(key);
         }
         finalState.synced = std::move(synced);
-        finalState.lastSyncAt = now();
+        finalState.lastSyncAt = store_.clock()();
         tally_.change([&](SyncReport& report) { report.generation = generation; });
         return Outcome{tally_.value(), std::move(localManifest), std::move(finalState)};
     }
@@ -612,7 +612,7 @@ SyncEngine::Outcome SyncEngine::initialPush(Tally& tally, SyncState state) {
     localVersions.insert(localOnly.begin(), localOnly.end());
     state.lastGeneration = generation;
     state.synced = versions;
-    state.lastSyncAt = now();
+    state.lastSyncAt = store_->clock()();
     tally.change([&](SyncReport& report) { report.generation = generation; });
     return Outcome{tally.value(), Manifest(generation, current.deviceID, headerHash, std::move(localVersions)),
                    std::move(state)};
@@ -690,7 +690,8 @@ void removeMade(const fs::path& folder, const std::vector<fs::path>& parents) {
 }  // namespace
 
 std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs::path& into,
-                                                  const SecureBytes& password, const UUID& deviceID) {
+                                                  const SecureBytes& password, const UUID& deviceID,
+                                                  WallClock clock) {
     fs::path target = into.lexically_normal();
     if (!target.has_filename()) target = target.parent_path();  // "work.vault/" names work.vault
     if (VaultStore::exists(target)) throw VaultError::io("A vault already exists at " + into.string());
@@ -718,12 +719,12 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     }
 
     try {
-        std::shared_ptr<VaultStore> store = VaultStore::open(target, deviceID);
+        std::shared_ptr<VaultStore> store = VaultStore::open(target, deviceID, std::move(clock));
         store->unlock(password);
         Manifest adopted = store->manifest();
         state.lastGeneration = adopted.generation;
         state.synced = adopted.versions;
-        state.lastSyncAt = now();
+        state.lastSyncAt = store->clock()();
         store->saveSyncState(state);
         return store;
     } catch (...) {
