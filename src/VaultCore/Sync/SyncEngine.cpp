@@ -248,11 +248,23 @@ class SyncEngine::Round {
         if (isNewerHeader(*decoded, remoteHeader->data, store_.header(), localHeaderData_)) {
             // A newer header: adopted when the manifest vouches for it (a password changed on another computer),
             // otherwise awaited until the computer that sent it commits it.
-            if (named) store_.applyRemoteHeader(remoteHeader->data);
+            if (named)
+                store_.applyRemoteHeader(remoteHeader->data);
+            else
+                awaitHeader(*remoteHeader);
             return;
         }
         // The local header wins: it replaces exactly the version this round saw, named or not.
         headerUpload_ = HeaderUpload{localHeaderData_, remoteHeader->etag};
+    }
+
+    // The computer that sent this header may never return, and the computers holding the named header look at the
+    // remote header only when they commit or find a commit they did not make. So this round commits, once for each
+    // such header: whoever holds the named header then puts it back at its next sync, unless the sender committed
+    // its own first.
+    void awaitHeader(const RemoteObject& header) {
+        auto known = state_.objects.find(RemotePaths::header);
+        if (known == state_.objects.end() || known->second.etag != header.etag) awaitedHeader_ = header;
     }
 
     bool localHeaderNamed() const { return ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash; }
@@ -478,7 +490,7 @@ class SyncEngine::Round {
                                  : headerOnRemote_ ? ManifestFile::sha256(localHeaderData_)
                                                    : remoteManifest_->headerHash;
         bool nothingChanged = tally_.value() == tallyAtStart_ && versions_ == remoteManifest_->versions &&
-                              remoteManifest_->headerHash == remoteHeaderHash;
+                              remoteManifest_->headerHash == remoteHeaderHash && !awaitedHeader_;
         if (!nothingChanged && !namedHeaderKept_ && localHeaderNamed()) keepNamedHeader();
         if (headerUpload_) remote_.put(RemotePaths::header, headerUpload_->data, headerUpload_->ifMatch);
         uint64_t generation = remoteManifest_->generation;
@@ -507,6 +519,8 @@ class SyncEngine::Round {
                 synced.erase(key);
         }
         finalState.synced = std::move(synced);
+        // Remembered only once the commit that others will notice is made.
+        if (awaitedHeader_) finalState.record(RemotePaths::header, awaitedHeader_->etag, awaitedHeader_->data);
         finalState.lastSyncAt = store_.clock()();
         tally_.change([&](SyncReport& report) { report.generation = generation; });
         return Outcome{tally_.value(), std::move(localManifest), std::move(finalState)};
@@ -533,6 +547,7 @@ class SyncEngine::Round {
     std::optional<HeaderUpload> headerUpload_;
     bool headerOnRemote_ = false;   // the remote already holds the local header, unnamed
     bool namedHeaderKept_ = false;  // the remote header was checked against the named one this computer holds
+    std::optional<RemoteObject> awaitedHeader_;  // a newer header nobody has committed, not yet made known
     std::map<std::string, std::string> listing_;
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;

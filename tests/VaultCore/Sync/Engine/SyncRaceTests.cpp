@@ -265,6 +265,34 @@ TEST_P(SyncRaceTest, ComputerWaitingForAHeaderStillSyncsItsItems) {
     EXPECT_EQ(d.passwords()["alpha"], "alpha-c");
 }
 
+// A computer that missed a password change meets a newer header that the computer which sent it never commits (it
+// never returns), and nobody else has anything to commit: the computer holding the named header must still learn
+// that it has to put it back, so that the computer left behind adopts it and a new one can join.
+TEST_P(SyncRaceTest, HeaderNobodyCommitsLeavesNoComputerBehind) {
+    SyncComputer c = SyncComputer::joining(2, dir / "c.vault", opener());
+    b.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    b.sync();
+    later();
+    a.vault->changePassword(password(SyncComputer::masterPassword), password("newest"), fastKDFParams());
+    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
+                 SyncError);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_NO_THROW(c.sync());
+        EXPECT_NO_THROW(b.sync());
+    }
+    c.sync();
+    const std::string named = GitBlob::sha(b.vault->headerData());
+    EXPECT_EQ(GitBlob::sha(c.vault->headerData()), named);
+    EXPECT_EQ(GitBlob::sha(store()->object(RemotePaths::header)->data), named);
+    EXPECT_EQ(remoteManifest().headerHash, ManifestFile::sha256(b.vault->headerData()));
+    SyncComputer d = SyncComputer::joining(3, dir / "d.vault", opener(), "newer");
+    EXPECT_EQ(GitBlob::sha(d.vault->headerData()), named);
+    SyncReport settled = c.sync();
+    EXPECT_EQ(b.sync().generation, settled.generation) << "one commit to be heard, not one at every sync";
+    EXPECT_EQ(c.sync().generation, settled.generation);
+}
+
 // A computer joining while a header is on its way waits for the commit that names it.
 TEST_P(SyncRaceTest, JoiningWhileAHeaderIsOnItsWayWaitsForItsCommit) {
     a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
