@@ -178,21 +178,39 @@ fs::path scratchParent() {
     return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
-// Time as a schedule's computers read it, so that the schedule replays exactly: every reading, on any computer, is
-// one tick after the one before. A computer's clock runs a fixed number of ticks ahead of the schedule's (its skew),
-// so that a later change may carry an earlier time, as between real computers; readings of different computers never
-// fall in the same millisecond, so no order between them rests on random bytes.
+// Time as a schedule's computers read it, so that the schedule replays exactly: every reading, on any computer, moves
+// the schedule's time on by one tick. A computer's clock stands a fixed number of ticks off the schedule's (its skew),
+// so that a later change may carry an earlier time, as between real computers; a clock running backward moves one
+// tick back at each reading, as a clock being set back does. Readings of different computers never fall in the same
+// millisecond, and those of one computer never repeat, so no order between stamps rests on random bytes.
 class ScheduleClock {
   public:
-    ScheduleClock(int computers, std::mt19937_64& random) : computers_(computers) {
-        for (int c = 0; c < computers; ++c) skews_.push_back(static_cast<int64_t>(random() % (maximumSkew + 1)));
+    ScheduleClock(int computers, SimulationOptions::Clocks clocks, std::mt19937_64& random) : computers_(computers) {
+        for (int c = 0; c < computers; ++c) {
+            skews_.push_back(static_cast<int64_t>(random() % (maximumSkew + 1)));
+            bool oneInEight = random() % 8 == 0;  // drawn whatever the clocks, so that they change nothing else
+            bool backward = clocks == SimulationOptions::Clocks::backward ||
+                            (clocks == SimulationOptions::Clocks::mixed && oneInEight);
+            rates_.push_back(backward ? -1 : 1);
+        }
     }
 
     WallClock of(int computer) {
         return [this, computer] {
-            int64_t tick = ++ticks_ + skews_[computer];
+            int64_t tick = ++ticks_ * rates_[computer] + skews_[computer];
             return static_cast<Timestamp>(start + tick * computers_ + computer) / 1000.0;
         };
+    }
+
+    // "the clock of computer 1 runs backward", or nothing when every clock runs forward.
+    std::string describe() const {
+        std::string computers;
+        int backward = 0;
+        for (size_t c = 0; c < rates_.size(); ++c)
+            if (rates_[c] < 0) computers += (backward++ ? ", " : " ") + std::to_string(c);
+        if (backward == 0) return "";
+        return backward == 1 ? "the clock of computer" + computers + " runs backward"
+                             : "the clocks of computers" + computers + " run backward";
     }
 
   private:
@@ -201,8 +219,15 @@ class ScheduleClock {
 
     int computers_;
     std::vector<int64_t> skews_;
+    std::vector<int64_t> rates_;
     std::atomic<int64_t> ticks_{0};
 };
+
+// Whether a schedule changes master passwords often; `draw` is the seed's, taken whatever the choice.
+bool manyPasswordChanges(SimulationOptions::PasswordChanges changes, uint64_t draw) {
+    using PasswordChanges = SimulationOptions::PasswordChanges;
+    return changes == PasswordChanges::many || (changes == PasswordChanges::mixed && draw % 4 == 0);
+}
 
 class Schedule {
   public:
@@ -212,7 +237,8 @@ class Schedule {
           seed_(seed),
           random_(seed),
           incidental_(seed ^ 0x9e3779b97f4a7c15),
-          clock_(options.computers, incidental_) {}
+          clock_(options.computers, options.clocks, incidental_),
+          manyPasswordChanges_(manyPasswordChanges(options.passwordChanges, incidental_())) {}
 
     ~Schedule() { releaseEveryRun(); }
 
@@ -252,6 +278,8 @@ class Schedule {
             machines_[i]->computer = SyncComputer::joining(openerIndex(i, 0), folder_ / ("computer-" + std::to_string(i)),
                                                            openRemote_, SyncComputer::masterPassword, clock_.of(i));
         log("set up: computer 0 pushed alpha and beta, the others joined");
+        if (std::string clocks = clock_.describe(); !clocks.empty()) log(clocks);
+        if (manyPasswordChanges_) log("master passwords change often");
     }
 
     // The opener's argument: a different one for every computer and every restart of it.
@@ -286,6 +314,7 @@ class Schedule {
             return startSync(c);
         }
         if (roll < 60) return startSync(c);
+        if (manyPasswordChanges_ && roll < 72) return changeMasterPassword(c);
         if (roll < 74) return edit(c);
         if (roll < 78) return add(c);
         if (roll < 82) return remove(c);
@@ -384,7 +413,7 @@ class Schedule {
     }
 
     void changeMasterPassword(int c) {
-        if (passwords_.size() > 2) return;
+        if (passwords_.size() >= (manyPasswordChanges_ ? 9u : 3u)) return;
         Machine& machine = *machines_[c];
         std::string next = "master " + std::to_string(passwords_.size()) + " of computer " + std::to_string(c);
         // The computer may have adopted another computer's header, and its password with it.
@@ -565,6 +594,7 @@ class Schedule {
     std::mt19937_64 random_;      // the schedule's choices
     std::mt19937_64 incidental_;  // what the choices leave open (clock skews, item identifiers), apart from them
     ScheduleClock clock_;
+    bool manyPasswordChanges_;
     TempDir folder_{scratchParent()};
     RemoteOpener openRemote_;
     Baton baton_;

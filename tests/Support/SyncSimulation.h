@@ -32,6 +32,15 @@ struct SimulationOptions {
     // a crash (each may keep a cache of its own, such as a Git work tree); the simulation never reuses one.
     std::function<RemoteOpener()> makeRemote;
     bool crashes = true;
+    // How the computers' clocks run: each forward, one tick further at every reading, from a skew of its own; or
+    // backward, as a clock being set back does; mixed: one computer in eight, chosen by the seed, runs backward.
+    enum class Clocks { mixed, forward, backward };
+    Clocks clocks = Clocks::mixed;
+    // How often the master password changes: few (up to three changes, one step in fifty) or many (up to nine, one
+    // step in eight more, taken from edits) so that changes meet each other and every other step; mixed: many in one
+    // schedule in four, chosen by the seed.
+    enum class PasswordChanges { mixed, few, many };
+    PasswordChanges passwordChanges = PasswordChanges::mixed;
 };
 
 class SyncSimulation {
