@@ -261,10 +261,16 @@ class SyncEngine::Round {
     // The computer that sent this header may never return, and the computers holding the named header look at the
     // remote header only when they commit or find a commit they did not make. So this round commits, once for each
     // such header: whoever holds the named header then puts it back at its next sync, unless the sender committed
-    // its own first.
+    // its own first. A header still there, unnamed, at a later sync has nobody left to commit it or to put the named
+    // one back (its holders changed their passwords since): it counts for no more than any older header, and the
+    // local one replaces it. A sender still at work sends its own again in its next round; a holder of the named
+    // header still at work finds this commit and puts the named one back when it is the newer.
     void awaitHeader(const RemoteObject& header) {
         auto known = state_.objects.find(RemotePaths::header);
-        if (known == state_.objects.end() || known->second.etag != header.etag) awaitedHeader_ = header;
+        if (known == state_.objects.end() || known->second.etag != header.etag)
+            awaitedHeader_ = header;
+        else
+            headerUpload_ = HeaderUpload{localHeaderData_, header.etag};
     }
 
     bool localHeaderNamed() const { return ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash; }

@@ -293,6 +293,32 @@ TEST_P(SyncRaceTest, HeaderNobodyCommitsLeavesNoComputerBehind) {
     EXPECT_EQ(c.sync().generation, settled.generation);
 }
 
+// The same, but the computer that held the named header has changed its password since, earlier than the header
+// nobody commits: nobody holds the named header to put back. Having made the header known once, a computer waiting
+// for it replaces it with its own at its next sync, as it would any older header.
+TEST_P(SyncRaceTest, HeaderNobodyCommitsIsReplacedWhenNobodyHoldsTheNamedOne) {
+    SyncComputer c = SyncComputer::joining(2, dir / "c.vault", opener());
+    b.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    b.sync();
+    later();
+    b.vault->changePassword(password("newer"), password("newer again"), fastKDFParams());
+    later();
+    a.vault->changePassword(password(SyncComputer::masterPassword), password("newest"), fastKDFParams());
+    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
+                 SyncError);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_NO_THROW(b.sync());
+        EXPECT_NO_THROW(c.sync());
+    }
+    const std::string kept = GitBlob::sha(b.vault->headerData());
+    EXPECT_EQ(GitBlob::sha(c.vault->headerData()), kept);
+    EXPECT_EQ(GitBlob::sha(store()->object(RemotePaths::header)->data), kept);
+    EXPECT_EQ(remoteManifest().headerHash, ManifestFile::sha256(b.vault->headerData()));
+    SyncComputer d = SyncComputer::joining(3, dir / "d.vault", opener(), "newer again");
+    EXPECT_EQ(GitBlob::sha(d.vault->headerData()), kept);
+}
+
 // A computer joining while a header is on its way waits for the commit that names it.
 TEST_P(SyncRaceTest, JoiningWhileAHeaderIsOnItsWayWaitsForItsCommit) {
     a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
