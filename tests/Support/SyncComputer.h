@@ -21,7 +21,7 @@ namespace drovane::test {
 
 // Keeps items whose title does not start with "private".
 class PublicOnly : public SyncFilter {
-public:
+  public:
     bool includes(const ItemOverview& item) const override { return item.title.rfind("private", 0) != 0; }
     std::string fingerprint() const override { return "public-only"; }
 };

@@ -275,8 +275,9 @@ class Schedule {
         }
         first.computer.sync();
         for (int i = 1; i < options_.computers; ++i)
-            machines_[i]->computer = SyncComputer::joining(openerIndex(i, 0), folder_ / ("computer-" + std::to_string(i)),
-                                                           openRemote_, SyncComputer::masterPassword, clock_.of(i));
+            machines_[i]->computer =
+                SyncComputer::joining(openerIndex(i, 0), folder_ / ("computer-" + std::to_string(i)), openRemote_,
+                                      SyncComputer::masterPassword, clock_.of(i));
         log("set up: computer 0 pushed alpha and beta, the others joined");
         if (std::string clocks = clock_.describe(); !clocks.empty()) log(clocks);
         if (manyPasswordChanges_) log("master passwords change often");

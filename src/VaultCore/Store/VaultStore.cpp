@@ -151,8 +151,7 @@ bool VaultStore::exists(const fs::path& folder) {
 }
 
 std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const SecureBytes& password,
-                                               const KDFParams& kdfParams, const UUID& deviceID,
-                                               WallClock clock) {
+                                               const KDFParams& kdfParams, const UUID& deviceID, WallClock clock) {
     if (exists(folder)) throw VaultError::io("A vault already exists at " + folder.string());
 
     std::vector<fs::path> madeFolders;
@@ -167,7 +166,8 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
         Bytes headerBytes = header.encoded();
         Manifest manifest(0, deviceID, ManifestFile::sha256(headerBytes), {});
 
-        std::shared_ptr<VaultStore> store(new VaultStore(folder, std::move(header), std::move(manifest), deviceID, std::move(clock)));
+        std::shared_ptr<VaultStore> store(
+            new VaultStore(folder, std::move(header), std::move(manifest), deviceID, std::move(clock)));
         store->readTouchIDSlot();
         auto keys = std::make_unique<VaultKeys>(vaultKey);  // derived before the key moves into the store
         store->installKeys(std::move(keys), std::move(vaultKey));

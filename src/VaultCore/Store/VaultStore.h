@@ -54,8 +54,7 @@ class VaultStore {
     // io("A vault already exists at <path>") when the folder holds a vault. A failure removes what this call made,
     // so the same call can simply be retried. Every time the store stamps (header, items) is read from `clock`.
     static std::shared_ptr<VaultStore> create(const std::filesystem::path& folder, const SecureBytes& password,
-                                              const KDFParams& kdfParams, const UUID& deviceID,
-                                              WallClock clock = now);
+                                              const KDFParams& kdfParams, const UUID& deviceID, WallClock clock = now);
     // Reads an existing vault's header and returns the store locked.
     static std::shared_ptr<VaultStore> open(const std::filesystem::path& folder, const UUID& deviceID,
                                             WallClock clock = now);

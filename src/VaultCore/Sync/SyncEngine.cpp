@@ -711,8 +711,7 @@ void removeMade(const fs::path& folder, const std::vector<fs::path>& parents) {
 }  // namespace
 
 std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs::path& into,
-                                                  const SecureBytes& password, const UUID& deviceID,
-                                                  WallClock clock) {
+                                                  const SecureBytes& password, const UUID& deviceID, WallClock clock) {
     fs::path target = into.lexically_normal();
     if (!target.has_filename()) target = target.parent_path();  // "work.vault/" names work.vault
     if (VaultStore::exists(target)) throw VaultError::io("A vault already exists at " + into.string());

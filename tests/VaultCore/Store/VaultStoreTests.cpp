@@ -317,8 +317,7 @@ TEST_F(VaultStoreTest, PasswordChangeStampsItsHeaderLaterThanTheOneItReplaces) {
         test::TempDir scratch;
         size_t reading = 0;
         WallClock clock = [&] { return test.readings.at(std::min(reading++, test.readings.size() - 1)); };
-        auto store =
-            VaultStore::create(scratch / "v.vault", test::password(), test::fastKDFParams(), device, clock);
+        auto store = VaultStore::create(scratch / "v.vault", test::password(), test::fastKDFParams(), device, clock);
         std::string current = "correct horse battery staple";
         for (Timestamp expected : test.stamps) {
             std::string next = current + "+";

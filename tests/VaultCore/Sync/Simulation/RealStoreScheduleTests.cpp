@@ -73,16 +73,17 @@ TEST_P(RealStoreScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
 
 // Schedules through a store that runs git or speaks HTTP take seconds where the in-memory remote takes
 // milliseconds: fewer and shorter ones, each store and number of computers a test of its own.
-INSTANTIATE_TEST_SUITE_P(Sample, RealStoreScheduleTest,
-                         testing::Values(RealStore{"FolderTwoComputers", folderRemote, nullptr, 2, 1000001, 20, 40},
-                                         RealStore{"FolderThreeComputers", folderRemote, nullptr, 3, 1100001, 20, 40},
-                                         RealStore{"GitTwoComputers", gitRemote, nullptr, 2, 2000001, 3, 24},
-                                         RealStore{"GitThreeComputers", gitRemote, nullptr, 3, 2100001, 3, 24},
-                                         RealStore{"ApacheWebDAVTwoComputers", webDAVRemote, startApache, 2, 3000001, 5, 24},
-                                         RealStore{"ApacheWebDAVThreeComputers", webDAVRemote, startApache, 3, 3100001, 5, 24},
-                                         RealStore{"CephRGWTwoComputers", cephRemote, startCeph, 2, 4000001, 5, 24},
-                                         RealStore{"CephRGWThreeComputers", cephRemote, startCeph, 3, 4100001, 5, 24}),
-                         [](const testing::TestParamInfo<RealStore>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, RealStoreScheduleTest,
+    testing::Values(RealStore{"FolderTwoComputers", folderRemote, nullptr, 2, 1000001, 20, 40},
+                    RealStore{"FolderThreeComputers", folderRemote, nullptr, 3, 1100001, 20, 40},
+                    RealStore{"GitTwoComputers", gitRemote, nullptr, 2, 2000001, 3, 24},
+                    RealStore{"GitThreeComputers", gitRemote, nullptr, 3, 2100001, 3, 24},
+                    RealStore{"ApacheWebDAVTwoComputers", webDAVRemote, startApache, 2, 3000001, 5, 24},
+                    RealStore{"ApacheWebDAVThreeComputers", webDAVRemote, startApache, 3, 3100001, 5, 24},
+                    RealStore{"CephRGWTwoComputers", cephRemote, startCeph, 2, 4000001, 5, 24},
+                    RealStore{"CephRGWThreeComputers", cephRemote, startCeph, 3, 4100001, 5, 24}),
+    [](const testing::TestParamInfo<RealStore>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace drovane::test

@@ -86,15 +86,16 @@ TEST_P(FixedScheduleTest, Passes) {
 // ended with different headers.
 constexpr auto backward = SimulationOptions::Clocks::backward;
 constexpr auto many = SimulationOptions::PasswordChanges::many;
-INSTANTIATE_TEST_SUITE_P(
-    Memory, FixedScheduleTest,
-    testing::Values(
-        FixedSchedule{"TwoComputersGitBlobHeadersOnClocksGoingBack", 11, 2, MemoryStore::ETags::gitBlob, backward, many},
-        FixedSchedule{"TwoComputersOpaqueHeadersOnClocksGoingBack", 100056, 2, MemoryStore::ETags::opaque, backward,
-                      many},
-        FixedSchedule{"ThreeComputersHeadersOnClocksGoingBack", 300038, 3, MemoryStore::ETags::opaque, backward,
-                      many}),
-    [](const testing::TestParamInfo<FixedSchedule>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Memory, FixedScheduleTest,
+                         testing::Values(FixedSchedule{"TwoComputersGitBlobHeadersOnClocksGoingBack", 11, 2,
+                                                       MemoryStore::ETags::gitBlob, backward, many},
+                                         FixedSchedule{"TwoComputersOpaqueHeadersOnClocksGoingBack", 100056, 2,
+                                                       MemoryStore::ETags::opaque, backward, many},
+                                         FixedSchedule{"ThreeComputersHeadersOnClocksGoingBack", 300038, 3,
+                                                       MemoryStore::ETags::opaque, backward, many}),
+                         [](const testing::TestParamInfo<FixedSchedule>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // A remote whose server never came up fails the schedule with the server's own reason, although the other computers
 // never got a vault to report on.
