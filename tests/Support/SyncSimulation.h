@@ -3,8 +3,8 @@
 // point where the simulation chooses, from a seeded random sequence, what happens next: which computer's sync goes
 // on to its next remote call, a sync starting, the user adding, editing or deleting an item, changing the sync
 // selection or the master password, or a computer crashing in the middle of its sync (it stops at that call for
-// good, and the computer starts again from its vault folder). Only one computer runs at a time, so a seed replays
-// its schedule.
+// good, and the computer starts again from its vault folder). Only one computer runs at a time, the computers stamp
+// with clocks of the schedule's and items take identifiers drawn from the seed, so a seed replays its schedule.
 //
 // After the schedule the selections return to their default, every computer syncs in turn until a whole pass
 // transfers nothing, and the simulation checks what every schedule must leave: no computer failing; every computer
