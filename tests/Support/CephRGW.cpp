@@ -67,14 +67,26 @@ CephRGW::CephRGW() {
         }
         stop();
     }
-    throw std::runtime_error("Ceph's gateway found no free port:\n" + logs());
+    // A port taken meanwhile, or a daemon refusing to run (a monitor on a nearly full disk): the logs say which.
+    throw std::runtime_error("Ceph's gateway did not start: a daemon ended before opening its port, four times:\n" +
+                             logs());
 }
 
 CephRGW::~CephRGW() { stop(); }
 
 CephRGW& CephRGW::shared() {
-    static CephRGW gateway;
-    return gateway;
+    // A gateway that failed to start fails every later use with the same reason, at once.
+    static std::unique_ptr<CephRGW> gateway;
+    static std::string failure;
+    if (!gateway && failure.empty()) {
+        try {
+            gateway = std::make_unique<CephRGW>();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    if (!gateway) throw std::runtime_error(failure);
+    return *gateway;
 }
 
 bool CephRGW::start() {

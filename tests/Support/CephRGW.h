@@ -36,6 +36,7 @@ class CephRGW {
     CephRGW& operator=(const CephRGW&) = delete;
 
     // One gateway for the whole test program, started on first use (from the main thread) and stopped at its end.
+    // When it does not start, this and every later call throw std::runtime_error with the reason.
     static CephRGW& shared();
 
     // "http://127.0.0.1:<port>"

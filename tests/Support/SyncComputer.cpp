@@ -5,17 +5,20 @@
 
 namespace drovane::test {
 
-SyncComputer SyncComputer::withNewVault(int index, const std::filesystem::path& folder, RemoteOpener openRemote) {
-    SyncComputer computer{index, UUID::random(), folder, std::move(openRemote), nullptr};
-    computer.vault = makeVault(folder, computer.deviceID, masterPassword);
+SyncComputer SyncComputer::withNewVault(int index, const std::filesystem::path& folder, RemoteOpener openRemote,
+                                        WallClock clock) {
+    SyncComputer computer{index, UUID::random(), folder, std::move(openRemote), nullptr, std::move(clock)};
+    computer.vault =
+        VaultStore::create(folder, test::password(masterPassword), fastKDFParams(), computer.deviceID, computer.clock);
     return computer;
 }
 
 SyncComputer SyncComputer::joining(int index, const std::filesystem::path& folder, RemoteOpener openRemote,
-                                   const std::string& password) {
-    SyncComputer computer{index, UUID::random(), folder, std::move(openRemote), nullptr};
+                                   const std::string& password, WallClock clock) {
+    SyncComputer computer{index, UUID::random(), folder, std::move(openRemote), nullptr, std::move(clock)};
     auto remote = computer.openRemote(index);
-    computer.vault = SyncEngine::bootstrap(*remote, folder, test::password(password), computer.deviceID);
+    computer.vault =
+        SyncEngine::bootstrap(*remote, folder, test::password(password), computer.deviceID, computer.clock);
     return computer;
 }
 
@@ -26,8 +29,10 @@ SyncReport SyncComputer::sync(InterceptHook hook, std::shared_ptr<const SyncFilt
     return SyncEngine(vault, std::move(remote), std::move(filter)).sync();
 }
 
-UUID SyncComputer::add(const std::string& title, const std::string& password) {
-    return vault->save(loginOverview(title), loginDetails(password)).id();
+UUID SyncComputer::add(const std::string& title, const std::string& password, const UUID& id) {
+    ItemOverview overview = loginOverview(title, id);
+    overview.createdAt = overview.updatedAt = clock();
+    return vault->save(overview, loginDetails(password)).id();
 }
 
 void SyncComputer::setPassword(const UUID& id, const std::string& password) {

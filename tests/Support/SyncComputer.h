@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Model/Timestamp.h"
 #include "Store/VaultStore.h"
 #include "Support/InterceptingStore.h"
 #include "Sync/RemoteStore.h"
@@ -20,7 +21,7 @@ namespace drovane::test {
 
 // Keeps items whose title does not start with "private".
 class PublicOnly : public SyncFilter {
-public:
+  public:
     bool includes(const ItemOverview& item) const override { return item.title.rfind("private", 0) != 0; }
     std::string fingerprint() const override { return "public-only"; }
 };
@@ -37,18 +38,20 @@ struct SyncComputer {
     std::filesystem::path folder;
     RemoteOpener openRemote;
     std::shared_ptr<VaultStore> vault;
+    WallClock clock = now;  // what the vault stamps with, and the times of new items
 
     // A computer with a new, empty vault in `folder`.
-    static SyncComputer withNewVault(int index, const std::filesystem::path& folder, RemoteOpener openRemote);
+    static SyncComputer withNewVault(int index, const std::filesystem::path& folder, RemoteOpener openRemote,
+                                     WallClock clock = now);
     // A computer that joins the remote vault through bootstrap into `folder`.
     static SyncComputer joining(int index, const std::filesystem::path& folder, RemoteOpener openRemote,
-                                const std::string& password = masterPassword);
+                                const std::string& password = masterPassword, WallClock clock = now);
 
     // One sync through a fresh store, optionally behind `hook`.
     SyncReport sync(InterceptHook hook = {}, std::shared_ptr<const SyncFilter> filter = nullptr);
 
     // A login titled `title` whose "password" field is `password`.
-    UUID add(const std::string& title, const std::string& password);
+    UUID add(const std::string& title, const std::string& password, const UUID& id = UUID::random());
     void setPassword(const UUID& id, const std::string& password);
     void remove(const UUID& id);
 

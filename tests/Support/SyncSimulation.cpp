@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -176,10 +178,67 @@ fs::path scratchParent() {
     return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
+// Time as a schedule's computers read it, so that the schedule replays exactly: every reading, on any computer, moves
+// the schedule's time on by one tick. A computer's clock stands a fixed number of ticks off the schedule's (its skew),
+// so that a later change may carry an earlier time, as between real computers; a clock running backward moves one
+// tick back at each reading, as a clock being set back does. Readings of different computers never fall in the same
+// millisecond, and those of one computer never repeat, so no order between stamps rests on random bytes.
+class ScheduleClock {
+  public:
+    ScheduleClock(int computers, SimulationOptions::Clocks clocks, std::mt19937_64& random) : computers_(computers) {
+        for (int c = 0; c < computers; ++c) {
+            skews_.push_back(static_cast<int64_t>(random() % (maximumSkew + 1)));
+            bool oneInEight = random() % 8 == 0;  // drawn whatever the clocks, so that they change nothing else
+            bool backward = clocks == SimulationOptions::Clocks::backward ||
+                            (clocks == SimulationOptions::Clocks::mixed && oneInEight);
+            rates_.push_back(backward ? -1 : 1);
+        }
+    }
+
+    WallClock of(int computer) {
+        return [this, computer] {
+            int64_t tick = ++ticks_ * rates_[computer] + skews_[computer];
+            return static_cast<Timestamp>(start + tick * computers_ + computer) / 1000.0;
+        };
+    }
+
+    // "the clock of computer 1 runs backward", or nothing when every clock runs forward.
+    std::string describe() const {
+        std::string computers;
+        int backward = 0;
+        for (size_t c = 0; c < rates_.size(); ++c)
+            if (rates_[c] < 0) computers += (backward++ ? ", " : " ") + std::to_string(c);
+        if (backward == 0) return "";
+        return backward == 1 ? "the clock of computer" + computers + " runs backward"
+                             : "the clocks of computers" + computers + " run backward";
+    }
+
+  private:
+    static constexpr int64_t start = 1'800'000'000'000;  // milliseconds since 1970
+    static constexpr int64_t maximumSkew = 40;           // ticks: about as many as a schedule's syncs read
+
+    int computers_;
+    std::vector<int64_t> skews_;
+    std::vector<int64_t> rates_;
+    std::atomic<int64_t> ticks_{0};
+};
+
+// Whether a schedule changes master passwords often; `draw` is the seed's, taken whatever the choice.
+bool manyPasswordChanges(SimulationOptions::PasswordChanges changes, uint64_t draw) {
+    using PasswordChanges = SimulationOptions::PasswordChanges;
+    return changes == PasswordChanges::many || (changes == PasswordChanges::mixed && draw % 4 == 0);
+}
+
 class Schedule {
   public:
     Schedule(const SimulationOptions& options, SimulationThreads& threads, uint64_t seed)
-        : options_(options), threads_(threads), seed_(seed), random_(seed) {}
+        : options_(options),
+          threads_(threads),
+          seed_(seed),
+          random_(seed),
+          incidental_(seed ^ 0x9e3779b97f4a7c15),
+          clock_(options.computers, options.clocks, incidental_),
+          manyPasswordChanges_(manyPasswordChanges(options.passwordChanges, incidental_())) {}
 
     ~Schedule() { releaseEveryRun(); }
 
@@ -205,23 +264,39 @@ class Schedule {
         openRemote_ = options_.makeRemote();
         for (int i = 0; i < options_.computers; ++i) machines_.push_back(std::make_unique<Machine>());
         Machine& first = *machines_[0];
-        first.computer = SyncComputer::withNewVault(openerIndex(0, 0), folder_ / "computer-0", openRemote_);
+        first.computer =
+            SyncComputer::withNewVault(openerIndex(0, 0), folder_ / "computer-0", openRemote_, clock_.of(0));
         keys_ =
             first.computer.vault->withVaultKey([](const SecureBytes& key) { return std::make_unique<VaultKeys>(key); });
         for (const char* title : {"alpha", "beta"}) {
             std::string value = nextValue(0);
-            items_.push_back(first.computer.add(title, value));
+            items_.push_back(first.computer.add(title, value, nextItemID()));
             saves_.push_back({items_.back(), value});
         }
         first.computer.sync();
         for (int i = 1; i < options_.computers; ++i)
             machines_[i]->computer =
-                SyncComputer::joining(openerIndex(i, 0), folder_ / ("computer-" + std::to_string(i)), openRemote_);
+                SyncComputer::joining(openerIndex(i, 0), folder_ / ("computer-" + std::to_string(i)), openRemote_,
+                                      SyncComputer::masterPassword, clock_.of(i));
         log("set up: computer 0 pushed alpha and beta, the others joined");
+        if (std::string clocks = clock_.describe(); !clocks.empty()) log(clocks);
+        if (manyPasswordChanges_) log("master passwords change often");
     }
 
     // The opener's argument: a different one for every computer and every restart of it.
     int openerIndex(int computer, int incarnation) const { return computer + (options_.computers + 1) * incarnation; }
+
+    // Item identifiers decide the order in which a sync visits items, so they come from the seed as well.
+    UUID nextItemID() {
+        UUID id;
+        for (size_t at = 0; at < id.bytes.size(); at += 8) {
+            uint64_t bits = incidental_();
+            std::memcpy(id.bytes.data() + at, &bits, 8);
+        }
+        id.bytes[6] = static_cast<uint8_t>((id.bytes[6] & 0x0f) | 0x40);  // version 4
+        id.bytes[8] = static_cast<uint8_t>((id.bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
+        return id;
+    }
 
     std::string nextValue(int computer) {
         return "c" + std::to_string(computer) + "-v" + std::to_string(++valueCounter_);
@@ -240,6 +315,7 @@ class Schedule {
             return startSync(c);
         }
         if (roll < 60) return startSync(c);
+        if (manyPasswordChanges_ && roll < 72) return changeMasterPassword(c);
         if (roll < 74) return edit(c);
         if (roll < 78) return add(c);
         if (roll < 82) return remove(c);
@@ -307,7 +383,7 @@ class Schedule {
         if (items_.size() >= 6) return edit(c);
         Machine& machine = *machines_[c];
         std::string value = nextValue(c);
-        UUID id = machine.computer.add("item " + std::to_string(items_.size()), value);
+        UUID id = machine.computer.add("item " + std::to_string(items_.size()), value, nextItemID());
         items_.push_back(id);
         saves_.push_back({id, value});
         log("computer " + std::to_string(c) + " adds " + id.uuidString().substr(0, 8) + " as " + value);
@@ -338,7 +414,7 @@ class Schedule {
     }
 
     void changeMasterPassword(int c) {
-        if (passwords_.size() > 2) return;
+        if (passwords_.size() >= (manyPasswordChanges_ ? 9u : 3u)) return;
         Machine& machine = *machines_[c];
         std::string next = "master " + std::to_string(passwords_.size()) + " of computer " + std::to_string(c);
         // The computer may have adopted another computer's header, and its password with it.
@@ -375,7 +451,7 @@ class Schedule {
 
     void restart(Machine& machine, int c) {
         ++machine.incarnation;
-        auto vault = VaultStore::open(machine.computer.folder, machine.computer.deviceID);
+        auto vault = VaultStore::open(machine.computer.folder, machine.computer.deviceID, machine.computer.clock);
         // The header on disk may be one adopted from another computer, with that computer's password.
         for (const std::string& candidate : knownPasswords(machine)) {
             try {
@@ -487,6 +563,10 @@ class Schedule {
         for (const std::string& step : steps_) text << "  " << step << "\n";
         text << "items at the end:\n";
         for (size_t c = 0; c < machines_.size(); ++c) {
+            if (!machines_[c]->computer.vault) {
+                text << "  computer " << c << ": never had a vault\n";  // the set-up failed before it made one
+                continue;
+            }
             try {
                 VaultStore& vault = *machines_[c]->computer.vault;
                 auto values = passwordValues(vault, *keys_, items_);
@@ -512,7 +592,10 @@ class Schedule {
     const SimulationOptions& options_;
     SimulationThreads& threads_;
     uint64_t seed_;
-    std::mt19937_64 random_;
+    std::mt19937_64 random_;      // the schedule's choices
+    std::mt19937_64 incidental_;  // what the choices leave open (clock skews, item identifiers), apart from them
+    ScheduleClock clock_;
+    bool manyPasswordChanges_;
     TempDir folder_{scratchParent()};
     RemoteOpener openRemote_;
     Baton baton_;

@@ -3,8 +3,8 @@
 // point where the simulation chooses, from a seeded random sequence, what happens next: which computer's sync goes
 // on to its next remote call, a sync starting, the user adding, editing or deleting an item, changing the sync
 // selection or the master password, or a computer crashing in the middle of its sync (it stops at that call for
-// good, and the computer starts again from its vault folder). Only one computer runs at a time, so a seed replays
-// its schedule.
+// good, and the computer starts again from its vault folder). Only one computer runs at a time, the computers stamp
+// with clocks of the schedule's and items take identifiers drawn from the seed, so a seed replays its schedule.
 //
 // After the schedule the selections return to their default, every computer syncs in turn until a whole pass
 // transfers nothing, and the simulation checks what every schedule must leave: no computer failing; every computer
@@ -32,6 +32,15 @@ struct SimulationOptions {
     // a crash (each may keep a cache of its own, such as a Git work tree); the simulation never reuses one.
     std::function<RemoteOpener()> makeRemote;
     bool crashes = true;
+    // How the computers' clocks run: each forward, one tick further at every reading, from a skew of its own; or
+    // backward, as a clock being set back does; mixed: one computer in eight, chosen by the seed, runs backward.
+    enum class Clocks { mixed, forward, backward };
+    Clocks clocks = Clocks::mixed;
+    // How often the master password changes: few (up to three changes, one step in fifty) or many (up to nine, one
+    // step in eight more, taken from edits) so that changes meet each other and every other step; mixed: many in one
+    // schedule in four, chosen by the seed.
+    enum class PasswordChanges { mixed, few, many };
+    PasswordChanges passwordChanges = PasswordChanges::mixed;
 };
 
 class SyncSimulation {

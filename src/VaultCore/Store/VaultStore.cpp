@@ -138,8 +138,12 @@ void createFolders(const fs::path& folder, std::vector<fs::path>& made) {
 
 }  // namespace
 
-VaultStore::VaultStore(fs::path url, VaultHeader header, Manifest manifest, UUID deviceID)
-    : url_(std::move(url)), deviceID_(deviceID), header_(std::move(header)), manifest_(std::move(manifest)) {}
+VaultStore::VaultStore(fs::path url, VaultHeader header, Manifest manifest, UUID deviceID, WallClock clock)
+    : url_(std::move(url)),
+      deviceID_(deviceID),
+      clock_(std::move(clock)),
+      header_(std::move(header)),
+      manifest_(std::move(manifest)) {}
 
 bool VaultStore::exists(const fs::path& folder) {
     std::error_code ignored;
@@ -147,7 +151,7 @@ bool VaultStore::exists(const fs::path& folder) {
 }
 
 std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const SecureBytes& password,
-                                               const KDFParams& kdfParams, const UUID& deviceID) {
+                                               const KDFParams& kdfParams, const UUID& deviceID, WallClock clock) {
     if (exists(folder)) throw VaultError::io("A vault already exists at " + folder.string());
 
     std::vector<fs::path> madeFolders;
@@ -157,12 +161,13 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
         setMode(folder, 0700);
         SecureBytes vaultKey = VaultKey::generate();
         KeySlot slot = KeySlot::makePassword(password, vaultKey, kdfParams);
-        Timestamp created = now();
+        Timestamp created = clock();
         VaultHeader header(UUID::random(), created, created, {slot});
         Bytes headerBytes = header.encoded();
         Manifest manifest(0, deviceID, ManifestFile::sha256(headerBytes), {});
 
-        std::shared_ptr<VaultStore> store(new VaultStore(folder, std::move(header), std::move(manifest), deviceID));
+        std::shared_ptr<VaultStore> store(
+            new VaultStore(folder, std::move(header), std::move(manifest), deviceID, std::move(clock)));
         store->readTouchIDSlot();
         auto keys = std::make_unique<VaultKeys>(vaultKey);  // derived before the key moves into the store
         store->installKeys(std::move(keys), std::move(vaultKey));
@@ -182,14 +187,14 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
     }
 }
 
-std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID& deviceID) {
+std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID& deviceID, WallClock clock) {
     Bytes data = VaultFiles::read(folder / VaultHeader::fileName, VaultHeader::fileName);
     // A crash between writing a temporary file and renaming it leaves the temporary behind.
     AtomicFile::removeStaleTemporaries(folder);
     AtomicFile::removeStaleTemporaries(folder / "items");
     VaultHeader header = VaultHeader::decode(data);
     std::shared_ptr<VaultStore> store(
-        new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID));
+        new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID, std::move(clock)));
     store->readTouchIDSlot();
     return store;
 }
@@ -377,7 +382,9 @@ void VaultStore::changePassword(const SecureBytes& oldPassword, const SecureByte
     SecureBytes unwrapped = slot->unwrap(oldPassword);
     if (!(unwrapped == *vaultKey_)) throw VaultError::authenticationFailed();
     *slot = KeySlot::makePassword(newPassword, *vaultKey_, kdfParams);
-    next.updatedAt = now();
+    // Later than the header it replaces, even on a clock that went back or within its millisecond: computers take
+    // the later header for the newer one, and this one must never lose to its own predecessor.
+    next.updatedAt = std::max(clock_(), millisecondPrecision(next.updatedAt + 0.001));
     writeHeader(next);
 }
 
@@ -501,7 +508,7 @@ ItemDetails VaultStore::details(const UUID& id) {
 ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details, bool stampingNow) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
-    if (stampingNow) overview.updatedAt = now();
+    if (stampingNow) overview.updatedAt = clock_();
     std::optional<Bytes> currentFile = currentItemFile(overview.id());
     uint64_t version = nextVersion(overview.id(), currentFile);
 
@@ -522,7 +529,7 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
 void VaultStore::deleteItem(const UUID& id) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
-    Timestamp stamp = now();
+    Timestamp stamp = clock_();
     std::optional<Bytes> currentFile = currentItemFile(id);
     std::optional<ItemOverview> overview;
     if (currentFile) {

@@ -29,6 +29,7 @@
 #include "Model/ItemFileHeader.h"
 #include "Model/ItemOverview.h"
 #include "Model/Manifest.h"
+#include "Model/Timestamp.h"
 #include "Model/VaultHeader.h"
 #include "Store/FileIdentity.h"
 #include "Sync/SyncState.h"
@@ -51,17 +52,20 @@ class VaultStore {
     static bool exists(const std::filesystem::path& folder);
     // Makes a new vault in `folder` (created with its parents, mode 0700) and returns it unlocked. Fails with
     // io("A vault already exists at <path>") when the folder holds a vault. A failure removes what this call made,
-    // so the same call can simply be retried.
+    // so the same call can simply be retried. Every time the store stamps (header, items) is read from `clock`.
     static std::shared_ptr<VaultStore> create(const std::filesystem::path& folder, const SecureBytes& password,
-                                              const KDFParams& kdfParams, const UUID& deviceID);
+                                              const KDFParams& kdfParams, const UUID& deviceID, WallClock clock = now);
     // Reads an existing vault's header and returns the store locked.
-    static std::shared_ptr<VaultStore> open(const std::filesystem::path& folder, const UUID& deviceID);
+    static std::shared_ptr<VaultStore> open(const std::filesystem::path& folder, const UUID& deviceID,
+                                            WallClock clock = now);
 
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path itemsURL() const { return url_ / "items"; }
     VaultHeader header() const;
     Manifest manifest() const;
     bool isUnlocked() const { return unlocked_.load(); }
+    // The clock the store stamps with, for whatever else records times of this vault (its sync state).
+    const WallClock& clock() const { return clock_; }
     bool hasSecureEnclaveSlot() const;
     std::optional<KeySlot> secureEnclaveSlot() const;
 
@@ -148,7 +152,7 @@ class VaultStore {
     void applyRemoteHeader(ByteView data);
 
   private:
-    VaultStore(std::filesystem::path url, VaultHeader header, Manifest manifest, UUID deviceID);
+    VaultStore(std::filesystem::path url, VaultHeader header, Manifest manifest, UUID deviceID, WallClock clock);
 
     // Takes `keys`, the subkeys derived from `vaultKey`, and the key itself; the keys held before are wiped.
     void installKeys(std::unique_ptr<VaultKeys> keys, SecureBytes vaultKey);
@@ -174,6 +178,7 @@ class VaultStore {
 
     const std::filesystem::path url_;
     const UUID deviceID_;
+    const WallClock clock_;
     mutable std::recursive_mutex mutex_;
     // Guards only the values the lock-free getters copy (header_, manifest_, touchIDSlot_).
     mutable std::mutex snapshotMutex_;

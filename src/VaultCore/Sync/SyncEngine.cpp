@@ -248,11 +248,29 @@ class SyncEngine::Round {
         if (isNewerHeader(*decoded, remoteHeader->data, store_.header(), localHeaderData_)) {
             // A newer header: adopted when the manifest vouches for it (a password changed on another computer),
             // otherwise awaited until the computer that sent it commits it.
-            if (named) store_.applyRemoteHeader(remoteHeader->data);
+            if (named)
+                store_.applyRemoteHeader(remoteHeader->data);
+            else
+                awaitHeader(*remoteHeader);
             return;
         }
         // The local header wins: it replaces exactly the version this round saw, named or not.
         headerUpload_ = HeaderUpload{localHeaderData_, remoteHeader->etag};
+    }
+
+    // The computer that sent this header may never return, and the computers holding the named header look at the
+    // remote header only when they commit or find a commit they did not make. So this round commits, once for each
+    // such header: whoever holds the named header then puts it back at its next sync, unless the sender committed
+    // its own first. A header still there, unnamed, at a later sync has nobody left to commit it or to put the named
+    // one back (its holders changed their passwords since): it counts for no more than any older header, and the
+    // local one replaces it. A sender still at work sends its own again in its next round; a holder of the named
+    // header still at work finds this commit and puts the named one back when it is the newer.
+    void awaitHeader(const RemoteObject& header) {
+        auto known = state_.objects.find(RemotePaths::header);
+        if (known == state_.objects.end() || known->second.etag != header.etag)
+            awaitedHeader_ = header;
+        else
+            headerUpload_ = HeaderUpload{localHeaderData_, header.etag};
     }
 
     bool localHeaderNamed() const { return ManifestFile::sha256(localHeaderData_) == remoteManifest_->headerHash; }
@@ -478,7 +496,7 @@ class SyncEngine::Round {
                                  : headerOnRemote_ ? ManifestFile::sha256(localHeaderData_)
                                                    : remoteManifest_->headerHash;
         bool nothingChanged = tally_.value() == tallyAtStart_ && versions_ == remoteManifest_->versions &&
-                              remoteManifest_->headerHash == remoteHeaderHash;
+                              remoteManifest_->headerHash == remoteHeaderHash && !awaitedHeader_;
         if (!nothingChanged && !namedHeaderKept_ && localHeaderNamed()) keepNamedHeader();
         if (headerUpload_) remote_.put(RemotePaths::header, headerUpload_->data, headerUpload_->ifMatch);
         uint64_t generation = remoteManifest_->generation;
@@ -507,7 +525,9 @@ class SyncEngine::Round {
                 synced.erase(key);
         }
         finalState.synced = std::move(synced);
-        finalState.lastSyncAt = now();
+        // Remembered only once the commit that others will notice is made.
+        if (awaitedHeader_) finalState.record(RemotePaths::header, awaitedHeader_->etag, awaitedHeader_->data);
+        finalState.lastSyncAt = store_.clock()();
         tally_.change([&](SyncReport& report) { report.generation = generation; });
         return Outcome{tally_.value(), std::move(localManifest), std::move(finalState)};
     }
@@ -533,6 +553,7 @@ class SyncEngine::Round {
     std::optional<HeaderUpload> headerUpload_;
     bool headerOnRemote_ = false;   // the remote already holds the local header, unnamed
     bool namedHeaderKept_ = false;  // the remote header was checked against the named one this computer holds
+    std::optional<RemoteObject> awaitedHeader_;  // a newer header nobody has committed, not yet made known
     std::map<std::string, std::string> listing_;
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;
@@ -612,7 +633,7 @@ SyncEngine::Outcome SyncEngine::initialPush(Tally& tally, SyncState state) {
     localVersions.insert(localOnly.begin(), localOnly.end());
     state.lastGeneration = generation;
     state.synced = versions;
-    state.lastSyncAt = now();
+    state.lastSyncAt = store_->clock()();
     tally.change([&](SyncReport& report) { report.generation = generation; });
     return Outcome{tally.value(), Manifest(generation, current.deviceID, headerHash, std::move(localVersions)),
                    std::move(state)};
@@ -690,7 +711,7 @@ void removeMade(const fs::path& folder, const std::vector<fs::path>& parents) {
 }  // namespace
 
 std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs::path& into,
-                                                  const SecureBytes& password, const UUID& deviceID) {
+                                                  const SecureBytes& password, const UUID& deviceID, WallClock clock) {
     fs::path target = into.lexically_normal();
     if (!target.has_filename()) target = target.parent_path();  // "work.vault/" names work.vault
     if (VaultStore::exists(target)) throw VaultError::io("A vault already exists at " + into.string());
@@ -718,12 +739,12 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     }
 
     try {
-        std::shared_ptr<VaultStore> store = VaultStore::open(target, deviceID);
+        std::shared_ptr<VaultStore> store = VaultStore::open(target, deviceID, std::move(clock));
         store->unlock(password);
         Manifest adopted = store->manifest();
         state.lastGeneration = adopted.generation;
         state.synced = adopted.versions;
-        state.lastSyncAt = now();
+        state.lastSyncAt = store->clock()();
         store->saveSyncState(state);
         return store;
     } catch (...) {

@@ -16,6 +16,7 @@
 
 #include "Crypto/SecureBytes.h"
 #include "Model/Manifest.h"
+#include "Model/Timestamp.h"
 #include "Store/VaultStore.h"
 #include "Sync/RemoteStore.h"
 #include "Sync/SyncFilter.h"
@@ -44,9 +45,11 @@ class SyncEngine {
     // VaultError::io("A vault already exists at <path>") when `into` holds a vault; SyncError::notFound when the
     // remote has no header or manifest; VaultError::corruptHeader when the header is not the one the manifest
     // names; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any
-    // failure nothing of the call is left behind: neither its hidden staging folder nor the new vault.
+    // failure nothing of the call is left behind: neither its hidden staging folder nor the new vault. The vault
+    // stamps with `clock`.
     static std::shared_ptr<VaultStore> bootstrap(RemoteStore& remote, const std::filesystem::path& into,
-                                                 const SecureBytes& password, const UUID& deviceID);
+                                                 const SecureBytes& password, const UUID& deviceID,
+                                                 WallClock clock = now);
 
   private:
     struct Tally;

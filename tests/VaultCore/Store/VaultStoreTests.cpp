@@ -9,10 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "Crypto/KeySlot.h"
 #include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
+#include "Model/Timestamp.h"
 #include "Model/VaultHeader.h"
 #include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
@@ -297,6 +299,33 @@ TEST_F(VaultStoreTest, IgnoresAGarbageOrPasswordDeviceSlot) {
     EXPECT_FALSE(VaultStore::open(folder, device)->hasSecureEnclaveSlot());
     EXPECT_EQ(errorKindOf([&] { created->addSecureEnclaveSlot(created->header().slots[0]); }),
               VaultError::Kind::cryptoFailure);
+}
+
+// Computers take the header with the later time for the newer one: a password change stamps its header later than
+// the one it replaces, on a clock that stands still or was set back, so that it never loses to its predecessor.
+TEST_F(VaultStoreTest, PasswordChangeStampsItsHeaderLaterThanTheOneItReplaces) {
+    struct Case {
+        const char* clock;
+        std::vector<Timestamp> readings;  // at creation, then at each change
+        std::vector<Timestamp> stamps;    // of the header after each change
+    };
+    for (const Case& test : std::vector<Case>{
+             {"forward", {100.0, 200.0, 300.0}, {200.0, 300.0}},
+             {"standing still", {100.0, 100.0, 100.0}, {100.001, 100.002}},
+             {"set back", {100.0, 50.0, 100.001}, {100.001, 100.002}},
+         }) {
+        test::TempDir scratch;
+        size_t reading = 0;
+        WallClock clock = [&] { return test.readings.at(std::min(reading++, test.readings.size() - 1)); };
+        auto store = VaultStore::create(scratch / "v.vault", test::password(), test::fastKDFParams(), device, clock);
+        std::string current = "correct horse battery staple";
+        for (Timestamp expected : test.stamps) {
+            std::string next = current + "+";
+            store->changePassword(test::password(current), test::password(next), test::fastKDFParams());
+            current = next;
+            EXPECT_DOUBLE_EQ(store->header().updatedAt, expected) << test.clock;
+        }
+    }
 }
 
 TEST_F(VaultStoreTest, ChangePasswordKeepsItemsReadableAndRetiresTheOldPassword) {

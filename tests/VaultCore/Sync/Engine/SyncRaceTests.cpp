@@ -59,6 +59,26 @@ class SyncRaceTest : public testing::TestWithParam<ETags> {
     }
     Manifest remoteManifest() { return a.vault->decodeRemoteManifest(store()->object(RemotePaths::manifest)->data); }
 
+    // `computer` changes its master password from the first one and sends its new header, then stops for good just
+    // before its manifest write.
+    void changePasswordAndStopBeforeCommit(SyncComputer& computer, const std::string& newPassword) {
+        computer.vault->changePassword(password(SyncComputer::masterPassword), password(newPassword), fastKDFParams());
+        EXPECT_THROW(
+            computer.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
+            SyncError);
+    }
+
+    // The header of `holder` is the one `other` holds, the one on the remote, the one its manifest names and the one
+    // a computer joining with `joinPassword` gets.
+    void expectHeaderEverywhere(SyncComputer& holder, SyncComputer& other, const std::string& joinPassword) {
+        const std::string header = GitBlob::sha(holder.vault->headerData());
+        EXPECT_EQ(GitBlob::sha(other.vault->headerData()), header);
+        EXPECT_EQ(GitBlob::sha(store()->object(RemotePaths::header)->data), header);
+        EXPECT_EQ(remoteManifest().headerHash, ManifestFile::sha256(holder.vault->headerData()));
+        SyncComputer joined = SyncComputer::joining(3, dir / "joined.vault", opener(), joinPassword);
+        EXPECT_EQ(GitBlob::sha(joined.vault->headerData()), header);
+    }
+
     // Both computers hold the remote's items byte for byte, and the remote manifest names what the remote holds.
     void expectInStep() {
         auto files = a.itemFiles();
@@ -187,9 +207,7 @@ TEST_P(SyncRaceTest, PasswordChangeRacingAnotherCommitHeals) {
 // The same, but the computer that sent the header dies before its manifest write and changes its password again
 // before it syncs next.
 TEST_P(SyncRaceTest, HeaderSentButNeverCommittedIsReplacedByItsSendersNextHeader) {
-    a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
-    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
-                 SyncError);
+    changePasswordAndStopBeforeCommit(a, "newer");
     b.setPassword(beta, "beta-b");
     b.sync();  // its manifest names the old header, the remote holds the new one
     a.vault->changePassword(password("newer"), password("newest"), fastKDFParams());
@@ -205,9 +223,7 @@ TEST_P(SyncRaceTest, HeaderSentButNeverCommittedIsReplacedByItsSendersNextHeader
 // names puts that one back with its next commit, so that a new computer can join with the password the manifest
 // vouches for; a header gone from the remote is created again the same way.
 TEST_P(SyncRaceTest, HeaderSentByAComputerThatNeverReturnsIsReplacedByTheNamedOne) {
-    a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
-    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
-                 SyncError);
+    changePasswordAndStopBeforeCommit(a, "newer");
     b.setPassword(beta, "beta-b");
     b.sync();
     EXPECT_EQ(store()->object(RemotePaths::header)->data, b.vault->headerData());
@@ -248,9 +264,7 @@ TEST_P(SyncRaceTest, ComputerWaitingForAHeaderStillSyncsItsItems) {
     b.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
     b.sync();
     later();
-    a.vault->changePassword(password(SyncComputer::masterPassword), password("newest"), fastKDFParams());
-    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
-                 SyncError);
+    changePasswordAndStopBeforeCommit(a, "newest");
     c.setPassword(alpha, "alpha-c");
     EXPECT_NO_THROW(c.sync());
     EXPECT_NO_THROW(b.sync());
@@ -265,11 +279,49 @@ TEST_P(SyncRaceTest, ComputerWaitingForAHeaderStillSyncsItsItems) {
     EXPECT_EQ(d.passwords()["alpha"], "alpha-c");
 }
 
+// A computer that missed a password change meets a newer header that the computer which sent it never commits (it
+// never returns), and nobody else has anything to commit: the computer holding the named header must still learn
+// that it has to put it back, so that the computer left behind adopts it and a new one can join.
+TEST_P(SyncRaceTest, HeaderNobodyCommitsLeavesNoComputerBehind) {
+    SyncComputer c = SyncComputer::joining(2, dir / "c.vault", opener());
+    b.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    b.sync();
+    later();
+    changePasswordAndStopBeforeCommit(a, "newest");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_NO_THROW(c.sync());
+        EXPECT_NO_THROW(b.sync());
+    }
+    c.sync();
+    expectHeaderEverywhere(b, c, "newer");
+    SyncReport settled = c.sync();
+    EXPECT_EQ(b.sync().generation, settled.generation) << "one commit to be heard, not one at every sync";
+    EXPECT_EQ(c.sync().generation, settled.generation);
+}
+
+// The same, but the computer that held the named header has changed its password since, earlier than the header
+// nobody commits: nobody holds the named header to put back. Having made the header known once, a computer waiting
+// for it replaces it with its own at its next sync, as it would any older header.
+TEST_P(SyncRaceTest, HeaderNobodyCommitsIsReplacedWhenNobodyHoldsTheNamedOne) {
+    SyncComputer c = SyncComputer::joining(2, dir / "c.vault", opener());
+    b.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
+    b.sync();
+    later();
+    b.vault->changePassword(password("newer"), password("newer again"), fastKDFParams());
+    later();
+    changePasswordAndStopBeforeCommit(a, "newest");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_NO_THROW(b.sync());
+        EXPECT_NO_THROW(c.sync());
+    }
+    expectHeaderEverywhere(b, c, "newer again");
+}
+
 // A computer joining while a header is on its way waits for the commit that names it.
 TEST_P(SyncRaceTest, JoiningWhileAHeaderIsOnItsWayWaitsForItsCommit) {
-    a.vault->changePassword(password(SyncComputer::masterPassword), password("newer"), fastKDFParams());
-    EXPECT_THROW(a.sync(before(Method::put, RemotePaths::manifest, [] { throw SyncError::network("unplugged"); })),
-                 SyncError);
+    changePasswordAndStopBeforeCommit(a, "newer");
     int headerReads = 0;
     RemoteOpener joinerOpener = [&](int) {
         return intercept(store(), [&](const InterceptedCall& call) {

@@ -19,6 +19,7 @@ namespace {
 struct RealStore {
     const char* label;
     std::function<RemoteOpener()> makeRemote;  // a fresh, empty remote
+    std::function<void()> startServer;         // the store's server, when it has one; throws when it does not start
     int computers;
     uint64_t firstSeed;
     int schedules;
@@ -46,6 +47,9 @@ RemoteOpener webDAVRemote() {
     return [base](int) { return std::make_shared<WebDAVStore>(base, davUser, davPassword); };
 }
 
+void startApache() { apache(); }
+void startCeph() { CephRGW::shared(); }
+
 RemoteOpener cephRemote() {
     const std::string prefix = uniqueS3Prefix();
     return [prefix](int) { return std::shared_ptr<RemoteStore>(CephRGW::shared().store(prefix)); };
@@ -55,22 +59,31 @@ class RealStoreScheduleTest : public testing::TestWithParam<RealStore> {};
 
 TEST_P(RealStoreScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
     const RealStore& store = GetParam();
+    // A server that does not come up fails the test once, with its reason, before any schedule.
+    if (store.startServer) {
+        try {
+            store.startServer();
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
     SyncSimulation({.computers = store.computers, .steps = store.steps, .makeRemote = store.makeRemote})
         .expectSchedulesPass(store.firstSeed, store.schedules);
 }
 
 // Schedules through a store that runs git or speaks HTTP take seconds where the in-memory remote takes
 // milliseconds: fewer and shorter ones, each store and number of computers a test of its own.
-INSTANTIATE_TEST_SUITE_P(Sample, RealStoreScheduleTest,
-                         testing::Values(RealStore{"FolderTwoComputers", folderRemote, 2, 1000001, 20, 40},
-                                         RealStore{"FolderThreeComputers", folderRemote, 3, 1100001, 20, 40},
-                                         RealStore{"GitTwoComputers", gitRemote, 2, 2000001, 3, 24},
-                                         RealStore{"GitThreeComputers", gitRemote, 3, 2100001, 3, 24},
-                                         RealStore{"ApacheWebDAVTwoComputers", webDAVRemote, 2, 3000001, 5, 24},
-                                         RealStore{"ApacheWebDAVThreeComputers", webDAVRemote, 3, 3100001, 5, 24},
-                                         RealStore{"CephRGWTwoComputers", cephRemote, 2, 4000001, 5, 24},
-                                         RealStore{"CephRGWThreeComputers", cephRemote, 3, 4100001, 5, 24}),
-                         [](const testing::TestParamInfo<RealStore>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, RealStoreScheduleTest,
+    testing::Values(RealStore{"FolderTwoComputers", folderRemote, nullptr, 2, 1000001, 20, 40},
+                    RealStore{"FolderThreeComputers", folderRemote, nullptr, 3, 1100001, 20, 40},
+                    RealStore{"GitTwoComputers", gitRemote, nullptr, 2, 2000001, 3, 24},
+                    RealStore{"GitThreeComputers", gitRemote, nullptr, 3, 2100001, 3, 24},
+                    RealStore{"ApacheWebDAVTwoComputers", webDAVRemote, startApache, 2, 3000001, 5, 24},
+                    RealStore{"ApacheWebDAVThreeComputers", webDAVRemote, startApache, 3, 3100001, 5, 24},
+                    RealStore{"CephRGWTwoComputers", cephRemote, startCeph, 2, 4000001, 5, 24},
+                    RealStore{"CephRGWThreeComputers", cephRemote, startCeph, 3, 4100001, 5, 24}),
+    [](const testing::TestParamInfo<RealStore>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace drovane::test

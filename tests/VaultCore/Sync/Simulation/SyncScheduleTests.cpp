@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -29,16 +31,16 @@ constexpr int schedulesPerShard = 500;
 
 class SyncScheduleTest : public testing::TestWithParam<std::tuple<Configuration, int>> {};
 
+// A fresh in-memory remote with `etags`.
+RemoteOpener memoryRemote(MemoryStore::ETags etags) {
+    auto shared = std::make_shared<MemoryStore::Remote>();
+    return [shared, etags](int) { return std::make_shared<MemoryStore>(MemoryStore::Options{.etags = etags}, shared); };
+}
+
 TEST_P(SyncScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
     const auto& [configuration, shard] = GetParam();
-    SyncSimulation simulation({.computers = configuration.computers, .makeRemote = [&] {
-                                   auto shared = std::make_shared<MemoryStore::Remote>();
-                                   auto etags = configuration.etags;
-                                   return RemoteOpener([shared, etags](int) {
-                                       return std::make_shared<MemoryStore>(MemoryStore::Options{.etags = etags},
-                                                                            shared);
-                                   });
-                               }});
+    SyncSimulation simulation(
+        {.computers = configuration.computers, .makeRemote = [&] { return memoryRemote(configuration.etags); }});
     simulation.expectSchedulesPass(configuration.firstSeed + shard * schedulesPerShard, schedulesPerShard);
 }
 
@@ -53,6 +55,60 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<Configuration, int>>& info) {
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
     });
+
+// Schedules that once failed, each replayed with the clocks and the share of password changes that made it fail.
+struct FixedSchedule {
+    const char* label;
+    uint64_t seed;
+    int computers;
+    MemoryStore::ETags etags;
+    SimulationOptions::Clocks clocks;
+    SimulationOptions::PasswordChanges passwordChanges;
+};
+
+void PrintTo(const FixedSchedule& schedule, std::ostream* out) { *out << schedule.label; }
+
+class FixedScheduleTest : public testing::TestWithParam<FixedSchedule> {};
+
+TEST_P(FixedScheduleTest, Passes) {
+    const FixedSchedule& schedule = GetParam();
+    SyncSimulation simulation({.computers = schedule.computers,
+                               .makeRemote = [&] { return memoryRemote(schedule.etags); },
+                               .clocks = schedule.clocks,
+                               .passwordChanges = schedule.passwordChanges});
+    std::optional<std::string> failure = simulation.run(schedule.seed);
+    EXPECT_FALSE(failure) << *failure;
+}
+
+// Each computer changes its master password again while a header it sent is still on the remote, its clock having
+// gone back in between (or standing in the same millisecond, which the Git blob identifiers decide at random): the
+// header sent first counted as the newer one, was awaited by its own sender and never committed, and the computers
+// ended with different headers.
+constexpr auto backward = SimulationOptions::Clocks::backward;
+constexpr auto many = SimulationOptions::PasswordChanges::many;
+INSTANTIATE_TEST_SUITE_P(Memory, FixedScheduleTest,
+                         testing::Values(FixedSchedule{"TwoComputersGitBlobHeadersOnClocksGoingBack", 11, 2,
+                                                       MemoryStore::ETags::gitBlob, backward, many},
+                                         FixedSchedule{"TwoComputersOpaqueHeadersOnClocksGoingBack", 100056, 2,
+                                                       MemoryStore::ETags::opaque, backward, many},
+                                         FixedSchedule{"ThreeComputersHeadersOnClocksGoingBack", 300038, 3,
+                                                       MemoryStore::ETags::opaque, backward, many}),
+                         [](const testing::TestParamInfo<FixedSchedule>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A remote whose server never came up fails the schedule with the server's own reason, although the other computers
+// never got a vault to report on.
+TEST(SyncScheduleFailureTest, RemoteThatDoesNotOpenFailsWithItsReason) {
+    SyncSimulation simulation({.computers = 2, .makeRemote = [] {
+                                   return RemoteOpener([](int) -> std::shared_ptr<RemoteStore> {
+                                       throw std::runtime_error("the monitor refused to start: disk nearly full");
+                                   });
+                               }});
+    std::optional<std::string> failure = simulation.run(1);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("the monitor refused to start: disk nearly full"), std::string::npos) << *failure;
+}
 
 }  // namespace
 }  // namespace drovane::test
