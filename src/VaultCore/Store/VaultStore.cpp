@@ -286,6 +286,7 @@ void VaultStore::unlock(const SecureBytes& vaultKey, bool headerProven) {
         Bytes hash = ManifestFile::sha256(headerBytes);
         if (hash == decoded.headerHash) {
             setManifest(std::move(decoded));
+            manifestOnDisk_ = true;
             installKeys(std::move(keys), vaultKey.clone());
         } else if (headerProven) {
             decoded.headerHash = hash;
@@ -342,7 +343,9 @@ void VaultStore::writeManifest(bool bumpingGeneration) {
         manifest_.deviceID = deviceID_;
     }
     // Every writer of manifest_ holds mutex_, as every caller of this function does, so it is read without a copy.
+    manifestOnDisk_ = false;
     AtomicFile::write(ManifestFile::encode(manifest_, keys.manifest()), url_ / Manifest::fileName);
+    manifestOnDisk_ = true;
 }
 
 void VaultStore::lock() {
@@ -590,10 +593,18 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
 SyncState VaultStore::loadSyncState() {
     std::lock_guard guard(mutex_);
     std::string reason;
+    const fs::path file = url_ / syncStateFileName;
     try {
-        auto data = VaultFiles::readIfPresent(url_ / syncStateFileName, syncStateFileName);
+        std::optional<FileIdentity> before = FileIdentity::of(file);
+        if (before && syncStateRead_ && syncStateRead_->first == *before) return syncStateRead_->second;
+        syncStateRead_.reset();
+        auto data = VaultFiles::readIfPresent(file, syncStateFileName);
         if (!data) return SyncState();
-        return SyncState::fromJSON(JSONCoding::decode(*data));
+        SyncState state = SyncState::fromJSON(JSONCoding::decode(*data));
+        // Remembered only when nothing replaced the file while it was read.
+        if (std::optional<FileIdentity> after = FileIdentity::of(file); before && after == before)
+            syncStateRead_.emplace(*after, state);
+        return state;
     } catch (const VaultError& e) {
         reason = e.errorDescription();
     } catch (const std::exception& e) {
@@ -607,11 +618,14 @@ void VaultStore::saveSyncState(const SyncState& state) {
     std::lock_guard guard(mutex_);
     Bytes encoded;
     try {
-        encoded = JSONCoding::encode(state.toJSON());
+        encoded = state.encoded();
     } catch (const std::exception& e) {  // a time out of range, or remote text (an ETag, a path) that is not UTF-8
         throw VaultError::io(std::string("sync.json cannot be written (") + e.what() + ")");
     }
-    AtomicFile::write(encoded, url_ / syncStateFileName);
+    const fs::path file = url_ / syncStateFileName;
+    syncStateRead_.reset();
+    AtomicFile::write(encoded, file);
+    if (std::optional<FileIdentity> written = FileIdentity::of(file)) syncStateRead_.emplace(*written, state);
 }
 
 // MARK: - Raw exchange with a remote copy
@@ -777,8 +791,11 @@ void VaultStore::replaceManifest(const Manifest& manifest) {
     const VaultKeys& keys = requireKeys();
     Manifest copy = manifest;
     copy.deviceID = deviceID_;
+    if (manifestOnDisk_ && copy == manifest_) return;  // an unchanged sync leaves the file alone
+    manifestOnDisk_ = false;
     AtomicFile::write(ManifestFile::encode(copy, keys.manifest()), url_ / Manifest::fileName);
     setManifest(std::move(copy));
+    manifestOnDisk_ = true;
 }
 
 void VaultStore::applyRemoteHeader(ByteView data) {

@@ -186,6 +186,11 @@ class VaultStore {
     Manifest manifest_;
     std::optional<KeySlot> touchIDSlot_;
     std::unique_ptr<VaultKeys> keys_;
+    // Whether manifest_ is exactly what the manifest file holds, so that writing it again can be skipped.
+    bool manifestOnDisk_ = false;
+    // The sync state last read or written, with the identity of the file that held it: every writer replaces the
+    // file by a rename, so an unchanged identity means unchanged contents and the file need not be parsed again.
+    std::optional<std::pair<FileIdentity, SyncState>> syncStateRead_;
     // Item files remembered for sync rounds, with the identity each was read under; forgotten by lock().
     std::map<UUID, std::pair<FileIdentity, KnownItemFile>> knownItems_;
     std::unique_ptr<SecureBytes> vaultKey_;

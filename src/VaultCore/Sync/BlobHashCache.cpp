@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <sstream>
+#include <charconv>
+#include <string_view>
 
 #include "AppIdentity.h"
 #include "Store/AtomicFile.h"
@@ -22,6 +23,37 @@ bool isBlobSha(const std::string& text) {
     return true;
 }
 
+// The text up to the next line break (or the end), which is taken off `text` with the break.
+std::string_view nextLine(std::string_view& text) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return line;
+}
+
+// Reads one number and the single blank after it off `line`.
+template <typename Number>
+bool takeNumber(std::string_view& line, Number& number) {
+    auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (error != std::errc() || end == line.data() + line.size() || *end != ' ') return false;
+    line.remove_prefix(static_cast<size_t>(end - line.data()) + 1);
+    return true;
+}
+
+// "<sha> <device> <inode> <size> <modified ns> <changed ns> <name>"; nullopt for anything else.
+std::optional<std::pair<std::string, std::pair<FileIdentity, std::string>>> parseEntry(std::string_view line) {
+    size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    std::string sha(line.substr(0, blank));
+    line.remove_prefix(blank + 1);
+    FileIdentity identity;
+    if (!isBlobSha(sha) || !takeNumber(line, identity.device) || !takeNumber(line, identity.inode) ||
+        !takeNumber(line, identity.size) || !takeNumber(line, identity.modifiedNs) ||
+        !takeNumber(line, identity.changedNs) || line.empty())
+        return std::nullopt;
+    return std::pair{std::string(line), std::pair{identity, std::move(sha)}};
+}
+
 }  // namespace
 
 BlobHashCache::BlobHashCache(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
@@ -37,18 +69,16 @@ void BlobHashCache::load() {
         return;  // unreadable: everything is hashed again
     }
     if (!data) return;
-    std::istringstream lines(std::string(data->begin(), data->end()));
-    std::string line;
-    if (!std::getline(lines, line) || line != firstLine) return;
+    // Parsed by hand: a store is made for every sync, and the cache of a large vault has a line per item.
+    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    std::string_view line = nextLine(text);
+    if (line != firstLine) return;
     std::map<std::string, std::pair<FileIdentity, std::string>> entries;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string sha, name;
-        FileIdentity identity;
-        fields >> sha >> identity.device >> identity.inode >> identity.size >> identity.modifiedNs >>
-            identity.changedNs;
-        if (!fields || fields.get() != ' ' || !std::getline(fields, name) || name.empty() || !isBlobSha(sha)) return;
-        entries[name] = {identity, sha};
+    while (!text.empty()) {
+        line = nextLine(text);
+        std::optional<std::pair<std::string, std::pair<FileIdentity, std::string>>> entry = parseEntry(line);
+        if (!entry) return;
+        entries.insert_or_assign(entries.end(), std::move(entry->first), std::move(entry->second));
     }
     entries_ = std::move(entries);
 }

@@ -1,5 +1,6 @@
 #include "Sync/SyncState.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Sync/GitBlob.h"
@@ -27,6 +28,35 @@ std::map<std::string, uint64_t> versionsFrom(const JSON& json, const char* key) 
     if (const JSON* member = objectMember(json, key))
         for (const auto& [item, version] : member->items()) versions[item] = JSONCoding::toUInt64(version);
     return versions;
+}
+
+// Appends `text` as a JSON string, as JSONCoding::encode writes it. Printable ASCII other than the quote and the
+// backslash is written as it stands; anything else goes through the JSON library, which escapes and checks it.
+void appendString(std::string& out, const std::string& text) {
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+    if (!plain) {
+        out += JSON(text).dump(-1, ' ', false, JSON::error_handler_t::strict);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// Appends `"key":` for each entry of an ordered map through `value`, in the map's (byte) order, as an object.
+template <typename Map, typename AppendValue>
+void appendObject(std::string& out, const Map& map, AppendValue appendValue) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : map) {
+        if (!first) out += ',';
+        first = false;
+        appendString(out, key);
+        out += ':';
+        appendValue(value);
+    }
+    out += '}';
 }
 
 std::string stringFrom(const JSON& value, const char* what) {
@@ -67,6 +97,35 @@ JSON SyncState::toJSON() const {
                  {"filterFingerprint", filterFingerprint}};
     if (lastSyncAt) json["lastSyncAt"] = JSONCoding::timestamp(*lastSyncAt);
     return json;
+}
+
+Bytes SyncState::encoded() const {
+    // The members in key order, as the JSON library's ordered objects write them.
+    std::string out;
+    out.reserve(128 + objects.size() * 140 + (synced.size() + skipped.size()) * 48);
+    const auto appendVersion = [&out](uint64_t version) { out += std::to_string(version); };
+    out += "{\"filterFingerprint\":";
+    appendString(out, filterFingerprint);
+    out += ",\"lastGeneration\":";
+    appendVersion(lastGeneration);
+    if (lastSyncAt) {
+        out += ",\"lastSyncAt\":";
+        out += JSONCoding::timestamp(*lastSyncAt).dump();
+    }
+    out += ",\"objects\":";
+    appendObject(out, objects, [&out](const KnownObject& known) {
+        out += "{\"etag\":";
+        appendString(out, known.etag);
+        out += ",\"sha\":";
+        appendString(out, known.sha);
+        out += '}';
+    });
+    out += ",\"skipped\":";
+    appendObject(out, skipped, appendVersion);
+    out += ",\"synced\":";
+    appendObject(out, synced, appendVersion);
+    out += '}';
+    return Bytes(out.begin(), out.end());
 }
 
 SyncState SyncState::fromJSON(const JSON& json) {

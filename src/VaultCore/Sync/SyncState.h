@@ -51,6 +51,9 @@ struct SyncState {
 
     // Every member but "lastSyncAt" is always written; "lastSyncAt" only when set.
     JSONCoding::JSON toJSON() const;
+    // Exactly the bytes of JSONCoding::encode(toJSON()), written without building the JSON tree: a large vault's
+    // state is saved after every sync. Throws like JSONCoding::encode (text that is not UTF-8, a time out of range).
+    Bytes encoded() const;
     // Missing or null members keep their defaults; unknown members are ignored. A member of the wrong type, a number
     // that does not fit, or an "objects" entry without "etag" or "sha" throws JSONCoding::Error.
     static SyncState fromJSON(const JSONCoding::JSON& json);

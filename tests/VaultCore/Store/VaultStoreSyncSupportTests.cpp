@@ -318,6 +318,19 @@ TEST_F(VaultStoreSyncSupportTest, ReplaceManifestStampsThisDevice) {
     EXPECT_THROW(store->decodeRemoteManifest(asBytes("short")), VaultError);
 }
 
+TEST_F(VaultStoreSyncSupportTest, ReplacingTheManifestWithItselfLeavesTheFileAlone) {
+    const auto manifestFile = dir / "vault" / Manifest::fileName;
+    std::optional<FileIdentity> before = FileIdentity::of(manifestFile);
+    store->replaceManifest(store->manifest());
+    EXPECT_EQ(FileIdentity::of(manifestFile), before);
+
+    Manifest changed = store->manifest();
+    changed.generation += 5;
+    store->replaceManifest(changed);
+    EXPECT_NE(FileIdentity::of(manifestFile), before);
+    EXPECT_EQ(store->decodeRemoteManifest(store->manifestData()).generation, changed.generation);
+}
+
 TEST_F(VaultStoreSyncSupportTest, ApplyRemoteHeaderKeepsBytesUnlessADeviceSlotMustGo) {
     VaultHeader header = store->header();
     header.updatedAt = 99.0;

@@ -673,6 +673,23 @@ TEST_F(VaultStoreTest, SyncStateIsFreshWhenMissingAndRefusedWhenUnreadable) {
     EXPECT_EQ(readBytes(folder / "sync.json"), toBytes("{not json"));
 }
 
+TEST_F(VaultStoreTest, SyncStateSavedByAnotherStoreOfTheFolderIsReadAgain) {
+    auto store = test::makeVault(folder, device);
+    SyncState first;
+    first.lastGeneration = 7;
+    store->saveSyncState(first);
+    EXPECT_EQ(store->loadSyncState(), first);
+
+    auto other = VaultStore::open(folder, device);
+    SyncState second;
+    second.lastGeneration = 8;  // the same size on disk
+    other->saveSyncState(second);
+    EXPECT_EQ(store->loadSyncState(), second);
+
+    fs::remove(folder / "sync.json");
+    EXPECT_EQ(store->loadSyncState(), SyncState());
+}
+
 TEST_F(VaultStoreTest, SyncStateThatCannotBeWrittenFailsWithIOAndKeepsTheFile) {
     auto store = test::makeVault(folder, device);
     SyncState saved;

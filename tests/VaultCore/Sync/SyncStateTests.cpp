@@ -64,6 +64,27 @@ TEST(SyncState, EncodesEveryMemberButAnUnsetTime) {
     EXPECT_EQ(back, state);
 }
 
+TEST(SyncState, DirectEncodingWritesTheBytesOfTheJSONEncoding) {
+    SyncState full;
+    full.lastGeneration = 18446744073709551615ull;
+    full.lastSyncAt = 1700000000.5;
+    full.filterFingerprint = "categories:\"a\\b\"\n\t";
+    full.synced = {{"A", 1}, {"B", 0}, {"b", 2}};
+    full.skipped = {{"C", 9}};
+    full.record("items/a.vitem", "\"0x8D\"", asBytes("one"));
+    full.record("items/\x01ctl.vitem", "W/\"caf\xC3\xA9\"", "sha");
+    full.record("items/z\x7f.vitem", "", "");
+    SyncState negativeTime;
+    negativeTime.lastSyncAt = -12.25;
+    for (const SyncState& state : {SyncState(), full, negativeTime})
+        EXPECT_EQ(toString(state.encoded()), encode(state));
+
+    SyncState notUTF8;
+    notUTF8.record("items/x.vitem", "\"\xFF\"", asBytes("data"));
+    EXPECT_ANY_THROW(notUTF8.encoded());
+    EXPECT_ANY_THROW(encode(notUTF8));
+}
+
 TEST(SyncState, DecodingKeepsDefaultsForMissingOrNullMembers) {
     EXPECT_EQ(decode("{}"), SyncState());
     SyncState seven;
