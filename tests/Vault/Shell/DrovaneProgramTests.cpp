@@ -145,6 +145,11 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
     // The window manager activates the window shortly after it maps it; the panel would lose the keyboard to it.
     EXPECT_TRUE(waitUntil([] { return activeWindow() == mainWindows().value(0); }, 10000));
+    // A loaded window manager can still be acting on the window's activation requests; a panel shown meanwhile loses
+    // the keyboard to it and closes, as it should. Let the desktop settle first, as a person's next key press would.
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 1000 && activeWindow() == mainWindows().value(0); }, 10000);
 
     // The global hot key shows the quick-access panel, which takes the keyboard: Escape closes it. The hot key shows
     // it again and hides it.
@@ -171,7 +176,8 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
 
     // Ctrl+Q quits, and no copy is left.
     ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
-    ASSERT_TRUE(first.process().waitForFinished(10000));
+    // It may have ended already, while the test's event loop ran: waiting then reports false.
+    ASSERT_TRUE(first.process().state() == QProcess::NotRunning || first.process().waitForFinished(10000));
     EXPECT_EQ(first.process().exitCode(), 0);
     EXPECT_TRUE(first.said("quitting with the vault locked"));
     EXPECT_EQ(copiesRunning(), 0);
