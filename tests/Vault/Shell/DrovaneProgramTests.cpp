@@ -158,15 +158,23 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
                    runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Quick Access$"}).output)
             .trimmed();
     };
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    // The panel takes the keyboard, so the hot key's release goes to it; the grab then tells a new press from a held
+    // key's repeat by time alone (over a second apart), and the presses here are that far apart.
+    QElapsedTimer sincePress;
+    auto pressHotKey = [&] {
+        waitUntil([&] { return sincePress.isValid() && sincePress.elapsed() > 1100; }, sincePress.isValid() ? 2000 : 0);
+        sincePress.start();
+        return xdotool({"key", "ctrl+alt+space"});
+    };
+    ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000)) << first.log().toStdString();
     EXPECT_TRUE(saveWindowPicture(quickAccessPanel(), "drovane-program-quick-access"));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000));
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
-    EXPECT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000));
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
-    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000));
+    ASSERT_TRUE(pressHotKey());
+    EXPECT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000)) << first.log().toStdString();
+    ASSERT_TRUE(pressHotKey());
+    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000)) << first.log().toStdString();
 
     // Ctrl+Shift+L locks.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
