@@ -20,7 +20,7 @@ inline void nextMillisecond() {
     }
 }
 
-struct ItemSpec {
+struct NewItem {
     std::string title;
     ItemType type = ItemType::login;
     std::optional<std::string> username = std::nullopt;
@@ -31,18 +31,18 @@ struct ItemSpec {
     ItemFields fields = {};
 };
 
-inline ItemOverview overviewOf(const ItemSpec& spec) {
-    return ItemOverview(UUID::random(), spec.type, spec.title, spec.username, spec.urls, {}, spec.tags, spec.category,
-                        spec.favorite, 1, 1);
+inline ItemOverview overviewOf(const NewItem& newItem) {
+    return ItemOverview(UUID::random(), newItem.type, newItem.title, newItem.username, newItem.urls, {}, newItem.tags,
+                        newItem.category, newItem.favorite, 1, 1);
 }
 
 // Saves the items in the given order (each newer than the one before) and returns them as stored.
-inline std::vector<ItemOverview> saveItems(VaultSession& session, const std::vector<ItemSpec>& specs) {
+inline std::vector<ItemOverview> saveItems(VaultSession& session, const std::vector<NewItem>& newItems) {
     std::vector<UUID> ids;
-    for (const ItemSpec& spec : specs) {
+    for (const NewItem& newItem : newItems) {
         nextMillisecond();
-        const ItemOverview item = overviewOf(spec);
-        EXPECT_TRUE(session.save(item, ItemDetails(spec.fields, {})));
+        const ItemOverview item = overviewOf(newItem);
+        EXPECT_TRUE(session.save(item, ItemDetails(newItem.fields, {})));
         ids.push_back(item.id());
     }
     std::vector<ItemOverview> stored;

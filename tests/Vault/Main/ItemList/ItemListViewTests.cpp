@@ -165,10 +165,10 @@ TEST_F(ItemListView, AClickSelectsTheItemAndTheListNeverClearsTheSelection) {
 }
 
 TEST_F(ItemListView, ANewSelectionOrSearchTextStartsAtTheTop) {
-    std::vector<ItemSpec> specs;
+    std::vector<NewItem> newItems;
     for (int number = 0; number < 30; ++number)
-        specs.push_back({.title = "Account " + std::to_string(number), .fields = {{"password", "p"}}});
-    saveItems(*session, specs);
+        newItems.push_back({.title = "Account " + std::to_string(number), .fields = {{"password", "p"}}});
+    saveItems(*session, newItems);
     ListCard card(makeList(), {330, 300});
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
