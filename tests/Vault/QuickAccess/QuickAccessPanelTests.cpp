@@ -168,6 +168,25 @@ TEST_F(QuickAccessPanelTest, TheLockedFaceKeepsAWrongPasswordWithItsErrorAndHidi
     panel().hide();
 }
 
+// The keyboard leaves the panel for a moment while the hot key's grab ends or the window manager finishes an earlier
+// activation; only a window that keeps it hides the panel.
+TEST_F(QuickAccessPanelTest, APanelHidesOnlyWhenAnotherWindowKeepsTheKeyboard) {
+    QWidget other;
+    other.show();
+    controller.show();
+    QApplication::setActiveWindow(&panel());
+    ASSERT_TRUE(panel().isActiveWindow());
+
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&panel());
+    QTest::qWait(QuickAccessPanel::keyboardLossMilliseconds + 200);
+    EXPECT_TRUE(panel().isVisible());
+
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return !panel().isVisible(); }));
+}
+
 TEST_F(QuickAccessPanelTest, RenderingsOfEachFace) {
     unlockWithItems();
     controller.show();

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -37,6 +38,16 @@ QuickAccessPanel::QuickAccessPanel(QuickAccessModel& model, QuickAccessControlle
     surface()->setFixedWidth(cardWidth);
     new BorderOverlay(surface(), radius, 1, &Theme::hairline);
     ScreenCapturePolicy::excludeFromCapture(this);
+
+    // Focus moves in steps the panel must sit out: the hot key's own keyboard grab and its release, and a window
+    // manager still carrying out an earlier activation, each take the keyboard away for a moment and give it back.
+    // Only a window that keeps it hides the panel.
+    keyboardLost_ = new QTimer(this);
+    keyboardLost_->setSingleShot(true);
+    keyboardLost_->setInterval(keyboardLossMilliseconds);
+    connect(keyboardLost_, &QTimer::timeout, this, [this] {
+        if (isVisible() && !isActiveWindow()) hide();  // another window took the keyboard
+    });
 
     connect(&model_, &QuickAccessModel::changed, this, &QuickAccessPanel::refresh);
     connect(&model_, &QuickAccessModel::focusRequested, this, &QuickAccessPanel::takeFocus);
@@ -104,14 +115,16 @@ void QuickAccessPanel::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange) return;
     if (isActiveWindow()) {
         wasActive_ = true;
+        keyboardLost_->stop();
     } else if (wasActive_ && isVisible()) {
-        hide();  // another window took the keyboard
+        keyboardLost_->start();
     }
 }
 
 void QuickAccessPanel::hideEvent(QHideEvent* event) {
     FloatingCard::hideEvent(event);
     wasActive_ = false;
+    keyboardLost_->stop();
     controller_.panelDidHide();
 }
 

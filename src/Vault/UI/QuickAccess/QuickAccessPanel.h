@@ -1,13 +1,16 @@
 #pragma once
 // The quick-access panel: a floating card 620 points wide (radius 16, the translucent material with a hairline
 // border) above every other window, showing the search face while the vault is unlocked and the locked face
-// otherwise. Shown, it takes the keyboard; it hides itself on Esc and as soon as another window takes the keyboard
-// (a click elsewhere), and reports every hiding to its controller. Its height follows its content; it is placed
-// centred horizontally on the primary screen's available area with its centre at 62% of that area's height from
-// the bottom, anew at every showing. Screen capture follows "allowScreenCapture". Main thread only.
+// otherwise. Shown, it takes the keyboard; it hides itself on Esc and when another window takes the keyboard (a
+// click elsewhere) and keeps it for keyboardLossMilliseconds, and reports every hiding to its controller. Its height
+// follows its content; it is placed centred horizontally on the primary screen's available area with its centre at
+// 62% of that area's height from the bottom, anew at every showing. Screen capture follows "allowScreenCapture". Main
+// thread only.
 
 #include "QuickAccess/QuickAccessWindow.h"
 #include "UI/Theme/FloatingCard.h"
+
+class QTimer;
 
 namespace drovane {
 
@@ -21,6 +24,7 @@ class QuickAccessPanel : public FloatingCard, public QuickAccessWindow {
   public:
     static constexpr int cardWidth = 620;
     static constexpr double radius = 16;
+    static constexpr int keyboardLossMilliseconds = 300;
 
     QuickAccessPanel(QuickAccessModel& model, QuickAccessController& controller);
 
@@ -49,6 +53,7 @@ class QuickAccessPanel : public FloatingCard, public QuickAccessWindow {
     QuickAccessController& controller_;
     QuickAccessSearchFace* search_;
     QuickAccessLockedFace* locked_;
+    QTimer* keyboardLost_;
     bool wasActive_ = false;
     bool showedSearch_ = false;
 };
