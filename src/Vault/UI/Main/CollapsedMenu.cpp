@@ -21,7 +21,6 @@ CollapsedMenu::CollapsedMenu(VaultSession& session, MainWindowState& state, Menu
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     footer_ = new SidebarFooter(std::move(footer), true);
 
@@ -39,7 +38,6 @@ void CollapsedMenu::rebuild() {
     items_.clear();
     rules_.clear();
     rail_ = new QWidget;
-    rail_->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(rail_);
     column->setContentsMargins(0, railPadding, 0, railPadding);
     column->setSpacing(itemSpacing);
@@ -60,6 +58,7 @@ void CollapsedMenu::rebuild() {
     column->addStretch(1);
     // Replacing the widget deletes the previous rail with its items.
     scroll_->setWidget(rail_);
+    rail_->setAutoFillBackground(false);  // the scroll area fills its widget; the glass shows through instead
 }
 
 }  // namespace drovane
