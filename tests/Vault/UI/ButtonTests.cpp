@@ -120,11 +120,13 @@ TEST(PillButton, PressScalesAndClickRunsTheActionOnce) {
 
 TEST(IconButton, GlyphSizeAndHelp) {
     const struct {
+        Codicon icon;
         double diameter;
         int glyph;
-    } cases[] = {{24, 12}, {25, 13}, {28, 14}, {21, 11}};
+    } cases[] = {{Codicon::copy, 24, 12}, {Codicon::copy, 25, 13}, {Codicon::copy, 28, 14},
+                 {Codicon::copy, 21, 11}, {Codicon::eye, 24, 16},  {Codicon::eyeClosed, 28, 19}};
     for (const auto& c : cases) {
-        IconButton button(Codicon::copy, QStringLiteral("Copy password"), PillKind::ghost, c.diameter);
+        IconButton button(c.icon, QStringLiteral("Copy password"), PillKind::ghost, c.diameter);
         EXPECT_EQ(button.glyphSize(), c.glyph) << c.diameter;
         EXPECT_EQ(button.size(), QSize(int(c.diameter), int(c.diameter)));
     }

@@ -27,7 +27,12 @@ void IconButton::setTint(std::optional<QColor> tint) {
     update();
 }
 
-int IconButton::glyphSize() const { return glyphSize_.value_or(Theme::roundedPoints(diameter() * 0.5)); }
+int IconButton::glyphSize() const {
+    if (glyphSize_) return *glyphSize_;
+    // The eyes are drawn low and wide in their box: at half the diameter they read smaller than their neighbours.
+    const bool eye = icon_ == Codicon::eye || icon_ == Codicon::eyeClosed;
+    return Theme::roundedPoints(diameter() * (eye ? 2.0 / 3 : 0.5));
+}
 
 void IconButton::setGlyphSize(std::optional<int> size) {
     glyphSize_ = size;

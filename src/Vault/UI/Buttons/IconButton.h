@@ -1,5 +1,6 @@
 #pragma once
-// A round icon-only button: the glyph at half the diameter (whole points, halves up) in a CircleButtonStyle circle;
+// A round icon-only button: the glyph at half the diameter (whole points, halves up; the low, wide eyes at two
+// thirds) in a CircleButtonStyle circle;
 // `help` is both its tooltip and its accessible name.
 
 #include "UI/Buttons/CircleButtonStyle.h"
