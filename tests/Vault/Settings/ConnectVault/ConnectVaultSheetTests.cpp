@@ -184,6 +184,16 @@ TEST(ConnectVaultSheet, ConnectWaitsForACompleteRemoteAPasswordAndTheCredentialI
     rig.type("Folder", "/srv/vault");
     EXPECT_TRUE(sheet.connectButton()->isEnabled());
 
+    // Whatever keeps the session busy (here creating a vault) keeps Connect disabled until it ends.
+    rig.session().createVault("another password");
+    ASSERT_TRUE(rig.session().busy());
+    EXPECT_FALSE(sheet.connectButton()->isEnabled());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    rig.background.runAll();
+    EXPECT_FALSE(rig.session().busy());
+    EXPECT_TRUE(sheet.connectButton()->isEnabled());
+    EXPECT_EQ(rig.session().state(), VaultSession::State::unlocked);  // the vault created, nothing connected
+
     // Return acts only while Connect may; Escape always closes.
     rig.typePassword("");
     QTest::keyClick(&sheet, Qt::Key_Return);
