@@ -231,6 +231,12 @@ TEST(SyncPage, SyncNowWaitsWhileASyncRunsAndWhileTheVaultIsLocked) {
     EXPECT_FALSE(page.syncNowButton()->isEnabled());
     EXPECT_TRUE(page.whatToSync()->isHidden());
     EXPECT_EQ(page.statusLabel()->text(), "Sync is off.");
+
+    // Saving needs the vault open.
+    rig.type("Folder", "/srv/elsewhere");
+    rig.click(page.saveButton());
+    EXPECT_EQ(rig.message(), "The vault is locked.");
+    EXPECT_EQ(page.form().draft().folderPath, "/srv/elsewhere");
 }
 
 TEST(SyncPage, TheFolderPanelReplacesThePathOnlyWhenAFolderIsChosen) {
