@@ -137,7 +137,17 @@ TEST(SyncPage, ApacheIsTestedThenSavedWithItsPasswordKeptInTheVaultOnly) {
               "vault there yet; the first sync creates it.");
     EXPECT_EQ(rig.coordinator().config(), RemoteConfig::off());  // a test stores nothing
 
-    rig.click(page.saveButton());
+    // Test and Save each wait only for themselves: both run at once, each button disabled while its own runs.
+    page.testButton()->click();
+    EXPECT_FALSE(page.testButton()->isEnabled());
+    ASSERT_TRUE(page.saveButton()->isEnabled());
+    page.saveButton()->click();
+    EXPECT_TRUE(page.form().testing());
+    EXPECT_TRUE(page.form().saving());
+    EXPECT_FALSE(page.saveButton()->isEnabled());
+    rig.settle();
+    EXPECT_FALSE(page.form().testing());
+    EXPECT_FALSE(page.form().saving());
     EXPECT_EQ(rig.message(), "Saved.");
     const RemoteConfig saved = RemoteConfig::webdav(collection.toStdString(), test::davUser);
     EXPECT_EQ(rig.coordinator().config(), saved);
