@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QShowEvent>
 #include <algorithm>
 
 #include "Main/RelativeTime.h"
@@ -251,7 +252,8 @@ void SyncSettings::refreshWhatToSync() {
 
 void SyncSettings::showEvent(QShowEvent* event) {
     SettingsPage::showEvent(event);
-    form_->reload();
+    // Shown by the window (a tab picked, the window opened), not given back by the desktop after minimising.
+    if (!event->spontaneous()) form_->reload();
 }
 
 void SyncSettings::changeEvent(QEvent* event) {

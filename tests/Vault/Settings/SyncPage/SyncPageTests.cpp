@@ -182,6 +182,13 @@ TEST(SyncPage, ANewTokenAloneIsSavedAndAnEmptyFieldKeepsTheStoredOne) {
     rig.click(page.saveButton());
     EXPECT_EQ(rig.coordinator().config(), RemoteConfig::github(GitHubRepo("ada", "other", "main", "")));
     EXPECT_EQ(rig.session().store()->localSecret("github-token"), "github_pat_2");
+
+    // Coming on screen again (another tab, then this one) shows the stored method, not what was typed since.
+    rig.type("Repository", "typed");
+    page.hide();
+    page.show();
+    EXPECT_EQ(page.fields().field("Repository")->text(), "other");
+    EXPECT_FALSE(page.saveButton()->isEnabled());
 }
 
 TEST(SyncPage, SavingOffTurnsSyncOffAndTheSelectionSectionGoes) {
