@@ -28,6 +28,7 @@
 #include "UI/Main/SidebarFooter.h"
 #include "UI/Main/TitleBand.h"
 #include "UI/Main/WorkspaceRail.h"
+#include "UI/Unlock/ConnectVaultSheet.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Update/UpdateIconButton.h"
 #include "UI/Welcome/WelcomePresenter.h"
@@ -40,6 +41,9 @@ AppParts AppParts::program() {
         UnlockView::Hooks hooks;
         UpdateManager* updates = &environment.updates;
         hooks.makeUpdateButton = [updates] { return new UpdateIconButton(*updates); };
+        hooks.makeConnectSheet = [](VaultSession& session, QWidget* parent) -> QDialog* {
+            return new ConnectVaultSheet(session, parent);
+        };
         return new UnlockView(environment.session, std::move(hooks));
     };
     parts.workspace = [](const AppEnvironment& environment, MainWindowState& state,

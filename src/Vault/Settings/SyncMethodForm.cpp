@@ -1,0 +1,82 @@
+#include "Settings/SyncMethodForm.h"
+
+#include <QPointer>
+
+#include "Sync/SyncCoordinator.h"
+
+namespace drovane {
+
+SyncMethodForm::SyncMethodForm(SyncCoordinator& sync, QObject* parent) : QObject(parent), sync_(sync) {
+    // The stored method and its credential decide what Save and the credential field say.
+    connect(&sync_, &SyncCoordinator::configChanged, this, &SyncMethodForm::changed);
+}
+
+void SyncMethodForm::edited() { emit changed(); }
+
+void SyncMethodForm::reload() {
+    draft_ = RemoteDraft(sync_.config());
+    emit changed();
+}
+
+bool SyncMethodForm::canTest() const {
+    return draft_.isComplete() && draft_.backend != RemoteDraft::Backend::off && !testing_;
+}
+
+bool SyncMethodForm::canSave() const {
+    return draft_.isComplete() && !saving_ && draft_ != RemoteDraft(sync_.config());
+}
+
+bool SyncMethodForm::secretSaved() const { return sync_.hasSecret(draft_.commit()); }
+
+void SyncMethodForm::test() {
+    if (!canTest()) return;
+    testing_ = true;
+    emit changed();
+    QPointer<SyncMethodForm> form(this);
+    sync_.test(draft_.commit(), draft_.secret, [form](QString text) {
+        if (!form) return;
+        form->testing_ = false;
+        form->setMessage(std::move(text));
+    });
+}
+
+void SyncMethodForm::save() {
+    if (!canSave()) return;
+    saving_ = true;
+    emit changed();
+    // The credential that goes with this method is the one typed when Save was pressed: the one the check tried.
+    const RemoteConfig config = draft_.commit();
+    const std::string secret = draft_.secret;
+    if (config.kind() != RemoteConfig::Kind::webdav && config.kind() != RemoteConfig::Kind::s3)
+        return finishSave(config, secret);
+    QPointer<SyncMethodForm> form(this);
+    sync_.check(config, secret, [form, config, secret](Outcome<QString> outcome) {
+        if (!form) return;
+        try {
+            outcome.value();
+        } catch (const std::exception& error) {
+            form->saving_ = false;
+            return form->setMessage(SyncCoordinator::describe(error, config));
+        }
+        form->finishSave(config, secret);
+    });
+}
+
+void SyncMethodForm::finishSave(const RemoteConfig& config, const std::string& secret) {
+    try {
+        sync_.apply(config, secret, true);
+        draft_.secret.clear();
+        message_ = savedText;
+    } catch (const std::exception& error) {
+        message_ = SyncCoordinator::describe(error, config);
+    }
+    saving_ = false;
+    emit changed();
+}
+
+void SyncMethodForm::setMessage(QString text) {
+    message_ = std::move(text);
+    emit changed();
+}
+
+}  // namespace drovane

@@ -1,0 +1,69 @@
+#pragma once
+// The state behind the Sync settings page's method form: the draft being edited, the outcome of the last Test or
+// Save, and the two running flags, with the page's Test and Save sequences over the session's synchroniser. The
+// page's widgets stay thin over it. Main thread only.
+//
+//   test()  commits the draft and asks the synchroniser's connection test (an empty secret uses the stored one);
+//           its text (the check's report or the described failure) becomes message. Stores nothing.
+//   save()  commits the draft; WebDAV and S3 must first pass the connection check (a failure becomes message and
+//           nothing is stored); then apply() stores the method, the typed secret when there is one, and starts a
+//           sync. Success: the draft's secret is emptied and message is "Saved."; a failure of apply() becomes
+//           message and the draft stays as it was. The other fields keep their text as typed.
+// Test and Save each disable only themselves while they run; a result that arrives after the form is gone is
+// dropped.
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "Settings/RemoteDraft.h"
+
+namespace drovane {
+
+class SyncCoordinator;
+
+class SyncMethodForm : public QObject {
+    Q_OBJECT
+  public:
+    static inline const QString savedText = QStringLiteral("Saved.");
+
+    // `sync` must outlive the form.
+    explicit SyncMethodForm(SyncCoordinator& sync, QObject* parent = nullptr);
+
+    // The draft, edited in place by the form's fields; call edited() after each change.
+    RemoteDraft& draft() { return draft_; }
+    const RemoteDraft& draft() const { return draft_; }
+    void edited();
+    // The stored method becomes the draft again (each time the page comes on screen).
+    void reload();
+
+    const std::optional<QString>& message() const { return message_; }
+    bool testing() const { return testing_; }
+    bool saving() const { return saving_; }
+
+    // A complete draft of a kind other than off, while no test runs.
+    bool canTest() const;
+    // A complete draft, while no save runs, that differs from the stored method or carries a typed secret.
+    bool canSave() const;
+    // Whether a credential is stored for the kind of method the draft commits to.
+    bool secretSaved() const;
+
+    void test();
+    void save();
+
+  signals:
+    // After any change of the draft, message, testing or saving.
+    void changed();
+
+  private:
+    void finishSave(const RemoteConfig& config, const std::string& secret);
+    void setMessage(QString text);
+
+    SyncCoordinator& sync_;
+    RemoteDraft draft_;
+    std::optional<QString> message_;
+    bool testing_ = false;
+    bool saving_ = false;
+};
+
+}  // namespace drovane
