@@ -50,7 +50,7 @@ TEST(AuthenticatorKeyField, PastedQRImagesFillTheKeyOrSayWhyNot) {
         });
         field.show();
         const QString png = qrPNG(folder, "code.png", c.payload);
-        ASSERT_EQ(xclip({"-t", "image/png", "-i", png}).exitCode, 0);
+        ASSERT_TRUE(offerFile(png, "image/png"));
         field.pasteImage();
         EXPECT_EQ(field.text(), c.expectedText) << c.payload.toStdString();
         EXPECT_EQ(field.status(), c.status) << c.payload.toStdString();
@@ -71,7 +71,7 @@ TEST(AuthenticatorKeyField, PastedQRImagesFillTheKeyOrSayWhyNot) {
 TEST(AuthenticatorKeyField, TextOnTheClipboardIsNoImage) {
     AuthenticatorKeyField field({}, {});
     field.show();
-    ASSERT_EQ(xclip({"-i", "/dev/null"}).exitCode, 0);
+    ASSERT_TRUE(offerFile("/dev/null", "UTF8_STRING"));
     field.pasteImage();
     EXPECT_EQ(field.status(), Import::noImage);
     EXPECT_EQ(field.text(), "");

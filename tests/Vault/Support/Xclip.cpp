@@ -1,5 +1,6 @@
 #include "Xclip.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include "WaitUntil.h"
@@ -16,8 +17,21 @@ XclipRun xclip(const QStringList& arguments) {
         process.waitForFinished();
         return {};
     }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput())};
+    const QByteArray bytes = process.readAllStandardOutput();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(bytes), bytes};
+}
+
+bool offerFile(const QString& path, const QString& type) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray content = file.readAll();
+    if (xclip({"-t", type, "-i", path}).exitCode != 0) return false;
+    return waitUntil(
+        [&] {
+            const XclipRun served = xclip({"-t", type, "-o"});
+            return served.exitCode == 0 && served.bytes == content;
+        },
+        20000);
 }
 
 QString pastedText() {

@@ -9,11 +9,15 @@ namespace drovane::test {
 struct XclipRun {
     int exitCode = -1;  // -1 when xclip did not start, crashed or did not end within 20 s
     QString output;
+    QByteArray bytes;  // the output as written
 };
 
 // Runs xclip on the clipboard selection with `arguments` while this program's event loop keeps turning: when we
 // own the selection we must answer its requests.
 XclipRun xclip(const QStringList& arguments);
+// Puts the file at `path` on the clipboard as `type` and waits until the clipboard serves it: xclip ends before its
+// copy left in the background has surely taken the selection, and the previous owner answers until it does.
+bool offerFile(const QString& path, const QString& type);
 // The clipboard's text as xclip pastes it; empty when there is none.
 QString pastedText();
 // The clipboard's offered types (TARGETS).
