@@ -38,8 +38,9 @@ class TrayMenu;
 class AppDelegate : public QObject {
     Q_OBJECT
   public:
-    // How long a second launch waits for the running copy to confirm that it shows its window.
-    static constexpr int secondLaunchTimeoutMilliseconds = 1500;
+    // How long a second launch waits for the running copy to confirm that it shows its window: a loaded machine can
+    // keep a live copy from answering for a few seconds, and giving up then would leave the user with nothing.
+    static constexpr int secondLaunchTimeoutMilliseconds = 5000;
 
     enum class Launch {
         running,           // this copy runs: enter the event loop

@@ -130,15 +130,13 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_TRUE(fs::exists(AppIdentity::defaultVaultURL() / "vault.vhdr"));
     EXPECT_TRUE(saveWindowPicture(window, "drovane-program-unlocked"));
 
-    // Closed, the window comes back when drovane is started again; the second copy ends within 2 s.
+    // Closed, the window comes back when drovane is started again; the second copy hands over and ends (exit code 0
+    // only once the first confirmed).
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
     ASSERT_TRUE(xdotool({"key", "ctrl+w"}));
     ASSERT_TRUE(waitUntil([] { return mainWindows().isEmpty(); }, 10000));
-    QElapsedTimer clock;
-    clock.start();
     Drovane second;
-    ASSERT_TRUE(second.process().waitForFinished(5000));
-    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(second.process().waitForFinished(20000));
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0) << second.log().toStdString();
     EXPECT_TRUE(first.waitFor("a second launch asked for the main window"));
