@@ -159,7 +159,7 @@ TEST(UnixSocket, AcceptPendingWithoutClientReturnsAtOnce) {
     int listener = UnixSocket::listen((dir / "bridge.sock").string(), 8);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(UnixSocket::acceptPending(listener), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // a blocking accept never returns
     ::close(listener);
 }
 

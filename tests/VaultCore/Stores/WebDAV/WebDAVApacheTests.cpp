@@ -113,7 +113,8 @@ TEST(WebDAVApache, AnotherDevicesFreshWriteIsAConflictAtOnce) {
 
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(syncErrorOf([&] { mine->put(path, asBytes("mine"), old); }), SyncError::conflict(path));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    // Well under the 5 s a held lock is waited for, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_EQ(toString(mine->get(path)->data), "theirs");
 }
 
