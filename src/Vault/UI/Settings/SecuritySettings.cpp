@@ -14,7 +14,8 @@
 #include "UI/Icons/Icon.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PasswordInput.h"
-#include "UI/Settings/SettingsRow.h"
+#include "UI/Settings/LabelledRow.h"
+#include "UI/Settings/SettingsNote.h"
 #include "UI/Settings/SettingsSection.h"
 #include "UI/Theme/Theme.h"
 
@@ -32,17 +33,20 @@ QLabel* coloured(const QString& text, const QColor& color, const QFont& font = T
     return label;
 }
 
-// A glyph of 13 points beside a word, both in one colour ("Enabled" in green, "Off" in the secondary colour).
-QWidget* status(Codicon icon, const QString& text, const QColor& color) {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
+// A glyph of 13 points beside a word, both in one colour ("Enabled" in green, "Off" in the secondary colour), and
+// the row's button at the trailing edge.
+QWidget* statusRow(Codicon icon, const QString& text, const QColor& color, QWidget* button) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* glyph = new Icon(icon, 13);
     glyph->setColor(color);
     layout->addWidget(glyph);
     layout->addWidget(coloured(text, color), 1);
-    return box;
+    layout->addWidget(button, 0, Qt::AlignVCenter);
+    row->setMinimumHeight(LabelledRow::minimumHeight);
+    return row;
 }
 
 }  // namespace
@@ -72,10 +76,10 @@ void SecuritySettings::buildTouchID() {
     unavailableRow_ = coloured(unavailableText, Theme::secondary());
     touchIDLockedRow_ = coloured(unlockFirstText, Theme::secondary());
     turnOff_ = new PillButton(QStringLiteral("Turn off"), Codicon::close, PillKind::danger, true);
-    enabledRow_ = new SettingsRow(status(Codicon::verifiedFilled, QStringLiteral("Enabled"), Theme::green()), turnOff_);
+    enabledRow_ = statusRow(Codicon::verifiedFilled, QStringLiteral("Enabled"), Theme::green(), turnOff_);
     turnOn_ = new PillButton(QStringLiteral("Turn on"), Codicon::unlock, PillKind::primary, true);
-    offRow_ = new SettingsRow(status(Codicon::circleSlash, QStringLiteral("Off"), Theme::secondary()), turnOn_);
-    offNote_ = SettingsRow::note(
+    offRow_ = statusRow(Codicon::circleSlash, QStringLiteral("Off"), Theme::secondary(), turnOn_);
+    offNote_ = SettingsNote::make(
         QStringLiteral("Bound to the fingerprints enrolled now. Changing fingerprints turns it off until you enable it "
                        "again."));
     for (QWidget* row :
@@ -106,13 +110,16 @@ void SecuritySettings::buildPassword() {
     connect(newInput_, &PasswordInput::textChanged, form_, &PasswordChangeForm::setNewPassword);
     connect(confirmInput_, &PasswordInput::textChanged, form_, &PasswordChangeForm::setConfirmation);
 
-    hint_ = SettingsRow::note(QString());
     change_ = new PillButton(QStringLiteral("Change password"), Codicon::key, PillKind::primary, true);
     connect(change_, &PillButton::clicked, form_, &PasswordChangeForm::submit);
+    auto* hintRow = new LabelledRow(QString(), change_);
+    hint_ = hintRow->label();
+    SettingsNote::style(hint_);
+    hintRow->letLabelTakeTheRoom();
 
-    passwordRows_ = {new SettingsRow(QStringLiteral("Current password"), oldInput_),
-                     new SettingsRow(QStringLiteral("New password"), newInput_),
-                     new SettingsRow(QStringLiteral("Confirm"), confirmInput_), new SettingsRow(hint_, change_)};
+    passwordRows_ = {new LabelledRow(QStringLiteral("Current password"), oldInput_),
+                     new LabelledRow(QStringLiteral("New password"), newInput_),
+                     new LabelledRow(QStringLiteral("Confirm"), confirmInput_), hintRow};
     for (QWidget* row : passwordRows_) password_->addRow(row);
     addSection(password_);
 }

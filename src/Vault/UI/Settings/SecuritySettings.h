@@ -23,7 +23,6 @@ namespace drovane {
 class PasswordChangeForm;
 class PasswordInput;
 class PillButton;
-class SettingsRow;
 class SettingsSection;
 class VaultSession;
 
@@ -67,8 +66,8 @@ class SecuritySettings : public SettingsPage {
     SettingsSection* touchID_;
     QLabel* unavailableRow_;
     QLabel* touchIDLockedRow_;
-    SettingsRow* enabledRow_;
-    SettingsRow* offRow_;
+    QWidget* enabledRow_;
+    QWidget* offRow_;
     QLabel* offNote_;
     PillButton* turnOff_;
     PillButton* turnOn_;

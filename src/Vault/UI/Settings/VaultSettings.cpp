@@ -7,8 +7,9 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Main/WorkspaceManager.h"
 #include "UI/Settings/ItemExportFlow.h"
+#include "UI/Settings/LabelledRow.h"
 #include "UI/Settings/PathField.h"
-#include "UI/Settings/SettingsRow.h"
+#include "UI/Settings/SettingsNote.h"
 #include "UI/Settings/SettingsSection.h"
 #include "UI/Theme/Theme.h"
 
@@ -18,6 +19,14 @@ namespace {
 
 PillButton* secondaryPill(const QString& title, Codicon icon) {
     return new PillButton(title, icon, PillKind::secondary, true);
+}
+
+// A row whose label is an explanatory note and whose control is `button`.
+QWidget* noteRow(const QString& note, QWidget* button) {
+    auto* row = new LabelledRow(note, button);
+    SettingsNote::style(row->label());
+    row->letLabelTakeTheRoom();
+    return row;
 }
 
 QLabel* value(const QString& text) {
@@ -50,12 +59,11 @@ VaultSettings::VaultSettings(Services services, QWidget* parent)
 QWidget* VaultSettings::locationSection() {
     auto* section = new SettingsSection(QStringLiteral("Location"));
     folder_ = new PathField;
-    section->addRow(new SettingsRow(QStringLiteral("Folder"), folder_));
+    section->addRow(new LabelledRow(QStringLiteral("Folder"), folder_));
     openFolder_ = secondaryPill(QStringLiteral("Open in File Manager"), Codicon::folderOpened);
     connect(openFolder_, &PillButton::clicked, this, [this] { services_.open(services_.session.vaultURL()); });
-    section->addRow(new SettingsRow(
-        SettingsRow::note(QStringLiteral("Everything in this folder is encrypted. Copying it is a backup.")),
-        openFolder_));
+    section->addRow(
+        noteRow(QStringLiteral("Everything in this folder is encrypted. Copying it is a backup."), openFolder_));
     return section;
 }
 
@@ -63,24 +71,22 @@ QWidget* VaultSettings::welcomeSection() {
     auto* section = new SettingsSection(QStringLiteral("Welcome"));
     play_ = secondaryPill(QStringLiteral("Play"), Codicon::sparkle);
     connect(play_, &PillButton::clicked, this, &VaultSettings::play);
-    section->addRow(new SettingsRow(
-        SettingsRow::note(QStringLiteral("The short intro shown the first time Drovane opens.")), play_));
+    section->addRow(noteRow(QStringLiteral("The short intro shown the first time Drovane opens."), play_));
     return section;
 }
 
 QWidget* VaultSettings::aboutSection() {
     auto* section = new SettingsSection(QStringLiteral("About"));
     version_ = value(services_.version);
-    section->addRow(new SettingsRow(QStringLiteral("Version"), version_));
+    section->addRow(new LabelledRow(QStringLiteral("Version"), version_));
     itemCount_ = value(QString());
-    section->addRow(new SettingsRow(QStringLiteral("Items"), itemCount_));
+    section->addRow(new LabelledRow(QStringLiteral("Items"), itemCount_));
     export_ = secondaryPill(ItemExportFlow::exportButtonText, Codicon::save);
     connect(export_, &PillButton::clicked, this, [this] { exportFlow_->run(); });
-    section->addRow(new SettingsRow(
-        SettingsRow::note(QStringLiteral("All items of this workspace as a JSON file, not encrypted.")), export_));
+    section->addRow(noteRow(QStringLiteral("All items of this workspace as a JSON file, not encrypted."), export_));
     licenses_ = secondaryPill(QStringLiteral("Licenses"), Codicon::note);
     connect(licenses_, &PillButton::clicked, this, &VaultSettings::openNotices);
-    section->addRow(new SettingsRow(QStringLiteral("Open source"), licenses_));
+    section->addRow(new LabelledRow(QStringLiteral("Open source"), licenses_));
     return section;
 }
 
