@@ -62,6 +62,17 @@ class SecurityPage : public ::testing::Test {
         ASSERT_TRUE(rig.session().touchIDEnabled());
     }
 
+    // A locked vault on a desktop that reports no idle time; sleep and screen lock are reported.
+    void startWithoutIdleTime() {
+        rig.makeVault(rig.defaultVault());
+        rig.start([this](VaultSession::Services& services) {
+            services.idleTime = &idle;
+            services.sessionEvents = &events;
+        });
+    }
+
+    IdleTimeMissing idle;
+    SessionEventsWorking events;
     SessionRig rig;
     std::unique_ptr<SecuritySettings> page;
 };
@@ -181,13 +192,7 @@ TEST_F(SecurityPage, ATypedPasswordChangeEmptiesTheFieldsAndConfirms) {
 }
 
 TEST_F(SecurityPage, NamesTheAutoLockSourcesThisDesktopLacks) {
-    IdleTimeMissing idle;
-    SessionEventsWorking events;
-    rig.makeVault(rig.defaultVault());
-    rig.start([&](VaultSession::Services& services) {
-        services.idleTime = &idle;
-        services.sessionEvents = &events;
-    });
+    startWithoutIdleTime();
     SecuritySettings& security = show();
     ASSERT_NE(security.autoLockSection(), nullptr);
     EXPECT_EQ(visibleTexts(security.autoLockSection()), QStringList{"Locking when idle needs an X11 session."});
@@ -195,13 +200,7 @@ TEST_F(SecurityPage, NamesTheAutoLockSourcesThisDesktopLacks) {
 }
 
 TEST_F(SecurityPage, Renderings) {
-    IdleTimeMissing idle;
-    SessionEventsWorking events;
-    rig.makeVault(rig.defaultVault());
-    rig.start([&](VaultSession::Services& services) {
-        services.idleTime = &idle;
-        services.sessionEvents = &events;
-    });
+    startWithoutIdleTime();
     rig.unlock();
     auto render = [&](const QString& name) {
         renderBothAppearances(

@@ -27,15 +27,8 @@ namespace {
 class SettingsWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        session = &rig.start([this](VaultSession::Services& services) {
-            services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
-                auto coordinator = std::make_unique<SyncCoordinator>(
-                    session, SyncCoordinator::Services{
-                                 .scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
-                sync = coordinator.get();
-                return coordinator;
-            };
-        });
+        sync = &rig.startWithCoordinator();
+        session = &rig.session();
         updates = std::make_unique<UpdateManager>(
             rig.settings, rig.time, rig.background, quit, reveal,
             UpdateManager::Configuration{{}, *AppVersion::parse("1.0"), rig.dataHome() / "cache", {}});
