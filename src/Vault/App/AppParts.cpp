@@ -4,6 +4,7 @@
 
 #include "App/BasicUnlockForm.h"
 #include "App/PlaceholderView.h"
+#include "App/SettingsPlaceholderPage.h"
 #include "App/ShellLog.h"
 #include "Bridge/BridgeHandler.h"
 #include "Platform/ScreenCapturePolicy.h"
@@ -74,9 +75,8 @@ AppParts AppParts::placeholders() {
         layout->addWidget(new WorkspacePlaceholder(environment.session), 1);
         return workspace;
     };
-    parts.settings = [](const AppEnvironment&) {
-        return new PlaceholderView(Codicon::settingsGear, QStringLiteral("Settings"),
-                                   QStringLiteral("The settings pages are not part of this build yet."));
+    parts.settings = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)>) {
+        return new SettingsView(environment.settings, SettingsPlaceholderPage::pages());
     };
     parts.quickAccess = [](const AppEnvironment&) { return std::make_unique<QuickAccessPlaceholder>(); };
     parts.bridgeHandler = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)> perform) {

@@ -8,7 +8,8 @@
 //   workspace      the main window's content while unlocked (sidebar, item list, item page), made afresh at each
 //                  unlock over the window's state, which outlives it (the selection and search survive a lock);
 //                  given the window's way of carrying out the application's commands (settings, quit, ...)
-//   settings       the settings window's content
+//   settings       the settings window's content (a SettingsView), given the window's way of carrying out the
+//                  application's commands (the Vault page's "Play" brings up the main window)
 //   welcome        plays the welcome splash over the main window; called once, when the window first appears, with
 //                  the window and the widget that holds its content (the splash's presenter is parented to the
 //                  window). The placeholders play none.
@@ -38,7 +39,7 @@ struct AppParts {
     std::function<QWidget*(const AppEnvironment&)> lockScreen;
     std::function<QWidget*(const AppEnvironment&, MainWindowState&, std::function<void(AppMenu::Action)> perform)>
         workspace;
-    std::function<QWidget*(const AppEnvironment&)> settings;
+    std::function<QWidget*(const AppEnvironment&, std::function<void(AppMenu::Action)> perform)> settings;
     std::function<void(QWidget* window, QWidget* content, const AppEnvironment&)> welcome;
     std::function<std::unique_ptr<QuickAccessService>(const AppEnvironment&)> quickAccess;
     std::function<BridgeServer::Handler(const AppEnvironment&, std::function<void(AppMenu::Action)> perform)>

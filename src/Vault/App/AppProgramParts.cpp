@@ -4,6 +4,7 @@
 
 #include "App/AppParts.h"
 #include "App/QuickAccessPanelService.h"
+#include "App/SettingsPlaceholderPage.h"
 #include "App/ShellLog.h"
 #include "Bridge/ExtensionFiles.h"
 #include "Bridge/NativeMessagingInstaller.h"
@@ -11,9 +12,12 @@
 #include "Main/NewCategoryRouter.h"
 #include "Main/SidebarFooterModel.h"
 #include "Platform/DesktopEntries.h"
+#include "Platform/FileManagerReveal.h"
+#include "Platform/InstallLayout.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "QuickAccess/HotKey.h"
 #include "QuickAccess/QuickAccessController.h"
+#include "Settings/VaultPageRules.h"
 #include "UI/Buttons/MenuButton.h"
 #include "UI/ItemDetail/ItemDates.h"
 #include "UI/Main/CategoryRows.h"
@@ -28,6 +32,10 @@
 #include "UI/Main/SidebarFooter.h"
 #include "UI/Main/TitleBand.h"
 #include "UI/Main/WorkspaceRail.h"
+#include "UI/Settings/SecuritySettings.h"
+#include "UI/Settings/SettingsView.h"
+#include "UI/Settings/SyncSettings.h"
+#include "UI/Settings/VaultSettings.h"
 #include "UI/Unlock/ConnectVaultSheet.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Update/UpdateIconButton.h"
@@ -108,6 +116,36 @@ AppParts AppParts::program() {
             return new OverviewCards(context.environment.session, &context.environment.sync, context.state);
         };
         return new MainWorkspace(environment, state, std::move(desktop), std::move(views));
+    };
+    parts.settings = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)> perform) -> QWidget* {
+        // The pages other parts of the program bring go into the placeholders' places here.
+        SettingsView::Pages pages = SettingsPlaceholderPage::pages();
+        VaultSession* session = &environment.session;
+        SyncCoordinator* sync = &environment.sync;
+        pages.security = [session]() -> SettingsPage* { return new SecuritySettings(*session); };
+        pages.sync = [session, sync]() -> SettingsPage* { return new SyncSettings(*session, *sync); };
+        pages.vault = [session, perform]() -> SettingsPage* {
+            std::optional<std::string> version;
+            std::filesystem::path notices;
+            if (auto installation = InstallLayout::current()) {
+                if (auto bundle = installation->bundle()) version = bundle->version;
+                notices = installation->resourcesFolder() / "THIRD_PARTY_NOTICES.md";
+            }
+            auto* reveal = new FileManagerReveal;
+            auto* page = new VaultSettings({.session = *session,
+                                            .reveal = *reveal,
+                                            .open =
+                                                [](const std::filesystem::path& path) {
+                                                    QDesktopServices::openUrl(
+                                                        QUrl::fromLocalFile(QString::fromStdString(path.string())));
+                                                },
+                                            .openMainWindow = [perform] { perform(AppMenu::Action::openMainWindow); },
+                                            .version = VaultPageRules::versionText(version),
+                                            .noticesFile = notices});
+            reveal->setParent(page);
+            return page;
+        };
+        return new SettingsView(environment.settings, pages);
     };
     parts.welcome = [](QWidget* window, QWidget* content, const AppEnvironment& environment) {
         auto* presenter = new WelcomePresenter(window, environment.settings, environment.scheduler, window);

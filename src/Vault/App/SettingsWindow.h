@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: the settings view made by AppParts::settings, with the application's commands. Made once
-// and kept; closing only hides it. Main thread only.
+// The settings window: the settings view made by AppParts::settings, with the application's commands. Its size is
+// the content's, so it follows the selected page. Made once and kept; closing only hides it. Main thread only.
 
 #include <QWidget>
 
@@ -13,8 +13,6 @@ namespace drovane {
 class SettingsWindow : public QWidget {
     Q_OBJECT
   public:
-    static constexpr QSize defaultSize{640, 480};
-
     SettingsWindow(const AppEnvironment& environment, const AppParts& parts, AppCommands::Perform perform,
                    QWidget* parent = nullptr);
 

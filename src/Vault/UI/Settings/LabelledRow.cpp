@@ -28,4 +28,10 @@ LabelledRow::LabelledRow(const QString& label, QWidget* control, std::initialize
     label_->setBuddy(control);
 }
 
+void LabelledRow::letLabelTakeTheRoom() {
+    auto* box = static_cast<QHBoxLayout*>(layout());
+    if (QLayoutItem* item = box->itemAt(1); item && item->spacerItem()) delete box->takeAt(1);
+    box->setStretchFactor(label_, 1);
+}
+
 }  // namespace drovane

@@ -21,6 +21,9 @@ class LabelledRow : public QWidget {
                 QWidget* parent = nullptr);
 
     QLabel* label() const { return label_; }
+    // For a label that wraps (an explanatory note beside a button): the label takes the room the control leaves,
+    // wrapping only when it must.
+    void letLabelTakeTheRoom();
     QWidget* control() const { return control_; }
 
   private:

@@ -18,6 +18,7 @@
 #include "UI/Categories/CategoryTile.h"
 #include "UI/Icons/Icon.h"
 #include "UI/Settings/RemoteDraftFields.h"
+#include "UI/Settings/SettingsNote.h"
 #include "UI/Settings/SettingsSection.h"
 #include "UI/Theme/Theme.h"
 
@@ -56,14 +57,6 @@ QColor statusColour(Look look) {
             return Theme::secondary();
     }
     return Theme::secondary();
-}
-
-QLabel* note(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setFont(Theme::caption());
-    label->setWordWrap(true);
-    Theme::setTextColor(label, Theme::secondary());
-    return label;
 }
 
 // A toggle row: an optional leading tile, the label, and the switch at the trailing edge.
@@ -149,7 +142,7 @@ SettingsSection* SyncSettings::makeControlsSection() {
     statusRow->setMinimumHeight(32);
     section->addRow(statusRow);
 
-    message_ = note(QString());
+    message_ = SettingsNote::make(QString());
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     section->addRow(message_);
     return section;
@@ -195,7 +188,7 @@ void SyncSettings::rebuildWhatToSync() {
     overridesLayout->addWidget(reset_);
     whatToSync_->addRow(overridesRow_);
 
-    whatToSync_->addRow(note(QStringLiteral(
+    whatToSync_->addRow(SettingsNote::make(QStringLiteral(
         "Items left out stay on this computer and are never uploaded. Items already uploaded stay on the remote; "
         "other computers choose for themselves.")));
     addSection(whatToSync_);

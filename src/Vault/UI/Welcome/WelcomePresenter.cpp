@@ -35,11 +35,15 @@ ScaledPicture* WelcomePresenter::scaledPicture() const { return picture_; }
 
 void WelcomePresenter::follow(VaultSession& session) {
     if (session.state() == VaultSession::State::noVault && !settings_.boolean(didShowWelcomeKey, false)) start();
-    connect(&session, &VaultSession::welcomeRequestedChanged, this, [this, &session] {
+    auto serve = [this, &session] {
         if (!session.welcomeRequested()) return;
         session.setWelcomeRequested(false);
         start();
-    });
+    };
+    connect(&session, &VaultSession::welcomeRequestedChanged, this, serve);
+    // A request raised while no window followed (the settings' "Play" before the main window was first shown) is
+    // served now: left set, every later request would write true over true and never be seen.
+    serve();
 }
 
 void WelcomePresenter::start() {

@@ -4,10 +4,11 @@
 // to full size over 1.6 s while the splash zooms into its keyhole, so the screen beneath seems to come forward.
 //
 // A welcome starts when asked (start()), when the window first appears on a session without a vault and
-// "didShowWelcome" is not set (follow()), and whenever the session raises welcomeRequested (follow(), which lowers it
-// again). A start while one plays is ignored. When the desktop asks for reduced motion nothing plays: the welcome
-// only counts as shown. The end (the splash's own, a click, Escape, finish()) removes the splash, puts the content
-// back to full size and sets "didShowWelcome"; ending twice is harmless. Main thread only.
+// "didShowWelcome" is not set (follow()), and whenever the session raises welcomeRequested or already has it raised
+// when follow() is called (follow() lowers it again). A start while one plays is ignored. When the desktop asks for
+// reduced motion nothing plays: the welcome only counts as shown. The end (the splash's own, a click, Escape, finish())
+// removes the splash, puts the content back to full size and sets "didShowWelcome"; ending twice is harmless. Main
+// thread only.
 
 #include <QObject>
 #include <QPointer>

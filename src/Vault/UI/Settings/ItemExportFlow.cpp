@@ -1,0 +1,76 @@
+#include "UI/Settings/ItemExportFlow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "Model/Timestamp.h"
+#include "Session/FileReveal.h"
+#include "Session/ItemExport.h"
+#include "Session/VaultSession.h"
+
+namespace drovane {
+
+ItemExportFlow::ItemExportFlow(VaultSession& session, FileReveal& reveal, QWidget* window)
+    : QObject(window), session_(session), reveal_(reveal), window_(window) {}
+
+QMessageBox* ItemExportFlow::warning() const { return warning_; }
+QFileDialog* ItemExportFlow::saveDialog() const { return saveDialog_; }
+QMessageBox* ItemExportFlow::report() const { return report_; }
+
+void ItemExportFlow::run() {
+    if (session_.state() != VaultSession::State::unlocked || warning_ || saveDialog_) return;
+    const QString workspace = QString::fromStdString(session_.activeWorkspace().name);
+    warning_ = new QMessageBox(QMessageBox::Warning, QString(), ItemExport::warningMessage(session_.items().size()),
+                               QMessageBox::NoButton, window_);
+    warning_->setAttribute(Qt::WA_DeleteOnClose);
+    warning_->setInformativeText(ItemExport::warningDetail(workspace));
+    QPushButton* confirm = warning_->addButton(exportButtonText, QMessageBox::AcceptRole);
+    warning_->addButton(QMessageBox::Cancel);
+    warning_->setDefaultButton(QMessageBox::Cancel);
+    connect(confirm, &QPushButton::clicked, this, &ItemExportFlow::askForFile, Qt::QueuedConnection);
+    warning_->setWindowModality(Qt::WindowModal);
+    warning_->open();
+}
+
+void ItemExportFlow::askForFile() {
+    const QString workspace = QString::fromStdString(session_.activeWorkspace().name);
+    const QString proposed = QDir::home().filePath(ItemExport::suggestedFileName(workspace, now()));
+    saveDialog_ = new QFileDialog(window_, QStringLiteral("Export"), proposed, QStringLiteral("JSON (*.json)"));
+    saveDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog_->setDefaultSuffix(QStringLiteral("json"));
+    saveDialog_->selectFile(proposed);
+    saveDialog_->setWindowModality(Qt::WindowModal);
+    connect(saveDialog_, &QFileDialog::fileSelected, this, &ItemExportFlow::write, Qt::QueuedConnection);
+    saveDialog_->open();
+}
+
+void ItemExportFlow::write(const QString& file) {
+    VaultSession::ExportCounts counts;
+    try {
+        counts = session_.exportItems(file.toStdString());
+    } catch (const std::exception& error) {
+        showReport(QStringLiteral("Export failed"), QString::fromUtf8(error.what()), true);
+        return;
+    }
+    if (counts.unreadable > 0)
+        showReport(ItemExport::exportedTitle(counts.written), ItemExport::unreadableDetail(counts.unreadable), false);
+    else
+        emit session_.hudRequested(ItemExport::exportedTitle(counts.written), QFileInfo(file).fileName(),
+                                   ItemExport::announcementSeconds);
+    reveal_.reveal(file.toStdString());
+}
+
+void ItemExportFlow::showReport(const QString& message, const QString& detail, bool failed) {
+    report_ = new QMessageBox(failed ? QMessageBox::Critical : QMessageBox::Warning, QString(), message,
+                              QMessageBox::Ok, window_);
+    report_->setAttribute(Qt::WA_DeleteOnClose);
+    report_->setInformativeText(detail);
+    report_->setWindowModality(Qt::WindowModal);
+    report_->open();
+}
+
+}  // namespace drovane

@@ -1,0 +1,88 @@
+#pragma once
+// The Security page of the settings window: Touch ID for the open vault, the master password change, and the
+// auto-lock sources this desktop lacks. What it offers follows the session (SecurityPageRules), recomputed whenever
+// the session's state, Touch ID flag, busy flag or error changes; the password change is a PasswordChangeForm.
+// Below the sections: the form's confirmation in the secondary colour and the session's lastError in red.
+//
+// Touch ID: "Turn off" removes the vault's Touch ID slot at once (a failure becomes lastError and the row stays);
+// "Turn on" asks for the master password in a window-modal dialog ("Enable" hands it to
+// VaultSession::enableTouchID, "Cancel" forgets it). On a computer without the hardware the section only says so.
+// The screen-capture switch is not shown: this desktop has no way to keep windows out of captures. The page is
+// 540 high. Main thread only.
+
+#include <QPointer>
+#include <vector>
+
+#include "UI/Settings/SettingsPage.h"
+
+class QInputDialog;
+class QLabel;
+
+namespace drovane {
+
+class PasswordChangeForm;
+class PasswordInput;
+class PillButton;
+class SettingsSection;
+class VaultSession;
+
+class SecuritySettings : public SettingsPage {
+    Q_OBJECT
+  public:
+    static inline const QString unavailableText = QStringLiteral("Touch ID is not available on this computer.");
+    static inline const QString unlockFirstText = QStringLiteral("Unlock the vault to change this.");
+
+    // `session` must outlive the page.
+    explicit SecuritySettings(VaultSession& session, QWidget* parent = nullptr);
+
+    PasswordChangeForm& passwordForm() const { return *form_; }
+    SettingsSection* touchIDSection() const { return touchID_; }
+    SettingsSection* passwordSection() const { return password_; }
+    // Null when every auto-lock source works here.
+    SettingsSection* autoLockSection() const { return autoLock_; }
+    PillButton* turnOffButton() const { return turnOff_; }
+    PillButton* turnOnButton() const { return turnOn_; }
+    PasswordInput* oldPasswordInput() const { return oldInput_; }
+    PasswordInput* newPasswordInput() const { return newInput_; }
+    PasswordInput* confirmationInput() const { return confirmInput_; }
+    QLabel* hintLabel() const { return hint_; }
+    PillButton* changeButton() const { return change_; }
+    QLabel* messageLabel() const { return message_; }
+    QLabel* errorLabel() const { return error_; }
+    // The Touch ID password dialog while it is open, else null.
+    QInputDialog* touchIDDialog() const;
+
+  private:
+    void buildTouchID();
+    void buildPassword();
+    void buildAutoLock();
+    void refresh();
+    void refreshForm();
+    void turnOffTouchID();
+    void askTouchIDPassword();
+
+    VaultSession& session_;
+    PasswordChangeForm* form_;
+    SettingsSection* touchID_;
+    QLabel* unavailableRow_;
+    QLabel* touchIDLockedRow_;
+    QWidget* enabledRow_;
+    QWidget* offRow_;
+    QLabel* offNote_;
+    PillButton* turnOff_;
+    PillButton* turnOn_;
+    SettingsSection* password_;
+    QLabel* passwordLockedRow_;
+    std::vector<QWidget*> passwordRows_;
+    PasswordInput* oldInput_;
+    PasswordInput* newInput_;
+    PasswordInput* confirmInput_;
+    QLabel* hint_;
+    PillButton* change_;
+    SettingsSection* autoLock_ = nullptr;
+    QLabel* message_;
+    QLabel* error_;
+    QPointer<QInputDialog> dialog_;
+};
+
+}  // namespace drovane

@@ -1,0 +1,163 @@
+// The settings window with the program's pages over a real session: which page it opens on, the tab bar, switching
+// by click and by another part writing "settingsTab", and the window taking the page's size; pictures of every page.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "App/SettingsPlaceholderPage.h"
+#include "App/SettingsWindow.h"
+#include "AppTest.h"
+#include "Platform/FileManagerReveal.h"
+#include "Platform/WindowClosingQuit.h"
+#include "SessionRig.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/Settings/SecuritySettings.h"
+#include "UI/Settings/SettingsPage.h"
+#include "UI/Settings/SettingsTabButton.h"
+#include "UI/Settings/SettingsView.h"
+#include "UI/Settings/VaultSettings.h"
+#include "Update/UpdateManager.h"
+
+namespace drovane::test {
+namespace {
+
+class SettingsWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sync = &rig.startWithCoordinator();
+        session = &rig.session();
+        updates = std::make_unique<UpdateManager>(
+            rig.settings, rig.time, rig.background, quit, reveal,
+            UpdateManager::Configuration{{}, *AppVersion::parse("1.0"), rig.dataHome() / "cache", {}});
+    }
+
+    std::unique_ptr<SettingsWindow> makeWindow() {
+        const AppEnvironment environment{rig.settings, *session, *sync, *updates, *clipboard, rig.time, rig.background};
+        auto window =
+            std::make_unique<SettingsWindow>(environment, AppParts::program(),
+                                             [this](AppMenu::Action action, QWidget*) { performed.push_back(action); });
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    static SettingsView& view(const SettingsWindow& window) { return *qobject_cast<SettingsView*>(window.content()); }
+
+    // The window's content is the tab bar, a rule and the page: exactly 560 wide, and as high as the page plus the
+    // bar; the window waits for the window manager to apply it.
+    static void expectFitsPage(SettingsWindow& window) {
+        SettingsView& content = view(window);
+        const int expected = content.tabBar()->height() + 1 + content.page(content.tab())->pageHeight();
+        EXPECT_TRUE(waitUntil([&] { return window.size() == QSize(560, expected); }))
+            << window.width() << "x" << window.height() << ", want 560x" << expected;
+        EXPECT_EQ(content.page(content.tab())->size(), QSize(560, content.page(content.tab())->pageHeight()));
+    }
+
+    SessionRig rig;
+    VaultSession* session = nullptr;
+    SyncCoordinator* sync = nullptr;
+    WindowClosingQuit quit;
+    FileManagerReveal reveal;
+    std::unique_ptr<UpdateManager> updates;
+    std::unique_ptr<Clipboard> clipboard = std::make_unique<Clipboard>(rig.fakeClipboard, rig.time);
+    std::vector<AppMenu::Action> performed;
+};
+
+TEST_F(SettingsWindowTest, OpensOnTheStoredPageAndOnGeneralForAnythingElse) {
+    const std::pair<std::optional<std::string>, SettingsTab> cases[] = {{std::nullopt, SettingsTab::general},
+                                                                        {"security", SettingsTab::security},
+                                                                        {"Sync", SettingsTab::general},
+                                                                        {"", SettingsTab::general},
+                                                                        {"vault", SettingsTab::vault}};
+    for (const auto& [stored, expected] : cases) {
+        if (stored)
+            rig.settings.set(AppSettings::settingsTabKey, *stored);
+        else
+            rig.settings.remove(AppSettings::settingsTabKey);
+        auto window = makeWindow();
+        EXPECT_EQ(view(*window).tab(), expected) << stored.value_or("(absent)");
+        EXPECT_TRUE(view(*window).page(expected)->isVisible());
+        EXPECT_TRUE(view(*window).tabButton(expected)->isChecked());
+        EXPECT_EQ(rig.settings.string(AppSettings::settingsTabKey), stored) << "opening writes nothing";
+    }
+}
+
+TEST_F(SettingsWindowTest, TabsAppearInOrderWithTheirGlyphs) {
+    auto window = makeWindow();
+    const std::pair<QString, Codicon> expected[] = {{"General", Codicon::settingsGear},
+                                                    {"Security", Codicon::shield},
+                                                    {"Sync", Codicon::sync},
+                                                    {"Browsers", Codicon::globe},
+                                                    {"Vault", Codicon::archive}};
+    int previousRight = -1;
+    for (size_t i = 0; i < SettingsTabs::all.size(); ++i) {
+        SettingsTabButton* button = view(*window).tabButton(SettingsTabs::all[i]);
+        EXPECT_EQ(button->text(), expected[i].first);
+        EXPECT_EQ(button->icon(), expected[i].second);
+        EXPECT_GT(button->x(), previousRight) << "left to right in tab order";
+        previousRight = button->geometry().right();
+    }
+    EXPECT_NE(qobject_cast<SecuritySettings*>(view(*window).page(SettingsTab::security)), nullptr);
+    EXPECT_NE(qobject_cast<VaultSettings*>(view(*window).page(SettingsTab::vault)), nullptr);
+}
+
+TEST_F(SettingsWindowTest, AWriteOfSettingsTabSwitchesTheOpenWindowAndItTakesThePagesSize) {
+    auto window = makeWindow();
+    ASSERT_EQ(view(*window).tab(), SettingsTab::general);
+    expectFitsPage(*window);
+
+    rig.settings.setSettingsTab("vault");
+    EXPECT_EQ(view(*window).tab(), SettingsTab::vault);
+    EXPECT_TRUE(view(*window).page(SettingsTab::vault)->isVisible());
+    EXPECT_FALSE(view(*window).page(SettingsTab::general)->isVisible());
+    EXPECT_EQ(view(*window).page(SettingsTab::vault)->pageHeight(), 626) << "one workspace";
+    expectFitsPage(*window);
+
+    // A page that grows takes the window with it: a second workspace adds 36.
+    ASSERT_TRUE(session->addWorkspace("Work", "", "").has_value());
+    EXPECT_EQ(view(*window).page(SettingsTab::vault)->pageHeight(), 662);
+    expectFitsPage(*window);
+
+    // A text that names no page shows General and stays stored.
+    rig.settings.set(AppSettings::settingsTabKey, "Vault");
+    EXPECT_EQ(view(*window).tab(), SettingsTab::general);
+    EXPECT_EQ(rig.settings.string(AppSettings::settingsTabKey), "Vault");
+    expectFitsPage(*window);
+}
+
+TEST_F(SettingsWindowTest, AClickOnATabShowsItsPageAndStoresIt) {
+    auto window = makeWindow();
+    QTest::mouseClick(view(*window).tabButton(SettingsTab::security), Qt::LeftButton);
+    EXPECT_EQ(view(*window).tab(), SettingsTab::security);
+    EXPECT_EQ(rig.settings.string(AppSettings::settingsTabKey), "security");
+    EXPECT_EQ(view(*window).page(SettingsTab::security)->pageHeight(), 540);
+    expectFitsPage(*window);
+    for (SettingsTab tab : SettingsTabs::all)
+        EXPECT_EQ(view(*window).tabButton(tab)->isChecked(), tab == SettingsTab::security);
+}
+
+TEST_F(SettingsWindowTest, RendersEveryPageInBothAppearances) {
+    session->createVault(QString::fromStdString(SessionRig::masterPassword));
+    rig.background.runAll();
+    ASSERT_EQ(session->state(), VaultSession::State::unlocked);
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        for (SettingsTab tab : SettingsTabs::all) {
+            SettingsTabs::store(rig.settings, tab);
+            auto window = makeWindow();
+            expectFitsPage(*window);
+            const QString name = QStringLiteral("settings-%1-%2")
+                                     .arg(QString::fromUtf8(SettingsTabs::rawValue(tab).data()),
+                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(showsSomething(render(window.get(), name)));
+            expectEveryLabelShowsItsText(window.get());
+        }
+    }
+    useAppearance(false);
+}
+
+}  // namespace
+}  // namespace drovane::test

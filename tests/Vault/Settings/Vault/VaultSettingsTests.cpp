@@ -1,0 +1,263 @@
+// The Vault page over a real session: the values it shows in each state of the vault, its height following the
+// workspaces, the folder path shortened but copied whole, what its buttons open, "Play", and the export through its
+// dialogs to a file of mode 0600; pictures in light and dark.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "AppTest.h"
+#include "Model/JSONCoding.h"
+#include "Session/FileReveal.h"
+#include "SessionRig.h"
+#include "Support/FileContents.h"
+#include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Main/WorkspaceManager.h"
+#include "UI/Main/WorkspaceRow.h"
+#include "UI/Settings/ItemExportFlow.h"
+#include "UI/Settings/PathField.h"
+#include "UI/Settings/VaultSettings.h"
+
+namespace drovane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using State = VaultSession::State;
+
+class RecordingReveal : public FileReveal {
+  public:
+    void reveal(const fs::path& file) override { revealed.push_back(file); }
+    std::vector<fs::path> revealed;
+};
+
+mode_t modeOf(const fs::path& file) {
+    struct stat status {};
+    EXPECT_EQ(::stat(file.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+// Types the whole path into the save dialog's name field and saves, as a user may.
+void chooseFile(QFileDialog* dialog, const fs::path& file) {
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(file.string()));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, which reads the name field
+}
+
+class VaultPage : public ::testing::Test {
+  protected:
+    VaultSettings* make() {
+        return new VaultSettings(
+            {.session = rig.session(),
+             .reveal = reveal,
+             .open = [this](const fs::path& path) { opened.push_back(path); },
+             .openMainWindow = [this] { mainWindowOpenedWithRequest.push_back(rig.session().welcomeRequested()); },
+             .version = "1.4.2",
+             .noticesFile = notices});
+    }
+    VaultSettings& show() {
+        page.reset(make());
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return *page;
+    }
+    void addItems() {
+        rig.session().save(loginOverview("Mail"), loginDetails("pässwörd"));
+        rig.session().save(loginOverview("Bank"), loginDetails("1234"));
+        ASSERT_EQ(rig.session().items().size(), 2u);
+    }
+
+    SessionRig rig;
+    TempDir folder;
+    fs::path notices = folder / "THIRD_PARTY_NOTICES.md";
+    RecordingReveal reveal;
+    std::vector<fs::path> opened;
+    std::vector<bool> mainWindowOpenedWithRequest;
+    std::unique_ptr<VaultSettings> page;
+};
+
+TEST_F(VaultPage, ShowsTheSessionsValuesInEveryState) {
+    rig.start();  // no vault yet
+    VaultSettings& vault = show();
+    EXPECT_EQ(vault.folderField()->path(), QString::fromStdString(rig.defaultVault().string()));
+    EXPECT_EQ(vault.versionLabel()->text(), "1.4.2");
+    struct Step {
+        std::function<void()> act;
+        State state;
+        QString items;
+        bool canExport;
+    };
+    const Step steps[] = {
+        {[] {}, State::noVault, "0", false},
+        {[&] {
+             rig.session().createVault(QString::fromStdString(SessionRig::masterPassword));
+             rig.background.runAll();
+             addItems();
+         },
+         State::unlocked, "2", true},
+        {[&] { rig.session().lock(); }, State::locked, "0", false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ASSERT_EQ(rig.session().state(), step.state);
+        EXPECT_EQ(vault.itemCountLabel()->text(), step.items);
+        EXPECT_EQ(vault.exportButton()->isEnabled(), step.canExport);
+        for (PillButton* button : {vault.openFolderButton(), vault.playButton(), vault.licensesButton()})
+            EXPECT_TRUE(button->isEnabled()) << button->title().toStdString();
+    }
+}
+
+TEST_F(VaultPage, HeightFollowsTheWorkspaces) {
+    rig.start();
+    VaultSettings& vault = show();
+    EXPECT_EQ(vault.pageHeight(), 626);
+    EXPECT_EQ(vault.workspaceManager()->rows().size(), 1u);
+    std::vector<int> announced;
+    QObject::connect(&vault, &SettingsPage::pageHeightChanged, [&](int height) { announced.push_back(height); });
+    const std::optional<UUID> work = rig.session().addWorkspace("Work", "", "");
+    ASSERT_TRUE(work);
+    rig.session().addWorkspace("Club", "", "");
+    EXPECT_EQ(vault.pageHeight(), 698);
+    EXPECT_EQ(vault.height(), 698);
+    rig.session().removeWorkspace(*work);
+    EXPECT_EQ(vault.pageHeight(), 662);
+    EXPECT_EQ(announced, (std::vector<int>{662, 698, 662}));
+    EXPECT_EQ(vault.folderField()->path(), QString::fromStdString(rig.session().vaultURL().string()))
+        << "the active workspace's folder";
+}
+
+TEST_F(VaultPage, ALongFolderPathIsShortenedInTheMiddleAndCopiedWhole) {
+    const fs::path deep = folder / std::string(60, 'a') / std::string(60, 'b') / "Vault.vault";
+    rig.settings.set(AppSettings::vaultPathKey, deep.string());
+    rig.start();
+    VaultSettings& vault = show();
+    PathField* field = vault.folderField();
+    const QString whole = QString::fromStdString(deep.string());
+    EXPECT_EQ(field->path(), whole);
+    EXPECT_TRUE(field->text().contains(QChar(0x2026))) << field->text().toStdString();
+    EXPECT_TRUE(field->text().startsWith(whole.left(4)));
+    EXPECT_TRUE(field->text().endsWith("Vault.vault")) << field->text().toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+
+    vault.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    field->selectAll();
+    field->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), whole);
+}
+
+TEST_F(VaultPage, OpensTheFolderAndTheNoticesWhenThereAreAny) {
+    rig.start();
+    VaultSettings& vault = show();
+    QTest::mouseClick(vault.openFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<fs::path>{rig.defaultVault()}) << "also when the folder does not exist yet";
+
+    QTest::mouseClick(vault.licensesButton(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1u) << "no notices file: nothing";
+    writeBytes(notices, Bytes{'#'});
+    QTest::mouseClick(vault.licensesButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, (std::vector<fs::path>{rig.defaultVault(), notices}));
+}
+
+TEST_F(VaultPage, PlayRaisesTheWelcomeRequestThenBringsUpTheMainWindow) {
+    rig.start();
+    VaultSettings& vault = show();
+    QTest::mouseClick(vault.playButton(), Qt::LeftButton);
+    EXPECT_EQ(mainWindowOpenedWithRequest, std::vector<bool>{true});
+}
+
+TEST_F(VaultPage, ExportsThroughItsDialogsToAFileOfMode0600AndShowsIt) {
+    rig.startUnlocked();
+    addItems();
+    VaultSettings& vault = show();
+    std::vector<QString> announced;
+    QObject::connect(&rig.session(), &VaultSession::hudRequested,
+                     [&](const QString& title, const QString&, double) { announced.push_back(title); });
+
+    // Cancel at the warning: nothing is asked or written.
+    QTest::mouseClick(vault.exportButton(), Qt::LeftButton);
+    QMessageBox* warning = vault.exportFlow().warning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), "Export 2 items without encryption?");
+    warning->button(QMessageBox::Cancel)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(vault.exportFlow().saveDialog(), nullptr);
+
+    // Only its owner may read it (whatever the umask).
+    const fs::path file = folder / "export.json";
+
+    QTest::mouseClick(vault.exportButton(), Qt::LeftButton);
+    warning = vault.exportFlow().warning();
+    ASSERT_NE(warning, nullptr);
+    QPushButton* confirm = nullptr;
+    for (QAbstractButton* button : warning->buttons())
+        if (button->text() == "Export\u2026") confirm = qobject_cast<QPushButton*>(button);
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().saveDialog() != nullptr; }));
+    QFileDialog* dialog = vault.exportFlow().saveDialog();
+    const QStringList proposed = dialog->selectedFiles();
+    ASSERT_EQ(proposed.size(), 1);
+    EXPECT_TRUE(QFileInfo(proposed[0]).fileName().startsWith("Drovane Personal ")) << proposed[0].toStdString();
+    EXPECT_TRUE(proposed[0].endsWith(".json"));
+
+    chooseFile(dialog, file);
+    ASSERT_TRUE(waitUntil([&] { return !reveal.revealed.empty(); }));
+    EXPECT_EQ(reveal.revealed, std::vector<fs::path>{file});
+    EXPECT_EQ(modeOf(file), 0600u);
+    const nlohmann::json document = JSONCoding::decode(readBytes(file));
+    EXPECT_EQ(document.at("items").size(), 2u);
+    EXPECT_EQ(announced, std::vector<QString>{"Exported 2 items"});
+    EXPECT_EQ(vault.exportFlow().report(), nullptr) << "a success needs no alert";
+}
+
+TEST_F(VaultPage, AFailedExportIsReportedAndNothingIsShown) {
+    rig.startUnlocked();
+    addItems();
+    VaultSettings& vault = show();
+    QTest::mouseClick(vault.exportButton(), Qt::LeftButton);
+    ASSERT_NE(vault.exportFlow().warning(), nullptr);
+    for (QAbstractButton* button : vault.exportFlow().warning()->buttons())
+        if (button->text() == "Export\u2026") button->click();
+    ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().saveDialog() != nullptr; }));
+    // A folder that is not there cannot take the file.
+    chooseFile(vault.exportFlow().saveDialog(), folder / "missing" / "x.json");
+    ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().report() != nullptr; }));
+    EXPECT_EQ(vault.exportFlow().report()->text(), "Export failed");
+    EXPECT_FALSE(vault.exportFlow().report()->informativeText().isEmpty());
+    EXPECT_TRUE(reveal.revealed.empty());
+}
+
+TEST_F(VaultPage, Renderings) {
+    rig.startUnlocked();
+    addItems();
+    rig.session().addWorkspace("Work", "briefcase", "orange");
+    rig.session().switchWorkspace(rig.session().workspaces().front().id);
+    rig.unlock();
+    auto render = [&](const QString& name) {
+        renderBothAppearances(
+            name, [&] { return make(); },
+            [](QWidget* content, const QImage& picture, const QRect&, bool) {
+                EXPECT_TRUE(showsSomething(picture));
+                expectEveryLabelShowsItsText(content);
+            });
+    };
+    render("vault-unlocked");
+    rig.session().lock();
+    render("vault-locked");
+}
+
+}  // namespace
+}  // namespace drovane::test
