@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Settings/AutostartEntry.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
 
@@ -12,16 +10,11 @@ namespace fs = std::filesystem;
 namespace drovane {
 namespace {
 
-std::string contents(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test::readText;
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
+    test::writeBytes(path, asBytes(text));
 }
 
 class AutostartEntryTest : public testing::Test {
@@ -36,7 +29,7 @@ TEST_F(AutostartEntryTest, OnWritesTheEntryAndOffRemovesIt) {
     entry.setOn(true);  // the folder does not exist yet
     EXPECT_EQ(entry.path(), folder / "com.qorvanti.drovane.desktop");
     EXPECT_TRUE(entry.isOn());
-    EXPECT_EQ(contents(entry.path()),
+    EXPECT_EQ(readText(entry.path()),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Drovane\n"
@@ -56,7 +49,7 @@ TEST_F(AutostartEntryTest, OnReplacesAnEntryTheDesktopSwitchedOff) {
     EXPECT_FALSE(entry.isOn());
     entry.setOn(true);
     EXPECT_TRUE(entry.isOn());
-    EXPECT_NE(contents(entry.path()).find("Exec=\"/opt/Drovane/bin/drovane\""), std::string::npos);
+    EXPECT_NE(readText(entry.path()).find("Exec=\"/opt/Drovane/bin/drovane\""), std::string::npos);
 }
 
 TEST_F(AutostartEntryTest, AnEntryThatSwitchesItselfOffReadsOff) {

@@ -16,6 +16,7 @@
 #include "Session/AppSettings.h"
 #include "Settings/GeneralPageRules.h"
 #include "Support/EnvironmentGuard.h"
+#include "Support/FileContents.h"
 #include "Support/TempDir.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/PillButton.h"
@@ -120,8 +121,7 @@ TEST_F(GeneralSettingsTest, FirstLaunchShowsTheDefaults) {
     EXPECT_FALSE(shown(page->autoTypeStatus()));
     EXPECT_EQ(page->pageHeight(), withStartAtLogin(496));
     // Showing the stored values wrote none of them.
-    std::ifstream stored(defaults.file());
-    const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    const std::string text = test::readText(defaults.file());
     EXPECT_EQ(text.find("autoLockMinutes"), std::string::npos);
     EXPECT_EQ(text.find("clipboardSeconds"), std::string::npos);
 }
