@@ -11,7 +11,7 @@
 #include "Settings/GeneralPageRules.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/PillButton.h"
-#include "UI/Settings/SettingsRow.h"
+#include "UI/Settings/LabelledRow.h"
 #include "UI/Settings/SettingsSection.h"
 #include "UI/Settings/SettingsSwitch.h"
 #include "UI/Settings/StatusLine.h"
@@ -69,9 +69,9 @@ void GeneralSettings::buildGeneralSection() {
     lockAfter_ = new Dropdown(QVariant(), options(GeneralPageRules::lockAfterChoices()), delayMenuWidth);
     clearClipboard_ = new Dropdown(QVariant(), options(GeneralPageRules::clearClipboardChoices()), delayMenuWidth);
     startAtLogin_ = new SettingsSwitch(QStringLiteral("Start at login"));
-    generalSection_->addRow(new SettingsRow(QStringLiteral("Lock after"), lockAfter_));
-    generalSection_->addRow(new SettingsRow(QStringLiteral("Clear clipboard after"), clearClipboard_));
-    generalSection_->addRow(new SettingsRow(QStringLiteral("Start at login"), startAtLogin_));
+    generalSection_->addRow(new LabelledRow(QStringLiteral("Lock after"), lockAfter_));
+    generalSection_->addRow(new LabelledRow(QStringLiteral("Clear clipboard after"), clearClipboard_));
+    generalSection_->addRow(new LabelledRow(QStringLiteral("Start at login"), startAtLogin_));
     addSection(generalSection_);
 
     connect(lockAfter_, &Dropdown::selectionChanged, this, [this, &settings](const QVariant& value) {
@@ -88,9 +88,9 @@ void GeneralSettings::buildUpdatesSection() {
     if (services_.updates.publicKey().empty()) return;
     updatesSection_ = new SettingsSection(QStringLiteral("Updates"));
     autoUpdate_ = new SettingsSwitch(QStringLiteral("Check for updates automatically"));
-    updatesSection_->addRow(new SettingsRow(QStringLiteral("Check for updates automatically"), autoUpdate_));
+    updatesSection_->addRow(new LabelledRow(QStringLiteral("Check for updates automatically"), autoUpdate_));
     checkNow_ = new PillButton(QStringLiteral("Check now"), Codicon::sync, PillKind::secondary, true);
-    auto* versionRow = new SettingsRow(QString(), checkNow_);
+    auto* versionRow = new LabelledRow(QString(), checkNow_);
     versionLabel_ = versionRow->label();
     versionLabel_->setFont(Theme::caption());
     Theme::setTextColor(versionLabel_, Theme::secondary());
@@ -107,9 +107,9 @@ void GeneralSettings::buildUpdatesSection() {
 void GeneralSettings::buildQuickAccessSection() {
     quickAccessSection_ = new SettingsSection(QStringLiteral("Quick Access"));
     hotKeySwitch_ = new SettingsSwitch(QStringLiteral("Open from anywhere with a shortcut"));
-    quickAccessSection_->addRow(new SettingsRow(QStringLiteral("Open from anywhere with a shortcut"), hotKeySwitch_));
+    quickAccessSection_->addRow(new LabelledRow(QStringLiteral("Open from anywhere with a shortcut"), hotKeySwitch_));
     recorder_ = new ShortcutRecorder(services_.hotKey);
-    shortcutRow_ = new SettingsRow(QStringLiteral("Shortcut"), recorder_);
+    shortcutRow_ = new LabelledRow(QStringLiteral("Shortcut"), recorder_);
     quickAccessSection_->addRow(shortcutRow_);
     conflictNotice_ = new StatusLine;
     conflictNotice_->setStatus(Codicon::warning,
@@ -119,7 +119,7 @@ void GeneralSettings::buildQuickAccessSection() {
     const QString autoTypeTitle = QStringLiteral("Auto-type into other apps (%1)")
                                       .arg(QKeySequence(Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText));
     autoTypeSwitch_ = new SettingsSwitch(autoTypeTitle);
-    quickAccessSection_->addRow(new SettingsRow(autoTypeTitle, autoTypeSwitch_));
+    quickAccessSection_->addRow(new LabelledRow(autoTypeTitle, autoTypeSwitch_));
     autoTypeStatus_ = new StatusLine;
     autoTypeStatusRow_ = autoTypeStatus_;
     quickAccessSection_->addRow(autoTypeStatusRow_);
