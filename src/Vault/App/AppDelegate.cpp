@@ -23,7 +23,9 @@
 namespace drovane {
 
 AppDelegate::AppDelegate(const AppEnvironment& environment, AppParts parts, QObject* parent)
-    : QObject(parent), environment_(environment), parts_(std::move(parts)) {}
+    : QObject(parent), environment_(environment), parts_(std::move(parts)) {
+    environment_.bridgeRunning = [this] { return bridge_ != nullptr; };
+}
 
 AppDelegate::~AppDelegate() {
     // The hot key outlives the delegate; a press must not reach it any more.

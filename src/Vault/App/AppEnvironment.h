@@ -2,6 +2,8 @@
 // The long-lived objects of the program that the windows and panels read: made once by VaultApp, before any
 // window, and kept until the program ends. Handed to every view that needs them, in place of globals.
 
+#include <functional>
+
 namespace drovane {
 
 class AppSettings;
@@ -20,6 +22,8 @@ struct AppEnvironment {
     Clipboard& clipboard;  // every concealed copy goes through this one
     Scheduler& scheduler;
     Executor& executor;
+    // Whether the program's own browser bridge server runs; the delegate, which starts it, answers (false before).
+    std::function<bool()> bridgeRunning = {};
 };
 
 }  // namespace drovane

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "AppIdentity.h"
+#include "Bridge/BridgeServer.h"
+#include "BrowserHome.h"
+
+namespace fs = std::filesystem;
+
+namespace drovane {
+namespace {
+
+using test::BrowserHome;
+using Browser = BrowserConnections::Browser;
+using State = BrowserConnections::ManifestState;
+
+class BrowserConnectionsTest : public testing::Test {
+  protected:
+    BrowserHome home;
+    bool serverRuns = false;
+    BrowserConnections connections{home.installation(), [this] { return serverRuns; }};
+};
+
+TEST_F(BrowserConnectionsTest, ListsOnlyInstalledBrowsersInOrder) {
+    EXPECT_EQ(connections.browsers(), (std::vector<Browser>{Browser::chromium, Browser::firefox}));
+    home.installed.clear();
+    EXPECT_TRUE(connections.browsers().empty());
+    NativeMessagingInstaller::install(Browser::chrome, BrowserHome::otherHost);
+    connections.refresh();
+    EXPECT_EQ(connections.state(Browser::chrome), State::missing);  // not installed: not looked at
+}
+
+TEST_F(BrowserConnectionsTest, InstallConnectsAndRemoveDisconnects) {
+    connections.refresh();
+    EXPECT_EQ(connections.state(Browser::chromium), State::missing);
+    EXPECT_EQ(BrowserConnections::statusText(State::missing), QStringLiteral("Not connected"));
+
+    connections.install(Browser::chromium);
+    EXPECT_EQ(connections.state(Browser::chromium), State::installed);
+    EXPECT_EQ(BrowserHome::manifestHost(Browser::chromium), BrowserHome::host.string());
+    EXPECT_EQ(BrowserConnections::statusText(State::installed), QStringLiteral("Connected"));
+    EXPECT_EQ(connections.state(Browser::firefox), State::missing);
+
+    connections.setMessage(QStringLiteral("Path copied."));
+    connections.remove(Browser::chromium);
+    EXPECT_EQ(connections.state(Browser::chromium), State::missing);
+    EXPECT_FALSE(fs::exists(NativeMessagingInstaller::manifestPath(Browser::chromium)));
+    EXPECT_EQ(connections.message(), QStringLiteral("Path copied."));  // a removal says nothing
+}
+
+TEST_F(BrowserConnectionsTest, AManifestOfAnotherCopyReadsSoAndReinstallRepairsIt) {
+    NativeMessagingInstaller::install(Browser::firefox, BrowserHome::otherHost);
+    connections.refresh();
+    EXPECT_EQ(connections.state(Browser::firefox), State::stale);
+    EXPECT_EQ(BrowserConnections::statusText(State::stale), QStringLiteral("Points at another copy of the app"));
+
+    connections.install(Browser::firefox);  // Reinstall
+    EXPECT_EQ(connections.state(Browser::firefox), State::installed);
+    EXPECT_EQ(BrowserHome::manifestHost(Browser::firefox), BrowserHome::host.string());
+}
+
+TEST_F(BrowserConnectionsTest, AFailedInstallSaysWhyUntilOneSucceeds) {
+    // A file where the browser's configuration folder belongs: its manifest folder cannot be made.
+    const fs::path blocker = NativeMessagingInstaller::manifestDirectory(Browser::chromium).parent_path();
+    fs::create_directories(blocker.parent_path());
+    std::ofstream(blocker) << "not a folder";
+    connections.install(Browser::chromium);
+    ASSERT_TRUE(connections.message().has_value());
+    EXPECT_FALSE(connections.message()->isEmpty());
+    EXPECT_EQ(connections.state(Browser::chromium), State::missing);
+
+    fs::remove(blocker);
+    connections.install(Browser::chromium);
+    EXPECT_FALSE(connections.message().has_value());
+    EXPECT_EQ(connections.state(Browser::chromium), State::installed);
+}
+
+TEST_F(BrowserConnectionsTest, EveryChangeIsAnnounced) {
+    int changed = 0;
+    QObject::connect(&connections, &BrowserConnections::changed, [&changed] { ++changed; });
+    connections.refresh();
+    connections.install(Browser::chromium);
+    connections.remove(Browser::chromium);
+    connections.setMessage(std::nullopt);
+    EXPECT_EQ(changed, 4);
+}
+
+// The bridge listens while this program's server runs; the socket file a crashed program leaves behind says nothing.
+TEST_F(BrowserConnectionsTest, BridgeStateFollowsTheRunningServerNotTheSocketFile) {
+    const fs::path socket = AppIdentity::bridgeSocketURL();
+    std::unique_ptr<BridgeServer> server;
+    BrowserConnections followsServer(home.installation(), [&server] { return server != nullptr; });
+    EXPECT_EQ(followsServer.bridgeState(), BrowserConnections::BridgeState::notRunning);
+
+    server =
+        std::make_unique<BridgeServer>(socket, std::make_shared<BridgePeerCheck>(BridgePeerCheck::forThisProgram()),
+                                       [](BridgeRequest, BridgeServer::Reply) {});
+    EXPECT_EQ(followsServer.bridgeState(), BrowserConnections::BridgeState::listening);
+    EXPECT_EQ(BrowserConnections::bridgeText(followsServer.bridgeState()), QStringLiteral("Bridge listening"));
+
+    server.reset();  // as after a crash, the socket file stays with nobody listening on it
+    ASSERT_TRUE(fs::exists(socket));
+    EXPECT_EQ(followsServer.bridgeState(), BrowserConnections::BridgeState::notRunning);
+    EXPECT_EQ(BrowserConnections::bridgeText(followsServer.bridgeState()), QStringLiteral("Bridge not running"));
+}
+
+}  // namespace
+}  // namespace drovane

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "Settings/AutostartEntry.h"
+#include "Support/FileContents.h"
+#include "Support/TempDir.h"
+#include "VaultError.h"
+
+namespace fs = std::filesystem;
+
+namespace drovane {
+namespace {
+
+using test::readText;
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    test::writeBytes(path, asBytes(text));
+}
+
+class AutostartEntryTest : public testing::Test {
+  protected:
+    test::TempDir dir;
+    fs::path folder = dir.path() / "config" / "autostart";
+    AutostartEntry entry{folder, "/opt/Drovane/bin/drovane"};
+};
+
+TEST_F(AutostartEntryTest, OnWritesTheEntryAndOffRemovesIt) {
+    EXPECT_FALSE(entry.isOn());
+    entry.setOn(true);  // the folder does not exist yet
+    EXPECT_EQ(entry.path(), folder / "com.qorvanti.drovane.desktop");
+    EXPECT_TRUE(entry.isOn());
+    EXPECT_EQ(readText(entry.path()),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Drovane\n"
+              "Comment=Start Drovane at login\n"
+              "Exec=\"/opt/Drovane/bin/drovane\"\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+
+    entry.setOn(false);
+    EXPECT_FALSE(fs::exists(entry.path()));
+    EXPECT_FALSE(entry.isOn());
+    EXPECT_NO_THROW(entry.setOn(false));  // nothing to remove is no error
+}
+
+TEST_F(AutostartEntryTest, OnReplacesAnEntryTheDesktopSwitchedOff) {
+    write(entry.path(), "[Desktop Entry]\nExec=/elsewhere/drovane\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_FALSE(entry.isOn());
+    entry.setOn(true);
+    EXPECT_TRUE(entry.isOn());
+    EXPECT_NE(readText(entry.path()).find("Exec=\"/opt/Drovane/bin/drovane\""), std::string::npos);
+}
+
+TEST_F(AutostartEntryTest, AnEntryThatSwitchesItselfOffReadsOff) {
+    struct Case {
+        std::string text;
+        bool on;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nType=Application\n", true},
+        {"[Desktop Entry]\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden = true\n", false},
+        {"[Desktop Entry]\nHidden=false\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Entry]\nType=Application\n[Desktop Action quit]\nHidden=true\n", true},  // another group's key
+        {"# Hidden=true\n[Desktop Entry]\n", true},
+    };
+    for (const Case& c : cases) {
+        write(entry.path(), c.text);
+        EXPECT_EQ(entry.isOn(), c.on) << c.text;
+    }
+}
+
+TEST(AutostartEntryQuoting, ExecNamesExactlyTheExecutable) {
+    struct Case {
+        std::string path;
+        std::string exec;  // as written in the file
+    };
+    const Case cases[] = {
+        {"/opt/Drovane/bin/drovane", R"("/opt/Drovane/bin/drovane")"},
+        {"/home/ann/My Apps/drovane", R"("/home/ann/My Apps/drovane")"},
+        {R"(/tmp/"q"/drovane)", R"("/tmp/\\"q\\"/drovane")"},
+        {"/tmp/$HOME/drovane", R"("/tmp/\\$HOME/drovane")"},
+        {"/tmp/`id`/drovane", R"("/tmp/\\`id\\`/drovane")"},
+        {R"(/tmp/a\b/drovane)", R"("/tmp/a\\\\b/drovane")"},
+        {"/tmp/100%/%f", R"("/tmp/100%%/%%f")"},
+        {"/tmp/a;b|c&d/drovane", R"("/tmp/a;b|c&d/drovane")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AutostartEntry::quotedExecArgument(c.path), c.exec) << c.path;
+        EXPECT_NE(AutostartEntry::text(c.path).find("\nExec=" + c.exec + "\n"), std::string::npos) << c.path;
+    }
+}
+
+TEST_F(AutostartEntryTest, APathWithAControlCharacterWritesNothing) {
+    for (const std::string path : {"/tmp/a\nX-Injected=1/drovane", "/tmp/a\rb", "/tmp/a\tb"}) {
+        AutostartEntry broken(folder, path);
+        EXPECT_THROW(broken.setOn(true), VaultError) << path;
+        EXPECT_FALSE(fs::exists(broken.path()));
+    }
+}
+
+TEST_F(AutostartEntryTest, AFolderThatCannotBeMadeIsAnError) {
+    write(dir.path() / "config" / "autostart", "a file where the folder belongs");
+    EXPECT_THROW(entry.setOn(true), VaultError);
+    EXPECT_FALSE(entry.isOn());
+}
+
+}  // namespace
+}  // namespace drovane
