@@ -4,6 +4,7 @@
 
 #include "App/AppParts.h"
 #include "App/QuickAccessPanelService.h"
+#include "App/SettingsPages.h"
 #include "App/SettingsPlaceholderPage.h"
 #include "App/ShellLog.h"
 #include "Bridge/ExtensionFiles.h"
@@ -122,6 +123,9 @@ AppParts AppParts::program() {
         SettingsView::Pages pages = SettingsPlaceholderPage::pages();
         VaultSession* session = &environment.session;
         SyncCoordinator* sync = &environment.sync;
+        const AppEnvironment* program = &environment;  // the program's, alive as long as it runs
+        pages.general = [program] { return SettingsPages::general(*program); };
+        pages.browsers = [program] { return SettingsPages::browsers(*program); };
         pages.security = [session]() -> SettingsPage* { return new SecuritySettings(*session); };
         pages.sync = [session, sync]() -> SettingsPage* { return new SyncSettings(*session, *sync); };
         pages.vault = [session, perform]() -> SettingsPage* {
