@@ -357,6 +357,7 @@ void VaultStore::lock() {
     vaultKey_.reset();
     knownItems_.clear();
     listedItemsFolder_.reset();
+    overviewScratch_.reset();
     unlocked_ = false;
 }
 
@@ -727,13 +728,15 @@ Bytes VaultStore::encodeManifest(const Manifest& manifest) {
 
 ItemFile::DecodedOverview VaultStore::overview(ByteView data) {
     std::lock_guard guard(mutex_);
-    return ItemFile::decodeOverview(data, requireKeys());
+    const VaultKeys& keys = requireKeys();
+    if (!overviewScratch_) overviewScratch_.emplace();
+    return ItemFile::decodeOverview(data, keys, *overviewScratch_);
 }
 
 ItemFile::DecodedOverview VaultStore::verifyRemoteItem(ByteView data, uint64_t expectedVersion) {
     std::lock_guard guard(mutex_);
+    ItemFile::DecodedOverview decoded = overview(data);
     const VaultKeys& keys = requireKeys();
-    ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(data, keys);
     if (decoded.header.version() < expectedVersion) throw VaultError::corruptItemData();
     if (!decoded.header.deleted()) ItemFile::decodeDetails(data, keys);
     return decoded;

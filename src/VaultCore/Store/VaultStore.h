@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Crypto/GuardedScratch.h"
 #include "Crypto/KDFParams.h"
 #include "Crypto/KeySlot.h"
 #include "Crypto/SecureBytes.h"
@@ -208,6 +209,8 @@ class VaultStore {
     // The items folder as itemIDsOnDisk() last listed it, so that knownItem() need not resolve the folder's path.
     FileDescriptor listedItemsFolder_;
     std::unique_ptr<SecureBytes> vaultKey_;
+    // One guarded buffer for the overview boxes a sync opens one by one, made at the first and freed by lock().
+    std::optional<GuardedScratch> overviewScratch_;
     std::atomic<bool> unlocked_{false};
 };
 
