@@ -30,7 +30,7 @@ bool isSensible(const struct stat& st) {
 
 }  // namespace
 
-std::optional<Bytes> readRegular(const std::filesystem::path& path) {
+std::optional<Bytes> readRegular(const std::filesystem::path& path, Caching caching) {
     // Decide from the entry itself before opening anything, so a special or oversized file is never touched.
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0) {
@@ -52,8 +52,9 @@ std::optional<Bytes> readRegular(const std::filesystem::path& path) {
     if (::fstat(file.get(), &opened) != 0) throw systemFailure(path, errno);
     if (!isSensible(opened)) throw refusal(path);
 
-    // Read until the end, but never past the limit even if the file grows meanwhile.
-    Bytes data(static_cast<size_t>(opened.st_size));
+    // Read until the end, but never past the limit even if the file grows meanwhile. The byte beyond the size lets
+    // the read that finds the end do so without growing the buffer.
+    Bytes data(static_cast<size_t>(opened.st_size) + 1);
     size_t done = 0;
     for (;;) {
         if (done == data.size()) {
@@ -69,8 +70,7 @@ std::optional<Bytes> readRegular(const std::filesystem::path& path) {
         done += static_cast<size_t>(n);
     }
     data.resize(done);
-    // Objects are read once per sync; keep them out of the page cache.
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+    if (caching == Caching::drop) ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
     return data;
 }
 

@@ -19,6 +19,9 @@ inline constexpr uint64_t maximumSize = 33554432;  // 32 MiB
 //   such a file is refused without reading a byte of it;
 // - network("<name>: <system error text>") when the entry cannot be examined or read.
 // Thread-safe; keeps no state.
-std::optional<Bytes> readRegular(const std::filesystem::path& path);
+// Objects are read once per sync, so by default their pages leave the page cache after the read; a file read again
+// and again (a cache of the store's own) keeps them.
+enum class Caching { drop, keep };
+std::optional<Bytes> readRegular(const std::filesystem::path& path, Caching caching = Caching::drop);
 
 }  // namespace drovane::SafeFile

@@ -1,5 +1,6 @@
 #include "Store/VaultStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,6 +356,8 @@ void VaultStore::lock() {
     keys_.reset();
     vaultKey_.reset();
     knownItems_.clear();
+    listedItemsFolder_.reset();
+    overviewScratch_.reset();
     unlocked_ = false;
 }
 
@@ -590,19 +593,28 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
     AtomicFile::write(AEAD::seal(plain, keys.local(), asBytes(name)), path);
 }
 
-SyncState VaultStore::loadSyncState() {
+SyncState VaultStore::loadSyncState() { return readSyncState(false); }
+
+SyncState VaultStore::takeSyncState() { return readSyncState(true); }
+
+SyncState VaultStore::readSyncState(bool taking) {
     std::lock_guard guard(mutex_);
     std::string reason;
     const fs::path file = url_ / syncStateFileName;
     try {
         std::optional<FileIdentity> before = FileIdentity::of(file);
-        if (before && syncStateRead_ && syncStateRead_->first == *before) return syncStateRead_->second;
+        if (before && syncStateRead_ && syncStateRead_->first == *before) {
+            if (!taking) return syncStateRead_->second;
+            SyncState state = std::move(syncStateRead_->second);
+            syncStateRead_.reset();
+            return state;
+        }
         syncStateRead_.reset();
         auto data = VaultFiles::readIfPresent(file, syncStateFileName);
         if (!data) return SyncState();
         SyncState state = SyncState::fromJSON(JSONCoding::decode(*data));
         // Remembered only when nothing replaced the file while it was read.
-        if (std::optional<FileIdentity> after = FileIdentity::of(file); before && after == before)
+        if (std::optional<FileIdentity> after = FileIdentity::of(file); !taking && before && after == before)
             syncStateRead_.emplace(*after, state);
         return state;
     } catch (const VaultError& e) {
@@ -616,6 +628,15 @@ SyncState VaultStore::loadSyncState() {
 
 void VaultStore::saveSyncState(const SyncState& state) {
     std::lock_guard guard(mutex_);
+    if (std::optional<FileIdentity> written = writeSyncState(state)) syncStateRead_.emplace(*written, state);
+}
+
+void VaultStore::saveSyncState(SyncState&& state) {
+    std::lock_guard guard(mutex_);
+    if (std::optional<FileIdentity> written = writeSyncState(state)) syncStateRead_.emplace(*written, std::move(state));
+}
+
+std::optional<FileIdentity> VaultStore::writeSyncState(const SyncState& state) {
     Bytes encoded;
     try {
         encoded = state.encoded();
@@ -625,7 +646,7 @@ void VaultStore::saveSyncState(const SyncState& state) {
     const fs::path file = url_ / syncStateFileName;
     syncStateRead_.reset();
     AtomicFile::write(encoded, file);
-    if (std::optional<FileIdentity> written = FileIdentity::of(file)) syncStateRead_.emplace(*written, state);
+    return FileIdentity::of(file);
 }
 
 // MARK: - Raw exchange with a remote copy
@@ -654,16 +675,25 @@ std::optional<VaultStore::ItemRead> VaultStore::readItem(const UUID& id) {
 void VaultStore::rememberItem(const UUID& id, const FileIdentity& identity, KnownItemFile known) {
     std::lock_guard guard(mutex_);
     if (!unlocked_) return;
-    knownItems_.insert_or_assign(id, std::pair(identity, std::move(known)));
+    knownItems_.insert_or_assign(id, std::pair(identity, std::make_shared<const KnownItemFile>(std::move(known))));
 }
 
-std::optional<VaultStore::KnownItemFile> VaultStore::knownItem(const UUID& id) {
+std::shared_ptr<const VaultStore::KnownItemFile> VaultStore::knownItem(const UUID& id) {
     std::lock_guard guard(mutex_);
     auto known = knownItems_.find(id);
-    if (!unlocked_ || known == knownItems_.end()) return std::nullopt;
-    if (FileIdentity::of(itemPath(id)) != known->second.first) {
+    if (!unlocked_ || known == knownItems_.end()) return nullptr;
+    std::optional<FileIdentity> identity;
+    if (listedItemsFolder_.isOpen()) {
+        struct stat status {};
+        if (::fstatat(listedItemsFolder_.get(), itemFileName(id).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode))
+            identity = FileIdentity::of(status);
+    } else {
+        identity = FileIdentity::of(itemPath(id));
+    }
+    if (identity != known->second.first) {
         knownItems_.erase(known);
-        return std::nullopt;
+        return nullptr;
     }
     return known->second.second;
 }
@@ -673,6 +703,11 @@ std::vector<UUID> VaultStore::itemIDsOnDisk() {
     std::vector<UUID> ids;
     for (const std::string& name : VaultFiles::list(itemsURL()))
         if (auto id = itemIDFromFileName(name)) ids.push_back(*id);
+    try {
+        listedItemsFolder_ = VaultFiles::openFolder(itemsURL());
+    } catch (const VaultError&) {
+        listedItemsFolder_.reset();  // gone since the listing: known items are looked up by their paths
+    }
     return ids;
 }
 
@@ -693,13 +728,15 @@ Bytes VaultStore::encodeManifest(const Manifest& manifest) {
 
 ItemFile::DecodedOverview VaultStore::overview(ByteView data) {
     std::lock_guard guard(mutex_);
-    return ItemFile::decodeOverview(data, requireKeys());
+    const VaultKeys& keys = requireKeys();
+    if (!overviewScratch_) overviewScratch_.emplace();
+    return ItemFile::decodeOverview(data, keys, *overviewScratch_);
 }
 
 ItemFile::DecodedOverview VaultStore::verifyRemoteItem(ByteView data, uint64_t expectedVersion) {
     std::lock_guard guard(mutex_);
+    ItemFile::DecodedOverview decoded = overview(data);
     const VaultKeys& keys = requireKeys();
-    ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(data, keys);
     if (decoded.header.version() < expectedVersion) throw VaultError::corruptItemData();
     if (!decoded.header.deleted()) ItemFile::decodeDetails(data, keys);
     return decoded;
@@ -789,9 +826,12 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
 void VaultStore::replaceManifest(const Manifest& manifest) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
+    // An unchanged sync leaves the file alone.
+    if (manifestOnDisk_ && manifest_.deviceID == deviceID_ && manifest.generation == manifest_.generation &&
+        manifest.headerHash == manifest_.headerHash && manifest.versions == manifest_.versions)
+        return;
     Manifest copy = manifest;
     copy.deviceID = deviceID_;
-    if (manifestOnDisk_ && copy == manifest_) return;  // an unchanged sync leaves the file alone
     manifestOnDisk_ = false;
     AtomicFile::write(ManifestFile::encode(copy, keys.manifest()), url_ / Manifest::fileName);
     setManifest(std::move(copy));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Crypto/GuardedScratch.h"
 #include "Crypto/KDFParams.h"
 #include "Crypto/KeySlot.h"
 #include "Crypto/SecureBytes.h"
@@ -31,6 +32,7 @@
 #include "Model/Manifest.h"
 #include "Model/Timestamp.h"
 #include "Model/VaultHeader.h"
+#include "Platform/FileDescriptor.h"
 #include "Store/FileIdentity.h"
 #include "Sync/SyncState.h"
 #include "UUID.h"
@@ -107,12 +109,20 @@ class VaultStore {
 
     // The sync engine's memory of the last round; need not be unlocked.
     SyncState loadSyncState();
+    // The same for a caller that saves the state back when done (a sync): the state remembered from the file is
+    // handed over rather than copied, so a load before that save reads the file again.
+    SyncState takeSyncState();
     void saveSyncState(const SyncState& state);
+    // The same, keeping `state` itself in memory as what the file holds: it is taken only once written, and left as
+    // it was when saving fails.
+    void saveSyncState(SyncState&& state);
 
     // Raw exchange with a remote copy.
     Bytes headerData() const;
     Bytes manifestData() const;
     std::optional<Bytes> itemData(const UUID& id);
+    // The items with a file in the items folder. The folder stays open until the next listing: knownItem() looks
+    // the files up in the folder listed last.
     std::vector<UUID> itemIDsOnDisk();
 
     // What a sync round learnt from an item file: the Git blob identifier of its bytes and what its overview box
@@ -131,9 +141,9 @@ class VaultStore {
     std::optional<ItemRead> readItem(const UUID& id);
     // Remembers `known`, learnt from bytes read under `identity`.
     void rememberItem(const UUID& id, const FileIdentity& identity, KnownItemFile known);
-    // What is remembered of the item's file while the file still has the identity it was read under; nullopt when
-    // it changed, nothing is remembered, or the vault is locked.
-    std::optional<KnownItemFile> knownItem(const UUID& id);
+    // What is remembered of the item's file while the file still has the identity it was read under; null when it
+    // changed, nothing is remembered, or the vault is locked. Shared, not copied: a round asks for every item.
+    std::shared_ptr<const KnownItemFile> knownItem(const UUID& id);
 
     Manifest decodeRemoteManifest(ByteView data);
     Bytes encodeManifest(const Manifest& manifest);
@@ -175,6 +185,9 @@ class VaultStore {
     void recordVersion(const UUID& id, uint64_t version);
     std::filesystem::path localSecretPath(const std::string& name) const;
     void setManifest(Manifest manifest);
+    // Writes `state` as "sync.json" and answers the identity of the file written (nullopt when it cannot be told).
+    std::optional<FileIdentity> writeSyncState(const SyncState& state);
+    SyncState readSyncState(bool taking);
 
     const std::filesystem::path url_;
     const UUID deviceID_;
@@ -192,8 +205,12 @@ class VaultStore {
     // file by a rename, so an unchanged identity means unchanged contents and the file need not be parsed again.
     std::optional<std::pair<FileIdentity, SyncState>> syncStateRead_;
     // Item files remembered for sync rounds, with the identity each was read under; forgotten by lock().
-    std::map<UUID, std::pair<FileIdentity, KnownItemFile>> knownItems_;
+    std::map<UUID, std::pair<FileIdentity, std::shared_ptr<const KnownItemFile>>> knownItems_;
+    // The items folder as itemIDsOnDisk() last listed it, so that knownItem() need not resolve the folder's path.
+    FileDescriptor listedItemsFolder_;
     std::unique_ptr<SecureBytes> vaultKey_;
+    // One guarded buffer for the overview boxes a sync opens one by one, made at the first and freed by lock().
+    std::optional<GuardedScratch> overviewScratch_;
     std::atomic<bool> unlocked_{false};
 };
 

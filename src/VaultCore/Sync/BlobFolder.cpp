@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Store/SafeFile.h"
 #include "Sync/GitBlob.h"
 #include "Sync/SyncError.h"
@@ -30,36 +33,41 @@ std::optional<RemoteObject> object(const std::filesystem::path& file) {
 std::map<std::string, std::string> listing(const std::filesystem::path& folder, const std::string& prefix,
                                            BlobHashCache* hashes) {
     std::map<std::string, std::string> listed;
-    std::map<std::string, std::pair<FileIdentity, std::string>> hashed;
+    std::vector<std::pair<std::string, FileIdentity>> files;  // name, identity when listed
     DIR* directory = ::opendir(folder.c_str());
     if (!directory) return listed;
     while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.') continue;
+        if (entry->d_name[0] == '\0' || entry->d_name[0] == '.') continue;
         struct stat st {};
         if (::fstatat(::dirfd(directory), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const FileIdentity before = FileIdentity::of(st);
-        if (hashes) {
-            if (auto sha = hashes->find(prefix + name, before)) {
-                listed[prefix + name] = *sha;
-                hashed[prefix + name] = {before, std::move(*sha)};
-                continue;
-            }
-        }
-        try {
-            auto data = SafeFile::readRegular(folder / name);
-            if (!data) continue;
-            std::string sha = GitBlob::sha(*data);
-            // The identifier belongs to the identity only when the file did not change while it was read.
-            if (FileIdentity::of(folder / name) == before) hashed[prefix + name] = {before, sha};
-            listed[prefix + name] = std::move(sha);
-        } catch (const SyncError&) {
-            // Oversized or swapped for something else meanwhile: not an object of ours.
-        }
+        files.emplace_back(entry->d_name, FileIdentity::of(st));
     }
     ::closedir(directory);
-    if (hashes) hashes->replace(prefix, hashed);
+    // In name order, the order of the listing and of the cache, so that neither is searched.
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<BlobHashCache::Entry> hashed;
+    hashed.reserve(files.size());
+    for (const auto& [name, before] : files) {
+        std::string key = prefix + name;
+        std::optional<std::string> sha = hashes ? hashes->find(key, before) : std::nullopt;
+        bool sameIdentity = sha.has_value();
+        if (!sha) {
+            try {
+                auto data = SafeFile::readRegular(folder / name);
+                if (!data) continue;
+                sha = GitBlob::sha(*data);
+                // The identifier belongs to the identity only when the file did not change since it was listed.
+                sameIdentity = FileIdentity::of(folder / name) == before;
+            } catch (const SyncError&) {
+                continue;  // oversized or swapped for something else meanwhile: not an object of ours
+            }
+        }
+        listed.emplace_hint(listed.end(), key, *sha);
+        if (sameIdentity) hashed.emplace_back(std::move(key), std::pair(before, std::move(*sha)));
+    }
+    if (hashes) hashes->replace(prefix, std::move(hashed));
     return listed;
 }
 

@@ -64,7 +64,7 @@ void BlobHashCache::load() {
     if (!file_) return;
     std::optional<Bytes> data;
     try {
-        data = SafeFile::readRegular(*file_);
+        data = SafeFile::readRegular(*file_, SafeFile::Caching::keep);
     } catch (const std::exception&) {
         return;  // unreadable: everything is hashed again
     }
@@ -81,27 +81,33 @@ void BlobHashCache::load() {
         entries.insert_or_assign(entries.end(), std::move(entry->first), std::move(entry->second));
     }
     entries_ = std::move(entries);
+    next_ = entries_.end();
 }
 
 std::optional<std::string> BlobHashCache::find(const std::string& name, const FileIdentity& identity) {
     load();
-    auto entry = entries_.find(name);
-    if (entry == entries_.end() || entry->second.first != identity) return std::nullopt;
+    auto entry = next_ != entries_.end() && next_->first == name ? next_ : entries_.find(name);
+    if (entry == entries_.end()) return std::nullopt;
+    next_ = std::next(entry);
+    if (entry->second.first != identity) return std::nullopt;
     return entry->second.second;
 }
 
-void BlobHashCache::replace(const std::string& prefix,
-                            const std::map<std::string, std::pair<FileIdentity, std::string>>& entries) {
+void BlobHashCache::replace(const std::string& prefix, std::vector<Entry> entries) {
     load();
-    std::map<std::string, std::pair<FileIdentity, std::string>> kept;
-    for (const auto& [name, entry] : entries)
-        if (name.find('\n') == std::string::npos && entry.first.settled()) kept.emplace(name, entry);
+    std::erase_if(entries, [](const Entry& entry) {
+        return entry.first.find('\n') != std::string::npos || !entry.second.first.settled();
+    });
     auto first = entries_.lower_bound(prefix);
     auto last = first;
     while (last != entries_.end() && last->first.compare(0, prefix.size(), prefix) == 0) ++last;
-    if (std::equal(first, last, kept.begin(), kept.end())) return;
-    entries_.erase(first, last);
-    entries_.merge(kept);
+    const auto sameEntry = [](const auto& remembered, const Entry& entry) {
+        return remembered.first == entry.first && remembered.second == entry.second;
+    };
+    if (std::equal(first, last, entries.begin(), entries.end(), sameEntry)) return;
+    next_ = entries_.erase(first, last);
+    for (Entry& entry : entries) entries_.insert_or_assign(next_, std::move(entry.first), std::move(entry.second));
+    next_ = entries_.end();
     changed_ = true;
 }
 

@@ -6,13 +6,14 @@
 // "drovane-blob-hashes 1" and whose other lines are "<sha> <device> <inode> <size> <modified ns> <changed ns>
 // <name>". A cache file that cannot be read or parsed counts as empty; one that cannot be written is left as it
 // was. It is only ever a hint: every listed identifier comes from a file with exactly the identity it was
-// computed from. Not thread-safe.
+// computed from. Lookups in name order cost no search. Not thread-safe.
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Store/FileIdentity.h"
 
@@ -23,11 +24,14 @@ class BlobHashCache {
     // Remembers in memory only, or also in `file` (its folder is created, owner only, at the first save).
     explicit BlobHashCache(std::optional<std::filesystem::path> file = std::nullopt);
 
+    // A name with the identity of its file and the identifier computed from it.
+    using Entry = std::pair<std::string, std::pair<FileIdentity, std::string>>;
+
     // The remembered identifier of `name` when the file still has `identity`.
     std::optional<std::string> find(const std::string& name, const FileIdentity& identity);
-    // Replaces whatever is remembered of the names beginning with `prefix` by `entries` (name -> identity and
-    // identifier), keeping the settled ones.
-    void replace(const std::string& prefix, const std::map<std::string, std::pair<FileIdentity, std::string>>& entries);
+    // Replaces whatever is remembered of the names beginning with `prefix` by `entries` (in name order, each name
+    // once), keeping the settled ones.
+    void replace(const std::string& prefix, std::vector<Entry> entries);
     // Writes the cache file when something changed since it was read or last written.
     void save();
 
@@ -37,6 +41,8 @@ class BlobHashCache {
     std::optional<std::filesystem::path> file_;
     bool loaded_ = false, changed_ = false;
     std::map<std::string, std::pair<FileIdentity, std::string>> entries_;
+    // The entry after the one found last: where a lookup in name order finds the next name.
+    std::map<std::string, std::pair<FileIdentity, std::string>>::iterator next_ = entries_.end();
 };
 
 }  // namespace drovane

@@ -50,9 +50,16 @@ struct SyncEngine::StateBox {
         std::lock_guard guard(lock);
         return stored_;
     }
-    void store(const SyncState& state) {
+    void store(SyncState state) {
         std::lock_guard guard(lock);
-        stored_ = state;
+        stored_ = std::move(state);
+    }
+    // Saves the state held in the vault, which takes it once it is written; the box then holds none.
+    void saveTo(VaultStore& store) {
+        std::lock_guard guard(lock);
+        if (!stored_) return;
+        store.saveSyncState(std::move(*stored_));
+        stored_.reset();
     }
 
   private:
@@ -160,9 +167,9 @@ SyncReport SyncEngine::run(Tally& tally, StateBox& stateBox) {
     Outcome outcome = batching ? batching->withBatch([&] { return round(tally, stateBox); }) : round(tally, stateBox);
     // Only now is the round's commit published (a batching store pushes when its batch ends), so only now may its
     // generation become the floor that a failed sync saves.
-    stateBox.store(outcome.state);
+    stateBox.store(std::move(outcome.state));
     store_->replaceManifest(outcome.manifest);
-    store_->saveSyncState(outcome.state);
+    stateBox.saveTo(*store_);
     return outcome.report;
 }
 
@@ -177,14 +184,15 @@ class SyncEngine::Round {
           remote_(*engine.remote_),
           filter_(*engine.filter_),
           tally_(tally),
-          stateBox_(stateBox) {}
+          stateBox_(stateBox),
+          publishedLater_(dynamic_cast<BatchingRemoteStore*>(&remote_) != nullptr) {}
 
     Outcome run() {
         tallyAtStart_ = tally_.value();
         if (auto carried = stateBox_.stored())
             state_ = std::move(*carried);
         else
-            state_ = store_.loadSyncState();  // its failure leaves the box untouched
+            state_ = store_.takeSyncState();  // its failure leaves the box untouched
         try {
             std::string fingerprint = filter_.fingerprint();
             if (fingerprint != state_.filterFingerprint) {
@@ -202,7 +210,7 @@ class SyncEngine::Round {
             reconcileItems();
             return commit();
         } catch (...) {
-            stateBox_.store(state_);
+            if (!stateTaken_) stateBox_.store(state_);
             throw;
         }
     }
@@ -345,28 +353,27 @@ class SyncEngine::Round {
     }
 
     // A tombstone the remote manifest lists goes through whatever the filter says.
-    static bool asksFilter(const Item& item) { return !(item.local->header.deleted() && item.remoteVersion != 0); }
+    static bool asksFilter(const Item& item) { return asksFilter(item.local->header, item.remoteVersion); }
+    static bool asksFilter(const ItemFileHeader& local, uint64_t remoteVersion) {
+        return !(local.deleted() && remoteVersion != 0);
+    }
 
     // Decides an item whose file has not changed since a round last read it from what that round learnt, without
     // reading or opening the file, when the decision needs none of its bytes: the item stays on this computer, or
     // the remote holds exactly its bytes at a version no newer. Every other item is read.
     bool decidedUnread(Item& item) {
-        std::optional<VaultStore::KnownItemFile> known = store_.knownItem(item.id);
+        std::shared_ptr<const VaultStore::KnownItemFile> known = store_.knownItem(item.id);
         if (!known || known->decoded.header.id() != item.id) return false;
-        item.local.emplace(std::move(known->decoded));
-        item.localVersion = item.local->header.version();
-        item.localSha = std::move(known->sha);
-        if (asksFilter(item) && !filter_.includes(item.local->overview)) {
+        const ItemFileHeader& header = known->decoded.header;
+        if (asksFilter(header, item.remoteVersion) && !filter_.includes(known->decoded.overview)) {
+            item.localVersion = header.version();
             staysLocal(item);
             return true;
         }
-        if (state_.isSame(item.path, item.listedEtag, item.localSha) && item.remoteVersion <= item.localVersion) {
-            versions_[item.key] = item.localVersion;
+        if (state_.isSame(item.path, item.listedEtag, known->sha) && item.remoteVersion <= header.version()) {
+            versions_.emplace_hint(versions_.end(), item.key, header.version());
             return true;
         }
-        item.local.reset();
-        item.localVersion = 0;
-        item.localSha.clear();
         return false;
     }
 
@@ -510,25 +517,29 @@ class SyncEngine::Round {
         for (const auto& [key, version] : localOnly_) localVersions[key] = version;
         Manifest localManifest(generation, localManifest_->deviceID, newHeaderHash, std::move(localVersions));
 
-        // The box keeps the working state with the old floor: with a batching store nothing is committed until the
-        // batch is published, and the run moves the final state into the box only then.
-        stateBox_.store(state_);
-        SyncState finalState = state_;
-        finalState.lastGeneration = generation;
+        // With a batching store nothing is committed until the batch is published: the box keeps the working state
+        // with the old floor, and the run moves the final state into the box only then. Any other store has taken
+        // the commit already, and the final state goes into the box as soon as the round returns.
+        if (publishedLater_) stateBox_.store(state_);
         // An item kept on this computer has, as its base, the version both sides last held: the remote's version
         // is only listed for the remote's sake, this computer never took it.
-        std::map<std::string, uint64_t> synced = versions_;
+        std::map<std::string, uint64_t> synced = std::move(versions_);
         for (const auto& [key, version] : localOnly_) {
             if (auto base = state_.synced.find(key); base != state_.synced.end())
                 synced[key] = base->second;
             else
                 synced.erase(key);
         }
+        Timestamp syncedAt = store_.clock()();
+        tally_.change([&](SyncReport& report) { report.generation = generation; });
+        // The round's working state, kept in the box, becomes the final one.
+        stateTaken_ = true;
+        SyncState finalState = std::move(state_);
+        finalState.lastGeneration = generation;
         finalState.synced = std::move(synced);
         // Remembered only once the commit that others will notice is made.
         if (awaitedHeader_) finalState.record(RemotePaths::header, awaitedHeader_->etag, awaitedHeader_->data);
-        finalState.lastSyncAt = store_.clock()();
-        tally_.change([&](SyncReport& report) { report.generation = generation; });
+        finalState.lastSyncAt = syncedAt;
         return Outcome{tally_.value(), std::move(localManifest), std::move(finalState)};
     }
 
@@ -538,8 +549,10 @@ class SyncEngine::Round {
     const SyncFilter& filter_;
     Tally& tally_;
     StateBox& stateBox_;
+    const bool publishedLater_;  // the remote publishes the round's writes only when its batch ends
 
     SyncState state_;
+    bool stateTaken_ = false;  // state_ has become the round's outcome
     SyncReport tallyAtStart_;
     std::optional<Manifest> localManifest_;
     std::optional<RemoteObject> remoteManifestObject_;

@@ -1,6 +1,8 @@
 #include "Sync/SyncState.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "Sync/GitBlob.h"
@@ -30,33 +32,35 @@ std::map<std::string, uint64_t> versionsFrom(const JSON& json, const char* key) 
     return versions;
 }
 
+void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
 // Appends `text` as a JSON string, as JSONCoding::encode writes it. Printable ASCII other than the quote and the
 // backslash is written as it stands; anything else goes through the JSON library, which escapes and checks it.
-void appendString(std::string& out, const std::string& text) {
+void appendString(Bytes& out, const std::string& text) {
     const bool plain =
         std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
     if (!plain) {
-        out += JSON(text).dump(-1, ' ', false, JSON::error_handler_t::strict);
+        append(out, JSON(text).dump(-1, ' ', false, JSON::error_handler_t::strict));
         return;
     }
-    out += '"';
-    out += text;
-    out += '"';
+    out.push_back('"');
+    append(out, text);
+    out.push_back('"');
 }
 
 // Appends `"key":` for each entry of an ordered map through `value`, in the map's (byte) order, as an object.
 template <typename Map, typename AppendValue>
-void appendObject(std::string& out, const Map& map, AppendValue appendValue) {
-    out += '{';
+void appendObject(Bytes& out, const Map& map, AppendValue appendValue) {
+    out.push_back('{');
     bool first = true;
     for (const auto& [key, value] : map) {
-        if (!first) out += ',';
+        if (!first) out.push_back(',');
         first = false;
         appendString(out, key);
-        out += ':';
+        out.push_back(':');
         appendValue(value);
     }
-    out += '}';
+    out.push_back('}');
 }
 
 std::string stringFrom(const JSON& value, const char* what) {
@@ -100,32 +104,40 @@ JSON SyncState::toJSON() const {
 }
 
 Bytes SyncState::encoded() const {
+    // Room for all of it, escapes aside, so that the text is never moved while it grows.
+    size_t size = 128 + filterFingerprint.size();
+    for (const auto& [path, known] : objects) size += path.size() + known.etag.size() + known.sha.size() + 24;
+    for (const auto* versions : {&synced, &skipped})
+        for (const auto& [key, version] : *versions) size += key.size() + 24;
+    Bytes out;
+    out.reserve(size);
     // The members in key order, as the JSON library's ordered objects write them.
-    std::string out;
-    out.reserve(128 + objects.size() * 140 + (synced.size() + skipped.size()) * 48);
-    const auto appendVersion = [&out](uint64_t version) { out += std::to_string(version); };
-    out += "{\"filterFingerprint\":";
+    const auto appendVersion = [&out](uint64_t version) {
+        char digits[24];
+        append(out, std::string_view(digits, std::to_chars(digits, digits + sizeof digits, version).ptr - digits));
+    };
+    append(out, "{\"filterFingerprint\":");
     appendString(out, filterFingerprint);
-    out += ",\"lastGeneration\":";
+    append(out, ",\"lastGeneration\":");
     appendVersion(lastGeneration);
     if (lastSyncAt) {
-        out += ",\"lastSyncAt\":";
-        out += JSONCoding::timestamp(*lastSyncAt).dump();
+        append(out, ",\"lastSyncAt\":");
+        append(out, JSONCoding::timestamp(*lastSyncAt).dump());
     }
-    out += ",\"objects\":";
+    append(out, ",\"objects\":");
     appendObject(out, objects, [&out](const KnownObject& known) {
-        out += "{\"etag\":";
+        append(out, "{\"etag\":");
         appendString(out, known.etag);
-        out += ",\"sha\":";
+        append(out, ",\"sha\":");
         appendString(out, known.sha);
-        out += '}';
+        out.push_back('}');
     });
-    out += ",\"skipped\":";
+    append(out, ",\"skipped\":");
     appendObject(out, skipped, appendVersion);
-    out += ",\"synced\":";
+    append(out, ",\"synced\":");
     appendObject(out, synced, appendVersion);
-    out += '}';
-    return Bytes(out.begin(), out.end());
+    out.push_back('}');
+    return out;
 }
 
 SyncState SyncState::fromJSON(const JSON& json) {

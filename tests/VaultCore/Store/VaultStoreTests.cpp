@@ -701,6 +701,23 @@ TEST_F(VaultStoreTest, SyncStateThatCannotBeWrittenFailsWithIOAndKeepsTheFile) {
     EXPECT_EQ(store->loadSyncState(), saved);
 }
 
+TEST_F(VaultStoreTest, TakenSyncStateIsReadAgainAndAMovedSaveKeepsAStateItCannotWrite) {
+    auto store = test::makeVault(folder, device);
+    SyncState saved;
+    saved.lastGeneration = 3;
+    saved.record("items/a.vitem", "etag", asBytes("data"));
+    store->saveSyncState(SyncState(saved));
+    EXPECT_EQ(store->takeSyncState(), saved);
+    EXPECT_EQ(store->loadSyncState(), saved);  // from the file, the memory having been handed over
+    EXPECT_EQ(store->takeSyncState(), saved);
+
+    SyncState unwritable = saved;
+    unwritable.record("items/x.vitem", "\"\xFF\"", asBytes("data"));
+    EXPECT_THROW(store->saveSyncState(std::move(unwritable)), VaultError);
+    EXPECT_EQ(unwritable.objects.size(), 2u);  // not taken
+    EXPECT_EQ(store->loadSyncState(), saved);
+}
+
 TEST_F(VaultStoreTest, ConcurrentSavesOfDifferentItemsLoseNothing) {
     auto store = test::makeVault(folder, device);
     constexpr int perThread = 25;
