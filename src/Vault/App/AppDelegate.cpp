@@ -74,6 +74,8 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
                                                : "not registered");
 
     watchCapturePolicy();
+    reportVaultProblems();
+    reportUpdates();
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         environment_.session.lock();
@@ -88,6 +90,34 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
     });
     showScenes();
     return Launch::running;
+}
+
+void AppDelegate::reportVaultProblems() {
+    VaultSession& session = environment_.session;
+    connect(&session, &VaultSession::lastErrorChanged, this, [&session] {
+        if (session.lastError()) qCInfo(shellLog).noquote() << "vault error:" << *session.lastError();
+    });
+    connect(&session, &VaultSession::corruptIDsChanged, this, [&session] {
+        QStringList ids;
+        for (const UUID& id : session.corruptIDs()) ids << QString::fromStdString(id.uuidString());
+        qCInfo(shellLog).noquote() << "unreadable items:" << (ids.isEmpty() ? QStringLiteral("none") : ids.join(", "));
+    });
+}
+
+void AppDelegate::reportUpdates() {
+    UpdateManager& updates = environment_.updates;
+    connect(&updates, &UpdateManager::stateChanged, this,
+            [&updates, last = std::optional<UpdateState::Kind>()]() mutable {
+                const UpdateState& state = updates.state();
+                if (last == state.kind()) return;  // a download's progress
+                last = state.kind();
+                static const char* const names[] = {"available", "downloading", "ready",     "failed",
+                                                    "idle",      "checking",    "installing"};
+                QString line = QStringLiteral("update: ") + names[int(state.kind())];
+                if (state.offer()) line += ' ' + QString::fromStdString(state.offer()->version.description());
+                if (state.is(UpdateState::Kind::failed)) line += ' ' + state.message();
+                qCInfo(shellLog).noquote() << line;
+            });
 }
 
 void AppDelegate::watchCapturePolicy() {

@@ -69,6 +69,11 @@ class AppDelegate : public QObject {
 
   private:
     void watchCapturePolicy();
+    // Writes the vault's error texts and the ids of the items it could not read to the shell's diagnostics (neither
+    // is a secret), so that a person's report, and the program's tests, can say what went wrong.
+    void reportVaultProblems();
+    // Writes each new state of the updater (with the offered version, or a failure's text) to the diagnostics.
+    void reportUpdates();
     void showScenes();
     void refreshTray();
 

@@ -11,4 +11,6 @@ AppVersion version() {
     return *AppVersion::parse("0");
 }
 
+HTTPSession::Options network() { return {}; }
+
 }  // namespace drovane::UpdateBuild

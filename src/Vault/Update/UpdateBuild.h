@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "Sync/HTTPClient.h"
 #include "Update/AppVersion.h"
 
 namespace drovane::UpdateBuild {
@@ -13,5 +14,8 @@ namespace drovane::UpdateBuild {
 std::string_view publicKey();
 // The running program's version; "0" when the build's version text does not parse.
 AppVersion version();
+// How the updater reaches the update server: empty here (the system's addresses and trusted certificates). A build
+// made for the program's journey tests supplies its own UpdateBuild, which points the updater at a stand-in server.
+HTTPSession::Options network();
 
 }  // namespace drovane::UpdateBuild

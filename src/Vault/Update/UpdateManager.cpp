@@ -56,7 +56,7 @@ UpdateManager::Configuration UpdateManager::Configuration::forThisBuild() {
     return {std::string(UpdateBuild::publicKey()),
             std::move(version),
             AppIdentity::cachesDirectory(),
-            {},
+            UpdateBuild::network(),
             std::move(installation),
             AppIdentity::instanceLockURL()};
 }

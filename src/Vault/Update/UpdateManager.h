@@ -57,7 +57,7 @@ class UpdateManager : public QObject {
         AppVersion currentVersion;
         // Downloads and the kept archive go here (UpdateFiles).
         std::filesystem::path cacheFolder;
-        // Empty in the program; tests point the updater's HTTP session at a stand-in server.
+        // UpdateBuild::network() in the program; tests point the updater's HTTP session at a stand-in server.
         HTTPSession::Options network;
         // The install folder the program runs from; nullopt when it runs from elsewhere (a build tree), which is
         // then updated by hand.

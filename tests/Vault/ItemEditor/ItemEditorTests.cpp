@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -256,6 +259,28 @@ TEST(ItemEditor, ReturnSavesFromLineFieldsButStartsANewLineInMultiLineEditors) {
     ASSERT_EQ(harness.saved.saves, 1);
     EXPECT_EQ(harness.saved.details->fields.at("notes"), "one\n\ntwo");
     EXPECT_EQ(harness.saved.dismissals, 1);
+}
+
+TEST(ItemEditor, OpensWithTheCursorInTitle) {
+    Harness harness;
+    for (bool existing : {false, true}) {
+        // Hosted as the program hosts it: put in a dialog after it was made.
+        QDialog sheet;
+        auto editor = harness.make(
+            existing ? ItemEditorForm::forExisting(existingItem(ItemType::login), ItemDetails{}, Choice::followCategory)
+                     : ItemEditorForm::forNewItem(ItemType::login, std::nullopt));
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->addWidget(editor.get());
+        const bool favorite = editor->form().favorite;
+        sheet.open();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        EXPECT_EQ(QApplication::focusWidget(), editor->titleField()) << "existing: " << existing;
+        QTest::keyClicks(QApplication::focusWidget(), " x");
+        EXPECT_EQ(editor->form().favorite, favorite) << "a space typed first toggled the star";
+        layout->removeWidget(editor.get());
+        editor->setParent(nullptr);
+    }
 }
 
 TEST(ItemEditor, Renderings) {

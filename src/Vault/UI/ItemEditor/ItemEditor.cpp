@@ -112,6 +112,14 @@ ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandl
     refreshSave();
 }
 
+void ItemEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Without this the favourite star, first in the tab order, took the keys (and a typed space toggled it). Done
+    // here, not in the constructor: the window that hosts the editor is only known once it shows.
+    if (!shownBefore_) title_->setFocus();
+    shownBefore_ = true;
+}
+
 int ItemEditor::editorHeight() const {
     return int(ItemEditorForm::editorHeight(form_.type, surroundings_.syncConfigured, surroundings_.mainWindowHeight));
 }

@@ -82,6 +82,8 @@ class ItemEditor : public QWidget {
   protected:
     // Return and Enter that no field or button took: Save, when it is offered.
     void keyPressEvent(QKeyEvent* event) override;
+    // The first time the sheet shows, the cursor goes to Title, where a person starts typing.
+    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* makeHeader();
@@ -103,6 +105,7 @@ class ItemEditor : public QWidget {
 
     IconButton* favorite_ = nullptr;
     QLineEdit* title_ = nullptr;
+    bool shownBefore_ = false;
     QLineEdit* username_ = nullptr;
     QWidget* syncRow_ = nullptr;
     QLabel* unreadable_ = nullptr;

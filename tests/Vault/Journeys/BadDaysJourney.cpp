@@ -1,0 +1,79 @@
+// Journey: bad days. A mistyped master password is refused and the right one still opens the vault; after a damaged
+// item file, the vault opens with the other items, and the program names the item it could not read.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Desktop.h"
+#include "DrovaneCopy.h"
+#include "DrovaneSteps.h"
+#include "InstalledDrovane.h"
+#include "JourneyLogins.h"
+#include "Support/TempDir.h"
+#include "WaitUntil.h"
+
+namespace drovane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The item files of the vault, oldest first.
+std::vector<fs::path> itemFiles(const fs::path& vault) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(vault / "items")) files.push_back(entry.path());
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return fs::last_write_time(a) < fs::last_write_time(b); });
+    return files;
+}
+
+// Overwrites bytes in the middle of `file`, as a failing disk or an interrupted copy would.
+void damage(const fs::path& file) {
+    const auto size = fs::file_size(file);
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp(std::streamoff(size / 2));
+    const std::string junk(16, '\x5a');
+    stream.write(junk.data(), std::streamsize(junk.size()));
+}
+
+TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
+    TempDir dir;
+    DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
+    ASSERT_FALSE(drovane.program().empty());
+    ASSERT_TRUE(drovane.start());
+    ASSERT_TRUE(createVault(drovane, masterPassword));
+    ASSERT_TRUE(addLogin(drovane, mailLogin));
+    ASSERT_TRUE(addLogin(drovane, bankLogin));
+
+    // A wrong password is refused with the reason; the right one opens.
+    ASSERT_TRUE(lockWithShortcut(drovane));
+    qsizetype mark = drovane.mark();
+    ASSERT_TRUE(unlock(drovane, "correct horse battery stable", false));
+    EXPECT_TRUE(drovane.waitFor("vault error: Wrong password or corrupted data.", mark)) << drovane.log().toStdString();
+    milestone("bad-days-wrong-password");
+    ASSERT_TRUE(unlock(drovane, masterPassword));
+    ASSERT_TRUE(quit(drovane));
+
+    // The bank login's file (the newer one) is damaged while the program is not running.
+    const std::vector<fs::path> files = itemFiles(drovane.vaultFolder());
+    ASSERT_EQ(files.size(), 2u);
+    damage(files.back());
+    const QString damagedID = QString::fromStdString(files.back().stem().string()).toUpper();
+
+    mark = drovane.mark();
+    ASSERT_TRUE(drovane.start());
+    ASSERT_TRUE(drovane.waitFor("main window: lock screen, unlock", mark)) << drovane.log().toStdString();
+    ASSERT_TRUE(unlock(drovane, masterPassword));
+    EXPECT_TRUE(drovane.waitFor("unreadable items: " + damagedID, mark)) << drovane.log().toStdString();
+    milestone("bad-days-damaged-item");
+
+    // The other login is all there.
+    ASSERT_TRUE(searchAndOpenFirst(drovane, "mail"));
+    ASSERT_TRUE(copyFromItemPage(drovane, ItemPageRow::password));
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == mailLogin.password; }, 20000))
+        << "the clipboard holds \"" << clipboardText().toStdString() << "\"";
+    ASSERT_TRUE(quit(drovane));
+}
+
+}  // namespace
+}  // namespace drovane::test
