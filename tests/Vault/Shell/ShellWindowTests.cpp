@@ -187,9 +187,14 @@ TEST_F(ShellWindowTest, ProgramPartsWelcomeThenCreateAndUnlockTheVault) {
     EXPECT_FALSE(window->showsLockScreen());
     renderWindow("program-unlocked", parts);
 
+    // Locked while the user works in it, the window hands the keyboard to the master-password field.
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
     session->lock();
     ASSERT_TRUE(unlockView(*window));
     EXPECT_EQ(unlockView(*window)->face(), UnlockForm::Face::lock);
+    EXPECT_TRUE(
+        waitUntil([&] { return QApplication::focusWidget() == unlockView(*window)->passwordInput()->field(); }));
     renderWindow("program-locked", parts);
     unlockView(*window)->passwordInput()->field()->setText("eight888");
     QTest::keyClick(unlockView(*window)->passwordInput()->field(), Qt::Key_Return);

@@ -58,6 +58,8 @@ UnlockView::UnlockView(VaultSession& session, Hooks hooks, QWidget* parent)
     columnLayer_ = layer(makeColumn(), QMargins());
     layers->addWidget(columnLayer_, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
+    // Focus given to the screen (the window shows it after a lock) goes where the user types next.
+    setFocusProxy(password_->field());
     connect(password_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
     connect(confirm_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
     // Return in a field submits and goes no further, so the screen's own Return does not submit a second time.
