@@ -33,7 +33,8 @@ bool activate(const QString& window) {
 
 QStringList visibleWindows(const QString& pattern, qint64 processID) {
     std::vector<std::string> arguments{"xdotool", "search", "--onlyvisible"};
-    if (processID != 0) arguments.insert(arguments.end(), {"--pid", std::to_string(processID)});
+    // xdotool matches any one condition unless told to match all: the process alone would find its every window.
+    if (processID != 0) arguments.insert(arguments.end(), {"--all", "--pid", std::to_string(processID)});
     arguments.insert(arguments.end(), {"--name", pattern.toStdString()});
     return QString::fromStdString(runProgram(arguments).output).split('\n', Qt::SkipEmptyParts);
 }

@@ -46,9 +46,7 @@ class Terminal {
     QString window_;
 };
 
-// Disabled until it passes: the panel shows "Shift+Return type into XTerm" for the typed query, but after
-// Shift+Return it stays open and nothing reaches the terminal.
-TEST(QuickAccessJourney, DISABLED_TheHotKeyOverATerminalTypesThePassword) {
+TEST(QuickAccessJourney, TheHotKeyOverATerminalTypesThePassword) {
     TempDir dir;
     DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
     ASSERT_FALSE(drovane.program().empty());

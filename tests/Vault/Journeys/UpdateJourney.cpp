@@ -41,8 +41,7 @@ QString storedText(const DrovaneCopy& copy, const QString& key) {
 constexpr int updateButtonX = 232;
 constexpr int updateButtonFromBottom = 32;
 
-// Disabled until it passes: it reaches "update: available 1.1", then fails to bring the main window to the front.
-TEST(UpdateJourney, DISABLED_ASignedNewerVersionIsDownloadedInstalledAndRuns) {
+TEST(UpdateJourney, ASignedNewerVersionIsDownloadedInstalledAndRuns) {
     TempDir dir;
     // Drovane 1.0, installed; its program is this build's drovane with the journey's update settings.
     const fs::path installed = dir / "Applications" / "Drovane";
