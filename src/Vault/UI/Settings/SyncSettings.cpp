@@ -1,6 +1,5 @@
 #include "UI/Settings/SyncSettings.h"
 
-#include <QCheckBox>
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include "UI/Settings/RemoteDraftFields.h"
 #include "UI/Settings/SettingsNote.h"
 #include "UI/Settings/SettingsSection.h"
+#include "UI/Settings/SettingsSwitch.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -60,7 +60,7 @@ QColor statusColour(Look look) {
 }
 
 // A toggle row: an optional leading tile, the label, and the switch at the trailing edge.
-QWidget* toggleRow(QWidget* leading, const QString& text, QCheckBox* toggle) {
+QWidget* toggleRow(QWidget* leading, const QString& text, SettingsSwitch* toggle) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +69,6 @@ QWidget* toggleRow(QWidget* leading, const QString& text, QCheckBox* toggle) {
     auto* label = new QLabel(text);
     label->setFont(Theme::body());
     layout->addWidget(label, 1);
-    toggle->setAccessibleName(text);
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     row->setMinimumHeight(24);
     return row;
@@ -156,7 +155,7 @@ void SyncSettings::rebuildWhatToSync() {
     categoryToggles_.clear();
     whatToSync_ = new SettingsSection(QStringLiteral("What to sync on this computer"));
 
-    uncategorized_ = new QCheckBox;
+    uncategorized_ = new SettingsSwitch(QStringLiteral("Items without a category"));
     connect(uncategorized_, &QAbstractButton::clicked, this, [this](bool on) {
         SyncSelection selection = sync_.selection();
         selection.syncUncategorized = on;
@@ -165,7 +164,7 @@ void SyncSettings::rebuildWhatToSync() {
     whatToSync_->addRow(toggleRow(nullptr, QStringLiteral("Items without a category"), uncategorized_));
 
     for (const CategoryInfo& category : session_.categories()) {
-        auto* toggle = new QCheckBox;
+        auto* toggle = new SettingsSwitch(category.name);
         const UUID id = category.id;
         connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) { sync_.setSynced(id, on); });
         whatToSync_->addRow(toggleRow(new CategoryTile(category, 16), category.name, toggle));

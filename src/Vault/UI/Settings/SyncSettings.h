@@ -13,7 +13,6 @@
 #include "UI/Settings/SettingsPage.h"
 
 class QAbstractButton;
-class QCheckBox;
 class QLabel;
 
 namespace drovane {
@@ -22,6 +21,7 @@ class Icon;
 class PillButton;
 class RemoteDraftFields;
 class SettingsSection;
+class SettingsSwitch;
 class SyncCoordinator;
 class SyncMethodForm;
 class VaultSession;
@@ -48,9 +48,9 @@ class SyncSettings : public SettingsPage {
     QLabel* statusLabel() const { return status_; }
     QLabel* messageLabel() const { return message_; }
     SettingsSection* whatToSync() const { return whatToSync_; }
-    QCheckBox* uncategorizedToggle() const { return uncategorized_; }
+    SettingsSwitch* uncategorizedToggle() const { return uncategorized_; }
     // One toggle per category, in the session's order.
-    const std::vector<QCheckBox*>& categoryToggles() const { return categoryToggles_; }
+    const std::vector<SettingsSwitch*>& categoryToggles() const { return categoryToggles_; }
     QLabel* overridesLabel() const { return overrides_; }
     PillButton* resetButton() const { return reset_; }
 
@@ -82,8 +82,8 @@ class SyncSettings : public SettingsPage {
     QLabel* message_ = nullptr;
     SettingsSection* controls_ = nullptr;
     SettingsSection* whatToSync_ = nullptr;
-    QCheckBox* uncategorized_ = nullptr;
-    std::vector<QCheckBox*> categoryToggles_;
+    SettingsSwitch* uncategorized_ = nullptr;
+    std::vector<SettingsSwitch*> categoryToggles_;
     QWidget* overridesRow_ = nullptr;
     QLabel* overrides_ = nullptr;
     PillButton* reset_ = nullptr;

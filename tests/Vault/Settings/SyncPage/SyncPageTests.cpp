@@ -2,7 +2,6 @@
 // Apache's WebDAV for the methods that must pass the connection check.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Settings/RemoteDraftFields.h"
 #include "UI/Settings/SettingsSection.h"
+#include "UI/Settings/SettingsSwitch.h"
 #include "UI/Settings/SyncSettings.h"
 
 using namespace drovane;
