@@ -44,6 +44,8 @@ class MainWindowState : public QObject {
 
     const std::string& query() const { return query_; }
     void setQuery(std::string query);
+    // Down or Return in the search field: the item list takes the keyboard and selects its first result.
+    void requestResults() { emit resultsRequested(); }
 
     const std::optional<ItemOverview>& editing() const { return editing_; }
     void setEditing(std::optional<ItemOverview> item);
@@ -67,6 +69,7 @@ class MainWindowState : public QObject {
     void selectionChanged();
     void selectedItemChanged();
     void queryChanged();
+    void resultsRequested();
     void editingChanged();
     void creatingTypeChanged();
     void windowWidthChanged();

@@ -52,11 +52,6 @@ int copyButtonY(ItemPageRow row) {
     }
     return 0;
 }
-// The first row of the item list, which follows the sidebar's fixed width.
-constexpr int firstListRowX = 465;
-constexpr int firstListRowY = 120;
-// The lock screen's master password field, below the middle of the window.
-constexpr int passwordBelowMiddle = 28;
 // "New" in the title band, anchored to the window's right edge.
 constexpr int newButtonFromRight = 97;
 constexpr int titleBandMiddle = 21;
@@ -114,7 +109,7 @@ testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& qu
     const QString window = mainWindowInFront(copy);
     if (window.isEmpty()) return failed(copy, "no main window");
     if (!press({"ctrl+f"}) || !type(query) || !steady(window)) return failed(copy, "the search did not hold still");
-    if (!click(window, firstListRowX, firstListRowY) || !steady(window)) return failed(copy, "no item page");
+    if (!press({"Return"}) || !steady(window)) return failed(copy, "no item page");
     return testing::AssertionSuccess();
 }
 
@@ -139,10 +134,7 @@ testing::AssertionResult unlock(DrovaneCopy& copy, const QString& password, bool
     const QString window = mainWindowInFront(copy);
     if (window.isEmpty()) return failed(copy, "no main window");
     const qsizetype mark = copy.mark();
-    // After Ctrl+Shift+L the keyboard does not rest in the field, so the person clicks into it (the screen's column
-    // is centred in the window); whatever a refused attempt left there is replaced.
-    const WindowSize size = windowSize(window);
-    if (!click(window, size.width / 2, size.height / 2 + passwordBelowMiddle)) return failed(copy, "xdotool failed");
+    // The keyboard rests in the password field; whatever a refused attempt left there is replaced.
     if (!press({"ctrl+a"}) || !type(password) || !press({"Return"})) return failed(copy, "xdotool failed");
     if (expectUnlocked) {
         if (!copy.waitFor("main window: workspace", mark, 90000)) return failed(copy, "the vault did not open");

@@ -23,7 +23,7 @@ struct LoginToAdd {
 testing::AssertionResult createVault(DrovaneCopy& copy, const QString& password);
 // "New" > "Login" in the main window, the sheet filled in and saved with Return.
 testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login);
-// Ctrl+F, `query`, then a click on the first result: its item page shows.
+// Ctrl+F, `query`, then Return: the first result's item page shows.
 testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& query);
 // The copy button of a row of the open item page (see ItemPageRow) clicked.
 enum class ItemPageRow { username, password, oneTimeCode };

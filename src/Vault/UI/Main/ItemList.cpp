@@ -101,6 +101,7 @@ ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
     connect(&contents_, &ItemListContents::queryScrollRequested, view_, &QListView::scrollToTop);
     connect(&state_, &MainWindowState::selectedItemChanged, this, &ItemList::showSelectedItem);
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ItemList::takeSelection);
+    connect(&state_, &MainWindowState::resultsRequested, this, &ItemList::takeKeyboard);
     connect(view_, &QListView::customContextMenuRequested, this, &ItemList::openContextMenu);
     if (services_.sync) {
         connect(services_.sync, &SyncCoordinator::configChanged, view_->viewport(), qOverload<>(&QWidget::update));
@@ -144,6 +145,13 @@ void ItemList::takeSelection() {
     const QModelIndex current = view_->selectionModel()->currentIndex();
     if (!current.isValid()) return;
     state_.setSelectedItem(contents_.model().item(current.row()).id());
+}
+
+void ItemList::takeKeyboard() {
+    if (contents_.model().rowCount() == 0) return;
+    state_.setSelectedItem(contents_.model().item(0).id());
+    view_->scrollToTop();
+    view_->setFocus(Qt::TabFocusReason);
 }
 
 QMenu* ItemList::contextMenu(const ItemOverview& item) {

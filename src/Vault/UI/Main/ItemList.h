@@ -2,7 +2,8 @@
 // The middle column of the unlocked main window: a header with the title of what is shown and the number of items,
 // then one painted row per visible item (ItemRowDelegate) in a list the window layout frames, or an empty state
 // over it. Clicking a row (or moving with the arrow keys) selects the item in the window's state; the list never
-// clears that selection, even when the item leaves the list. A row's context menu offers the quick actions
+// clears that selection, even when the item leaves the list. Asked for the results from the search field, it takes
+// the keyboard and selects its first row. A row's context menu offers the quick actions
 // (ItemQuickActions). Selecting another menu entry starts the list again at its top; a changed search text scrolls
 // to the first result. The list keeps no vault data of its own: ItemListContents derives it from the session and
 // the state at every change. It draws no background. Main thread only.
@@ -60,6 +61,7 @@ class ItemList : public QWidget {
     void refresh();
     void showSelectedItem();
     void takeSelection();
+    void takeKeyboard();
     void openContextMenu(const QPoint& position);
 
     Services services_;

@@ -64,11 +64,18 @@ void SearchField::showQuery() {
 
 bool SearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-            state_.setQuery({});
-            edit_->clearFocus();
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+            if (plain && key->key() == Qt::Key_Escape) {
+                state_.setQuery({});
+                edit_->clearFocus();
+                return true;
+            }
+            if (plain && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                state_.requestResults();
+                return true;
+            }
         }
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
     }

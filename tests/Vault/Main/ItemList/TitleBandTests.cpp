@@ -120,6 +120,38 @@ TEST_F(TitleBandWindow, CtrlFFocusesTheSearchTypingFiltersAndEscapeClears) {
     EXPECT_FALSE(band->searchField()->clearButton()->isHidden());
 }
 
+TEST_F(TitleBandWindow, DownOrReturnInTheSearchMovesIntoTheResults) {
+    showActive();
+    const auto idOf = [&](const std::string& title) {
+        for (const ItemOverview& item : list->contents().items())
+            if (item.title == title) return std::optional<UUID>(item.id());
+        return std::optional<UUID>();
+    };
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QTest::toString(key));
+        state.setSelectedItem(idOf("Bank"));
+        band->searchField()->focusSearch();
+        ASSERT_TRUE(waitUntil([&] { return edit()->hasFocus(); }));
+        QTest::keyClicks(edit(), "mai");
+        QTest::keyClick(edit(), key);
+        // The first result is selected, though the one shown before is elsewhere, and the arrows go on from it.
+        EXPECT_TRUE(waitUntil([&] { return list->view()->hasFocus(); }));
+        EXPECT_EQ(state.selectedItem(), idOf("Mailing list"));
+        EXPECT_EQ(state.query(), "mai");
+        QTest::keyClick(list->view(), Qt::Key_Down);
+        EXPECT_EQ(state.selectedItem(), idOf("Mail"));
+        state.setQuery({});
+    }
+
+    // With nothing found, the keyboard stays in the field.
+    band->searchField()->focusSearch();
+    ASSERT_TRUE(waitUntil([&] { return edit()->hasFocus(); }));
+    QTest::keyClicks(edit(), "zzz");
+    QTest::keyClick(edit(), Qt::Key_Return);
+    EXPECT_TRUE(edit()->hasFocus());
+    EXPECT_EQ(state.query(), "zzz");
+}
+
 TEST_F(TitleBandWindow, TheNewMenusEntries) {
     std::vector<MenuItem> items = band->newMenuItems();
     std::vector<QString> titles;
