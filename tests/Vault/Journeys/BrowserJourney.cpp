@@ -1,6 +1,7 @@
-// Journey: the browser. The person connects Chromium in Settings > Browsers, loads the extension from the folder the
-// page names, opens a shop's login page (served on 127.0.0.1) and picks their login in the extension's popup: the
-// page's fields are filled from the running program's vault, and signing in sends what was filled.
+// Journey: the browser. The person connects Chromium in Settings > Browsers, copies the extension's folder from the
+// same page and loads it on Chromium's extensions page, opens a shop's sign-in page (served on 127.0.0.1) and picks
+// their login in the extension's popup: the page's fields are filled from the running program's vault, and signing
+// in sends what was filled.
 
 #include <gtest/gtest.h>
 
@@ -125,11 +126,14 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     ASSERT_TRUE(steady(settings));
     milestone("browser-settings");
 
-    Chromium chromium(drovane.environment(), extension.toStdString(), shop.address(), browserWidth, browserHeight);
-    const QString browser = chromium.waitForWindow("Harbour Shop");
-    ASSERT_FALSE(browser.isEmpty()) << chromium.log().toStdString();
-    ASSERT_TRUE(activate(browser));
-    ASSERT_TRUE(steady(browser));
+    // The person loads the extension from that folder on Chromium's extensions page, then opens the shop.
+    Chromium chromium(drovane.environment(), browserWidth, browserHeight);
+    ASSERT_TRUE(chromium.waitForPage("New Tab"));
+    ASSERT_TRUE(chromium.open("chrome://extensions", "Extensions"));
+    ASSERT_TRUE(chromium.loadUnpackedFromClipboard());
+    milestone("browser-extension-loaded");
+    ASSERT_TRUE(chromium.open(shop.address(), "Harbour Shop"));
+    const QString browser = chromium.window();
     milestone("browser-page");
     ASSERT_TRUE(click(browser, browserWidth - extensionsButtonFromRight, toolbarMiddle));
     ASSERT_TRUE(steady(browser));
