@@ -58,8 +58,8 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
 
     quickAccess_ = parts_.quickAccess(environment_);
 
-    bridge_ = BridgeServer::startForApplication(
-        parts_.bridgeHandler(environment_, [this](AppMenu::Action action) { perform(action, nullptr); }));
+    bridge_ = BridgeServer::startForApplication(reportingAnswers(
+        parts_.bridgeHandler(environment_, [this](AppMenu::Action action) { perform(action, nullptr); })));
     qCInfo(shellLog) << (bridge_ ? "bridge listening" : "bridge unavailable");
 
     parts_.refreshBrowserFiles();
@@ -102,6 +102,17 @@ void AppDelegate::reportVaultProblems() {
         for (const UUID& id : session.corruptIDs()) ids << QString::fromStdString(id.uuidString());
         qCInfo(shellLog).noquote() << "unreadable items:" << (ids.isEmpty() ? QStringLiteral("none") : ids.join(", "));
     });
+}
+
+BridgeServer::Handler AppDelegate::reportingAnswers(BridgeServer::Handler handler) {
+    return [handler = std::move(handler)](BridgeRequest request, BridgeServer::Reply reply) {
+        // The type as the extension sent it, quoted and escaped by QDebug; nothing else of the request or reply.
+        const QString type = QString::fromStdString(request.type);
+        handler(std::move(request), [reply = std::move(reply), type](BridgeResponse response) {
+            qCInfo(shellLog) << "bridge answered" << type;
+            reply(std::move(response));
+        });
+    };
 }
 
 void AppDelegate::reportUpdates() {

@@ -25,11 +25,11 @@
 #include "App/AppEnvironment.h"
 #include "App/AppParts.h"
 #include "App/QuickAccessService.h"
+#include "Bridge/BridgeServer.h"
 #include "Shell/AppMenu.h"
 
 namespace drovane {
 
-class BridgeServer;
 class MainWindow;
 class SettingsWindow;
 class SingleInstance;
@@ -74,6 +74,9 @@ class AppDelegate : public QObject {
     void reportVaultProblems();
     // Writes each new state of the updater (with the offered version, or a failure's text) to the diagnostics.
     void reportUpdates();
+    // `handler`, writing the type of each request it answers to the diagnostics once the answer goes out, so that
+    // the program's tests can tell when the browser extension has had its answer.
+    static BridgeServer::Handler reportingAnswers(BridgeServer::Handler handler);
     void showScenes();
     void refreshTray();
 

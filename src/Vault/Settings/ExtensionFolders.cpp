@@ -23,8 +23,8 @@ std::vector<Folder> folders(const std::optional<fs::path>& dist) {
 
 QString loadHelp() {
     return QStringLiteral(
-        "Extensions page → Developer mode → Load unpacked → Ctrl+L and paste the path. Firefox: about:debugging → "
-        "Load Temporary Add-on → manifest.json. If the browser already lists Drovane from another "
+        "Extensions page → Developer mode → Load unpacked → Ctrl+L, paste the path and click Open. Firefox: "
+        "about:debugging → Load Temporary Add-on → manifest.json. If the browser already lists Drovane from another "
         "folder, remove it first: this folder never moves, so the extension keeps working after updates.");
 }
 
@@ -32,7 +32,9 @@ QString missingText() {
     return QStringLiteral("Extension files are not inside this build. Install it with cmake --install.");
 }
 
-QString copiedText() { return QStringLiteral("Path copied. In the Load unpacked dialog press Ctrl+L and paste it."); }
+QString copiedText() {
+    return QStringLiteral("Path copied. In the Load unpacked dialog press Ctrl+L, paste it and click Open.");
+}
 
 QString openFailedText(const fs::path& path) {
     return QStringLiteral("The file manager could not open ") + QString::fromStdString(path.string());

@@ -21,7 +21,8 @@ struct Folder {
 // Firefox. Empty when there is no folder or nothing exists at its path.
 std::vector<Folder> folders(const std::optional<std::filesystem::path>& dist);
 
-// Under the rows: how to load the folder into each browser.
+// Under the rows: how to load the folder into each browser. For Chromium the path is pasted into the folder
+// dialog's location field and taken with Open: Return there closes the dialog without loading anything.
 QString loadHelp();
 // In place of the rows when the build has no extension files.
 QString missingText();

@@ -23,6 +23,8 @@ class DrovaneCopy {
 
     // Adds `name`=`value` to the environment the program starts in.
     void setEnvironment(const QString& name, const QString& value);
+    // The environment the program starts in: its home and XDG folders, for the other programs the same person runs.
+    QProcessEnvironment environment() const { return process_.processEnvironment(); }
 
     // Starts the program; a copy that ended may be started again. False when it did not start.
     bool start();

@@ -121,6 +121,16 @@ testing::AssertionResult copyFromItemPage(DrovaneCopy& copy, ItemPageRow row) {
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult openSettings(DrovaneCopy& copy) {
+    if (mainWindowInFront(copy).isEmpty()) return failed(copy, "no main window");
+    if (!press({"ctrl+comma"})) return failed(copy, "xdotool failed");
+    const QString window = copy.waitForWindow(settingsTitle);
+    if (window.isEmpty()) return failed(copy, "Ctrl+, did not open the settings");
+    if (!activate(window) || !settle(window) || !steady(window))
+        return failed(copy, "the settings window did not come to the front and hold still");
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult lockWithShortcut(DrovaneCopy& copy) {
     if (mainWindowInFront(copy).isEmpty()) return failed(copy, "no main window");
     const qsizetype mark = copy.mark();

@@ -28,6 +28,9 @@ testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& qu
 // The copy button of a row of the open item page (see ItemPageRow) clicked.
 enum class ItemPageRow { username, password, oneTimeCode };
 testing::AssertionResult copyFromItemPage(DrovaneCopy& copy, ItemPageRow row);
+inline const QString settingsTitle = QStringLiteral("Drovane Settings");
+// Ctrl+, in the main window, until the settings window (titled settingsTitle) is in front and holds still.
+testing::AssertionResult openSettings(DrovaneCopy& copy);
 // Ctrl+Shift+L in the main window, until the lock screen shows.
 testing::AssertionResult lockWithShortcut(DrovaneCopy& copy);
 // The master password typed on the lock screen, and Return; `expectUnlocked` says whether it should open or be

@@ -131,11 +131,14 @@ TEST_F(BrowserSettingsTest, CopyingAPathThenAFailedOpenLeavesTheSecondMessage) {
     ASSERT_TRUE(shown(chromium));
     EXPECT_EQ(chromium->titleLabel()->text(), QStringLiteral("Chromium, Chrome"));
     EXPECT_EQ(chromium->path(), *extension);
+    // Chromium's folder dialog takes a pasted path with Open; Return there closes it without loading anything.
+    EXPECT_TRUE(page->extensionText()->text().contains(
+        QStringLiteral("Load unpacked → Ctrl+L, paste the path and click Open.")));
 
     QTest::mouseClick(chromium->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(extension->string()));
     EXPECT_EQ(page->messageText()->text(),
-              QStringLiteral("Path copied. In the Load unpacked dialog press Ctrl+L and paste it."));
+              QStringLiteral("Path copied. In the Load unpacked dialog press Ctrl+L, paste it and click Open."));
 
     QTest::mouseClick(page->folderRow(1)->openButton(), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<fs::path>{*extension});
@@ -164,8 +167,7 @@ TEST_F(BrowserSettingsTest, PagesAreRendered) {
             startServer();
             auto page = makePage();
             page->connections().setMessage(
-                QStringLiteral("Path copied. In the Load unpacked dialog press Ctrl+L "
-                               "and paste it."));
+                QStringLiteral("Path copied. In the Load unpacked dialog press Ctrl+L, paste it and click Open."));
             QApplication::processEvents();
             expectContentFits(*page);
             test::expectEveryLabelShowsItsText(page.get());

@@ -1,0 +1,43 @@
+#pragma once
+// Chromium as the person runs it beside their copy of Drovane: in the copy's home and XDG folders, so that its
+// profile is the default one ($XDG_CONFIG_HOME/chromium) and the native-messaging manifests it reads are the ones
+// the program installed there. What a first start of a browser asks or fetches is switched off. The person's steps
+// in it are keys and clicks, as in the program's own windows. Ended when the object goes.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+
+namespace drovane::test {
+
+class Chromium {
+  public:
+    // Starts Chromium on a new tab, in a window of `width` x `height` at the screen's top left corner.
+    Chromium(const QProcessEnvironment& environment, int width, int height);
+    ~Chromium();
+    Chromium(const Chromium&) = delete;
+    Chromium& operator=(const Chromium&) = delete;
+
+    // The browser's window once it shows the page titled `pageTitle`, in front and holding still.
+    testing::AssertionResult waitForPage(const QString& pageTitle);
+    // The window last found by waitForPage.
+    const QString& window() const { return window_; }
+    // Ctrl+L, `address` and Return, until the page titled `pageTitle` shows.
+    testing::AssertionResult open(const QString& address, const QString& pageTitle);
+    // On the extensions page: Developer mode on, "Load unpacked", and in the folder dialog Ctrl+L, the clipboard's
+    // path pasted and Open, until the dialog has gone.
+    testing::AssertionResult loadUnpackedFromClipboard();
+
+    // What the browser has written so far, for failure messages.
+    QString log();
+
+  private:
+    testing::AssertionResult failed(const QString& what);
+
+    QProcess process_;
+    QString log_;
+    QString window_;
+};
+
+}  // namespace drovane::test
