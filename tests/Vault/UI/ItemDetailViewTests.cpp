@@ -245,6 +245,29 @@ TEST_F(ItemPage, RotateSavesANewPasswordAndTheHistoryHoldsTheOldOne) {
     EXPECT_TRUE(rig.fakeClipboard.concealed);
 }
 
+TEST_F(ItemPage, DetailsThatChangeUnderTheSameOverviewShowAtTheNextReload) {
+    // A sync's merge keeps the overview and time of the edit that won (here with the "conflict" tag of an earlier
+    // merge) and may still change the details: the listed overview stays as it was.
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "mine"}}, {}, {}, {"conflict"});
+    auto view = page(login);
+    EXPECT_FALSE(view->historyCard());
+    session.store()->save(login, ItemDetails({{"password", "theirs"}}, {}), false);
+    session.reload();
+    rig.time.runDue();
+    ASSERT_EQ(listed(login.id()), login);
+    EXPECT_EQ(view->details()->fields.at("password"), "theirs");
+    ASSERT_TRUE(view->historyCard());
+    ASSERT_EQ(view->historyCard()->copyButtons().size(), 1u);
+    QTest::mouseClick(view->historyCard()->copyButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(rig.fakeClipboard.text, "mine");
+
+    // A reload that changed nothing leaves the page as it is.
+    HistoryCard* shown = view->historyCard();
+    session.reload();
+    rig.time.runDue();
+    EXPECT_EQ(view->historyCard(), shown);
+}
+
 TEST_F(ItemPage, RotateIsOfferedOnlyWhereAGeneratedPasswordCanReplaceTheSecret) {
     const ItemOverview ssh =
         add(ItemType::sshKey, "Server", std::nullopt,

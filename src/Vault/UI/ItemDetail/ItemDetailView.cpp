@@ -114,6 +114,8 @@ ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services,
             if (item.id() == overview_.id()) return setOverview(item);
         }
     });
+    // A sync's merge can change the details under an unchanged time (even an unchanged overview).
+    connect(&services_.session, &VaultSession::reloaded, this, &ItemDetailView::scheduleLoad);
     connect(&services_.session, &VaultSession::categoriesChanged, this, &ItemDetailView::applyHeader);
     if (services_.sync)
         connect(services_.sync, &SyncCoordinator::configChanged, this, &ItemDetailView::applySyncButtons);
@@ -292,17 +294,20 @@ void ItemDetailView::scheduleLoad() {
 }
 
 void ItemDetailView::load() {
+    std::optional<ItemDetails> details;
+    std::optional<QString> loadError;
     try {
         const std::shared_ptr<VaultStore>& store = services_.session.store();
         if (!store) throw VaultError::locked();
-        details_ = store->details(overview_.id());
-        loadError_.reset();
+        details = store->details(overview_.id());
     } catch (const std::exception& error) {
-        details_.reset();
-        loadError_ = QString::fromUtf8(error.what());
+        loadError = QString::fromUtf8(error.what());
     }
+    const bool unchanged = (details_ || loadError_) && details == details_ && loadError == loadError_;
+    details_ = std::move(details);
+    loadError_ = std::move(loadError);
     applyHeader();
-    rebuildSections();
+    if (!unchanged) rebuildSections();
 }
 
 void ItemDetailView::rebuildSections() {

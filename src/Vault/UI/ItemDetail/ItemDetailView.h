@@ -5,7 +5,8 @@
 //
 // The page decrypts the item's details on the next turn of the event loop after it is made and again whenever the
 // item's updatedAt changes (the page follows the session's items itself; setOverview does the same for a caller that
-// has a newer overview first). Until the first load finishes only the header and the date line show; a failed load
+// has a newer overview first) or the session has reloaded the vault (a sync's merge may change the details under
+// the same overview); the sections are rebuilt only when what was loaded differs. Until the first load finishes only the header and the date line show; a failed load
 // shows its error in a red card ("The vault is locked." without an open store). Which secrets are revealed and which
 // row was copied last belong to the page: they survive reloads of the same item, and a page made for another item
 // starts without them.
