@@ -252,12 +252,11 @@ testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& passwo
 testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp) {
     const QString window = mainWindowInFront(copy);
     if (window.isEmpty()) return failed(copy, "no main window");
-    const qsizetype windowsBefore = visibleWindows(".*", copy.processID()).size();
+    const QStringList before = visibleWindows(".*", copy.processID());
     if (!click(window, windowSize(window).width - newButtonFromRight, titleBandMiddle))
         return failed(copy, "xdotool failed");
     // The "New" menu opens on its first entry, "Login".
-    if (!waitUntil([&] { return visibleWindows(".*", copy.processID()).size() > windowsBefore; }, 20000))
-        return failed(copy, "the New menu did not open");
+    if (newWindow(copy, before).isEmpty()) return failed(copy, "the New menu did not open");
     if (!steady(window) || !press({"Return"})) return failed(copy, "the New menu did not hold still");
     // The sheet comes up in front (a search for it by name does not always see it under openbox).
     QString sheet;
@@ -300,6 +299,24 @@ testing::AssertionResult openSettings(DrovaneCopy& copy) {
     if (window.isEmpty()) return failed(copy, "Ctrl+, did not open the settings");
     if (!activate(window) || !settle(window) || !steady(window))
         return failed(copy, "the settings window did not come to the front and hold still");
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult hasPassword(DrovaneCopy& copy, const QString& query, const QString& expected) {
+    if (auto found = searchAndOpenFirst(copy, query); !found) return found;
+    if (auto copied = copyFromItemPage(copy, ItemPageRow::password); !copied) return copied;
+    if (!waitUntil([&] { return clipboardText() == expected; }, 20000))
+        return failed(copy, "the clipboard holds \"" + clipboardText() + "\", not \"" + expected + "\"");
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult showSyncHint(DrovaneCopy& copy) {
+    const QString window = mainWindowInFront(copy);
+    if (window.isEmpty()) return failed(copy, "no main window");
+    const QStringList before = visibleWindows(".*", copy.processID());
+    if (!pointAt(window, menuButtonX, windowSize(window).height - menuButtonFromBottom))
+        return failed(copy, "xdotool failed");
+    if (newWindow(copy, before).isEmpty()) return failed(copy, "the menu button's hint did not show");
     return testing::AssertionSuccess();
 }
 

@@ -50,6 +50,11 @@ testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& passwo
 testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp = false);
 // Ctrl+F, `query`, then Return: the first result's item page shows.
 testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& query);
+// searchAndOpenFirst, then the password copied: succeeds once the clipboard holds `expected`.
+testing::AssertionResult hasPassword(DrovaneCopy& copy, const QString& query, const QString& expected);
+// The pointer rests on the application menu's button at the foot of the sidebar until its hint (the sync line, or
+// the text of the sync's failure) shows.
+testing::AssertionResult showSyncHint(DrovaneCopy& copy);
 // The copy button of a row of the open item page (see ItemPageRow) clicked. The earlier secrets are the first two
 // rows of the page's history, where they are below a login's one-time code and its one website.
 enum class ItemPageRow { username, password, oneTimeCode, firstEarlierSecret, secondEarlierSecret };

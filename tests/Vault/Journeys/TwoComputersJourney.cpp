@@ -20,19 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Finds the login by `query` on `copy` and copies its password: the clipboard then holds `expected`.
-testing::AssertionResult hasPassword(DrovaneCopy& copy, const QString& query, const QString& expected) {
-    if (auto found = searchAndOpenFirst(copy, query); !found) return found;
-    if (auto copied = copyFromItemPage(copy, ItemPageRow::password); !copied) return copied;
-    if (!waitUntil([&] { return clipboardText() == expected; }, 20000)) {
-        milestone("failed");
-        return testing::AssertionFailure() << "the clipboard holds \"" << clipboardText().toStdString() << "\", not \""
-                                           << expected.toStdString() << "\"; the program said:\n"
-                                           << copy.log().toStdString();
-    }
-    return testing::AssertionSuccess();
-}
-
 void keepOneVaultOnTwoComputers(const fs::path& program, const fs::path& dir, const SyncMethod& method,
                                 const QString& name) {
     DrovaneCopy desk(program, dir / "desk");
