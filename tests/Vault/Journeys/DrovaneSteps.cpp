@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "Desktop.h"
 #include "WaitUntil.h"
@@ -76,24 +77,29 @@ constexpr int tabBarMiddle = 30;
 constexpr int editButtonFromRight = 89;
 constexpr int editButtonY = 85;
 
+// How long a sync may take on a loaded computer.
+constexpr int syncLimit = 120000;
+
 // The sync log's lines (the program writes them with DROVANE_LOG_VERBOSE set).
 const QString syncStarted = QStringLiteral("drovane[sync] sync start:");
 const QString syncSucceeded = QStringLiteral("drovane[sync] sync ok:");
 const QString syncFailed = QStringLiteral("drovane[sync] sync failed:");
 
-qsizetype count(const DrovaneCopy& copy, const QString& line, qsizetype since) {
-    return copy.log().mid(since).count(line);
+// Where the last run started and where the last one ended in the log; -1 when none did.
+qsizetype lastStart(const DrovaneCopy& copy) { return copy.log().lastIndexOf(syncStarted); }
+qsizetype lastEnd(const DrovaneCopy& copy) {
+    return std::max(copy.log().lastIndexOf(syncSucceeded), copy.log().lastIndexOf(syncFailed));
 }
 
-// Every run that started after `since` has ended, and at least one has.
-bool syncsEnded(const DrovaneCopy& copy, qsizetype since) {
-    const qsizetype started = count(copy, syncStarted, since);
-    return started > 0 && count(copy, syncSucceeded, since) + count(copy, syncFailed, since) >= started;
-}
+// No run is in progress. (Runs never overlap, so an end after the last start is that run's end.)
+bool noSyncRunning(const DrovaneCopy& copy) { return lastEnd(copy) > lastStart(copy); }
+
+// A run started after `since`, and the last run has ended.
+bool syncsEnded(const DrovaneCopy& copy, qsizetype since) { return lastStart(copy) >= since && noSyncRunning(copy); }
 
 // Waits until the runs after `since` have ended; whether the last one went as `expectSuccess` says.
 testing::AssertionResult syncsEndedAs(DrovaneCopy& copy, qsizetype since, bool expectSuccess) {
-    if (!waitUntil([&] { return syncsEnded(copy, since); }, 120000)) return failed(copy, "the sync did not end");
+    if (!waitUntil([&] { return syncsEnded(copy, since); }, syncLimit)) return failed(copy, "the sync did not end");
     const qsizetype lastSuccess = copy.log().lastIndexOf(syncSucceeded);
     const qsizetype lastFailure = copy.log().lastIndexOf(syncFailed);
     if ((lastSuccess > lastFailure) != expectSuccess)
@@ -115,6 +121,13 @@ QString newWindow(const DrovaneCopy& copy, const QStringList& before) {
         },
         20000);
     return !found.isEmpty() && steady(found) ? found : QString();
+}
+
+// With a sync method set up, a save asks for a sync a little later: waits until that has ended, however it went.
+testing::AssertionResult savedAndSynced(DrovaneCopy& copy, qsizetype since, bool syncSetUp) {
+    if (syncSetUp && !waitUntil([&] { return syncsEnded(copy, since); }, syncLimit))
+        return failed(copy, "no sync followed the save");
+    return testing::AssertionSuccess();
 }
 
 // The sync method's chooser has the keyboard and shows the row `shownRow` of its menu: the menu opens on that row,
@@ -220,6 +233,9 @@ testing::AssertionResult connectExistingVault(DrovaneCopy& copy, const SyncMetho
 }
 
 testing::AssertionResult syncNow(DrovaneCopy& copy, bool expectSuccess) {
+    // The menu offers Sync now only while no run is in progress.
+    if (!waitUntil([&] { return lastStart(copy) < 0 || noSyncRunning(copy); }, syncLimit))
+        return failed(copy, "a sync did not end");
     const QString window = mainWindowInFront(copy);
     if (window.isEmpty()) return failed(copy, "no main window");
     const QStringList before = visibleWindows(".*", copy.processID());
@@ -243,10 +259,11 @@ testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& passwo
     // As in the New Login sheet: Title, Category, (Sync,) Username, Websites, Tags, then Password.
     if (!press(tabs(syncSetUp ? 6 : 5)) || !press({"ctrl+a"}) || !type(password)) return failed(copy, "xdotool failed");
     milestone("edit-sheet-filled");
+    const qsizetype mark = copy.mark();
     if (!press({"Return"})) return failed(copy, "xdotool failed");
     if (!waitUntil([&] { return !windowName(activeWindow()).startsWith("Edit"); }, 30000))
         return failed(copy, "the sheet stayed open after Return");
-    return testing::AssertionSuccess();
+    return savedAndSynced(copy, mark, syncSetUp);
 }
 
 testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp) {
@@ -270,10 +287,11 @@ testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bo
         typed = press({"Tab", "Tab", "Tab", "Tab"}) && type(login.authenticatorKey);
     if (!typed) return failed(copy, "xdotool failed");
     milestone("new-login-" + login.title.toLower().replace(' ', '-'));
+    const qsizetype mark = copy.mark();
     if (!press({"Return"})) return failed(copy, "xdotool failed");
     if (!waitUntil([&] { return windowName(activeWindow()) != "New Login"; }, 30000))
         return failed(copy, "the sheet stayed open after Return");
-    return testing::AssertionSuccess();
+    return savedAndSynced(copy, mark, syncSetUp);
 }
 
 testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& query) {

@@ -46,7 +46,7 @@ testing::AssertionResult syncNow(DrovaneCopy& copy, bool expectSuccess = true);
 // Edit on the open item page, the password replaced by `password`, and Return. `syncSetUp` as for addLogin.
 testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& password, bool syncSetUp = false);
 // "New" > "Login" in the main window, the sheet filled in and saved with Return. While a sync method is set up
-// (`syncSetUp`) the sheet has a Sync row.
+// (`syncSetUp`) the sheet has a Sync row, and the step returns once the sync the save asks for has ended.
 testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp = false);
 // Ctrl+F, `query`, then Return: the first result's item page shows.
 testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& query);

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Desktop.h"
 #include "DrovaneCopy.h"
 #include "DrovaneSteps.h"
 #include "InstalledDrovane.h"
 #include "JourneyLogins.h"
 #include "Support/ApacheWebDAV.h"
+#include "Support/FileContents.h"
+#include "Support/RunProgram.h"
 #include "Support/TempDir.h"
+#include "Support/TestCertificate.h"
 #include "WaitUntil.h"
 
 namespace drovane::test {
@@ -82,6 +87,64 @@ TEST(TwoComputersJourney, ThroughWebDAV) {
                             {QString::fromStdString(freshCollection()), QString::fromStdString(davUser),
                              QString::fromStdString(davPassword)}};
     keepOneVaultOnTwoComputers(program, dir.path(), webdav, "two-computers-webdav");
+}
+
+// Apache serving bare git repositories through git's smart HTTP over TLS to the user alice, with a certificate made
+// for localhost that each computer is told to trust.
+class GitOverHTTPS {
+  public:
+    static inline const std::string user = "alice", password = "secret";
+
+    GitOverHTTPS() {
+        fs::create_directories(repository().parent_path());
+        const ProgramResult made =
+            runProgram({"git", "init", "--quiet", "--bare", "-b", "main", repository().string()});
+        EXPECT_EQ(made.exitStatus, 0) << made.output;
+    }
+
+    QString url() const {
+        return QString::fromStdString("https://localhost:" + std::to_string(apache_.port()) + "/git/vault.git");
+    }
+
+    // Sets git up in `home` as a person does for this server: the certificate trusted and the password kept by
+    // git's credential store.
+    void trustIn(const fs::path& home) const {
+        std::ofstream(home / ".gitconfig")
+            << "[http]\n\tsslCAInfo = " << identity_.certificateFile.string()
+            << "\n[credential]\n\thelper = store --file=" << (home / ".git-credentials").string() << "\n";
+        std::ofstream(home / ".git-credentials")
+            << "https://" << user << ":" << password << "@localhost:" << apache_.port() << "\n";
+    }
+
+  private:
+    // git.conf served over TLS with the certificate.
+    static fs::path siteConfig(const fs::path& folder, const TLSIdentity& identity) {
+        const fs::path site = folder / "git-tls.conf";
+        std::ofstream(site) << readText(ApacheServer::config("git.conf"))
+                            << "LoadModule ssl_module @MODULES_DIR@/mod_ssl.so\nSSLEngine on\nSSLCertificateFile \""
+                            << identity.certificateFile.string() << "\"\nSSLCertificateKeyFile \""
+                            << identity.privateKeyFile.string() << "\"\n";
+        return site;
+    }
+    fs::path repository() const { return apache_.root() / "repositories" / "vault.git"; }
+
+    TempDir files_;
+    TLSIdentity identity_ = makeSelfSignedCertificate(files_.path(), {"localhost"});
+    ApacheServer apache_{{.siteConfig = siteConfig(files_.path(), identity_), .users = {{user, password}}}};
+};
+
+TEST(TwoComputersJourney, ThroughABareGitRepository) {
+    TempDir dir;
+    const fs::path program = installDrovane(dir / "prefix");
+    ASSERT_FALSE(program.empty());
+    GitOverHTTPS server;
+    for (const char* computer : {"desk", "laptop"}) {
+        fs::create_directories(dir / computer);
+        server.trustIn(dir / computer);
+    }
+    // The repository's address; its branch stays "main" and its folder the repository's root.
+    const SyncMethod git{SyncMethod::gitRow, {server.url(), "", ""}};
+    keepOneVaultOnTwoComputers(program, dir.path(), git, "two-computers-git");
 }
 
 }  // namespace
