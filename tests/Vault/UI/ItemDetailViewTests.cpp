@@ -27,6 +27,7 @@
 #include "UI/ItemDetail/OneTimeCodeRow.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemDetail/UsedTile.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/InfoTip.h"
 
@@ -361,6 +362,19 @@ TEST_F(ItemPage, DeleteAsksFirstAndThenLeavesATombstone) {
     remove->click();
     EXPECT_TRUE(session.items().empty());
     EXPECT_EQ(rig.sync().calls, std::vector<std::string>{"request item deleted 2"});
+}
+
+TEST_F(ItemPage, ALongTitleInANarrowPaneEndsInAnEllipsisBesideTheActions) {
+    const ItemOverview login = add(ItemType::login, "Example Mail of the whole family", "ada", {{"password", "pw"}});
+    auto view = page(login);
+    view->show();
+    view->resize(420, 600);
+    QCoreApplication::processEvents();
+    ElidedLabel* title = view->titleLabel();
+    EXPECT_EQ(title->text(), "Example Mail of the whole family");
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+    const int titleRight = title->mapTo(view.get(), QPoint(title->width(), 0)).x();
+    EXPECT_LE(titleRight, view->rotateIcon()->mapTo(view.get(), QPoint(0, 0)).x());
 }
 
 TEST_F(ItemPage, NarrowPaneTurnsTheLabelledActionsIntoIcons) {

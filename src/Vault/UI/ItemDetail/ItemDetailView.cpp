@@ -28,6 +28,7 @@
 #include "UI/ItemDetail/Rotation.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemEditor/ItemSyncButton.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
@@ -139,9 +140,9 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     auto* titles = new QVBoxLayout(titleColumn_);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    title_ = new QLabel(titleColumn_);
+    // Gives way to the actions when the pane is narrow, and then ends in an ellipsis rather than a cut.
+    title_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, titleColumn_);
     title_->setFont(Theme::title());
-    title_->setTextFormat(Qt::PlainText);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(title_);
     auto* typeLine = new QHBoxLayout;
@@ -208,6 +209,7 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
 
 void ItemDetailView::applyHeader() {
     title_->setText(overview_.title.empty() ? QString() : QString::fromStdString(overview_.title));
+    title_->setColor(Theme::primary());
     typeName_->setText(QString::fromStdString(overview_.type.displayName()));
     setTextColor(typeName_, Theme::accent(overview_.type));
     std::optional<CategoryInfo> category = services_.session.category(overview_);
