@@ -17,6 +17,7 @@
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
+#include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/ItemDetail/CodeDisplay.h"
@@ -27,6 +28,7 @@
 #include "UI/ItemDetail/OneTimeCodeRow.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemDetail/UsedTile.h"
+#include "UI/ItemEditor/ItemSyncButton.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/InfoTip.h"
@@ -435,4 +437,62 @@ TEST_F(ItemPage, Renderings) {
                 EXPECT_TRUE(view->details());
             });
     }
+}
+
+namespace {
+
+// The item page beside the session's real synchroniser.
+class ItemPageWithSync : public testing::Test {
+  protected:
+    ItemPageWithSync() {
+        rig.makeVault(rig.defaultVault());
+        rig.start([this](VaultSession::Services& services) {
+            services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
+                auto coordinator = std::make_unique<SyncCoordinator>(
+                    session, SyncCoordinator::Services{
+                                 .scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
+                sync = coordinator.get();
+                return coordinator;
+            };
+        });
+        rig.unlock();
+    }
+
+    test::SessionRig rig;
+    SyncCoordinator* sync = nullptr;
+    Clipboard clipboard{rig.fakeClipboard, rig.time};
+    DesktopEntries applications{{}};
+    test::TempDir remote;
+};
+
+}  // namespace
+
+TEST_F(ItemPageWithSync, ASyncMethodSavedWhileThePageShowsGetsItsButtonARoomOfItsOwn) {
+    VaultSession& session = rig.session();
+    const ItemOverview saved(UUID::random(), ItemType::login, "Example Mail", "ada", {}, {}, {}, std::nullopt, false,
+                             stepStart, stepStart);
+    session.save(saved, ItemDetails({{"password", "pw"}}, {}));
+    ItemDetailView view(session.items().front(),
+                        {.session = session,
+                         .clipboard = clipboard,
+                         .settings = rig.settings,
+                         .scheduler = rig.time,
+                         .applications = applications,
+                         .sync = sync},
+                        [] {});
+    view.resize(640, 600);
+    view.show();
+    rig.time.runDue();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view.syncButton());
+    ASSERT_TRUE(view.showsLabelledActions());
+
+    sync->apply(RemoteConfig::folder(remote.path()), std::nullopt, false);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.syncButton());
+    // Every action keeps the width it asks for: none is squeezed under its neighbours.
+    QWidget* form = view.syncButton()->parentWidget();
+    for (QWidget* action : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (action->isVisible())
+            EXPECT_GE(action->width(), action->sizeHint().width()) << action->metaObject()->className();
 }

@@ -240,6 +240,10 @@ void ItemDetailView::applySyncButtons() {
         syncIcon_ = new ItemSyncButton(*services_.sync, overview_, false);
         static_cast<QHBoxLayout*>(actionForms_->widget(0)->layout())->insertWidget(0, syncPill_);
         static_cast<QHBoxLayout*>(actionForms_->widget(1)->layout())->insertWidget(0, syncIcon_);
+        // A widget added to a shown page stays hidden until the next turn of the event loop, and a layout leaves
+        // hidden widgets out of its size: shown now, the forms are measured with the new buttons in them.
+        syncPill_->show();
+        syncIcon_->show();
     }
     applyActionForm();
 }
