@@ -185,11 +185,8 @@ testing::AssertionResult createVault(DrovaneCopy& copy, const QString& password)
 }
 
 testing::AssertionResult setUpSync(DrovaneCopy& copy, const SyncMethod& method) {
-    if (mainWindowInFront(copy).isEmpty()) return failed(copy, "no main window");
-    if (!press({"ctrl+comma"})) return failed(copy, "xdotool failed");
-    const QString window = copy.waitForWindow("Drovane Settings");
-    if (window.isEmpty() || !activate(window) || !settle(window) || !steady(window))
-        return failed(copy, "Ctrl+, did not bring the settings window");
+    if (auto opened = openSettings(copy); !opened) return opened;
+    const QString window = copy.window(settingsTitle);
     if (!click(window, windowSize(window).width / 2, tabBarMiddle) || !steady(window))
         return failed(copy, "the Sync page did not show");
     // The page's first control, the chooser, is the first to take the keyboard; it shows "Off" until a method is
@@ -204,7 +201,7 @@ testing::AssertionResult setUpSync(DrovaneCopy& copy, const SyncMethod& method) 
     if (testing::AssertionResult ended = syncsEndedAs(copy, mark, true); !ended) return ended;
     if (!steady(window)) return failed(copy, "the Sync page did not hold still");
     milestone("sync-settings-saved");
-    if (!press({"ctrl+w"}) || !waitUntil([&] { return copy.window("Drovane Settings").isEmpty(); }, 20000))
+    if (!press({"ctrl+w"}) || !waitUntil([&] { return copy.window(settingsTitle).isEmpty(); }, 20000))
         return failed(copy, "Ctrl+W did not close the settings window");
     return testing::AssertionSuccess();
 }
