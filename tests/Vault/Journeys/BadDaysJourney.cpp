@@ -39,13 +39,18 @@ void damage(const fs::path& file) {
     stream.write(junk.data(), std::streamsize(junk.size()));
 }
 
+// The installed program's first start: a new vault, and the mail login added to it.
+testing::AssertionResult firstStartWithTheMailLogin(DrovaneCopy& drovane) {
+    if (drovane.program().empty()) return testing::AssertionFailure() << "the program was not installed";
+    if (!drovane.start()) return testing::AssertionFailure() << "the program did not start";
+    if (auto created = createVault(drovane, masterPassword); !created) return created;
+    return addLogin(drovane, mailLogin);
+}
+
 TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
     TempDir dir;
     DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
-    ASSERT_FALSE(drovane.program().empty());
-    ASSERT_TRUE(drovane.start());
-    ASSERT_TRUE(createVault(drovane, masterPassword));
-    ASSERT_TRUE(addLogin(drovane, mailLogin));
+    ASSERT_TRUE(firstStartWithTheMailLogin(drovane));
     ASSERT_TRUE(addLogin(drovane, bankLogin));
 
     // A wrong password is refused with the reason; the right one opens.
@@ -81,10 +86,7 @@ TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
 TEST(BadDaysJourney, TheRemoteUnreachableAndBack) {
     TempDir dir;
     DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
-    ASSERT_FALSE(drovane.program().empty());
-    ASSERT_TRUE(drovane.start());
-    ASSERT_TRUE(createVault(drovane, masterPassword));
-    ASSERT_TRUE(addLogin(drovane, mailLogin));
+    ASSERT_TRUE(firstStartWithTheMailLogin(drovane));
     ASSERT_TRUE(setUpSync(drovane, {SyncMethod::webdavRow,
                                     {QString::fromStdString(freshCollection()), QString::fromStdString(davUser),
                                      QString::fromStdString(davPassword)}}));

@@ -446,15 +446,7 @@ class ItemPageWithSync : public testing::Test {
   protected:
     ItemPageWithSync() {
         rig.makeVault(rig.defaultVault());
-        rig.start([this](VaultSession::Services& services) {
-            services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
-                auto coordinator = std::make_unique<SyncCoordinator>(
-                    session, SyncCoordinator::Services{
-                                 .scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
-                sync = coordinator.get();
-                return coordinator;
-            };
-        });
+        sync = &rig.startWithCoordinator();
         rig.unlock();
     }
 
