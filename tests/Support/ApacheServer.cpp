@@ -70,8 +70,17 @@ bool ApacheServer::start(const Options& options) {
     replaceAll(text, "@ROOT@", root().string());
     replaceAll(text, "@PORT@", std::to_string(port_));
     replaceAll(text, "@MODULES_DIR@", modulesDir);
+    std::ofstream(root() / "httpd.conf") << text;
+    return launch();
+}
+
+void ApacheServer::restart() {
+    if (pid_ > 0) return;
+    if (!launch()) throw std::runtime_error("Apache could not have its port again:\n" + errorLog());
+}
+
+bool ApacheServer::launch() {
     const std::string configPath = (root() / "httpd.conf").string();
-    std::ofstream(configPath) << text;
     std::filesystem::remove(root() / "error.log");
 
     const std::string binary = apacheBinary();

@@ -45,9 +45,15 @@ class ApacheServer {
     std::filesystem::path documentRoot() const { return root_.path() / "htdocs"; }
     std::string errorLog() const;
 
+    // Stops Apache, as a server that goes down: connections to its port are refused; its files stay.
+    void stop();
+    // Starts the stopped Apache again on the same port with the same files; throws std::runtime_error (with its
+    // error log) when it does not start, for example because another process took the port meanwhile.
+    void restart();
+
   private:
     bool start(const Options& options);  // false when the port was taken meanwhile
-    void stop();
+    bool launch();                       // runs httpd.conf; false when the port was taken meanwhile
 
     TempDir root_;
     int port_ = 0;

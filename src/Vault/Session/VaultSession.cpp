@@ -220,6 +220,7 @@ void VaultSession::reload() {
     setCategories(std::move(categories));
     setCorruptIDs(std::move(loaded.corrupt));
     setTouchIDEnabled(store->hasSecureEnclaveSlot());
+    emit reloaded();
 }
 
 // MARK: - Creating

@@ -175,9 +175,9 @@ class VaultSession : public QObject {
     // Only when unlocked: wipes the store's keys, tells the synchroniser, empties items, categories and the index
     // and sets the state to locked. Otherwise it changes nothing visible, but still wins over an unlock in flight.
     void lock();
-    // Re-reads the item overviews and rebuilds items, categories, corruptIDs, the index and touchIDEnabled. Without
-    // a store it does nothing. Throws the store's VaultError (VaultError::locked when locked) and changes nothing
-    // then.
+    // Re-reads the item overviews and rebuilds items, categories, corruptIDs, the index and touchIDEnabled, then
+    // emits reloaded. Without a store it does nothing. Throws the store's VaultError (VaultError::locked when locked)
+    // and changes nothing then.
     void reload();
 
     // MARK: Item actions (item list, item page, main window, quick access, browser bridge)
@@ -293,6 +293,9 @@ class VaultSession : public QObject {
   signals:
     void stateChanged();
     void itemsChanged();
+    // After every reload(): the item files may have changed where the overviews did not (a sync's merge keeps the
+    // winning edit's overview and time and adds the other side's secrets to its history).
+    void reloaded();
     void categoriesChanged();
     void corruptIDsChanged();
     void touchIDEnabledChanged();

@@ -1,5 +1,7 @@
 // Journey: bad days. A mistyped master password is refused and the right one still opens the vault; after a damaged
-// item file, the vault opens with the other items, and the program names the item it could not read.
+// item file, the vault opens with the other items, and the program names the item it could not read. While the
+// WebDAV server is down, "Sync now" fails with the reason at the foot of the main window, nothing is lost meanwhile,
+// and once the server is back a sync succeeds and the foot says so.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "DrovaneSteps.h"
 #include "InstalledDrovane.h"
 #include "JourneyLogins.h"
+#include "Support/ApacheWebDAV.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
 
@@ -36,13 +39,18 @@ void damage(const fs::path& file) {
     stream.write(junk.data(), std::streamsize(junk.size()));
 }
 
+// The installed program's first start: a new vault, and the mail login added to it.
+testing::AssertionResult firstStartWithTheMailLogin(DrovaneCopy& drovane) {
+    if (drovane.program().empty()) return testing::AssertionFailure() << "the program was not installed";
+    if (!drovane.start()) return testing::AssertionFailure() << "the program did not start";
+    if (auto created = createVault(drovane, masterPassword); !created) return created;
+    return addLogin(drovane, mailLogin);
+}
+
 TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
     TempDir dir;
     DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
-    ASSERT_FALSE(drovane.program().empty());
-    ASSERT_TRUE(drovane.start());
-    ASSERT_TRUE(createVault(drovane, masterPassword));
-    ASSERT_TRUE(addLogin(drovane, mailLogin));
+    ASSERT_TRUE(firstStartWithTheMailLogin(drovane));
     ASSERT_TRUE(addLogin(drovane, bankLogin));
 
     // A wrong password is refused with the reason; the right one opens.
@@ -72,6 +80,38 @@ TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
     ASSERT_TRUE(copyFromItemPage(drovane, ItemPageRow::password));
     EXPECT_TRUE(waitUntil([] { return clipboardText() == mailLogin.password; }, 20000))
         << "the clipboard holds \"" << clipboardText().toStdString() << "\"";
+    ASSERT_TRUE(quit(drovane));
+}
+
+TEST(BadDaysJourney, TheRemoteUnreachableAndBack) {
+    TempDir dir;
+    DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
+    ASSERT_TRUE(firstStartWithTheMailLogin(drovane));
+    ASSERT_TRUE(setUpSync(drovane, {SyncMethod::webdavRow,
+                                    {QString::fromStdString(freshCollection()), QString::fromStdString(davUser),
+                                     QString::fromStdString(davPassword)}}));
+
+    // The server goes down: Sync now fails and says why at the foot of the main window.
+    apache().stop();
+    qsizetype mark = drovane.mark();
+    ASSERT_TRUE(syncNow(drovane, false));
+    EXPECT_TRUE(drovane.said("drovane[sync] sync failed: Network error: Couldn't connect to server", mark))
+        << drovane.log().toStdString();
+    ASSERT_TRUE(showSyncHint(drovane));
+    milestone("bad-days-remote-unreachable");
+
+    // Nothing is lost meanwhile: the login is there, and one added now is kept.
+    ASSERT_TRUE(addLogin(drovane, bankLogin, true));
+    ASSERT_TRUE(hasPassword(drovane, "mail", mailLogin.password));
+    ASSERT_TRUE(hasPassword(drovane, "bank", bankLogin.password));
+
+    // The server is back: the next sync sends the new login, and the foot says the vault is synced.
+    apache().restart();
+    mark = drovane.mark();
+    ASSERT_TRUE(syncNow(drovane));
+    EXPECT_TRUE(drovane.said("pushed 1", mark)) << drovane.log().toStdString();
+    ASSERT_TRUE(showSyncHint(drovane));
+    milestone("bad-days-remote-back");
     ASSERT_TRUE(quit(drovane));
 }
 

@@ -22,10 +22,11 @@ bool press(const QStringList& keys) {
 
 bool type(const QString& text) { return xdotool({"type", "--delay", "12", text}); }
 
-bool click(const QString& window, int x, int y) {
-    return xdotool({"mousemove", "--sync", "--window", window, QString::number(x), QString::number(y)}) &&
-           xdotool({"click", "1"});
+bool pointAt(const QString& window, int x, int y) {
+    return xdotool({"mousemove", "--sync", "--window", window, QString::number(x), QString::number(y)});
 }
+
+bool click(const QString& window, int x, int y) { return pointAt(window, x, y) && xdotool({"click", "1"}); }
 
 bool activate(const QString& window) {
     return xdotool({"windowactivate", "--sync", window}) && waitUntil([&] { return activeWindow() == window; }, 20000);

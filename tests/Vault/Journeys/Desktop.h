@@ -12,6 +12,8 @@ namespace drovane::test {
 bool press(const QStringList& keys);
 // Types `text` into whatever has the keyboard.
 bool type(const QString& text);
+// Moves the pointer to (x, y) in `window`'s own coordinates.
+bool pointAt(const QString& window, int x, int y);
 // Clicks the left button at (x, y) in `window`'s own coordinates.
 bool click(const QString& window, int x, int y);
 // Brings `window` to the front and waits until it has the keyboard.

@@ -28,6 +28,8 @@ DrovaneCopy::DrovaneCopy(fs::path program, fs::path home) : program_(std::move(p
     set("XDG_CACHE_HOME", cacheFolder());
     set("XDG_RUNTIME_DIR", home_ / "runtime");
     environment.insert("QT_LOGGING_RULES", "drovane.shell.info=true");
+    // The sync's own log says when each run starts and how it ended.
+    environment.insert("DROVANE_LOG_VERBOSE", "1");
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&process_, &QProcess::readyRead, [this] { log_ += QString::fromUtf8(process_.readAll()); });

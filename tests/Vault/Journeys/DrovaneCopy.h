@@ -1,7 +1,7 @@
 #pragma once
 // One copy of the installed program as a person runs it on one computer: its own home and XDG folders below `home`,
-// started and ended by the journey, its diagnostics ("drovane.shell") collected as they come. Settings a person
-// chose earlier can be put in its defaults before it starts.
+// started and ended by the journey, its diagnostics ("drovane.shell", and the sync's "drovane[sync]" lines) collected
+// as they come. Settings a person chose earlier can be put in its defaults before it starts.
 
 #include <QJsonValue>
 #include <QProcess>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 #include "DrovaneCopy.h"
 
@@ -21,12 +22,42 @@ struct LoginToAdd {
 
 // From the first start's welcome to an unlocked, new vault with `password`; returns the main window.
 testing::AssertionResult createVault(DrovaneCopy& copy, const QString& password);
-// "New" > "Login" in the main window, the sheet filled in and saved with Return.
-testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login);
+
+// A sync method as a person fills in the form: its row in the "Sync method" chooser ("Off", "Synced folder",
+// "GitHub", "Git", "WebDAV", "S3-compatible") and the texts of the kind's fields, top to bottom (an empty text leaves
+// a field as it is).
+struct SyncMethod {
+    static constexpr int githubRow = 2;
+    static constexpr int gitRow = 3;
+    static constexpr int webdavRow = 4;
+    int chooserRow = webdavRow;
+    QStringList fields;
+};
+
+// Ctrl+, in the main window, the Sync tab, the method chosen and typed in, Test, then Save: returns once the first
+// sync after saving has ended well, with the settings window closed again.
+testing::AssertionResult setUpSync(DrovaneCopy& copy, const SyncMethod& method);
+// From the first start's welcome, the lock screen's "Connect an existing vault": the method and the vault's master
+// password typed into the sheet, then Return; returns once the downloaded vault is open.
+testing::AssertionResult connectExistingVault(DrovaneCopy& copy, const SyncMethod& method, const QString& password);
+// "Sync now" in the application menu that the menu button at the foot of the sidebar opens; returns once every run
+// started meanwhile has ended, the last one well (or, with `expectSuccess` false, failed).
+testing::AssertionResult syncNow(DrovaneCopy& copy, bool expectSuccess = true);
+// Edit on the open item page, the password replaced by `password`, and Return. `syncSetUp` as for addLogin.
+testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& password, bool syncSetUp = false);
+// "New" > "Login" in the main window, the sheet filled in and saved with Return. While a sync method is set up
+// (`syncSetUp`) the sheet has a Sync row, and the step returns once the sync the save asks for has ended.
+testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp = false);
 // Ctrl+F, `query`, then Return: the first result's item page shows.
 testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& query);
-// The copy button of a row of the open item page (see ItemPageRow) clicked.
-enum class ItemPageRow { username, password, oneTimeCode };
+// searchAndOpenFirst, then the password copied: succeeds once the clipboard holds `expected`.
+testing::AssertionResult hasPassword(DrovaneCopy& copy, const QString& query, const QString& expected);
+// The pointer rests on the application menu's button at the foot of the sidebar until its hint (the sync line, or
+// the text of the sync's failure) shows.
+testing::AssertionResult showSyncHint(DrovaneCopy& copy);
+// The copy button of a row of the open item page (see ItemPageRow) clicked. The earlier secrets are the first two
+// rows of the page's history, where they are below a login's one-time code and its one website.
+enum class ItemPageRow { username, password, oneTimeCode, firstEarlierSecret, secondEarlierSecret };
 testing::AssertionResult copyFromItemPage(DrovaneCopy& copy, ItemPageRow row);
 inline const QString settingsTitle = QStringLiteral("Drovane Settings");
 // Ctrl+, in the main window, until the settings window (titled settingsTitle) is in front and holds still.

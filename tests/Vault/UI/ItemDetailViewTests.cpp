@@ -17,6 +17,7 @@
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
+#include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/ItemDetail/CodeDisplay.h"
@@ -27,6 +28,8 @@
 #include "UI/ItemDetail/OneTimeCodeRow.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemDetail/UsedTile.h"
+#include "UI/ItemEditor/ItemSyncButton.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/InfoTip.h"
 
@@ -245,6 +248,29 @@ TEST_F(ItemPage, RotateSavesANewPasswordAndTheHistoryHoldsTheOldOne) {
     EXPECT_TRUE(rig.fakeClipboard.concealed);
 }
 
+TEST_F(ItemPage, DetailsThatChangeUnderTheSameOverviewShowAtTheNextReload) {
+    // A sync's merge keeps the overview and time of the edit that won (here with the "conflict" tag of an earlier
+    // merge) and may still change the details: the listed overview stays as it was.
+    const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "mine"}}, {}, {}, {"conflict"});
+    auto view = page(login);
+    EXPECT_FALSE(view->historyCard());
+    session.store()->save(login, ItemDetails({{"password", "theirs"}}, {}), false);
+    session.reload();
+    rig.time.runDue();
+    ASSERT_EQ(listed(login.id()), login);
+    EXPECT_EQ(view->details()->fields.at("password"), "theirs");
+    ASSERT_TRUE(view->historyCard());
+    ASSERT_EQ(view->historyCard()->copyButtons().size(), 1u);
+    QTest::mouseClick(view->historyCard()->copyButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(rig.fakeClipboard.text, "mine");
+
+    // A reload that changed nothing leaves the page as it is.
+    HistoryCard* shown = view->historyCard();
+    session.reload();
+    rig.time.runDue();
+    EXPECT_EQ(view->historyCard(), shown);
+}
+
 TEST_F(ItemPage, RotateIsOfferedOnlyWhereAGeneratedPasswordCanReplaceTheSecret) {
     const ItemOverview ssh =
         add(ItemType::sshKey, "Server", std::nullopt,
@@ -340,6 +366,19 @@ TEST_F(ItemPage, DeleteAsksFirstAndThenLeavesATombstone) {
     EXPECT_EQ(rig.sync().calls, std::vector<std::string>{"request item deleted 2"});
 }
 
+TEST_F(ItemPage, ALongTitleInANarrowPaneEndsInAnEllipsisBesideTheActions) {
+    const ItemOverview login = add(ItemType::login, "Example Mail of the whole family", "ada", {{"password", "pw"}});
+    auto view = page(login);
+    view->show();
+    view->resize(420, 600);
+    QCoreApplication::processEvents();
+    ElidedLabel* title = view->titleLabel();
+    EXPECT_EQ(title->text(), "Example Mail of the whole family");
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+    const int titleRight = title->mapTo(view.get(), QPoint(title->width(), 0)).x();
+    EXPECT_LE(titleRight, view->rotateIcon()->mapTo(view.get(), QPoint(0, 0)).x());
+}
+
 TEST_F(ItemPage, NarrowPaneTurnsTheLabelledActionsIntoIcons) {
     const ItemOverview login = add(ItemType::login, "Mail", "ada", {{"password", "pw"}});
     auto view = page(login);
@@ -398,4 +437,54 @@ TEST_F(ItemPage, Renderings) {
                 EXPECT_TRUE(view->details());
             });
     }
+}
+
+namespace {
+
+// The item page beside the session's real synchroniser.
+class ItemPageWithSync : public testing::Test {
+  protected:
+    ItemPageWithSync() {
+        rig.makeVault(rig.defaultVault());
+        sync = &rig.startWithCoordinator();
+        rig.unlock();
+    }
+
+    test::SessionRig rig;
+    SyncCoordinator* sync = nullptr;
+    Clipboard clipboard{rig.fakeClipboard, rig.time};
+    DesktopEntries applications{{}};
+    test::TempDir remote;
+};
+
+}  // namespace
+
+TEST_F(ItemPageWithSync, ASyncMethodSavedWhileThePageShowsGetsItsButtonARoomOfItsOwn) {
+    VaultSession& session = rig.session();
+    const ItemOverview saved(UUID::random(), ItemType::login, "Example Mail", "ada", {}, {}, {}, std::nullopt, false,
+                             stepStart, stepStart);
+    session.save(saved, ItemDetails({{"password", "pw"}}, {}));
+    ItemDetailView view(session.items().front(),
+                        {.session = session,
+                         .clipboard = clipboard,
+                         .settings = rig.settings,
+                         .scheduler = rig.time,
+                         .applications = applications,
+                         .sync = sync},
+                        [] {});
+    view.resize(640, 600);
+    view.show();
+    rig.time.runDue();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view.syncButton());
+    ASSERT_TRUE(view.showsLabelledActions());
+
+    sync->apply(RemoteConfig::folder(remote.path()), std::nullopt, false);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.syncButton());
+    // Every action keeps the width it asks for: none is squeezed under its neighbours.
+    QWidget* form = view.syncButton()->parentWidget();
+    for (QWidget* action : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (action->isVisible())
+            EXPECT_GE(action->width(), action->sizeHint().width()) << action->metaObject()->className();
 }

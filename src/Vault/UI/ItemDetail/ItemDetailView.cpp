@@ -28,6 +28,7 @@
 #include "UI/ItemDetail/Rotation.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemEditor/ItemSyncButton.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
@@ -114,6 +115,8 @@ ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services,
             if (item.id() == overview_.id()) return setOverview(item);
         }
     });
+    // A sync's merge can change the details under an unchanged time (even an unchanged overview).
+    connect(&services_.session, &VaultSession::reloaded, this, &ItemDetailView::scheduleLoad);
     connect(&services_.session, &VaultSession::categoriesChanged, this, &ItemDetailView::applyHeader);
     if (services_.sync)
         connect(services_.sync, &SyncCoordinator::configChanged, this, &ItemDetailView::applySyncButtons);
@@ -137,9 +140,9 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     auto* titles = new QVBoxLayout(titleColumn_);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    title_ = new QLabel(titleColumn_);
+    // Gives way to the actions when the pane is narrow, and then ends in an ellipsis rather than a cut.
+    title_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, titleColumn_);
     title_->setFont(Theme::title());
-    title_->setTextFormat(Qt::PlainText);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(title_);
     auto* typeLine = new QHBoxLayout;
@@ -206,6 +209,7 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
 
 void ItemDetailView::applyHeader() {
     title_->setText(overview_.title.empty() ? QString() : QString::fromStdString(overview_.title));
+    title_->setColor(Theme::primary());
     typeName_->setText(QString::fromStdString(overview_.type.displayName()));
     setTextColor(typeName_, Theme::accent(overview_.type));
     std::optional<CategoryInfo> category = services_.session.category(overview_);
@@ -236,6 +240,10 @@ void ItemDetailView::applySyncButtons() {
         syncIcon_ = new ItemSyncButton(*services_.sync, overview_, false);
         static_cast<QHBoxLayout*>(actionForms_->widget(0)->layout())->insertWidget(0, syncPill_);
         static_cast<QHBoxLayout*>(actionForms_->widget(1)->layout())->insertWidget(0, syncIcon_);
+        // A widget added to a shown page stays hidden until the next turn of the event loop, and a layout leaves
+        // hidden widgets out of its size: shown now, the forms are measured with the new buttons in them.
+        syncPill_->show();
+        syncIcon_->show();
     }
     applyActionForm();
 }
@@ -292,17 +300,20 @@ void ItemDetailView::scheduleLoad() {
 }
 
 void ItemDetailView::load() {
+    std::optional<ItemDetails> details;
+    std::optional<QString> loadError;
     try {
         const std::shared_ptr<VaultStore>& store = services_.session.store();
         if (!store) throw VaultError::locked();
-        details_ = store->details(overview_.id());
-        loadError_.reset();
+        details = store->details(overview_.id());
     } catch (const std::exception& error) {
-        details_.reset();
-        loadError_ = QString::fromUtf8(error.what());
+        loadError = QString::fromUtf8(error.what());
     }
+    const bool unchanged = (details_ || loadError_) && details == details_ && loadError == loadError_;
+    details_ = std::move(details);
+    loadError_ = std::move(loadError);
     applyHeader();
-    rebuildSections();
+    if (!unchanged) rebuildSections();
 }
 
 void ItemDetailView::rebuildSections() {

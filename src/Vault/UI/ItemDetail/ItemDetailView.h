@@ -5,10 +5,11 @@
 //
 // The page decrypts the item's details on the next turn of the event loop after it is made and again whenever the
 // item's updatedAt changes (the page follows the session's items itself; setOverview does the same for a caller that
-// has a newer overview first). Until the first load finishes only the header and the date line show; a failed load
-// shows its error in a red card ("The vault is locked." without an open store). Which secrets are revealed and which
-// row was copied last belong to the page: they survive reloads of the same item, and a page made for another item
-// starts without them.
+// has a newer overview first) or the session has reloaded the vault (a sync's merge may change the details under
+// the same overview); the sections are rebuilt only when what was loaded differs. Until the first load finishes only
+// the header and the date line show; a failed load shows its error in a red card ("The vault is locked." without an
+// open store). Which secrets are revealed and which row was copied last belong to the page: they survive reloads of the
+// same item, and a page made for another item starts without them.
 //
 // Rotate gives the item's main secret a new generated password of 24 characters (digits and symbols) and saves it
 // through the session, whose store keeps the old value in the history; it is offered only where a generated
@@ -33,6 +34,7 @@ class QVBoxLayout;
 namespace drovane {
 
 class CopiedMark;
+class ElidedLabel;
 class FieldRowView;
 class HistoryCard;
 class IconButton;
@@ -69,6 +71,8 @@ class ItemDetailView : public QWidget {
 
     // MARK: What the page shows (for the main window's tests and for renderings)
 
+    // The title as shown: shortened with an ellipsis where the pane is too narrow for it.
+    ElidedLabel* titleLabel() const { return title_; }
     // The action row: the labelled pills when they fit beside the title, else round icons.
     bool showsLabelledActions() const;
     PillButton* rotatePill() const { return rotatePill_; }
@@ -112,7 +116,7 @@ class ItemDetailView : public QWidget {
 
     QWidget* header_ = nullptr;
     class IconTile* tile_ = nullptr;
-    QLabel* title_ = nullptr;
+    ElidedLabel* title_ = nullptr;
     QLabel* typeName_ = nullptr;
     QWidget* categoryPart_ = nullptr;
     class Icon* categoryIcon_ = nullptr;
