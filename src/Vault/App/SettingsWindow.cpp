@@ -25,6 +25,7 @@ SettingsWindow::SettingsWindow(const AppEnvironment& environment, const AppParts
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);  // the content keeps the size its page asks for
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows the focus
     scroll_->setWidget(content_);
     layout->addWidget(scroll_);
     // The content's size follows the selected page; the window follows the content.
