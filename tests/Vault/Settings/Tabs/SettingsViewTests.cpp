@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "App/SettingsPlaceholderPage.h"
@@ -126,6 +129,56 @@ TEST_F(SettingsWindowTest, AWriteOfSettingsTabSwitchesTheOpenWindowAndItTakesThe
     EXPECT_EQ(view(*window).tab(), SettingsTab::general);
     EXPECT_EQ(rig.settings.string(AppSettings::settingsTabKey), "Vault");
     expectFitsPage(*window);
+}
+
+TEST_F(SettingsWindowTest, StaysWhollyOnTheScreenAndScrollsAPageTallerThanTheScreen) {
+    const auto onScreen = [](const SettingsWindow& window) {
+        return window.screen()->availableGeometry().contains(window.frameGeometry());
+    };
+    const auto where = [](const SettingsWindow& window) {
+        const QRect frame = window.frameGeometry();
+        return "frame at " + std::to_string(frame.y()) + ", " + std::to_string(frame.height()) + " high, on a screen " +
+               std::to_string(window.screen()->availableGeometry().height()) + " high";
+    };
+    rig.settings.setSettingsTab("vault");
+    ASSERT_TRUE(session->addWorkspace("Work", "", "").has_value());
+    auto window = makeWindow();
+    expectFitsPage(*window);
+    EXPECT_TRUE(waitUntil([&] { return onScreen(*window); })) << where(*window);
+    EXPECT_FALSE(window->scrollArea()->verticalScrollBar()->isVisible());
+
+    // Moved down by the person, then grown past the screen's height by more workspaces: it moves up, takes the
+    // screen's height and scrolls, so the page's last row can still be reached.
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(window->x(), screen.bottom() - window->frameGeometry().height() - 10);
+    ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().top() > screen.top() + 5; }));
+    for (const char* name : {"Home", "Club", "Travel"}) ASSERT_TRUE(session->addWorkspace(name, "", "").has_value());
+    SettingsView& content = view(*window);
+    ASSERT_GT(content.height(), screen.height());
+    EXPECT_TRUE(waitUntil([&] { return onScreen(*window) && window->frameGeometry().height() == screen.height(); }))
+        << where(*window);
+    QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    EXPECT_EQ(window->width(), 560 + bar->width()) << "the bar takes no room from the page";
+    bar->setValue(bar->maximum());
+    const QPoint lastRow = content.mapTo(window.get(), QPoint(280, content.height() - 1));
+    EXPECT_TRUE(window->rect().contains(lastRow));
+    render(window.get(), QStringLiteral("settings-scrolled-light"));
+
+    // Back to a page that fits: the window takes its size again.
+    rig.settings.setSettingsTab("security");
+    expectFitsPage(*window);
+    EXPECT_TRUE(waitUntil([&] { return onScreen(*window); })) << where(*window);
+
+    // The same in the dark, in a window made for it.
+    useAppearance(true);
+    rig.settings.setSettingsTab("vault");
+    window = makeWindow();
+    bar = window->scrollArea()->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    bar->setValue(bar->maximum());
+    render(window.get(), QStringLiteral("settings-scrolled-dark"));
+    useAppearance(false);
 }
 
 TEST_F(SettingsWindowTest, AClickOnATabShowsItsPageAndStoresIt) {
