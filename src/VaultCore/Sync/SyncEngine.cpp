@@ -696,7 +696,7 @@ namespace fs = std::filesystem;
 Manifest unverifiedManifest(const Bytes& data) {
     if (data.size() <= ManifestFile::macBytes) throw VaultError::corruptManifest();
     try {
-        return Manifest::fromJSON(JSONCoding::decode(ByteView(data.data(), data.size() - ManifestFile::macBytes)));
+        return Manifest::decodedJSON(ByteView(data.data(), data.size() - ManifestFile::macBytes));
     } catch (const std::exception&) {
         throw VaultError::corruptManifest();
     }
