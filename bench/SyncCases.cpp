@@ -1,12 +1,15 @@
 // Synchronising a vault with a remote copy in which nothing changed, through a folder.
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "BenchVault.h"
 #include "Cases.h"
 #include "CountingStore.h"
 #include "JobAndFloor.h"
+#include "Store/FileIdentity.h"
 #include "Store/VaultFiles.h"
 #include "Sync/FolderStore.h"
 #include "Sync/GitBlob.h"
@@ -30,7 +33,10 @@ struct FolderSyncFixture {
     }
 };
 
-// A remote folder that already holds the vault: the first sync pushed everything, a second one settled.
+// A remote folder that already holds the vault, as an unchanged sync meets it: the first sync pushed everything, a
+// second one took in whatever an earlier case changed, and a third, once every file written so far has settled,
+// learnt them all. A file younger than FileIdentity::settleTime is read and hashed at every sync (a write within the
+// same tick of the file system's clock could pass unseen otherwise); syncs minutes apart never meet one.
 FolderSyncFixture& folderSyncFixture(BenchVault& vault) {
     static std::map<const BenchVault*, std::unique_ptr<FolderSyncFixture>> fixtures;
     auto& fixture = fixtures[&vault];
@@ -38,7 +44,9 @@ FolderSyncFixture& folderSyncFixture(BenchVault& vault) {
         fixture.reset(new FolderSyncFixture);
         SyncEngine(vault.store(), fixture->freshRemote()).sync();
     }
-    SyncEngine(vault.store(), fixture->freshRemote()).sync();  // takes in whatever an earlier case changed
+    SyncEngine(vault.store(), fixture->freshRemote()).sync();
+    std::this_thread::sleep_for(FileIdentity::settleTime + std::chrono::milliseconds(200));
+    SyncEngine(vault.store(), fixture->freshRemote()).sync();
     return *fixture;
 }
 
@@ -75,7 +83,7 @@ void syncUnchangedThroughFolder(benchmark::State& state) {
 }  // namespace
 
 void registerSyncCases(const std::vector<int64_t>& sizes) {
-    addCase("sync_unchanged_folder", syncUnchangedThroughFolder, sizes, {.iterations = 3});
+    addCase("sync_unchanged_folder", syncUnchangedThroughFolder, sizes, {.iterations = 10});
 }
 
 }  // namespace drovane::bench

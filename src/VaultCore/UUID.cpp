@@ -2,7 +2,8 @@
 
 #include <sodium.h>
 
-#include "Bytes.h"
+#include <array>
+
 #include "Crypto/Sodium.h"
 
 namespace drovane {
@@ -16,32 +17,48 @@ UUID UUID::random() {
     return id;
 }
 
-std::optional<UUID> UUID::parse(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
-    UUID id;
-    size_t byte = 0;
-    for (size_t i = 0; i < 36;) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-') return std::nullopt;
-            ++i;
-            continue;
-        }
-        int hi = hexDigitValue(text[i]), lo = hexDigitValue(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        id.bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);
-        i += 2;
+namespace {
+
+// The value of each hex digit, either case, and 0xFF for every other byte: vaults parse one identifier per item
+// when they sync, so the digits are looked up rather than tested.
+constexpr std::array<uint8_t, 256> hexValues = [] {
+    std::array<uint8_t, 256> values{};
+    values.fill(0xFF);
+    for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<uint8_t>(digit);
+    for (int digit = 0; digit < 6; ++digit) {
+        values['a' + digit] = static_cast<uint8_t>(10 + digit);
+        values['A' + digit] = static_cast<uint8_t>(10 + digit);
     }
+    return values;
+}();
+
+}  // namespace
+
+std::optional<UUID> UUID::parse(std::string_view text) {
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    // Where each byte's two digits begin.
+    static constexpr std::array<uint8_t, 16> starts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    UUID id;
+    unsigned invalid = 0;
+    for (size_t byte = 0; byte < 16; ++byte) {
+        uint8_t hi = hexValues[static_cast<unsigned char>(text[starts[byte]])];
+        uint8_t lo = hexValues[static_cast<unsigned char>(text[starts[byte] + 1])];
+        invalid |= hi | lo;
+        id.bytes[byte] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    if (invalid & 0xF0) return std::nullopt;
     return id;
 }
 
 std::string UUID::uuidString() const {
     static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
+    std::string out(36, '-');
+    size_t at = 0;
     for (size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0F]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+        out[at++] = digits[bytes[i] >> 4];
+        out[at++] = digits[bytes[i] & 0x0F];
     }
     return out;
 }

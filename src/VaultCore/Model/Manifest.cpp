@@ -1,30 +1,73 @@
 #include "Model/Manifest.h"
 
 #include <charconv>
+#include <string_view>
 
+#include "Model/JSONTextWriter.h"
 #include "VaultError.h"
 
 namespace drovane {
 
 namespace {
 
-void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+// Reads text in exactly the form encodedJSON writes; every step answers false on anything else.
+class CanonicalReader {
+  public:
+    explicit CanonicalReader(std::string_view text) : rest_(text) {}
 
-// A JSON string exactly as JSONCoding writes it. Item ids need no escaping; anything else takes the library's path.
-void appendString(Bytes& out, const std::string& text) {
-    bool plain = true;
-    for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    if (!plain)
-        return append(out, JSONCoding::JSON(text).dump(-1, ' ', false, JSONCoding::JSON::error_handler_t::strict));
-    out.push_back('"');
-    append(out, text);
-    out.push_back('"');
-}
+    bool atEnd() const { return rest_.empty(); }
+    bool take(std::string_view literal) {
+        if (!rest_.starts_with(literal)) return false;
+        rest_.remove_prefix(literal.size());
+        return true;
+    }
+    // A string of printable ASCII other than the quote and the backslash: the strings appendString writes plain.
+    bool string(std::string_view& text) {
+        if (!take("\"")) return false;
+        size_t end = 0;
+        for (; end < rest_.size() && rest_[end] != '"'; ++end) {
+            char c = rest_[end];
+            if (c < 0x20 || c >= 0x7f || c == '\\') return false;
+        }
+        if (end == rest_.size()) return false;
+        text = rest_.substr(0, end);
+        rest_.remove_prefix(end + 1);
+        return true;
+    }
+    // Decimal digits without a leading zero that fit 64 bits, as appendNumber writes them.
+    bool number(uint64_t& value) {
+        if (rest_.empty() || rest_[0] < '0' || rest_[0] > '9') return false;
+        if (rest_[0] == '0' && rest_.size() > 1 && rest_[1] >= '0' && rest_[1] <= '9') return false;
+        auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), value);
+        if (error != std::errc()) return false;
+        rest_.remove_prefix(static_cast<size_t>(end - rest_.data()));
+        return true;
+    }
 
-void appendNumber(Bytes& out, uint64_t value) {
-    char digits[20];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    append(out, std::string_view(digits, end - digits));
+  private:
+    std::string_view rest_;
+};
+
+// The manifest in the form encodedJSON writes, read without building a JSON tree of its items; nullopt for text in
+// any other form, which the JSON library reads instead. Throws as fromJSON does for a device or header hash that
+// does not read.
+std::optional<Manifest> readCanonical(ByteView data) {
+    CanonicalReader in(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    std::string_view deviceID, headerHash, key;
+    uint64_t generation = 0, version = 0;
+    if (!in.take("{\"deviceID\":") || !in.string(deviceID) || !in.take(",\"generation\":") || !in.number(generation) ||
+        !in.take(",\"headerHash\":") || !in.string(headerHash) || !in.take(",\"versions\":{"))
+        return std::nullopt;
+    std::map<std::string, uint64_t> versions;
+    for (bool first = true; !in.take("}"); first = false) {
+        if ((!first && !in.take(",")) || !in.string(key) || !in.take(":") || !in.number(version)) return std::nullopt;
+        // Keys in strictly ascending order, as written: each goes at the end, and none comes twice.
+        if (!versions.empty() && !(versions.rbegin()->first < key)) return std::nullopt;
+        versions.emplace_hint(versions.end(), key, version);
+    }
+    if (!in.take("}") || !in.atEnd()) return std::nullopt;
+    return Manifest(generation, JSONCoding::toUUID(JSONCoding::JSON(deviceID)),
+                    JSONCoding::toBytes(JSONCoding::JSON(headerHash)), std::move(versions));
 }
 
 }  // namespace
@@ -54,25 +97,29 @@ void Manifest::checkNotRolledBack(uint64_t highestSeen) const {
 // Written straight into one buffer: every save writes the whole manifest, and a vault of 10,000 items must not build
 // a JSON tree of them each time.
 Bytes Manifest::encodedJSON(size_t spareCapacity) const {
-    Bytes out;
-    out.reserve(96 + versions.size() * 48 + spareCapacity);
-    append(out, "{\"deviceID\":");
-    appendString(out, deviceID.uuidString());
-    append(out, ",\"generation\":");
-    appendNumber(out, generation);
-    append(out, ",\"headerHash\":");
-    appendString(out, base64Encode(headerHash));
-    append(out, ",\"versions\":{");
+    JSONTextWriter out(96 + versions.size() * 48 + spareCapacity);
+    out.raw("{\"deviceID\":");
+    out.string(deviceID.uuidString());
+    out.raw(",\"generation\":");
+    out.number(generation);
+    out.raw(",\"headerHash\":");
+    out.string(base64Encode(headerHash));
+    out.raw(",\"versions\":{");
     bool first = true;
     for (const auto& [item, version] : versions) {  // std::map: sorted as the JSON library sorts keys
-        if (!first) out.push_back(',');
+        if (!first) out.raw(',');
         first = false;
-        appendString(out, item);
-        out.push_back(':');
-        appendNumber(out, version);
+        out.string(item);
+        out.raw(':');
+        out.number(version);
     }
-    append(out, "}}");
-    return out;
+    out.raw("}}");
+    return std::move(out).take();
+}
+
+Manifest Manifest::decodedJSON(ByteView data) {
+    if (std::optional<Manifest> manifest = readCanonical(data)) return std::move(*manifest);
+    return fromJSON(JSONCoding::decode(data));
 }
 
 Manifest Manifest::fromJSON(const JSONCoding::JSON& json) {

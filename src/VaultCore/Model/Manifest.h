@@ -42,6 +42,8 @@ struct Manifest {
     // JSONCoding::Error.
     Bytes encodedJSON(size_t spareCapacity = 0) const;
     static Manifest fromJSON(const JSONCoding::JSON& json);
+    // fromJSON(JSONCoding::decode(data)), with its errors; the form encodedJSON writes is read without a JSON tree.
+    static Manifest decodedJSON(ByteView data);
 };
 
 }  // namespace drovane

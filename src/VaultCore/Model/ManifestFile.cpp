@@ -25,7 +25,7 @@ Manifest decode(ByteView data, const SecureBytes& key) {
     ByteView body = data.first(data.size() - macBytes);
     if (!Hash::verifyHMACSHA256(key, body, data.last(macBytes))) throw VaultError::corruptManifest();
     try {
-        return Manifest::fromJSON(JSONCoding::decode(body));
+        return Manifest::decodedJSON(body);
     } catch (const std::exception&) {
         throw VaultError::corruptManifest();
     }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -19,6 +21,7 @@
 #include "Model/Timestamp.h"
 #include "Model/VaultHeader.h"
 #include "Store/AtomicFile.h"
+#include "Sync/AscendingLookup.h"
 #include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
@@ -118,6 +121,25 @@ bool isHeaderOf(const Bytes& data, const UUID& vaultID) {
 bool isNewerHeader(const VaultHeader& a, const Bytes& aData, const VaultHeader& b, const Bytes& bData) {
     if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
     return GitBlob::sha(aData) > GitBlob::sha(bData);
+}
+
+// The identifiers in any of `lists`, each once, in ascending order.
+std::vector<UUID> ascendingUnion(std::initializer_list<std::vector<UUID>> lists) {
+    std::vector<UUID> all, merged, sorted;
+    for (const std::vector<UUID>& list : lists) {
+        const std::vector<UUID>* ascending = &list;
+        if (!std::is_sorted(list.begin(), list.end())) {
+            sorted = list;
+            std::sort(sorted.begin(), sorted.end());
+            ascending = &sorted;
+        }
+        merged.clear();
+        merged.reserve(all.size() + ascending->size());
+        std::set_union(all.begin(), all.end(), ascending->begin(), ascending->end(), std::back_inserter(merged));
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        all.swap(merged);
+    }
+    return all;
 }
 
 // The generation above both `a` and `b`; a vault whose generations are exhausted cannot commit again.
@@ -304,10 +326,12 @@ class SyncEngine::Round {
     // MARK: Items
 
     void reconcileItems() {
-        std::set<UUID> ids;  // byte order, which is the order of the upper-case texts the item order requires
-        for (const UUID& id : localManifest_->itemIDs()) ids.insert(id);
-        for (const UUID& id : remoteManifest_->itemIDs()) ids.insert(id);
-        for (const UUID& id : store_.itemIDsOnDisk()) ids.insert(id);
+        // Byte order, which is the order of the upper-case texts the item order requires, and so the order of the
+        // remote manifest's keys and of the listed paths: each is looked up in one pass.
+        std::vector<UUID> ids =
+            ascendingUnion({localManifest_->itemIDs(), remoteManifest_->itemIDs(), store_.itemIDsOnDisk()});
+        remoteVersions_.emplace(remoteManifest_->versions);
+        listed_.emplace(listing_);
         for (const UUID& id : ids) reconcile(id);
     }
 
@@ -325,8 +349,8 @@ class SyncEngine::Round {
 
     void reconcile(const UUID& id) {
         Item item{id, id.uuidString(), RemotePaths::item(id), std::nullopt, std::nullopt, {}, 0, 0, std::nullopt};
-        item.remoteVersion = remoteManifest_->version(id).value_or(0);
-        if (auto listed = listing_.find(item.path); listed != listing_.end()) item.listedEtag = listed->second;
+        if (const uint64_t* version = remoteVersions_->find(item.key)) item.remoteVersion = *version;
+        if (const std::string* etag = listed_->find(item.path)) item.listedEtag = *etag;
         if (decidedUnread(item)) return;
 
         std::optional<VaultStore::ItemRead> read = store_.readItem(id);
@@ -568,6 +592,8 @@ class SyncEngine::Round {
     bool namedHeaderKept_ = false;  // the remote header was checked against the named one this computer holds
     std::optional<RemoteObject> awaitedHeader_;  // a newer header nobody has committed, not yet made known
     std::map<std::string, std::string> listing_;
+    std::optional<AscendingLookup<std::string, uint64_t>> remoteVersions_;  // in remoteManifest_, by item key
+    std::optional<AscendingLookup<std::string, std::string>> listed_;       // in listing_, by path
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;
 };
@@ -670,7 +696,7 @@ namespace fs = std::filesystem;
 Manifest unverifiedManifest(const Bytes& data) {
     if (data.size() <= ManifestFile::macBytes) throw VaultError::corruptManifest();
     try {
-        return Manifest::fromJSON(JSONCoding::decode(ByteView(data.data(), data.size() - ManifestFile::macBytes)));
+        return Manifest::decodedJSON(ByteView(data.data(), data.size() - ManifestFile::macBytes));
     } catch (const std::exception&) {
         throw VaultError::corruptManifest();
     }

@@ -1,10 +1,8 @@
 #include "Sync/SyncState.h"
 
-#include <algorithm>
-#include <charconv>
-#include <string_view>
 #include <utility>
 
+#include "Model/JSONTextWriter.h"
 #include "Sync/GitBlob.h"
 
 namespace drovane {
@@ -32,35 +30,20 @@ std::map<std::string, uint64_t> versionsFrom(const JSON& json, const char* key) 
     return versions;
 }
 
-void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
-
-// Appends `text` as a JSON string, as JSONCoding::encode writes it. Printable ASCII other than the quote and the
-// backslash is written as it stands; anything else goes through the JSON library, which escapes and checks it.
-void appendString(Bytes& out, const std::string& text) {
-    const bool plain =
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-    if (!plain) {
-        append(out, JSON(text).dump(-1, ' ', false, JSON::error_handler_t::strict));
-        return;
-    }
-    out.push_back('"');
-    append(out, text);
-    out.push_back('"');
-}
-
-// Appends `"key":` for each entry of an ordered map through `value`, in the map's (byte) order, as an object.
-template <typename Map, typename AppendValue>
-void appendObject(Bytes& out, const Map& map, AppendValue appendValue) {
-    out.push_back('{');
+// Writes `"key":` and the value through `writeValue` for each entry of an ordered map, in the map's (byte) order, as
+// an object.
+template <typename Map, typename WriteValue>
+void writeObject(JSONTextWriter& out, const Map& map, WriteValue writeValue) {
+    out.raw('{');
     bool first = true;
     for (const auto& [key, value] : map) {
-        if (!first) out.push_back(',');
+        if (!first) out.raw(',');
         first = false;
-        appendString(out, key);
-        out.push_back(':');
-        appendValue(value);
+        out.string(key);
+        out.raw(':');
+        writeValue(value);
     }
-    out.push_back('}');
+    out.raw('}');
 }
 
 std::string stringFrom(const JSON& value, const char* what) {
@@ -109,35 +92,31 @@ Bytes SyncState::encoded() const {
     for (const auto& [path, known] : objects) size += path.size() + known.etag.size() + known.sha.size() + 24;
     for (const auto* versions : {&synced, &skipped})
         for (const auto& [key, version] : *versions) size += key.size() + 24;
-    Bytes out;
-    out.reserve(size);
+    JSONTextWriter out(size);
     // The members in key order, as the JSON library's ordered objects write them.
-    const auto appendVersion = [&out](uint64_t version) {
-        char digits[24];
-        append(out, std::string_view(digits, std::to_chars(digits, digits + sizeof digits, version).ptr - digits));
-    };
-    append(out, "{\"filterFingerprint\":");
-    appendString(out, filterFingerprint);
-    append(out, ",\"lastGeneration\":");
-    appendVersion(lastGeneration);
+    const auto writeVersion = [&out](uint64_t version) { out.number(version); };
+    out.raw("{\"filterFingerprint\":");
+    out.string(filterFingerprint);
+    out.raw(",\"lastGeneration\":");
+    out.number(lastGeneration);
     if (lastSyncAt) {
-        append(out, ",\"lastSyncAt\":");
-        append(out, JSONCoding::timestamp(*lastSyncAt).dump());
+        out.raw(",\"lastSyncAt\":");
+        out.raw(JSONCoding::timestamp(*lastSyncAt).dump());
     }
-    append(out, ",\"objects\":");
-    appendObject(out, objects, [&out](const KnownObject& known) {
-        append(out, "{\"etag\":");
-        appendString(out, known.etag);
-        append(out, ",\"sha\":");
-        appendString(out, known.sha);
-        out.push_back('}');
+    out.raw(",\"objects\":");
+    writeObject(out, objects, [&out](const KnownObject& known) {
+        out.raw("{\"etag\":");
+        out.string(known.etag);
+        out.raw(",\"sha\":");
+        out.string(known.sha);
+        out.raw('}');
     });
-    append(out, ",\"skipped\":");
-    appendObject(out, skipped, appendVersion);
-    append(out, ",\"synced\":");
-    appendObject(out, synced, appendVersion);
-    out.push_back('}');
-    return out;
+    out.raw(",\"skipped\":");
+    writeObject(out, skipped, writeVersion);
+    out.raw(",\"synced\":");
+    writeObject(out, synced, writeVersion);
+    out.raw('}');
+    return std::move(out).take();
 }
 
 SyncState SyncState::fromJSON(const JSON& json) {

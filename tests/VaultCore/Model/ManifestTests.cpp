@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "Crypto/Hash.h"
 #include "Crypto/SecureBytes.h"
@@ -108,6 +110,51 @@ TEST(Manifest, RefusesAnotherKeyAndWrongKeyLengths) {
     EXPECT_EQ(errorKindOf([&] { ManifestFile::decode(Bytes(), keyOf(1, 33)); }), VaultError::Kind::cryptoFailure);
     EXPECT_EQ(errorKindOf([&] { ManifestFile::encode(sampleManifest(), keyOf(1, 31)); }),
               VaultError::Kind::cryptoFailure);
+}
+
+// Manifests in the form they are written are read without a JSON tree; every text reads as the JSON library reads
+// it, or is refused as it refuses it.
+TEST(Manifest, ReadsEveryBodyAsTheJSONLibraryDoes) {
+    const std::string head =
+        R"({"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","generation":7,"headerHash":"aGVhZA==",)";
+    const std::string bodies[] = {
+        head + R"("versions":{}})",
+        head + R"("versions":{"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0":3,"11111111-2222-3333-4444-555555555555":1}})",
+        head + R"("versions":{"11111111-2222-3333-4444-555555555555":1,"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0":3}})",
+        head + R"("versions":{"A":1,"A":2}})",                     // a key twice
+        head + R"("versions":{"A":18446744073709551615,"B":0}})",  // the extremes
+        head + R"("versions":{"A":18446744073709551616}})",        // too large
+        head + R"("versions":{"A":01}})",                          // a leading zero
+        head + R"("versions":{"A":1.0}})",
+        head + R"("versions":{"A":1e2}})",
+        head + R"("versions":{"A":-1}})",
+        head + R"("versions":{"A":"1"}})",
+        head + R"("versions":{"A" : 1}})",  // blanks
+        head + R"("versions":{"A":1}} )",
+        head + R"("versions":{"A":1}}x)",  // text after the end
+        head + R"("versions":{"A":1})",    // cut short
+        head + R"("versions":{"A":1,}})",
+        head + R"("versions":{"\u0041":1}})",  // an escaped key
+        head + R"("versions":{"caf)"
+               "\xc3\xa9"
+               R"(":1}})",
+        head + R"("versions":{"A":1},"extra":1})",  // another member
+        R"({"deviceID":"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee","generation":0,"headerHash":"","versions":{}})",
+        R"({"deviceID":"not a uuid","generation":0,"headerHash":"","versions":{}})",
+        R"({"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","generation":0,"headerHash":"%%","versions":{}})",
+        R"({"generation":0,"deviceID":"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE","headerHash":"","versions":{}})",
+    };
+    for (const std::string& body : bodies) {
+        std::optional<Manifest> expected;
+        try {
+            expected = Manifest::fromJSON(JSONCoding::decode(toBytes(body)));
+        } catch (const std::exception&) {
+        }
+        if (expected)
+            EXPECT_EQ(Manifest::decodedJSON(toBytes(body)), *expected) << body;
+        else
+            EXPECT_ANY_THROW(Manifest::decodedJSON(toBytes(body))) << body;
+    }
 }
 
 TEST(Manifest, RefusesAVerifiedBodyThatIsNoManifest) {
