@@ -1,29 +1,40 @@
 #include "Crypto/Hash.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sodium.h>
 
-#include "Crypto/Sodium.h"
+#include "VaultError.h"
 
 namespace drovane::Hash {
 
-static_assert(sha256Bytes == crypto_hash_sha256_BYTES);
-static_assert(hmacSHA256Bytes == crypto_auth_hmacsha256_BYTES);
+// OpenSSL's SHA-256 uses the processor's SHA instructions where it has them: several times faster than libsodium's
+// portable one over a manifest of thousands of items, which every save signs.
+namespace {
+// An empty span may have no address; OpenSSL wants one.
+const unsigned char* addressOf(const uint8_t* data) {
+    static const unsigned char nothing = 0;
+    return data ? data : &nothing;
+}
+}  // namespace
 
 Bytes sha256(ByteView data) {
-    Sodium::ensureInitialized();
     Bytes digest(sha256Bytes);
-    crypto_hash_sha256(digest.data(), data.data(), data.size());
+    unsigned int length = 0;
+    if (EVP_Digest(addressOf(data.data()), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length != sha256Bytes)
+        throw VaultError::cryptoFailure();
     return digest;
 }
 
 Bytes hmacSHA256(const SecureBytes& key, ByteView data) {
-    Sodium::ensureInitialized();
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, key.data(), key.count());
-    crypto_auth_hmacsha256_update(&state, data.data(), data.size());
     Bytes tag(hmacSHA256Bytes);
-    crypto_auth_hmacsha256_final(&state, tag.data());
-    sodium_memzero(&state, sizeof state);
+    unsigned int length = 0;
+    // OpenSSL keeps the key's pads only inside the call and clears them when it frees them.
+    if (!HMAC(EVP_sha256(), addressOf(key.data()), int(key.count()), addressOf(data.data()), data.size(), tag.data(),
+              &length) ||
+        length != hmacSHA256Bytes)
+        throw VaultError::cryptoFailure();
     return tag;
 }
 

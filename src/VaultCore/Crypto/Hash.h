@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 and HMAC-SHA256 (libsodium). Stateless and thread-safe; an empty input is allowed everywhere.
+// SHA-256 and HMAC-SHA256 (OpenSSL). Stateless and thread-safe; an empty input is allowed everywhere.
 
 #include <cstddef>
 

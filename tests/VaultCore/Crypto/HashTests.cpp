@@ -13,7 +13,7 @@ TEST(Hash, Sha256MatchesKnownDigests) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-// RFC 4231 test cases 1, 2 and 6 (a key longer than the block size).
+// RFC 4231 test cases 1, 2 and 6 (a key longer than the block size), and empty key and data.
 TEST(Hash, HmacSha256MatchesRFC4231) {
     struct Case {
         Bytes key;
@@ -26,6 +26,8 @@ TEST(Hash, HmacSha256MatchesRFC4231) {
          "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
         {Bytes(131, 0xaa), toBytes("Test Using Larger Than Block-Size Key - Hash Key First"),
          "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        // An empty key and empty data.
+        {Bytes(), Bytes(), "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
     };
     for (const auto& c : cases) {
         SecureBytes key(c.key);
