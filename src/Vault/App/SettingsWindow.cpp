@@ -35,8 +35,10 @@ SettingsWindow::SettingsWindow(const AppEnvironment& environment, const AppParts
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         fitContent();
+        keepOnScreen();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -47,14 +49,16 @@ QRect SettingsWindow::room() const {
     return shownOn->availableGeometry().marginsRemoved(frame);
 }
 
-void SettingsWindow::fitContent() {
+bool SettingsWindow::fitContent() {
     const QSize wanted = content_->minimumSize() == content_->maximumSize() ? content_->minimumSize()
                                                                              : content_->sizeHint();
     const QRect free = room();
     const int height = free.isEmpty() ? wanted.height() : std::min(wanted.height(), free.height());
     const int scrollBar = height < wanted.height() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    setFixedSize(wanted.width() + scrollBar, height);
-    keepOnScreen();
+    const QSize fitted(wanted.width() + scrollBar, height);
+    if (fitted == size() && minimumSize() == maximumSize()) return false;
+    setFixedSize(fitted);
+    return true;
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
@@ -68,10 +72,11 @@ void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-// The first move after mapping comes with the window manager's frame, which the room must leave out.
+// The first move after mapping comes with the window manager's frame, which the room must leave out. A move the
+// person makes changes no size, so the window goes where they put it.
 void SettingsWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (isVisible()) fitContent();
+    if (isVisible() && fitContent()) keepOnScreen();
 }
 
 void SettingsWindow::keepOnScreen() {

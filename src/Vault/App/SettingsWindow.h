@@ -33,7 +33,8 @@ class SettingsWindow : public QWidget {
   private:
     // The screen's free area less the window manager's frame around the window.
     QRect room() const;
-    void fitContent();
+    // Takes the content's size, capped to the room; false when the window had that size already.
+    bool fitContent();
     void keepOnScreen();
 
     AppCommands* commands_;
