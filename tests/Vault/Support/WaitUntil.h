@@ -5,7 +5,8 @@
 
 namespace drovane::test {
 
-// Processes events until `done` is true or `milliseconds` have passed; returns `done()`.
+// Processes events until `done` is true or `milliseconds` have passed; true as soon as `done` was, without asking it
+// again (its side effects are those of the call that answered).
 bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000);
 
 }  // namespace drovane::test
