@@ -1,6 +1,6 @@
-# drovane_app_test(<target> LABELS <label>... SOURCES <file>... [WINDOW_MANAGER])
+# drovane_app_test(<target> LABELS <label>... SOURCES <file>... [WINDOW_MANAGER] [SCREEN <W>x<H>])
 # A test program of the Qt application: linked with VaultApp and Qt Test, run by tests/Vault/run-under-xvfb under an
-# X server of its own (and openbox with WINDOW_MANAGER). Every test case becomes a CTest test carrying the labels.
+# X server of its own (and openbox with WINDOW_MANAGER; a screen of 1280x800 unless SCREEN says otherwise). Every test case becomes a CTest test carrying the labels.
 # The logic's test doubles (VirtualScheduler, ManualExecutor) are linked in too.
 # Included by every test folder of the application: Qt's imported targets are visible only in the folder that found
 # them, so each inclusion finds them again; the support library is made once.
@@ -10,9 +10,11 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 if(NOT TARGET DrovaneAppTestSupport)
   add_library(DrovaneAppTestSupport STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Support/AppTestMain.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/AppTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/Xclip.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/Xclip.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Support/DesktopInput.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/MainWindowRig.cpp)
   target_include_directories(DrovaneAppTestSupport PUBLIC ${CMAKE_CURRENT_LIST_DIR}/Support)
-  target_link_libraries(DrovaneAppTestSupport PUBLIC VaultApp DrovaneLogicTestSupport Qt6::Test)
+  find_package(X11 REQUIRED COMPONENTS Xtst)
+  target_link_libraries(DrovaneAppTestSupport PUBLIC VaultApp DrovaneLogicTestSupport Qt6::Test PRIVATE X11::X11 X11::Xtst)
 
   # Another program with a text field, for tests that type into other applications (TextFieldProcess).
   add_executable(drovane-text-field ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldWindow.cpp)
@@ -34,13 +36,16 @@ function(drovane_app_rules_test target)
 endfunction()
 
 function(drovane_app_test target)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "" "LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "SCREEN" "LABELS;SOURCES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE DrovaneAppTestSupport)
   set(launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run-under-xvfb)
   if(ARG_WINDOW_MANAGER)
     list(APPEND launcher --wm)
+  endif()
+  if(ARG_SCREEN)
+    list(APPEND launcher --screen ${ARG_SCREEN})
   endif()
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
