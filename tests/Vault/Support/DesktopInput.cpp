@@ -1,19 +1,22 @@
 #include "DesktopInput.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <xcb/xcb.h>
-
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "WaitUntil.h"
+
+// After Qt's headers: Xlib defines macros (None, Bool, Status) that Qt's own names would meet.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
 
 namespace drovane::test {
 namespace {
@@ -146,6 +149,34 @@ bool pressChord(const QString& chord) {
     return true;
 }
 
+// Moves `window` so that all of it, frame included, lies on its screen, and waits until the window manager has
+// placed it there: a window that grew past the screen's edge would leave parts of it out of a person's reach.
+bool keepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen->availableGeometry();
+    const auto fits = [&] { return room.contains(window->frameGeometry()); };
+    if (fits()) return true;
+    const QRect frame = window->frameGeometry();
+    const QPoint margin = window->pos() - frame.topLeft();
+    const int x = std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    window->move(QPoint(x, y) + margin);
+    return waitUntil(fits, inputLimitMs);
+}
+
+// Waits until the X server itself shows `window` at each of its inner corners: the window manager resizes and moves
+// its frame after the window, and until it has, a click near an edge could meet the frame or the desktop.
+bool placedOnServer(QWidget* window) {
+    return waitUntil(
+        [&] {
+            const QRect inside = window->rect().adjusted(1, 1, -1, -1);
+            for (const QPoint corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+                if (QApplication::topLevelAt(window->mapToGlobal(corner)) != window) return false;
+            return true;
+        },
+        inputLimitMs);
+}
+
 }  // namespace
 
 bool showForReal(QWidget* window, QSize size) {
@@ -162,14 +193,14 @@ bool showForReal(QWidget* window, QSize size) {
             return window->isActiveWindow();
         },
         inputLimitMs);
-    return shown && marker();
+    return shown && keepOnScreen(window) && placedOnServer(window) && marker();
 }
 
 bool resizeForReal(QWidget* window, QSize size) {
     window->resize(size);
     const bool resized = waitUntil([&] { return window->size() == size; }, inputLimitMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    return resized && marker();
+    return resized && keepOnScreen(window) && placedOnServer(window) && marker();
 }
 
 QPoint screenPoint(const QWidget* widget, QPoint at) {

@@ -20,9 +20,11 @@ class QWidget;
 namespace drovane::test {
 
 // Shows `window` for real (mapped, not off-screen) at `size`, raises and activates it, and waits until the window
-// manager has placed it, it is exposed at that size and has the keyboard. False when that does not happen in time.
+// manager has placed it wholly on the screen (moved there when it was not), it is exposed at that size and has the
+// keyboard. False when that does not happen in time.
 bool showForReal(QWidget* window, QSize size);
-// Resizes a shown window and waits until it has the new size and its layouts have settled.
+// Resizes a shown window and waits until it has the new size, lies wholly on the screen and its layouts have
+// settled.
 bool resizeForReal(QWidget* window, QSize size);
 
 // The point of `widget` in screen coordinates: `at` in its own coordinates, its centre by default.
