@@ -93,24 +93,46 @@ bool isAuthOrCorruptData(const VaultError& e) {
     return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
 }
 
-// The history of a merged item: the merge's new revisions and both sides' histories, newest first, each field and
-// value once (its newest entry), cut to the cap. The loser's history counts too, so a value an earlier merge kept
-// survives the merged item losing the next one.
-std::vector<SecretRevision> historyOfBoth(std::vector<SecretRevision> revisions,
-                                          const std::vector<SecretRevision>& winner,
-                                          const std::vector<SecretRevision>& loser) {
-    revisions.insert(revisions.end(), winner.begin(), winner.end());
-    revisions.insert(revisions.end(), loser.begin(), loser.end());
-    std::stable_sort(revisions.begin(), revisions.end(),
-                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
-    std::vector<SecretRevision> history;
-    for (SecretRevision& revision : revisions) {
-        bool seen = std::any_of(history.begin(), history.end(), [&](const SecretRevision& kept) {
-            return CanonicalText::equal(kept.field, revision.field) && CanonicalText::equal(kept.value, revision.value);
+// Whether `side` holds `field` = `value`, as a current field or in its history.
+bool holds(const ItemDetails& side, const std::string& field, const std::string& value) {
+    auto current = side.fields.find(field);
+    if (current != side.fields.end() && CanonicalText::equal(current->second, value)) return true;
+    return std::any_of(side.history.begin(), side.history.end(), [&](const SecretRevision& r) {
+        return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+    });
+}
+
+// The history of a merged item: the merge's new revisions first, then the winner's history with what only the
+// loser's history holds (newest first), each field and value once. The cap drops only values both sides already
+// had, oldest first: a value one side alone holds was never seen by the other, and cutting it would lose a save
+// nobody can get back. Such values stay even past the cap; the next save cuts the history back as usual. The
+// loser's history counts, so a value an earlier merge kept survives the merged item losing the next one.
+std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
+                                          const ItemDetails& loser) {
+    auto kept = [&](const std::vector<SecretRevision>& list, const SecretRevision& revision) {
+        return std::any_of(list.begin(), list.end(), [&](const SecretRevision& r) {
+            return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
         });
-        if (!seen) history.push_back(std::move(revision));
+    };
+    std::vector<SecretRevision> history;
+    for (SecretRevision& revision : revisions)
+        if (!kept(history, revision)) history.push_back(std::move(revision));
+    std::vector<SecretRevision> earlier;
+    for (const std::vector<SecretRevision>* side : {&winner.history, &loser.history})
+        for (const SecretRevision& revision : *side)
+            if (!kept(history, revision) && !kept(earlier, revision)) earlier.push_back(revision);
+    std::stable_sort(earlier.begin(), earlier.end(),
+                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
+    const size_t fresh = history.size();
+    history.insert(history.end(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
+
+    // Over the cap: drop shared entries from the oldest end of the earlier ones.
+    for (size_t at = history.size(); history.size() > ItemDetails::historyCap && at > fresh; --at) {
+        const SecretRevision& revision = history[at - 1];
+        if (holds(winner, revision.field, revision.value) && holds(loser, revision.field, revision.value))
+            history.erase(history.begin() + static_cast<std::ptrdiff_t>(at - 1));
     }
-    return ItemDetails::continuedHistory(std::move(history), {});
+    return history;
 }
 
 void setMode(const fs::path& path, mode_t mode) {
@@ -190,9 +212,10 @@ std::shared_ptr<VaultStore> VaultStore::create(const fs::path& folder, const Sec
 
 std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID& deviceID, WallClock clock) {
     Bytes data = VaultFiles::read(folder / VaultHeader::fileName, VaultHeader::fileName);
-    // A crash between writing a temporary file and renaming it leaves the temporary behind.
-    AtomicFile::removeStaleTemporaries(folder);
-    AtomicFile::removeStaleTemporaries(folder / "items");
+    // A crash between writing a temporary file and renaming it leaves the temporary behind. Only this machine writes
+    // here, and its writers hold their temporary files locked, so every unlocked one is left over.
+    AtomicFile::removeStaleTemporaries(folder, std::chrono::seconds(0));
+    AtomicFile::removeStaleTemporaries(folder / "items", std::chrono::seconds(0));
     VaultHeader header = VaultHeader::decode(data);
     std::shared_ptr<VaultStore> store(
         new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID, std::move(clock)));
@@ -527,8 +550,7 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
         }
     }
     Bytes file = ItemFile::encode(overview, withHistory ? &*withHistory : &details, version, false, keys);
-    AtomicFile::write(file, itemPath(overview.id()));
-    recordVersion(overview.id(), version);
+    replaceItem(overview.id(), file, version);
     return overview;
 }
 
@@ -551,8 +573,63 @@ void VaultStore::deleteItem(const UUID& id) {
     overview->updatedAt = stamp;
     uint64_t version = nextVersion(id, currentFile);
     Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys);
-    AtomicFile::write(file, itemPath(id));
-    recordVersion(id, version);
+    replaceItem(id, file, version);
+}
+
+bool VaultStore::manifestOnFileNames(const UUID& id, uint64_t version, uint64_t generation) {
+    try {
+        Manifest onFile = ManifestFile::decode(VaultFiles::read(url_ / Manifest::fileName, Manifest::fileName),
+                                               requireKeys().manifest());
+        return onFile.generation == generation && onFile.version(id) == version;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void VaultStore::replaceItem(const UUID& id, ByteView file, uint64_t version) {
+    const fs::path path = itemPath(id);
+    // The file being replaced stays reachable under a temporary name until the manifest is written.
+    const fs::path kept = AtomicFile::temporaryPath(path);
+    bool keeping = ::link(path.c_str(), kept.c_str()) == 0;
+    if (!keeping && errno != ENOENT) throw VaultError::ioFromErrno("link " + itemFileName(id));
+    try {
+        AtomicFile::write(file, path);
+    } catch (...) {
+        if (keeping) ::unlink(kept.c_str());
+        throw;
+    }
+    std::optional<uint64_t> versionBefore;
+    uint64_t generationBefore;
+    UUID deviceBefore = deviceID_;
+    {
+        std::lock_guard snapshot(snapshotMutex_);
+        versionBefore = manifest_.version(id);
+        generationBefore = manifest_.generation;
+        deviceBefore = manifest_.deviceID;
+    }
+    bool onDiskBefore = manifestOnDisk_;
+    try {
+        recordVersion(id, version);
+    } catch (...) {
+        // The manifest may be in place although a later step of its write failed: then the save stands.
+        if (manifestOnFileNames(id, version, generationBefore + 1)) {
+            if (keeping) ::unlink(kept.c_str());
+            return;
+        }
+        // A save that reports failure leaves nothing of itself: the earlier file (or none) and manifest come back.
+        if (keeping ? ::rename(kept.c_str(), path.c_str()) == 0 : ::unlink(path.c_str()) == 0) {
+            std::lock_guard snapshot(snapshotMutex_);
+            if (versionBefore)
+                manifest_.set(*versionBefore, id);
+            else
+                manifest_.versions.erase(id.uuidString());
+            manifest_.generation = generationBefore;
+            manifest_.deviceID = deviceBefore;
+            manifestOnDisk_ = onDiskBefore;
+        }
+        throw;
+    }
+    if (keeping) ::unlink(kept.c_str());
 }
 
 void VaultStore::recordVersion(const UUID& id, uint64_t version) {
@@ -591,6 +668,38 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
     }
     SecureBytes plain(asBytes(*value));
     AtomicFile::write(AEAD::seal(plain, keys.local(), asBytes(name)), path);
+}
+
+void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
+    std::lock_guard guard(mutex_);
+    std::string line = sha + " " + path + "\n";
+    const fs::path file = url_ / sentFileName;
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw VaultError::ioFromErrno("open " + sentFileName);
+    ssize_t written = ::write(fd, line.data(), line.size());
+    int error = errno;
+    ::close(fd);
+    if (written != static_cast<ssize_t>(line.size())) throw VaultError::ioFromErrno("write " + sentFileName, error);
+}
+
+std::map<std::string, std::set<std::string>> VaultStore::notedUploads() {
+    std::lock_guard guard(mutex_);
+    std::map<std::string, std::set<std::string>> noted;
+    std::optional<Bytes> data = VaultFiles::readIfPresent(url_ / sentFileName, sentFileName);
+    if (!data) return noted;
+    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        size_t blank = line.find(' ');
+        if (blank == 40 && line.size() > 41) noted[std::string(line.substr(41))].emplace(line.substr(0, 40));
+    }
+    return noted;
+}
+
+void VaultStore::forgetUploads() {
+    std::lock_guard guard(mutex_);
+    ::unlink((url_ / sentFileName).c_str());
 }
 
 SyncState VaultStore::loadSyncState() { return readSyncState(false); }
@@ -805,7 +914,7 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         });
         if (!known) history.emplace_back(field, value, loserTime);
     }
-    history = historyOfBoth(std::move(history), winner.details.history, loser.details.history);
+    history = mergedHistory(std::move(history), winner.details, loser.details);
 
     // The merge keeps the winner's time: stamping it later would let it outrank an edit made after both sides.
     ItemOverview overview = winner.decoded.overview;

@@ -171,8 +171,9 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
     EXPECT_EQ(decoded.overview.updatedAt, 2.0) << "the merge keeps the later side's time";
 }
 
-// The merged history holds each field and value once, newest first, within the cap.
-TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndKeepsTheNewestWithinTheCap) {
+// The merged history holds each field and value once. Past the cap only values both sides had go, oldest first:
+// values only the loser's history holds stay.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndPastTheCapOnlySharedValues) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
         ItemOverview overview = test::loginOverview("item", item);
@@ -183,17 +184,57 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndKeepsTheNewestWith
     };
     std::vector<SecretRevision> shared{SecretRevision("password", "p2", 20), SecretRevision("password", "p1", 10)};
     std::vector<SecretRevision> many = shared;
-    for (int i = 0; i < 12; ++i) many.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
+    for (int i = 0; i < 8; ++i) many.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
     Bytes winner = fileOf(40, "p4", {SecretRevision("password", "p3", 30), shared[0], shared[1]});
     Bytes loser = fileOf(35, "p3", many);
 
     ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
         return ItemFile::decodeDetails(store->mergeConflict(winner, loser), VaultKeys(key));
     });
-    std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), SecretRevision("password", "p2", 20),
-                                         SecretRevision("password", "p1", 10)};
-    for (int i = 0; i < 7; ++i) expected.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
+    // 11 distinct entries: p1, the oldest that both sides had, goes.
+    std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), SecretRevision("password", "p2", 20)};
+    for (int i = 0; i < 8; ++i) expected.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
     EXPECT_EQ(details.history, expected);
+}
+
+// B saves b1 offline; A saves ten times and syncs; B's save loses on time. It must survive the merge, on either
+// side, while the value both had before goes.
+TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
+    auto item = test::loginOverview("mail");
+    Bytes base = saveAt(item, 1.0, "x0");
+    Bytes offline = saveAt(item, 2.0, "b1");
+    store->writeRawItem(base);
+    Bytes tenSaves;
+    for (int i = 1; i <= 10; ++i) tenSaves = saveAt(item, 2.0 + i, "a" + std::to_string(i));
+
+    for (auto [local, remote] : {std::pair{offline, tenSaves}, std::pair{tenSaves, offline}}) {
+        store->writeRawItem(store->mergeConflict(local, remote));
+        ItemDetails details = store->details(item.id());
+        EXPECT_EQ(details.fields.at("password"), "a10");
+        std::vector<std::string> values;
+        for (const SecretRevision& revision : details.history) values.push_back(revision.value);
+        EXPECT_EQ(values, (std::vector<std::string>{"b1", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1"}));
+    }
+}
+
+// Every value of one losing save stays, however full the winner's history is.
+TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
+    auto item = test::loginOverview("mail");
+    Bytes base = saveAt(item, 1.0, "x0");
+    item.updatedAt = 2.0;
+    store->save(item, test::loginDetails("b1", "b-notes"), false);
+    Bytes offline = *store->itemData(item.id());
+    store->writeRawItem(base);
+    Bytes winner;
+    for (int i = 1; i <= 12; ++i) winner = saveAt(item, 2.0 + i, "a" + std::to_string(i));
+
+    store->writeRawItem(store->mergeConflict(offline, winner));
+    ItemDetails details = store->details(item.id());
+    ASSERT_GE(details.history.size(), 2u);
+    EXPECT_EQ(details.history[0], SecretRevision("notes", "b-notes", 2.0));
+    EXPECT_EQ(details.history[1], SecretRevision("password", "b1", 2.0));
+    // a2..a11 from the winner, and x0, which only the loser's history still holds: nothing one side alone holds goes.
+    EXPECT_EQ(details.history.size(), 13u);
 }
 
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsTheLaterEditAndRecordsTheOtherAsHistory) {
@@ -292,7 +333,8 @@ TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDeta
     }
 }
 
-TEST_F(VaultStoreSyncSupportTest, MergeCutsHistoryToTenNewestFirst) {
+// A losing save's values are new to the winner: none is cut, however many there are.
+TEST_F(VaultStoreSyncSupportTest, MergeKeepsNewRevisionsPastTheCap) {
     auto item = test::loginOverview("mail");
     ItemFields many;
     for (int i = 0; i < 12; ++i) many["field" + std::to_string(10 + i)] = "value" + std::to_string(i);
@@ -303,8 +345,9 @@ TEST_F(VaultStoreSyncSupportTest, MergeCutsHistoryToTenNewestFirst) {
     Bytes winner = saveAt(item, 9.0, "pw");
     store->writeRawItem(store->mergeConflict(loser, winner));
     auto history = store->details(item.id()).history;
-    ASSERT_EQ(history.size(), 10u);
+    ASSERT_EQ(history.size(), 12u);
     EXPECT_EQ(history[0].field, "field10");
+    EXPECT_EQ(history[11].field, "field21");
 }
 
 TEST_F(VaultStoreSyncSupportTest, ReplaceManifestStampsThisDevice) {
