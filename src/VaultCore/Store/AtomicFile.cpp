@@ -1,6 +1,7 @@
 #include "Store/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,39 +39,59 @@ void writeAll(int fd, ByteView data) {
     }
 }
 
-// Writes `data` to a fresh temporary file beside `path`, flushed and closed, and hands it to `place`, which moves it
-// into position (true) or declines (false). The temporary file never outlives the call.
+// Opens a fresh temporary file beside `path` and locks it, so that removeStaleTemporaries leaves it alone while this
+// process lives. A cleaner may remove the file between its creation and the lock; then another one is made.
+std::pair<int, std::filesystem::path> openLockedTemporary(const std::filesystem::path& path) {
+    for (int attempt = 1;; ++attempt) {
+        std::filesystem::path temporary = temporaryPath(path);
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) throw VaultError::ioFromErrno("open " + temporary.filename().string());
+        struct stat status {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0)
+            return {fd, std::move(temporary)};
+        int error = errno;
+        ::close(fd);
+        if (status.st_nlink == 0 && attempt < 3) continue;  // removed before it was locked
+        ::unlink(temporary.c_str());
+        throw VaultError::ioFromErrno("lock " + temporary.filename().string(), status.st_nlink == 0 ? ENOENT : error);
+    }
+}
+
+// Writes `data` to a fresh temporary file beside `path`, flushed, and hands it to `place`, which moves it into
+// position (true) or declines (false). The temporary file stays locked until it is placed and never outlives the call.
 bool writeThenPlace(ByteView data, const std::filesystem::path& path,
                     const std::function<bool(const std::filesystem::path& temporary)>& place) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::filesystem::path temporary =
-        folder / ("." + path.filename().string() + temporaryMark + UUID::random().uuidString());
-
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw VaultError::ioFromErrno("open " + temporary.filename().string());
+    auto [fd, temporary] = openLockedTemporary(path);
     bool placed = false;
     try {
         writeAll(fd, data);
         if (::fchmod(fd, 0600) != 0) throw VaultError::ioFromErrno("chmod");
         if (::fsync(fd) != 0) throw VaultError::ioFromErrno("fsync");
-        if (::close(fd) != 0) {
-            fd = -1;
-            throw VaultError::ioFromErrno("close");
-        }
-        fd = -1;
         placed = place(temporary);
     } catch (...) {
-        if (fd >= 0) ::close(fd);
+        ::close(fd);
         ::unlink(temporary.c_str());
         throw;
     }
+    // Written and flushed already: closing can report nothing about the data any more.
+    ::close(fd);
     if (!placed) {
         ::unlink(temporary.c_str());
         return false;
     }
     syncFolder(folder);
     return true;
+}
+
+// Removes the temporary file `path` unless a writer holds its lock. The lock is held across the removal, so a writer
+// that locks the file only now finds it gone and starts over.
+void removeIfAbandoned(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    ::close(fd);
 }
 
 }  // namespace
@@ -85,14 +106,20 @@ void syncFolder(const std::filesystem::path& folder) {
     if (rc != 0) throw VaultError::ioFromErrno("fsync folder", saved);
 }
 
-void removeStaleTemporaries(const std::filesystem::path& folder) {
+std::filesystem::path temporaryPath(const std::filesystem::path& path) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    return folder / ("." + path.filename().string() + temporaryMark + UUID::random().uuidString());
+}
+
+void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds minimumAge) {
     std::error_code error;
-    const auto oldest = std::filesystem::file_time_type::clock::now() - staleAge;
+    const auto youngest = std::filesystem::file_time_type::clock::now() - minimumAge;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (!isTemporaryName(it->path().filename().string())) continue;
         std::error_code ignored;
         if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
-        if (it->last_write_time(ignored) < oldest) std::filesystem::remove(it->path(), ignored);
+        if (it->last_write_time(ignored) <= youngest) removeIfAbandoned(it->path());
     }
 }
 

@@ -20,12 +20,19 @@ void write(ByteView data, const std::filesystem::path& path);
 bool create(ByteView data, const std::filesystem::path& path);
 
 // How old a temporary file of write() or create() must be before removeStaleTemporaries takes it for one that a
-// crash left behind: a write in progress is far younger.
+// crash left behind, unless the caller says otherwise. A writer holds an advisory lock (flock) on its temporary file
+// from creating it until it is in place, so a file nobody holds locked has lost its writer on this machine; the age
+// covers writers elsewhere (a file-syncing service delivering another machine's temporary file) and bootstraps.
 inline constexpr std::chrono::minutes staleAge{10};
 
-// Removes from `folder` (not below it) the temporary files of writes that never finished, those older than
-// staleAge. Nothing else is touched; failures are ignored.
-void removeStaleTemporaries(const std::filesystem::path& folder);
+// Removes from `folder` (not below it) the temporary files of writes that never finished: those no writer holds
+// locked and older than `minimumAge`. Nothing else is touched; failures are ignored.
+void removeStaleTemporaries(const std::filesystem::path& folder,
+                            std::chrono::seconds minimumAge = std::chrono::seconds(staleAge));
+
+// A name beside `path` that removeStaleTemporaries takes for a temporary file: for a file a caller keeps aside only
+// while one operation runs, which a crash must not leave behind for good.
+std::filesystem::path temporaryPath(const std::filesystem::path& path);
 
 // Flushes a folder's entries to disk, so that a rename into it survives a crash. Throws VaultError::io.
 void syncFolder(const std::filesystem::path& folder);

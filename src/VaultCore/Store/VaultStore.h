@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ class VaultStore {
   public:
     static inline const std::string touchIDSlotFileName = "touchid.slot";
     static inline const std::string syncStateFileName = "sync.json";
+    static inline const std::string sentFileName = "sync.sent";
 
     struct LoadResult {
         std::vector<ItemOverview> items;  // readable live items, newest updatedAt first
@@ -117,6 +119,15 @@ class VaultStore {
     // it was when saving fails.
     void saveSyncState(SyncState&& state);
 
+    // What syncs sent to the remote since a sync last saved its state in full: a stop between an upload and that save
+    // loses the upload's record, and without this note the computer would take its own upload for another's change.
+    // Notes are appended without flushing: one lost to a power cut costs a needless merge, never data.
+    void noteUpload(const std::string& path, const std::string& sha);
+    // Remote path -> the Git blob identifiers of the bytes sent there. A torn last line is skipped.
+    std::map<std::string, std::set<std::string>> notedUploads();
+    // Called once a sync's state is saved, which records every upload that returned.
+    void forgetUploads();
+
     // Raw exchange with a remote copy.
     Bytes headerData() const;
     Bytes manifestData() const;
@@ -183,6 +194,11 @@ class VaultStore {
     uint64_t nextVersion(const UUID& id, const std::optional<Bytes>& currentFile);
     // Enters the item's new version in the manifest and writes the manifest with the next generation.
     void recordVersion(const UUID& id, uint64_t version);
+    // Writes the item's new file and then the manifest naming `version`. When either write fails, the earlier file
+    // (or none) and the manifest are as they were, in the folder and in memory.
+    void replaceItem(const UUID& id, ByteView file, uint64_t version);
+    // Whether the manifest file is the one of `generation` and names `version` for the item.
+    bool manifestOnFileNames(const UUID& id, uint64_t version, uint64_t generation);
     std::filesystem::path localSecretPath(const std::string& name) const;
     void setManifest(Manifest manifest);
     // Writes `state` as "sync.json" and answers the identity of the file written (nullopt when it cannot be told).

@@ -73,6 +73,16 @@ std::filesystem::path FolderStore::defaultHashCacheFile(const std::filesystem::p
 
 std::filesystem::path FolderStore::fileOf(const std::string& path) const { return BlobFolder::file(root_, path); }
 
+// A crash between writing a temporary file and renaming it leaves the temporary behind. One that no writer on this
+// machine holds may still be another machine's write on its way through a syncing service: only older ones go.
+void FolderStore::removeLeftovers() {
+    std::call_once(cleaned_, [&] {
+        if (!isFolder(root_)) return;
+        AtomicFile::removeStaleTemporaries(root_, foreignWriteAge);
+        AtomicFile::removeStaleTemporaries(root_ / RemotePaths::itemsPrefix, foreignWriteAge);
+    });
+}
+
 std::string FolderStore::displayName() const {
     std::string text = root_.native();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -95,11 +105,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 
     const std::filesystem::path file = fileOf(path);
     createFolders(file.parent_path());
-    std::call_once(cleaned_, [&] {
-        // A crash between writing a temporary file and renaming it leaves the temporary behind.
-        AtomicFile::removeStaleTemporaries(root_);
-        AtomicFile::removeStaleTemporaries(root_ / RemotePaths::itemsPrefix);
-    });
+    removeLeftovers();
     try {
         if (ifMatch) {
             AtomicFile::write(data, file);
@@ -115,6 +121,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 
 std::map<std::string, std::string> FolderStore::list(const std::string& prefix) {
     refuseLinks(prefix);
+    removeLeftovers();
     std::lock_guard guard(hashesMutex_);
     auto listed = BlobFolder::listing(fileOf(prefix), prefix, &hashes_);
     hashes_.save();

@@ -4,7 +4,7 @@
 // is stored beside the objects. Every file is read through SafeFile::readRegular.
 //
 // Folders the store makes are the owner's only (0700), a symbolic link in place of a folder below the root is
-// refused, and the first write removes temporary files that a crash left behind (AtomicFile::staleAge).
+// refused, and the first listing or write removes temporary files that a crash left behind.
 //
 // Compare-and-swap holds between any number of stores and processes on this machine: writes and conditional removals
 // run under an advisory lock (flock) on the file ".drovane.lock" in the root, and a create-only write never replaces
@@ -13,6 +13,7 @@
 // Thread-safe. Listings hash only files whose identity changed since they were last hashed (BlobHashCache, kept in
 // memory and, when given, in a cache file outside the root); reads and compare-and-swap checks always hash the bytes.
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,9 @@ namespace drovane {
 class FolderStore : public RemoteStore {
   public:
     static constexpr const char* lockFileName = ".drovane.lock";
+    // How old a temporary file no writer on this machine holds must be before it counts as left by a crash: another
+    // machine's write may arrive through a syncing service, and such a write is far younger.
+    static constexpr std::chrono::seconds foreignWriteAge{60};
 
     // Keeps the root; touches nothing on disk. The root need not exist: the first put creates it. `hashCacheFile`
     // keeps the listing's hashes between stores of the same root.
@@ -52,11 +56,13 @@ class FolderStore : public RemoteStore {
     // Throws SyncError::remote(0, "<name> is a symbolic link; refusing to use it.") when a folder of `path` below
     // the root is a symbolic link.
     void refuseLinks(const std::string& path) const;
+    // Once per store: removes the temporary files of writes that a crash stopped.
+    void removeLeftovers();
 
     std::filesystem::path root_;
     std::mutex hashesMutex_;
     BlobHashCache hashes_;
-    std::once_flag cleaned_;  // stale temporaries are removed at the first write
+    std::once_flag cleaned_;
 };
 
 }  // namespace drovane

@@ -192,6 +192,7 @@ SyncReport SyncEngine::run(Tally& tally, StateBox& stateBox) {
     stateBox.store(std::move(outcome.state));
     store_->replaceManifest(outcome.manifest);
     stateBox.saveTo(*store_);
+    store_->forgetUploads();
     return outcome.report;
 }
 
@@ -474,6 +475,11 @@ class SyncEngine::Round {
             return;
         }
         uint64_t base = state_.baseVersion(item.id), remoteVersion = decoded->header.version();
+        if (remoteVersion <= item.localVersion && isOwnUpload(item.path, object.data)) {
+            // This computer sent these bytes and stopped before recording them; the local file has moved on since.
+            state_.record(item.path, object.etag, object.data);
+            return push(item, object.etag, std::move(localSha));
+        }
         bool remoteChanged = remoteVersion > base, localChanged = item.localVersion > base;
         if (remoteChanged == localChanged && !remoteChanged) {
             remoteChanged = remoteVersion > item.localVersion;
@@ -484,18 +490,29 @@ class SyncEngine::Round {
         merge(item, object);
     }
 
+    // Whether `data` is what this computer itself last sent to `path`, by the notes of uploads its sync state may
+    // not record.
+    bool isOwnUpload(const std::string& path, const Bytes& data) {
+        if (!notedUploads_) notedUploads_.emplace(store_.notedUploads());
+        auto noted = notedUploads_->find(path);
+        return noted != notedUploads_->end() && noted->second.count(GitBlob::sha(data)) != 0;
+    }
+
     void merge(const Item& item, const RemoteObject& object) {
         const Bytes& localBytes = *item.localBytes;
         Bytes merged = store_.mergeConflict(localBytes, object.data);
         store_.writeRawItem(merged, localBytes);
+        std::string sha = GitBlob::sha(merged);
+        store_.noteUpload(item.path, sha);
         std::string etag = remote_.put(item.path, merged, object.etag);
-        state_.record(item.path, etag, merged);
+        state_.record(item.path, etag, std::move(sha));
         versions_[item.key] = ItemFileHeader::decode(merged).version();
         tally_.change([](SyncReport& report) { ++report.conflicts; });
         tally_.change([](SyncReport& report) { ++report.pushed; });
     }
 
     void push(const Item& item, const std::optional<std::string>& ifMatch, std::string sha) {
+        store_.noteUpload(item.path, sha);
         std::string etag = remote_.put(item.path, *item.localBytes, ifMatch);
         state_.record(item.path, etag, std::move(sha));
         versions_[item.key] = item.localVersion;
@@ -592,6 +609,7 @@ class SyncEngine::Round {
     bool namedHeaderKept_ = false;  // the remote header was checked against the named one this computer holds
     std::optional<RemoteObject> awaitedHeader_;  // a newer header nobody has committed, not yet made known
     std::map<std::string, std::string> listing_;
+    std::optional<std::map<std::string, std::set<std::string>>> notedUploads_;  // read at the first need
     std::optional<AscendingLookup<std::string, uint64_t>> remoteVersions_;  // in remoteManifest_, by item key
     std::optional<AscendingLookup<std::string, std::string>> listed_;       // in listing_, by path
     std::map<std::string, uint64_t> versions_;

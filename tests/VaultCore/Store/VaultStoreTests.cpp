@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +21,7 @@
 #include "Model/ManifestFile.h"
 #include "Model/Timestamp.h"
 #include "Model/VaultHeader.h"
+#include "Platform/FileDescriptor.h"
 #include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
@@ -762,20 +768,69 @@ TEST_F(VaultStoreTest, ListingWorksWhileTheManifestRepairCannotBeWritten) {
 
 // Temporary files of writes that a crash interrupted are removed when the vault is opened; recent ones may belong
 // to a write in progress and stay.
+// A temporary file whose writer is gone is left over however young it is (a computer killed a moment ago); one a
+// live writer holds locked is a write in progress.
 TEST_F(VaultStoreTest, OpeningRemovesTemporariesThatACrashLeft) {
     test::makeVault(folder, device);
     const fs::path stale =
         folder / "items" / ".0D3B2A3E-56C7-4C7B-9C50-1E6E3F0C1A2B.vitem.tmp-1B2C3D4E-5F60-4718-9A0B-1C2D3E4F5A6B";
     const fs::path staleTop = folder / ".manifest.vman.tmp-7F0F0A36-2E8D-4C57-8E9B-6B52B0C1E4D3";
     const fs::path recent = folder / ".sync.json.tmp-2A3B4C5D-6E7F-4809-8A1B-2C3D4E5F6A7B";
+    const fs::path held = folder / "items" / ".0D3B2A3E-56C7-4C7B-9C50-1E6E3F0C1A2B.vitem.tmp-3C4D5E6F-7081-4920-8B1C-2D3E4F5A6B7C";
     const fs::path notOurs = folder / ".hidden-note";
-    for (const fs::path& file : {stale, staleTop, recent, notOurs}) writeBytes(file, asBytes("partial"));
+    for (const fs::path& file : {stale, staleTop, recent, held, notOurs}) writeBytes(file, asBytes("partial"));
     for (const fs::path& file : {stale, staleTop, notOurs})
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    FileDescriptor writer(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
 
     VaultStore::open(folder, device);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_FALSE(fs::exists(staleTop));
-    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_FALSE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(held));
     EXPECT_TRUE(fs::exists(notOurs));
+}
+
+// The disk fills between a save's item file and its manifest: the save reports failure and leaves nothing of itself,
+// neither over an existing item nor as a new one, and the vault reads as before.
+TEST_F(VaultStoreTest, SaveThatFailsOnAFullDiskLeavesNothingOfItself) {
+    auto store = test::makeVault(folder, device);
+    for (int i = 0; i < 40; ++i) store->save(test::loginOverview("filler " + std::to_string(i)), test::loginDetails("pw"));
+    ItemOverview kept = store->save(test::loginOverview("kept"), test::loginDetails("before"));
+    const Bytes keptFile = *store->itemData(kept.id());
+    const Bytes manifestFile = store->manifestData();
+    const Manifest manifest = store->manifest();
+    ASSERT_GT(manifestFile.size(), keptFile.size() * 2);
+
+    struct FileSizeLimit {  // the item files fit under it, the manifest does not
+        rlimit saved{};
+        explicit FileSizeLimit(rlim_t bytes) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit limited{bytes, saved.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+    };
+    ItemOverview fresh = test::loginOverview("fresh");
+    {
+        FileSizeLimit full(keptFile.size() * 2);
+        EXPECT_THROW(store->save(kept, test::loginDetails("after")), VaultError);
+        EXPECT_THROW(store->save(fresh, test::loginDetails("new")), VaultError);
+        EXPECT_THROW(store->deleteItem(kept.id()), VaultError);
+    }
+    EXPECT_EQ(store->itemData(kept.id()), keptFile);
+    EXPECT_EQ(store->itemData(fresh.id()), std::nullopt);
+    EXPECT_EQ(store->manifestData(), manifestFile);
+    EXPECT_EQ(store->manifest(), manifest);
+    EXPECT_EQ(store->details(kept.id()).fields.at("password"), "before");
+    EXPECT_TRUE(store->loadOverviews().corrupt.empty());
+    for (const auto& entry : fs::directory_iterator(folder / "items"))
+        EXPECT_EQ(entry.path().extension(), ".vitem") << entry.path();
+
+    // With room again the same save goes through, numbered as if the failed ones never happened.
+    store->save(kept, test::loginDetails("after"));
+    EXPECT_EQ(store->manifest().version(kept.id()), manifest.version(kept.id()).value() + 1);
+    EXPECT_EQ(store->manifest().generation, manifest.generation + 1);
 }

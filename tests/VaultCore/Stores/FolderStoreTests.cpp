@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,22 +187,32 @@ TEST(FolderStore, ALinkInPlaceOfAFolderIsRefused) {
     EXPECT_TRUE(fs::exists(dir / "elsewhere" / "a.vitem"));
 }
 
-// Temporary files of writes that a crash interrupted are removed by the next write; recent ones may belong to a
-// write in progress and stay.
-TEST(FolderStore, WritingRemovesTemporariesThatACrashLeft) {
-    TempDir dir;
-    const fs::path stale = dir / "items" / ".a.vitem.tmp-0D3B2A3E-56C7-4C7B-9C50-1E6E3F0C1A2B";
-    const fs::path recent = dir / "items" / ".b.vitem.tmp-7F0F0A36-2E8D-4C57-8E9B-6B52B0C1E4D3";
-    const fs::path staleTop = dir / ".manifest.vman.tmp-1B2C3D4E-5F60-4718-9A0B-1C2D3E4F5A6B";
-    writeFile(stale, "partial");
-    writeFile(recent, "partial");
-    writeFile(staleTop, "partial");
-    for (const fs::path& file : {stale, staleTop})
-        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
-    FolderStore(dir.path()).put("items/c.vitem", asBytes("c"), std::nullopt);
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_FALSE(fs::exists(staleTop));
-    EXPECT_TRUE(fs::exists(recent));
+// Temporary files of writes that a crash interrupted are removed by the next round's listing (or its first write).
+// One a writer on this machine holds locked is a write in progress and stays; so does an unlocked one younger than a
+// write from another machine may still be on its way.
+TEST(FolderStore, ListingRemovesTemporariesThatACrashLeft) {
+    for (bool listing : {true, false}) {
+        TempDir dir;
+        const fs::path stale = dir / "items" / ".a.vitem.tmp-0D3B2A3E-56C7-4C7B-9C50-1E6E3F0C1A2B";
+        const fs::path recent = dir / "items" / ".b.vitem.tmp-7F0F0A36-2E8D-4C57-8E9B-6B52B0C1E4D3";
+        const fs::path held = dir / "items" / ".d.vitem.tmp-2A3B4C5D-6E7F-4809-8A1B-2C3D4E5F6A7B";
+        const fs::path staleTop = dir / ".manifest.vman.tmp-1B2C3D4E-5F60-4718-9A0B-1C2D3E4F5A6B";
+        for (const fs::path& file : {stale, recent, held, staleTop}) writeFile(file, "partial");
+        for (const fs::path& file : {stale, staleTop, held})
+            fs::last_write_time(file, fs::file_time_type::clock::now() - FolderStore::foreignWriteAge * 2);
+        int writer = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+        FolderStore store(dir.path());
+        if (listing)
+            store.list("items/");
+        else
+            store.put("items/c.vitem", asBytes("c"), std::nullopt);
+        EXPECT_FALSE(fs::exists(stale)) << listing;
+        EXPECT_FALSE(fs::exists(staleTop)) << listing;
+        EXPECT_TRUE(fs::exists(recent)) << listing;
+        EXPECT_TRUE(fs::exists(held)) << listing;
+        ::close(writer);
+    }
 }
 
 TEST(BlobFolder, APathWithALeadingSlashStaysBelowTheRoot) {

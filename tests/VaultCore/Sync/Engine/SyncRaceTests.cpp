@@ -23,6 +23,7 @@
 namespace drovane::test {
 namespace {
 
+namespace fs = std::filesystem;
 using Method = InterceptedCall::Method;
 using ETags = MemoryStore::ETags;
 
@@ -429,6 +430,39 @@ TEST_P(SyncRaceTest, ReadCutShortByAnotherComputersWriteIsReadAgain) {
         EXPECT_NO_THROW(engine.sync()) << path;
     }
     EXPECT_EQ(a.passwords()["alpha"], "alpha-2");
+    expectInStep();
+}
+
+// A computer is killed at `method` on `path` of a sync: its vault folder is left as it was on disk at that moment,
+// and it starts again from there.
+void killDuring(SyncComputer& computer, Method method, const std::string& path, const TempDir& dir) {
+    const fs::path snapshot = dir / "at-the-kill";
+    EXPECT_THROW(computer.sync(before(method, path,
+                                      [&] {
+                                          fs::copy(computer.folder, snapshot, fs::copy_options::recursive);
+                                          throw SyncError::network("killed");
+                                      })),
+                 SyncError);
+    computer.vault.reset();
+    fs::remove_all(computer.folder);
+    fs::rename(snapshot, computer.folder);
+    computer.vault = VaultStore::open(computer.folder, computer.deviceID, computer.clock);
+    computer.vault->unlock(password(SyncComputer::masterPassword));
+}
+
+// Killed between uploading an edit and recording it: once another computer has taken the upload, the killed one's
+// next edit of the same item is no conflict with its own upload.
+TEST_P(SyncRaceTest, OwnUploadAKillLeftUnrecordedIsNoConflict) {
+    b.setPassword(alpha, "alpha-2");
+    killDuring(b, Method::put, RemotePaths::manifest, dir);
+    a.sync();
+    EXPECT_EQ(a.passwords()["alpha"], "alpha-2");
+    b.setPassword(alpha, "alpha-3");
+    SyncReport report = b.sync();
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_FALSE(contains(b.tags(alpha), "conflict"));
+    a.sync();
+    EXPECT_EQ(a.passwords()["alpha"], "alpha-3");
     expectInStep();
 }
 
