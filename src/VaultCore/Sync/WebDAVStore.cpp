@@ -285,9 +285,16 @@ std::map<std::string, std::string> WebDAVStore::list(const std::string& prefix) 
         auto name = listedName(entry.href);
         if (!name) continue;
         if (!entry.etag || entry.etag->empty()) {
-            // A path another client locked for a write of a new object is listed before it exists.
-            if (send("HEAD", prefix + *name).response.status == 404) continue;
-            throw SyncError::remote(0, noETagsMessage);
+            // Another client is writing this object: a path locked for a new object is listed before it exists, and
+            // one being written may be listed without its tag. Its headers tell the tag once the write is done;
+            // until then it is left to the next round, whose compare-and-swap writes cannot pass over it. Whether
+            // the server gives tags at all is for the probe to say, not for one object caught mid-write.
+            Answer head = send("HEAD", prefix + *name);
+            const int headStatus = head.response.status;
+            if (headStatus == 401 || headStatus == 403) throw fail(headStatus, prefix + *name);
+            if (auto etag = nonEmptyETag(head.response); headStatus == 200 && etag)
+                listing[prefix + *name] = strongForm(*etag);
+            continue;
         }
         listing[prefix + *name] = strongForm(*entry.etag);
     }

@@ -16,7 +16,8 @@
 // first conditional write), every conditional write and removal runs under an exclusive write lock on its path:
 // LOCK (waiting up to lockPatience while another client holds one), the request with the lock token, UNLOCK. A
 // lock never granted is SyncError::conflict(path). A lock on a path that does not exist yet shows in listings as
-// an entry without ETag that reads as absent; the listing leaves it out. The probe reports a server without locks
+// an entry without ETag; the listing takes the tag from the object's headers when the write has finished and otherwise
+// leaves the entry out. The probe reports a server without locks
 // as not enforcing conditional writes.
 //
 // Thread-safe; any number of calls may run at once from any threads.

@@ -11,6 +11,7 @@
 #include "Support/ErrorChecks.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/SyncErrorPrinting.h"
+#include "Sync/HTTPClient.h"
 #include "Sync/WebDAVStore.h"
 
 namespace drovane {
@@ -161,6 +162,38 @@ TEST(WebDAVApache, RacingConditionalWritesHaveExactlyOneWinner) {
         EXPECT_EQ(winners, 1) << "race " << race;
         EXPECT_EQ(conflicts, racers - 1) << "race " << race;
     }
+}
+
+// Another computer writing a new object as the store does: a write lock on the path, the PUT, the unlock. Listings
+// at every step answer, never with the verdict that the server gives no tags, and a listed tag is the object's.
+TEST(WebDAVApache, ObjectAnotherComputerIsWritingIsNoServerWithoutTags) {
+    auto mine = freshStore();
+    mine->put(item("first"), asBytes("made the items collection"), std::nullopt);
+    const std::string path = item("new");
+    HTTPClient http(SyncNetwork::session(), "webdav");
+    auto send = [&](const std::string& method, std::vector<std::pair<std::string, std::string>> headers, Bytes body) {
+        HTTPRequest request{method, mine->baseURL() + path, std::move(headers), std::move(body)};
+        request.headers.emplace_back("Authorization", "Basic " + base64Encode(asBytes(user + ":" + password)));
+        return http.send(request).second;
+    };
+    HTTPResponse locked = send("LOCK", {{"Content-Type", "application/xml"}, {"Depth", "0"}, {"Timeout", "Second-60"}},
+                               toBytes("<?xml version=\"1.0\"?><d:lockinfo xmlns:d=\"DAV:\"><d:lockscope><d:exclusive/>"
+                                       "</d:lockscope><d:locktype><d:write/></d:locktype></d:lockinfo>"));
+    ASSERT_TRUE(locked.status == 200 || locked.status == 201) << locked.status;
+    const std::string token = locked.header("Lock-Token").value_or("");
+    auto listedRightly = [&] {
+        std::map<std::string, std::string> listing = mine->list("items/");
+        if (auto listed = listing.find(path); listed != listing.end()) EXPECT_EQ(listed->second, mine->get(path)->etag);
+        EXPECT_TRUE(listing.count(item("first")));
+    };
+    listedRightly();
+    HTTPResponse written = send("PUT", {{"If", "(" + token + ")"}, {"Content-Type", "application/octet-stream"}},
+                                toBytes("theirs"));
+    ASSERT_TRUE(written.status == 201 || written.status == 204) << written.status;
+    listedRightly();
+    send("UNLOCK", {{"Lock-Token", token}}, {});
+    listedRightly();
+    EXPECT_EQ(mine->list("items/").count(path), 1u);
 }
 
 }  // namespace

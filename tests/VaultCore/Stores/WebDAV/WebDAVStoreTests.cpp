@@ -222,14 +222,19 @@ TEST(WebDAVStore, ListsOneLevelWithDecodedNames) {
 TEST(WebDAVStore, ListingFailures) {
     const std::string tagless = R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/dav/vault/items/a.vitem)"
                                 R"(</d:href></d:response></d:multistatus>)";
-    // A tagless entry that reads as absent is a path another client locked for a new object: left out.
+    // A tagless entry is an object another client is writing: listed with the tag its headers show once the write
+    // is done, otherwise left to the next round. Never a verdict on the server's tags.
     ScriptedServer server({reply(404), reply(200, "<x/>"), reply(207, tagless), reply(200), reply(207, tagless),
-                           reply(404), reply(207, "<broken")});
+                           reply(404), reply(207, tagless), reply(200, "", {{"ETag", "W/\"7\""}}), reply(207, tagless),
+                           reply(423), reply(207, tagless), reply(401), reply(207, "<broken")});
     WebDAVStore store(server.base(), "u", "p");
     EXPECT_TRUE(store.list("items/").empty());
     EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), SyncError::remote(200, "unexpected response for items/"));
-    EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), noETags);
-    EXPECT_TRUE(store.list("items/").empty());
+    EXPECT_TRUE(store.list("items/").empty());  // written, tag not yet shown
+    EXPECT_TRUE(store.list("items/").empty());  // locked for a new object
+    EXPECT_EQ(store.list("items/"), (std::map<std::string, std::string>{{"items/a.vitem", "\"7\""}}));
+    EXPECT_TRUE(store.list("items/").empty());  // locked
+    EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }), SyncError::unauthorized());
     EXPECT_EQ(syncErrorOf([&] { store.list("items/"); }),
               SyncError::remote(207, "the server's listing is not valid XML"));
 }
