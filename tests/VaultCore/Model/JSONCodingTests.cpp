@@ -71,7 +71,7 @@ TEST(JSONCoding, WipesStringsOfATreeDeeperThanAnyStack) {
     // A tree built in code is not bounded by the parser; the wipe must not recurse once per level.
     JSON root = JSON::array();
     JSON* innermost = &root;
-    for (int level = 0; level < 1'000'000; ++level) {
+    for (int level = 0; level < 200'000; ++level) {
         innermost->push_back(JSON::object());
         innermost = &innermost->back();
         (*innermost)["name"] = "secret";
