@@ -201,7 +201,8 @@ class Unpacker {
         while ((status = archive_read_data_block(reader_, &block, &length, &offset)) == ARCHIVE_OK) {
             // Never past the size the header declared, which the bound counted.
             if (offset < 0 || static_cast<uint64_t>(offset) + length > static_cast<uint64_t>(size))
-                throw UpdateError::installFailed("The update archive cannot be read: an entry holds more than its size.");
+                throw UpdateError::installFailed(
+                    "The update archive cannot be read: an entry holds more than its size.");
             const auto* bytes = static_cast<const char*>(block);
             while (length > 0) {
                 const ssize_t written = ::pwrite(file.get(), bytes, length, offset);

@@ -24,9 +24,9 @@ inline constexpr size_t maxEntries = 10'000;
 // absolute or leads outside the folder (also through other links), an entry under a symbolic link or a file, and a
 // name given twice. An archive whose files add up to more than maxUnpackedBytes, or with more than maxEntries
 // entries, fails with UpdateError::installFailed("The update is too large: it unpacks to more than 1 GiB." or "...
-// more than 10,000 entries."), checked from each entry's header before anything of it is written. An archive that is not an xz-compressed tar, or is damaged, fails with
-// UpdateError::installFailed("The update archive cannot be read: <why>"); a file that cannot be written with
-// VaultError::io. On any failure `destination` is removed again.
+// more than 10,000 entries."), checked from each entry's header before anything of it is written. An archive that is
+// not an xz-compressed tar, or is damaged, fails with UpdateError::installFailed("The update archive cannot be read:
+// <why>"); a file that cannot be written with VaultError::io. On any failure `destination` is removed again.
 void unpack(ByteView archive, const std::filesystem::path& destination);
 
 }  // namespace drovane::ReleaseArchive

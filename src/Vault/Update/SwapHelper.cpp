@@ -169,10 +169,9 @@ SwapHelper SwapHelper::launch(const fs::path& instanceLock, const InstallLayout&
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", quitWaitSeconds);
     // This program again (its file, even should it be replaced meanwhile), as the helper.
-    const pid_t pid = spawn("/proc/self/exe",
-                            {programName, instanceLock.string(), installation.folder().string(), staged.string(),
-                             seconds},
-                            true);
+    const pid_t pid =
+        spawn("/proc/self/exe",
+              {programName, instanceLock.string(), installation.folder().string(), staged.string(), seconds}, true);
     if (pid < 0) throw VaultError::ioFromErrno("posix_spawn");
     return SwapHelper(pid, staged);
 }

@@ -86,7 +86,7 @@ std::optional<Info> info(ByteView data) {
         return std::nullopt;
     declared.bytesPerChannel = stbi_is_hdr_from_memory(data.data(), length)      ? 4
                                : stbi_is_16_bit_from_memory(data.data(), length) ? 2
-                                                                                  : 1;
+                                                                                 : 1;
     return declared;
 }
 
@@ -95,9 +95,9 @@ std::optional<RGBA> decode(ByteView data, size_t maxBytes) {
     const Budget scope(maxBytes);
     RGBA image;
     int channels = 0;
-    image.pixels = {stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &image.width, &image.height,
-                                          &channels, 4),
-                    &stbi_image_free};
+    image.pixels = {
+        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &image.width, &image.height, &channels, 4),
+        &stbi_image_free};
     if (!image.pixels || image.width <= 0 || image.height <= 0) return std::nullopt;
     return image;
 }

@@ -117,9 +117,9 @@ std::vector<std::string> decode(ByteView data) {
     if (leastBytesFor(data, pixels, declared->channels) > static_cast<long long>(data.size())) return {};
 
     // The reader needs a few copies of the pixels at their decoded width, and the compressed data twice over at most.
-    const size_t budget = static_cast<size_t>(pixels) * 4 * static_cast<size_t>(declared->bytesPerChannel) *
-                              decodeCopies +
-                          2 * data.size() + (1 << 20);
+    const size_t budget =
+        static_cast<size_t>(pixels) * 4 * static_cast<size_t>(declared->bytesPerChannel) * decodeCopies +
+        2 * data.size() + (1 << 20);
     const std::optional<ImageReader::RGBA> image = ImageReader::decode(data, budget);
     if (!image) return {};
     return detect(image->pixels.get(), image->width, image->height);

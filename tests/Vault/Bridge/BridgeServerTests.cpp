@@ -309,7 +309,8 @@ TEST_F(RawPeerTest, CutsFramesAcrossReadsAndAnswersEachInItsPlace) {
 TEST_F(RawPeerTest, AnswersADeeplyNestedFrameAsABadRequestAndGoesOn) {
     Client client(socketPath());
     // 60,000 levels of arrays in a 120 KB frame, inside an otherwise good request.
-    const std::string deep = R"({"id":1,"type":"status","x":)" + std::string(60'000, '[') + std::string(60'000, ']') + "}";
+    const std::string deep =
+        R"({"id":1,"type":"status","x":)" + std::string(60'000, '[') + std::string(60'000, ']') + "}";
     client.write(joined({NativeMessageFraming::frame(asBytes(deep)), frameOf(request(2))}));
     auto refused = client.reply();
     ASSERT_TRUE(refused) << "the connection ended";

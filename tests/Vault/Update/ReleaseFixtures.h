@@ -19,8 +19,8 @@ struct ArchiveEntry {
     std::string name;
     Type type = Type::file;
     mode_t mode = 0644;
-    std::string contents;  // file
-    std::string target;    // links
+    std::string contents;    // file
+    std::string target;      // links
     int64_t sparseSize = 0;  // file: when set, the size it declares, `contents` at its end and a hole before
 
     static ArchiveEntry file(std::string name, std::string contents, mode_t mode = 0644);

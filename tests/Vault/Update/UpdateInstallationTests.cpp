@@ -3,7 +3,6 @@
 // the user, and a quit the user cancels brings the update back to ready.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -291,16 +290,16 @@ TEST_F(SwapHelperTest, AKilledHelperLeavesAWholeInstallationThatTheNextStartTidi
 
     // While it waits for the program to quit: nothing has changed.
     SwapHelper waiting = SwapHelper::launch(lockFile, InstallLayout(installed), staged);
-    ASSERT_TRUE(test::waitUntil([&] { return !test::processesMentioning(installed.string()).empty(); },
-                                processMilliseconds));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !test::processesMentioning(installed.string()).empty(); }, processMilliseconds));
     killed(waiting);
     EXPECT_EQ(test::snapshot(installed), before);
     startAfterTheCrash();
     EXPECT_EQ(test::snapshot(installed), before);
 
     // After the swap, while it waits for the new version to take the instance lock (this one never does).
-    test::writeFolder(staged, test::installFolderEntries("1.1", test::lockingProgram("1.1", dir / "own.lock", record,
-                                                                                     stopFile)));
+    test::writeFolder(
+        staged, test::installFolderEntries("1.1", test::lockingProgram("1.1", dir / "own.lock", record, stopFile)));
     const auto next = test::snapshot(staged);
     SwapHelper confirming = SwapHelper::launch(lockFile, InstallLayout(installed), staged);
     running.reset();
