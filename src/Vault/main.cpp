@@ -1,10 +1,13 @@
-// drovane, the password manager. It takes no arguments of its own (Qt's, such as -platform, still apply).
+// drovane, the password manager. It takes no arguments of its own (Qt's, such as -platform, still apply). Started
+// under the name "drovane-swap" it is the updater's helper instead (Update/SwapHelper.h).
 
 #include <QApplication>
 
 #include "App/VaultApp.h"
+#include "Update/SwapHelper.h"
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = drovane::SwapHelper::runIfAsked(argc, argv)) return *status;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));

@@ -135,8 +135,14 @@ class Relay {
     }
 
     // When the browser has closed its end the write fails; the next read of standard input then reports its end.
+    // Browsers give the host pipes, written plainly; send(2) is kept for a standard output that is a socket.
     static void writeFrame(ByteView payload) {
-        UnixSocket::writeAll(STDOUT_FILENO, NativeMessageFraming::frame(payload));
+        static const bool socket = UnixSocket::isSocket(STDOUT_FILENO);
+        const Bytes frame = NativeMessageFraming::frame(payload);
+        if (socket)
+            UnixSocket::writeAll(STDOUT_FILENO, frame);
+        else
+            UnixSocket::writeAllPlain(STDOUT_FILENO, frame);
     }
 
     const std::string socketPath_;

@@ -22,6 +22,13 @@ void writeBytes(const std::filesystem::path& path, ByteView data) {
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
+std::filesystem::path writeExecutable(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    writeBytes(path, asBytes(std::string_view("#!/bin/sh\n")));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);

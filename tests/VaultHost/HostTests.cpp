@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Browser/NativeMessageFraming.h"
+#include "Support/FileContents.h"
 #include "Support/HostProcess.h"
 #include "Support/TempDir.h"
 #include "TestBridge.h"
@@ -281,6 +282,26 @@ TEST_F(HostTest, StartsTheApplicationBesideItAndRelaysOnceItsSocketIsUp) {
     std::error_code ignored;
     if (fs::read_symlink("/proc/" + std::to_string(stubPID) + "/exe", ignored) == host.parent_path() / "drovane")
         ::kill(stubPID, SIGKILL);
+}
+
+// A browser gives the host pipes: replies go out with plain writes, not each first as a send(2) that a pipe can only
+// refuse with ENOTSOCK. strace (a test package) shows the system calls.
+TEST_F(HostTest, WritesRepliesToItsPipePlainly) {
+    const fs::path trace = dir / "calls";
+    TestBridge bridge(socketPath());
+    HostProcess host(DROVANE_HOST_PATH, {"chrome-extension://test/"}, dataHome(), -1,
+                     {"/usr/bin/strace", "-f", "-qq", "-e", "trace=sendto,write", "-o", trace.string()});
+    for (int id : {1, 2}) {
+        host.send({{"id", id}, {"type", "ping"}});
+        const auto reply = host.readReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["id"], id);
+    }
+    host.closeInput();
+    EXPECT_EQ(host.waitForExit(), 0);
+    const std::string calls = readText(trace);
+    EXPECT_EQ(calls.find("ENOTSOCK"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("write(1, "), std::string::npos) << "the replies were written:\n" << calls;
 }
 
 TEST(HostProgram, LinksNeitherCurlNorQt) {

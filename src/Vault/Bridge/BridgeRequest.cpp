@@ -60,9 +60,14 @@ T requiredMember(const JSON& object, const char* name, T (*read)(const JSON&)) {
 }  // namespace
 
 std::optional<BridgeRequest> BridgeRequest::decode(ByteView payload) {
-    // Invalid UTF-8, trailing text and comments make the parse fail.
-    JSON json = JSON::parse(payload.begin(), payload.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    // Invalid UTF-8, trailing text, comments and nesting past the bound make the parse fail.
+    JSON json;
+    try {
+        json = JSONCoding::decode(payload);
+    } catch (const JSONCoding::Error&) {
+        return std::nullopt;
+    }
+    if (!json.is_object()) return std::nullopt;
     struct WipeOnExit {
         JSON& json;
         ~WipeOnExit() { JSONCoding::wipeStrings(json); }  // "save" carries a password

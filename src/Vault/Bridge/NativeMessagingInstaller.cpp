@@ -1,5 +1,7 @@
 #include "Bridge/NativeMessagingInstaller.h"
 
+#include <unistd.h>
+
 #include <system_error>
 #include <vector>
 
@@ -94,6 +96,23 @@ fs::path hostPath() {
     return InstallLayout::runningExecutable().parent_path() / std::string(AppIdentity::hostExecutableName);
 }
 
+std::optional<std::string> hostProblem(const fs::path& host) {
+    const std::string name(AppIdentity::hostExecutableName);
+    std::error_code error;
+    if (!fs::exists(host, error)) return name + " is missing: " + host.string();
+    if (!fs::is_regular_file(host, error) || ::access(host.c_str(), X_OK) != 0)
+        return name + " cannot be run: " + host.string();
+    return std::nullopt;
+}
+
+std::optional<std::string> manifestHost(Browser browser) {
+    const std::optional<JSON> object = readManifest(manifestPath(browser));
+    if (!object) return std::nullopt;
+    const auto path = object->find("path");
+    if (path == object->end() || !path->is_string()) return std::nullopt;
+    return path->get<std::string>();
+}
+
 JSON manifest(Browser browser, const fs::path& host) {
     const bool firefox = facts(browser).firefoxFormat;
     JSON object = JSON::object();
@@ -109,6 +128,7 @@ JSON manifest(Browser browser, const fs::path& host) {
 }
 
 void install(Browser browser, const fs::path& host) {
+    if (const std::optional<std::string> problem = hostProblem(host)) throw VaultError::io(*problem);
     AppIdentity::ensureDirectory(manifestDirectory(browser));
     // nlohmann's objects keep their keys sorted, so the allow-list comes first.
     const std::string text = manifest(browser, host).dump(2) + "\n";
@@ -121,14 +141,12 @@ void remove(Browser browser) noexcept {
 }
 
 bool manifestStale(Browser browser, const fs::path& host) {
-    const std::optional<JSON> object = readManifest(manifestPath(browser));
-    if (!object) return false;
-    const auto path = object->find("path");
-    if (path == object->end() || !path->is_string()) return false;
-    return path->get<std::string>() != host.string();
+    const std::optional<std::string> named = manifestHost(browser);
+    return named && *named != host.string();
 }
 
 void refreshStalePaths(const fs::path& host) noexcept {
+    if (hostProblem(host)) return;
     for (Browser browser : allBrowsers) {
         try {
             std::error_code error;

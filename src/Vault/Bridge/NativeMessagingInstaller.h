@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace drovane::NativeMessagingInstaller {
@@ -43,11 +44,19 @@ bool isInstalled(Browser browser);
 // /proc/self/exe already resolves.
 std::filesystem::path hostPath();
 
+// What keeps a browser from starting `host`: nullopt when it is an executable file; otherwise a sentence for the
+// user saying what is wrong ("drovane-host is missing: <path>" or "... cannot be run: <path>").
+std::optional<std::string> hostProblem(const std::filesystem::path& host);
+
+// The manifest's "path"; nullopt when the file cannot be read, is not a JSON object or has no string "path".
+std::optional<std::string> manifestHost(Browser browser);
+
 // The manifest's five members for that host (hostPath() by default).
 nlohmann::json manifest(Browser browser, const std::filesystem::path& host = hostPath());
 
 // Writes the browser's manifest, creating its folder chain (new folders 0700), replacing the file atomically
-// whatever it held. Throws VaultError::io; on failure the old file stays as it was.
+// whatever it held. Throws VaultError::io, with hostProblem's text when `host` cannot be started: a manifest never
+// names a program that is not there. On failure the old file stays as it was.
 void install(Browser browser, const std::filesystem::path& host = hostPath());
 
 // Deletes the browser's manifest; every failure, a missing file included, is ignored.
@@ -58,7 +67,8 @@ void remove(Browser browser) noexcept;
 bool manifestStale(Browser browser, const std::filesystem::path& host = hostPath());
 
 // Rewrites, for every browser whether installed or not, a manifest that exists and is stale; failures are ignored
-// and the other browsers still visited. Creates no manifest where there is none.
+// and the other browsers still visited. Creates no manifest where there is none, and rewrites none while `host`
+// cannot be started (a build without its host must not take the browsers away from a working copy).
 void refreshStalePaths(const std::filesystem::path& host = hostPath()) noexcept;
 
 }  // namespace drovane::NativeMessagingInstaller

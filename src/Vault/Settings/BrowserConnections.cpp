@@ -27,9 +27,14 @@ void BrowserConnections::refresh() {
     std::map<Browser, ManifestState> states;
     for (Browser browser : browsers()) {
         std::error_code error;
+        std::optional<std::string> host;
         if (!std::filesystem::exists(NativeMessagingInstaller::manifestPath(browser), error))
             states[browser] = ManifestState::missing;
-        else if (NativeMessagingInstaller::manifestStale(browser, installation_.host))
+        else if (!(host = NativeMessagingInstaller::manifestHost(browser)))
+            states[browser] = ManifestState::unreadable;
+        else if (NativeMessagingInstaller::hostProblem(*host))
+            states[browser] = ManifestState::hostMissing;
+        else if (*host != installation_.host.string())
             states[browser] = ManifestState::stale;
         else
             states[browser] = ManifestState::installed;
@@ -69,6 +74,10 @@ QString BrowserConnections::statusText(ManifestState state) {
             return QStringLiteral("Connected");
         case ManifestState::stale:
             return QStringLiteral("Points at another copy of the app");
+        case ManifestState::hostMissing:
+            return QStringLiteral("Not connected: the drovane-host it names is missing or cannot run");
+        case ManifestState::unreadable:
+            return QStringLiteral("Not connected: its manifest cannot be read");
         case ManifestState::missing:
             break;
     }

@@ -27,9 +27,11 @@ class BrowserConnections : public QObject {
     using Browser = NativeMessagingInstaller::Browser;
 
     enum class ManifestState {
-        missing,    // no manifest file: "Not connected"
-        installed,  // a manifest for this copy (or one whose host cannot be read): "Connected"
-        stale,      // a manifest whose "path" names another copy's host: "Points at another copy of the app"
+        missing,      // no manifest file: "Not connected"
+        installed,    // a manifest naming this copy's host, which is there to start: "Connected"
+        stale,        // a manifest whose "path" names another copy's host, which is there
+        hostMissing,  // a manifest whose "path" names no program a browser could start
+        unreadable,   // a manifest that is not a JSON object with a string "path"
     };
     enum class BridgeState { listening, notRunning };
 

@@ -29,7 +29,7 @@ QString loadHelp() {
 }
 
 QString missingText() {
-    return QStringLiteral("Extension files are not inside this build. Install it with cmake --install.");
+    return QStringLiteral("Extension files are not inside this build. Build it again with scripts/build.");
 }
 
 QString copiedText() {

@@ -3,10 +3,11 @@
 #include <system_error>
 
 #include "AppIdentity.h"
-#include "Platform/MappedFile.h"
+#include "Platform/FileSnapshot.h"
 #include "UUID.h"
 #include "Update/ReleaseArchive.h"
 #include "Update/UpdateError.h"
+#include "Update/UpdateFeed.h"
 #include "Update/UpdateVerification.h"
 #include "VaultError.h"
 
@@ -38,7 +39,8 @@ void checkContents(const InstallLayout& staged, const std::string& expectedVersi
 
 fs::path stage(const fs::path& archive, std::string_view verifiedDigest, const InstallLayout& installation,
                const std::string& expectedVersion) {
-    const MappedFile bytes(archive);
+    // One copy of our own: the bytes unpacked are the bytes hashed, whatever happens to the file meanwhile.
+    const FileSnapshot bytes(archive, static_cast<size_t>(UpdateFeed::maxDownloadBytes));
     if (UpdateVerification::sha256(bytes.bytes()) != verifiedDigest) throw UpdateError::badSignature();
     const fs::path staged = installation.folder().parent_path() / (".Drovane-update-" + UUID::random().uuidString());
     ReleaseArchive::unpack(bytes.bytes(), staged);

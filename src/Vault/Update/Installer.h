@@ -11,10 +11,10 @@
 
 namespace drovane::Installer {
 
-// Maps `archive` once, checks that its SHA-256 still equals `verifiedDigest` (the digest that passed verification),
-// unpacks those same bytes (ReleaseArchive) into a new hidden folder ".Drovane-update-<UUID>" beside
-// `installation`, and checks what came out: bin/drovane must be a file, and share/drovane/bundle.json must name our
-// identifier and exactly `expectedVersion` (as text: "2.0" is not "2.0.0"). The staged folder gets the installed
+// Reads `archive` once into memory of its own, checks that its SHA-256 still equals `verifiedDigest` (the digest that
+// passed verification), unpacks those same bytes (ReleaseArchive) into a new hidden folder ".Drovane-update-<UUID>"
+// beside `installation`, and checks what came out: bin/drovane must be a file, and share/drovane/bundle.json must name
+// our identifier and exactly `expectedVersion` (as text: "2.0" is not "2.0.0"). The staged folder gets the installed
 // folder's permission bits. Answers its path.
 //
 // Throws UpdateError::badSignature when the digest differs; UpdateError::installFailed with "The update does not

@@ -97,6 +97,16 @@ class Unpacker {
     Unpacker(archive* reader, int root) : reader_(reader), root_(root) {}
 
     void entry(archive_entry* entry) {
+        // Counted from the header, before anything is made: a small archive can declare huge files (a sparse one
+        // costs nothing to declare) or a great many entries.
+        if (++entries_ > maxEntries)
+            throw UpdateError::installFailed("The update is too large: it unpacks to more than 10,000 entries.");
+        if (archive_entry_filetype(entry) == AE_IFREG) {
+            const la_int64_t size = archive_entry_size(entry);
+            if (size < 0 || static_cast<uint64_t>(size) > maxUnpackedBytes - unpackedBytes_)
+                throw UpdateError::installFailed("The update is too large: it unpacks to more than 1 GiB.");
+            unpackedBytes_ += static_cast<uint64_t>(size);
+        }
         const char* rawName = archive_entry_pathname(entry);
         const std::string name = rawName ? rawName : "";
         const auto parts = components(name);
@@ -189,6 +199,10 @@ class Unpacker {
         la_int64_t offset = 0;
         int status;
         while ((status = archive_read_data_block(reader_, &block, &length, &offset)) == ARCHIVE_OK) {
+            // Never past the size the header declared, which the bound counted.
+            if (offset < 0 || static_cast<uint64_t>(offset) + length > static_cast<uint64_t>(size))
+                throw UpdateError::installFailed(
+                    "The update archive cannot be read: an entry holds more than its size.");
             const auto* bytes = static_cast<const char*>(block);
             while (length > 0) {
                 const ssize_t written = ::pwrite(file.get(), bytes, length, offset);
@@ -210,6 +224,8 @@ class Unpacker {
 
     archive* reader_;
     int root_;
+    size_t entries_ = 0;
+    uint64_t unpackedBytes_ = 0;
     std::vector<std::pair<std::string, std::string>> links_;  // path below the root, target
 };
 

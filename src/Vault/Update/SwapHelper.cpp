@@ -3,12 +3,22 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Platform/InstanceLock.h"
@@ -20,45 +30,12 @@ extern char** environ;
 namespace drovane {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
-// Arguments: the instance lock, the installed folder, the staged folder, the seconds to wait for the lock.
-constexpr const char* script = R"sh(
-lock=$1 old=$2 new=$3 wait=$4
-backup="$old.previous-$$"
-if [ ! -w "$lock" ]; then rm -rf -- "$new"; exit 1; fi
-exec 9>>"$lock"
-if ! flock -x -w "$wait" 9; then rm -rf -- "$new"; exit 1; fi
-swapped=
-if mv -T -- "$old" "$backup"; then
-    if mv -T -- "$new" "$old"; then swapped=1; else mv -T -- "$backup" "$old"; fi
-fi
-rm -rf -- "$new"
-exec 9>&-
-"$old/bin/drovane" </dev/null >/dev/null 2>&1 &
-program=$!
-[ -n "$swapped" ] || exit 0
-lockID=$(stat -L -c '%Hd %Ld %i' -- "$lock" | { read -r major minor inode; printf '%02x:%02x:%s' "$major" "$minor" "$inode"; })
-probes=0
-while ! grep -q " $lockID " /proc/locks 2>/dev/null; do
-    if ! kill -0 "$program" 2>/dev/null; then
-        if mv -T -- "$old" "$new"; then
-            if mv -T -- "$backup" "$old"; then
-                rm -rf -- "$new"
-                "$old/bin/drovane" </dev/null >/dev/null 2>&1 &
-            else
-                mv -T -- "$new" "$old"
-            fi
-        fi
-        exit 1
-    fi
-    probes=$((probes + 1))
-    [ "$probes" -le 150 ] || break
-    sleep 0.2
-done
-rm -rf -- "$backup"
-)sh";
+constexpr auto confirmationProbe = 200ms;
+constexpr int confirmationProbes = 150;  // 30 s
 
 struct SpawnSettings {
     posix_spawnattr_t attributes;
@@ -73,6 +50,114 @@ struct SpawnSettings {
     }
 };
 
+// Starts `program` with `arguments` (argv[0] first), /dev/null on the standard descriptors and no other descriptor
+// of ours; `ownSession` puts it in a session of its own with default signal handling. Answers its id, or -1.
+pid_t spawn(const fs::path& program, std::vector<std::string> arguments, bool ownSession) {
+    SpawnSettings settings;
+    if (ownSession) {
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setflags(&settings.attributes,
+                                 POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setsigmask(&settings.attributes, &none);
+        posix_spawnattr_setsigdefault(&settings.attributes, &all);
+    }
+    posix_spawn_file_actions_addopen(&settings.files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&settings.files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&settings.files, 1, 2);
+    posix_spawn_file_actions_addclosefrom_np(&settings.files, 3);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, program.c_str(), &settings.files, &settings.attributes, argv.data(), environ);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
+
+void removeQuietly(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+bool exchange(const fs::path& first, const fs::path& second) {
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Takes the lock on `fd`, waiting at most `seconds`.
+bool lockWithin(int fd, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// How /proc/locks names the file: "<major>:<minor>:<inode>", the device numbers in two-digit hexadecimal.
+std::string lockFileID(const fs::path& lock) {
+    struct stat st {};
+    if (::stat(lock.c_str(), &st) != 0) return {};
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return id;
+}
+
+bool someoneHolds(const std::string& lockID) {
+    std::ifstream locks("/proc/locks");
+    const std::string text{std::istreambuf_iterator<char>(locks), std::istreambuf_iterator<char>()};
+    return text.find(" " + lockID + " ") != std::string::npos;
+}
+
+bool hasEnded(pid_t pid) {
+    int status = 0;
+    pid_t result;
+    while ((result = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return result == pid || result < 0;
+}
+
+pid_t startProgram(const fs::path& installed) {
+    const fs::path program = installed / "bin" / "drovane";
+    return spawn(program, {program.string()}, false);
+}
+
+int runHelper(const fs::path& lock, const fs::path& installed, const fs::path& staged, double waitSeconds) {
+    // 1. Wait for the program to quit.
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || !lockWithin(fd, waitSeconds)) {
+        removeQuietly(staged);
+        return 1;
+    }
+    // 2. One step: the installed folder's name holds either version, whole, at every moment.
+    const bool swapped = exchange(staged, installed);
+    if (!swapped) removeQuietly(staged);
+    ::close(fd);
+    const pid_t program = startProgram(installed);
+    if (!swapped) return 0;
+
+    // 3. Keep the previous version until the new one holds the lock.
+    const std::string lockID = lockFileID(lock);
+    for (int probe = 0; probe < confirmationProbes && !someoneHolds(lockID); ++probe) {
+        if (program < 0 || hasEnded(program)) {
+            if (exchange(staged, installed)) {
+                removeQuietly(staged);
+                startProgram(installed);
+            }
+            return 1;
+        }
+        std::this_thread::sleep_for(confirmationProbe);
+    }
+    removeQuietly(staged);
+    return 0;
+}
+
 }  // namespace
 
 SwapHelper SwapHelper::launch(const fs::path& instanceLock, const InstallLayout& installation, const fs::path& staged,
@@ -81,32 +166,42 @@ SwapHelper SwapHelper::launch(const fs::path& instanceLock, const InstallLayout&
     if (InstanceLock::tryAcquire(instanceLock))
         throw UpdateError::installFailed("Drovane is running without its instance lock, so it cannot install updates.");
 
-    SpawnSettings settings;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    // A session of its own (it outlives us and no terminal signal reaches it), default signal handling, no
-    // descriptor of ours but /dev/null on the standard ones.
-    posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setsigmask(&settings.attributes, &none);
-    posix_spawnattr_setsigdefault(&settings.attributes, &all);
-    posix_spawn_file_actions_addopen(&settings.files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&settings.files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&settings.files, 1, 2);
-    posix_spawn_file_actions_addclosefrom_np(&settings.files, 3);
-
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", quitWaitSeconds);
-    std::vector<std::string> arguments = {
-        "sh",   "-c", script, "drovane-swap", instanceLock.string(), installation.folder().string(), staged.string(),
-        seconds};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, "/bin/sh", &settings.files, &settings.attributes, argv.data(), environ);
-    if (error != 0) throw VaultError::ioFromErrno("posix_spawn", error);
+    // This program again (its file, even should it be replaced meanwhile), as the helper.
+    const pid_t pid =
+        spawn("/proc/self/exe",
+              {programName, instanceLock.string(), installation.folder().string(), staged.string(), seconds}, true);
+    if (pid < 0) throw VaultError::ioFromErrno("posix_spawn");
     return SwapHelper(pid, staged);
+}
+
+std::optional<int> SwapHelper::runIfAsked(int argc, char** argv) {
+    if (argc < 1 || std::strcmp(argv[0], programName) != 0) return std::nullopt;
+    if (argc != 5) return 2;
+    char* end = nullptr;
+    const double seconds = std::strtod(argv[4], &end);
+    if (end == argv[4] || *end != '\0') return 2;
+    return runHelper(argv[1], argv[2], argv[3], seconds);
+}
+
+void SwapHelper::removeLeftovers(const InstallLayout& installation) noexcept {
+    try {
+        const std::string previous = installation.folder().filename().string() + ".previous-";
+        std::vector<fs::path> leftovers;
+        std::error_code error;
+        for (fs::directory_iterator entry(installation.folder().parent_path(), error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            const bool staged = name.starts_with(".Drovane-update-");
+            const bool earlierHelpers = name.starts_with(previous) && name.size() > previous.size() &&
+                                        name.find_first_not_of("0123456789", previous.size()) == std::string::npos;
+            if (staged || earlierHelpers) leftovers.push_back(entry->path());
+        }
+        for (const fs::path& leftover : leftovers) removeQuietly(leftover);
+    } catch (...) {
+        // Nothing depends on it: what stays is cleared at the next start.
+    }
 }
 
 void SwapHelper::cancel() {
@@ -114,8 +209,7 @@ void SwapHelper::cancel() {
     ::kill(-pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    std::error_code ignored;
-    fs::remove_all(staged_, ignored);
+    removeQuietly(staged_);
 }
 
 }  // namespace drovane

@@ -81,6 +81,8 @@ bool UpdateManager::isEnabled() const { return !publicKey().empty() && settings_
 void UpdateManager::start() {
     if (started_) return;
     started_ = true;
+    // An update a crash or a kill interrupted left a whole installation in place; what it left beside it goes.
+    if (configuration_.installation) SwapHelper::removeLeftovers(*configuration_.installation);
     announceInstalledUpdate();
     firstCheck_ = scheduler_.callAfter(firstCheckDelay, [this] { check(false); });
     periodicCheck_ = scheduler_.callEvery(checkInterval, [this] { check(false); });

@@ -100,8 +100,9 @@ class UpdateManager : public QObject {
     // The SHA-256 (lower-case hex) of the archive that passed verification; set together with ready.
     const std::optional<std::string>& verifiedDigest() const { return verifiedDigest_; }
 
-    // Arms the automatic checks and announces an update installed since the last run; only the first call does
-    // anything. The main window calls it each time it is shown.
+    // Clears what an interrupted update left beside the installation (SwapHelper::removeLeftovers), arms the
+    // automatic checks and announces an update installed since the last run; only the first call does anything.
+    // The main window calls it each time it is shown.
     void start();
     // Asks the feed. Does nothing while busy; see the header comment for what it publishes.
     void check(bool manual);

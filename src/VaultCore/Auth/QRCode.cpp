@@ -1,13 +1,14 @@
 #include "Auth/QRCode.h"
 
 #include <ZXing/ReadBarcode.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <climits>
 #include <exception>
 #include <memory>
 #include <string_view>
+
+#include "Auth/ImageReader.h"
 
 namespace drovane::QRCode {
 
@@ -30,6 +31,10 @@ long long leastBytesFor(ByteView data, long long pixels, int channels) {
     if (startsWith("\x53\x80\xF6\x34")) return pixels / (65535 / 4);     // runs of 65535 pixels in 4 bytes at most
     return pixels / (128 / 2);  // runs of 128 pixels in 2 bytes at most (PSD, HDR, TGA)
 }
+
+// How many images of the declared size, at 4 channels of the decoded width, one decode may hold at once: the
+// inflated rows, the image in its own channels, its 4-channel form and the narrowed copy of a 16-bit one.
+constexpr size_t decodeCopies = 4;
 
 // ZXing's own weights, applied to the colour laid over white as a viewer shows it: a code drawn on a transparent
 // background stays readable.
@@ -104,23 +109,20 @@ std::vector<std::string> decode(const Image& image) {
 }
 
 std::vector<std::string> decode(ByteView data) {
-    if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return {};
-    auto bytes = data.data();
-    auto length = static_cast<int>(data.size());
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) return {};
-    // The reader decodes a channel of 16 bits or of floating point at its full width before it narrows it.
-    const long long bytesPerChannel = stbi_is_hdr_from_memory(bytes, length)      ? 4
-                                      : stbi_is_16_bit_from_memory(bytes, length) ? 2
-                                                                                  : 1;
-    const long long pixels = static_cast<long long>(width) * height;
-    if (width <= 0 || height <= 0 || pixels > maxImagePixels / bytesPerChannel) return {};
-    if (leastBytesFor(data, pixels, channels) > static_cast<long long>(data.size())) return {};
+    // What the header declares decides, before a pixel is decoded, whether to decode at all.
+    const std::optional<ImageReader::Info> declared = ImageReader::info(data);
+    if (!declared || declared->width <= 0 || declared->height <= 0) return {};
+    const long long pixels = static_cast<long long>(declared->width) * declared->height;
+    if (pixels > maxImagePixels / declared->bytesPerChannel) return {};
+    if (leastBytesFor(data, pixels, declared->channels) > static_cast<long long>(data.size())) return {};
 
-    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
-        stbi_load_from_memory(bytes, length, &width, &height, &channels, 4), &stbi_image_free);
-    if (!decoded) return {};
-    return detect(decoded.get(), width, height);
+    // The reader needs a few copies of the pixels at their decoded width, and the compressed data twice over at most.
+    const size_t budget =
+        static_cast<size_t>(pixels) * 4 * static_cast<size_t>(declared->bytesPerChannel) * decodeCopies +
+        2 * data.size() + (1 << 20);
+    const std::optional<ImageReader::RGBA> image = ImageReader::decode(data, budget);
+    if (!image) return {};
+    return detect(image->pixels.get(), image->width, image->height);
 }
 
 }  // namespace drovane::QRCode

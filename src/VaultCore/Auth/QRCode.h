@@ -26,7 +26,8 @@ std::vector<std::string> decode(const Image& image);
 // decode(image) returns for it; an empty list when the bytes are not such an image, when it has more than
 // maxImagePixels pixels (half as many with 16-bit channels, a quarter for HDR), or when it declares more pixels than
 // its bytes could describe in its format (a file cut short, or a forged size), which is refused before any pixel is
-// decoded.
+// decoded. The decode itself may take memory for a few copies of the declared image and no more: a file whose
+// chunks declare more (a PNG data chunk's length far past the end of the file, say) gives an empty list.
 std::vector<std::string> decode(ByteView data);
 
 // Larger images are refused before their pixels are decoded, so that one import takes at most a few hundred

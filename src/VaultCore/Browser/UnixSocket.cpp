@@ -174,18 +174,37 @@ std::optional<pid_t> parentPID(pid_t pid) {
     return static_cast<pid_t>(parent);
 }
 
-bool writeAll(int fd, ByteView data) {
+namespace {
+
+// Every byte through `write(start, count)`, repeating partial writes and writes a signal interrupted.
+template <typename Write>
+bool writeEvery(ByteView data, Write write) {
     size_t offset = 0;
     while (offset < data.size()) {
-        const uint8_t* start = data.data() + offset;
-        const size_t remaining = data.size() - offset;
-        ssize_t written = ::send(fd, start, remaining, MSG_NOSIGNAL);
-        if (written < 0 && errno == ENOTSOCK) written = ::write(fd, start, remaining);
+        const ssize_t written = write(data.data() + offset, data.size() - offset);
         if (written < 0 && errno == EINTR) continue;  // nothing was written; the connection is fine
         if (written <= 0) return false;
         offset += static_cast<size_t>(written);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeAll(int fd, ByteView data) {
+    return writeEvery(data, [fd](const uint8_t* start, size_t count) {
+        const ssize_t written = ::send(fd, start, count, MSG_NOSIGNAL);
+        return written < 0 && errno == ENOTSOCK ? ::write(fd, start, count) : written;
+    });
+}
+
+bool writeAllPlain(int fd, ByteView data) {
+    return writeEvery(data, [fd](const uint8_t* start, size_t count) { return ::write(fd, start, count); });
+}
+
+bool isSocket(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 ssize_t readSome(int fd, std::span<uint8_t> into) {

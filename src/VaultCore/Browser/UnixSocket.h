@@ -53,6 +53,11 @@ std::optional<pid_t> parentPID(pid_t pid);
 // otherwise or returns 0. Empty input returns true without writing. On a socket a gone peer only fails the write;
 // other descriptors (pipes) are written with write(2), where SIGPIPE is the process's own business.
 bool writeAll(int fd, ByteView data);
+// writeAll with write(2) only, for descriptors known not to be sockets (a browser's pipes), where send(2) could only
+// fail first with ENOTSOCK.
+bool writeAllPlain(int fd, ByteView data);
+// Whether `fd` is a socket.
+bool isSocket(int fd);
 
 // One read(2) of at most `into.size()` bytes, repeated when a signal interrupts it: the count read, 0 at the end of
 // the stream, -1 on failure (errno set).

@@ -83,10 +83,16 @@ int64_t toInt64(const JSON& value) {
 }
 
 void wipeStrings(JSON& value) {
-    if (value.is_string())
-        wipe(value.get_ref<std::string&>());
-    else if (value.is_structured())
-        for (JSON& element : value) wipeStrings(element);
+    // A walk with its own stack: a tree built in code (not by parse) may be nested deeper than the thread's stack.
+    std::vector<JSON*> pending{&value};
+    while (!pending.empty()) {
+        JSON& next = *pending.back();
+        pending.pop_back();
+        if (next.is_string())
+            wipe(next.get_ref<std::string&>());
+        else if (next.is_structured())
+            for (JSON& element : next) pending.push_back(&element);
+    }
 }
 
 const JSON& required(const JSON& object, const char* key) {

@@ -1,7 +1,8 @@
 #include "Update/UpdateVerification.h"
 
 #include "Crypto/Hash.h"
-#include "Platform/MappedFile.h"
+#include "Platform/FileSnapshot.h"
+#include "Update/UpdateFeed.h"
 #include "Update/UpdateSignature.h"
 
 namespace drovane::UpdateVerification {
@@ -18,7 +19,7 @@ std::optional<std::string> verify(ByteView archive, const UpdateOffer& offer, st
 
 std::optional<std::string> verifyFile(const std::filesystem::path& path, const UpdateOffer& offer,
                                       std::string_view publicKey) {
-    MappedFile file(path);
+    const FileSnapshot file(path, static_cast<size_t>(UpdateFeed::maxDownloadBytes));
     return verify(file.bytes(), offer, publicKey);
 }
 

@@ -21,8 +21,8 @@ std::string sha256(ByteView data);
 // digest is computed first; the checks run in that order.
 std::optional<std::string> verify(ByteView archive, const UpdateOffer& offer, std::string_view publicKey);
 
-// verify() of the file at `path`, read once through a memory mapping. Throws VaultError::io when the file cannot be
-// read.
+// verify() of the file at `path`, read once into memory (FileSnapshot). Throws VaultError::io when the file cannot
+// be read or is longer than any offer may be (UpdateFeed::maxDownloadBytes).
 std::optional<std::string> verifyFile(const std::filesystem::path& path, const UpdateOffer& offer,
                                       std::string_view publicKey);
 

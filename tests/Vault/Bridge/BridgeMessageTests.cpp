@@ -7,6 +7,8 @@
 
 #include "Bridge/BridgeRequest.h"
 #include "Bridge/BridgeResponse.h"
+#include "Browser/NativeMessageFraming.h"
+#include "Model/JSONCoding.h"
 #include "StatusReply.h"
 
 namespace drovane {
@@ -105,6 +107,26 @@ TEST(BridgeRequestTest, EveryTextMemberMustBeAString) {
         request[member] = "text";
         auto decoded = BridgeRequest::decode(asBytes(request.dump()));
         ASSERT_TRUE(decoded) << member;
+    }
+}
+
+// Deeply nested members inside a request: up to the parser's bound they are ignored like any unknown member, past
+// it the frame is refused. The deepest fit in one frame (about 500,000 levels) and must not crash the decoder.
+TEST(BridgeRequestTest, RefusesMembersNestedPastTheBound) {
+    const std::string head = R"({"id":7,"type":"status","password":"hunter2","extra":)";
+    auto nested = [&](size_t depth) { return head + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+    const size_t deepestInOneFrame = (NativeMessageFraming::maxLength - head.size() - 1) / 2;
+    struct Case {
+        size_t depth;
+        bool decodes;
+    };
+    for (const Case& c : {Case{JSONCoding::maxNestingDepth - 1, true}, Case{JSONCoding::maxNestingDepth, false},
+                          Case{60'000, false}, Case{deepestInOneFrame, false}}) {
+        const std::string text = nested(c.depth);
+        ASSERT_LE(text.size(), NativeMessageFraming::maxLength);
+        auto request = decode(text);
+        EXPECT_EQ(request.has_value(), c.decodes) << c.depth;
+        if (request) EXPECT_EQ(request->password, "hunter2");
     }
 }
 

@@ -306,6 +306,20 @@ TEST_F(RawPeerTest, CutsFramesAcrossReadsAndAnswersEachInItsPlace) {
     EXPECT_EQ(seen.size(), 4u);
 }
 
+TEST_F(RawPeerTest, AnswersADeeplyNestedFrameAsABadRequestAndGoesOn) {
+    Client client(socketPath());
+    // 60,000 levels of arrays in a 120 KB frame, inside an otherwise good request.
+    const std::string deep =
+        R"({"id":1,"type":"status","x":)" + std::string(60'000, '[') + std::string(60'000, ']') + "}";
+    client.write(joined({NativeMessageFraming::frame(asBytes(deep)), frameOf(request(2))}));
+    auto refused = client.reply();
+    ASSERT_TRUE(refused) << "the connection ended";
+    EXPECT_EQ(*refused, (JSON{{"id", 0}, {"ok", false}, {"error", "bad_request"}}));
+    auto next = client.reply();
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)["id"], 2);
+}
+
 TEST_F(RawPeerTest, HandsOverTheNextRequestOnlyOnceTheFirstIsAnswered) {
     Client client(socketPath());
     client.write(joined({frameOf(request(1, "hold")), frameOf(request(2))}));

@@ -31,7 +31,7 @@ const char* const driverScript = DROVANE_BROWSER_DRIVER;
 
 TEST(ExtensionInBrowserTest, FillsTheStoredLoginAndSavesOneSubmittedOnThePage) {
     const fs::path host = installation / "bin" / "drovane-host";
-    const fs::path extension = installation / "share" / "drovane" / "extension";
+    const fs::path extension = installation / "share" / "drovane" / "extension" / "chromium";
     ASSERT_TRUE(fs::exists(host)) << "cmake --install did not lay out " << installation;
 
     test::SessionRig rig;  // its temporary home holds the vault, the profile and the manifests

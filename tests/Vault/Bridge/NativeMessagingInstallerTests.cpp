@@ -20,11 +20,12 @@ using JSON = nlohmann::json;
 using NativeMessagingInstaller::Browser;
 namespace Installer = NativeMessagingInstaller;
 
-const fs::path thisCopy = "/opt/drovane/bin/drovane-host";
-const fs::path otherCopy = "/home/someone/Downloads/drovane/bin/drovane-host";
-
 class NativeMessagingInstallerTest : public ::testing::Test {
   protected:
+    test::TempDir copies;  // two installations' hosts
+    const fs::path thisCopy = test::writeExecutable(copies / "opt/drovane/bin/drovane-host");
+    const fs::path otherCopy = test::writeExecutable(copies / "home/someone/Downloads/drovane/bin/drovane-host");
+
     NativeMessagingInstallerTest() {
         environment.set("HOME", home.path().string());
         environment.set("XDG_CONFIG_HOME", std::nullopt);
@@ -125,10 +126,42 @@ TEST_F(NativeMessagingInstallerTest, RefreshRewritesManifestsOfAnotherCopyOnly) 
     EXPECT_FALSE(fs::exists(Installer::manifestPath(Browser::chromium)));
 }
 
+// A manifest names only a program a browser can start: a build or an installation without its host writes none, and
+// does not take the browsers of a working copy away at launch.
+TEST_F(NativeMessagingInstallerTest, NoManifestIsWrittenOrRefreshedToAHostThatCannotRun) {
+    const fs::path missing = copies / "build/bin/drovane-host";
+    const fs::path notExecutable = copies / "plain/bin/drovane-host";
+    fs::create_directories(notExecutable.parent_path());
+    writeText(notExecutable, "not a program");
+    const fs::path folder = test::writeExecutable(copies / "folder/bin/drovane-host/x").parent_path();
+    struct Case {
+        fs::path host;
+        std::string error;
+    };
+    for (const Case& c : {Case{missing, "drovane-host is missing: " + missing.string()},
+                          Case{notExecutable, "drovane-host cannot be run: " + notExecutable.string()},
+                          Case{folder, "drovane-host cannot be run: " + folder.string()}}) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(Installer::hostProblem(c.host), c.error);
+        try {
+            Installer::install(Browser::chromium, c.host);
+            ADD_FAILURE() << "installed";
+        } catch (const VaultError& error) {
+            EXPECT_EQ(error, VaultError::io(c.error));
+        }
+        EXPECT_FALSE(fs::exists(Installer::manifestPath(Browser::chromium)));
+
+        Installer::install(Browser::firefox, otherCopy);  // the installed copy's working manifest
+        Installer::refreshStalePaths(c.host);
+        EXPECT_EQ(Installer::manifestHost(Browser::firefox), otherCopy.string()) << "rewritten to a missing host";
+    }
+    EXPECT_EQ(Installer::hostProblem(thisCopy), std::nullopt);
+}
+
 TEST_F(NativeMessagingInstallerTest, StalenessComparesThePathAsPlainText) {
     // Another spelling of this very file still counts as another copy and is rewritten.
-    const std::string spellings[] = {"/opt/drovane/bin//drovane-host", "/opt/drovane/bin/../bin/drovane-host",
-                                     "/opt/drovane/bin/drovane-host/"};
+    const std::string bin = thisCopy.parent_path().string();
+    const std::string spellings[] = {bin + "//drovane-host", bin + "/../bin/drovane-host", bin + "/drovane-host/"};
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
         writeText(Installer::manifestPath(Browser::chromium), JSON{{"path", spelling}}.dump());

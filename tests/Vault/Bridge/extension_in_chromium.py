@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Drives Chromium with our extension loaded unpacked: fills a login page from the vault, then saves a login
-submitted on it. Arguments: the extension folder, the Chromium profile folder (where our native-messaging
-manifest lies) and the folder for pictures of the popup, in light and dark. Serves the page itself on 127.0.0.1. Exit status 0 when all went as a user would see it."""
+submitted on it, and finds no warning or error for the extension on the extensions page. Arguments: the extension
+folder, the Chromium profile folder (where our native-messaging manifest lies) and the folder for pictures of the
+popup, in light and dark. Serves the page itself on 127.0.0.1. Exit status 0 when all went as a user would see it."""
 
 import http.server
 import os
@@ -62,6 +63,8 @@ def browser(extension, profile):
         "--window-size=1000,700",
     ):
         options.add_argument(argument)
+    # Developer mode, as a user who loads an unpacked extension has it: the extensions page then collects errors too.
+    options.add_experimental_option("prefs", {"extensions": {"ui": {"developer_mode": True}}})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
@@ -86,6 +89,19 @@ def render(driver, folder, name):
         )
         driver.find_element(By.TAG_NAME, "body").screenshot(os.path.join(folder, f"{name}-{scheme}.png"))
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+def check_extensions_page(driver):
+    """The extensions page shows our extension without warnings or errors: what it lists for the extension's card."""
+    driver.get("chrome://extensions")
+    info = driver.execute_async_script(
+        """const done = arguments[arguments.length - 1];
+        chrome.developerPrivate.getExtensionInfo(arguments[0], info => done(info));""",
+        EXTENSION_ID,
+    )
+    assert info and info.get("state") == "ENABLED", info
+    for kind in ("installWarnings", "manifestErrors", "runtimeErrors"):
+        assert not info.get(kind), f"the extensions page lists {kind}: {info.get(kind)}"
 
 
 def main():
@@ -135,6 +151,8 @@ def main():
             lambda d: "grace" in d.execute_script("return document.getElementById('matches').textContent")
         )
         assert not offer.is_displayed()
+
+        check_extensions_page(driver)
     finally:
         driver.quit()
         server.shutdown()

@@ -6,8 +6,11 @@
 
 #include "AppTest.h"
 #include "UI/DesignSystem.h"
+#include "Update/SwapHelper.h"
 
 int main(int argc, char** argv) {
+    // The updater starts this program again as its helper (Update/SwapHelper.h).
+    if (const std::optional<int> status = drovane::SwapHelper::runIfAsked(argc, argv)) return *status;
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     QApplication app(argc, argv);

@@ -119,6 +119,45 @@ TEST(ReleaseArchive, RefusesWhatIsNotAnIntactXzTar) {
     }
 }
 
+// A few hundred bytes of archive can declare gigabytes or a flood of entries: refused from the headers, before
+// anything of them is written.
+TEST(ReleaseArchive, RefusesWhatUnpacksTooLargeOrToTooManyEntries) {
+    const uint64_t bound = ReleaseArchive::maxUnpackedBytes;
+    const std::string tooLarge = "The update is too large: it unpacks to more than 1 GiB.";
+    const std::string tooMany = "The update is too large: it unpacks to more than 10,000 entries.";
+    auto folders = [](size_t count) {
+        std::vector<ArchiveEntry> entries;
+        for (size_t i = 0; i < count; ++i) entries.push_back(ArchiveEntry::folder("f" + std::to_string(i)));
+        return entries;
+    };
+    const struct {
+        const char* what;
+        std::vector<ArchiveEntry> entries;
+        std::string error;  // empty: unpacks
+    } cases[] = {
+        {"2.1 GB in one file", {ArchiveEntry::sparse("bin/drovane", 2'100'000'000)}, tooLarge},
+        {"two files over the bound together",
+         {ArchiveEntry::sparse("bin/a", int64_t(bound / 2)), ArchiveEntry::sparse("bin/b", int64_t(bound / 2) + 1)},
+         tooLarge},
+        {"exactly the bound", {ArchiveEntry::sparse("bin/a", int64_t(bound))}, ""},
+        {"one entry too many", folders(ReleaseArchive::maxEntries + 1), tooMany},
+        {"as many entries as allowed", folders(ReleaseArchive::maxEntries), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const Bytes archive = test::makeArchive(c.entries);
+        EXPECT_LT(archive.size(), 512u << 10);
+        try {
+            ReleaseArchive::unpack(archive, dir / "out");
+            EXPECT_EQ(c.error, "") << "unpacked";
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(e.text(), c.error);
+            EXPECT_FALSE(fs::exists(dir / "out"));
+        }
+    }
+}
+
 TEST(ReleaseArchive, NeverUnpacksOverAnExistingFolder) {
     test::TempDir dir;
     fs::create_directory(dir / "out");

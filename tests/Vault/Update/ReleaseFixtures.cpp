@@ -22,6 +22,12 @@ ArchiveEntry ArchiveEntry::file(std::string name, std::string contents, mode_t m
     return {std::move(name), Type::file, mode, std::move(contents), {}};
 }
 
+ArchiveEntry ArchiveEntry::sparse(std::string name, int64_t size) {
+    ArchiveEntry entry = file(std::move(name), "x");
+    entry.sparseSize = size;
+    return entry;
+}
+
 ArchiveEntry ArchiveEntry::folder(std::string name, mode_t mode) {
     return {std::move(name), Type::folder, mode, {}, {}};
 }
@@ -49,7 +55,13 @@ Bytes makeArchive(const std::vector<ArchiveEntry>& entries, bool compressed) {
         switch (item.type) {
             case ArchiveEntry::Type::file:
                 archive_entry_set_filetype(entry, AE_IFREG);
-                archive_entry_set_size(entry, static_cast<la_int64_t>(item.contents.size()));
+                if (item.sparseSize > 0) {
+                    archive_entry_set_size(entry, item.sparseSize);
+                    const auto length = static_cast<la_int64_t>(item.contents.size());
+                    archive_entry_sparse_add_entry(entry, item.sparseSize - length, length);
+                } else {
+                    archive_entry_set_size(entry, static_cast<la_int64_t>(item.contents.size()));
+                }
                 break;
             case ArchiveEntry::Type::folder:
                 archive_entry_set_filetype(entry, AE_IFDIR);

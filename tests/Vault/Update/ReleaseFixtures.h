@@ -19,10 +19,13 @@ struct ArchiveEntry {
     std::string name;
     Type type = Type::file;
     mode_t mode = 0644;
-    std::string contents;  // file
-    std::string target;    // links
+    std::string contents;    // file
+    std::string target;      // links
+    int64_t sparseSize = 0;  // file: when set, the size it declares, `contents` at its end and a hole before
 
     static ArchiveEntry file(std::string name, std::string contents, mode_t mode = 0644);
+    // A file of `size` bytes that costs the archive only its header and last byte.
+    static ArchiveEntry sparse(std::string name, int64_t size);
     static ArchiveEntry folder(std::string name, mode_t mode = 0755);
     static ArchiveEntry link(std::string name, std::string target);
 };

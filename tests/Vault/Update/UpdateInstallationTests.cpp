@@ -3,8 +3,12 @@
 // the user, and a quit the user cancels brings the update back to ready.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "Platform/InstanceLock.h"
 #include "ReleaseFixtures.h"
@@ -81,12 +85,23 @@ class UpdateInstallationTest : public ::testing::Test, public UpdateRig {
 
 TEST_F(UpdateInstallationTest, AfterTheQuitTheNewVersionReplacesTheOldAndStarts) {
     readyWith("1.1", release("1.1", program("1.1")));
+    // Someone who looks at any moment of the swap finds a program in place.
+    std::atomic<bool> swapping = true;
+    std::atomic<int> missing = 0;
+    std::thread watcher([&] {
+        while (swapping)
+            if (!fs::exists(installed / "bin" / "drovane")) ++missing;
+    });
     quit.accept = true;
     install();
     EXPECT_EQ(quit.requests, 1);
     EXPECT_EQ(manager->state(), UpdateState::installing()) << "the program is on its way out";
 
-    ASSERT_TRUE(test::waitUntil([&] { return recorded("1.1\n"); }, processMilliseconds)) << test::readText(record);
+    const bool started = test::waitUntil([&] { return recorded("1.1\n"); }, processMilliseconds);
+    swapping = false;
+    watcher.join();
+    ASSERT_TRUE(started) << test::readText(record);
+    EXPECT_EQ(missing, 0) << "there were moments without bin/drovane";
     EXPECT_EQ(InstallLayout(installed).bundle()->version, "1.1");
     // The previous folder goes once the new program holds the lock.
     EXPECT_TRUE(test::waitUntil([&] { return test::namesIn(applications) == std::vector<std::string>{"Drovane"}; },
@@ -258,6 +273,53 @@ TEST_F(SwapHelperTest, WhenTheStagedFolderCannotMoveInThePreviousOneReturnsAndSt
     fs::remove_all(staged);
     EXPECT_EQ(test::snapshot(installed), before);
     EXPECT_EQ(test::namesIn(applications), std::vector<std::string>{"Drovane"});
+}
+
+// Killed at any step, the helper leaves a whole installation in place, and the other version beside it, which the
+// next start of the program removes.
+TEST_F(SwapHelperTest, AKilledHelperLeavesAWholeInstallationThatTheNextStartTidies) {
+    auto killed = [](SwapHelper& helper) {
+        ::kill(helper.processID(), SIGKILL);
+        ::waitpid(helper.processID(), nullptr, 0);
+    };
+    auto startAfterTheCrash = [&] {
+        useInstallation(InstallLayout(installed));
+        manager->start();
+        EXPECT_EQ(test::namesIn(applications), std::vector<std::string>{"Drovane"});
+    };
+
+    // While it waits for the program to quit: nothing has changed.
+    SwapHelper waiting = SwapHelper::launch(lockFile, InstallLayout(installed), staged);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !test::processesMentioning(installed.string()).empty(); }, processMilliseconds));
+    killed(waiting);
+    EXPECT_EQ(test::snapshot(installed), before);
+    startAfterTheCrash();
+    EXPECT_EQ(test::snapshot(installed), before);
+
+    // After the swap, while it waits for the new version to take the instance lock (this one never does).
+    test::writeFolder(
+        staged, test::installFolderEntries("1.1", test::lockingProgram("1.1", dir / "own.lock", record, stopFile)));
+    const auto next = test::snapshot(staged);
+    SwapHelper confirming = SwapHelper::launch(lockFile, InstallLayout(installed), staged);
+    running.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return recorded("1.1\n"); }, processMilliseconds)) << test::readText(record);
+    killed(confirming);
+    EXPECT_EQ(test::snapshot(installed), next);
+    EXPECT_EQ(test::snapshot(staged), before) << "the previous version, whole, beside it";
+    startAfterTheCrash();
+    EXPECT_EQ(test::snapshot(installed), next);
+}
+
+// What the helper of earlier versions left when killed: its previous folder beside the new version.
+TEST_F(SwapHelperTest, TheNextStartRemovesWhatEarlierHelpersLeft) {
+    test::writeFolder(applications / "Drovane.previous-4242", test::installFolderEntries("0.9", program("0.9")));
+    test::writeFolder(applications / "Drovane.previous-notes", {test::ArchiveEntry::file("keep", "mine")});
+    fs::remove_all(staged);
+    useInstallation(InstallLayout(installed));
+    manager->start();
+    EXPECT_EQ(test::namesIn(applications), (std::vector<std::string>{"Drovane", "Drovane.previous-notes"}));
+    EXPECT_EQ(test::snapshot(installed), before);
 }
 
 TEST_F(SwapHelperTest, RefusesToStartWhileNobodyHoldsTheLock) {

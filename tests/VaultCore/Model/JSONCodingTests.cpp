@@ -66,3 +66,20 @@ TEST(JSONCoding, RefusesNestingDeeperThanTheBound) {
                                     objects + "[1]" + std::string(bound, '}'), "[" + nested(2'000'000, '[', ']')})
         EXPECT_THROW(JSONCoding::decode(asBytes(text)), JSONCoding::Error) << text.size();
 }
+
+TEST(JSONCoding, WipesStringsOfATreeDeeperThanAnyStack) {
+    // A tree built in code is not bounded by the parser; the wipe must not recurse once per level.
+    JSON root = JSON::array();
+    JSON* innermost = &root;
+    for (int level = 0; level < 200'000; ++level) {
+        innermost->push_back(JSON::object());
+        innermost = &innermost->back();
+        (*innermost)["name"] = "secret";
+        (*innermost)["next"] = JSON::array();
+        innermost = &(*innermost)["next"];
+    }
+    innermost->push_back("deepest secret");
+    JSONCoding::wipeStrings(root);
+    EXPECT_EQ(root[0]["name"], std::string(6, '\0'));
+    EXPECT_EQ(innermost->front(), std::string(14, '\0'));
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "Platform/FileSnapshot.h"
 #include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
@@ -9,6 +12,7 @@
 namespace drovane {
 namespace {
 
+namespace fs = std::filesystem;
 using test::SigningKey;
 
 struct Signed {
@@ -73,6 +77,25 @@ TEST(UpdateVerification, AFileIsReadWholeAndAMissingOneIsAnIOError) {
     EXPECT_EQ(UpdateVerification::verifyFile(dir / "empty", good.offer, key.publicKeyBase64()), std::nullopt);
     EXPECT_EQ(test::ioErrorText([&] { UpdateVerification::verifyFile(dir / "gone", good.offer, "k"); }),
               "open: No such file or directory");
+}
+
+// The bytes that are checked are the bytes that are used: writes to the file after it was read change nothing in
+// the copy (a private mapping of the file would show them).
+TEST(UpdateVerification, ASnapshotKeepsTheBytesItReadWhateverHappensToTheFile) {
+    test::TempDir dir;
+    const fs::path file = dir / "archive";
+    test::writeBytes(file, toBytes("checked bytes"));
+    const FileSnapshot snapshot(file, 100);
+    {
+        std::fstream same(file, std::ios::in | std::ios::out | std::ios::binary);  // the same file, written in place
+        same << "CHANGED";
+    }
+    ASSERT_EQ(test::readText(file), "CHANGED bytes");
+    EXPECT_EQ(toString(snapshot.bytes()), "checked bytes");
+
+    EXPECT_EQ(toString(FileSnapshot(file, 13).bytes()), "CHANGED bytes");
+    EXPECT_EQ(test::ioErrorText([&] { FileSnapshot(file, 12); }), "read: File too large");
+    EXPECT_EQ(test::ioErrorText([&] { FileSnapshot(dir.path(), 100); }), "open: Invalid argument");
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ QColor stateColor(BrowserConnections::ManifestState state) {
             return Theme::green();
         case BrowserConnections::ManifestState::stale:
             return Theme::orange();
+        case BrowserConnections::ManifestState::hostMissing:
+        case BrowserConnections::ManifestState::unreadable:
+            return Theme::red();
         case BrowserConnections::ManifestState::missing:
             break;
     }
@@ -44,6 +47,7 @@ BrowserRow::BrowserRow(BrowserConnections& connections, BrowserConnections::Brow
     name->setFont(Theme::body());
     names->addWidget(name);
     status_->setFont(Theme::caption());
+    status_->setWordWrap(true);  // what is wrong with a connection takes a sentence
     names->addWidget(status_);
     layout->addLayout(names, 1);
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "AppIdentity.h"
 #include "Bridge/BridgeServer.h"
@@ -27,7 +28,7 @@ TEST_F(BrowserConnectionsTest, ListsOnlyInstalledBrowsersInOrder) {
     EXPECT_EQ(connections.browsers(), (std::vector<Browser>{Browser::chromium, Browser::firefox}));
     home.installed.clear();
     EXPECT_TRUE(connections.browsers().empty());
-    NativeMessagingInstaller::install(Browser::chrome, BrowserHome::otherHost);
+    NativeMessagingInstaller::install(Browser::chrome, home.otherHost);
     connections.refresh();
     EXPECT_EQ(connections.state(Browser::chrome), State::missing);  // not installed: not looked at
 }
@@ -39,7 +40,7 @@ TEST_F(BrowserConnectionsTest, InstallConnectsAndRemoveDisconnects) {
 
     connections.install(Browser::chromium);
     EXPECT_EQ(connections.state(Browser::chromium), State::installed);
-    EXPECT_EQ(BrowserHome::manifestHost(Browser::chromium), BrowserHome::host.string());
+    EXPECT_EQ(BrowserHome::manifestHost(Browser::chromium), home.host.string());
     EXPECT_EQ(BrowserConnections::statusText(State::installed), QStringLiteral("Connected"));
     EXPECT_EQ(connections.state(Browser::firefox), State::missing);
 
@@ -51,14 +52,14 @@ TEST_F(BrowserConnectionsTest, InstallConnectsAndRemoveDisconnects) {
 }
 
 TEST_F(BrowserConnectionsTest, AManifestOfAnotherCopyReadsSoAndReinstallRepairsIt) {
-    NativeMessagingInstaller::install(Browser::firefox, BrowserHome::otherHost);
+    NativeMessagingInstaller::install(Browser::firefox, home.otherHost);
     connections.refresh();
     EXPECT_EQ(connections.state(Browser::firefox), State::stale);
     EXPECT_EQ(BrowserConnections::statusText(State::stale), QStringLiteral("Points at another copy of the app"));
 
     connections.install(Browser::firefox);  // Reinstall
     EXPECT_EQ(connections.state(Browser::firefox), State::installed);
-    EXPECT_EQ(BrowserHome::manifestHost(Browser::firefox), BrowserHome::host.string());
+    EXPECT_EQ(BrowserHome::manifestHost(Browser::firefox), home.host.string());
 }
 
 TEST_F(BrowserConnectionsTest, AFailedInstallSaysWhyUntilOneSucceeds) {
@@ -75,6 +76,43 @@ TEST_F(BrowserConnectionsTest, AFailedInstallSaysWhyUntilOneSucceeds) {
     connections.install(Browser::chromium);
     EXPECT_FALSE(connections.message().has_value());
     EXPECT_EQ(connections.state(Browser::chromium), State::installed);
+}
+
+// Connected only when the manifest names a host that is there to start; otherwise the row says what is wrong.
+TEST_F(BrowserConnectionsTest, AManifestWhoseHostCannotRunOrThatCannotBeReadIsNotConnected) {
+    struct Case {
+        std::string content;  // of the Chromium manifest
+        State state;
+        QString text;
+    };
+    const std::string missingHost = (home.host.parent_path() / "gone/drovane-host").string();
+    const Case cases[] = {
+        {nlohmann::json{{"path", home.host.string()}}.dump(), State::installed, QStringLiteral("Connected")},
+        {nlohmann::json{{"path", missingHost}}.dump(), State::hostMissing,
+         QStringLiteral("Not connected: the drovane-host it names is missing or cannot run")},
+        {nlohmann::json{{"path", home.host.parent_path().string()}}.dump(), State::hostMissing,
+         QStringLiteral("Not connected: the drovane-host it names is missing or cannot run")},
+        {"[]", State::unreadable, QStringLiteral("Not connected: its manifest cannot be read")},
+        {R"({"path": 7})", State::unreadable, QStringLiteral("Not connected: its manifest cannot be read")},
+    };
+    const fs::path manifest = NativeMessagingInstaller::manifestPath(Browser::chromium);
+    fs::create_directories(manifest.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::ofstream(manifest) << c.content;
+        connections.refresh();
+        EXPECT_EQ(connections.state(Browser::chromium), c.state);
+        EXPECT_EQ(BrowserConnections::statusText(c.state), c.text);
+    }
+}
+
+// A program without drovane-host beside it (a build that lacks it) connects nothing and says why.
+TEST_F(BrowserConnectionsTest, InstallWithoutTheHostSaysItIsMissing) {
+    fs::remove(home.host);
+    connections.install(Browser::firefox);
+    EXPECT_EQ(connections.message(), QStringLiteral("drovane-host is missing: ") + QString::fromStdString(home.host));
+    EXPECT_EQ(connections.state(Browser::firefox), State::missing);
+    EXPECT_FALSE(fs::exists(NativeMessagingInstaller::manifestPath(Browser::firefox)));
 }
 
 TEST_F(BrowserConnectionsTest, EveryChangeIsAnnounced) {

@@ -3,13 +3,16 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "Support/FileContents.h"
+
 namespace drovane::test {
 
-BrowserHome::BrowserHome() {
+BrowserHome::BrowserHome()
+    : host(writeExecutable(dir_ / "Drovane/bin/drovane-host")),
+      otherHost(writeExecutable(dir_ / "home/Old Drovane/bin/drovane-host")) {
     environment_.set("HOME", (dir_ / "home").string());
     environment_.set("XDG_CONFIG_HOME", (dir_ / "config").string());
     environment_.set("XDG_DATA_HOME", (dir_ / "data").string());
-    std::filesystem::create_directories(dir_ / "home");
 }
 
 BrowserConnections::Installation BrowserHome::installation() {

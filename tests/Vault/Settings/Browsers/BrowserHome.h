@@ -17,11 +17,6 @@ class BrowserHome {
   public:
     using Browser = BrowserConnections::Browser;
 
-    // This copy's host, which the manifests of this copy name.
-    static inline const std::filesystem::path host = "/opt/Drovane/bin/drovane-host";
-    // Another copy's host.
-    static inline const std::filesystem::path otherHost = "/home/ann/Old Drovane/bin/drovane-host";
-
     BrowserHome();
 
     BrowserConnections::Installation installation();
@@ -33,6 +28,11 @@ class BrowserHome {
   private:
     TempDir dir_;
     EnvironmentGuard environment_;
+
+  public:
+    // This copy's host, which the manifests of this copy name, and another copy's: executable files in the home.
+    const std::filesystem::path host;
+    const std::filesystem::path otherHost;
 };
 
 }  // namespace drovane::test

@@ -65,7 +65,7 @@ class BrowserSettingsTest : public testing::Test {
 };
 
 TEST_F(BrowserSettingsTest, AManifestOfAnotherCopyIsRepairedByReinstall) {
-    NativeMessagingInstaller::install(Browser::firefox, BrowserHome::otherHost);
+    NativeMessagingInstaller::install(Browser::firefox, home.otherHost);
     auto page = makePage();
     BrowserRow* row = page->row(Browser::firefox);
     EXPECT_EQ(row->status()->text(), QStringLiteral("Points at another copy of the app"));
@@ -77,11 +77,11 @@ TEST_F(BrowserSettingsTest, AManifestOfAnotherCopyIsRepairedByReinstall) {
     QTest::mouseClick(row->reinstallButton(), Qt::LeftButton);
     EXPECT_EQ(row->status()->text(), QStringLiteral("Connected"));
     EXPECT_EQ(row->status()->palette().color(QPalette::WindowText), Theme::green());
-    EXPECT_EQ(BrowserHome::manifestHost(Browser::firefox), BrowserHome::host.string());
+    EXPECT_EQ(BrowserHome::manifestHost(Browser::firefox), home.host.string());
 }
 
 TEST_F(BrowserSettingsTest, RemoveAndInstallSwitchTheRowsButtons) {
-    NativeMessagingInstaller::install(Browser::chromium, BrowserHome::host);
+    NativeMessagingInstaller::install(Browser::chromium, home.host);
     auto page = makePage();
     BrowserRow* row = page->row(Browser::chromium);
     EXPECT_EQ(row->status()->text(), QStringLiteral("Connected"));
@@ -152,7 +152,7 @@ TEST_F(BrowserSettingsTest, WithoutExtensionFilesTheSectionSaysSo) {
     EXPECT_FALSE(shown(page->folderRow(0)));
     EXPECT_FALSE(shown(page->folderRow(1)));
     EXPECT_EQ(page->extensionText()->text(),
-              QStringLiteral("Extension files are not inside this build. Install it with cmake --install."));
+              QStringLiteral("Extension files are not inside this build. Build it again with scripts/build."));
 }
 
 TEST_F(BrowserSettingsTest, PagesAreRendered) {
@@ -161,8 +161,8 @@ TEST_F(BrowserSettingsTest, PagesAreRendered) {
         const QString appearance = dark ? "-dark" : "-light";
         {
             home.installed = {Browser::chromium, Browser::chrome, Browser::firefox};
-            NativeMessagingInstaller::install(Browser::chromium, BrowserHome::host);
-            NativeMessagingInstaller::install(Browser::firefox, BrowserHome::otherHost);
+            NativeMessagingInstaller::install(Browser::chromium, home.host);
+            NativeMessagingInstaller::install(Browser::firefox, home.otherHost);
             fs::create_directories(*extension);
             startServer();
             auto page = makePage();

@@ -1,0 +1,105 @@
+#include "Auth/ImageReader.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace drovane::ImageReader {
+
+namespace {
+
+// The budget of the decode running on this thread; every block the reader holds carries its size in front.
+thread_local size_t budget = 0;
+constexpr size_t header = alignof(std::max_align_t);
+
+void* allocate(size_t size) {
+    if (size > budget || size > SIZE_MAX - header) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + header));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    budget -= size;
+    return block + header;
+}
+
+void release(void* memory) {
+    if (!memory) return;
+    auto* block = static_cast<unsigned char*>(memory) - header;
+    size_t size;
+    std::memcpy(&size, block, sizeof size);
+    budget += size;
+    std::free(block);
+}
+
+void* reallocate(void* memory, size_t size) {
+    if (!memory) return allocate(size);
+    auto* block = static_cast<unsigned char*>(memory) - header;
+    size_t old;
+    std::memcpy(&old, block, sizeof old);
+    if ((size > old && size - old > budget) || size > SIZE_MAX - header) return nullptr;
+    auto* moved = static_cast<unsigned char*>(std::realloc(block, size + header));
+    if (!moved) return nullptr;
+    std::memcpy(moved, &size, sizeof size);
+    budget = budget + old - size;
+    return moved + header;
+}
+
+// Sets the budget for one call and takes it back afterwards.
+class Budget {
+  public:
+    explicit Budget(size_t bytes) { budget = bytes; }
+    ~Budget() { budget = 0; }
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+};
+
+// Reading the header allocates little (a GIF's reader state), never in proportion to what the file declares.
+constexpr size_t infoBudget = 1 << 20;
+
+}  // namespace
+
+}  // namespace drovane::ImageReader
+
+// The reader's own copy, private to this file, so that its allocations go through the budget.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_MALLOC(size) drovane::ImageReader::allocate(size)
+#define STBI_REALLOC(memory, size) drovane::ImageReader::reallocate(memory, size)
+#define STBI_FREE(memory) drovane::ImageReader::release(memory)
+#define STBI_NO_STDIO
+#define STBI_FAILURE_USERMSG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace drovane::ImageReader {
+
+std::optional<Info> info(ByteView data) {
+    if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    const Budget scope(infoBudget);
+    const auto length = static_cast<int>(data.size());
+    Info declared;
+    if (!stbi_info_from_memory(data.data(), length, &declared.width, &declared.height, &declared.channels))
+        return std::nullopt;
+    declared.bytesPerChannel = stbi_is_hdr_from_memory(data.data(), length)      ? 4
+                               : stbi_is_16_bit_from_memory(data.data(), length) ? 2
+                                                                                 : 1;
+    return declared;
+}
+
+std::optional<RGBA> decode(ByteView data, size_t maxBytes) {
+    if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    const Budget scope(maxBytes);
+    RGBA image;
+    int channels = 0;
+    image.pixels = {
+        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &image.width, &image.height, &channels, 4),
+        &stbi_image_free};
+    if (!image.pixels || image.width <= 0 || image.height <= 0) return std::nullopt;
+    return image;
+}
+
+}  // namespace drovane::ImageReader
