@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QWidget>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "AppTest.h"
 #include "AutoType/AutoType.h"
@@ -16,9 +12,9 @@
 #include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/RunProgram.h"
-#include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "TextFieldProcess.h"
+#include "XtermLineReader.h"
 
 namespace drovane {
 namespace {
@@ -235,31 +231,12 @@ TEST_F(AutoTypeTest, WithoutAnX11DisplayItSaysThisDesktopDoesNotOfferIt) {
 
 // xterm reads its keys through Xlib and answers no pings, so spare keys are held for a fixed pause instead.
 TEST_F(AutoTypeTest, AnXtermReceivesTheText) {
-    test::TempDir folder;
-    const std::filesystem::path received = folder / "received";
-    QProcess xterm;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    xterm.setProcessEnvironment(environment);
-    xterm.start(
-        QStringLiteral("xterm"),
-        {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-         QStringLiteral("IFS= read -r line; printf %s \"$line\" > ") + QString::fromStdString(received.string())});
-    ASSERT_TRUE(xterm.waitForStarted());
-    std::optional<RunningApplication> application;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            application = workspace.frontmostApplication();
-            return application && application->desktopID == "XTerm";
-        },
-        10000));
+    test::XtermLineReader xterm;
+    const std::optional<RunningApplication> application = xterm.application(workspace);
+    ASSERT_TRUE(application);
     ASSERT_TRUE(bringToFront(*other));
-    AutoType::type("pässwörd 😀 Ω\n", *application, workspace);
-    ASSERT_TRUE(xterm.waitForFinished(10000));
-    std::ifstream in(received);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "pässwörd 😀 Ω");
+    EXPECT_EQ(AutoType::type("pässwörd 😀 Ω\n", *application, workspace), AutoType::Method::keystrokes);
+    EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω");
     EXPECT_EQ(keyboardMap(), mapBefore);
 }
 
