@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusMessage>
 #include <cstdlib>
 #include <memory>
 
@@ -29,6 +30,12 @@ class AutoTypeAccessibilityTest : public testing::Test {
         bus = new test::PrivateBus;
         // Read by libatspi here and by the Qt programs started below.
         setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8().constData(), 1);
+        // A desktop session starts the accessibility bus when it begins; Qt programs join it only once it is there.
+        const QDBusMessage reply = bus->connection().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+            QDBus::Block, readyBoundMilliseconds);
+        busAddress = reply.arguments().value(0).toString();
     }
     static void TearDownTestSuite() {
         delete bus;
@@ -38,6 +45,7 @@ class AutoTypeAccessibilityTest : public testing::Test {
     // A program showing `element` in its window, which is in front with the element focused, as the accessibility
     // interface sees it (when `accessible`) once the program has joined the accessibility bus.
     static std::unique_ptr<test::TextFieldProcess> startTarget(Element element, bool accessible = true) {
+        EXPECT_FALSE(busAddress.isEmpty()) << "at-spi2-core's accessibility bus did not start";
         auto program = std::make_unique<test::TextFieldProcess>(QStringLiteral("Target"),
                                                                test::TextFieldProcess::Options{element, accessible});
         EXPECT_TRUE(program->isReady());
@@ -60,6 +68,7 @@ class AutoTypeAccessibilityTest : public testing::Test {
     }
 
     static inline test::PrivateBus* bus = nullptr;
+    static inline QString busAddress;  // of the accessibility bus; empty when it did not start
     X11ApplicationWorkspace workspace{{}};
 };
 
