@@ -69,7 +69,8 @@ RunningApplication TextFieldProcess::application() const {
 }
 
 bool TextFieldProcess::bringToFront(ApplicationWorkspace& workspace) const {
-    return workspace.activate(application()) && waitUntil([&] { return frontmostWindow(workspace) == window_; });
+    return workspace.activate(application()) &&
+           waitUntil([&] { return frontmostWindow(workspace) == window_; }, answerBoundMilliseconds);
 }
 
 uint64_t frontmostWindow(ApplicationWorkspace& workspace) {
