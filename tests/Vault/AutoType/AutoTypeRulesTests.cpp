@@ -40,7 +40,8 @@ TEST(AutoTypeRulesTest, TextElementsAreTheTextRolesAndEditableTextElsewhere) {
     for (const Case& c : cases) EXPECT_EQ(AutoType::isTextElement(c.traits), c.text) << c.name;
 }
 
-// An element that keeps its text, reads back what `readBack` makes of it and records what it was given.
+// An element that keeps its text, reads back what `readBack` makes of a text it was given, and records what it was
+// given.
 class StandInElement : public AccessibleElement {
   public:
     Traits traits() override { return traitsGiven; }
@@ -53,7 +54,7 @@ class StandInElement : public AccessibleElement {
     std::optional<std::string> text() override {
         ++reads;
         if (!readable) return std::nullopt;
-        return readBack ? readBack(content) : content;
+        return readBack && !sets.empty() ? readBack(content) : content;
     }
 
     Traits traitsGiven{Role::entry, true, true, true};
