@@ -1,6 +1,5 @@
 #include "App/QuickAccessPanelService.h"
 
-#include "Platform/X11ApplicationWorkspace.h"
 #include "QuickAccess/QuickAccessController.h"
 #include "QuickAccess/QuickAccessWindow.h"
 
@@ -8,8 +7,8 @@ namespace drovane {
 
 QuickAccessPanelService::QuickAccessPanelService(QuickAccessController& controller, const AppEnvironment& environment)
     : controller_(controller),
-      installation_(controller, {environment.session, environment.clipboard, environment.settings,
-                                 environment.scheduler, environment.executor, X11ApplicationWorkspace::shared()}) {}
+      installation_(controller,
+                    {environment.session, environment.clipboard, environment.settings, environment.scheduler}) {}
 
 bool QuickAccessPanelService::isPanelVisible() const {
     return controller_.panel() && controller_.panel()->isPresented();

@@ -9,6 +9,8 @@
 
 #include "AutoType/X11KeyTyper.h"
 #include "Bytes.h"
+#include "Model/CanonicalText.h"
+#include "Platform/DesktopAccessibility.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "Unicode.h"
 
@@ -64,7 +66,79 @@ bool isFrontmost(ApplicationWorkspace& workspace, const RunningApplication& appl
     return frontmost && frontmost->isSameApplication(application);
 }
 
+// A value that holds a secret, wiped when it goes.
+struct WipedText {
+    std::string text;
+    ~WipedText() { wipe(text); }
+};
+
+// Line breaks as typing them gives them: Return is "\n".
+std::string withTypedLineBreaks(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            result += text[i];
+        } else {
+            result += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return result;
+}
+
+// The application's focused element, waited for: the application learns it is active from the window manager a
+// moment after the window is in front, and only then names its focused element.
+std::unique_ptr<AccessibleElement> focusedElement(AccessibleFocus& focus, const RunningApplication& application) {
+    if (application.processID == 0 || !focus.exposes(application.processID)) return nullptr;
+    for (int poll = 0;; ++poll) {
+        if (std::unique_ptr<AccessibleElement> element = focus.focusedElement(application.processID)) return element;
+        if (poll + 1 >= frontmostPolls) return nullptr;
+        std::this_thread::sleep_for(frontmostPollInterval);
+    }
+}
+
 }  // namespace
+
+bool isTextElement(const AccessibleElement::Traits& traits) {
+    using Role = AccessibleElement::Role;
+    switch (traits.role) {
+        case Role::text:
+        case Role::passwordText:
+        case Role::entry:
+        case Role::terminal:
+            return true;
+        case Role::comboBox:
+            if (traits.editable) return true;
+            break;
+        default:
+            break;
+    }
+    if (!traits.editable) return false;
+    switch (traits.role) {
+        case Role::staticText:
+        case Role::document:
+        case Role::group:
+            return traits.hasCaret;
+        default:
+            return traits.hasText;
+    }
+}
+
+bool setValueAndVerify(AccessibleElement& element, const std::string& text) {
+    const AccessibleElement::Traits traits = element.traits();
+    // A terminal's text is its screen, not a field: what it should receive is typed.
+    if (!traits.editable || traits.role == AccessibleElement::Role::terminal) return false;
+    const WipedText before{traits.role == AccessibleElement::Role::passwordText ? "" : element.text().value_or("")};
+    const WipedText value{withTypedLineBreaks(text)};
+    if (!element.setText(value.text)) return false;
+    // A password field shows no text to read back.
+    if (traits.role == AccessibleElement::Role::passwordText) return true;
+    const WipedText readBack{element.text().value_or("")};
+    if (!readBack.text.empty() && CanonicalText::equal(readBack.text, value.text)) return true;
+    element.setText(before.text);
+    return false;
+}
 
 bool isAvailable() { return X11KeyTyper::isAvailable() && X11ApplicationWorkspace::shared().isAvailable(); }
 
@@ -73,6 +147,11 @@ Method type(const std::string& text, const RunningApplication& application) {
 }
 
 Method type(const std::string& text, const RunningApplication& application, ApplicationWorkspace& workspace) {
+    return type(text, application, workspace, DesktopAccessibility::shared());
+}
+
+Method type(const std::string& text, const RunningApplication& application, ApplicationWorkspace& workspace,
+            AccessibleFocus& focus) {
     const TypingClaim claim;
     if (!workspace.isAvailable() || !X11KeyTyper::isAvailable()) throw AutoTypeError::notTrusted();
     const std::string name = nameOf(application);
@@ -83,6 +162,11 @@ Method type(const std::string& text, const RunningApplication& application, Appl
         std::this_thread::sleep_for(frontmostPollInterval);
     const auto frontmost = workspace.frontmostApplication();
     if (!frontmost || !frontmost->isSameApplication(application)) throw AutoTypeError::targetNotFrontmost(name);
+
+    if (const std::unique_ptr<AccessibleElement> element = focusedElement(focus, *frontmost)) {
+        if (!isTextElement(element->traits())) throw AutoTypeError::noTextField(name);
+        if (setValueAndVerify(*element, text)) return Method::accessibility;
+    }
 
     X11KeyTyper typer(characters.list, frontmost->window);
     if (typer.keyboardHeldElsewhere()) throw AutoTypeError::secureInput(std::nullopt);

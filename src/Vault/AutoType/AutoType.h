@@ -1,20 +1,22 @@
 #pragma once
 // Auto-type: puts a value (a user name or a secret) into the field that has the keyboard focus in another
-// application, by typing it as key events while that application is in front. Nothing is restored afterwards: the
-// clipboard is never touched and the target stays in front with its field changed.
-//
-// On X11 the keys go out through the XTEST extension (X11KeyTyper). There is no counterpart of setting a field's
-// value through an accessibility interface, so every value is typed and the result is always Method::keystrokes.
+// application. When the application shows its focused element through the desktop's accessibility interface
+// (AccessibleFocus, AT-SPI in the program), the value is set as that element's text and read back; otherwise, or
+// when that does not take, it is typed as key events while the application is in front (X11KeyTyper, through the
+// XTEST extension). Nothing is restored afterwards: the clipboard is never touched and the target stays in front
+// with its field changed.
 
 #include <string>
 
+#include "AutoType/AccessibleElement.h"
+#include "AutoType/AccessibleFocus.h"
 #include "AutoType/AutoTypeError.h"
 #include "Session/ApplicationWorkspace.h"
 
 namespace drovane::AutoType {
 
 enum class Method {
-    accessibility,  // the value was set on the focused element (not offered on X11)
+    accessibility,  // the value was set as the focused element's text and read back (a password field: set)
     keystrokes,     // the value was typed as key events
 };
 
@@ -31,16 +33,39 @@ bool isAvailable();
 //  1. Throws notTrusted when the desktop does not offer auto-type (the target is not touched), failed when the text
 //     is not valid UTF-8 or holds a control character other than tab and line breaks (nothing is touched either).
 //  2. Activates the application and waits up to 10 times 30 ms for it to be in front; throws
-//     targetNotFrontmost(name) when it is not, and secureInput when another program holds the keyboard.
-//  3. Types the text one user-perceived character (a base with its combining marks) at a time, each code point as
-//     one key, checking before each character that the application is still in front; when it has left, throws
-//     targetNotFrontmost(name) if nothing had been typed yet, else partiallyTyped(name). No character is ever sent
-//     twice, and a failed call is never continued or repeated by auto-type itself.
+//     targetNotFrontmost(name) when it is not.
+//  3. When the application exposes itself to the accessibility interface, takes its focused element, waiting up to
+//     10 times 30 ms for the application to show one after its activation. A focused element that is not a text
+//     field (isTextElement) throws noTextField(name); a text field takes the value through setValueAndVerify, and
+//     the result is Method::accessibility. Without an accessible application or a focused element, or when the
+//     field does not take the value, the value is typed:
+//  4. Throws secureInput when another program holds the keyboard. Types the text one user-perceived character (a
+//     base with its combining marks) at a time, each code point as one key, checking before each character that the
+//     application is still in front; when it has left, throws targetNotFrontmost(name) if nothing had been typed
+//     yet, else partiallyTyped(name). No character is ever sent twice, and a failed call is never continued or
+//     repeated by auto-type itself. The result is Method::keystrokes.
 // The name is the application's name, else its desktop-file id, else "the app". A call made while another is typing
 // throws failed and types nothing. Blocks the calling thread for the waits and about 4 ms per character: call it
 // from a worker thread.
 Method type(const std::string& text, const RunningApplication& application);
-// The same through another workspace (a wrapper that watches or steers it, in tests).
+// The same through another workspace (a wrapper that watches or steers it, in tests), and through another
+// accessibility interface too.
 Method type(const std::string& text, const RunningApplication& application, ApplicationWorkspace& workspace);
+Method type(const std::string& text, const RunningApplication& application, ApplicationWorkspace& workspace,
+            AccessibleFocus& focus);
+
+// Whether an element counts as a text field, the first rule that answers:
+//  1. a text, password or entry field, a terminal (typed into, never set), and an editable combo box: yes;
+//  2. an element whose text cannot be replaced: no;
+//  3. a label, document or group: yes exactly when it has a text caret (an editable region of a web page);
+//  4. anything else: yes exactly when it offers its content as text.
+bool isTextElement(const AccessibleElement::Traits& traits);
+
+// Replaces the element's text with `text` ("\r\n" and "\r" as "\n", as typing them would) and checks it took:
+// false when its text cannot be replaced (a terminal's never is) or the element refuses; true at once for a
+// password field, which does not show its text; otherwise true exactly when the text reads back the same
+// (canonically equivalent Unicode counts as the same). A field that took the value but reads back something else
+// gets its earlier text back, so that keys typed next do not add to the value.
+bool setValueAndVerify(AccessibleElement& element, const std::string& text);
 
 }  // namespace drovane::AutoType

@@ -11,7 +11,7 @@ class AutoTypeError : public std::exception {
   public:
     enum class Kind {
         targetNotFrontmost,  // nothing was typed: the target was not (or no longer) in front
-        noTextField,         // kept for callers; auto-type on X11 cannot see what has the focus, so never raised
+        noTextField,         // the focused element the application shows is not a text field
         secureInput,         // another program holds the keyboard
         failed,              // with a reason
         notTrusted,          // this desktop cannot take typed keys from another program

@@ -2,28 +2,16 @@
 
 #include <sodium.h>
 
-#include <memory>
-
 #include "Crypto/TOTP.h"
 #include "Model/ItemDetails.h"
 #include "Model/Timestamp.h"
 #include "Session/AppSettings.h"
 #include "Session/Clipboard.h"
-#include "Session/Executor.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
 #include "VaultError.h"
 
 namespace drovane {
-namespace {
-
-// A value read for typing, wiped once the typing is over, however it ends.
-struct WipedText {
-    std::string text;
-    ~WipedText() { sodium_memzero(text.data(), text.size()); }
-};
-
-}  // namespace
 
 VaultQuickAccessActions::VaultQuickAccessActions(Services services) : services_(std::move(services)) {}
 
@@ -62,27 +50,7 @@ QuickAccessActions::CopyResult VaultQuickAccessActions::copy(const std::string& 
 void VaultQuickAccessActions::type(const std::string& field, const ItemOverview& item,
                                    const std::optional<RunningApplication>& application,
                                    std::function<void(std::optional<QString>)> done) {
-    if (!services_.settings.autoTypeEnabled()) return done(QString::fromUtf8(autoTypeOffText));
-    if (!application) return done(QString::fromUtf8(noApplicationText));
-    auto typed = std::make_shared<WipedText>();
-    try {
-        std::optional<std::string> found = value(field, item);
-        if (!found) return done(QStringLiteral("This item has no %1.").arg(QString::fromStdString(field)));
-        typed->text = std::move(*found);
-    } catch (const std::exception& error) {
-        return done(QString::fromUtf8(error.what()));
-    }
-    services_.executor.run(
-        &services_.session, WorkPriority::userInitiated,
-        [typed, typer = services_.typer, target = *application] { typer(typed->text, target); },
-        [done = std::move(done)](Outcome<void> outcome) {
-            try {
-                outcome.value();
-                done(std::nullopt);
-            } catch (const std::exception& error) {
-                done(QString::fromUtf8(error.what()));
-            }
-        });
+    services_.session.typeField(field, item.id(), application, std::move(done));
 }
 
 }  // namespace drovane

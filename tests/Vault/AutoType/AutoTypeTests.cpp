@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QWidget>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "AppTest.h"
 #include "AutoType/AutoType.h"
@@ -16,14 +12,19 @@
 #include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/RunProgram.h"
-#include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "TextFieldProcess.h"
+#include "XtermLineReader.h"
 
 namespace drovane {
 namespace {
 
-// The desktop's workspace with hooks that let a test move another window to the front at a chosen moment.
+// Bound of the waits for the desktop, for a first run on a busy machine; they end as soon as the desktop has acted.
+constexpr int desktopBoundMilliseconds = 120000;
+
+// The desktop's workspace with hooks that let a test move another window to the front at a chosen moment. Its
+// activation returns once the window manager has carried it out: on a busy machine that can take longer than
+// auto-type's own wait for the front, which is not what these tests are about.
 class SteeredWorkspace : public ApplicationWorkspace {
   public:
     explicit SteeredWorkspace(ApplicationWorkspace& real) : real(real) {}
@@ -36,6 +37,14 @@ class SteeredWorkspace : public ApplicationWorkspace {
     std::vector<RunningApplication> runningApplications() override { return real.runningApplications(); }
     bool activate(const RunningApplication& application) override {
         const bool sent = ignoreActivation || real.activate(application);
+        if (sent && !ignoreActivation) {
+            test::waitUntil(
+                [&] {
+                    const auto frontmost = real.frontmostApplication();
+                    return frontmost && frontmost->isSameApplication(application);
+                },
+                desktopBoundMilliseconds);
+        }
         if (afterActivation) afterActivation();
         return sent;
     }
@@ -63,7 +72,7 @@ class AutoTypeTest : public testing::Test {
         ASSERT_TRUE(AutoType::isAvailable());
         // Typing starts with another window in front, as when the quick-access panel has just closed. The window
         // manager focuses each new window; "other" was started last.
-        ASSERT_TRUE(test::waitUntil([&] { return frontmostWindow() == other->window(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return frontmostWindow() == other->window(); }, desktopBoundMilliseconds));
         target->take();
         other->take();
         mapBefore = keyboardMap();
@@ -81,6 +90,7 @@ class AutoTypeTest : public testing::Test {
     static inline test::TextFieldProcess* target = nullptr;
     static inline test::TextFieldProcess* other = nullptr;
     X11ApplicationWorkspace workspace{{}};
+    SteeredWorkspace desktop{workspace};  // what auto-type is given where the test does not steer it
     std::string mapBefore;
 };
 
@@ -101,7 +111,7 @@ TEST_F(AutoTypeTest, TheTargetReceivesExactlyTheTextAndTheKeyboardMapIsKept) {
     };
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(AutoType::type(c.text, applicationOf(*target), workspace), AutoType::Method::keystrokes);
+        EXPECT_EQ(AutoType::type(c.text, applicationOf(*target), desktop), AutoType::Method::keystrokes);
         EXPECT_EQ(target->take(), c.received ? c.received : c.text);
         EXPECT_EQ(other->take(), "");
         EXPECT_EQ(keyboardMap(), mapBefore);
@@ -111,7 +121,7 @@ TEST_F(AutoTypeTest, TheTargetReceivesExactlyTheTextAndTheKeyboardMapIsKept) {
 TEST_F(AutoTypeTest, HeldShiftAndCapsLockDoNotChangeWhatIsTyped) {
     ASSERT_EQ(test::runProgram({"xdotool", "key", "Caps_Lock"}).exitStatus, 0);
     ASSERT_EQ(test::runProgram({"xdotool", "keydown", "shift"}).exitStatus, 0);
-    EXPECT_EQ(AutoType::type("pässwörd 😀 Ω Aa", applicationOf(*target), workspace), AutoType::Method::keystrokes);
+    EXPECT_EQ(AutoType::type("pässwörd 😀 Ω Aa", applicationOf(*target), desktop), AutoType::Method::keystrokes);
     EXPECT_EQ(target->take(), "pässwörd 😀 Ω Aa");
     // The lock stays as the user set it.
     EXPECT_NE(test::runProgram({"xset", "q"}).output.find("Caps Lock:   on"), std::string::npos);
@@ -131,7 +141,8 @@ TEST_F(AutoTypeTest, AnotherWindowInFrontBeforeTypingStopsItWithNothingTyped) {
          [this](SteeredWorkspace& steered) {
              steered.afterActivation = [this] {
                  // Once the target is in front (a window already in front would pass the check at once).
-                 ASSERT_TRUE(test::waitUntil([this] { return frontmostWindow() == target->window(); }));
+                 ASSERT_TRUE(test::waitUntil([this] { return frontmostWindow() == target->window(); },
+                                             desktopBoundMilliseconds));
                  ASSERT_TRUE(bringToFront(*other));
              };
          }},
@@ -178,7 +189,7 @@ TEST_F(AutoTypeTest, AKeyboardHeldByAnotherProgramStopsIt) {
     holder.grabKeyboard();
     QApplication::processEvents();
     test::expectError(AutoTypeError::secureInput(std::nullopt),
-                      [&] { AutoType::type("secret", applicationOf(*target), workspace); });
+                      [&] { AutoType::type("secret", applicationOf(*target), desktop); });
     holder.releaseKeyboard();
     EXPECT_EQ(target->take(), "");
     EXPECT_EQ(AutoTypeError::secureInput(std::nullopt).what(),
@@ -189,7 +200,7 @@ TEST_F(AutoTypeTest, ValuesThatCannotBeTypedAreRefusedBeforeAnythingMoves) {
     for (const char* text : {"bell\a", "escape\x1b[1m", "delete\x7f", "bad\xff"}) {
         SCOPED_TRACE(text);
         try {
-            AutoType::type(text, applicationOf(*target), workspace);
+            AutoType::type(text, applicationOf(*target), desktop);
             ADD_FAILURE() << "typed";
         } catch (const AutoTypeError& error) {
             EXPECT_EQ(error.kind(), AutoTypeError::Kind::failed) << error.what();
@@ -205,7 +216,7 @@ TEST_F(AutoTypeTest, ASecondTypingWhileOneRunsIsRefused) {
     std::optional<AutoTypeError> second;
     steered.afterActivation = [&] {
         try {
-            AutoType::type("second", applicationOf(*target), workspace);
+            AutoType::type("second", applicationOf(*target), desktop);
         } catch (const AutoTypeError& error) {
             second = error;
         }
@@ -235,31 +246,12 @@ TEST_F(AutoTypeTest, WithoutAnX11DisplayItSaysThisDesktopDoesNotOfferIt) {
 
 // xterm reads its keys through Xlib and answers no pings, so spare keys are held for a fixed pause instead.
 TEST_F(AutoTypeTest, AnXtermReceivesTheText) {
-    test::TempDir folder;
-    const std::filesystem::path received = folder / "received";
-    QProcess xterm;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    xterm.setProcessEnvironment(environment);
-    xterm.start(
-        QStringLiteral("xterm"),
-        {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-         QStringLiteral("IFS= read -r line; printf %s \"$line\" > ") + QString::fromStdString(received.string())});
-    ASSERT_TRUE(xterm.waitForStarted());
-    std::optional<RunningApplication> application;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            application = workspace.frontmostApplication();
-            return application && application->desktopID == "XTerm";
-        },
-        10000));
+    test::XtermLineReader xterm;
+    const std::optional<RunningApplication> application = xterm.application(workspace);
+    ASSERT_TRUE(application);
     ASSERT_TRUE(bringToFront(*other));
-    AutoType::type("pässwörd 😀 Ω\n", *application, workspace);
-    ASSERT_TRUE(xterm.waitForFinished(10000));
-    std::ifstream in(received);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "pässwörd 😀 Ω");
+    EXPECT_EQ(AutoType::type("pässwörd 😀 Ω\n", *application, desktop), AutoType::Method::keystrokes);
+    EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω");
     EXPECT_EQ(keyboardMap(), mapBefore);
 }
 

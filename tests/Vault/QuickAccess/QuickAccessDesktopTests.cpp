@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "AppTest.h"
+#include "AutoType/AutoTypeFieldTyper.h"
 #include "Platform/SystemClipboard.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "Platform/X11HotKeyGrab.h"
@@ -126,21 +127,22 @@ class QuickAccessDesktopTest : public testing::Test {
     QuickAccessLockedFace& locked() { return *panel().lockedFace(); }
 
     static inline Xterm* xterm = nullptr;
+    X11ApplicationWorkspace workspace;
+    // The session types as the program's does: auto-type on this workspace.
+    AutoTypeFieldTyper typer{workspace};
     test::SessionRig rig;
     const bool sessionStarted = [this] {
         rig.makeVault(rig.defaultVault());
-        rig.start();
+        rig.start([this](VaultSession::Services& services) { services.fieldTyper = &typer; });
         return true;
     }();
-    X11ApplicationWorkspace workspace;
     RunningApplication xtermApp;
     SystemClipboard systemClipboard;
     Clipboard clipboard{systemClipboard, rig.time};
     X11HotKeyGrab grab;
     HotKey hotKey{rig.settings, grab};
     QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-    QuickAccessInstallation installation{controller,
-                                         {rig.session(), clipboard, rig.settings, rig.time, rig.background, workspace}};
+    QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
 };
 
 TEST_F(QuickAccessDesktopTest, TheHotKeyOverAnXtermListsItsItemsFirstAndReturnCopiesTheSecret) {

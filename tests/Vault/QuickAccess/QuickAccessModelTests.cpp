@@ -11,6 +11,7 @@
 #include "QuickAccessItems.h"
 #include "Session/Clipboard.h"
 #include "Session/ClipboardAccess.h"
+#include "Session/FieldTyper.h"
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
 
@@ -54,6 +55,16 @@ struct Typed {
     bool panelWasShown;
 };
 
+// The session's typer, handing each typing to `onType`.
+class CallbackTyper : public FieldTyper {
+  public:
+    explicit CallbackTyper(std::function<void(const std::string&, const RunningApplication&)> onType)
+        : onType(std::move(onType)) {}
+    void type(const std::string& text, const RunningApplication& application) override { onType(text, application); }
+
+    std::function<void(const std::string&, const RunningApplication&)> onType;
+};
+
 class QuickAccessModelTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -87,11 +98,16 @@ class QuickAccessModelTest : public testing::Test {
     // Runs the typing in the background and delivers its answer.
     void finishTyping() { rig.background.runAll(); }
 
+    // Typing goes through the session (typeField), which hands it to this typer on the executor.
+    CallbackTyper typer{[this](const std::string& text, const RunningApplication& target) {
+        if (typingFails) typingFails();
+        typed.push_back({text, target, window.presented});
+    }};
     test::SessionRig rig;
     // The session comes first: the actions and the model below hold it.
     const bool sessionStarted = [this] {
         rig.makeVault(rig.defaultVault());
-        rig.start();
+        rig.start([this](VaultSession::Services& services) { services.fieldTyper = &typer; });
         return true;
     }();
     ScriptedWorkspace workspace;
@@ -101,11 +117,7 @@ class QuickAccessModelTest : public testing::Test {
     Clipboard clipboard{clipboardAccess, rig.time};
     std::vector<Typed> typed;
     std::function<void()> typingFails;
-    VaultQuickAccessActions actions{{rig.session(), clipboard, rig.settings, rig.background,
-                                     [this](const std::string& text, const RunningApplication& target) {
-                                         if (typingFails) typingFails();
-                                         typed.push_back({text, target, window.presented});
-                                     }}};
+    VaultQuickAccessActions actions{{rig.session(), clipboard, rig.settings}};
     QuickAccessModel model{{rig.session(), actions, controller, rig.settings, rig.time}};
     RunningApplication xterm;
     std::vector<ItemOverview> saved;
@@ -398,7 +410,7 @@ TEST_F(QuickAccessModelTest, WithoutAVaultSubmittingDoesNothing) {
     test::SessionRig bare;
     bare.start();
     ASSERT_EQ(bare.session().state(), VaultSession::State::noVault);
-    VaultQuickAccessActions bareActions{{bare.session(), clipboard, bare.settings, bare.background, {}}};
+    VaultQuickAccessActions bareActions{{bare.session(), clipboard, bare.settings}};
     QuickAccessModel bareModel{{bare.session(), bareActions, controller, bare.settings, bare.time}};
     controller.show();
     bareModel.setPassword("anything");

@@ -73,8 +73,7 @@ class QuickAccessPanelTest : public testing::Test {
     QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
     test::RecordingClipboard clipboardAccess;
     Clipboard clipboard{clipboardAccess, rig.time};
-    QuickAccessInstallation installation{controller,
-                                         {rig.session(), clipboard, rig.settings, rig.time, rig.background, workspace}};
+    QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
 };
 
 TEST_F(QuickAccessPanelTest, TheSearchFaceShowsTheResultsForTheApplicationInFront) {

@@ -1,16 +1,43 @@
 #include "TextFieldProcess.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
 
 #include "WaitUntil.h"
 
 namespace drovane::test {
 
-TextFieldProcess::TextFieldProcess(const QString& title) {
+namespace {
+
+// How long the program may take to start and answer; reached only when something is broken.
+constexpr int answerBoundMilliseconds = 120000;
+
+QString argumentFor(TextFieldProcess::Element element) {
+    switch (element) {
+        case TextFieldProcess::Element::plainText:
+            return QStringLiteral("plain");
+        case TextFieldProcess::Element::lineEdit:
+            return QStringLiteral("line");
+        case TextFieldProcess::Element::password:
+            return QStringLiteral("password");
+        case TextFieldProcess::Element::button:
+            return QStringLiteral("button");
+    }
+    return {};
+}
+
+}  // namespace
+
+TextFieldProcess::TextFieldProcess(const QString& title) : TextFieldProcess(title, Options{}) {}
+
+TextFieldProcess::TextFieldProcess(const QString& title, Options options) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(DROVANE_TEXT_FIELD_PROGRAM), {title});
-    if (!process_.waitForStarted(20000)) return;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (options.accessible) environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    process_.setProcessEnvironment(environment);
+    process_.start(QStringLiteral(DROVANE_TEXT_FIELD_PROGRAM), {title, argumentFor(options.element)});
+    if (!process_.waitForStarted(answerBoundMilliseconds)) return;
     const QString line = readLine();
     if (line.startsWith(QLatin1String("ready "))) window_ = line.mid(6).toULongLong();
 }
@@ -23,9 +50,9 @@ TextFieldProcess::~TextFieldProcess() {
 }
 
 QString TextFieldProcess::readLine() {
-    QElapsedTimer timer;
-    timer.start();
-    while (!process_.canReadLine() && timer.elapsed() < 20000) process_.waitForReadyRead(100);
+    const QDeadlineTimer deadline(answerBoundMilliseconds);
+    while (!process_.canReadLine() && !deadline.hasExpired() && process_.state() == QProcess::Running)
+        process_.waitForReadyRead(int(deadline.remainingTime()));
     return QString::fromUtf8(process_.readLine()).trimmed();
 }
 
@@ -42,7 +69,8 @@ RunningApplication TextFieldProcess::application() const {
 }
 
 bool TextFieldProcess::bringToFront(ApplicationWorkspace& workspace) const {
-    return workspace.activate(application()) && waitUntil([&] { return frontmostWindow(workspace) == window_; });
+    return workspace.activate(application()) &&
+           waitUntil([&] { return frontmostWindow(workspace) == window_; }, answerBoundMilliseconds);
 }
 
 uint64_t frontmostWindow(ApplicationWorkspace& workspace) {

@@ -1,6 +1,8 @@
 #pragma once
 // Another program with a text field (drovane-text-field) for tests that type into other applications: started by
-// the constructor, which waits until its window is on screen, and ended by the destructor.
+// the constructor, which waits until its window is on screen, and ended by the destructor. The waits end when what
+// they wait for happens; their bounds are for a first run on a busy machine, where starting a Qt program can take
+// many seconds.
 
 #include <QProcess>
 #include <QString>
@@ -13,12 +15,22 @@ namespace drovane::test {
 
 class TextFieldProcess {
   public:
+    // What the window holds; it has the keyboard focus whenever the window is active.
+    enum class Element { plainText, lineEdit, password, button };
+    struct Options {
+        Element element = Element::plainText;
+        // Shows itself on the accessibility bus (QT_LINUX_ACCESSIBILITY_ALWAYS_ON), when the session has one.
+        bool accessible = false;
+    };
+
+    // A plain text field that stays off the accessibility bus.
     explicit TextFieldProcess(const QString& title);
+    TextFieldProcess(const QString& title, Options options);
     ~TextFieldProcess();
     TextFieldProcess(const TextFieldProcess&) = delete;
     TextFieldProcess& operator=(const TextFieldProcess&) = delete;
 
-    // False when the program did not start or show its window within a few seconds.
+    // False when the program did not start or show its window in time.
     bool isReady() const { return window_ != 0; }
     int64_t processID() const { return process_.processId(); }
     uint64_t window() const { return window_; }

@@ -1,26 +1,57 @@
-// A small program with one window holding one multi-line text field, for tests that type into another program.
-// Usage: drovane-text-field <window title>. Prints "ready <window id>" once the window is on screen, then answers
-// commands read from standard input, one per line:
-//   take   prints what the field holds as hexadecimal UTF-8 on one line, and empties the field; key events that the
-//          X server had sent before the command are taken into the field first
+// A small program with one window holding one focused element, for tests that type into another program.
+// Usage: drovane-text-field <window title> [plain|line|password|button]: a multi-line text field (the default), a
+// one-line field, a password field or a push button. Prints "ready <window id>" once the window is on screen, then
+// answers commands read from standard input, one per line:
+//   take   prints what the field holds as hexadecimal UTF-8 on one line, and empties the field (a button holds
+//          nothing); key events that the X server had sent before the command are taken into the field first
 //   quit   exits
 
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QPlainTextEdit field;
+    const QString kind = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("plain");
+    std::unique_ptr<QWidget> window;
+    std::function<QString()> take;
+    if (kind == QLatin1String("line") || kind == QLatin1String("password")) {
+        auto* line = new QLineEdit;
+        if (kind == QLatin1String("password")) line->setEchoMode(QLineEdit::Password);
+        window.reset(line);
+        take = [line] {
+            const QString text = line->text();
+            line->clear();
+            return text;
+        };
+    } else if (kind == QLatin1String("button")) {
+        window = std::make_unique<QPushButton>(QStringLiteral("Button"));
+        take = [] { return QString(); };
+    } else {
+        auto* plain = new QPlainTextEdit;
+        window.reset(plain);
+        take = [plain] {
+            const QString text = plain->toPlainText();
+            plain->clear();
+            return text;
+        };
+    }
+    QWidget& field = *window;
+    field.setFocusPolicy(Qt::StrongFocus);
     field.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Text field"));
     field.resize(420, 160);
     field.show();
+    field.setFocus();  // what the window focuses once it is active
 
     auto announce = [&] {
         if (!field.windowHandle() || !field.windowHandle()->isExposed()) return false;
@@ -45,9 +76,8 @@ int main(int argc, char** argv) {
             const std::string command = pending.substr(0, end);
             if (command == "take") {
                 QGuiApplication::sync();
-                std::printf("%s\n", field.toPlainText().toUtf8().toHex().constData());
+                std::printf("%s\n", take().toUtf8().toHex().constData());
                 std::fflush(stdout);
-                field.clear();
             } else if (command == "quit") {
                 QApplication::quit();
             }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "AutoType/AutoType.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "QuickAccess/QuickAccessController.h"
 #include "QuickAccess/QuickAccessModel.h"
@@ -19,12 +18,8 @@ QuickAccessController& QuickAccessController::shared() {
 QuickAccessInstallation::QuickAccessInstallation(QuickAccessController& controller, Services services) {
     QuickAccessActions* actions = services.actions;
     if (!actions) {
-        ApplicationWorkspace* workspace = &services.workspace;
-        ownActions_ = std::make_unique<VaultQuickAccessActions>(VaultQuickAccessActions::Services{
-            services.session, services.clipboard, services.settings, services.executor,
-            [workspace](const std::string& text, const RunningApplication& application) {
-                AutoType::type(text, application, *workspace);
-            }});
+        ownActions_ = std::make_unique<VaultQuickAccessActions>(
+            VaultQuickAccessActions::Services{services.session, services.clipboard, services.settings});
         actions = ownActions_.get();
     }
     model_ = std::make_unique<QuickAccessModel>(

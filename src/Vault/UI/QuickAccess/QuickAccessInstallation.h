@@ -1,6 +1,6 @@
 #pragma once
 // Quick access as the program sets it up once at launch: the actions (over the session's store, the concealed
-// clipboard and auto-type), the panel's model and the panel, handed to the controller. The shell keeps the
+// clipboard and the session's typing), the panel's model and the panel, handed to the controller. The shell keeps the
 // installation for the life of the program and points the hot key at the controller:
 //
 //     QuickAccessInstallation quickAccess(QuickAccessController::shared(), {session, clipboard, settings, ...});
@@ -15,9 +15,7 @@
 namespace drovane {
 
 class AppSettings;
-class ApplicationWorkspace;
 class Clipboard;
-class Executor;
 class QuickAccessController;
 class QuickAccessModel;
 class QuickAccessPanel;
@@ -31,10 +29,7 @@ class QuickAccessInstallation {
         Clipboard& clipboard;
         AppSettings& settings;
         Scheduler& scheduler;
-        Executor& executor;
-        ApplicationWorkspace& workspace;  // where auto-type finds and activates the target
-        // Another carrier of the actions (for example one over the session's own item actions); none: copies and
-        // types as VaultQuickAccessActions does, typing with auto-type.
+        // Another carrier of the actions; none: VaultQuickAccessActions.
         QuickAccessActions* actions = nullptr;
     };
 

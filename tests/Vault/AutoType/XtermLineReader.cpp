@@ -1,0 +1,55 @@
+#include "XtermLineReader.h"
+
+#include <QProcessEnvironment>
+#include <fstream>
+#include <sstream>
+
+#include "WaitUntil.h"
+
+namespace drovane::test {
+
+namespace {
+
+// Bounds for a first run on a busy machine; the waits end as soon as the xterm has done its part.
+constexpr int startBoundMilliseconds = 120000;
+
+}  // namespace
+
+XtermLineReader::XtermLineReader() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm_.setProcessEnvironment(environment);
+    const std::string received = (folder_ / "received").string();
+    xterm_.start(QStringLiteral("xterm"),
+                 {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringLiteral("IFS= read -r line; printf %s \"$line\" > ") + QString::fromStdString(received)});
+}
+
+XtermLineReader::~XtermLineReader() {
+    if (xterm_.state() == QProcess::NotRunning) return;
+    xterm_.kill();
+    xterm_.waitForFinished(10000);
+}
+
+std::optional<RunningApplication> XtermLineReader::application(ApplicationWorkspace& workspace) {
+    if (!xterm_.waitForStarted(startBoundMilliseconds)) return std::nullopt;
+    std::optional<RunningApplication> application;
+    const bool inFront = waitUntil(
+        [&] {
+            application = workspace.frontmostApplication();
+            return application && application->desktopID == "XTerm";
+        },
+        startBoundMilliseconds);
+    if (!inFront) return std::nullopt;
+    return application;
+}
+
+std::optional<std::string> XtermLineReader::line() {
+    if (!xterm_.waitForFinished(startBoundMilliseconds)) return std::nullopt;
+    std::ifstream in(folder_ / "received");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace drovane::test
