@@ -6,7 +6,7 @@
 // the windows). Then the delegate runs the launch. Create after the QApplication; main thread only.
 //
 //     QApplication application(argc, argv);
-//     VaultApp app(AppParts::program()); // the placeholders when none are given
+//     VaultApp app(AppParts::program());
 //     return app.launch();              // the exit status
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ class SyncCoordinator;
 
 class VaultApp {
   public:
-    explicit VaultApp(AppParts parts = AppParts::placeholders());
+    explicit VaultApp(AppParts parts);
     ~VaultApp();
 
     // Runs the launch sequence and then the event loop; returns the program's exit status.
