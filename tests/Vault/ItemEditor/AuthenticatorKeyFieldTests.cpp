@@ -95,7 +95,7 @@ TEST(AuthenticatorKeyField, ChosenImageFileFillsTheKey) {
     QFileDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     dialog->selectFile(png);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // as "Read QR code" does
     EXPECT_EQ(field->text(), link);
     EXPECT_EQ(field->status(), Import::imported);
 }
