@@ -1,6 +1,8 @@
 #include "App/AppDelegate.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWindow>
 #include <cstdio>
 
@@ -10,11 +12,14 @@
 #include "App/TrayMenu.h"
 #include "AppIdentity.h"
 #include "Bridge/BridgeServer.h"
+#include "Platform/FileManagerReveal.h"
+#include "Platform/InstallLayout.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "Platform/SingleInstance.h"
 #include "QuickAccess/HotKey.h"
 #include "Session/AppSettings.h"
 #include "Session/VaultSession.h"
+#include "Shell/InstallLocation.h"
 #include "Sync/SyncCoordinator.h"
 #include "UI/DesignSystem.h"
 #include "UI/NotchHUD/NotchHUD.h"
@@ -23,7 +28,7 @@
 namespace drovane {
 
 AppDelegate::AppDelegate(const AppEnvironment& environment, AppParts parts, QObject* parent)
-    : QObject(parent), environment_(environment), parts_(std::move(parts)) {
+    : QObject(parent), environment_(environment), parts_(std::move(parts)), reveal_(new FileManagerReveal(this)) {
     environment_.bridgeRunning = [this] { return bridge_ != nullptr; };
 }
 
@@ -49,13 +54,47 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
         instance_ = std::move(claim.instance);
         connect(instance_.get(), &SingleInstance::showRequested, this, [this] {
             qCInfo(shellLog) << "a second launch asked for the main window";
-            openMainWindow();
+            // While the install warning waits for its answer the main window is yet to come: bring the warning up.
+            if (installWarning_) {
+                installWarning_->raise();
+                installWarning_->activateWindow();
+            } else {
+                openMainWindow();
+            }
         });
     } else {
         // Without the lock the program still works; only a second launch cannot find it.
         std::fprintf(stderr, "drovane: cannot make sure only one copy runs (%s)\n", qPrintable(claim.error));
     }
 
+    // The rest of the launch waits for the answer, as a person reads the warning before using the program.
+    if (!warnIfNotInstalled()) finishLaunching();
+    return Launch::running;
+}
+
+bool AppDelegate::warnIfNotInstalled() {
+    const std::optional<InstallLocation::Warning> warning =
+        InstallLocation::warningFor(InstallLayout::runningExecutable(), InstallLocation::ofThisComputer());
+    if (!warning) return false;
+    qCInfo(shellLog).noquote() << "install location warning:" << warning->informativeText;
+    auto* alert = new QMessageBox(QMessageBox::Warning, AppMenu::productName(), warning->message);
+    alert->setInformativeText(warning->informativeText);
+    QPushButton* show = alert->addButton(QStringLiteral("Show in File Manager"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Continue Anyway"), QMessageBox::RejectRole);
+    alert->setDefaultButton(show);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    installWarning_ = alert;
+    connect(alert, &QMessageBox::finished, this, [this, alert, show, shown = warning->shown] {
+        const bool reveal = alert->clickedButton() == show;
+        qCInfo(shellLog) << (reveal ? "install location: shown in the file manager" : "install location: continuing");
+        if (reveal) reveal_->reveal(shown);
+        finishLaunching();
+    });
+    alert->open();
+    return true;
+}
+
+void AppDelegate::finishLaunching() {
     quickAccess_ = parts_.quickAccess(environment_);
 
     bridge_ = BridgeServer::startForApplication(reportingAnswers(
@@ -89,7 +128,6 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
         NotchHUD::shared().show(title, detail, UpdateManager::announcementSeconds);
     });
     showScenes();
-    return Launch::running;
 }
 
 void AppDelegate::reportVaultProblems() {

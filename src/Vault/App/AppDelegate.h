@@ -8,18 +8,21 @@
 //   2. single instance (SingleInstance in the support folder): when another copy runs, it is asked to show its main
 //      window and the launch ends here, before anything outside this process is touched and before any window
 //      or tray item appears
-//   3. the quick-access panel (AppParts::quickAccess), built hidden
-//   4. the browser bridge on the bridge socket with AppParts::bridgeHandler; when the socket cannot be made the
+//   3. when the program runs from a temporary place (InstallLocation), an alert saying so, with "Show in File
+//      Manager" and "Continue Anyway"; the steps below run once it is answered
+//   4. the quick-access panel (AppParts::quickAccess), built hidden
+//   5. the browser bridge on the bridge socket with AppParts::bridgeHandler; when the socket cannot be made the
 //      program runs without it and says nothing
-//   5. AppParts::refreshBrowserFiles (stale native-messaging manifests, the unpacked extension)
-//   6. the global hot key: its action toggles the quick-access panel (set even while the hot key is off, so that
+//   6. AppParts::refreshBrowserFiles (stale native-messaging manifests, the unpacked extension)
+//   7. the global hot key: its action toggles the quick-access panel (set even while the hot key is off, so that
 //      switching it on later works), then it is switched on or off by "hotKeyEnabled"
-//   7. the screen-capture policy of every window that becomes active
-//   8. the tray item and the main window
+//   8. the screen-capture policy of every window that becomes active
+//   9. the tray item and the main window
 // The program keeps running when its windows are closed: a second launch, the tray's "Open Drovane" or a command
 // brings the main window back. Quitting locks the vault before the process ends.
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 #include "App/AppEnvironment.h"
@@ -30,6 +33,7 @@
 
 namespace drovane {
 
+class FileManagerReveal;
 class MainWindow;
 class SettingsWindow;
 class SingleInstance;
@@ -51,6 +55,8 @@ class AppDelegate : public QObject {
     AppDelegate(const AppEnvironment& environment, AppParts parts, QObject* parent = nullptr);
     ~AppDelegate() override;
 
+    // Runs the launch sequence. While the install-location alert waits for its answer, the steps after it are left
+    // to the event loop, and the result is already `running`.
     Launch didFinishLaunching();
 
     // Brings the program and its main window to the front, making the window again when there is none.
@@ -68,6 +74,11 @@ class AppDelegate : public QObject {
     BridgeServer* bridge() const { return bridge_.get(); }
 
   private:
+    // Shows the install-location alert when the program runs from a temporary place, and finishes the launch once
+    // it is answered; false (nothing shown) otherwise.
+    bool warnIfNotInstalled();
+    // The launch from the quick-access panel on.
+    void finishLaunching();
     void watchCapturePolicy();
     // Writes the vault's error texts and the ids of the items it could not read to the shell's diagnostics (neither
     // is a secret), so that a person's report, and the program's tests, can say what went wrong.
@@ -88,6 +99,8 @@ class AppDelegate : public QObject {
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<TrayMenu> tray_;
+    FileManagerReveal* reveal_;
+    QPointer<QWidget> installWarning_;
     bool hotKeyInstalled_ = false;
 };
 

@@ -1,84 +1,151 @@
 #include "App/AppParts.h"
 
-#include <QVBoxLayout>
+#include <QDesktopServices>
+#include <QUrl>
+#include <memory>
 
-#include "App/BasicUnlockForm.h"
-#include "App/PlaceholderView.h"
-#include "App/SettingsPlaceholderPage.h"
+#include "App/QuickAccessPanelService.h"
+#include "App/SettingsPages.h"
 #include "App/ShellLog.h"
 #include "Bridge/BridgeHandler.h"
-#include "Platform/ScreenCapturePolicy.h"
-#include "Session/VaultSession.h"
+#include "Bridge/ExtensionFiles.h"
+#include "Bridge/NativeMessagingInstaller.h"
+#include "Main/MenuLookStore.h"
+#include "Main/NewCategoryRouter.h"
+#include "Main/SidebarFooterModel.h"
+#include "Platform/DesktopEntries.h"
+#include "Platform/FileManagerReveal.h"
+#include "Platform/InstallLayout.h"
+#include "Platform/X11ApplicationWorkspace.h"
+#include "QuickAccess/QuickAccessController.h"
+#include "Settings/VaultPageRules.h"
+#include "UI/Buttons/MenuButton.h"
+#include "UI/Main/CategoryRows.h"
+#include "UI/Main/CollapsedMenu.h"
+#include "UI/Main/ItemList.h"
+#include "UI/Main/MainWorkspace.h"
+#include "UI/Main/MenuColumn.h"
+#include "UI/Main/MenuLookEditor.h"
+#include "UI/Main/NewCategoryCard.h"
+#include "UI/Main/OverviewCards.h"
+#include "UI/Main/Sidebar.h"
+#include "UI/Main/SidebarFooter.h"
+#include "UI/Main/TitleBand.h"
+#include "UI/Main/WorkspaceRail.h"
+#include "UI/Settings/SecuritySettings.h"
+#include "UI/Settings/SettingsView.h"
+#include "UI/Settings/SyncSettings.h"
+#include "UI/Settings/VaultSettings.h"
+#include "UI/Unlock/UnlockView.h"
 #include "UI/Update/UpdateIconButton.h"
+#include "UI/Welcome/WelcomePresenter.h"
 
 namespace drovane {
-namespace {
 
-// The main window's content while unlocked, until the item views are part of the program: says how many items the
-// vault holds, so that an unlocked vault is plainly told from a locked one.
-class WorkspacePlaceholder : public PlaceholderView {
-  public:
-    explicit WorkspacePlaceholder(VaultSession& session)
-        : PlaceholderView(Codicon::unlock, QStringLiteral("Your vault is unlocked"), QString()), session_(session) {
-        connect(&session_, &VaultSession::itemsChanged, this, &WorkspacePlaceholder::follow);
-        follow();
-    }
-
-  private:
-    void follow() {
-        const auto count = session_.items().size();
-        setDetail((count == 1 ? QStringLiteral("It holds 1 item.") : QStringLiteral("It holds %1 items.").arg(count)) +
-                  QStringLiteral(" Browsing and editing items is not part of this build yet. Lock it with ") +
-                  QStringLiteral("Ctrl+Shift+L."));
-    }
-
-    VaultSession& session_;
-};
-
-// A small window standing where the quick-access panel will be.
-class QuickAccessPlaceholder : public QuickAccessService {
-  public:
-    QuickAccessPlaceholder() {
-        window_.setWindowTitle(QStringLiteral("Quick Access"));
-        window_.setWindowFlag(Qt::WindowStaysOnTopHint);
-        auto* layout = new QVBoxLayout(&window_);
-        layout->addWidget(new PlaceholderView(Codicon::search, QStringLiteral("Quick Access"),
-                                              QStringLiteral("Searching and copying items from here is not part of "
-                                                             "this build yet.")));
-        window_.resize(420, 240);
-        ScreenCapturePolicy::excludeFromCapture(&window_);
-    }
-
-    bool isPanelVisible() const override { return window_.isVisible(); }
-    void show() override {
-        window_.show();
-        window_.raise();
-        window_.activateWindow();
-    }
-    void hide() override { window_.hide(); }
-
-  private:
-    QWidget window_;
-};
-
-}  // namespace
-
-AppParts AppParts::placeholders() {
+AppParts AppParts::program() {
     AppParts parts;
-    parts.lockScreen = [](const AppEnvironment& environment) { return new BasicUnlockForm(environment.session); };
-    parts.workspace = [](const AppEnvironment& environment, MainWindowState&, std::function<void(AppMenu::Action)>) {
-        // The update button stays reachable in the window, at its top right, as the full workspace will have it.
-        auto* workspace = new QWidget;
-        auto* layout = new QVBoxLayout(workspace);
-        layout->setContentsMargins(12, 12, 12, 0);
-        layout->addWidget(new UpdateIconButton(environment.updates), 0, Qt::AlignRight);
-        layout->addWidget(new WorkspacePlaceholder(environment.session), 1);
-        return workspace;
+    parts.lockScreen = [](const AppEnvironment& environment) -> QWidget* {
+        UnlockView::Hooks hooks;
+        UpdateManager* updates = &environment.updates;
+        hooks.makeUpdateButton = [updates] { return new UpdateIconButton(*updates); };
+        return new UnlockView(environment.session, std::move(hooks));
     };
-    parts.settings = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)>) {
-        return new SettingsView(environment.settings, SettingsPlaceholderPage::pages());
+    parts.workspace = [](const AppEnvironment& environment, MainWindowState& state,
+                         std::function<void(AppMenu::Action)> perform) -> QWidget* {
+        static DesktopEntries installed(DesktopEntries::standardFolders());
+        static MenuLookStore looks(environment.settings);  // the program's one store of the menu's looks
+        MainWorkspace::Desktop desktop{
+            .applications = X11ApplicationWorkspace::shared(),
+            .entries = installed,
+            .openAddress = [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }};
+        const SidebarFooterModel::Services footer = SidebarFooter::services(environment, std::move(perform));
+        // The views other parts of the program bring go into MainWorkspace::Views here.
+        MainWorkspace::Views views;
+        views.menuColumn = [footer](const MainWorkspace::Context& context) -> QWidget* {
+            MainWindowState& state = context.state;
+            auto makeSidebar = [&environment = context.environment, &state, footer] {
+                auto* sidebar = new Sidebar(
+                    environment.session, state, looks,
+                    CategoryRows::make(environment.session, &environment.sync, state, looks, environment.scheduler));
+                sidebar->setFooter(new SidebarFooter(footer, false));
+                return static_cast<QWidget*>(sidebar);
+            };
+            auto makeCollapsed = [&environment = context.environment, &state, footer] {
+                return static_cast<QWidget*>(new CollapsedMenu(
+                    environment.session, state, looks, footer,
+                    [](MenuEntry entry, QWidget* anchor) { MenuLookEditor::show(entry, anchor, looks); }));
+            };
+            auto* column = new MenuColumn(context.workspace.responsive().menuExpanded(), makeSidebar, makeCollapsed);
+            QObject::connect(&context.workspace, &MainWorkspace::layoutChanged, column,
+                             [column, &workspace = context.workspace] {
+                                 column->setExpanded(workspace.responsive().menuExpanded());
+                             });
+            return column;
+        };
+        views.titleBand = [](const MainWorkspace::Context& context) -> QWidget* {
+            VaultSession& session = context.environment.session;
+            MainWindowState& state = context.state;
+            auto* band = new TitleBand(session, state);
+            // Lives as long as the band: every New > Category leads to the sidebar's draft or to a card here.
+            new NewCategoryRouter(
+                session, state, [band, &session, &state] { NewCategoryCard::show(band->newButton(), session, state); },
+                band);
+            return band;
+        };
+        views.itemList = [](const MainWorkspace::Context& context) -> QWidget* {
+            const AppEnvironment& environment = context.environment;
+            return new ItemList(
+                ItemList::Services{environment.session, &environment.sync, environment.clipboard, environment.settings},
+                context.state);
+        };
+        views.workspaceRail = [](const MainWorkspace::Context& context) -> QWidget* {
+            return new WorkspaceRail(context.environment.session);
+        };
+        views.overview = [](const MainWorkspace::Context& context) -> QWidget* {
+            return new OverviewCards(context.environment.session, &context.environment.sync, context.state);
+        };
+        return new MainWorkspace(environment, state, std::move(desktop), std::move(views));
     };
-    parts.quickAccess = [](const AppEnvironment&) { return std::make_unique<QuickAccessPlaceholder>(); };
+    parts.settings = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)> perform) -> QWidget* {
+        SettingsView::Pages pages;
+        VaultSession* session = &environment.session;
+        SyncCoordinator* sync = &environment.sync;
+        const AppEnvironment* program = &environment;  // the program's, alive as long as it runs
+        pages.general = [program] { return SettingsPages::general(*program); };
+        pages.browsers = [program] { return SettingsPages::browsers(*program); };
+        pages.security = [session]() -> SettingsPage* { return new SecuritySettings(*session); };
+        pages.sync = [session, sync]() -> SettingsPage* { return new SyncSettings(*session, *sync); };
+        pages.vault = [session, perform]() -> SettingsPage* {
+            std::optional<std::string> version;
+            std::filesystem::path notices;
+            if (auto installation = InstallLayout::current()) {
+                if (auto bundle = installation->bundle()) version = bundle->version;
+                notices = installation->resourcesFolder() / "THIRD_PARTY_NOTICES.md";
+            }
+            auto* reveal = new FileManagerReveal;
+            auto* page = new VaultSettings({.session = *session,
+                                            .reveal = *reveal,
+                                            .open =
+                                                [](const std::filesystem::path& path) {
+                                                    QDesktopServices::openUrl(
+                                                        QUrl::fromLocalFile(QString::fromStdString(path.string())));
+                                                },
+                                            .openMainWindow = [perform] { perform(AppMenu::Action::openMainWindow); },
+                                            .version = VaultPageRules::versionText(version),
+                                            .noticesFile = notices});
+            reveal->setParent(page);
+            return page;
+        };
+        return new SettingsView(environment.settings, pages);
+    };
+    parts.welcome = [](QWidget* window, QWidget* content, const AppEnvironment& environment) {
+        auto* presenter = new WelcomePresenter(window, environment.settings, environment.scheduler, window);
+        presenter->setScaledContent(content);
+        presenter->follow(environment.session);
+    };
+    parts.quickAccess = [](const AppEnvironment& environment) -> std::unique_ptr<QuickAccessService> {
+        return std::make_unique<QuickAccessPanelService>(QuickAccessController::shared(), environment);
+    };
     parts.bridgeHandler = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)> perform) {
         return BridgeHandler::make({.session = environment.session,
                                     .settings = environment.settings,
@@ -88,7 +155,10 @@ AppParts AppParts::placeholders() {
             ->serverHandler();
     };
     parts.refreshBrowserFiles = [] {
-        qCInfo(shellLog) << "no browser manifests or extension files to refresh in this build";
+        // Both handle their own failures and never throw; a browser keeps what it had until the next launch.
+        NativeMessagingInstaller::refreshStalePaths();
+        ExtensionFiles::refresh();
+        qCInfo(shellLog) << "browser manifests and extension files refreshed";
     };
     return parts;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The screens and services other parts of the program bring, made through these factories so that the shell
-// depends on none of them. placeholders() gives each one a visible stand-in that says it is not in this build:
+// depends on none of them; program() gives the program's own, and a test may replace one:
 //
 //   lockScreen     the lock and create screen; the main window makes a fresh one each time the session is not
-//                  unlocked (at start, after every lock) and drops it once unlocked. The stand-in (BasicUnlockForm)
-//                  creates and unlocks vaults for real.
+//                  unlocked (at start, after every lock) and drops it once unlocked
 //   workspace      the main window's content while unlocked (sidebar, item list, item page), made afresh at each
 //                  unlock over the window's state, which outlives it (the selection and search survive a lock);
 //                  given the window's way of carrying out the application's commands (settings, quit, ...)
@@ -12,15 +11,14 @@
 //                  application's commands (the Vault page's "Play" brings up the main window)
 //   welcome        plays the welcome splash over the main window; called once, when the window first appears, with
 //                  the window and the widget that holds its content (the splash's presenter is parented to the
-//                  window). The placeholders play none.
+//                  window)
 //   quickAccess    the quick-access panel, made once at launch (the real one only once per process)
 //   bridgeHandler  answers the browser extension's requests on the main thread; given the delegate's way of
 //                  carrying out commands (showing the main window or the settings)
 //   refreshBrowserFiles
 //                  rewrites stale native-messaging manifests and refreshes the unpacked extension; never throws
 //
-// Widgets returned are unparented; the caller takes them. program() gives the real screens and services where the
-// program has them and the placeholders elsewhere.
+// Widgets returned are unparented; the caller takes them.
 
 #include <QWidget>
 #include <functional>
@@ -46,7 +44,6 @@ struct AppParts {
         bridgeHandler;
     std::function<void()> refreshBrowserFiles;
 
-    static AppParts placeholders();
     static AppParts program();
 };
 

@@ -1,14 +1,15 @@
 #pragma once
 // The application object: makes the program's long-lived objects in the order they depend on each other, before
 // any window exists, and keeps them until the program ends: the registered defaults of the user settings, the
-// clock and background work, the clipboard, the one VaultSession (its auto-lock over the desktop's idle time and
-// logind, its SyncCoordinator over the network monitor) and the update manager (which quits through the windows). Then
-// the delegate runs the launch. Create after the QApplication; main thread only.
+// clock and background work, the clipboard, the one VaultSession (its auto-lock over the desktop's idle time,
+// display sleep and logind, its SyncCoordinator over the network monitor) and the update manager (which quits through
+// the windows). Then the delegate runs the launch. Create after the QApplication; main thread only.
 //
 //     QApplication application(argc, argv);
-//     VaultApp app(AppParts::program()); // the placeholders when none are given
+//     VaultApp app(AppParts::program());
 //     return app.launch();              // the exit status
 
+#include <QCoreApplication>
 #include <memory>
 
 #include "App/AppDelegate.h"
@@ -16,8 +17,9 @@
 #include "App/AppParts.h"
 #include "AutoType/AutoTypeFieldTyper.h"
 #include "Platform/DesktopIdleTime.h"
+#include "Platform/DesktopSessionEvents.h"
 #include "Platform/FileManagerReveal.h"
-#include "Platform/LoginSessionEvents.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/SystemClipboard.h"
 #include "Platform/SystemNetworkMonitor.h"
 #include "Platform/SystemScheduler.h"
@@ -34,7 +36,7 @@ class SyncCoordinator;
 
 class VaultApp {
   public:
-    explicit VaultApp(AppParts parts = AppParts::placeholders());
+    explicit VaultApp(AppParts parts);
     ~VaultApp();
 
     // Runs the launch sequence and then the event loop; returns the program's exit status.
@@ -51,7 +53,7 @@ class VaultApp {
     Clipboard clipboard_;
     AutoTypeFieldTyper fieldTyper_;  // the session types fields into other applications through it
     DesktopIdleTime idleTime_;
-    LoginSessionEvents sessionEvents_;
+    DesktopSessionEvents sessionEvents_;
     SystemNetworkMonitor network_;
     WindowClosingQuit quit_;  // the updater quits the program through it to install an update
     FileManagerReveal reveal_;
@@ -59,6 +61,8 @@ class VaultApp {
     std::unique_ptr<VaultSession> session_;
     std::unique_ptr<UpdateManager> updates_;
     std::unique_ptr<AppDelegate> delegate_;
+    // A logout's SIGTERM, or Ctrl+C, quits as the Quit command does: the vault locks before the process ends.
+    QuitSignals quitSignals_{[] { QCoreApplication::quit(); }};
 };
 
 }  // namespace drovane

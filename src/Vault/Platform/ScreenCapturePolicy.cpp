@@ -1,6 +1,5 @@
 #include "Platform/ScreenCapturePolicy.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -44,10 +43,6 @@ void apply(QWidget* widget) {
     if (!widget) return;
     QWidget* window = widget->window();
     window->setProperty(sharingTypeProperty, allowed() ? QStringLiteral("readOnly") : QStringLiteral("none"));
-}
-
-void applyToAllWindows() {
-    for (QWidget* window : QApplication::topLevelWidgets()) apply(window);
 }
 
 QString sharingType(const QWidget* window) {

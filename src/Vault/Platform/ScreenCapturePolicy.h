@@ -1,7 +1,8 @@
 #pragma once
 // Whether screen capture may see the application's windows and panels ("allowScreenCapture" in the user defaults,
 // absent = false). Linux offers no way to keep a window out of screenshots, so the policy is recorded on each
-// window (property "drovaneSharingType": "readOnly" or "none") and has no further effect. Main thread only.
+// window (property "drovaneSharingType": "readOnly" or "none") and has no further effect; the settings offer no
+// switch for it, and a stored value is kept as it is. Main thread only.
 
 #include <QString>
 #include <functional>
@@ -20,8 +21,6 @@ void setLookup(std::function<bool()> lookup);
 
 // Records the sharing type the setting gives now on `window` (its top-level window).
 void apply(QWidget* window);
-// apply() for every top-level window, as the setting is changed (windows shown later apply it themselves).
-void applyToAllWindows();
 // The sharing type recorded on the window: "readOnly", "none", or empty when never applied.
 QString sharingType(const QWidget* window);
 

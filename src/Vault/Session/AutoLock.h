@@ -1,6 +1,6 @@
 #pragma once
 // Locks the vault without the user asking: when the login session has had no input for longer than the idle limit,
-// and when the computer is about to sleep, the screen is locked, the user switches to another session or the
+// and when the computer is about to sleep, the displays sleep, the screen is locked, the user switches to another session or the
 // application quits. It knows nothing of the vault: it is given the limit and the lock action.
 //
 // The idle time is polled every 15 seconds, the first time 15 seconds after construction. A poll asks

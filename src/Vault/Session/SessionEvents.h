@@ -1,7 +1,7 @@
 #pragma once
 // Moments the vault should lock because of what happens to the computer or the login session: it is about to
-// sleep, its screen was locked, or the user switched to another session. The program's source is
-// Platform/LoginSessionEvents; tests emit the signal themselves. Main thread only.
+// sleep, its displays went to sleep, its screen was locked, or the user switched to another session. The program's
+// source is Platform/DesktopSessionEvents; tests emit the signal themselves. Main thread only.
 
 #include <QObject>
 #include <QString>
@@ -13,6 +13,7 @@ class SessionEvents : public QObject {
   public:
     enum class Reason {
         sleep,            // the system is about to sleep
+        displaySleep,     // the displays went to sleep (the screen saver came on)
         screenLocked,     // the session's screen was locked
         sessionInactive,  // the user switched to another login session
     };

@@ -48,6 +48,11 @@ QString updatesNote() {
                "installed.");
 }
 
+QString hotKeyNotice(bool available) {
+    return available ? QStringLiteral("Another app already uses this shortcut. Record a different one.")
+                     : QStringLiteral("This desktop offers no global hot key; it needs an X11 session.");
+}
+
 QString autoTypeStatus(bool available) {
     return available ? QStringLiteral("Typing into other apps works on this desktop")
                      : QStringLiteral("Typing into other apps needs an X11 session");

@@ -16,7 +16,8 @@ struct Switches {
     bool autoType = false;        // "autoTypeEnabled": the typing status row and its note
     bool updatesSetUp = false;    // the build carries an update key: the Updates section
     bool hotKey = false;          // "hotKeyEnabled": the Shortcut row
-    bool hotKeyConflict = false;  // the hot key's shortcut is taken: the notice under it (only while hotKey)
+    bool hotKeyConflict = false;  // the shortcut is taken, or the desktop has no global hot key: the notice under it
+                                  // (only while hotKey)
 };
 
 // The room of the "Start at login" row, which every page has.
@@ -44,6 +45,10 @@ QString versionLabel(const std::optional<QString>& message, const AppVersion& cu
 
 // The note under the Updates section, naming the host of the update server the build asks.
 QString updatesNote();
+
+// The notice under the Shortcut row: that another application holds the shortcut, or that this desktop offers no
+// global hot key at all (`available` false), which comes first.
+QString hotKeyNotice(bool available);
 
 // The typing status row: whether this desktop lets auto-type type into other applications.
 QString autoTypeStatus(bool available);

@@ -1,9 +1,11 @@
 // The authenticator key field on a real X server: QR images made by qrencode put on the clipboard by xclip, read
-// through Paste QR image; the preview for typed text; renderings.
+// through Paste QR image or chosen in the file dialog; the preview for typed text; renderings.
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 
 #include "AppTest.h"
@@ -66,6 +68,36 @@ TEST(AuthenticatorKeyField, PastedQRImagesFillTheKeyOrSayWhyNot) {
             EXPECT_EQ(field.statusLabel()->text().toStdString(), c.status.text);
         }
     }
+}
+
+// "Choose image…" opens a window-modal file dialog and returns; the file chosen there fills the key, a cancelled one
+// changes nothing.
+TEST(AuthenticatorKeyField, ChosenImageFileFillsTheKey) {
+    TempDir folder;
+    const QString png = qrPNG(folder, "code.png", link);
+    QWidget window;
+    auto* field = new AuthenticatorKeyField("JBSW", {}, &window);
+    window.show();
+    auto openDialog = [&]() -> QFileDialog* {
+        field->chooseImage();
+        QFileDialog* dialog = window.findChild<QFileDialog*>();
+        if (dialog) EXPECT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+        return dialog;
+    };
+
+    QPointer<QFileDialog> cancelled = openDialog();
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->windowModality(), Qt::WindowModal);
+    cancelled->reject();
+    EXPECT_TRUE(waitUntil([&] { return cancelled.isNull(); }));
+    EXPECT_EQ(field->text(), "JBSW");
+
+    QFileDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    dialog->selectFile(png);
+    static_cast<QDialog*>(dialog)->accept();  // as "Read QR code" does
+    EXPECT_EQ(field->text(), link);
+    EXPECT_EQ(field->status(), Import::imported);
 }
 
 TEST(AuthenticatorKeyField, TextOnTheClipboardIsNoImage) {

@@ -49,7 +49,7 @@ testing::AssertionResult firstStartWithTheMailLogin(DrovaneCopy& drovane) {
 
 TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
     TempDir dir;
-    DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
+    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
     ASSERT_TRUE(firstStartWithTheMailLogin(drovane));
     ASSERT_TRUE(addLogin(drovane, bankLogin));
 
@@ -85,7 +85,7 @@ TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
 
 TEST(BadDaysJourney, TheRemoteUnreachableAndBack) {
     TempDir dir;
-    DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
+    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
     ASSERT_TRUE(firstStartWithTheMailLogin(drovane));
     ASSERT_TRUE(setUpSync(drovane, {SyncMethod::webdavRow,
                                     {QString::fromStdString(freshCollection()), QString::fromStdString(davUser),

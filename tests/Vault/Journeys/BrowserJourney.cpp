@@ -102,7 +102,7 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     ShopServer shop;
     const LoginToAdd shopLogin{"Harbour Shop", "ada@example.com", shop.address(), "Shop-pass-42", ""};
 
-    DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
+    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
     ASSERT_FALSE(drovane.program().empty());
     ASSERT_TRUE(drovane.start());
     ASSERT_TRUE(createVault(drovane, masterPassword));

@@ -30,10 +30,11 @@ QStringList oneTimeCodes(const QString& key) {
 
 TEST(FirstStartJourney, CreateAddFindCopyLockUnlock) {
     TempDir dir;
-    DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
+    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
     ASSERT_FALSE(drovane.program().empty());
     // What the Vault settings page's "Licenses" opens came with the program.
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "prefix" / "share" / "drovane" / "THIRD_PARTY_NOTICES.md"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(installFolderIn(dir / "ada") / "share" / "drovane" /
+                                                 "THIRD_PARTY_NOTICES.md"));
     // The person chose a short clipboard delay earlier, so that the journey need not wait long for it.
     constexpr int clearSeconds = 10;
     drovane.preset("clipboardSeconds", clearSeconds);

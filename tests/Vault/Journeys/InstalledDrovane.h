@@ -1,6 +1,8 @@
 #pragma once
-// This build's programs installed as a person's copy is: `cmake --install` (stripped) into a temporary prefix, so
-// the journeys run bin/drovane beside its bin/drovane-host and share/drovane, as the installed program runs.
+// This build's programs installed as a person's copy is: `cmake --install` (stripped) into a folder of the person's
+// own ~/.local, so the journeys run bin/drovane beside its bin/drovane-host and share/drovane, as the installed
+// program runs, and from a place the program keeps quiet about (it warns when run from the temporary folder, where
+// the journeys' homes lie).
 
 #include <filesystem>
 
@@ -9,5 +11,14 @@ namespace drovane::test {
 // Installs into `prefix` (made if missing) and returns prefix/bin/drovane; fails the test and returns an empty path
 // when the install fails.
 std::filesystem::path installDrovane(const std::filesystem::path& prefix);
+
+// The install folder of the person whose home is `home`: ~/.local/opt/drovane.
+inline std::filesystem::path installFolderIn(const std::filesystem::path& home) {
+    return home / ".local" / "opt" / "drovane";
+}
+// installDrovane into installFolderIn(home).
+inline std::filesystem::path installDrovaneIn(const std::filesystem::path& home) {
+    return installDrovane(installFolderIn(home));
+}
 
 }  // namespace drovane::test

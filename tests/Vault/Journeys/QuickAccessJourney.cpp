@@ -48,7 +48,7 @@ class Terminal {
 
 TEST(QuickAccessJourney, TheHotKeyOverATerminalTypesThePassword) {
     TempDir dir;
-    DrovaneCopy drovane(installDrovane(dir / "prefix"), dir / "ada");
+    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
     ASSERT_FALSE(drovane.program().empty());
     // The person turned auto-type on in Settings > Security earlier.
     drovane.preset("autoTypeEnabled", true);

@@ -25,10 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void keepOneVaultOnTwoComputers(const fs::path& program, const fs::path& dir, const SyncMethod& method,
-                                const QString& name) {
-    DrovaneCopy desk(program, dir / "desk");
-    DrovaneCopy laptop(program, dir / "laptop");
+void keepOneVaultOnTwoComputers(const fs::path& dir, const SyncMethod& method, const QString& name) {
+    // Each computer has its own copy, installed as its person does.
+    DrovaneCopy desk(installDrovaneIn(dir / "desk"), dir / "desk");
+    DrovaneCopy laptop(installDrovaneIn(dir / "laptop"), dir / "laptop");
+    ASSERT_FALSE(desk.program().empty() || laptop.program().empty());
 
     ASSERT_TRUE(desk.start());
     ASSERT_TRUE(createVault(desk, masterPassword));
@@ -81,12 +82,10 @@ void keepOneVaultOnTwoComputers(const fs::path& program, const fs::path& dir, co
 
 TEST(TwoComputersJourney, ThroughWebDAV) {
     TempDir dir;
-    const fs::path program = installDrovane(dir / "prefix");
-    ASSERT_FALSE(program.empty());
     const SyncMethod webdav{SyncMethod::webdavRow,
                             {QString::fromStdString(freshCollection()), QString::fromStdString(davUser),
                              QString::fromStdString(davPassword)}};
-    keepOneVaultOnTwoComputers(program, dir.path(), webdav, "two-computers-webdav");
+    keepOneVaultOnTwoComputers(dir.path(), webdav, "two-computers-webdav");
 }
 
 // Apache serving bare git repositories through git's smart HTTP over TLS to the user alice, with a certificate made
@@ -135,8 +134,6 @@ class GitOverHTTPS {
 
 TEST(TwoComputersJourney, ThroughABareGitRepository) {
     TempDir dir;
-    const fs::path program = installDrovane(dir / "prefix");
-    ASSERT_FALSE(program.empty());
     GitOverHTTPS server;
     for (const char* computer : {"desk", "laptop"}) {
         fs::create_directories(dir / computer);
@@ -144,7 +141,7 @@ TEST(TwoComputersJourney, ThroughABareGitRepository) {
     }
     // The repository's address; its branch stays "main" and its folder the repository's root.
     const SyncMethod git{SyncMethod::gitRow, {server.url(), "", ""}};
-    keepOneVaultOnTwoComputers(program, dir.path(), git, "two-computers-git");
+    keepOneVaultOnTwoComputers(dir.path(), git, "two-computers-git");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ constexpr int updateButtonFromBottom = 32;
 TEST(UpdateJourney, ASignedNewerVersionIsDownloadedInstalledAndRuns) {
     TempDir dir;
     // Drovane 1.0, installed; its program is this build's drovane with the journey's update settings.
-    const fs::path installed = dir / "Applications" / "Drovane";
+    const fs::path installed = installFolderIn(dir / "ada");
     ASSERT_FALSE(installDrovane(installed).empty());
     fs::copy_file(DROVANE_JOURNEY_PROGRAM, installed / "bin" / "drovane", fs::copy_options::overwrite_existing);
     ASSERT_EQ(runProgram({DROVANE_STRIP, (installed / "bin" / "drovane").string()}).exitStatus, 0);

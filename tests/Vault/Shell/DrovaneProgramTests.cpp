@@ -1,9 +1,9 @@
 // The real program under Xvfb and openbox, in the test's own XDG folders: the first start plays the welcome and offers
 // to create a vault, creating one unlocks the window, a second launch hands over to the first and ends, the hot key
 // shows the quick-access panel (which Escape closes, as only the real one does) and hides it, Ctrl+Shift+L locks, and
-// Ctrl+Q quits without leaving a process behind. Keys are sent with xdotool as a person's would arrive; what the
-// windows show is read from the program's own diagnostics ("drovane.shell"). Pictures of the create, unlocked and
-// locked window and of the panel are kept.
+// Ctrl+Q, SIGTERM and SIGINT quit with the vault locked, leaving no process behind. Keys are sent with xdotool as a
+// person's would arrive; what the windows show is read from the program's own diagnostics ("drovane.shell"). Pictures
+// of the create, unlocked and locked window and of the panel are kept.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,14 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "AppIdentity.h"
 #include "AppTest.h"
 #include "Support/RunProgram.h"
+#include "Support/TempDir.h"
 
 namespace drovane::test {
 namespace {
@@ -34,13 +36,13 @@ const QString program = QStringLiteral(DROVANE_PROGRAM);
 // One copy of drovane, its diagnostics collected as they come.
 class Drovane {
   public:
-    Drovane() {
+    explicit Drovane(const QString& executable = program) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_LOGGING_RULES", "drovane.shell.info=true");
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process_, &QProcess::readyRead, [this] { log_ += process_.readAll(); });
-        process_.start(program, {});
+        process_.start(executable, {});
     }
     ~Drovane() {
         if (process_.state() != QProcess::NotRunning) {
@@ -97,6 +99,28 @@ int copiesRunning() {
     return count;
 }
 
+// On the create screen: the master password, its confirmation and Return.
+testing::AssertionResult typeNewMasterPassword(const std::string& password) {
+    if (!xdotool({"type", "--delay", "5", QString::fromStdString(password)}) ||
+        !xdotool({"key", "Tab", "Tab"}) ||  // past the field's eye button to "Confirm password"
+        !xdotool({"type", "--delay", "5", QString::fromStdString(password)}) || !xdotool({"key", "Return"}))
+        return testing::AssertionFailure() << "xdotool failed";
+    return testing::AssertionSuccess();
+}
+
+// Sends `signal` to the copy and waits until it has ended: true when it quit as the Quit command does, locking
+// first, with status 0.
+testing::AssertionResult quitsLockedOn(Drovane& copy, int signal) {
+    if (::kill(pid_t(copy.process().processId()), signal) != 0) return testing::AssertionFailure() << "kill failed";
+    if (copy.process().state() != QProcess::NotRunning && !copy.process().waitForFinished(20000))
+        return testing::AssertionFailure() << "still running; log:\n" << copy.log().toStdString();
+    if (copy.process().exitStatus() != QProcess::NormalExit || copy.process().exitCode() != 0)
+        return testing::AssertionFailure() << "ended by the signal; log:\n" << copy.log().toStdString();
+    if (!copy.waitFor("quitting with the vault locked", 5000))
+        return testing::AssertionFailure() << "quit without locking; log:\n" << copy.log().toStdString();
+    return testing::AssertionSuccess();
+}
+
 TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     const std::string password = "a long enough master password";
     Drovane first;
@@ -122,10 +146,7 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_TRUE(saveWindowPicture(window, "drovane-program-create"));
 
     // Typing the master password and its confirmation creates the vault and unlocks the window.
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
-    ASSERT_TRUE(xdotool({"key", "Tab", "Tab"}));  // past the field's eye button to "Confirm password"
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(typeNewMasterPassword(password));
     ASSERT_TRUE(first.waitFor("main window: workspace", 60000)) << first.log().toStdString();
     EXPECT_TRUE(fs::exists(AppIdentity::defaultVaultURL() / "vault.vhdr"));
     EXPECT_TRUE(saveWindowPicture(window, "drovane-program-unlocked"));
@@ -187,6 +208,60 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_EQ(first.process().exitCode(), 0);
     EXPECT_TRUE(first.said("quitting with the vault locked"));
     EXPECT_EQ(copiesRunning(), 0);
+}
+
+// A logout sends SIGTERM, Ctrl+C in a terminal SIGINT: either quits as Ctrl+Q does, locking the unlocked vault first.
+TEST(DrovaneProgram, TerminationSignalsLockAndQuit) {
+    const std::string password = "a long enough master password";
+    {
+        Drovane first;
+        ASSERT_TRUE(first.waitFor("main window shown")) << first.log().toStdString();
+        ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().front()}));
+        ASSERT_TRUE(xdotool({"key", "Escape"}));  // the welcome
+        ASSERT_TRUE(first.waitFor("main window: lock screen, create"));
+        ASSERT_TRUE(typeNewMasterPassword(password));
+        ASSERT_TRUE(first.waitFor("main window: workspace", 60000)) << first.log().toStdString();
+        EXPECT_TRUE(quitsLockedOn(first, SIGTERM));
+    }
+    Drovane again;
+    ASSERT_TRUE(again.waitFor("main window: lock screen, unlock")) << again.log().toStdString();
+    ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().front()}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(again.waitFor("main window: workspace", 60000)) << again.log().toStdString();
+    EXPECT_TRUE(quitsLockedOn(again, SIGINT));
+    EXPECT_EQ(copiesRunning(), 0);
+}
+
+// Started from the temporary folder, the program says so before it goes on; from ~/.local it says nothing.
+TEST(DrovaneProgram, WarnsWhenStartedFromATemporaryPlaceOnly) {
+    TempDir dir;  // in the system's temporary folder
+    const fs::path temporary = dir.path() / "drovane";
+    const fs::path kept = fs::path(qEnvironmentVariable("HOME").toStdString()) / ".local" / "bin" / "drovane";
+    fs::create_directories(kept.parent_path());
+    for (const fs::path& copy : {temporary, kept}) fs::copy_file(program.toStdString(), copy);
+
+    {
+        Drovane fromTemporary(QString::fromStdString(temporary));
+        ASSERT_TRUE(fromTemporary.waitFor("install location warning: Drovane is running from a temporary location."))
+            << fromTemporary.log().toStdString();
+        // The alert is the only window until it is answered.
+        ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+        EXPECT_FALSE(fromTemporary.said("main window shown"));
+        const QString alert = mainWindows().front();
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", alert}));
+        EXPECT_TRUE(saveWindowPicture(alert, "drovane-program-install-warning"));
+        ASSERT_TRUE(xdotool({"key", "Escape"}));  // "Continue Anyway"
+        EXPECT_TRUE(fromTemporary.waitFor("install location: continuing")) << fromTemporary.log().toStdString();
+        EXPECT_TRUE(fromTemporary.waitFor("main window shown")) << fromTemporary.log().toStdString();
+        EXPECT_TRUE(quitsLockedOn(fromTemporary, SIGTERM));
+    }
+    Drovane fromLocal(QString::fromStdString(kept));
+    ASSERT_TRUE(fromLocal.waitFor("main window shown")) << fromLocal.log().toStdString();
+    EXPECT_FALSE(fromLocal.said("install location"));
+    EXPECT_TRUE(quitsLockedOn(fromLocal, SIGTERM));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The main window, its commands and the tray menu over a real session (cheap key derivation, background work run by
-// hand), with the stand-in lock and create screen and with the program's own screens; pictures of each state in light
-// and dark.
+// hand), with the program's own screens; pictures of each state in light and dark.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,7 @@
 #include <QTest>
 
 #include "App/AppDelegate.h"
-#include "App/BasicUnlockForm.h"
 #include "App/MainWindow.h"
-#include "App/PlaceholderView.h"
 #include "App/TrayMenu.h"
 #include "AppTest.h"
 #include "Platform/FileManagerReveal.h"
@@ -28,6 +25,8 @@
 #include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/Main/MainWorkspace.h"
+#include "UI/Unlock/UnlockStatus.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Welcome/WelcomePresenter.h"
 #include "UI/Welcome/WelcomeSplash.h"
@@ -59,17 +58,17 @@ class ShellWindowTest : public ::testing::Test {
         return {rig.settings, *session, *sync, *updates, clipboard, rig.time, rig.background};
     }
 
-    std::unique_ptr<MainWindow> makeWindow(const AppParts& parts = AppParts::placeholders()) {
+    std::unique_ptr<MainWindow> makeWindow(const AppParts& parts = AppParts::program()) {
         auto window = std::make_unique<MainWindow>(environment(), parts,
                                                    [this](Action action, QWidget*) { performed.push_back(action); });
         window->resize(760, 520);
         return window;
     }
 
-    BasicUnlockForm* form(const MainWindow& window) { return qobject_cast<BasicUnlockForm*>(window.content()); }
+    static UnlockView* unlockView(const MainWindow& window) { return qobject_cast<UnlockView*>(window.content()); }
 
     // Renders a new main window in the session's present state, light and dark.
-    void renderWindow(const QString& name, const AppParts& parts = AppParts::placeholders()) {
+    void renderWindow(const QString& name, const AppParts& parts = AppParts::program()) {
         for (bool dark : {false, true}) {
             useAppearance(dark);
             auto window = makeWindow(parts);
@@ -95,60 +94,45 @@ class ShellWindowTest : public ::testing::Test {
 };
 
 TEST_F(ShellWindowTest, CreatingUnlockingAndLockingSwapTheWindowsContent) {
+    rig.settings.set(WelcomePresenter::didShowWelcomeKey, true);  // the welcome has its own test below
     auto window = makeWindow();
     window->show();
     EXPECT_EQ(window->objectName(), "main");
     EXPECT_EQ(window->windowTitle(), "Drovane");
-    ASSERT_TRUE(form(*window));
-    EXPECT_TRUE(form(*window)->isCreating());
+    ASSERT_TRUE(unlockView(*window));
+    EXPECT_EQ(unlockView(*window)->face(), UnlockForm::Face::create);
     QAction* lock = window->commands().action(Action::lock);
     ASSERT_TRUE(lock);
     EXPECT_EQ(lock->shortcut(), QKeySequence("Ctrl+Shift+L"));
     EXPECT_FALSE(lock->isEnabled());
 
-    // The create button waits for 8 characters typed twice alike.
-    struct Typed {
-        const char* password;
-        const char* confirmation;
-        bool enabled;
-    };
-    for (const Typed& typed : {Typed{"", "", false}, Typed{"seven77", "seven77", false},
-                               Typed{"eight888", "eight889", false}, Typed{"eight888", "eight888", true}}) {
-        SCOPED_TRACE(typed.password);
-        form(*window)->passwordField()->setText(typed.password);
-        form(*window)->confirmationField()->setText(typed.confirmation);
-        EXPECT_EQ(form(*window)->submitButton()->isEnabled(), typed.enabled);
-    }
-    renderWindow("shell-create");
-    form(*window)->submitButton()->click();
+    unlockView(*window)->passwordInput()->field()->setText("eight888");
+    unlockView(*window)->confirmInput()->field()->setText("eight888");
+    unlockView(*window)->mainButton()->click();
     EXPECT_TRUE(session->busy());
-    EXPECT_FALSE(form(*window)->submitButton()->isEnabled());
-    EXPECT_TRUE(form(*window)->passwordField()->text().isEmpty());  // the password is not kept in the form
     rig.background.runAll();
     ASSERT_EQ(session->state(), VaultSession::State::unlocked);
     EXPECT_FALSE(window->showsLockScreen());
-    EXPECT_TRUE(window->content()->findChild<PlaceholderView*>());
+    EXPECT_TRUE(qobject_cast<MainWorkspace*>(window->content()));
     EXPECT_TRUE(lock->isEnabled());
-    renderWindow("shell-unlocked");
 
     lock->trigger();
     ASSERT_EQ(performed, std::vector<Action>{Action::lock});
     session->lock();  // what the delegate does for the command
     ASSERT_TRUE(window->showsLockScreen());
-    ASSERT_TRUE(form(*window));
-    EXPECT_FALSE(form(*window)->isCreating());
+    ASSERT_TRUE(unlockView(*window));
+    EXPECT_EQ(unlockView(*window)->face(), UnlockForm::Face::lock);
     EXPECT_FALSE(lock->isEnabled());
-    renderWindow("shell-locked");
 
-    // A wrong password is told beneath the form; the right one unlocks.
+    // A wrong password is told beneath the form; the right one unlocks, and the lock screen goes.
     QPointer<QWidget> lockScreen = window->content();
-    form(*window)->passwordField()->setText("not the password");
-    emit form(*window)->passwordField()->submitted();
+    unlockView(*window)->passwordInput()->field()->setText("not the password");
+    unlockView(*window)->mainButton()->click();
     rig.background.runAll();
     EXPECT_EQ(session->state(), VaultSession::State::locked);
-    EXPECT_EQ(form(*window)->errorLabel()->text(), "Wrong password or corrupted data.");
-    form(*window)->passwordField()->setText("eight888");
-    emit form(*window)->passwordField()->submitted();
+    EXPECT_EQ(unlockView(*window)->status()->errorLabel()->text(), "Wrong password or corrupted data.");
+    unlockView(*window)->passwordInput()->field()->setText("eight888");
+    unlockView(*window)->mainButton()->click();
     rig.background.runAll();
     EXPECT_EQ(session->state(), VaultSession::State::unlocked);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -156,17 +140,16 @@ TEST_F(ShellWindowTest, CreatingUnlockingAndLockingSwapTheWindowsContent) {
 
     // A lock from elsewhere (the tray, the auto-lock) while something is typed: the next lock screen is a fresh one.
     session->lock();
-    form(*window)->passwordField()->setText("half typed");
+    unlockView(*window)->passwordInput()->field()->setText("half typed");
     rig.unlock("eight888");
     session->lock();
-    EXPECT_TRUE(form(*window)->passwordField()->text().isEmpty());
+    EXPECT_TRUE(unlockView(*window)->passwordInput()->text().isEmpty());
 }
 
 // The program's parts: the welcome plays once over the first window on a computer without a vault, then the real
 // lock and create screen creates, and after a lock unlocks, the vault.
 TEST_F(ShellWindowTest, ProgramPartsWelcomeThenCreateAndUnlockTheVault) {
     const AppParts parts = AppParts::program();
-    auto unlockView = [](const MainWindow& window) { return qobject_cast<UnlockView*>(window.content()); };
     auto window = makeWindow(parts);
     window->show();
     ASSERT_TRUE(unlockView(*window));

@@ -176,10 +176,11 @@ TEST(ItemPageWhereUsed, WebsiteTitlesAndTheAddressesAClickOpens) {
         {"192.168.1.10:8080", "192.168.1.10", "https://192.168.1.10:8080"},
         {"localhost:3000", "localhost", "https://localhost:3000"},
         {"https://pages.user.github.io", "user.github.io", "https://pages.user.github.io"},
-        // Other schemes keep their title but open nothing.
-        {"ftp://files.example.org/pub", "example.org", std::nullopt},
-        {"file:///etc/passwd", "file:///etc/passwd", std::nullopt},
-        {"vnc://desk.example.net", "example.net", std::nullopt},
+        // Other schemes open as written, by the desktop's handler for the scheme.
+        {"ftp://files.example.org/pub", "example.org", "ftp://files.example.org/pub"},
+        {"vnc://desk.example.net", "example.net", "vnc://desk.example.net"},
+        {"file:///srv/share/readme.txt", "file:///srv/share/readme.txt", "file:///srv/share/readme.txt"},
+        // What does not form an address keeps its text as title and opens nothing.
         {"javascript:alert(1)", "javascript:alert(1)", std::nullopt},
         {"not an address", "not an address", std::nullopt},
     };

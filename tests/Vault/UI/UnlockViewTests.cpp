@@ -19,7 +19,7 @@
 #include "UI/Theme/BusyIndicator.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Theme.h"
-#include "UI/Unlock/ConnectSheetPlaceholder.h"
+#include "UI/Unlock/ConnectVaultSheet.h"
 #include "UI/Unlock/UnlockStatus.h"
 #include "UI/Unlock/UnlockView.h"
 
@@ -268,19 +268,17 @@ TEST_F(LockScreen, ConnectOpensTheSheetAndClosingItLeavesTheCreateFace) {
 
     QTest::mouseClick(screen.connectButton(), Qt::LeftButton);
     ASSERT_TRUE(screen.isConnecting());
-    auto* placeholder = qobject_cast<ConnectSheetPlaceholder*>(screen.connectSheet());
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(placeholder->isVisible());
-    EXPECT_EQ(placeholder->windowModality(), Qt::WindowModal);
-    test::expectEveryLabelShowsItsText(placeholder);
-    test::render(placeholder, QStringLiteral("connect-sheet-placeholder"));
+    auto* sheet = qobject_cast<ConnectVaultSheet*>(screen.connectSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
 
-    QTest::mouseClick(placeholder->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(screen.isConnecting());
     EXPECT_EQ(screen.face(), UnlockForm::Face::create);
     EXPECT_EQ(screen.passwordInput()->text(), QStringLiteral("12345"));
 
-    // The real sheet comes in through the hook, made afresh each time.
+    // Another sheet comes in through the hook, made afresh each time.
     int made = 0;
     UnlockView::Hooks hooks;
     hooks.makeConnectSheet = [&](VaultSession&, QWidget* parent) {
@@ -344,7 +342,7 @@ TEST(LockScreenRenderings, LockAndCreateScreens) {
                 (withVault ? QStringLiteral("lock-screen") : QStringLiteral("create-screen")) + appearance;
             const QImage picture = test::render(&screen, name);
             test::expectEveryLabelShowsItsText(&screen);
-            EXPECT_EQ(screen.passwordCard()->width(), UnlockView::formWidth);
+            EXPECT_EQ(screen.passwordCard()->width(), 320);
             const QRect title(screen.titleLabel()->mapTo(&screen, QPoint()), screen.titleLabel()->size());
             EXPECT_LE(std::abs(title.center().x() - screen.width() / 2), 1);
             EXPECT_GT(test::strongestContrast(picture, title, Theme::canvas()), 7) << "the title stands out";

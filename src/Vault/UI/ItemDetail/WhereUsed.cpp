@@ -14,10 +14,8 @@ QString displayHost(const std::string& entry) {
 }
 
 std::optional<QString> openableAddress(const std::string& entry) {
-    if (!ItemOverview::websiteHost(entry)) return std::nullopt;
     const std::string address = ItemOverview::websiteAddress(entry);
-    std::optional<URL> url = URL::parse(address);
-    if (!url || (url->scheme != "http" && url->scheme != "https")) return std::nullopt;
+    if (!URL::parse(address)) return std::nullopt;
     return QString::fromStdString(address);
 }
 

@@ -16,8 +16,9 @@ namespace drovane::ItemDetailRules {
 // The tile title of a website entry: the registrable domain of its address's host (an entry without "://" is read
 // as an https address); the entry unchanged when the address has no host.
 QString displayHost(const std::string& entry);
-// The address a click on a website tile opens: the entry's address when it parses with a host and its scheme is
-// http or https; nullopt otherwise (such a tile is shown but opens nothing).
+// The address a click on a website tile opens, as written (with "https://" in front when it has no scheme), whatever
+// its scheme: the desktop's handler for that scheme opens it. nullopt when it does not parse (such a tile is shown
+// but opens nothing).
 std::optional<QString> openableAddress(const std::string& entry);
 // The name of the application whose desktop entry has this id; the id unchanged when there is none (or its name is
 // empty).

@@ -177,12 +177,14 @@ void AuthenticatorKeyField::pasteImage() {
 }
 
 void AuthenticatorKeyField::chooseImage() {
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tga *.psd *.hdr *.pic *.pnm *.ppm *.pgm)");
-    dialog.setLabelText(QFileDialog::Accept, "Read QR code");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    if (auto bytes = readFile(dialog.selectedFiles().first())) ingest(decodeBytes(*bytes));
+    // Window-modal and without a nested event loop: the editor stays as it is underneath until a file is chosen.
+    auto* dialog = new QFileDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tga *.psd *.hdr *.pic *.pnm *.ppm *.pgm)");
+    dialog->setLabelText(QFileDialog::Accept, "Read QR code");
+    connect(dialog, &QFileDialog::fileSelected, this, &AuthenticatorKeyField::ingestFile);
+    dialog->open();
 }
 
 void AuthenticatorKeyField::ingestFile(const QString& path) {

@@ -32,7 +32,8 @@ class AuthenticatorKeyField : public QWidget {
 
     // Reads the clipboard's first local file, else its image; says so when it holds neither.
     void pasteImage();
-    // Asks for an image file and reads it; a cancelled dialog or a failed read changes nothing.
+    // Asks for an image file in a window-modal dialog (returning at once) and reads the file chosen; a cancelled
+    // dialog or a failed read changes nothing.
     void chooseImage();
     // Reads the QR codes of an image file's bytes, or of a decoded image.
     void ingestFile(const QString& path);

@@ -12,7 +12,6 @@
 #include "UI/Main/Block.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/SplitHandle.h"
-#include "UI/Main/WorkspaceSlot.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -21,10 +20,10 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
                              QWidget* parent)
     : QWidget(parent), environment_(environment), state_(state) {
     setObjectName(QStringLiteral("workspace"));
-    titleBand_ = make(views.titleBand, QStringLiteral("Title band"));
-    rail_ = make(views.workspaceRail, QStringLiteral("Rail"));
-    menu_ = make(views.menuColumn, QStringLiteral("Menu column"));
-    listBlock_ = new Block(make(views.itemList, QStringLiteral("Item list")), this);
+    titleBand_ = make(views.titleBand);
+    rail_ = make(views.workspaceRail);
+    menu_ = make(views.menuColumn);
+    listBlock_ = new Block(make(views.itemList), this);
 
     ItemPageServices page{.session = environment_.session,
                           .clipboard = environment_.clipboard,
@@ -33,7 +32,7 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
                           .applications = desktop.entries,
                           .openAddress = desktop.openAddress,
                           .sync = &environment_.sync};
-    auto makeOverview = [this, overview = views.overview] { return make(overview, QStringLiteral("Overview")); };
+    auto makeOverview = [this, overview = views.overview] { return make(overview); };
     detail_ = new DetailPane(state_, std::move(page), std::move(makeOverview));
     detailBlock_ = new Block(detail_, this);
 
@@ -56,8 +55,8 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
     setMinimumSize(720, 480);
 }
 
-QWidget* MainWorkspace::make(const Factory& factory, const QString& placeholder) {
-    QWidget* view = factory ? factory({environment_, state_, *this}) : new WorkspaceSlot(placeholder);
+QWidget* MainWorkspace::make(const Factory& factory) {
+    QWidget* view = factory({environment_, state_, *this});
     view->setParent(this);
     return view;
 }

@@ -10,7 +10,7 @@
 // stepped on the scheduler; any other change takes effect at once. The editor sheets hang here.
 //
 // The title band, workspace rail, menu column, item list and Overview page are brought by other parts of the
-// program through Views; a view left out is a plain WorkspaceSlot of the same size. Main thread only.
+// program through Views, every one of which must be given. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -57,7 +57,7 @@ class MainWorkspace : public QWidget {
         std::function<void(const QString& address)> openAddress;
     };
 
-    MainWorkspace(const AppEnvironment& environment, MainWindowState& state, Desktop desktop, Views views = {},
+    MainWorkspace(const AppEnvironment& environment, MainWindowState& state, Desktop desktop, Views views,
                   QWidget* parent = nullptr);
 
     // The width rules as the workspace applies them now.
@@ -90,7 +90,7 @@ class MainWorkspace : public QWidget {
         double list = 0;
     };
 
-    QWidget* make(const Factory& factory, const QString& placeholder);
+    QWidget* make(const Factory& factory);
     void relayout();
     void stepAnimation();
     void place(Columns columns);

@@ -112,9 +112,6 @@ void GeneralSettings::buildQuickAccessSection() {
     shortcutRow_ = new LabelledRow(QStringLiteral("Shortcut"), recorder_);
     quickAccessSection_->addRow(shortcutRow_);
     conflictNotice_ = new StatusLine;
-    conflictNotice_->setStatus(Codicon::warning,
-                               QStringLiteral("Another app already uses this shortcut. Record a different one."),
-                               Theme::orange());
     quickAccessSection_->addRow(conflictNotice_);
     const QString autoTypeTitle = QStringLiteral("Auto-type into other apps (%1)")
                                       .arg(QKeySequence(Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText));
@@ -181,11 +178,14 @@ void GeneralSettings::showUpdates() {
 void GeneralSettings::showQuickAccess() {
     const AppSettings& settings = services_.settings;
     const bool hotKey = settings.hotKeyEnabled();
-    const bool conflict = hotKey && services_.hotKey.conflict();
+    // A desktop without a global hot key never reports a conflict; the switch stays as stored, with the reason.
+    const bool available = services_.hotKey.isAvailable();
+    const bool conflict = hotKey && (services_.hotKey.conflict() || !available);
     const bool autoType = settings.autoTypeEnabled();
     hotKeySwitch_->setChecked(hotKey);
     autoTypeSwitch_->setChecked(autoType);
     quickAccessSection_->setRowVisible(shortcutRow_, hotKey);
+    conflictNotice_->setStatus(Codicon::warning, GeneralPageRules::hotKeyNotice(available), Theme::orange());
     quickAccessSection_->setRowVisible(conflictNotice_, conflict);
     quickAccessSection_->setRowVisible(autoTypeStatusRow_, autoType);
     autoTypeStatus_->setStatus(autoTypeAvailable_ ? Codicon::verifiedFilled : Codicon::warning,

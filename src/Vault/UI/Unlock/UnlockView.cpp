@@ -23,7 +23,7 @@
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/Theme.h"
-#include "UI/Unlock/ConnectSheetPlaceholder.h"
+#include "UI/Unlock/ConnectVaultSheet.h"
 #include "UI/Unlock/UnlockStatus.h"
 
 namespace drovane {
@@ -253,7 +253,7 @@ void UnlockView::tryTouchIDOnce() {
 void UnlockView::openConnectSheet() {
     if (connectSheet_) return;
     QDialog* sheet =
-        hooks_.makeConnectSheet ? hooks_.makeConnectSheet(session_, this) : new ConnectSheetPlaceholder(this);
+        hooks_.makeConnectSheet ? hooks_.makeConnectSheet(session_, this) : new ConnectVaultSheet(session_, this);
     connectSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         connectSheet_ = nullptr;

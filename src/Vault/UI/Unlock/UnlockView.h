@@ -20,8 +20,8 @@
 // Touch ID attempt; being shown again never starts another. Main thread only.
 //
 // Embedding: the main window makes one whenever the session is not unlocked and deletes it when the session is, so
-// every lock starts with a fresh screen. Views built elsewhere come in through Hooks; each absent hook leaves a
-// placeholder (or, for the update button, an empty corner).
+// every lock starts with a fresh screen. Views built elsewhere come in through Hooks; each absent hook leaves the
+// screen's own view (or, for the update button, an empty corner).
 
 #include <QPointer>
 #include <QWidget>
@@ -52,7 +52,7 @@ class UnlockView : public QWidget {
         std::function<QWidget*()> makeUpdateButton;
         // The sheet that connects this computer to a vault in a remote store, made each time it opens with the
         // screen as its parent and opened window-modal; it closes itself (accept or reject) and is deleted then.
-        // Absent: ConnectSheetPlaceholder.
+        // Absent: ConnectVaultSheet.
         std::function<QDialog*(VaultSession&, QWidget* parent)> makeConnectSheet;
     };
 

@@ -18,6 +18,7 @@
 #include "UI/Buttons/IconButton.h"
 #include "UI/Main/CollapsedMenu.h"
 #include "UI/Main/FooterMenuButton.h"
+#include "UI/Main/RailItem.h"
 #include "UI/Main/SidebarFooter.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/Popup/MenuList.h"
@@ -232,11 +233,29 @@ TEST_F(CollapsedMenuTest, RailInBothAppearances) {
     looks.set(MenuEntry::recent, QStringLiteral("drovane.shield"), QStringLiteral("purple"));
     state.setSelection(SidebarSelection::all());
     footer.configureSync();
-    renderBothAppearances("collapsed-menu", [&] {
-        auto* rail = new CollapsedMenu(footer.rig.session(), state, looks, footer.services());
-        rail->setFixedHeight(760);
-        return rail;
-    });
+    renderBothAppearances(
+        "collapsed-menu",
+        [&] {
+            auto* rail = new CollapsedMenu(footer.rig.session(), state, looks, footer.services());
+            rail->setFixedHeight(760);
+            return rail;
+        },
+        [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+            // Every tile whole inside the column and drawn, the selected one (All) among them; the footer at the foot.
+            auto* rail = static_cast<CollapsedMenu*>(content);
+            EXPECT_EQ(rail->width(), CollapsedMenu::columnWidth);
+            const QColor background = picture.pixelColor(area.topLeft() + QPoint(1, 1));
+            int selected = 0;
+            for (RailItem* item : rail->items()) {
+                const QRect place(item->mapTo(rail, QPoint()) + area.topLeft(), item->size());
+                EXPECT_TRUE(area.contains(place)) << item->iconName().toStdString();
+                EXPECT_GT(strongestContrast(picture, place, background), 2) << item->iconName().toStdString();
+                selected += item->isSelected();
+            }
+            EXPECT_EQ(selected, 1);
+            const QRect footerPlace(rail->footer()->mapTo(rail, QPoint()), rail->footer()->size());
+            EXPECT_EQ(footerPlace.bottom(), rail->height() - 1);
+        });
 }
 
 }  // namespace

@@ -32,22 +32,7 @@ TEST(LockShortcutInWindow, CtrlShiftLShowsTheLockScreen) {
     UpdateManager updates(rig.settings, rig.time, rig.background, quit, reveal,
                           UpdateManager::Configuration{{}, *AppVersion::parse("1.0"), rig.dataHome() / "cache", {}});
     Clipboard clipboard(rig.fakeClipboard, rig.time);
-    AppParts parts = AppParts::placeholders();
-    parts.workspace = [&](const AppEnvironment& environment, MainWindowState& state,
-                          std::function<void(AppMenu::Action)>) -> QWidget* {
-        auto* workspace = new QWidget;
-        auto* layout = new QVBoxLayout(workspace);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new TitleBand(environment.session, state));
-        layout->addWidget(new ItemList({.session = environment.session,
-                                        .sync = &environment.sync,
-                                        .clipboard = environment.clipboard,
-                                        .settings = environment.settings},
-                                       state),
-                          1);
-        return workspace;
-    };
-    MainWindow window({rig.settings, session, sync, updates, clipboard, rig.time, rig.background}, parts,
+    MainWindow window({rig.settings, session, sync, updates, clipboard, rig.time, rig.background}, AppParts::program(),
                       [&](AppMenu::Action action, QWidget*) {
                           if (action == AppMenu::Action::lock) session.lock();  // as the program's delegate does
                       });

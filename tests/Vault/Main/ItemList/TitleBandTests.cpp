@@ -235,20 +235,42 @@ TEST_F(TitleBandWindow, TheSearchFieldStaysCentredAndClearOfTheControls) {
     }
 }
 
+// The band wide and narrow with a query: each control inside the band, its glyph or text standing out from the
+// band's colour, and the query in the field.
 TEST_F(TitleBandWindow, Renderings) {
-    renderBothAppearances("title-band", [this] {
-        auto* band = new TitleBand(*session, state);
-        band->setFixedWidth(1000);
-        return band;
-    });
+    auto controlsShow = [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+        auto* band = static_cast<TitleBand*>(content);
+        const QColor background = picture.pixelColor(area.topLeft() + QPoint(1, 1));
+        for (QWidget* control : {static_cast<QWidget*>(band->menuToggle()), static_cast<QWidget*>(band->searchField()),
+                                 static_cast<QWidget*>(band->newButton()), static_cast<QWidget*>(band->lockButton())}) {
+            const QRect place(control->mapTo(band, QPoint()) + area.topLeft(), control->size());
+            EXPECT_TRUE(area.contains(place)) << control->metaObject()->className();
+            EXPECT_GT(strongestContrast(picture, place, background), 3) << control->metaObject()->className();
+        }
+        expectEveryLabelShowsItsText(band);
+    };
+    renderBothAppearances(
+        "title-band",
+        [this] {
+            auto* band = new TitleBand(*session, state);
+            band->setFixedWidth(1000);
+            return band;
+        },
+        controlsShow);
     state.setQuery("mail");
     state.setWindowWidth(800);
-    renderBothAppearances("title-band-query-narrow", [this] {
-        auto* band = new TitleBand(*session, state);
-        band->setFixedWidth(760);
-        band->searchField()->focusSearch();
-        return band;
-    });
+    renderBothAppearances(
+        "title-band-query-narrow",
+        [this] {
+            auto* band = new TitleBand(*session, state);
+            band->setFixedWidth(760);
+            band->searchField()->focusSearch();
+            return band;
+        },
+        [&](QWidget* content, const QImage& picture, const QRect& area, bool dark) {
+            controlsShow(content, picture, area, dark);
+            EXPECT_EQ(static_cast<TitleBand*>(content)->searchField()->edit()->text(), "mail");
+        });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "AppTest.h"
 #include "Main/NewCategoryRouter.h"
 #include "Main/SidebarCategoryFlow.h"
+#include "PlainCategoryRows.h"
 #include "SidebarFixture.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Look/LookEditorCard.h"
@@ -51,7 +52,7 @@ QStringList titles(const std::vector<MenuHeader*>& headers) {
 class SidebarViewTest : public ::testing::Test, public test::SidebarFixture {
   protected:
     std::unique_ptr<Sidebar> sidebar() {
-        auto made = std::make_unique<Sidebar>(session, state, looks, SidebarCategoryRows::plain(state, looks));
+        auto made = std::make_unique<Sidebar>(session, state, looks, test::plainCategoryRows(state, looks));
         made->resize(MenuColumn::expandedWidth, 640);
         return made;
     }
@@ -248,7 +249,7 @@ TEST_F(SidebarViewTest, NarrowWindowRequestOpensTheNewCategoryCardAndCreatesTheC
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     state.setWindowWidth(720);
     MenuColumn column(
-        false, [this] { return new Sidebar(session, state, looks, SidebarCategoryRows::plain(state, looks)); }, {});
+        false, [this] { return new Sidebar(session, state, looks, test::plainCategoryRows(state, looks)); }, {});
     NewCategoryRouter router(session, state, [&] { NewCategoryCard::show(anchor, session, state); });
 
     for (const char* name : {"First", "Second"}) {
@@ -277,7 +278,7 @@ TEST_F(SidebarViewTest, NarrowWindowRequestOpensTheNewCategoryCardAndCreatesTheC
 
 TEST_F(SidebarViewTest, ColumnWidthsAndCollapsingDropsADraft) {
     MenuColumn column(
-        true, [this] { return new Sidebar(session, state, looks, SidebarCategoryRows::plain(state, looks)); }, {});
+        true, [this] { return new Sidebar(session, state, looks, test::plainCategoryRows(state, looks)); }, {});
     EXPECT_EQ(column.width(), 232);
     auto* bar = static_cast<Sidebar*>(column.content());
     bar->flow().startDraft();
@@ -301,7 +302,7 @@ TEST_F(SidebarViewTest, Renderings) {
         "sidebar",
         [this] {
             auto* column = new MenuColumn(
-                true, [this] { return new Sidebar(session, state, looks, SidebarCategoryRows::plain(state, looks)); },
+                true, [this] { return new Sidebar(session, state, looks, test::plainCategoryRows(state, looks)); },
                 {});
             column->setFixedHeight(900);
             auto* bar = static_cast<Sidebar*>(column->content());

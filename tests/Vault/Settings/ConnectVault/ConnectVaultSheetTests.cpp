@@ -204,6 +204,8 @@ TEST(ConnectVaultSheet, ConnectWaitsForACompleteRemoteAPasswordAndTheCredentialI
     EXPECT_EQ(rig.sheet, nullptr);
 }
 
+// The sheet for the shortest and the longest form: every text whole, the bar's buttons inside the sheet and readable,
+// Connect waiting for the fields.
 TEST(ConnectVaultSheet, Renderings) {
     std::vector<std::unique_ptr<test::CoordinatorRig>> rigs;
     for (Backend backend : {Backend::github, Backend::s3}) {
@@ -215,6 +217,19 @@ TEST(ConnectVaultSheet, Renderings) {
                 auto* sheet = new ConnectVaultSheet(rig.session());
                 sheet->fields().chooser()->setSelection(QString::fromUtf8(RemoteDraft::rawValue(backend)));
                 return sheet;
+            },
+            [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+                auto* sheet = static_cast<ConnectVaultSheet*>(content);
+                EXPECT_EQ(sheet->width(), ConnectVaultSheet::size);
+                test::expectEveryLabelShowsItsText(sheet);
+                EXPECT_FALSE(sheet->connectButton()->isEnabled());
+                const QColor background = picture.pixelColor(area.topLeft() + QPoint(2, 2));
+                for (QWidget* button :
+                     {static_cast<QWidget*>(sheet->cancelButton()), static_cast<QWidget*>(sheet->connectButton())}) {
+                    const QRect place(button->mapTo(sheet, QPoint()) + area.topLeft(), button->size());
+                    EXPECT_TRUE(area.contains(place)) << button->accessibleName().toStdString();
+                    EXPECT_GT(test::strongestContrast(picture, place, background), 1.5) << "the button shows";
+                }
             });
     }
 }

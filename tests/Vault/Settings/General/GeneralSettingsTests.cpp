@@ -42,7 +42,8 @@ using test::render;
 class DesktopGrab : public HotKeyRegistration {
   public:
     bool heldElsewhere = false;
-    QString unavailableReason() const override { return {}; }
+    QString unavailable;  // a desktop without a global hot key says why
+    QString unavailableReason() const override { return unavailable; }
     bool grab(const Shortcut&) override { return !heldElsewhere; }
     void ungrab() override {}
 };
@@ -202,6 +203,25 @@ TEST_F(GeneralSettingsTest, HotKeySwitchRegistersAndReleasesTheShortcut) {
     EXPECT_TRUE(shown(page->shortcutRow()));
     EXPECT_FALSE(shown(page->conflictNotice()));
     EXPECT_EQ(page->pageHeight(), withStartAtLogin(496));
+}
+
+// On a desktop without a global hot key the switch keeps its stored place, and the page says plainly that there is
+// none, where a conflict would show.
+TEST_F(GeneralSettingsTest, ADesktopWithoutAGlobalHotKeySaysSo) {
+    grab.unavailable = QStringLiteral("no X11");
+    auto page = makePage();
+    EXPECT_FALSE(hotKey->isAvailable());
+    EXPECT_FALSE(hotKey->conflict());
+    EXPECT_TRUE(page->hotKeySwitch()->isChecked());
+    EXPECT_TRUE(shown(page->conflictNotice()));
+    EXPECT_EQ(page->conflictNotice()->text(),
+              QStringLiteral("This desktop offers no global hot key; it needs an X11 session."));
+    EXPECT_EQ(page->pageHeight(), withStartAtLogin(524));
+    expectContentFits(*page);
+    render(page.get(), "general-no-hot-key");
+
+    QTest::mouseClick(page->hotKeySwitch(), Qt::LeftButton);  // off: nothing to say
+    EXPECT_FALSE(shown(page->conflictNotice()));
 }
 
 TEST_F(GeneralSettingsTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {

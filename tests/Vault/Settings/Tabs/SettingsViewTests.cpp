@@ -10,7 +10,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "App/SettingsPlaceholderPage.h"
 #include "App/SettingsWindow.h"
 #include "AppTest.h"
 #include "Platform/FileManagerReveal.h"

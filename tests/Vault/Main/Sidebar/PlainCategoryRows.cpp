@@ -1,4 +1,4 @@
-#include "UI/Main/SidebarCategoryRows.h"
+#include "PlainCategoryRows.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 #include "UI/MotionTile/MotionTile.h"
 #include "UI/Theme/Theme.h"
 
-namespace drovane {
+namespace drovane::test {
 namespace {
 
 // The stand-in draft row: the draft's tile and its name field on a faint rounded background, 30 points high.
@@ -70,7 +70,7 @@ class PlainDraftRow : public QWidget {
 
 }  // namespace
 
-SidebarCategoryRows SidebarCategoryRows::plain(MainWindowState& state, MenuLookStore& looks) {
+SidebarCategoryRows plainCategoryRows(MainWindowState& state, MenuLookStore& looks) {
     SidebarCategoryRows rows;
     rows.row = [&state, &looks](const CategoryInfo& category, size_t count, std::function<void()> onDelete) {
         auto* row = new MenuRow(
@@ -86,4 +86,4 @@ SidebarCategoryRows SidebarCategoryRows::plain(MainWindowState& state, MenuLookS
     return rows;
 }
 
-}  // namespace drovane
+}  // namespace drovane::test
