@@ -5,6 +5,7 @@
 #include "Store/VaultStore.h"
 #include "Sync/SyncCoordinator.h"
 #include "VaultError.h"
+#include "Main/ActionFailures.h"
 
 namespace drovane::ItemSheetFlow {
 namespace {
@@ -19,6 +20,7 @@ std::optional<ItemDetails> readDetails(const VaultSession& session, const UUID& 
 }
 
 std::optional<QString> save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
+    ActionFailures::of(session).begin(QStringLiteral("save"), QString::fromStdString(overview.title));
     if (session.save(overview, details)) return std::nullopt;
     // Without a store the session says nothing; the sheet still must not close as if the item were kept.
     if (!session.store()) return QString::fromUtf8(VaultError::locked().what());

@@ -18,6 +18,11 @@ void SyncMethodForm::reload() {
     emit changed();
 }
 
+void SyncMethodForm::forget() {
+    message_.reset();
+    reload();
+}
+
 bool SyncMethodForm::canTest() const {
     return draft_.isComplete() && draft_.backend != RemoteDraft::Backend::off && !testing_;
 }

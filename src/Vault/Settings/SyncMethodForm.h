@@ -36,6 +36,8 @@ class SyncMethodForm : public QObject {
     void edited();
     // The stored method becomes the draft again (each time the page comes on screen).
     void reload();
+    // reload(), and the message goes (the page went away); a Test or Save still running reports as before.
+    void forget();
 
     const std::optional<QString>& message() const { return message_; }
     bool testing() const { return testing_; }

@@ -34,6 +34,7 @@
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/Theme.h"
 #include "VaultError.h"
+#include "Main/ActionFailures.h"
 
 namespace drovane {
 
@@ -383,6 +384,7 @@ void ItemDetailView::rotate() {
     wipe(secret);
     if (!rotated) return;
     // The page's own details stay: the saved item's new updatedAt loads them again.
+    ActionFailures::of(services_.session).begin(QStringLiteral("rotate"), QString::fromStdString(overview_.title));
     services_.session.save(overview_, *rotated);
 }
 
@@ -398,7 +400,10 @@ void ItemDetailView::confirmDelete() {
     QPushButton* remove = confirmation_->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     confirmation_->addButton(QMessageBox::Cancel);
     confirmation_->setDefaultButton(QMessageBox::Cancel);
-    connect(remove, &QPushButton::clicked, this, [this] { services_.session.deleteItem(overview_.id()); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        ActionFailures::of(services_.session).begin(QStringLiteral("delete"), QString::fromStdString(overview_.title));
+        services_.session.deleteItem(overview_.id());
+    });
     connect(confirmation_, &QDialog::finished, this, [this] { confirmation_ = nullptr; });
     confirmation_->open();
 }

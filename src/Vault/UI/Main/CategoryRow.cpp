@@ -12,6 +12,7 @@
 #include "UI/Popup/MenuPanelController.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
+#include "Main/ActionFailures.h"
 
 namespace drovane {
 
@@ -106,6 +107,7 @@ void CategoryRow::edit() {
             [&session, id = category.id, close](const QString& name, const QString& iconName,
                                                 const QString& colorName) {
                 close();
+                ActionFailures::of(session).begin(QStringLiteral("change the category"), name);
                 session.saveCategory(id, name, iconName, colorName);
             },
             close, category.name, category.iconName, category.colorName);
