@@ -3,8 +3,11 @@
 #include <QApplication>
 
 #include "App/VaultApp.h"
+#include "Platform/MemoryHardening.h"
 
 int main(int argc, char** argv) {
+    // Before anything holds a secret, and before any thread exists: it may start the program once more.
+    drovane::MemoryHardening::apply(argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));
