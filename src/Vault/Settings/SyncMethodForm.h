@@ -30,7 +30,8 @@ class SyncMethodForm : public QObject {
     // `sync` must outlive the form.
     explicit SyncMethodForm(SyncCoordinator& sync, QObject* parent = nullptr);
 
-    // The draft, edited in place by the form's fields; call edited() after each change.
+    // The draft, edited in place by the form's fields; call edited() after each change, which also drops the
+    // message of the last Test or Save.
     RemoteDraft& draft() { return draft_; }
     const RemoteDraft& draft() const { return draft_; }
     void edited();
