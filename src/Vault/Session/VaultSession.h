@@ -271,8 +271,9 @@ class VaultSession : public QObject {
     // Forgets a workspace on this computer (every entry with that id) and moves its vault folder to the Trash,
     // switching first when it is the active one. Ignored while busy, for an unknown id and for the last workspace.
     // Only a folder directly inside the workspaces folder of the support folder, and used by no other workspace, is
-    // moved (WorkspaceTrash); any other is left where it is and lastError says so. A folder that does not exist is
-    // no error. A failed move sets lastError; the workspace stays forgotten either way.
+    // moved (WorkspaceTrash); any other is left where it is. Afterwards the heads-up says which: "<name>" /
+    // "Removed; its vault folder is in the Trash" or "... stays where it is". A folder that does not exist is no
+    // error and shows nothing. A failed move sets lastError; the workspace stays forgotten either way.
     void removeWorkspace(const UUID& id);
 
     // MARK: Categories
