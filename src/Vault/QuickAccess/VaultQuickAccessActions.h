@@ -22,7 +22,7 @@ class VaultQuickAccessActions : public QuickAccessActions {
     // an exception whose what() is the text to show. Called on the executor, never on the main thread.
     using Typer = std::function<void(const std::string& text, const RunningApplication& application)>;
 
-    static constexpr const char* autoTypeOffText = "Auto-type is off. Enable it in Settings → Security.";
+    static constexpr const char* autoTypeOffText = "Auto-type is off. Enable it in Settings → General.";
     static constexpr const char* noApplicationText =
         "No app to type into. Open Quick Access while the target app is in front.";
 

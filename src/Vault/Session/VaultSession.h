@@ -201,7 +201,7 @@ class VaultSession : public QObject {
     std::optional<QString> oneTimeCode(const UUID& id) const;
     // Types a field of the item into `application` through the FieldTyper and calls `done` once on the main thread
     // with nullopt when it was typed, else the text to show (lastError is left alone). The answers, in the order
-    // they are checked: "Auto-type is off. Enable it in Settings → Security." while "autoTypeEnabled" is false; "No
+    // they are checked: "Auto-type is off. Enable it in Settings → General." while "autoTypeEnabled" is false; "No
     // app to type into. Open Quick Access while the target app is in front." without an application; "username"
     // takes the user name of the item in items() (nothing is decrypted), any other field the item's details (no
     // store: "The vault is locked."; unreadable details: the error's text); "This item has no <field>." for a
