@@ -38,13 +38,19 @@ QString ActionFailures::describe(const QString& action, const QString& subject, 
     return QStringLiteral("Couldn't ") + what + QStringLiteral(". ") + reason;
 }
 
-void ActionFailures::begin(const QString& action, const QString& subject) {
+ActionFailures::Naming ActionFailures::begin(const QString& action, const QString& subject) {
     action_ = action;
     subject_ = subject;
     // Whatever the session said before is about an earlier action; clearing it also lets the same failure again
     // be heard as new.
     session_.setLastError(std::nullopt);
     setMessage(std::nullopt);
+    return Naming(this);
+}
+
+void ActionFailures::endAction() {
+    action_.clear();
+    subject_.clear();
 }
 
 void ActionFailures::dismiss() {

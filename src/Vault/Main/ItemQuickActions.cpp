@@ -43,7 +43,7 @@ void ItemQuickActions::perform(Action action, const ItemOverview& item) {
 }
 
 void ItemQuickActions::copySecret(const ItemOverview& item) {
-    ActionFailures::of(session_).begin(QStringLiteral("copy the secret of"), QString::fromStdString(item.title));
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("copy the secret of"), QString::fromStdString(item.title));
     session_.copyField(item.type.primarySecretField(), item.id());
 }
 
@@ -53,7 +53,7 @@ void ItemQuickActions::copyUsername(const ItemOverview& item) {
 }
 
 void ItemQuickActions::copyOneTimeCode(const ItemOverview& item) {
-    ActionFailures::of(session_).begin(QStringLiteral("copy the one-time code of"), QString::fromStdString(item.title));
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("copy the one-time code of"), QString::fromStdString(item.title));
     session_.copyField("totp", item.id());
 }
 
@@ -62,7 +62,7 @@ void ItemQuickActions::toggleFavorite(const ItemOverview& item) {
     updated.favorite = !updated.favorite;
     const std::shared_ptr<VaultStore> store = session_.store();
     if (!store) return;
-    ActionFailures::of(session_).begin(QStringLiteral("save"), QString::fromStdString(item.title));
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("save"), QString::fromStdString(item.title));
     std::optional<ItemDetails> details;
     try {
         details = store->details(item.id());

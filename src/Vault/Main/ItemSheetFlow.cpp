@@ -20,7 +20,7 @@ std::optional<ItemDetails> readDetails(const VaultSession& session, const UUID& 
 }
 
 std::optional<QString> save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
-    ActionFailures::of(session).begin(QStringLiteral("save"), QString::fromStdString(overview.title));
+    const auto naming = ActionFailures::of(session).begin(QStringLiteral("save"), QString::fromStdString(overview.title));
     if (session.save(overview, details)) return std::nullopt;
     // Without a store the session says nothing; the sheet still must not close as if the item were kept.
     if (!session.store()) return QString::fromUtf8(VaultError::locked().what());

@@ -1,5 +1,6 @@
 #include "Main/WorkspaceRemoval.h"
 
+#include "Main/ActionFailures.h"
 #include "Session/VaultSession.h"
 #include "Session/WorkspaceTrash.h"
 
@@ -46,6 +47,8 @@ void WorkspaceRemoval::request(const Workspace& workspace) {
 void WorkspaceRemoval::confirm() {
     if (!removing_) return;
     const UUID id = removing_->id;
+    const auto naming =
+        ActionFailures::of(session_).begin(QStringLiteral("remove the workspace"), QString::fromStdString(removing_->name));
     // Forgotten first: the removal republishes the list, and whoever redraws then sees nothing pending.
     removing_.reset();
     emit removingChanged();

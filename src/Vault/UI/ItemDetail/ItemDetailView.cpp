@@ -384,7 +384,7 @@ void ItemDetailView::rotate() {
     wipe(secret);
     if (!rotated) return;
     // The page's own details stay: the saved item's new updatedAt loads them again.
-    ActionFailures::of(services_.session).begin(QStringLiteral("rotate"), QString::fromStdString(overview_.title));
+    const auto naming = ActionFailures::of(services_.session).begin(QStringLiteral("rotate"), QString::fromStdString(overview_.title));
     services_.session.save(overview_, *rotated);
 }
 
@@ -401,7 +401,7 @@ void ItemDetailView::confirmDelete() {
     confirmation_->addButton(QMessageBox::Cancel);
     confirmation_->setDefaultButton(QMessageBox::Cancel);
     connect(remove, &QPushButton::clicked, this, [this] {
-        ActionFailures::of(services_.session).begin(QStringLiteral("delete"), QString::fromStdString(overview_.title));
+        const auto naming = ActionFailures::of(services_.session).begin(QStringLiteral("delete"), QString::fromStdString(overview_.title));
         services_.session.deleteItem(overview_.id());
     });
     connect(confirmation_, &QDialog::finished, this, [this] { confirmation_ = nullptr; });

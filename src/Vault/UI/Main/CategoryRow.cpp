@@ -107,7 +107,7 @@ void CategoryRow::edit() {
             [&session, id = category.id, close](const QString& name, const QString& iconName,
                                                 const QString& colorName) {
                 close();
-                ActionFailures::of(session).begin(QStringLiteral("change the category"), name);
+                const auto naming = ActionFailures::of(session).begin(QStringLiteral("change the category"), name);
                 session.saveCategory(id, name, iconName, colorName);
             },
             close, category.name, category.iconName, category.colorName);

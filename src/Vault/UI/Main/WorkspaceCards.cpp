@@ -31,7 +31,7 @@ void create(QWidget* anchor, Placement placement, VaultSession& session) {
     const auto content = WorkspaceCardContent::forNew(session.workspaces().size(), CategoryStyle::paletteNames());
     open(content, anchor, placement, [&session](const QString& name, const QString& icon, const QString& color) {
         // The session refuses while busy and for a blank name, and saves the list before it switches.
-        ActionFailures::of(session).begin(QStringLiteral("add the workspace"), name);
+        const auto naming = ActionFailures::of(session).begin(QStringLiteral("add the workspace"), name);
         session.addWorkspace(name, icon, color);
     });
 }
@@ -40,7 +40,7 @@ void edit(const Workspace& workspace, QWidget* anchor, Placement placement, Vaul
     const UUID id = workspace.id;
     open(WorkspaceCardContent::forEdit(workspace), anchor, placement,
          [&session, id](const QString& name, const QString& icon, const QString& color) {
-             ActionFailures::of(session).begin(QStringLiteral("change the workspace"), name);
+             const auto naming = ActionFailures::of(session).begin(QStringLiteral("change the workspace"), name);
              session.updateWorkspace(id, name, icon, color);
          });
 }

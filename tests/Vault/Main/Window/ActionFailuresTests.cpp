@@ -54,18 +54,22 @@ class ActionFailuresTest : public ::testing::Test {
 TEST_F(ActionFailuresTest, AFailureWhileUnlockedNamesTheActionAndTheSessionSaysTheSame) {
     EXPECT_EQ(&ActionFailures::of(session), &failures);
     breakItemsFolder();
-    failures.begin("rotate", "Mail");
-    EXPECT_FALSE(session.save(login("Mail"), ItemDetails({{"password", "pw"}}, {})));
+    {
+        const auto naming = failures.begin("rotate", "Mail");
+        EXPECT_FALSE(session.save(login("Mail"), ItemDetails({{"password", "pw"}}, {})));
+    }
     ASSERT_TRUE(failures.message());
     EXPECT_TRUE(failures.message()->startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder")));
     EXPECT_FALSE(failures.message()->contains(QStringLiteral("tmp")));
     EXPECT_EQ(session.lastError(), failures.message());
 
-    // The next action starts afresh; a failure nobody named is told plainly.
-    failures.begin("delete", "Mail");
-    EXPECT_FALSE(failures.message());
-    EXPECT_FALSE(session.lastError());
-    session.setLastError(QStringLiteral("write: Disk quota exceeded"));
+    // The next action starts afresh; a failure after it ended (a sync's, the browser's) is not told as its own.
+    {
+        const auto naming = failures.begin("delete", "Mail");
+        EXPECT_FALSE(failures.message());
+        EXPECT_FALSE(session.lastError());
+        session.setLastError(QStringLiteral("write: Disk quota exceeded"));
+    }
     EXPECT_EQ(failures.message(), QStringLiteral("Couldn't delete \u201CMail\u201D. The vault folder can't be written: Disk quota exceeded."));
     session.setLastError(QStringLiteral("The vault is locked."));
     EXPECT_EQ(failures.message(), QStringLiteral("The vault is locked."));
@@ -76,8 +80,10 @@ TEST_F(ActionFailuresTest, AFailureWhileUnlockedNamesTheActionAndTheSessionSaysT
 }
 
 TEST_F(ActionFailuresTest, FailuresWhileLockedAreTheLockScreensAndALockEndsTheMessage) {
-    failures.begin("rotate", "Mail");
-    session.setLastError(QStringLiteral("The vault is locked."));
+    {
+        const auto naming = failures.begin("rotate", "Mail");
+        session.setLastError(QStringLiteral("The vault is locked."));
+    }
     ASSERT_TRUE(failures.message());
     session.lock();
     EXPECT_FALSE(failures.message());
