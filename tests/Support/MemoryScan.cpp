@@ -29,8 +29,7 @@ std::vector<Region> searchableRegions() {
         std::string range, permissions, offset, device, inode, name;
         fields >> range >> permissions >> offset >> device >> inode;
         std::getline(fields >> std::ws, name);
-        if (permissions.size() < 4 || permissions[0] != 'r' || permissions[1] != 'w' || permissions[3] != 'p')
-            continue;
+        if (permissions.size() < 4 || permissions[0] != 'r' || permissions[1] != 'w' || permissions[3] != 'p') continue;
         if (!(name.empty() || name == "[heap]")) continue;
         const size_t dash = range.find('-');
         regions.push_back({std::stoull(range.substr(0, dash), nullptr, 16),
@@ -51,8 +50,7 @@ std::vector<std::string> findInMemory(std::string_view ascii, Encoding encoding)
     constexpr size_t needleRoom = 1 << 12;
     const size_t width = encoding == Encoding::utf16 ? 2 : 1;
     if (ascii.size() * width > needleRoom) return {"(needle too long)"};
-    void* mapped =
-        ::mmap(nullptr, windowSize + needleRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = ::mmap(nullptr, windowSize + needleRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     auto* window = static_cast<char*>(mapped);
     char* needleBytes = window + windowSize;
     for (size_t i = 0; i < ascii.size(); ++i) {
@@ -69,7 +67,8 @@ std::vector<std::string> findInMemory(std::string_view ascii, Encoding encoding)
             const ssize_t got = ::pread(memory, window, length, static_cast<off_t>(at));
             if (got <= 0) break;
             const std::string_view seen(window, static_cast<size_t>(got));
-            for (size_t found = seen.find(needle); found != std::string_view::npos; found = seen.find(needle, found + 1))
+            for (size_t found = seen.find(needle); found != std::string_view::npos;
+                 found = seen.find(needle, found + 1))
                 places.push_back(region.name + " + " + std::to_string(at + found - region.start));
             if (static_cast<size_t>(got) < length || at + length >= region.end) break;
         }

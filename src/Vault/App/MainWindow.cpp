@@ -39,7 +39,10 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
 
 void MainWindow::follow() {
     const bool unlocked = environment_.session.state() == VaultSession::State::unlocked;
-    if (!unlocked) state_->setSelectedItem(std::nullopt);
+    if (!unlocked) {
+        state_->setSelectedItem(std::nullopt);
+        state_->forgetEditedTexts();
+    }
     if (unlocked && (showsLockScreen_ || !content_)) {
         replaceContent(
             parts_.workspace(environment_, *state_, [this](AppMenu::Action action) { perform_(action, this); }), false);

@@ -4,9 +4,9 @@
 // state as soon as the vault is unlocked, so every lock makes a fresh one. The window-wide state (MainWindowState:
 // the menu selection, the search text, the open sheets, the layout preferences) belongs to the window and outlives
 // every workspace; leaving the unlocked state clears only the selected item. A failed action of the unlocked window
-// shows in a bar over the window's foot (ActionFailureBar) until dismissed, the next action or a lock. Each time the window is shown it starts
-// the update checks (only the first start acts); the first time it also hands itself to AppParts::welcome. Closing it
-// only hides it; the program keeps running. Main thread only.
+// shows in a bar over the window's foot (ActionFailureBar) until dismissed, the next action or a lock. Each time the
+// window is shown it starts the update checks (only the first start acts); the first time it also hands itself to
+// AppParts::welcome. Closing it only hides it; the program keeps running. Main thread only.
 
 #include <QWidget>
 

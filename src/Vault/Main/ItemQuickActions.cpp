@@ -1,6 +1,6 @@
 #include "Main/ItemQuickActions.h"
-#include "Main/ActionFailures.h"
 
+#include "Main/ActionFailures.h"
 #include "Session/AppSettings.h"
 #include "Session/Clipboard.h"
 #include "Session/FieldLabel.h"
@@ -43,7 +43,8 @@ void ItemQuickActions::perform(Action action, const ItemOverview& item) {
 }
 
 void ItemQuickActions::copySecret(const ItemOverview& item) {
-    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("copy the secret of"), QString::fromStdString(item.title));
+    const auto naming =
+        ActionFailures::of(session_).begin(QStringLiteral("copy the secret of"), QString::fromStdString(item.title));
     session_.copyField(item.type.primarySecretField(), item.id());
 }
 
@@ -53,7 +54,8 @@ void ItemQuickActions::copyUsername(const ItemOverview& item) {
 }
 
 void ItemQuickActions::copyOneTimeCode(const ItemOverview& item) {
-    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("copy the one-time code of"), QString::fromStdString(item.title));
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("copy the one-time code of"),
+                                                           QString::fromStdString(item.title));
     session_.copyField("totp", item.id());
 }
 

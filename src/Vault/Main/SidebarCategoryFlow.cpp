@@ -1,9 +1,9 @@
 #include "Main/SidebarCategoryFlow.h"
 
+#include "Main/ActionFailures.h"
 #include "Main/MainWindowState.h"
 #include "Session/TypedText.h"
 #include "Session/VaultSession.h"
-#include "Main/ActionFailures.h"
 
 namespace drovane {
 

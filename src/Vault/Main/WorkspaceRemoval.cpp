@@ -27,7 +27,8 @@ QString WorkspaceRemoval::keepingMessage(const Workspace& removed, const std::ve
 
 QString WorkspaceRemoval::pendingMessage() const {
     if (!removing_) return message;
-    return trashesFolder(*removing_, session_.workspaces()) ? message : keepingMessage(*removing_, session_.workspaces());
+    return trashesFolder(*removing_, session_.workspaces()) ? message
+                                                            : keepingMessage(*removing_, session_.workspaces());
 }
 
 QString WorkspaceRemoval::pendingActionTitle() const {
@@ -47,8 +48,8 @@ void WorkspaceRemoval::request(const Workspace& workspace) {
 void WorkspaceRemoval::confirm() {
     if (!removing_) return;
     const UUID id = removing_->id;
-    const auto naming =
-        ActionFailures::of(session_).begin(QStringLiteral("remove the workspace"), QString::fromStdString(removing_->name));
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("remove the workspace"),
+                                                           QString::fromStdString(removing_->name));
     // Forgotten first: the removal republishes the list, and whoever redraws then sees nothing pending.
     removing_.reset();
     emit removingChanged();

@@ -87,7 +87,8 @@ std::string transportFailure(CURLcode code, std::string_view detail) {
     const std::string summary = curl_easy_strerror(code);
     std::string extra(Unicode::asciiTrimmed(detail));
     const std::string repeated = ": " + summary;
-    if (extra.size() >= repeated.size() && extra.compare(extra.size() - repeated.size(), repeated.size(), repeated) == 0)
+    if (extra.size() >= repeated.size() &&
+        extra.compare(extra.size() - repeated.size(), repeated.size(), repeated) == 0)
         extra.resize(extra.size() - repeated.size());
     if (const size_t after = extra.find(" after "); after != std::string::npos) {
         const size_t unit = extra.find(" ms", after);

@@ -179,7 +179,7 @@ TEST(SessionWorkspaces, RemovingTheActiveWorkspaceSwitchesAwayAndTrashesItsFolde
     EXPECT_EQ(session.activeWorkspaceID(), personalID);
     EXPECT_EQ(session.state(), State::locked);
     EXPECT_EQ(rig.huds, (std::vector<HUD>{{"Personal", "Workspace switched", 3.2},
-                                         {"Work", "Removed; its vault folder is in the Trash", 3.2}}));
+                                          {"Work", "Removed; its vault folder is in the Trash", 3.2}}));
     EXPECT_FALSE(session.lastError());
     EXPECT_EQ(rig.stored().workspaces, session.workspaces());
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-
 #include <sodium.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <cstdint>

@@ -13,7 +13,9 @@
 namespace drovane {
 
 ActionFailureBar::ActionFailureBar(ActionFailures& failures, QWidget* parent)
-    : QWidget(parent), failures_(failures), text_(new QLabel(this)),
+    : QWidget(parent),
+      failures_(failures),
+      text_(new QLabel(this)),
       dismiss_(new IconButton(Codicon::close, QStringLiteral("Dismiss"), PillKind::ghost, 24, this)) {
     setObjectName(QStringLiteral("actionFailureBar"));
     auto* layout = new QHBoxLayout(this);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMenu>
 
+#include "Main/ActionFailures.h"
 #include "Main/CategoryRowRules.h"
 #include "Session/VaultSession.h"
 #include "Sync/SyncCoordinator.h"
@@ -12,7 +13,6 @@
 #include "UI/Popup/MenuPanelController.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
-#include "Main/ActionFailures.h"
 
 namespace drovane {
 

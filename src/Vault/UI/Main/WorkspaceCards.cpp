@@ -2,12 +2,12 @@
 
 #include <functional>
 
+#include "Main/ActionFailures.h"
 #include "Main/WorkspaceCardContent.h"
 #include "Session/VaultSession.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Look/LookEditorCard.h"
 #include "UI/Popup/MenuPanelController.h"
-#include "Main/ActionFailures.h"
 
 namespace drovane::WorkspaceCards {
 namespace {

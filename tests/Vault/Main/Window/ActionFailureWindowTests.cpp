@@ -66,7 +66,8 @@ TEST_F(ActionFailureWindowTest, AFailedRotateSaysAtOnceWhichItemFailedAndWhyUnti
     ASSERT_TRUE(click(itemPage()->rotatePill()));
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
     const QString text = bar->textLabel()->text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder can't be written"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder can't be written")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(".tmp-"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(".vitem"))) << text.toStdString();
     EXPECT_TRUE(liesWithin(bar, window.get()));

@@ -29,8 +29,10 @@ TEST(ActionFailuresTextTest, TellsVaultFileFailuresAsTheFolderAndKeepsOtherTexts
         {"Item 6F1C is unreadable.", "Item 6F1C is unreadable."},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(ActionFailures::plainReason(QString::fromUtf8(entry.raw)), QString::fromUtf8(entry.plain)) << entry.raw;
-    EXPECT_EQ(ActionFailures::describe("rotate", "Mail", "Why."), QStringLiteral("Couldn't rotate \u201CMail\u201D. Why."));
+        EXPECT_EQ(ActionFailures::plainReason(QString::fromUtf8(entry.raw)), QString::fromUtf8(entry.plain))
+            << entry.raw;
+    EXPECT_EQ(ActionFailures::describe("rotate", "Mail", "Why."),
+              QStringLiteral("Couldn't rotate \u201CMail\u201D. Why."));
     EXPECT_EQ(ActionFailures::describe("sync", "", "Why."), QStringLiteral("Couldn't sync. Why."));
     EXPECT_EQ(ActionFailures::describe("", "", "Why."), QStringLiteral("Why."));
 }
@@ -38,7 +40,8 @@ TEST(ActionFailuresTextTest, TellsVaultFileFailuresAsTheFolderAndKeepsOtherTexts
 class ActionFailuresTest : public ::testing::Test {
   protected:
     ItemOverview login(const std::string& title) {
-        return ItemOverview(UUID::random(), ItemType::login, title, std::nullopt, {}, {}, {}, std::nullopt, false, 1, 1);
+        return ItemOverview(UUID::random(), ItemType::login, title, std::nullopt, {}, {}, {}, std::nullopt, false, 1,
+                            1);
     }
     void breakItemsFolder() {
         const fs::path items = rig.defaultVault() / "items";
@@ -70,7 +73,9 @@ TEST_F(ActionFailuresTest, AFailureWhileUnlockedNamesTheActionAndTheSessionSaysT
         EXPECT_FALSE(session.lastError());
         session.setLastError(QStringLiteral("write: Disk quota exceeded"));
     }
-    EXPECT_EQ(failures.message(), QStringLiteral("Couldn't delete \u201CMail\u201D. The vault folder can't be written: Disk quota exceeded."));
+    EXPECT_EQ(
+        failures.message(),
+        QStringLiteral("Couldn't delete \u201CMail\u201D. The vault folder can't be written: Disk quota exceeded."));
     session.setLastError(QStringLiteral("The vault is locked."));
     EXPECT_EQ(failures.message(), QStringLiteral("The vault is locked."));
 

@@ -112,7 +112,8 @@ TEST(WorkspaceRemoval, TheConfirmationSaysWhetherTheFolderGoesToTheTrashOrStays)
     again.path = work.path;
     EXPECT_TRUE(WorkspaceRemoval::trashesFolder(work, {personal, work}));
     EXPECT_FALSE(WorkspaceRemoval::trashesFolder(work, {personal, work, again}));
-    EXPECT_EQ(WorkspaceRemoval::keepingMessage(work, {personal, work, again}),
-              QStringLiteral("Its vault folder stays where it is: the workspace \u201C") + "again" +
-                  QStringLiteral("\u201D uses it too. Copies on your sync target and other computers are not touched."));
+    EXPECT_EQ(
+        WorkspaceRemoval::keepingMessage(work, {personal, work, again}),
+        QStringLiteral("Its vault folder stays where it is: the workspace \u201C") + "again" +
+            QStringLiteral("\u201D uses it too. Copies on your sync target and other computers are not touched."));
 }

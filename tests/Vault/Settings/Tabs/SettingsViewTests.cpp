@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
 #include <QTest>
 
 #include "App/SettingsPlaceholderPage.h"
