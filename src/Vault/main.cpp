@@ -6,8 +6,8 @@
 #include "Platform/MemoryHardening.h"
 
 int main(int argc, char** argv) {
-    // Before anything holds a secret, and before any thread exists: it may start the program once more.
-    drovane::MemoryHardening::apply(argv);
+    // Before anything holds a secret.
+    drovane::MemoryHardening::apply();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));

@@ -4,22 +4,18 @@
 //
 // - It marks itself not dumpable (prctl PR_SET_DUMPABLE 0): other programs of the same user can no longer attach
 //   with ptrace or read /proc/<pid>/mem, and a crash leaves no core file.
-// - It has the allocator fill every block it frees (glibc's malloc tunables: perturb, and the per-thread cache
-//   off, since blocks that go to that cache are never filled), so a secret a Qt string held does not outlive the
-//   string. glibc reads its tunables only at start-up, so the program starts itself once more with them set, then
-//   takes them out of its environment, so that the programs it starts (git, the browser) run as usual.
+// - It has the allocator fill the blocks it frees with perturbByte (glibc's M_PERTURB), so that a secret a Qt string
+//   held does not outlive the string. glibc's per-thread cache keeps up to 7 recently freed small blocks (up to
+//   1032 bytes) of each size unfilled until they are reused; turning that cache off as well made allocation-bound
+//   work several times slower, so it stays on, and the program wipes what it can itself.
 //
-// Call apply() first thing in main(), with main's argv. Linux only; a failure of any step leaves the program as
-// it was and running.
+// Call apply() first thing in main(). Linux only; a step that fails leaves the program as it was.
 
 namespace drovane::MemoryHardening {
 
 // The byte glibc writes over freed blocks.
 inline constexpr int perturbByte = 0xa5;
 
-void apply(char** argv);
-
-// The tunables apply() sets, as GLIBC_TUNABLES holds them.
-const char* tunables();
+void apply();
 
 }  // namespace drovane::MemoryHardening

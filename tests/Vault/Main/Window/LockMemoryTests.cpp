@@ -1,16 +1,19 @@
-// What stays in memory after a lock, in the program's own window with the program's memory settings: a password
-// revealed on the item page, the same password in the edit sheet, an authenticator key typed into the editor and
-// the items' user names are nowhere in the process once the vault is locked (the heap, freed blocks included, and
-// every anonymous mapping).
+// What stays in memory after a lock, in the program's own window: a password revealed on the item page, the same
+// password in the edit sheet, an authenticator key typed into the editor and the items' user names are held by
+// nothing in the process once the vault is locked (the heap and every anonymous mapping).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "App/MainWindow.h"
 #include "DesktopInput.h"
@@ -32,16 +35,24 @@
 namespace drovane::test {
 namespace {
 
-// This test program starts as the program does (MemoryHardening::apply, before main), so that its allocator fills
-// freed blocks as the program's does.
-const bool startedAsTheProgram = [] {
+// The program's memory settings (MemoryHardening), and the allocator's per-thread cache off, so that every block
+// freed is filled: what the scan finds is then a copy something still holds, not a block that happened to stay
+// cached. glibc reads the cache's setting only at start-up, so this test program starts itself once more with it.
+const bool startedWithFilledFrees = [] {
+    constexpr const char* tunables = "glibc.malloc.tcache_count=0:glibc.malloc.perturb=165";
+    static_assert(MemoryHardening::perturbByte == 165);
+    if (const char* set = std::getenv("GLIBC_TUNABLES"); set && std::string_view(set) == tunables) {
+        MemoryHardening::apply();
+        return true;
+    }
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    static std::string cmdline{std::istreambuf_iterator<char>(file), {}};
-    static std::vector<char*> argv;
+    std::string cmdline{std::istreambuf_iterator<char>(file), {}};
+    std::vector<char*> argv;
     for (size_t at = 0; at < cmdline.size(); at = cmdline.find('\0', at) + 1) argv.push_back(cmdline.data() + at);
     argv.push_back(nullptr);
-    MemoryHardening::apply(argv.data());
-    return true;
+    ::setenv("GLIBC_TUNABLES", tunables, 1);
+    ::execv("/proc/self/exe", argv.data());
+    return false;
 }();
 
 // The canaries come from the program's constants (not searched) and are searched by their last 12 characters,
@@ -61,7 +72,7 @@ std::vector<std::string> traces() {
 }
 
 TEST(LockMemoryTest, NoPasswordKeyOrUserNameStaysInTheProcessAfterALock) {
-    ASSERT_TRUE(startedAsTheProgram);
+    ASSERT_TRUE(startedWithFilledFrees);
     MainWindowRig rig;
     rig.unlock();
     UUID mail;
