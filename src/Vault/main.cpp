@@ -4,10 +4,13 @@
 #include <QApplication>
 
 #include "App/VaultApp.h"
+#include "Platform/MemoryHardening.h"
 #include "Update/SwapHelper.h"
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = drovane::SwapHelper::runIfAsked(argc, argv)) return *status;
+    // Before anything holds a secret.
+    drovane::MemoryHardening::apply();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));

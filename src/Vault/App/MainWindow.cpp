@@ -3,8 +3,10 @@
 #include <QVBoxLayout>
 
 #include "App/ShellLog.h"
+#include "Main/ActionFailures.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "Session/VaultSession.h"
+#include "UI/Main/ActionFailureBar.h"
 #include "Update/UpdateManager.h"
 
 namespace drovane {
@@ -27,6 +29,9 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
     auto* windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->addWidget(stage_);
+    // Made before the window follows the session, so that a lock clears what the bar said before the lock screen
+    // reads the session's error.
+    failureBar_ = new ActionFailureBar(ActionFailures::of(environment_.session), this);
     connect(&environment_.session, &VaultSession::stateChanged, this, &MainWindow::follow);
     follow();
     ScreenCapturePolicy::excludeFromCapture(this);
@@ -34,7 +39,10 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
 
 void MainWindow::follow() {
     const bool unlocked = environment_.session.state() == VaultSession::State::unlocked;
-    if (!unlocked) state_->setSelectedItem(std::nullopt);
+    if (!unlocked) {
+        state_->setSelectedItem(std::nullopt);
+        state_->forgetEditedTexts();
+    }
     if (unlocked && (showsLockScreen_ || !content_)) {
         replaceContent(
             parts_.workspace(environment_, *state_, [this](AppMenu::Action action) { perform_(action, this); }), false);
@@ -55,6 +63,7 @@ void MainWindow::replaceContent(QWidget* content, bool lockScreen) {
     showsLockScreen_ = lockScreen;
     layout_->addWidget(content_);
     content_->show();
+    failureBar_->raise();
     if (isVisible() && lockScreen) content_->setFocus();
 }
 

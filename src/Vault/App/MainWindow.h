@@ -3,9 +3,10 @@
 // the session is not unlocked, the workspace while it is, at least 720 x 480. The lock screen is dropped with its
 // state as soon as the vault is unlocked, so every lock makes a fresh one. The window-wide state (MainWindowState:
 // the menu selection, the search text, the open sheets, the layout preferences) belongs to the window and outlives
-// every workspace; leaving the unlocked state clears only the selected item. Each time the window is shown it starts
-// the update checks (only the first start acts); the first time it also hands itself to AppParts::welcome. Closing it
-// only hides it; the program keeps running. Main thread only.
+// every workspace; leaving the unlocked state clears only the selected item. A failed action of the unlocked window
+// shows in a bar over the window's foot (ActionFailureBar) until dismissed, the next action or a lock. Each time the
+// window is shown it starts the update checks (only the first start acts); the first time it also hands itself to
+// AppParts::welcome. Closing it only hides it; the program keeps running. Main thread only.
 
 #include <QWidget>
 
@@ -17,6 +18,8 @@
 class QVBoxLayout;
 
 namespace drovane {
+
+class ActionFailureBar;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -31,6 +34,8 @@ class MainWindow : public QWidget {
     // What the window shows now: the lock screen or the workspace.
     QWidget* content() const { return content_; }
     bool showsLockScreen() const { return showsLockScreen_; }
+    // Over the window's foot while an action of the unlocked window has failed.
+    ActionFailureBar* failureBar() const { return failureBar_; }
     AppCommands& commands() const { return *commands_; }
     MainWindowState& state() const { return *state_; }
 
@@ -51,6 +56,7 @@ class MainWindow : public QWidget {
     bool shownBefore_ = false;
     QWidget* content_ = nullptr;
     bool showsLockScreen_ = false;
+    ActionFailureBar* failureBar_ = nullptr;
 };
 
 }  // namespace drovane

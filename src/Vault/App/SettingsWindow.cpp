@@ -1,6 +1,7 @@
 #include "App/SettingsWindow.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -9,6 +10,8 @@
 #include <algorithm>
 
 #include "Platform/ScreenCapturePolicy.h"
+#include "Session/VaultSession.h"
+#include "UI/Settings/SettingsPage.h"
 
 namespace drovane {
 
@@ -32,6 +35,13 @@ SettingsWindow::SettingsWindow(const AppEnvironment& environment, const AppParts
     content_->installEventFilter(this);
     fitContent();
     ScreenCapturePolicy::excludeFromCapture(this);
+    connect(&environment.session, &VaultSession::stateChanged, this, [this, &session = environment.session] {
+        if (session.state() != VaultSession::State::unlocked) forgetViewState();
+    });
+}
+
+void SettingsWindow::forgetViewState() {
+    for (SettingsPage* page : content_->findChildren<SettingsPage*>()) page->forgetViewState();
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -70,6 +80,12 @@ void SettingsWindow::showEvent(QShowEvent* event) {
         if (!free.isEmpty()) move(free.center() - QPoint(width() / 2, height() / 2));
     }
     QWidget::showEvent(event);
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Minimising hides too, but only from the desktop's side; the page is still the person's.
+    if (!event->spontaneous()) forgetViewState();
 }
 
 // The first move after mapping comes with the window manager's frame, which the room must leave out. A move the

@@ -2,7 +2,8 @@
 // The settings window: the settings view made by AppParts::settings, with the application's commands. Its size is
 // the content's, so it follows the selected page, but never more than the screen holds: a taller page scrolls. It
 // opens centred on its screen the first time and is kept wholly on the screen as its page grows. Made once and
-// kept; closing only hides it. Main thread only.
+// kept; closing only hides it. What was typed or said on its pages lives only while it is shown: closing it, and
+// locking the vault, makes every page forget it (SettingsPage::forgetViewState). Main thread only.
 
 #include <QWidget>
 
@@ -28,6 +29,7 @@ class SettingsWindow : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
   private:
@@ -36,6 +38,7 @@ class SettingsWindow : public QWidget {
     // Takes the content's size, capped to the room; false when the window had that size already.
     bool fitContent();
     void keepOnScreen();
+    void forgetViewState();
 
     AppCommands* commands_;
     QWidget* content_;

@@ -1,5 +1,6 @@
 #include "Main/ItemQuickActions.h"
 
+#include "Main/ActionFailures.h"
 #include "Session/AppSettings.h"
 #include "Session/Clipboard.h"
 #include "Session/FieldLabel.h"
@@ -42,6 +43,8 @@ void ItemQuickActions::perform(Action action, const ItemOverview& item) {
 }
 
 void ItemQuickActions::copySecret(const ItemOverview& item) {
+    const auto naming =
+        ActionFailures::of(session_).begin(QStringLiteral("copy the secret of"), QString::fromStdString(item.title));
     session_.copyField(item.type.primarySecretField(), item.id());
 }
 
@@ -50,17 +53,23 @@ void ItemQuickActions::copyUsername(const ItemOverview& item) {
     clipboard_.copyConcealed(QString::fromStdString(*item.username), double(settings_.clipboardSeconds()));
 }
 
-void ItemQuickActions::copyOneTimeCode(const ItemOverview& item) { session_.copyField("totp", item.id()); }
+void ItemQuickActions::copyOneTimeCode(const ItemOverview& item) {
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("copy the one-time code of"),
+                                                           QString::fromStdString(item.title));
+    session_.copyField("totp", item.id());
+}
 
 void ItemQuickActions::toggleFavorite(const ItemOverview& item) {
     ItemOverview updated = item;
     updated.favorite = !updated.favorite;
     const std::shared_ptr<VaultStore> store = session_.store();
     if (!store) return;
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("save"), QString::fromStdString(item.title));
     std::optional<ItemDetails> details;
     try {
         details = store->details(item.id());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        session_.setLastError(QString::fromUtf8(error.what()));
         return;
     }
     session_.save(updated, *details);

@@ -1,5 +1,6 @@
 #include "Main/ItemSheetFlow.h"
 
+#include "Main/ActionFailures.h"
 #include "Session/SessionSync.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
@@ -19,6 +20,8 @@ std::optional<ItemDetails> readDetails(const VaultSession& session, const UUID& 
 }
 
 std::optional<QString> save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
+    const auto naming =
+        ActionFailures::of(session).begin(QStringLiteral("save"), QString::fromStdString(overview.title));
     if (session.save(overview, details)) return std::nullopt;
     // Without a store the session says nothing; the sheet still must not close as if the item were kept.
     if (!session.store()) return QString::fromUtf8(VaultError::locked().what());
@@ -31,7 +34,10 @@ ItemEditorForm newItemForm(ItemType type, const MainWindowState& state) {
     return ItemEditorForm::forNewItem(type, state.currentCategory());
 }
 
-ItemEditorForm editForm(const VaultSession& session, const ItemOverview& item) {
+ItemEditorForm editForm(const VaultSession& session, const ItemOverview& given) {
+    // The window's state may hold only the item's id across a lock: the session's overview is the one to edit.
+    const auto listed = std::ranges::find(session.items(), given.id(), &ItemOverview::id);
+    const ItemOverview& item = listed != session.items().end() ? *listed : given;
     const auto choice = session.sync() ? SyncCoordinator::choice(session.sync()->selection(), item.id())
                                        : SyncCoordinator::ItemSyncChoice::followCategory;
     return ItemEditorForm::forExisting(item, readDetails(session, item.id()), choice);

@@ -43,6 +43,15 @@ void MainWindowState::setEditing(std::optional<ItemOverview> item) {
     emit editingChanged();
 }
 
+void MainWindowState::forgetEditedTexts() {
+    if (!editing_) return;
+    ItemOverview kept(editing_->id(), editing_->type, {}, std::nullopt, {}, {}, {}, std::nullopt, false,
+                      editing_->createdAt, editing_->updatedAt);
+    wipe(*editing_);
+    editing_ = std::move(kept);
+    emit editingChanged();
+}
+
 void MainWindowState::setCreatingType(std::optional<ItemType> type) {
     if (creatingType_ == type) return;
     creatingType_ = type;

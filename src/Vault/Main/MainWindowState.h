@@ -49,6 +49,10 @@ class MainWindowState : public QObject {
 
     const std::optional<ItemOverview>& editing() const { return editing_; }
     void setEditing(std::optional<ItemOverview> item);
+    // At a lock: the item being edited is kept by its id and kind only, its texts wiped, so that nothing of the
+    // vault outlives the lock here; its sheet opens again after the unlock from the session's overview
+    // (ItemSheetFlow::editForm).
+    void forgetEditedTexts();
 
     const std::optional<ItemType>& creatingType() const { return creatingType_; }
     void setCreatingType(std::optional<ItemType> type);

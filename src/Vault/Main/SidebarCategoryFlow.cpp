@@ -1,5 +1,6 @@
 #include "Main/SidebarCategoryFlow.h"
 
+#include "Main/ActionFailures.h"
 #include "Main/MainWindowState.h"
 #include "Session/TypedText.h"
 #include "Session/VaultSession.h"
@@ -19,6 +20,7 @@ std::optional<UUID> SidebarCategoryFlow::createAndSelect(VaultSession& session, 
                                                          const CategoryDraft& draft) {
     const QString name = TypedText::trimmed(draft.name);
     if (name.isEmpty()) return std::nullopt;
+    const auto naming = ActionFailures::of(session).begin(QStringLiteral("create the category"), name);
     const auto id = session.saveCategory(std::nullopt, name, draft.iconName, draft.colorName);
     if (id) state.setSelection(SidebarSelection::category(*id));
     return id;
@@ -64,6 +66,7 @@ void SidebarCategoryFlow::confirmDelete() {
     const CategoryInfo category = *deleting_;
     setDeleting(std::nullopt);
     if (state_.selection() == SidebarSelection::category(category.id)) state_.setSelection(SidebarSelection::all());
+    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("delete the category"), category.name);
     session_.deleteCategory(category.id);
 }
 

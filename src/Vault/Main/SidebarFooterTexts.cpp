@@ -45,7 +45,7 @@ QString updateText(const UpdateState& state, bool updatesSetUp) {
         case UpdateState::Kind::ready:
             return QString::fromStdString(state.offer()->version.description()) + QStringLiteral(" available");
         case UpdateState::Kind::failed:
-            return QStringLiteral("Failed");
+            return QStringLiteral("Failed: ") + state.message();
         case UpdateState::Kind::checking:
             return QStringLiteral("Checking\u2026");
         case UpdateState::Kind::idle:

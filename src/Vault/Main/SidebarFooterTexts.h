@@ -11,7 +11,7 @@
 //
 //   update state                          updateText
 //   available, downloading, ready         "<version> available"
-//   failed                                "Failed"
+//   failed                                "Failed: " + the failure's text
 //   checking                              "Checking…"
 //   idle, installing                      "Up to date" when the build has an update key, else "Off"
 

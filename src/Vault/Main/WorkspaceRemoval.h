@@ -1,13 +1,16 @@
 #pragma once
 // The confirmed removal of a workspace from this computer, shared by the rail and the settings' manager: a control
-// asks for a workspace's removal (request), a confirmation shows while one is pending, and only "Move to Trash"
+// asks for a workspace's removal (request), a confirmation shows while one is pending, and only its action
 // (confirm) hands exactly that workspace's id to the session, which switches away first when it is the active one,
 // forgets it and moves its own folder to the Trash (VaultSession::removeWorkspace). Closing the confirmation in any
-// other way (dismiss) forgets the request. Main thread only.
+// other way (dismiss) forgets the request. The confirmation says what will happen to the folder: only a folder the
+// program made for workspaces, used by no other one, goes to the Trash ("Move to Trash"); any other, the default
+// vault among them, stays where it is and the action is "Remove". Main thread only.
 
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "Session/Workspace.h"
 
@@ -24,6 +27,12 @@ class WorkspaceRemoval : public QObject {
     static inline const QString message = QStringLiteral(
         "Its vault folder goes to the Trash. Copies on your sync target and other computers are not "
         "touched.");
+    static inline const QString keepingActionTitle = QStringLiteral("Remove");
+    // What happens to the folder of a workspace that keeps it: "Its vault folder stays where it is (<folder>).
+    // Copies ..." ("... stays where it is: the workspace “<other>” uses it too. ..." for a shared one).
+    static QString keepingMessage(const Workspace& removed, const std::vector<Workspace>& workspaces);
+    // Whether removing `removed` moves its folder to the Trash (VaultSession::removeWorkspace decides alike).
+    static bool trashesFolder(const Workspace& removed, const std::vector<Workspace>& workspaces);
     // Remove “<name>” from this computer?
     static QString confirmationTitle(const QString& name);
 
@@ -34,6 +43,9 @@ class WorkspaceRemoval : public QObject {
     const std::optional<Workspace>& removing() const { return removing_; }
     // The title of the confirmation now (an empty name when nothing is pending).
     QString title() const;
+    // The confirmation's message and action for the pending workspace, as the session's list stands now.
+    QString pendingMessage() const;
+    QString pendingActionTitle() const;
 
     // Asks to remove `workspace`; replaces an earlier request.
     void request(const Workspace& workspace);

@@ -182,8 +182,10 @@ void VaultSession::lock() {
     }
     if (store_) store_->lock();
     if (sync_) sync_->vaultLocked();
-    // The index first: listeners of the lists' signals search it.
-    index_ = SearchIndex();
+    // The index first: listeners of the lists' signals search it. Nothing of the vault stays in memory: the
+    // texts are wiped before they are let go.
+    index_.wipe();
+    for (ItemOverview& item : items_) wipe(item);
     setItems({});
     setCategories({});
     setState(State::locked);

@@ -201,7 +201,7 @@ class VaultSession : public QObject {
     std::optional<QString> oneTimeCode(const UUID& id) const;
     // Types a field of the item into `application` through the FieldTyper and calls `done` once on the main thread
     // with nullopt when it was typed, else the text to show (lastError is left alone). The answers, in the order
-    // they are checked: "Auto-type is off. Enable it in Settings → Security." while "autoTypeEnabled" is false; "No
+    // they are checked: "Auto-type is off. Enable it in Settings → General." while "autoTypeEnabled" is false; "No
     // app to type into. Open Quick Access while the target app is in front." without an application; "username"
     // takes the user name of the item in items() (nothing is decrypted), any other field the item's details (no
     // store: "The vault is locked."; unreadable details: the error's text); "This item has no <field>." for a
@@ -271,8 +271,9 @@ class VaultSession : public QObject {
     // Forgets a workspace on this computer (every entry with that id) and moves its vault folder to the Trash,
     // switching first when it is the active one. Ignored while busy, for an unknown id and for the last workspace.
     // Only a folder directly inside the workspaces folder of the support folder, and used by no other workspace, is
-    // moved (WorkspaceTrash); any other is left where it is and lastError says so. A folder that does not exist is
-    // no error. A failed move sets lastError; the workspace stays forgotten either way.
+    // moved (WorkspaceTrash); any other is left where it is. Afterwards the heads-up says which: "<name>" /
+    // "Removed; its vault folder is in the Trash" or "... stays where it is". A folder that does not exist is no
+    // error and shows nothing. A failed move sets lastError; the workspace stays forgotten either way.
     void removeWorkspace(const UUID& id);
 
     // MARK: Categories

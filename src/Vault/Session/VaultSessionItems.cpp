@@ -20,7 +20,7 @@ namespace drovane {
 namespace {
 
 const QString noOneTimeCodeText = QStringLiteral("This item has no one-time code.");
-const QString autoTypeOffText = QStringLiteral("Auto-type is off. Enable it in Settings \u2192 Security.");
+const QString autoTypeOffText = QStringLiteral("Auto-type is off. Enable it in Settings \u2192 General.");
 const QString noApplicationText =
     QStringLiteral("No app to type into. Open Quick Access while the target app is in front.");
 

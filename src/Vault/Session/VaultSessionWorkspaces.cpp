@@ -98,18 +98,18 @@ void VaultSession::removeWorkspace(const UUID& id) {
 
 void VaultSession::trashRemovedFolder(const Workspace& removed) {
     const fs::path folder = removed.path;
+    const QString name = QString::fromStdString(removed.name);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder, error))) return;
-    // Two entries may name one folder (only by editing the user defaults): it is still the other one's vault.
-    for (const Workspace& remaining : workspaces_) {
-        if (fs::equivalent(folder, remaining.path, error)) {
-            setLastError(QString::fromStdString(folder.string() + " is also the folder of the workspace “" +
-                                                remaining.name + "”; it was left where it is."));
-            return;
-        }
+    // A folder the program did not make for workspaces (the default vault), or one another workspace still uses,
+    // stays where it is, as the confirmation said; that is no failure.
+    if (!WorkspaceTrash::isWorkspaceFolder(folder) || WorkspaceTrash::sharingFolder(removed, workspaces_)) {
+        emit hudRequested(name, QStringLiteral("Removed; its vault folder stays where it is"), hudSeconds);
+        return;
     }
     try {
         WorkspaceTrash::moveToTrash(folder);
+        emit hudRequested(name, QStringLiteral("Removed; its vault folder is in the Trash"), hudSeconds);
     } catch (const VaultError& failure) {
         setLastError(QString::fromUtf8(failure.what()));
     }

@@ -29,6 +29,13 @@ bool isWorkspaceFolder(const fs::path& folder) {
            candidate.parent_path() == normalised(AppIdentity::workspacesURL());
 }
 
+std::optional<Workspace> sharingFolder(const Workspace& removed, const std::vector<Workspace>& workspaces) {
+    std::error_code error;
+    for (const Workspace& other : workspaces)
+        if (other.id != removed.id && fs::equivalent(removed.path, other.path, error)) return other;
+    return std::nullopt;
+}
+
 fs::path moveToTrash(const fs::path& folder) {
     if (!isWorkspaceFolder(folder))
         throw VaultError::io("Only vault folders inside " + AppIdentity::workspacesURL().string() +

@@ -40,4 +40,13 @@ void PasswordChangeForm::submit() {
     });
 }
 
+void PasswordChangeForm::forget() {
+    if (oldPassword_.isEmpty() && newPassword_.isEmpty() && confirmation_.isEmpty() && message_.isEmpty()) return;
+    oldPassword_.clear();
+    newPassword_.clear();
+    confirmation_.clear();
+    message_.clear();
+    emit changed();
+}
+
 }  // namespace drovane

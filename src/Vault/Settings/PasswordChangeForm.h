@@ -35,6 +35,8 @@ class PasswordChangeForm : public QObject {
 
     // Starts the change when canSubmit(); otherwise does nothing.
     void submit();
+    // Empties the three texts and the message (the page went away); a change already started still runs.
+    void forget();
 
   signals:
     // Any of the above changed (a text, the session's busy flag, the message).

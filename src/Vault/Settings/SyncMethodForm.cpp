@@ -11,11 +11,20 @@ SyncMethodForm::SyncMethodForm(SyncCoordinator& sync, QObject* parent) : QObject
     connect(&sync_, &SyncCoordinator::configChanged, this, &SyncMethodForm::changed);
 }
 
-void SyncMethodForm::edited() { emit changed(); }
+void SyncMethodForm::edited() {
+    // What Test or Save said was about the settings before this change.
+    message_.reset();
+    emit changed();
+}
 
 void SyncMethodForm::reload() {
     draft_ = RemoteDraft(sync_.config());
     emit changed();
+}
+
+void SyncMethodForm::forget() {
+    message_.reset();
+    reload();
 }
 
 bool SyncMethodForm::canTest() const {

@@ -30,12 +30,15 @@ class SyncMethodForm : public QObject {
     // `sync` must outlive the form.
     explicit SyncMethodForm(SyncCoordinator& sync, QObject* parent = nullptr);
 
-    // The draft, edited in place by the form's fields; call edited() after each change.
+    // The draft, edited in place by the form's fields; call edited() after each change, which also drops the
+    // message of the last Test or Save.
     RemoteDraft& draft() { return draft_; }
     const RemoteDraft& draft() const { return draft_; }
     void edited();
     // The stored method becomes the draft again (each time the page comes on screen).
     void reload();
+    // reload(), and the message goes (the page went away); a Test or Save still running reports as before.
+    void forget();
 
     const std::optional<QString>& message() const { return message_; }
     bool testing() const { return testing_; }

@@ -22,6 +22,11 @@ std::vector<Entry> trayMenu(const Inputs& inputs) {
     if (inputs.update.is(UpdateState::Kind::ready))
         entries.push_back(
             {QStringLiteral("Restart to update to ") + versionOf(inputs.update), Action::installUpdate, true});
+    // Why an update failed shows here too, not only in the status button's hint; choosing it tries again.
+    if (inputs.update.is(UpdateState::Kind::failed))
+        entries.push_back(
+            {QStringLiteral("Update failed: ") + inputs.update.message() + QStringLiteral(" Try again") + QChar(0x2026),
+             Action::downloadUpdate, true});
     entries.push_back({QStringLiteral("Sync now"), Action::syncNow, unlocked && inputs.syncConfigured});
     entries.push_back(Entry::separator());
     entries.push_back({QStringLiteral("Open ") + productName(), Action::openMainWindow, true});

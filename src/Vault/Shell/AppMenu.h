@@ -49,7 +49,8 @@ struct Entry {
 
 // The tray menu, top to bottom, holding only the entries shown in this state:
 //   "Quick Access  " + hot-key label | "Lock now" (unlocked) or "Locked" (disabled) | "Update to <v>…" (available)
-//   | "Restart to update to <v>" (ready) | "Sync now" (unlocked with a sync method) | — | "Open Drovane"
+//   | "Restart to update to <v>" (ready) | "Update failed: <why> Try again…" (failed; downloads again)
+//   | "Sync now" (unlocked with a sync method) | — | "Open Drovane"
 //   | "Settings…" | — | "Quit"
 std::vector<Entry> trayMenu(const Inputs& inputs);
 

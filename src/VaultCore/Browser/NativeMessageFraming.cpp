@@ -1,5 +1,8 @@
 #include "Browser/NativeMessageFraming.h"
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -18,17 +21,48 @@ Bytes frame(ByteView payload) {
     return out;
 }
 
-void Decoder::append(ByteView bytes) { buffer_.insert(buffer_.end(), bytes.begin(), bytes.end()); }
+Decoder::~Decoder() { wipe(storage_); }
+
+Decoder::Decoder(Decoder&& other) noexcept : storage_(std::move(other.storage_)), used_(other.used_) {
+    other.storage_.clear();
+    other.used_ = 0;
+}
+
+Decoder& Decoder::operator=(Decoder&& other) noexcept {
+    if (this == &other) return *this;
+    wipe(storage_);
+    storage_ = std::move(other.storage_);
+    used_ = other.used_;
+    other.storage_.clear();
+    other.used_ = 0;
+    return *this;
+}
+
+void Decoder::append(ByteView bytes) {
+    if (bytes.empty()) return;
+    if (storage_.size() - used_ < bytes.size()) {
+        // Grown by hand: a vector that reallocates itself frees the old block without wiping it.
+        Bytes grown(std::max(storage_.size() * 2, used_ + bytes.size()));
+        if (used_ > 0) std::memcpy(grown.data(), storage_.data(), used_);
+        wipe(storage_);
+        storage_ = std::move(grown);
+    }
+    std::memcpy(storage_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
 
 std::optional<Bytes> Decoder::next() {
     uint32_t length = 0;
-    if (buffer_.size() < sizeof length) return std::nullopt;
-    std::memcpy(&length, buffer_.data(), sizeof length);
+    if (used_ < sizeof length) return std::nullopt;
+    std::memcpy(&length, storage_.data(), sizeof length);
     if (length > maxLength) throw VaultError::io("native message too large (" + std::to_string(length) + " bytes)");
     const size_t end = sizeof length + length;
-    if (buffer_.size() < end) return std::nullopt;
-    Bytes payload(buffer_.begin() + sizeof length, buffer_.begin() + static_cast<ptrdiff_t>(end));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(end));
+    if (used_ < end) return std::nullopt;
+    Bytes payload(storage_.begin() + sizeof length, storage_.begin() + static_cast<ptrdiff_t>(end));
+    // What follows moves to the front; the room it leaves behind, and with it the frame's last bytes, is wiped.
+    std::memmove(storage_.data(), storage_.data() + end, used_ - end);
+    sodium_memzero(storage_.data() + used_ - end, end);
+    used_ -= end;
     return payload;
 }
 

@@ -17,11 +17,23 @@ inline constexpr uint32_t maxLength = 1'048'576;
 // since no length field could describe it. Pure; callable from any thread.
 Bytes frame(ByteView payload);
 
-// Collects the bytes of one stream and hands out its frames in order. Owned by one reader at a time.
+// Collects the bytes of one stream and hands out its frames in order. Owned by one reader at a time. Payloads may
+// carry secrets (a "save" request holds a password), so no byte of them is left behind in memory it lets go: the
+// buffer is wiped where a frame was taken out, before it grows into a larger one, and when the decoder goes.
 class Decoder {
   public:
+    Decoder() = default;
+    ~Decoder();
+    // Taking over another decoder wipes this one's buffer first.
+    Decoder(Decoder&& other) noexcept;
+    Decoder& operator=(Decoder&& other) noexcept;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
     // Adds received bytes at the end of the buffer; an empty append changes nothing.
     void append(ByteView bytes);
+    // The bytes received and not yet handed out.
+    size_t buffered() const { return used_; }
 
     // The next complete payload, removed from the buffer (a length of 0 gives an empty payload); nullopt while the
     // frame is incomplete. Throws VaultError::io "native message too large (N bytes)" when the buffered header
@@ -30,7 +42,9 @@ class Decoder {
     std::optional<Bytes> next();
 
   private:
-    Bytes buffer_;
+    // Every byte of storage_ is owned (its size is its room), so all of it can be wiped; the first used_ are data.
+    Bytes storage_;
+    size_t used_ = 0;
 };
 
 }  // namespace drovane::NativeMessageFraming

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Bytes.h"
 #include "Model/CanonicalText.h"
 #include "URL.h"
 
@@ -106,6 +107,13 @@ ItemOverview ItemOverview::fromJSON(const JSONCoding::JSON& json) {
     overview.createdAt = toTimestamp(required(json, "createdAt"));
     overview.updatedAt = toTimestamp(required(json, "updatedAt"));
     return overview;
+}
+
+void wipe(ItemOverview& overview) {
+    wipe(overview.title);
+    if (overview.username) wipe(*overview.username);
+    for (auto* texts : {&overview.urls, &overview.bundleIDs, &overview.tags})
+        for (std::string& text : *texts) wipe(text);
 }
 
 }  // namespace drovane

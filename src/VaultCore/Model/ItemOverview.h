@@ -53,6 +53,10 @@ class ItemOverview {
     UUID id_;
 };
 
+// Overwrites the overview's texts (title, user name, websites, linked applications, tags) with zeros, keeping their
+// lengths, so that nothing of them stays in memory once it is dropped.
+void wipe(ItemOverview& overview);
+
 }  // namespace drovane
 
 // Agrees with ==: equal overviews hash equally.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "Bytes.h"
 #include "Model/CanonicalText.h"
 #include "Unicode.h"
 
@@ -81,6 +82,13 @@ std::vector<FoldedTexts::Span> FoldedTexts::split(Span text, bool (*isSeparator)
 void FoldedTexts::reserve(size_t bytes) {
     bytes_.reserve(bytes);
     starts_.reserve(bytes);
+}
+
+void FoldedTexts::wipe() {
+    drovane::wipe(bytes_);
+    bytes_.clear();
+    starts_.clear();
+    multiByteCharacters_ = 0;
 }
 
 void FoldedTexts::shrinkToFit() {

@@ -44,6 +44,8 @@ class FoldedTexts {
     // what is left over once every text is in.
     void reserve(size_t bytes);
     void shrinkToFit();
+    // Overwrites every folded text with zeros and empties the store.
+    void wipe();
 
     // A folded text to look for in a store: its bytes, where its characters begin, and masks of the bytes it
     // holds (bit b % 64 for every byte b), which tell early that a text lacking one of them cannot hold it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Bytes.h"
 #include "Model/CanonicalText.h"
 #include "Unicode.h"
 
@@ -191,6 +192,17 @@ bool SearchIndex::isSubsequence(std::string_view needle, std::string_view haysta
         if (character == wanted[found]) ++found;
     }
     return found == wanted.size();
+}
+
+void SearchIndex::wipe() {
+    for (Entry& entry : entries_) {
+        drovane::wipe(entry.item);
+        for (std::string& bundleID : entry.bundleIDs) drovane::wipe(bundleID);
+        drovane::wipe(entry.sortTitle);
+    }
+    entries_.clear();
+    pieces_.clear();
+    texts_.wipe();
 }
 
 }  // namespace drovane

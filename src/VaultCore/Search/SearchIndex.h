@@ -24,6 +24,9 @@ class SearchIndex {
     explicit SearchIndex(const std::vector<ItemOverview>& overviews = {});
 
     size_t count() const { return entries_.size(); }
+    // Overwrites every text the index holds (the items' overviews and their folded texts) with zeros and leaves
+    // the index empty, so that nothing of the vault stays in memory when it is dropped (at lock).
+    void wipe();
 
     // The overviews that match every white-space separated token of `text`, best first, at most `limit` of them
     // (a negative limit counts as 0). Text without tokens returns every item by its base score: 100 when it lists

@@ -81,6 +81,26 @@ HTTPClient::HTTPClient(HTTPSession& session, std::string category)
 
 namespace {
 
+// A transport failure as a person reads it: curl's short text for the failure, then, on a second line, what its
+// error buffer adds (which host and port), without the time it took and without repeating the short text.
+std::string transportFailure(CURLcode code, std::string_view detail) {
+    const std::string summary = curl_easy_strerror(code);
+    std::string extra(Unicode::asciiTrimmed(detail));
+    const std::string repeated = ": " + summary;
+    if (extra.size() >= repeated.size() &&
+        extra.compare(extra.size() - repeated.size(), repeated.size(), repeated) == 0)
+        extra.resize(extra.size() - repeated.size());
+    if (const size_t after = extra.find(" after "); after != std::string::npos) {
+        const size_t unit = extra.find(" ms", after);
+        const bool digits = unit != std::string::npos && unit > after + 7 &&
+                            std::all_of(extra.begin() + long(after + 7), extra.begin() + long(unit), ::isdigit);
+        if (digits) extra.erase(after, unit + 3 - after);
+    }
+    extra = std::string(Unicode::asciiTrimmed(extra));
+    if (extra.empty() || extra == summary) return summary;
+    return summary + "\n" + extra;
+}
+
 // The state of one transfer, seen by curl's callbacks.
 struct Transfer {
     CURL* curl = nullptr;
@@ -273,9 +293,7 @@ HTTPResponse perform(const HTTPSession& session, const std::string& category, co
         curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &peer);
         if ((code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY) && status == 0 && peer && *peer)
             throw SyncError::network("not an HTTP response");
-        std::string description = curl_easy_strerror(code);
-        if (errorText[0]) description += " (" + std::string(Unicode::asciiTrimmed(errorText)) + ")";
-        throw networkError(description);
+        throw networkError(transportFailure(code, errorText));
     }
     if (status < 100 || status > 999) throw SyncError::network("not an HTTP response");
 

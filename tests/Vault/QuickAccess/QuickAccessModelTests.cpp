@@ -346,7 +346,7 @@ TEST_F(QuickAccessModelTest, AFailedTypingShowsThePanelAgainWithTheReason) {
     };
     const TypingCase cases[] = {
         {"auto-type off", [&] { rig.settings.setAutoTypeEnabled(false); }, Qt::ShiftModifier,
-         "Auto-type is off. Enable it in Settings → Security."},
+         "Auto-type is off. Enable it in Settings → General."},
         {"called up over this program", [&] { workspace.frontmost = application("drovane", "Drovane", ownProcess); },
          Qt::ShiftModifier, "No app to type into. Open Quick Access while the target app is in front."},
         {"no user name", [] {}, Qt::AltModifier, "This item has no username."},

@@ -231,7 +231,7 @@ TEST(SessionItemActions, TypingAnswersEachFailureWithItsTextAndTypesNothing) {
     } cases[] = {
         {"auto-type off, even without an application", "password",
          [](ItemRig& rig, const UUID&) { rig.settings.setAutoTypeEnabled(false); }, false,
-         "Auto-type is off. Enable it in Settings \u2192 Security."},
+         "Auto-type is off. Enable it in Settings \u2192 General."},
         {"no application",
          "password",
          {},

@@ -178,7 +178,8 @@ TEST(SessionWorkspaces, RemovingTheActiveWorkspaceSwitchesAwayAndTrashesItsFolde
     EXPECT_EQ(session.workspaces(), std::vector<Workspace>{rig.personal()});
     EXPECT_EQ(session.activeWorkspaceID(), personalID);
     EXPECT_EQ(session.state(), State::locked);
-    EXPECT_EQ(rig.huds, (std::vector<HUD>{{"Personal", "Workspace switched", 3.2}}));
+    EXPECT_EQ(rig.huds, (std::vector<HUD>{{"Personal", "Workspace switched", 3.2},
+                                          {"Work", "Removed; its vault folder is in the Trash", 3.2}}));
     EXPECT_FALSE(session.lastError());
     EXPECT_EQ(rig.stored().workspaces, session.workspaces());
 
@@ -226,10 +227,8 @@ TEST(SessionWorkspaces, OnlyAWorkspacesOwnFolderInTheWorkspacesFolderIsTrashed) 
         EXPECT_EQ(session.workspaces(), std::vector<Workspace>{rig.personal()}) << "the workspace is forgotten";
         EXPECT_EQ(readFile(folder / "keep.txt"), "precious") << "nothing moved";
         EXPECT_FALSE(fs::exists(rig.trash()));
-        ASSERT_TRUE(session.lastError());
-        EXPECT_EQ(*session.lastError(),
-                  QString::fromStdString("Only vault folders inside " + rig.workspacesFolder().string() +
-                                         " are moved to the Trash; " + folder.string() + " was left where it is."));
+        EXPECT_FALSE(session.lastError()) << "keeping the folder is what the confirmation said, no failure";
+        EXPECT_EQ(rig.huds, (std::vector<HUD>{{"Odd", "Removed; its vault folder stays where it is", 3.2}}));
     }
 }
 
@@ -240,10 +239,10 @@ TEST(SessionWorkspaces, TheDefaultVaultIsForgottenButLeftInPlace) {
     EXPECT_EQ(session.workspaces(), std::vector<Workspace>{rig.work()});
     EXPECT_TRUE(VaultStore::exists(rig.defaultVault()));
     EXPECT_FALSE(fs::exists(rig.trash()));
-    EXPECT_EQ(
-        session.lastError(),
-        QString::fromStdString("Only vault folders inside " + rig.workspacesFolder().string() +
-                               " are moved to the Trash; " + rig.defaultVault().string() + " was left where it is."));
+    EXPECT_FALSE(session.lastError());
+    // The switch away from it, then what became of its folder.
+    ASSERT_EQ(rig.huds.size(), 2u);
+    EXPECT_EQ(rig.huds[1], (HUD{"Personal", "Removed; its vault folder stays where it is", 3.2}));
 }
 
 TEST(SessionWorkspaces, AFolderAnotherWorkspaceStillUsesIsNotTrashed) {
@@ -256,9 +255,8 @@ TEST(SessionWorkspaces, AFolderAnotherWorkspaceStillUsesIsNotTrashed) {
     session.removeWorkspace(workID);
     EXPECT_EQ(session.workspaces().size(), 2u);
     EXPECT_TRUE(VaultStore::exists(rig.work().path));
-    EXPECT_EQ(session.lastError(),
-              QString::fromStdString(rig.work().path + " is also the folder of the workspace “Work again”; it was "
-                                                       "left where it is."));
+    EXPECT_FALSE(session.lastError());
+    EXPECT_EQ(rig.huds, (std::vector<HUD>{{"Work", "Removed; its vault folder stays where it is", 3.2}}));
 }
 
 TEST(SessionWorkspaces, ALinkInTheWorkspacesFolderIsTrashedWithoutWhatItPointsTo) {

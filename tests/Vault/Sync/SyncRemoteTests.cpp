@@ -126,7 +126,13 @@ TEST(SyncConnectionTest, ApacheAnswersWithItsSentences) {
 
     const RemoteConfig closed =
         RemoteConfig::webdav("http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/dav/", "alice");
-    EXPECT_TRUE(testConnection(rig, closed, test::davPassword).startsWith("Network error: "));
+    // curl's words once, and what it adds (the host and port, not the time it took) on a second line.
+    const QString refused = testConnection(rig, closed, test::davPassword);
+    EXPECT_TRUE(refused.startsWith("Network error: Couldn't connect to server\nFailed to connect to 127.0.0.1 port "))
+        << refused.toStdString();
+    EXPECT_EQ(refused.count("Couldn't connect to server"), 1) << refused.toStdString();
+    EXPECT_FALSE(refused.contains(" ms")) << refused.toStdString();
+    EXPECT_EQ(refused.count('\n'), 1) << refused.toStdString();
 
     // The stored credential when nothing is typed; a typed one wins over it.
     rig.coordinator().apply(webdav, test::davPassword, true);

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Browser/NativeMessageFraming.h"
 #include "Support/ErrorChecks.h"
+#include "Support/MemoryScan.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -113,6 +119,62 @@ TEST(NativeMessageFraming, RoundTripKeepsEveryByteAndTheRestOfTheStream) {
     EXPECT_EQ(decoder.next(), std::nullopt);
     decoder.append(toBytes("llo"));
     EXPECT_EQ(decoder.next(), toBytes("hello"));
+}
+
+// A "save" request carries a password; once the decoder has handed the frame out, no copy of it may stay in memory
+// the decoder owns or let go, whether the buffer moved the rest of the stream to its front, grew into a larger
+// block, or went away with a frame half received.
+TEST(NativeMessageFraming, LeavesNoCopyOfAPasswordBehindWhenItCompactsGrowsOrGoes) {
+    static constexpr char password[] = "Pw-canary-7Hq2xV9mLk3RtZ-w0";
+    // The frame is built on the stack (not searched), the password copied in from the program's constants.
+    struct StackFrame {
+        std::array<uint8_t, 600> bytes{};
+        StackFrame() {
+            const uint32_t length = bytes.size() - 4;
+            std::memcpy(bytes.data(), &length, 4);
+            std::memset(bytes.data() + 4, ' ', length);
+            std::memcpy(bytes.data() + 100, password, sizeof password - 1);
+        }
+        ~StackFrame() { sodium_memzero(bytes.data(), bytes.size()); }
+        ByteView whole() const { return bytes; }
+    };
+    const auto leftBehind = [] { return test::findInMemory(test::tailOf(password, 12)); };
+    const auto take = [](Decoder& decoder) {
+        std::optional<Bytes> payload = decoder.next();
+        ASSERT_TRUE(payload);
+        wipe(*payload);
+    };
+
+    {  // compaction: another frame follows in the same read
+        StackFrame frame;
+        Decoder decoder;
+        const uint8_t empty[4] = {0, 0, 0, 0};
+        decoder.append(frame.whole());
+        decoder.append(ByteView(empty, 4));
+        take(decoder);
+        EXPECT_EQ(leftBehind(), std::vector<std::string>()) << "after the frame was taken out";
+        EXPECT_EQ(decoder.buffered(), 4u);
+    }
+    EXPECT_EQ(leftBehind(), std::vector<std::string>()) << "after the decoder went";
+    {  // growth: the frame arrives in pieces, the buffer grows more than once
+        StackFrame frame;
+        Decoder decoder;
+        for (size_t at = 0; at < frame.bytes.size(); at += 150)
+            decoder.append(frame.whole().subspan(at, std::min<size_t>(150, frame.bytes.size() - at)));
+        take(decoder);
+        EXPECT_EQ(leftBehind(), std::vector<std::string>()) << "after growing";
+    }
+    {  // release with half a frame received, as when the connection closes
+        StackFrame frame;
+        auto decoder = std::make_unique<Decoder>();
+        decoder->append(frame.whole().first(300));
+        decoder.reset();
+        EXPECT_EQ(leftBehind(), std::vector<std::string>()) << "after going with half a frame";
+        Decoder replaced;
+        replaced.append(frame.whole().first(300));
+        replaced = Decoder();
+        EXPECT_EQ(leftBehind(), std::vector<std::string>()) << "after being replaced";
+    }
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include "UI/Buttons/IconButton.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PlainField.h"
+#include "UI/Inputs/SecretText.h"
 
 namespace drovane {
+
+PasswordInput::~PasswordInput() { SecretText::wipe(field_); }
 
 PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool autofocus, Qt::Alignment alignment,
                              QWidget* parent)

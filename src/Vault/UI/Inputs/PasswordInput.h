@@ -20,6 +20,8 @@ class PasswordInput : public QWidget {
     // `revealed` may be null: the input then owns a flag of its own, starting hidden.
     PasswordInput(const QString& title, FlagBinding* revealed, bool autofocus = false,
                   Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
+    // Overwrites the typed text in memory (SecretText) before the field goes.
+    ~PasswordInput() override;
 
     QString text() const;
     void setText(const QString& text);

@@ -11,6 +11,7 @@
 
 #include "Bytes.h"
 #include "Crypto/PasswordGenerator.h"
+#include "Main/ActionFailures.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
 #include "Sync/SyncCoordinator.h"
@@ -383,6 +384,8 @@ void ItemDetailView::rotate() {
     wipe(secret);
     if (!rotated) return;
     // The page's own details stay: the saved item's new updatedAt loads them again.
+    const auto naming =
+        ActionFailures::of(services_.session).begin(QStringLiteral("rotate"), QString::fromStdString(overview_.title));
     services_.session.save(overview_, *rotated);
 }
 
@@ -398,7 +401,11 @@ void ItemDetailView::confirmDelete() {
     QPushButton* remove = confirmation_->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     confirmation_->addButton(QMessageBox::Cancel);
     confirmation_->setDefaultButton(QMessageBox::Cancel);
-    connect(remove, &QPushButton::clicked, this, [this] { services_.session.deleteItem(overview_.id()); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const auto naming = ActionFailures::of(services_.session)
+                                .begin(QStringLiteral("delete"), QString::fromStdString(overview_.title));
+        services_.session.deleteItem(overview_.id());
+    });
     connect(confirmation_, &QDialog::finished, this, [this] { confirmation_ = nullptr; });
     confirmation_->open();
 }

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 
+#include "Bytes.h"
 #include "Crypto/PasswordGenerator.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "UI/Buttons/Dropdown.h"
@@ -17,6 +18,7 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Inputs/PlainField.h"
+#include "UI/Inputs/SecretText.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
@@ -78,6 +80,12 @@ Widget* lookUp(const std::map<std::string, Widget*>& widgets, const std::string&
 }
 
 }  // namespace
+
+// The field values it held go from memory with the editor: the line fields' texts and the form's copies.
+ItemEditor::~ItemEditor() {
+    for (const auto& [key, editor] : editors_) SecretText::wipe(qobject_cast<QLineEdit*>(editor));
+    for (auto& [key, value] : form_.fields) drovane::wipe(value);
+}
 
 ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandler onSave,
                        std::function<void()> dismiss, QWidget* parent)

@@ -50,6 +50,8 @@ class ItemEditor : public QWidget {
 
     ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandler onSave, std::function<void()> dismiss,
                QWidget* parent = nullptr);
+    // Overwrites the field values it held (the form's and the one-line fields') before it goes.
+    ~ItemEditor() override;
 
     const ItemEditorForm& form() const { return form_; }
     int editorHeight() const;

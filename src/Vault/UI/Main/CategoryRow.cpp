@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMenu>
 
+#include "Main/ActionFailures.h"
 #include "Main/CategoryRowRules.h"
 #include "Session/VaultSession.h"
 #include "Sync/SyncCoordinator.h"
@@ -106,6 +107,7 @@ void CategoryRow::edit() {
             [&session, id = category.id, close](const QString& name, const QString& iconName,
                                                 const QString& colorName) {
                 close();
+                const auto naming = ActionFailures::of(session).begin(QStringLiteral("change the category"), name);
                 session.saveCategory(id, name, iconName, colorName);
             },
             close, category.name, category.iconName, category.colorName);

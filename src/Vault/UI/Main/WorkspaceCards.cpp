@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "Main/ActionFailures.h"
 #include "Main/WorkspaceCardContent.h"
 #include "Session/VaultSession.h"
 #include "UI/Categories/CategoryStyle.h"
@@ -30,6 +31,7 @@ void create(QWidget* anchor, Placement placement, VaultSession& session) {
     const auto content = WorkspaceCardContent::forNew(session.workspaces().size(), CategoryStyle::paletteNames());
     open(content, anchor, placement, [&session](const QString& name, const QString& icon, const QString& color) {
         // The session refuses while busy and for a blank name, and saves the list before it switches.
+        const auto naming = ActionFailures::of(session).begin(QStringLiteral("add the workspace"), name);
         session.addWorkspace(name, icon, color);
     });
 }
@@ -38,6 +40,7 @@ void edit(const Workspace& workspace, QWidget* anchor, Placement placement, Vaul
     const UUID id = workspace.id;
     open(WorkspaceCardContent::forEdit(workspace), anchor, placement,
          [&session, id](const QString& name, const QString& icon, const QString& color) {
+             const auto naming = ActionFailures::of(session).begin(QStringLiteral("change the workspace"), name);
              session.updateWorkspace(id, name, icon, color);
          });
 }

@@ -19,8 +19,8 @@ QMessageBox* open(WorkspaceRemoval& removal, QWidget* parent) {
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setIcon(QMessageBox::Warning);
     dialog->setText(removal.title());
-    dialog->setInformativeText(WorkspaceRemoval::message);
-    QPushButton* trash = dialog->addButton(WorkspaceRemoval::actionTitle, QMessageBox::DestructiveRole);
+    dialog->setInformativeText(removal.pendingMessage());
+    QPushButton* trash = dialog->addButton(removal.pendingActionTitle(), QMessageBox::DestructiveRole);
     dialog->addButton(QMessageBox::Cancel);
     dialog->setDefaultButton(QMessageBox::Cancel);
     QPointer<WorkspaceRemoval> pending(&removal);

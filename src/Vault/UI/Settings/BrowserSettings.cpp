@@ -105,4 +105,6 @@ void BrowserSettings::open(const std::filesystem::path& path) {
         connections_.setMessage(ExtensionFolders::openFailedText(path));
 }
 
+void BrowserSettings::forgetViewState() { connections_.setMessage(std::nullopt); }
+
 }  // namespace drovane

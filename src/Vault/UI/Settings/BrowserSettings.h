@@ -49,6 +49,9 @@ class BrowserSettings : public SettingsPage {
     QLabel* noBrowserText() const { return noBrowser_; }
     StatusLine* bridgeStatus() const { return bridgeStatus_; }
     QLabel* messageText() const { return message_; }
+
+    // The message of the last connection attempt goes.
+    void forgetViewState() override;
     SettingsSection* extensionSection() const { return extensionSection_; }
     // The folders for Chromium and Chrome, and for Firefox; hidden when the build has no extension files.
     ExtensionFolderRow* folderRow(size_t index) const { return folderRows_.at(index); }

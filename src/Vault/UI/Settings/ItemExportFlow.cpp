@@ -29,7 +29,7 @@ void ItemExportFlow::run() {
     warning_->setInformativeText(ItemExport::warningDetail(workspace));
     QPushButton* confirm = warning_->addButton(exportButtonText, QMessageBox::AcceptRole);
     warning_->addButton(QMessageBox::Cancel);
-    warning_->setDefaultButton(QMessageBox::Cancel);
+    warning_->setDefaultButton(confirm);
     connect(confirm, &QPushButton::clicked, this, &ItemExportFlow::askForFile, Qt::QueuedConnection);
     warning_->setWindowModality(Qt::WindowModal);
     warning_->open();
@@ -53,7 +53,8 @@ void ItemExportFlow::write(const QString& file) {
     try {
         counts = session_.exportItems(file.toStdString());
     } catch (const std::exception& error) {
-        showReport(QStringLiteral("Export failed"), QString::fromUtf8(error.what()), true);
+        // As the desktop reports an error: its own text is the message.
+        showReport(QString::fromUtf8(error.what()), QString(), true);
         return;
     }
     if (counts.unreadable > 0)

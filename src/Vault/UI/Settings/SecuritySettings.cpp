@@ -97,9 +97,9 @@ void SecuritySettings::buildPassword() {
     password_->addRow(passwordLockedRow_);
 
     // One reveal switch for the three fields.
-    auto* revealed = new FlagBinding(false, this);
+    revealed_ = new FlagBinding(false, this);
     auto input = [&](const QString& placeholder) {
-        auto* field = new PasswordInput(placeholder, revealed, false, Qt::AlignRight);
+        auto* field = new PasswordInput(placeholder, revealed_, false, Qt::AlignRight);
         field->setFixedWidth(passwordFieldWidth);
         return field;
     };
@@ -191,6 +191,15 @@ void SecuritySettings::turnOffTouchID() {
 }
 
 QInputDialog* SecuritySettings::touchIDDialog() const { return dialog_; }
+
+void SecuritySettings::forgetViewState() {
+    if (dialog_) dialog_->reject();  // deleted on close, with what was typed into it
+    revealed_->setValue(false);
+    form_->forget();
+    // The fields follow the form; a field the form already agreed with (nothing typed) is left as it is.
+    for (PasswordInput* input : {oldInput_, newInput_, confirmInput_})
+        if (!input->text().isEmpty()) input->setText(QString());
+}
 
 void SecuritySettings::askTouchIDPassword() {
     if (dialog_) return;

@@ -20,6 +20,7 @@ class QLabel;
 
 namespace drovane {
 
+class FlagBinding;
 class PasswordChangeForm;
 class PasswordInput;
 class PillButton;
@@ -52,6 +53,10 @@ class SecuritySettings : public SettingsPage {
     // The Touch ID password dialog while it is open, else null.
     QInputDialog* touchIDDialog() const;
 
+    // Empties the three password fields and the confirmation, hides what was revealed and closes the Touch ID
+    // password dialog.
+    void forgetViewState() override;
+
   private:
     void buildTouchID();
     void buildPassword();
@@ -83,6 +88,7 @@ class SecuritySettings : public SettingsPage {
     QLabel* message_;
     QLabel* error_;
     QPointer<QInputDialog> dialog_;
+    FlagBinding* revealed_ = nullptr;
 };
 
 }  // namespace drovane

@@ -23,6 +23,10 @@ class SettingsPage : public QWidget {
     int pageHeight() const { return height_; }
     void setPageHeight(int height);
 
+    // Drops what was typed or said on the page (passwords, secrets, messages) so that it lives only while the
+    // page is shown: the settings window calls it when it closes and when the vault locks. Settings stay.
+    virtual void forgetViewState() {}
+
   signals:
     void pageHeightChanged(int height);
 

@@ -242,6 +242,8 @@ void SyncSettings::refreshWhatToSync() {
     whatToSync_->setRowVisible(overridesRow_, !selection.itemOverrides.empty());
 }
 
+void SyncSettings::forgetViewState() { form_->forget(); }
+
 void SyncSettings::showEvent(QShowEvent* event) {
     SettingsPage::showEvent(event);
     // Shown by the window (a tab picked, the window opened), not given back by the desktop after minimising.

@@ -54,6 +54,9 @@ class SyncSettings : public SettingsPage {
     QLabel* overridesLabel() const { return overrides_; }
     PillButton* resetButton() const { return reset_; }
 
+    // The stored method becomes the draft again (a typed secret goes) and the last Test or Save message goes.
+    void forgetViewState() override;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -88,3 +88,32 @@ TEST(WorkspaceRemoval, DismissingOrABusySessionRemovesNothing) {
     EXPECT_EQ(session.workspaces().size(), 2u);
     rig.background.runAll();
 }
+
+TEST(WorkspaceRemoval, TheConfirmationSaysWhetherTheFolderGoesToTheTrashOrStays) {
+    RemovalRig rig;
+    const Workspace personal = rig.personal(), work = rig.in("work");
+    VaultSession& session = rig.startWith({personal, work}, personal.id);
+    WorkspaceRemoval removal(session);
+
+    removal.request(work);
+    EXPECT_EQ(removal.pendingMessage(), WorkspaceRemoval::message);
+    EXPECT_EQ(removal.pendingActionTitle(), QStringLiteral("Move to Trash"));
+
+    // The default vault is the program's own place for it, not a workspace folder: it stays.
+    removal.request(personal);
+    EXPECT_EQ(removal.pendingMessage(),
+              QString::fromStdString("Its vault folder stays where it is (" + personal.path +
+                                     "). Copies on your sync target and other computers are not touched."));
+    EXPECT_EQ(removal.pendingActionTitle(), QStringLiteral("Remove"));
+
+    // A folder another workspace names too (only an edit of the user defaults does that) stays as well.
+    fs::create_directories(work.path);
+    Workspace again = rig.in("again");
+    again.path = work.path;
+    EXPECT_TRUE(WorkspaceRemoval::trashesFolder(work, {personal, work}));
+    EXPECT_FALSE(WorkspaceRemoval::trashesFolder(work, {personal, work, again}));
+    EXPECT_EQ(
+        WorkspaceRemoval::keepingMessage(work, {personal, work, again}),
+        QStringLiteral("Its vault folder stays where it is: the workspace \u201C") + "again" +
+            QStringLiteral("\u201D uses it too. Copies on your sync target and other computers are not touched."));
+}

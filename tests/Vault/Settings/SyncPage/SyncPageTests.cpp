@@ -131,6 +131,7 @@ TEST(SyncPage, ApacheIsTestedThenSavedWithItsPasswordKeptInTheVaultOnly) {
     EXPECT_EQ(page.fields().field("Password")->text(), "not the password");
 
     rig.type("Password", QString::fromStdString(test::davPassword));
+    EXPECT_EQ(rig.message(), "") << "an answer about other settings goes as soon as they change";
     rig.click(page.testButton());
     EXPECT_EQ(rig.message(),
               "Signed in to 127.0.0.1. The server protects against overwriting changes from another device. No "
@@ -164,6 +165,11 @@ TEST(SyncPage, ApacheIsTestedThenSavedWithItsPasswordKeptInTheVaultOnly) {
     EXPECT_EQ(rig.coordinator().status(), SyncCoordinator::Status::idle());
     EXPECT_TRUE(page.statusLabel()->text().startsWith("Synced ")) << page.statusLabel()->text().toStdString();
     EXPECT_TRUE(page.syncNowButton()->isEnabled());
+
+    rig.click(page.testButton());
+    ASSERT_NE(rig.message(), "");
+    rig.choose(Backend::github);
+    EXPECT_EQ(rig.message(), "") << "another method";
 }
 
 TEST(SyncPage, ANewTokenAloneIsSavedAndAnEmptyFieldKeepsTheStoredOne) {

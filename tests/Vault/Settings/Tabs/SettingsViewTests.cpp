@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,10 +13,15 @@
 
 #include "App/SettingsWindow.h"
 #include "AppTest.h"
+#include "DesktopInput.h"
 #include "Platform/FileManagerReveal.h"
 #include "Platform/WindowClosingQuit.h"
 #include "SessionRig.h"
+#include "Settings/PasswordChangeForm.h"
 #include "Sync/SyncCoordinator.h"
+#include "UI/Inputs/FlagBinding.h"
+#include "UI/Inputs/PasswordInput.h"
+#include "UI/Settings/BrowserSettings.h"
 #include "UI/Settings/SecuritySettings.h"
 #include "UI/Settings/SettingsPage.h"
 #include "UI/Settings/SettingsTabButton.h"
@@ -209,6 +215,69 @@ TEST_F(SettingsWindowTest, RendersEveryPageInBothAppearances) {
         }
     }
     useAppearance(false);
+}
+
+// What was typed into the settings lives only while the window is shown: a typed master password, a connection
+// message and a sync secret are gone after the window closes, and after a lock while it is open.
+class UnlockedSettingsWindowTest : public SettingsWindowTest {
+  protected:
+    void SetUp() override {
+        rig.makeVault(rig.defaultVault());
+        SettingsWindowTest::SetUp();
+        rig.unlock();
+    }
+
+    static SecuritySettings& security(const SettingsWindow& window) {
+        return *qobject_cast<SecuritySettings*>(view(window).page(SettingsTab::security));
+    }
+    // Types the current password as a person does and a connection message as the Browsers page would say it.
+    void typeIntoThePages(SettingsWindow& window) {
+        SecuritySettings& page = security(window);
+        ASSERT_TRUE(click(page.oldPasswordInput()->field()));
+        ASSERT_TRUE(typeText(QStringLiteral("canary-master")));
+        ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
+        ASSERT_TRUE(typeText(QStringLiteral("canary-new")));
+        ASSERT_EQ(page.passwordForm().oldPassword(), QStringLiteral("canary-master"));
+        page.oldPasswordInput()->revealed()->setValue(true);
+        qobject_cast<BrowserSettings*>(view(window).page(SettingsTab::browsers))
+            ->connections()
+            .setMessage(QStringLiteral("Could not write the manifest."));
+    }
+    static void expectNothingKept(SettingsWindow& window) {
+        SecuritySettings& page = security(window);
+        for (PasswordInput* input : {page.oldPasswordInput(), page.newPasswordInput(), page.confirmationInput()})
+            EXPECT_TRUE(input->text().isEmpty()) << input->text().toStdString();
+        EXPECT_TRUE(page.passwordForm().oldPassword().isEmpty());
+        EXPECT_TRUE(page.passwordForm().newPassword().isEmpty());
+        EXPECT_FALSE(page.oldPasswordInput()->isRevealed());
+        EXPECT_FALSE(qobject_cast<BrowserSettings*>(view(window).page(SettingsTab::browsers))->connections().message());
+    }
+};
+
+TEST_F(UnlockedSettingsWindowTest, ClosingTheWindowForgetsWhatWasTypedIntoItsPages) {
+    rig.settings.set(AppSettings::settingsTabKey, "security");
+    auto window = makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), window->size()));
+    typeIntoThePages(*window);
+
+    window->close();
+    expectNothingKept(*window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    expectNothingKept(*window);
+}
+
+TEST_F(UnlockedSettingsWindowTest, LockingForgetsWhatWasTypedWhileTheWindowStaysOpen) {
+    rig.settings.set(AppSettings::settingsTabKey, "security");
+    auto window = makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), window->size()));
+    typeIntoThePages(*window);
+
+    session->lock();
+    expectNothingKept(*window);
+    rig.unlock();
+    expectNothingKept(*window);
+    EXPECT_TRUE(security(*window).oldPasswordInput()->isVisible());
 }
 
 }  // namespace

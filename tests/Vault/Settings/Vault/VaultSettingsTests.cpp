@@ -191,6 +191,8 @@ TEST_F(VaultPage, ExportsThroughItsDialogsToAFileOfMode0600AndShowsIt) {
     QMessageBox* warning = vault.exportFlow().warning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->text(), "Export 2 items without encryption?");
+    ASSERT_NE(warning->defaultButton(), nullptr);
+    EXPECT_EQ(warning->defaultButton()->text(), "Export\u2026");
     warning->button(QMessageBox::Cancel)->click();
     QApplication::processEvents();
     EXPECT_EQ(vault.exportFlow().saveDialog(), nullptr);
@@ -235,8 +237,8 @@ TEST_F(VaultPage, AFailedExportIsReportedAndNothingIsShown) {
     // A folder that is not there cannot take the file.
     chooseFile(vault.exportFlow().saveDialog(), folder / "missing" / "x.json");
     ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().report() != nullptr; }));
-    EXPECT_EQ(vault.exportFlow().report()->text(), "Export failed");
-    EXPECT_FALSE(vault.exportFlow().report()->informativeText().isEmpty());
+    EXPECT_EQ(vault.exportFlow().report()->text(), "Could not write x.json.");
+    EXPECT_TRUE(vault.exportFlow().report()->informativeText().isEmpty());
     EXPECT_TRUE(reveal.revealed.empty());
 }
 

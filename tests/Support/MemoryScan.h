@@ -1,0 +1,25 @@
+#pragma once
+// Looks through the test's own process memory for bytes a secret left behind: the heap and every private
+// anonymous mapping that can be written (the allocator's arenas, large blocks, thread stacks), read through
+// /proc/self/mem so that a page that cannot be read is skipped rather than fatal. The main thread's stack, where
+// the needle itself lies, and the program's own files (code and constants) are not searched.
+//
+// Freed blocks keep most of their bytes, but the allocator writes its own pointers over the first 16 of them: look
+// for a part of a secret that lies further in (see tailOf).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drovane::test {
+
+enum class Encoding { utf8, utf16 };
+
+// The places (as "<mapping> + <offset>") where the ASCII `needle` occurs in `encoding` (UTF-16 as Qt's strings keep
+// text); empty when nowhere. The needle must itself lie outside the memory searched (a string literal, say); the
+// search keeps its working copies in a mapping it leaves out.
+std::vector<std::string> findInMemory(std::string_view needle, Encoding encoding = Encoding::utf8);
+// The last `length` bytes of `text`.
+std::string_view tailOf(std::string_view text, size_t length);
+
+}  // namespace drovane::test

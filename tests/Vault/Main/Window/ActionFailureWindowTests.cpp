@@ -1,0 +1,119 @@
+// A failed action of the unlocked window, as a person meets it in the real window under openbox: Rotate on a vault
+// whose items cannot be written says at once, at the window's foot, which item and which action failed and why,
+// without the temporary file the store tried; the message stays until it is dismissed or the next action succeeds,
+// and a lock takes it away rather than handing it to the lock screen.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+
+#include "App/MainWindow.h"
+#include "AppTest.h"
+#include "DesktopInput.h"
+#include "MainWindowRig.h"
+#include "UI/Buttons/IconButton.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/ItemDetail/ItemDetailView.h"
+#include "UI/Main/ActionFailureBar.h"
+#include "UI/Main/DetailPane.h"
+#include "UI/Main/MainWorkspace.h"
+#include "WaitUntil.h"
+
+namespace fs = std::filesystem;
+
+namespace drovane::test {
+namespace {
+
+class ActionFailureWindowTest : public ::testing::Test {
+  protected:
+    // The folder of the item files becomes a plain file, so every write of an item fails (the tests run as root,
+    // for whom a folder without write permission is no obstacle).
+    void breakItemsFolder() {
+        fs::rename(items, items.string() + ".aside");
+        std::ofstream(items) << "not a folder";
+    }
+    void repairItemsFolder() {
+        fs::remove(items);
+        fs::rename(items.string() + ".aside", items);
+    }
+
+    ItemDetailView* itemPage() {
+        auto* workspace = qobject_cast<MainWorkspace*>(window->content());
+        return workspace ? workspace->detailPane()->itemPage() : nullptr;
+    }
+
+    MainWindowRig rig;
+    fs::path items = rig.rig.defaultVault() / "items";
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ActionFailureWindowTest, AFailedRotateSaysAtOnceWhichItemFailedAndWhyUntilDismissedOrTheNextSuccess) {
+    rig.unlock();
+    const ItemOverview mail = rig.addLogin(MainWindowRig::Login());
+    window = rig.makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
+    window->state().setSelectedItem(mail.id());
+    ASSERT_TRUE(waitUntil([&] {
+        rig.pump(0);
+        return itemPage() && itemPage()->canRotate();
+    }));
+    ActionFailureBar* bar = window->failureBar();
+    EXPECT_FALSE(bar->isVisible());
+
+    breakItemsFolder();
+    ASSERT_TRUE(click(itemPage()->rotatePill()));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    const QString text = bar->textLabel()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder can't be written")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".tmp-"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".vitem"))) << text.toStdString();
+    EXPECT_TRUE(liesWithin(bar, window.get()));
+    EXPECT_TRUE(reachableByClick(bar->dismissButton()));
+    expectEveryLabelShowsItsText(bar);
+    useAppearance(false);
+    render(window.get(), "main-window-action-failed-light");
+    useAppearance(true);
+    render(window.get(), "main-window-action-failed-dark");
+    useAppearance(false);
+
+    ASSERT_TRUE(click(bar->dismissButton()));
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    EXPECT_FALSE(rig.session->lastError());
+
+    // Failing again says so again; succeeding after the repair takes the message away.
+    ASSERT_TRUE(click(itemPage()->rotatePill()));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    repairItemsFolder();
+    ASSERT_TRUE(click(itemPage()->rotatePill()));
+    rig.pump(0);
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    EXPECT_FALSE(rig.session->lastError());
+}
+
+TEST_F(ActionFailureWindowTest, ALockTakesTheMessageAwayInsteadOfLeavingItToTheLockScreen) {
+    rig.unlock();
+    const ItemOverview mail = rig.addLogin(MainWindowRig::Login());
+    window = rig.makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
+    window->state().setSelectedItem(mail.id());
+    ASSERT_TRUE(waitUntil([&] {
+        rig.pump(0);
+        return itemPage() && itemPage()->canRotate();
+    }));
+    breakItemsFolder();
+    itemPage()->rotate();
+    ASSERT_TRUE(window->failureBar()->isVisible());
+
+    rig.session->lock();
+    rig.pump(0);
+    EXPECT_TRUE(window->showsLockScreen());
+    EXPECT_FALSE(window->failureBar()->isVisible());
+    EXPECT_FALSE(rig.session->lastError());
+    repairItemsFolder();
+}
+
+}  // namespace
+}  // namespace drovane::test
