@@ -91,8 +91,21 @@ def render(driver, folder, name):
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
+def reload_from_extensions_page(driver):
+    """Loads the extension again as the extensions page's reload button does: only then does the page collect what
+    the manifest gets wrong (an extension loaded from the command line shows nothing)."""
+    driver.get("chrome://extensions")
+    outcome = driver.execute_async_script(
+        """const done = arguments[arguments.length - 1];
+        chrome.developerPrivate.reload(arguments[0], {failQuietly: false, populateErrorForUnpacked: true},
+                                       error => done(error || "reloaded"));""",
+        EXTENSION_ID,
+    )
+    assert outcome == "reloaded", outcome
+
+
 def check_extensions_page(driver):
-    """The extensions page shows our extension without warnings or errors: what it lists for the extension's card."""
+    """The extensions page shows our extension without warnings or errors: what it lists on the extension's card."""
     driver.get("chrome://extensions")
     info = driver.execute_async_script(
         """const done = arguments[arguments.length - 1];
@@ -112,6 +125,7 @@ def main():
 
     driver = browser(extension, profile)
     try:
+        reload_from_extensions_page(driver)
         driver.get(page)
         page_tab = driver.current_window_handle
 

@@ -125,11 +125,8 @@ TEST(ReleaseArchive, RefusesWhatUnpacksTooLargeOrToTooManyEntries) {
     const uint64_t bound = ReleaseArchive::maxUnpackedBytes;
     const std::string tooLarge = "The update is too large: it unpacks to more than 1 GiB.";
     const std::string tooMany = "The update is too large: it unpacks to more than 10,000 entries.";
-    auto folders = [](size_t count) {
-        std::vector<ArchiveEntry> entries;
-        for (size_t i = 0; i < count; ++i) entries.push_back(ArchiveEntry::folder("f" + std::to_string(i)));
-        return entries;
-    };
+    // Entries count whatever they name: one folder named again and again makes the count without a folder each.
+    auto folders = [](size_t count) { return std::vector<ArchiveEntry>(count, ArchiveEntry::folder("bin")); };
     const struct {
         const char* what;
         std::vector<ArchiveEntry> entries;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
+#include <fstream>
 #include <memory>
 
 #include "AppIdentity.h"
@@ -163,6 +164,10 @@ TEST_F(BrowserSettingsTest, PagesAreRendered) {
             home.installed = {Browser::chromium, Browser::chrome, Browser::firefox};
             NativeMessagingInstaller::install(Browser::chromium, home.host);
             NativeMessagingInstaller::install(Browser::firefox, home.otherHost);
+            // Chrome's manifest names a host that has gone.
+            const fs::path chrome = NativeMessagingInstaller::manifestPath(Browser::chrome);
+            fs::create_directories(chrome.parent_path());
+            std::ofstream(chrome) << R"({"path": "/gone/bin/drovane-host"})";
             fs::create_directories(*extension);
             startServer();
             auto page = makePage();
