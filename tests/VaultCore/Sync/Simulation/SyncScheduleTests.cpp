@@ -56,6 +56,55 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
     });
 
+// Schedules whose remote calls fail or lose their answers, with items saved past their history's cap, and many
+// items. Fewer schedules: each is longer.
+struct Variant {
+    const char* label;
+    SimulationOptions options;
+    uint64_t firstSeed;
+};
+
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.label; }
+
+constexpr int variantSchedules = 150;
+
+class SyncScheduleVariantTest : public testing::TestWithParam<std::tuple<Variant, int>> {};
+
+TEST_P(SyncScheduleVariantTest, EverySaveSurvivesAndEveryComputerSettles) {
+    const auto& [variant, shard] = GetParam();
+    SimulationOptions options = variant.options;
+    options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    SyncSimulation(options).expectSchedulesPass(variant.firstSeed + shard * variantSchedules, variantSchedules);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, SyncScheduleVariantTest,
+    testing::Combine(
+        testing::Values(Variant{"TwoComputersFaults", {.computers = 2, .steps = 60, .makeRemote = {}, .faults = true}, 400001},
+                        Variant{"ThreeComputersFaults", {.computers = 3, .steps = 60, .makeRemote = {}, .faults = true}, 500001},
+                        Variant{"PastTheHistoryCap",
+                                {.computers = 3,
+                                 .steps = 80,
+                                 .makeRemote = {},
+                                 .faults = true,
+                                 .maxEditsPerItem = 16,
+                                 .manyEdits = true},
+                                600001},
+                        Variant{"ThirtyItems",
+                                {.computers = 3,
+                                 .steps = 60,
+                                 .makeRemote = {},
+                                 .faults = true,
+                                 .initialItems = 32,
+                                 .maxItems = 40,
+                                 .maxEditsPerItem = 12,
+                                 .manyEdits = true},
+                                700001}),
+        testing::Range(0, 2)),
+    [](const testing::TestParamInfo<std::tuple<Variant, int>>& info) {
+        return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
+    });
+
 // Schedules that once failed, each replayed with the clocks and the share of password changes that made it fail.
 struct FixedSchedule {
     const char* label;
