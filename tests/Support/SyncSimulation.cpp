@@ -598,20 +598,31 @@ class Schedule {
         }
 
         for (int c = 0; c < options_.computers; ++c) {
-            std::map<UUID, std::set<std::string>> held = passwordValues(*machines_[c]->computer.vault, *keys_, items_);
+            VaultStore& vault = *machines_[c]->computer.vault;
+            std::map<UUID, std::set<std::string>> held = passwordValues(vault, *keys_, items_);
             for (const auto& [id, value] : saves_)
-                if (!deleted_.contains({id, value}) && !held[id].contains(value) && !cappedAway(id, held[id]))
+                if (!deleted_.contains({id, value}) && !held[id].contains(value) && !full(vault, id, held[id]))
                     return "computer " + std::to_string(c) + " lost the saved value " + value + " of " +
                            id.uuidString().substr(0, 8);
         }
         return std::nullopt;
     }
 
-    // An item saved more often than its history holds may have lost its oldest values to the cap, but only when
-    // the history it has is full (a tombstone keeps its history without a current value).
-    bool cappedAway(const UUID& id, const std::set<std::string>& held) {
-        auto saves = std::count_if(saves_.begin(), saves_.end(), [&](const auto& save) { return save.first == id; });
-        return saves > static_cast<long>(ItemDetails::historyCap) + 1 && held.size() >= ItemDetails::historyCap;
+    // Whether the item's file has no room left for another value, so that the cap may have dropped one: its history
+    // holds the cap's number of entries, and every place (the current value of a live item, each history entry)
+    // holds a different saved value. A tombstone has no current value, so it holds one value fewer than a live
+    // item. Only passwords change here, so a place taken twice by one value or by another field would be room lost.
+    bool full(VaultStore& vault, const UUID& id, const std::set<std::string>& held) {
+        auto bytes = vault.itemData(id);
+        if (!bytes) return false;
+        std::optional<ItemDetails> details;
+        try {
+            details = ItemFile::decodeDetails(*bytes, *keys_);
+        } catch (const std::exception&) {
+            return false;  // a tombstone without a details box holds nothing
+        }
+        const size_t places = details->history.size() + (details->fields.contains("password") ? 1 : 0);
+        return details->history.size() >= ItemDetails::historyCap && held.size() == places;
     }
 
     // MARK: Report

@@ -50,7 +50,8 @@ struct SimulationOptions {
     int initialItems = 2;  // computer 0 makes them before the others join
     int maxItems = 6;      // adding stops here
     // Saves per item after its first. Beyond ItemDetails::historyCap the cap drops values: a check then allows a
-    // value to be missing from an item whose history is full.
+    // value to be missing only from an item whose file has no room left (its history full, each place a different
+    // value; a tombstone has one place fewer than a live item).
     int maxEditsPerItem = 7;
     // One step in four more edits an item (taken from syncs starting), so that items reach their cap.
     bool manyEdits = false;

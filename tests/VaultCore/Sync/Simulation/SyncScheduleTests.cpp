@@ -68,6 +68,9 @@ void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.label;
 
 constexpr int variantSchedules = 150;
 
+const SimulationOptions pastTheHistoryCap{
+    .computers = 3, .steps = 80, .makeRemote = {}, .faults = true, .maxEditsPerItem = 16, .manyEdits = true};
+
 class SyncScheduleVariantTest : public testing::TestWithParam<std::tuple<Variant, int>> {};
 
 TEST_P(SyncScheduleVariantTest, EverySaveSurvivesAndEveryComputerSettles) {
@@ -82,14 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(
         testing::Values(Variant{"TwoComputersFaults", {.computers = 2, .steps = 60, .makeRemote = {}, .faults = true}, 400001},
                         Variant{"ThreeComputersFaults", {.computers = 3, .steps = 60, .makeRemote = {}, .faults = true}, 500001},
-                        Variant{"PastTheHistoryCap",
-                                {.computers = 3,
-                                 .steps = 80,
-                                 .makeRemote = {},
-                                 .faults = true,
-                                 .maxEditsPerItem = 16,
-                                 .manyEdits = true},
-                                600001},
+                        Variant{"PastTheHistoryCap", pastTheHistoryCap, 600001},
                         Variant{"ThirtyItems",
                                 {.computers = 3,
                                  .steps = 60,
@@ -144,6 +140,23 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedScheduleTest,
                                                        MemoryStore::ETags::opaque, backward, many}),
                          [](const testing::TestParamInfo<FixedSchedule>& info) {
                              return std::string(info.param.label);
+                         });
+
+// Schedules past the history's cap that once failed: an item deleted on one computer while the others saved it
+// eleven times in all ends as a tombstone, whose full history holds one value fewer than a live item's, and the cap
+// rightly dropped the oldest value both sides of a merge had.
+class FixedPastTheHistoryCapTest : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(FixedPastTheHistoryCapTest, Passes) {
+    SimulationOptions options = pastTheHistoryCap;
+    options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    std::optional<std::string> failure = SyncSimulation(options).run(GetParam());
+    EXPECT_FALSE(failure) << *failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, FixedPastTheHistoryCapTest, testing::Values(600429u, 600885u),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                             return "Seed" + std::to_string(info.param);
                          });
 
 // A remote whose server never came up fails the schedule with the server's own reason, although the other computers
