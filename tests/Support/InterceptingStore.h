@@ -1,7 +1,8 @@
 #pragma once
 // A RemoteStore that hands every call to another store, running a hook first: how a test makes something happen at
 // an exact point of a sync (another computer commits just before this one's manifest write, the user saves an
-// item while it is being downloaded). intercept() keeps a batching store batching, so the engine meets the same
+// item while it is being downloaded). An optional second hook runs after a call the inner store carried out, and may
+// throw to lose its answer (the write took effect, the caller sees an error). intercept() keeps a batching store batching, so the engine meets the same
 // kind of store it would without the hook. Header-only, so that any test executable can use it.
 
 #include <functional>
@@ -24,31 +25,42 @@ using InterceptHook = std::function<void(const InterceptedCall&)>;
 template <class Base>
 class InterceptingStore : public Base {
   public:
-    InterceptingStore(std::shared_ptr<RemoteStore> inner, InterceptHook hook)
-        : inner_(std::move(inner)), hook_(std::move(hook)) {}
+    InterceptingStore(std::shared_ptr<RemoteStore> inner, InterceptHook hook, InterceptHook after = {})
+        : inner_(std::move(inner)), hook_(std::move(hook)), after_(std::move(after)) {}
 
     std::string displayName() const override { return inner_->displayName(); }
     std::optional<RemoteObject> get(const std::string& path) override {
         hook_({InterceptedCall::Method::get, path});
-        return inner_->get(path);
+        auto object = inner_->get(path);
+        done({InterceptedCall::Method::get, path});
+        return object;
     }
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override {
         hook_({InterceptedCall::Method::put, path});
-        return inner_->put(path, data, ifMatch);
+        std::string etag = inner_->put(path, data, ifMatch);
+        done({InterceptedCall::Method::put, path});
+        return etag;
     }
     std::map<std::string, std::string> list(const std::string& prefix) override {
         hook_({InterceptedCall::Method::list, prefix});
-        return inner_->list(prefix);
+        auto listing = inner_->list(prefix);
+        done({InterceptedCall::Method::list, prefix});
+        return listing;
     }
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override {
         hook_({InterceptedCall::Method::remove, path});
         inner_->remove(path, ifMatch);
+        done({InterceptedCall::Method::remove, path});
     }
     ProbeResult probeConditionalWrites() override { return inner_->probeConditionalWrites(); }
 
   protected:
+    void done(const InterceptedCall& call) {
+        if (after_) after_(call);
+    }
     std::shared_ptr<RemoteStore> inner_;
     InterceptHook hook_;
+    InterceptHook after_;
 };
 
 class InterceptingBatchingStore : public InterceptingStore<BatchingRemoteStore> {
@@ -61,11 +73,12 @@ class InterceptingBatchingStore : public InterceptingStore<BatchingRemoteStore> 
     }
 };
 
-// `inner` behind `hook`; batching when `inner` is.
-inline std::shared_ptr<RemoteStore> intercept(std::shared_ptr<RemoteStore> inner, InterceptHook hook) {
+// `inner` behind `hook` (and `after`); batching when `inner` is.
+inline std::shared_ptr<RemoteStore> intercept(std::shared_ptr<RemoteStore> inner, InterceptHook hook,
+                                              InterceptHook after = {}) {
     if (dynamic_cast<BatchingRemoteStore*>(inner.get()))
-        return std::make_shared<InterceptingBatchingStore>(std::move(inner), std::move(hook));
-    return std::make_shared<InterceptingStore<RemoteStore>>(std::move(inner), std::move(hook));
+        return std::make_shared<InterceptingBatchingStore>(std::move(inner), std::move(hook), std::move(after));
+    return std::make_shared<InterceptingStore<RemoteStore>>(std::move(inner), std::move(hook), std::move(after));
 }
 
 }  // namespace drovane::test

@@ -22,9 +22,10 @@ SyncComputer SyncComputer::joining(int index, const std::filesystem::path& folde
     return computer;
 }
 
-SyncReport SyncComputer::sync(InterceptHook hook, std::shared_ptr<const SyncFilter> filter) {
+SyncReport SyncComputer::sync(InterceptHook hook, std::shared_ptr<const SyncFilter> filter, InterceptHook after) {
     std::shared_ptr<RemoteStore> remote = openRemote(index);
-    if (hook) remote = intercept(std::move(remote), std::move(hook));
+    if (hook || after) remote = intercept(std::move(remote), hook ? std::move(hook) : [](const InterceptedCall&) {},
+                                          std::move(after));
     if (!filter) filter = std::make_shared<SyncEverything>();
     return SyncEngine(vault, std::move(remote), std::move(filter)).sync();
 }

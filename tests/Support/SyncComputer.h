@@ -47,8 +47,9 @@ struct SyncComputer {
     static SyncComputer joining(int index, const std::filesystem::path& folder, RemoteOpener openRemote,
                                 const std::string& password = masterPassword, WallClock clock = now);
 
-    // One sync through a fresh store, optionally behind `hook`.
-    SyncReport sync(InterceptHook hook = {}, std::shared_ptr<const SyncFilter> filter = nullptr);
+    // One sync through a fresh store, optionally behind `hook` (before each call) and `after` (after each call).
+    SyncReport sync(InterceptHook hook = {}, std::shared_ptr<const SyncFilter> filter = nullptr,
+                    InterceptHook after = {});
 
     // A login titled `title` whose "password" field is `password`.
     UUID add(const std::string& title, const std::string& password, const UUID& id = UUID::random());

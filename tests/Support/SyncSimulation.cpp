@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "Crypto/VaultKeys.h"
+#include "Model/ItemDetails.h"
 #include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
 #include "Support/InterceptingStore.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/RemotePaths.h"
+#include "Sync/SyncError.h"
 #include "Sync/SyncSelection.h"
 
 namespace drovane::test {
@@ -125,6 +127,7 @@ struct SimulatedCrash {};
 struct SyncRun {
     int id = 0;
     bool crashed = false;  // set by the controller; the run throws at its next remote call
+    bool dying = false;    // set by the run: its computer dies right after the write it just made
     bool finished = false;
     std::optional<std::string> error;
     SyncReport report;
@@ -237,6 +240,7 @@ class Schedule {
           seed_(seed),
           random_(seed),
           incidental_(seed ^ 0x9e3779b97f4a7c15),
+          faults_(seed ^ 0xd1b54a32d192ed03),
           clock_(options.computers, options.clocks, incidental_),
           manyPasswordChanges_(manyPasswordChanges(options.passwordChanges, incidental_())) {}
 
@@ -268,7 +272,8 @@ class Schedule {
             SyncComputer::withNewVault(openerIndex(0, 0), folder_ / "computer-0", openRemote_, clock_.of(0));
         keys_ =
             first.computer.vault->withVaultKey([](const SecureBytes& key) { return std::make_unique<VaultKeys>(key); });
-        for (const char* title : {"alpha", "beta"}) {
+        for (int i = 0; i < options_.initialItems; ++i) {
+            std::string title = i == 0 ? "alpha" : i == 1 ? "beta" : "item " + std::to_string(i);
             std::string value = nextValue(0);
             items_.push_back(first.computer.add(title, value, nextItemID()));
             saves_.push_back({items_.back(), value});
@@ -278,7 +283,10 @@ class Schedule {
             machines_[i]->computer =
                 SyncComputer::joining(openerIndex(i, 0), folder_ / ("computer-" + std::to_string(i)), openRemote_,
                                       SyncComputer::masterPassword, clock_.of(i));
-        log("set up: computer 0 pushed alpha and beta, the others joined");
+        log("set up: computer 0 pushed " +
+            (options_.initialItems == 2 ? std::string("alpha and beta") : std::to_string(options_.initialItems) + " items") +
+            ", the others joined");
+        if (options_.faults) log("remote calls fail and lose their answers");
         if (std::string clocks = clock_.describe(); !clocks.empty()) log(clocks);
         if (manyPasswordChanges_) log("master passwords change often");
     }
@@ -314,6 +322,7 @@ class Schedule {
             if (machine.running) return advance(c);
             return startSync(c);
         }
+        if (options_.manyEdits && roll < 70) return edit(c);
         if (roll < 60) return startSync(c);
         if (manyPasswordChanges_ && roll < 72) return changeMasterPassword(c);
         if (roll < 74) return edit(c);
@@ -336,11 +345,13 @@ class Schedule {
             baton_.awaitTurn(run->id);
             try {
                 run->report = computer.sync(
-                    [this, run](const InterceptedCall&) {
+                    [this, run](const InterceptedCall& call) {
                         baton_.pause(run->id);
                         if (run->crashed) throw SimulatedCrash{};
+                        failBefore(call);
                     },
-                    filter);
+                    filter,
+                    [this, run](const InterceptedCall& call) { loseAnswer(*run, call); });
             } catch (const SimulatedCrash&) {
                 run->error = "crashed";
             } catch (const std::exception& error) {
@@ -355,11 +366,55 @@ class Schedule {
         advance(c);
     }
 
+    // MARK: Faults (drawn by the sync holding the baton, so that a seed replays them)
+
+    bool drawFault(int oneIn) { return options_.faults && faults_() % static_cast<uint64_t>(oneIn) == 0; }
+
+    static std::string named(const InterceptedCall& call) {
+        static const char* const methods[] = {"get", "put", "list", "remove"};
+        return std::string(methods[static_cast<int>(call.method)]) + " " + call.path;
+    }
+
+    // A call that fails before it reaches the remote.
+    void failBefore(const InterceptedCall& call) {
+        if (!drawFault(12)) return;
+        switch (faults_() % 5) {
+            case 0: throw SyncError::network("The request timed out.");
+            case 1: throw SyncError::network("Could not connect to the server.");
+            case 2: throw SyncError::conflict(call.path);
+            case 3: throw SyncError::busy(call.path);
+            default: throw SyncError::remote(500, "unexpected response for " + call.path);
+        }
+    }
+
+    // A call the remote carried out whose answer never arrives: the caller sees a network error, or, after a write,
+    // its computer dies (it stops here for good, like a crash).
+    void loseAnswer(SyncRun& run, const InterceptedCall& call) {
+        if (!drawFault(8)) return;
+        const bool write = call.method == InterceptedCall::Method::put || call.method == InterceptedCall::Method::remove;
+        if (write && faults_() % 2 == 0) {
+            faultLog_.push_back("sync " + std::to_string(run.id) + " dies right after its " + named(call));
+            run.dying = true;
+            baton_.pause(run.id);
+            throw SimulatedCrash{};  // only reached when the schedule releases the stopped sync
+        }
+        faultLog_.push_back("sync " + std::to_string(run.id) + " loses the answer to its " + named(call));
+        throw SyncError::network("The network connection was lost.");
+    }
+
     void advance(int c) {
         Machine& machine = *machines_[c];
         if (!machine.running) return;
         std::shared_ptr<SyncRun> run = machine.running;
         baton_.handTo(run->id);
+        for (std::string& line : faultLog_) log(std::move(line));
+        faultLog_.clear();
+        if (run->dying && !run->finished) {
+            run->crashed = true;
+            machine.running.reset();
+            restart(machine, c);
+            return;
+        }
         if (!run->finished) return;
         machine.running.reset();
         log("sync " + std::to_string(run->id) + " of computer " + std::to_string(c) + " ends" +
@@ -372,7 +427,7 @@ class Schedule {
         if (live.empty()) return;
         UUID id = live[pick(static_cast<int>(live.size()))];
         // Each save adds one value to the item's history; staying below its cap keeps every value checkable.
-        if (++editsOf_[id] > 7) return;
+        if (++editsOf_[id] > options_.maxEditsPerItem) return;
         std::string value = nextValue(c);
         machine.computer.setPassword(id, value);
         saves_.push_back({id, value});
@@ -380,7 +435,7 @@ class Schedule {
     }
 
     void add(int c) {
-        if (items_.size() >= 6) return edit(c);
+        if (items_.size() >= static_cast<size_t>(options_.maxItems)) return edit(c);
         Machine& machine = *machines_[c];
         std::string value = nextValue(c);
         UUID id = machine.computer.add("item " + std::to_string(items_.size()), value, nextItemID());
@@ -543,13 +598,31 @@ class Schedule {
         }
 
         for (int c = 0; c < options_.computers; ++c) {
-            std::map<UUID, std::set<std::string>> held = passwordValues(*machines_[c]->computer.vault, *keys_, items_);
+            VaultStore& vault = *machines_[c]->computer.vault;
+            std::map<UUID, std::set<std::string>> held = passwordValues(vault, *keys_, items_);
             for (const auto& [id, value] : saves_)
-                if (!deleted_.contains({id, value}) && !held[id].contains(value))
+                if (!deleted_.contains({id, value}) && !held[id].contains(value) && !full(vault, id, held[id]))
                     return "computer " + std::to_string(c) + " lost the saved value " + value + " of " +
                            id.uuidString().substr(0, 8);
         }
         return std::nullopt;
+    }
+
+    // Whether the item's file has no room left for another value, so that the cap may have dropped one: its history
+    // holds the cap's number of entries, and every place (the current value of a live item, each history entry)
+    // holds a different saved value. A tombstone has no current value, so it holds one value fewer than a live
+    // item. Only passwords change here, so a place taken twice by one value or by another field would be room lost.
+    bool full(VaultStore& vault, const UUID& id, const std::set<std::string>& held) {
+        auto bytes = vault.itemData(id);
+        if (!bytes) return false;
+        std::optional<ItemDetails> details;
+        try {
+            details = ItemFile::decodeDetails(*bytes, *keys_);
+        } catch (const std::exception&) {
+            return false;  // a tombstone without a details box holds nothing
+        }
+        const size_t places = details->history.size() + (details->fields.contains("password") ? 1 : 0);
+        return details->history.size() >= ItemDetails::historyCap && held.size() == places;
     }
 
     // MARK: Report
@@ -594,6 +667,7 @@ class Schedule {
     uint64_t seed_;
     std::mt19937_64 random_;      // the schedule's choices
     std::mt19937_64 incidental_;  // what the choices leave open (clock skews, item identifiers), apart from them
+    std::mt19937_64 faults_;      // faults of remote calls, apart from both
     ScheduleClock clock_;
     bool manyPasswordChanges_;
     TempDir folder_{scratchParent()};
@@ -608,6 +682,7 @@ class Schedule {
     std::map<UUID, int> editsOf_;
     std::vector<std::string> passwords_;
     std::vector<std::string> steps_;
+    std::vector<std::string> faultLog_;  // what the syncs' faults did, logged by the controller
     int runCounter_ = 0;
     int valueCounter_ = 0;
 };

@@ -3,7 +3,8 @@
 // point where the simulation chooses, from a seeded random sequence, what happens next: which computer's sync goes
 // on to its next remote call, a sync starting, the user adding, editing or deleting an item, changing the sync
 // selection or the master password, or a computer crashing in the middle of its sync (it stops at that call for
-// good, and the computer starts again from its vault folder). Only one computer runs at a time, the computers stamp
+// good, and the computer starts again from its vault folder); with faults, remote calls also fail or lose their
+// answers. Only one computer runs at a time, the computers stamp
 // with clocks of the schedule's and items take identifiers drawn from the seed, so a seed replays its schedule.
 //
 // After the schedule the selections return to their default, every computer syncs in turn until a whole pass
@@ -41,6 +42,19 @@ struct SimulationOptions {
     // schedule in four, chosen by the seed.
     enum class PasswordChanges { mixed, few, many };
     PasswordChanges passwordChanges = PasswordChanges::mixed;
+    // Faults in the syncs' remote calls (never in the final passes), drawn from the seed: one call in twelve fails
+    // before it reaches the remote (a network error or time-out, a lost compare-and-swap, another device's write
+    // lock, a server error), and one call in eight is carried out but its answer lost: the caller sees a network
+    // error, or, after a write, its computer dies right there.
+    bool faults = false;
+    int initialItems = 2;  // computer 0 makes them before the others join
+    int maxItems = 6;      // adding stops here
+    // Saves per item after its first. Beyond ItemDetails::historyCap the cap drops values: a check then allows a
+    // value to be missing only from an item whose file has no room left (its history full, each place a different
+    // value; a tombstone has one place fewer than a live item).
+    int maxEditsPerItem = 7;
+    // One step in four more edits an item (taken from syncs starting), so that items reach their cap.
+    bool manyEdits = false;
 };
 
 class SyncSimulation {

@@ -266,7 +266,8 @@ void SyncCoordinator::continueLoop() {
         runOnce([this] { continueLoop(); });
         return;
     }
-    if (std::exchange(announceNext_, false)) announce();
+    // A run waiting for another device announces nothing yet: its retry does.
+    if (!std::exchange(waiting_, false) && std::exchange(announceNext_, false)) announce();
     running_ = false;
     if (std::function<void()> done = std::exchange(loopDone_, {})) done();
 }
@@ -297,6 +298,7 @@ void SyncCoordinator::runOnce(std::function<void()> then) {
         return;
     }
     setStatus(Status::syncing());
+    waiting_ = false;
     const uint64_t epoch = epoch_;
     log(SyncLog::Level::info, "sync start: " + config_.displayName());
     services_.executor.run(
@@ -325,6 +327,12 @@ void SyncCoordinator::clearStaleState() {
 void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
     if (epoch != epoch_) return;  // locked or unlocked again meanwhile: nothing of this run is published
     if (!outcome.succeeded()) {
+        try {
+            std::rethrow_exception(outcome.error());
+        } catch (const SyncError& error) {
+            if (error.isBusy()) return waitForOtherDevice(error);
+        } catch (...) {
+        }
         failRun(outcome.error());
         return;
     }
@@ -343,6 +351,13 @@ void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
             failRun(std::current_exception());
         }
     }
+}
+
+void SyncCoordinator::waitForOtherDevice(const SyncError& busy) {
+    log(SyncLog::Level::info, std::string("sync waiting: ") + busy.what());
+    waiting_ = true;
+    setStatus(restingStatus());
+    requestSync("waiting for another device", busyRetryDelay);
 }
 
 void SyncCoordinator::failRun(const std::exception_ptr& error) {

@@ -21,6 +21,10 @@
 // items the session reloads. Every unlock and every lock starts a new epoch: a run that began in an earlier epoch
 // publishes nothing, not even its error. Turning sync off during a run ends in status off.
 //
+// A run that finds another device in the middle of a write (SyncError::busy: its short write lock is still held)
+// has not failed: the status stays as at rest, the run is tried again busyRetryDelay later, and an announcement the
+// user asked for waits for that run.
+//
 // What this computer syncs (SyncSelection) is kept in the vault as the local secret "sync-selection", absent for
 // the default selection. One that is stored but cannot be read or decoded is not taken as the default (that would
 // send items the user keeps here): no run starts and the status is the error unreadableSelectionText until the
@@ -41,6 +45,7 @@
 #include "Session/Scheduler.h"
 #include "Session/SessionSync.h"
 #include "Sync/RemoteConfig.h"
+#include "Sync/SyncError.h"
 #include "Sync/SyncReport.h"
 #include "Sync/SyncSelection.h"
 #include "UUID.h"
@@ -95,6 +100,7 @@ class SyncCoordinator : public QObject, public SessionSync {
     static constexpr double networkReturnDelay = 1;
     static constexpr double selectionChangeDelay = 1;
     static constexpr double editDelay = 2;  // after an item or category was saved or deleted
+    static constexpr double busyRetryDelay = 5;  // after a run that met another device's write
     static constexpr double announcementSeconds = 3.2;
     static inline const QString unreadableSelectionText = QStringLiteral(
         "The sync selection could not be read, so nothing was synced. Choose again what syncs in Settings \u2192 "
@@ -202,6 +208,8 @@ class SyncCoordinator : public QObject, public SessionSync {
     void clearStaleState();
     void finishRun(uint64_t epoch, Outcome<SyncReport>& outcome);
     void failRun(const std::exception_ptr& error);
+    // Ends a run that met another device's write quietly and asks for another a little later.
+    void waitForOtherDevice(const SyncError& busy);
     // After a run of the loop: another when one was asked for, else the announcement and the end of the loop.
     void continueLoop();
     void announce();
@@ -228,6 +236,7 @@ class SyncCoordinator : public QObject, public SessionSync {
     bool running_ = false;
     bool dirty_ = false;
     bool announceNext_ = false;
+    bool waiting_ = false;  // the last run met another device's write; its retry is pending
     std::function<void()> loopDone_;            // the done of the syncNow that started the loop
     std::shared_ptr<VaultStore> staleStateOf_;  // apply() reset this vault's state while a run was in flight
     uint64_t epoch_ = 0;

@@ -23,6 +23,13 @@ SyncError SyncError::conflict(std::string path) {
     return e;
 }
 
+SyncError SyncError::busy(std::string path) {
+    SyncError e(Kind::busy);
+    e.message_ = "Waiting for another device to finish writing " + path + ".";
+    e.text_ = std::move(path);
+    return e;
+}
+
 SyncError SyncError::notFound(std::string what) {
     SyncError e(Kind::notFound);
     e.message_ = what + " is missing on the remote.";

@@ -17,6 +17,7 @@ public:
         unauthorized,   // the remote refused the credentials
         notConfigured,  // the store's configuration is incomplete
         missingToken,   // the credential the configured remote needs is not saved here
+        busy,           // another device holds a write lock on text() for a moment; try again soon
     };
 
     static SyncError conflict(std::string path);
@@ -27,13 +28,16 @@ public:
     static SyncError unauthorized() { return SyncError(Kind::unauthorized); }
     static SyncError notConfigured() { return SyncError(Kind::notConfigured); }
     static SyncError missingToken() { return SyncError(Kind::missingToken); }
+    // Another device is in the middle of writing `path`: nothing is wrong, the sync waits for it and tries again.
+    static SyncError busy(std::string path);
 
     Kind kind() const { return kind_; }
-    // The string payload: the path of conflict, the missing thing of notFound, the message of network and remote.
+    // The string payload: the path of conflict and busy, the missing thing of notFound, the message of network and remote.
     const std::string& text() const { return text_; }
     int status() const { return status_; }  // remote only
 
     bool isConflict() const { return kind_ == Kind::conflict; }
+    bool isBusy() const { return kind_ == Kind::busy; }
 
     // The user-facing message of the case.
     const std::string& errorDescription() const { return message_; }

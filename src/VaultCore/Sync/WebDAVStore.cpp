@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "Sync/DAVMultistatus.h"
@@ -20,6 +21,8 @@ constexpr auto weakTagPatience = std::chrono::milliseconds(3000);
 constexpr auto weakTagPoll = std::chrono::milliseconds(150);
 
 constexpr auto lockPoll = std::chrono::milliseconds(20);
+
+const std::string lockTimeoutHeader = "Second-" + std::to_string(WebDAVStore::lockTimeout.count());
 
 const std::string lockBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:lockinfo xmlns:d=\"DAV:\"><d:lockscope><d:exclusive/>"
@@ -104,6 +107,7 @@ WebDAVStore::Answer WebDAVStore::send(const std::string& method, const std::stri
 
 SyncError WebDAVStore::fail(int status, const std::string& path) const {
     if (status == 401 || status == 403) return SyncError::unauthorized();
+    if (status == 423) return SyncError::busy(path);  // another client's write lock
     if (status == 404) return SyncError::notFound(path);
     return SyncError::remote(status, "unexpected response for " + (path.empty() ? std::string("the folder") : path));
 }
@@ -143,7 +147,7 @@ std::string WebDAVStore::lock(const std::string& path) {
     bool madeParents = false;
     for (;;) {
         Answer answer = send("LOCK", path, toBytes(lockBody),
-                             {{"Content-Type", "application/xml"}, {"Depth", "0"}, {"Timeout", "Second-60"}});
+                             {{"Content-Type", "application/xml"}, {"Depth", "0"}, {"Timeout", lockTimeoutHeader}});
         const int status = answer.response.status;
         if (status == 200 || status == 201) {
             std::string token = answer.response.header("Lock-Token").value_or("");
@@ -158,8 +162,9 @@ std::string WebDAVStore::lock(const std::string& path) {
             continue;
         }
         if (status != 423) throw fail(status, path);
-        // Another client holds the lock for the moment of its own write.
-        if (std::chrono::steady_clock::now() + lockPoll > deadline) throw SyncError::conflict(path);
+        // Another client holds the lock for the moment of its own write, or died holding it and its lock runs out
+        // within lockTimeout. Neither is a conflict: the round ends and the next one tries again.
+        if (std::chrono::steady_clock::now() + lockPoll > deadline) throw SyncError::busy(path);
         std::this_thread::sleep_for(lockPoll);
     }
 }
@@ -172,16 +177,44 @@ void WebDAVStore::unlock(const std::string& path, const std::string& token) cons
     }
 }
 
+void WebDAVStore::refresh(const std::string& path, const std::string& token) const {
+    try {
+        send("LOCK", path, {}, {{"If", "(<" + token + ">)"}, {"Timeout", lockTimeoutHeader}});
+    } catch (...) {
+        // The request under the lock then fails its lock condition and the round looks again.
+    }
+}
+
 template <class Write>
 auto WebDAVStore::underLock(const std::string& path, Write&& write) {
     if (!offersLocks()) return write(std::string());
     const std::string token = lock(path);
-    struct Unlock {
+    // Refreshes the short lock while the request runs; when the request is done, stops and unlocks.
+    struct Hold {
         const WebDAVStore& store;
         const std::string& path;
         const std::string& token;
-        ~Unlock() { store.unlock(path, token); }
-    } unlockWhenDone{*this, path, token};
+        std::mutex mutex;
+        std::condition_variable over;
+        bool done = false;
+        std::thread refresher{[this] {
+            std::unique_lock guard(mutex);
+            while (!over.wait_for(guard, lockRefreshInterval, [&] { return done; })) {
+                guard.unlock();
+                store.refresh(path, token);
+                guard.lock();
+            }
+        }};
+        ~Hold() {
+            {
+                std::lock_guard guard(mutex);
+                done = true;
+            }
+            over.notify_one();
+            refresher.join();
+            store.unlock(path, token);
+        }
+    } hold{*this, path, token};
     // Tagged with the resource: an untagged list would also be checked against the parent collection on DELETE.
     return write("<" + address(path) + "> (<" + token + ">)");
 }

@@ -14,8 +14,10 @@
 // Stock Apache (mod_dav_fs) checks a precondition and then writes, in two steps: two writes over one version can
 // both succeed. So when the server offers WebDAV locks (class 2 in its OPTIONS answer, asked once per store at the
 // first conditional write), every conditional write and removal runs under an exclusive write lock on its path:
-// LOCK (waiting up to lockPatience while another client holds one), the request with the lock token, UNLOCK. A
-// lock never granted is SyncError::conflict(path). A lock on a path that does not exist yet shows in listings as
+// LOCK (waiting up to lockPatience while another client holds one), the request with the lock token, UNLOCK. Locks
+// are short (lockTimeout) and refreshed while the request under them runs, so that a device that dies holding one
+// blocks the path only briefly. A lock still held elsewhere after lockPatience is SyncError::busy(path): the sync
+// waits for that device and tries again soon. A lock on a path that does not exist yet shows in listings as
 // an entry without ETag; the listing takes the tag from the object's headers when the write has finished and otherwise
 // leaves the entry out. The probe reports a server without locks
 // as not enforcing conditional writes.
@@ -61,6 +63,9 @@ class WebDAVStore : public RemoteStore {
         "the server offers no WebDAV write locks, so two devices writing at once could both succeed";
     // How long a conditional write waits for another client's write lock on its path.
     static constexpr std::chrono::milliseconds lockPatience{5000};
+    // The timeout asked for a write lock, and how often a lock is refreshed while its request runs.
+    static constexpr std::chrono::seconds lockTimeout{15};
+    static constexpr std::chrono::seconds lockRefreshInterval{lockTimeout / 3};
 
     // The message of a server that gives no ETag on a read, a write or in a listing.
     static constexpr const char* noETagsMessage =
@@ -95,6 +100,9 @@ class WebDAVStore : public RemoteStore {
     auto underLock(const std::string& path, Write&& write);
     std::string lock(const std::string& path);
     void unlock(const std::string& path, const std::string& token) const;
+    // Asks for another lockTimeout of the lock; a failure is left to the request under it, whose lock condition
+    // then no longer holds.
+    void refresh(const std::string& path, const std::string& token) const;
 
     std::string baseURL_;
     std::string username_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "CoordinatorRig.h"
 #include "Store/DeviceID.h"
@@ -152,4 +153,42 @@ TEST(SyncConnectionTest, WithoutAnOpenVaultOnlyATypedCredentialCounts) {
     test::TempDir folder;
     EXPECT_EQ(testConnection(rig, RemoteConfig::folder(folder / "vault"), std::nullopt),
               "Folder reachable. No vault there yet; the first sync creates it.");
+}
+
+// A computer killed while it held the manifest's write lock: the other's runs wait quietly, without an error or an
+// announcement, retry a little later on their own, and the announcement the user asked for comes with the run that
+// gets through once the short lock has run out.
+TEST(SyncBetweenComputers, ALockLeftOnApacheIsWaitedOutQuietly) {
+    test::CoordinatorRig rig;
+    SyncCoordinator& sync = rig.startUnlocked();
+    const RemoteConfig webdav = apacheCollection();
+    const std::string url = webdav.payload<RemoteConfig::WebDAV>()->url;
+    WebDAVStore(url, test::davUser, test::davPassword).verify();
+    sync.apply(webdav, test::davPassword, true);
+    rig.settle();
+    ASSERT_EQ(sync.status(), Status::idle());
+    std::vector<Status> statuses;
+    QObject::connect(&sync, &SyncCoordinator::statusChanged, [&] { statuses.push_back(sync.status()); });
+
+    const UUID item = saveLogin(rig, "while locked");
+    const int locked = test::leaveWriteLock(url, RemotePaths::manifest);
+    ASSERT_TRUE(locked == 200 || locked == 201) << locked;
+    const auto lockedAt = std::chrono::steady_clock::now();
+    sync.syncNow(true);
+    rig.settle();
+    ASSERT_TRUE(rig.announcements.empty());  // the lock outlasts one run's patience
+    EXPECT_EQ(sync.status(), Status::idle());
+    int runs = 1;
+    while (rig.announcements.empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now() - lockedAt, std::chrono::seconds(120)) << "never got through";
+        rig.time.advance(SyncCoordinator::busyRetryDelay);
+        ASSERT_EQ(rig.background.waiting(), 1u) << "no retry after run " << runs;
+        rig.settle();
+        ++runs;
+    }
+    ASSERT_EQ(rig.announcements.size(), 1u);
+    EXPECT_EQ(rig.announcements[0].title, "Sync finished");
+    EXPECT_TRUE((Remote{webdav, test::davPassword}.holds(item)));
+    for (const Status& status : statuses) EXPECT_NE(status.kind, Status::Kind::error) << status.text.toStdString();
+    EXPECT_EQ(sync.status(), Status::idle());
 }

@@ -11,6 +11,7 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
     };
     const Case cases[] = {
         {SyncError::conflict("manifest.vman"), "Another device changed manifest.vman at the same time; retrying."},
+        {SyncError::busy("manifest.vman"), "Waiting for another device to finish writing manifest.vman."},
         {SyncError::notFound("vault.vhdr"), "vault.vhdr is missing on the remote."},
         {SyncError::network("timed out"), "Network error: timed out"},
         {SyncError::remote(0, "odd answer"), "Remote error 0: odd answer"},
@@ -44,4 +45,7 @@ TEST(SyncError, CarriesItsPayload) {
     EXPECT_EQ(SyncError::conflict("items/x").text(), "items/x");
     EXPECT_TRUE(SyncError::conflict("p").isConflict());
     EXPECT_FALSE(SyncError::network("p").isConflict());
+    EXPECT_FALSE(SyncError::busy("p").isConflict());
+    EXPECT_TRUE(SyncError::busy("p").isBusy());
+    EXPECT_EQ(SyncError::busy("items/x").text(), "items/x");
 }

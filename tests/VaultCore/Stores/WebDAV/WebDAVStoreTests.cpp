@@ -1,6 +1,8 @@
 // The store's handling of answers a stock server does not give on demand, against a scripted loopback server.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "Support/ErrorChecks.h"
@@ -315,7 +317,7 @@ TEST(WebDAVStore, ConditionalWritesRunUnderAWriteLockWhenTheServerOffersOne) {
     EXPECT_EQ(requests[4].header("if-match"), "\"1\"");
 }
 
-TEST(WebDAVStore, AWriteLockHeldElsewhereIsWaitedForAndALockThatNeverComesIsAConflict) {
+TEST(WebDAVStore, AWriteLockHeldElsewhereIsWaitedForAndALockThatNeverComesIsWaitingForThatDevice) {
     ScriptedServer busy({reply(423), reply(423), lockGranted, reply(201, "", {{"ETag", "\"1\""}}), reply(204)}, true);
     EXPECT_EQ(WebDAVStore(busy.base(), "u", "p").put("manifest.vman", asBytes("one"), std::nullopt), "\"1\"");
     EXPECT_EQ(busy.requests().size(), 5u);
@@ -323,8 +325,54 @@ TEST(WebDAVStore, AWriteLockHeldElsewhereIsWaitedForAndALockThatNeverComesIsACon
     ScriptedServer stuck(std::vector<std::string>(400, reply(423)), true);
     EXPECT_EQ(
         syncErrorOf([&] { WebDAVStore(stuck.base(), "u", "p").put("manifest.vman", asBytes("one"), std::nullopt); }),
-        SyncError::conflict("manifest.vman"));
+        SyncError::busy("manifest.vman"));
     for (const auto& request : stuck.requests()) EXPECT_EQ(request.method, "LOCK");
+    // An unconditional removal meets the lock directly.
+    ScriptedServer lockedRemoval({reply(423)}, true);
+    EXPECT_EQ(syncErrorOf([&] { WebDAVStore(lockedRemoval.base(), "u", "p").remove("items/a.vitem", std::nullopt); }),
+              SyncError::busy("items/a.vitem"));
+}
+
+// A device that dies holding a lock must not block the path for long, so locks are short; a write that takes
+// longer than that keeps its lock alive.
+TEST(WebDAVStore, ShortLocksAreRefreshedWhileALongWriteRuns) {
+    std::mutex mutex;
+    std::condition_variable refreshed;
+    bool sawRefresh = false;
+    LoopbackHTTPServer server(
+        [&](const LoopbackHTTPServer::Request& request) {
+            if (request.method == "OPTIONS") return reply(200, "", {{"DAV", "1,2"}});
+            if (request.method == "LOCK" && request.header("if").empty()) return lockGranted;
+            if (request.method == "LOCK") {
+                std::lock_guard guard(mutex);
+                sawRefresh = true;
+                refreshed.notify_all();
+                return reply(200);
+            }
+            if (request.method == "PUT") {
+                // The upload is still under way when the lock's refresh is due.
+                std::unique_lock guard(mutex);
+                refreshed.wait_for(guard, std::chrono::seconds(60), [&] { return sawRefresh; });
+                return reply(201, "", {{"ETag", "\"1\""}});
+            }
+            return reply(204);
+        },
+        LoopbackHTTPServer::Serving::concurrently);
+    WebDAVStore store(server.url("/dav/vault/"), "u", "p");
+    EXPECT_EQ(store.put("manifest.vman", asBytes("slow"), std::nullopt), "\"1\"");
+
+    std::vector<LoopbackHTTPServer::Request> locks, unlocks;
+    for (const auto& request : server.requests()) {
+        if (request.method == "LOCK") locks.push_back(request);
+        if (request.method == "UNLOCK") unlocks.push_back(request);
+    }
+    ASSERT_GE(locks.size(), 2u);
+    EXPECT_EQ(locks[0].header("timeout"), "Second-15");
+    EXPECT_EQ(locks[1].header("timeout"), "Second-15");
+    EXPECT_EQ(locks[1].header("if"), "(<opaquelocktoken:t-1>)");
+    EXPECT_TRUE(locks[1].body.empty());
+    ASSERT_EQ(unlocks.size(), 1u);
+    EXPECT_EQ(server.requests().back().method, "UNLOCK");  // no refresh after the lock is given back
 }
 
 // A server that offers no write locks cannot make two conditional writes at once exclusive.

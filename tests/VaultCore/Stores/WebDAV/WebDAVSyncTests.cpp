@@ -5,6 +5,7 @@
 
 #include "Support/ApacheWebDAV.h"
 #include "Support/TwoDeviceScenarios.h"
+#include "Sync/RemotePaths.h"
 
 namespace drovane::test {
 namespace {
@@ -40,6 +41,45 @@ TEST(WebDAVSync, RoundsRightAfterEachOtherConverge) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(b.passwords()["alpha"], "alpha-4");
     EXPECT_EQ(a.itemFiles(), b.itemFiles());
+}
+
+}  // namespace drovane::test
+
+namespace drovane::test {
+
+// A computer killed while it held the manifest's write lock: the others are told to wait, never that another
+// device changed something at the same time, and get through once the short lock has run out by itself.
+TEST(WebDAVSync, ALockLeftByAKilledComputerDelaysTheOthersOnlyBriefly) {
+    TempDir folders;
+    const std::string base = freshCollection();
+    WebDAVStore(base, davUser, davPassword).verify();
+    RemoteOpener open = [base](int) { return std::make_shared<WebDAVStore>(base, davUser, davPassword); };
+    SyncComputer a = SyncComputer::withNewVault(0, folders / "a.vault", open);
+    UUID alpha = a.add("alpha", "alpha-1");
+    a.sync();
+    SyncComputer b = SyncComputer::joining(1, folders / "b.vault", open);
+    a.setPassword(alpha, "alpha-2");
+
+    const int locked = leaveWriteLock(base, RemotePaths::manifest);
+    ASSERT_TRUE(locked == 200 || locked == 201) << locked;
+    const auto lockedAt = std::chrono::steady_clock::now();
+    int waits = 0;
+    for (;;) {
+        try {
+            a.sync();  // the item file went out in the first attempt, the manifest goes now
+            break;
+        } catch (const SyncError& error) {
+            ASSERT_EQ(error, SyncError::busy(RemotePaths::manifest)) << error.what();
+            ++waits;
+            ASSERT_LT(std::chrono::steady_clock::now() - lockedAt, std::chrono::seconds(120)) << "still locked";
+        }
+    }
+    const auto delay = std::chrono::steady_clock::now() - lockedAt;
+    EXPECT_GE(waits, 1);
+    // The lock runs out after lockTimeout; the generous margin still tells it from the minute-long locks of before.
+    EXPECT_LT(delay, WebDAVStore::lockTimeout + std::chrono::seconds(25));
+    EXPECT_EQ(b.sync().pulled, 1);
+    EXPECT_EQ(b.passwords()["alpha"], "alpha-2");
 }
 
 }  // namespace drovane::test

@@ -56,6 +56,51 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
     });
 
+// Schedules whose remote calls fail or lose their answers, with items saved past their history's cap, and many
+// items. Fewer schedules: each is longer.
+struct Variant {
+    const char* label;
+    SimulationOptions options;
+    uint64_t firstSeed;
+};
+
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.label; }
+
+constexpr int variantSchedules = 150;
+
+const SimulationOptions pastTheHistoryCap{
+    .computers = 3, .steps = 80, .makeRemote = {}, .faults = true, .maxEditsPerItem = 16, .manyEdits = true};
+
+class SyncScheduleVariantTest : public testing::TestWithParam<std::tuple<Variant, int>> {};
+
+TEST_P(SyncScheduleVariantTest, EverySaveSurvivesAndEveryComputerSettles) {
+    const auto& [variant, shard] = GetParam();
+    SimulationOptions options = variant.options;
+    options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    SyncSimulation(options).expectSchedulesPass(variant.firstSeed + shard * variantSchedules, variantSchedules);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, SyncScheduleVariantTest,
+    testing::Combine(
+        testing::Values(Variant{"TwoComputersFaults", {.computers = 2, .steps = 60, .makeRemote = {}, .faults = true}, 400001},
+                        Variant{"ThreeComputersFaults", {.computers = 3, .steps = 60, .makeRemote = {}, .faults = true}, 500001},
+                        Variant{"PastTheHistoryCap", pastTheHistoryCap, 600001},
+                        Variant{"ThirtyItems",
+                                {.computers = 3,
+                                 .steps = 60,
+                                 .makeRemote = {},
+                                 .faults = true,
+                                 .initialItems = 32,
+                                 .maxItems = 40,
+                                 .maxEditsPerItem = 12,
+                                 .manyEdits = true},
+                                700001}),
+        testing::Range(0, 2)),
+    [](const testing::TestParamInfo<std::tuple<Variant, int>>& info) {
+        return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
+    });
+
 // Schedules that once failed, each replayed with the clocks and the share of password changes that made it fail.
 struct FixedSchedule {
     const char* label;
@@ -95,6 +140,23 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedScheduleTest,
                                                        MemoryStore::ETags::opaque, backward, many}),
                          [](const testing::TestParamInfo<FixedSchedule>& info) {
                              return std::string(info.param.label);
+                         });
+
+// Schedules past the history's cap that once failed: an item deleted on one computer while the others saved it
+// eleven times in all ends as a tombstone, whose full history holds one value fewer than a live item's, and the cap
+// rightly dropped the oldest value both sides of a merge had.
+class FixedPastTheHistoryCapTest : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(FixedPastTheHistoryCapTest, Passes) {
+    SimulationOptions options = pastTheHistoryCap;
+    options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    std::optional<std::string> failure = SyncSimulation(options).run(GetParam());
+    EXPECT_FALSE(failure) << *failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, FixedPastTheHistoryCapTest, testing::Values(600429u, 600885u),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                             return "Seed" + std::to_string(info.param);
                          });
 
 // A remote whose server never came up fails the schedule with the server's own reason, although the other computers
