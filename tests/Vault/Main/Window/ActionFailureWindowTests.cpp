@@ -43,6 +43,11 @@ class ActionFailureWindowTest : public ::testing::Test {
         auto* workspace = qobject_cast<MainWorkspace*>(window->content());
         return workspace ? workspace->detailPane()->itemPage() : nullptr;
     }
+    // Rotate as the page shows it at this width: a labelled pill or a round icon.
+    QWidget* rotateButton() {
+        return itemPage()->showsLabelledActions() ? static_cast<QWidget*>(itemPage()->rotatePill())
+                                                  : static_cast<QWidget*>(itemPage()->rotateIcon());
+    }
 
     MainWindowRig rig;
     fs::path items = rig.rig.defaultVault() / "items";
@@ -63,7 +68,7 @@ TEST_F(ActionFailureWindowTest, AFailedRotateSaysAtOnceWhichItemFailedAndWhyUnti
     EXPECT_FALSE(bar->isVisible());
 
     breakItemsFolder();
-    ASSERT_TRUE(click(itemPage()->rotatePill()));
+    ASSERT_TRUE(click(rotateButton()));
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
     const QString text = bar->textLabel()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder can't be written")))
@@ -84,10 +89,10 @@ TEST_F(ActionFailureWindowTest, AFailedRotateSaysAtOnceWhichItemFailedAndWhyUnti
     EXPECT_FALSE(rig.session->lastError());
 
     // Failing again says so again; succeeding after the repair takes the message away.
-    ASSERT_TRUE(click(itemPage()->rotatePill()));
+    ASSERT_TRUE(click(rotateButton()));
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
     repairItemsFolder();
-    ASSERT_TRUE(click(itemPage()->rotatePill()));
+    ASSERT_TRUE(click(rotateButton()));
     rig.pump(0);
     EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
     EXPECT_FALSE(rig.session->lastError());

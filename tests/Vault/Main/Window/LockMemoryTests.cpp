@@ -59,7 +59,7 @@ const bool startedWithFilledFrees = [] {
 // which lie past the bytes the allocator writes into a freed block.
 constexpr char password[] = "canary-password-Qv7Lx2Rz9Kd4";
 constexpr char authenticatorKey[] = "JBSWY3DPEHPK3PXPCANARYKEYQ7W";
-constexpr char username[] = "canary-user-Hm3Tz8Wb5Nc1@example.com";
+constexpr char username[] = "user-canary-Hm3Tz8Wb5Nc1";
 
 std::vector<std::string> traces() {
     std::vector<std::string> found;
@@ -104,7 +104,8 @@ TEST(LockMemoryTest, NoPasswordKeyOrUserNameStaysInTheProcessAfterALock) {
     ASSERT_TRUE(click(secretRow->revealButton()));
 
     // The edit sheet over the stored password, with an authenticator key typed into it.
-    ASSERT_TRUE(click(page->editPill()));
+    ASSERT_TRUE(click(page->showsLabelledActions() ? static_cast<QWidget*>(page->editPill())
+                                                   : static_cast<QWidget*>(page->editIcon())));
     ItemEditor* editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = workspace->sheets()->editEditor()) != nullptr; }));
     auto* keyField = qobject_cast<AuthenticatorKeyField*>(editor->fieldEditor("totpSeed"));
