@@ -122,6 +122,7 @@ AppParts AppParts::program() {
                 if (auto bundle = installation->bundle()) version = bundle->version;
                 notices = installation->resourcesFolder() / "THIRD_PARTY_NOTICES.md";
             }
+            if (!version) version = DROVANE_BUILD_VERSION;  // run from the build folder
             auto* reveal = new FileManagerReveal;
             auto* page = new VaultSettings({.session = *session,
                                             .reveal = *reveal,

@@ -1,6 +1,9 @@
 #include "App/MainWindow.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "App/ShellLog.h"
 #include "Main/ActionFailures.h"
@@ -67,7 +70,15 @@ void MainWindow::replaceContent(QWidget* content, bool lockScreen) {
     if (isVisible() && lockScreen) content_->setFocus();
 }
 
+void MainWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) placement_ = geometry();
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
+    // Shown again after it was closed: where it was, as large as it was. Set before the window is mapped, the place
+    // is the program's own, which the window manager keeps instead of placing the window afresh.
+    if (!event->spontaneous() && placement_) setGeometry(*std::exchange(placement_, std::nullopt));
     QWidget::showEvent(event);
     qCInfo(shellLog) << "main window shown";
     if (!shownBefore_) {

@@ -6,9 +6,11 @@
 // every workspace; leaving the unlocked state clears only the selected item. A failed action of the unlocked window
 // shows in a bar over the window's foot (ActionFailureBar) until dismissed, the next action or a lock. Each time the
 // window is shown it starts the update checks (only the first start acts); the first time it also hands itself to
-// AppParts::welcome. Closing it only hides it; the program keeps running. Main thread only.
+// AppParts::welcome. Closing it only hides it; the program keeps running, and the window comes back where it was.
+// Main thread only.
 
 #include <QWidget>
+#include <optional>
 
 #include "App/AppCommands.h"
 #include "App/AppEnvironment.h"
@@ -41,6 +43,7 @@ class MainWindow : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void follow();
@@ -54,6 +57,7 @@ class MainWindow : public QWidget {
     QWidget* stage_;  // holds the content, so that the welcome scales whichever content is shown
     QVBoxLayout* layout_;
     bool shownBefore_ = false;
+    std::optional<QRect> placement_;  // where the window was when it was closed
     QWidget* content_ = nullptr;
     bool showsLockScreen_ = false;
     ActionFailureBar* failureBar_ = nullptr;

@@ -52,6 +52,10 @@ FieldRowView::FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed
     value_->setTextFormat(Qt::PlainText);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A value without blanks (a long user name or key) must not widen the page and push the buttons out of it.
+    QSizePolicy valuePolicy = value_->sizePolicy();
+    valuePolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    value_->setSizePolicy(valuePolicy);
     column->addWidget(value_);
     layout->addLayout(column, 1);
 

@@ -6,6 +6,7 @@
 
 #include "UI/Buttons/PillButton.h"
 #include "UI/ItemDetail/ItemDates.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/HoverHighlight.h"
 #include "UI/Theme/SectionLabel.h"
 #include "UI/Theme/Theme.h"
@@ -30,13 +31,12 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
         auto* field = new QLabel(Theme::label(QString::fromStdString(revision.field)), row);
         field->setFont(Theme::body());
         line->addWidget(field);
-        auto* date = new QLabel(ItemDates::minuteText(revision.changedAt), row);
+        // In a narrow pane the date gives way (ending in an ellipsis) rather than push Copy out of the card.
+        auto* date = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, row);
+        date->setText(ItemDates::minuteText(revision.changedAt));
         date->setFont(Theme::caption());
-        QPalette palette = date->palette();
-        palette.setColor(QPalette::WindowText, Theme::secondary());
-        date->setPalette(palette);
-        line->addWidget(date);
-        line->addStretch();
+        date->setColor(Theme::secondary());
+        line->addWidget(date, 1);
         auto* button = new PillButton(QStringLiteral("Copy"), Codicon::copy, PillKind::ghost, true, row);
         connect(button, &PillButton::clicked, this,
                 [copy, value = QString::fromStdString(revision.value)] { copy(value); });

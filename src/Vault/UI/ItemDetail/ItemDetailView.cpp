@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -32,8 +34,10 @@
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Divider.h"
+#include "UI/Theme/FlowLayout.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/WrappingLabel.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -45,6 +49,8 @@ constexpr int pageInset = 24;
 constexpr int tileSize = 40;
 constexpr int headerSpacing = 12;
 constexpr int minimumGap = 8;
+// How much more room than they need the labelled actions want before they replace the icons.
+constexpr int formHysteresis = 16;
 
 // The rule between two rows of the fields card, inset on its leading edge.
 QWidget* insetDivider(int inset, QWidget* parent) {
@@ -55,7 +61,7 @@ QWidget* insetDivider(int inset, QWidget* parent) {
     return holder;
 }
 
-void setTextColor(QLabel* label, const QColor& color) {
+void setTextColor(QWidget* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -74,12 +80,18 @@ ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
 
     auto* page = new QWidget;
+    // The page is never wider than the pane: what does not fit wraps or ends in an ellipsis, and nothing (not even
+    // focus moving onto a button) scrolls the page sideways.
+    QSizePolicy pagePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pagePolicy.setHeightForWidth(true);
+    page->setSizePolicy(pagePolicy);
     auto* centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 0, 0, 0);
     auto* columnWidget = new QWidget(page);
@@ -98,17 +110,16 @@ ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services,
     sectionsLayout_->setContentsMargins(0, 0, 0, 0);
     sectionsLayout_->setSpacing(16);
     column->addWidget(sections_);
-    auto* metaLine = new QHBoxLayout;
-    metaLine->setSpacing(12);
+    // The dates and tags wrap onto further lines rather than widen the page.
+    auto* metaLine = new QWidget(columnWidget);
+    auto* metaFlow = new FlowLayout(12, 2, metaLine);
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(columnWidget);
+        auto* label = new WrappingLabel(metaLine);
         label->setFont(Theme::caption());
-        label->setTextFormat(Qt::PlainText);
-        metaLine->addWidget(label);
+        metaFlow->addWidget(label);
         meta_.push_back(label);
     }
-    metaLine->addStretch();
-    column->addLayout(metaLine);
+    column->addWidget(metaLine);
     column->addStretch();
 
     connect(&services_.session, &VaultSession::itemsChanged, this, [this] {
@@ -121,9 +132,12 @@ ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services,
     connect(&services_.session, &VaultSession::categoriesChanged, this, &ItemDetailView::applyHeader);
     if (services_.sync)
         connect(services_.sync, &SyncCoordinator::configChanged, this, &ItemDetailView::applySyncButtons);
+    scroll_->installEventFilter(this);
     applySyncButtons();
     applyHeader();
     applyMeta();
+    // "Updated … ago" moves on with the clock, as the list's times beside it do.
+    metaTicks_ = services_.scheduler.callEvery(1, [this] { applyMeta(); });
     scheduleLoad();
 }
 
@@ -161,11 +175,10 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     category->addWidget(dot);
     categoryIcon_ = new Icon(Codicon::folder, 10, categoryPart_);
     category->addWidget(categoryIcon_);
-    categoryName_ = new QLabel(categoryPart_);
+    categoryName_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, categoryPart_);
     categoryName_->setFont(Theme::caption());
-    categoryName_->setTextFormat(Qt::PlainText);
-    category->addWidget(categoryName_);
-    typeLine->addWidget(categoryPart_);
+    category->addWidget(categoryName_, 1);
+    typeLine->addWidget(categoryPart_, 1);
     typeLine->addStretch();
     titles->addLayout(typeLine);
     layout->addWidget(titleColumn_, 1);
@@ -204,7 +217,6 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
             if (onEdit_) onEdit_();
         });
     connect(delete_, &IconButton::clicked, this, &ItemDetailView::confirmDelete);
-    header_->installEventFilter(this);
     column->addWidget(header_);
 }
 
@@ -220,7 +232,7 @@ void ItemDetailView::applyHeader() {
         categoryIcon_->setIcon(CategoryStyle::icon(category->iconName));
         categoryIcon_->setColor(CategoryStyle::color(category->colorName));
         categoryName_->setText(category->name);
-        setTextColor(categoryName_, Theme::secondary());
+        categoryName_->setColor(Theme::secondary());
     }
     const bool rotatable = canRotate();
     rotatePill_->setEnabled(rotatable);
@@ -258,26 +270,43 @@ void ItemDetailView::applyMeta() {
     for (const std::string& tag : overview_.tags) tags << QStringLiteral("#") + QString::fromStdString(tag);
     meta_[2]->setText(tags.join(QLatin1Char(' ')));
     meta_[2]->setVisible(!tags.isEmpty());
-    for (QLabel* label : meta_) setTextColor(label, Theme::tertiary());
+    for (WrappingLabel* label : meta_) setTextColor(label, Theme::tertiary());
 }
 
 bool ItemDetailView::showsLabelledActions() const { return actionForms_->currentIndex() == 0; }
 
+int ItemDetailView::headerWidthFor(int scrollWidth) const {
+    // The column's width follows from the pane alone: the scroll bar's room is always set aside, so that the bar
+    // coming and going with the page's height cannot move the decision.
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    return std::min(maximumColumnWidth, scrollWidth - bar) - 2 * pageInset;
+}
+
 void ItemDetailView::applyActionForm() {
-    // The title keeps its natural width first; the labelled pills are used when they fit in what is left.
+    // Decided from the pane's width and the texts, never from a size the decision itself changes: the header may
+    // follow the chosen form without asking again. The title keeps its natural width first; the labelled pills are
+    // used when they fit in what is left, and taken back only once they no longer fit, so a width at the edge
+    // cannot flip the form to and fro.
+    if (choosingForm_) return;
+    const QScopedValueRollback<bool> choosing(choosingForm_, true);
     const QFontMetrics titleMetrics(title_->font());
     const int titleWidth =
         std::max(titleMetrics.horizontalAdvance(title_->text()), titleColumn_->layout()->itemAt(1)->sizeHint().width());
     const int labelledWidth = actionForms_->widget(0)->sizeHint().width();
     const int fixed =
         tileSize + headerSpacing + titleWidth + std::max(minimumGap, headerSpacing) + headerSpacing + delete_->width();
-    const bool labelled = header_->width() - fixed >= labelledWidth;
+    const int room = headerWidthFor(scroll_->width()) - fixed;
+    const bool labelled = !sizedByPane_ || showsLabelledActions() ? room >= labelledWidth
+                                                                   : room >= labelledWidth + formHysteresis;
     actionForms_->setCurrentIndex(labelled ? 0 : 1);
     actionForms_->setFixedSize(actionForms_->currentWidget()->sizeHint());
 }
 
 bool ItemDetailView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == header_ && event->type() == QEvent::Resize) applyActionForm();
+    if (watched == scroll_ && event->type() == QEvent::Resize) {
+        applyActionForm();
+        sizedByPane_ = true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -422,7 +451,7 @@ OneTimeCodeRow* ItemDetailView::codeRow() const {
 
 QStringList ItemDetailView::metaTexts() const {
     QStringList texts;
-    for (QLabel* label : meta_) {
+    for (WrappingLabel* label : meta_) {
         if (!label->text().isEmpty()) texts << label->text();
     }
     return texts;

@@ -28,6 +28,7 @@
 
 class QLabel;
 class QMessageBox;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -43,6 +44,7 @@ class OneTimeCodeRow;
 class PillButton;
 class RevealedKeys;
 class UsedInSection;
+class WrappingLabel;
 
 class ItemDetailView : public QWidget {
     Q_OBJECT
@@ -99,6 +101,7 @@ class ItemDetailView : public QWidget {
     void applyHeader();
     void applyMeta();
     void applyActionForm();
+    int headerWidthFor(int scrollWidth) const;
     void applySyncButtons();
     void scheduleLoad();
     void load();
@@ -113,14 +116,18 @@ class ItemDetailView : public QWidget {
     RevealedKeys* revealed_;
     CopiedMark* copied_;
     ScheduledCall pendingLoad_;
+    ScheduledCall metaTicks_;
 
+    QScrollArea* scroll_ = nullptr;
+    bool choosingForm_ = false;
+    bool sizedByPane_ = false;  // the form was chosen for a width the pane gave (until then no hysteresis)
     QWidget* header_ = nullptr;
     class IconTile* tile_ = nullptr;
     ElidedLabel* title_ = nullptr;
     QLabel* typeName_ = nullptr;
     QWidget* categoryPart_ = nullptr;
     class Icon* categoryIcon_ = nullptr;
-    QLabel* categoryName_ = nullptr;
+    ElidedLabel* categoryName_ = nullptr;
     QWidget* titleColumn_ = nullptr;
     QStackedWidget* actionForms_ = nullptr;
     PillButton* rotatePill_ = nullptr;
@@ -138,7 +145,7 @@ class ItemDetailView : public QWidget {
     UsedInSection* usedIn_ = nullptr;
     HistoryCard* history_ = nullptr;
     QLabel* errorLabel_ = nullptr;
-    std::vector<QLabel*> meta_;
+    std::vector<WrappingLabel*> meta_;
 };
 
 }  // namespace drovane

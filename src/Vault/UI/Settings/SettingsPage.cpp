@@ -8,7 +8,6 @@ SettingsPage::SettingsPage(int height, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(0);
-    layout->addStretch(1);
     sections_ = new QVBoxLayout;
     sections_->setContentsMargins(0, 0, 0, 0);
     sections_->setSpacing(spacing);

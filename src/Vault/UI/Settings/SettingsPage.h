@@ -1,6 +1,6 @@
 #pragma once
 // The frame of every settings page: the page's sections stacked as a grouped form, 560 wide and as high as the page
-// says, the sections centred in it. A page computes its height from its own state and sets it again whenever that
+// says, the sections from its top. A page computes its height from its own state and sets it again whenever that
 // state changes; the settings window follows `pageHeightChanged` and takes the page's size. Main thread only.
 
 #include <QWidget>

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "App/ShellLog.h"
@@ -68,6 +69,7 @@ SettingsView::SettingsView(AppSettings& settings, const Pages& pages, QWidget* p
         connect(button, &SettingsTabButton::clicked, this, [this, tab] { pick(tab); });
     }
     bar->addStretch(1);
+    tabBar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(tabBar_);
     layout->addWidget(new Divider);
 
@@ -79,9 +81,12 @@ SettingsView::SettingsView(AppSettings& settings, const Pages& pages, QWidget* p
         layout->addWidget(page, 0, Qt::AlignHCenter | Qt::AlignTop);
         pages_[tab] = page;
         connect(page, &SettingsPage::pageHeightChanged, this, [this, tab] {
-            if (tab == tab_) fitPage();
+            if (tab == tab_) fitPage(isVisible() ? Fit::growOnly : Fit::exactly);
         });
     }
+
+    // Room the view keeps below a page that has shrunk while shown.
+    layout->addStretch(1);
 
     connect(&settings_, &AppSettings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(AppSettings::settingsTabKey.data(), qsizetype(AppSettings::settingsTabKey.size())))
@@ -90,7 +95,7 @@ SettingsView::SettingsView(AppSettings& settings, const Pages& pages, QWidget* p
     showTab(tab_);
     pages_.at(tab_)->show();
     buttons_.at(tab_)->setChecked(true);
-    fitPage();
+    fitPage(Fit::exactly);
 }
 
 void SettingsView::pick(SettingsTab tab) {
@@ -109,13 +114,23 @@ void SettingsView::showTab(SettingsTab tab) {
     pages_.at(tab_)->hide();
     tab_ = tab;
     pages_.at(tab_)->show();
-    fitPage();
+    fitPage(Fit::exactly);
     emit tabChanged(tab_);
 }
 
-void SettingsView::fitPage() {
+void SettingsView::fitPage(Fit fit) {
+    // While a page is shown the window only grows with it (when its content would not fit): shrinking would move
+    // what lies below, Save among it, from under the pointer of the person editing the form. Another page, or the
+    // window shown again, takes the page's own height.
     const int dividerHeight = 1;
-    setFixedSize(SettingsPage::width, tabBar_->sizeHint().height() + dividerHeight + pages_.at(tab_)->pageHeight());
+    const int wanted = tabBar_->sizeHint().height() + dividerHeight + pages_.at(tab_)->pageHeight();
+    const int height = fit == Fit::growOnly ? std::max(wanted, this->height()) : wanted;
+    setFixedSize(SettingsPage::width, height);
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) fitPage(Fit::exactly);
 }
 
 }  // namespace drovane

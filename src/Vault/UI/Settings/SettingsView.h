@@ -3,7 +3,9 @@
 // label) over the selected page. The view owns only the choice of the page, which lives in "settingsTab"
 // (SettingsTabs): it opens on the stored page, a click stores the clicked one, and a write of the key from anywhere
 // while the view exists switches the page. The view is always 560 wide and as high as the tab bar plus the selected
-// page's height, and follows the page when it changes its height; the window holding it takes that size.
+// page's height; while shown it follows a page that grows but keeps its height when the page shrinks (the page
+// stays at the top), so nothing moves under the pointer of a person editing it. The window holding it takes that
+// size.
 //
 // The pages come from factories, called once each at construction in the order of the tabs, so the pages of other
 // parts of the program plug in without the view knowing them. Main thread only.
@@ -43,10 +45,14 @@ class SettingsView : public QWidget {
   signals:
     void tabChanged(SettingsTab tab);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    enum class Fit { exactly, growOnly };
     void pick(SettingsTab tab);
     void showTab(SettingsTab tab);
-    void fitPage();
+    void fitPage(Fit fit);
 
     AppSettings& settings_;
     QWidget* tabBar_;

@@ -54,9 +54,14 @@ UnlockView::UnlockView(VaultSession& session, Hooks hooks, QWidget* parent)
         const QMargins corner(cornerPadding, cornerPadding, cornerPadding, cornerPadding);
         layers->addWidget(layer(hooks_.makeUpdateButton(), corner), 0, 0, Qt::AlignBottom | Qt::AlignLeft);
     }
-    // Added last, so it lies over the other layers where they meet in a small window.
-    columnLayer_ = layer(makeColumn(), QMargins());
-    layers->addWidget(columnLayer_, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+    // Added last, so it lies over the other layers where they meet in a small window. It is placed by a layout's
+    // margin, not on a holder: a holder would span the whole screen, and though transparent it would take the
+    // clicks meant for the strip's tiles above the column.
+    column_ = makeColumn();
+    columnLayer_ = new QVBoxLayout;
+    columnLayer_->setContentsMargins(0, 0, 0, 0);
+    columnLayer_->addWidget(column_);
+    layers->addLayout(columnLayer_, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
     // Focus given to the screen (the window shows it after a lock) goes where the user types next.
     setFocusProxy(password_->field());
@@ -197,7 +202,7 @@ void UnlockView::placeColumn() {
     // instead, and the icon gives up what room it must (down to minimumIconSize) so the rest still fits.
     const int stripBottom = strip_->parentWidget()->sizeHint().height();
     const int lowestTop = stripBottom + columnSpacing;
-    QWidget* column = columnLayer_->layout()->itemAt(0)->widget();
+    QWidget* column = column_;
     const int iconRoom = iconSize - minimumIconSize;
     const int fullHeight = column->sizeHint().height() - icon_->height() + iconSize;
     const int spare = height() - lowestTop - fullHeight - columnSpacing;
@@ -207,7 +212,7 @@ void UnlockView::placeColumn() {
         icon_->setPixmap(AppIcon::icon().pixmap(QSize(icon, icon), devicePixelRatioF()));
     }
     const int columnHeight = fullHeight - iconSize + icon;
-    columnLayer_->layout()->setContentsMargins(0, std::max(lowestTop, (height() - columnHeight) / 2), 0, 0);
+    columnLayer_->setContentsMargins(0, std::max(lowestTop, (height() - columnHeight) / 2), 0, 0);
 }
 
 void UnlockView::refreshForm() {

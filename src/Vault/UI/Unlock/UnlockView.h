@@ -31,6 +31,7 @@
 
 class QDialog;
 class QLabel;
+class QVBoxLayout;
 
 namespace drovane {
 
@@ -120,7 +121,8 @@ class UnlockView : public QWidget {
 
     FlagBinding* revealed_;
     QWidget* strip_ = nullptr;
-    QWidget* columnLayer_ = nullptr;
+    QVBoxLayout* columnLayer_ = nullptr;  // places the column below the strip
+    QWidget* column_ = nullptr;
     QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* warning_ = nullptr;

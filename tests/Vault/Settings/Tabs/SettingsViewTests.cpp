@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -26,6 +28,12 @@
 #include "UI/Settings/SettingsPage.h"
 #include "UI/Settings/SettingsTabButton.h"
 #include "UI/Settings/SettingsView.h"
+#include "UI/Settings/SyncSettings.h"
+#include "UI/Settings/RemoteDraftFields.h"
+#include "UI/Buttons/Dropdown.h"
+#include "UI/Buttons/PillButton.h"
+#include "Settings/RemoteDraft.h"
+#include "Settings/SyncMethodForm.h"
 #include "UI/Settings/VaultSettings.h"
 #include "Update/UpdateManager.h"
 
@@ -109,7 +117,11 @@ TEST_F(SettingsWindowTest, TabsAppearInOrderWithTheirGlyphs) {
         previousRight = button->geometry().right();
     }
     EXPECT_NE(qobject_cast<SecuritySettings*>(view(*window).page(SettingsTab::security)), nullptr);
-    EXPECT_NE(qobject_cast<VaultSettings*>(view(*window).page(SettingsTab::vault)), nullptr);
+    auto* vault = qobject_cast<VaultSettings*>(view(*window).page(SettingsTab::vault));
+    ASSERT_NE(vault, nullptr);
+    // Run from the build folder, outside an installation, the Vault page says the build's version.
+    EXPECT_TRUE(vault->versionLabel()->text().contains(QRegularExpression("^\\d+\\.\\d+")))
+        << vault->versionLabel()->text().toStdString();
 }
 
 TEST_F(SettingsWindowTest, AWriteOfSettingsTabSwitchesTheOpenWindowAndItTakesThePagesSize) {
@@ -195,6 +207,67 @@ TEST_F(SettingsWindowTest, AClickOnATabShowsItsPageAndStoresIt) {
     expectFitsPage(*window);
     for (SettingsTab tab : SettingsTabs::all)
         EXPECT_EQ(view(*window).tabButton(tab)->isChecked(), tab == SettingsTab::security);
+}
+
+TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealClick) {
+    rig.settings.setSettingsTab("sync");
+    const AppEnvironment environment{rig.settings, *session, *sync, *updates, *clipboard, rig.time, rig.background};
+    SettingsWindow window(environment, AppParts::program(), [](AppMenu::Action, QWidget*) {});
+    ASSERT_TRUE(showForReal(&window, window.size()));
+    auto* page = qobject_cast<SyncSettings*>(view(window).page(SettingsTab::sync));
+    ASSERT_TRUE(page);
+    const int top = page->mapTo(&window, QPoint()).y();
+    const auto settled = [&](int height) { return waitUntil([&] { return window.height() == height; }); };
+    // The form measures its new rows once they are laid out: the page's height settles a moment after a change.
+    const auto pageSettled = [&] {
+        for (int turn = 0; turn < 8; ++turn) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+        return waitUntil([&] { return window.height() >= view(window).tabBar()->height() + 1 + page->pageHeight(); });
+    };
+
+    // A longer form grows the window; a shorter one leaves it as it is, the page at its top.
+    const auto choose = [&](RemoteDraft::Backend backend) {
+        page->fields().chooser()->setSelection(QString::fromUtf8(RemoteDraft::rawValue(backend)));
+        return pageSettled();
+    };
+    const int bar = view(window).tabBar()->height() + 1;
+    ASSERT_TRUE(choose(RemoteDraft::Backend::github));
+    const int grown = window.height();
+    EXPECT_EQ(grown, bar + page->pageHeight());
+    ASSERT_TRUE(choose(RemoteDraft::Backend::off));
+    EXPECT_LT(bar + page->pageHeight(), grown);
+    EXPECT_EQ(window.height(), grown);
+    EXPECT_EQ(page->mapTo(&window, QPoint()).y(), top);
+
+    // Another method and a path typed for real: the window only ever grows, and Save takes the click.
+    ASSERT_TRUE(choose(RemoteDraft::Backend::folder));
+    const int shown = window.height();
+    EXPECT_EQ(shown, std::max(grown, bar + page->pageHeight()));
+    QLineEdit* folder = page->fields().field(QStringLiteral("Folder"));
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(click(folder));
+    ASSERT_TRUE(typeText(QStringLiteral("/tmp/drovane-settings-remote")));
+    ASSERT_TRUE(pageSettled());
+    ASSERT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_GE(window.height(), shown);
+    EXPECT_TRUE(reachableByClick(page->saveButton()));
+    ASSERT_TRUE(click(page->saveButton()));
+    rig.background.runAll();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->form().message().has_value()) << "the click reached Save";
+    EXPECT_GE(window.height(), shown) << "a message may grow the window, nothing shrinks it";
+
+    // Another page takes its own height, its sections from the top.
+    ASSERT_TRUE(click(view(window).tabButton(SettingsTab::security)));
+    SettingsPage* security = view(window).page(SettingsTab::security);
+    EXPECT_TRUE(settled(view(window).tabBar()->height() + 1 + security->pageHeight()));
+    QWidget* first = security->layout()->itemAt(0)->layout()
+                         ? security->layout()->itemAt(0)->layout()->itemAt(0)->widget()
+                         : security->layout()->itemAt(0)->widget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->mapTo(security, QPoint()).y(), SettingsPage::margin);
 }
 
 TEST_F(SettingsWindowTest, RendersEveryPageInBothAppearances) {
