@@ -139,6 +139,7 @@ struct Machine {
     std::string password = SyncComputer::masterPassword;
     SyncSelection selection;
     std::shared_ptr<SyncRun> running;
+    std::map<UUID, std::set<std::string>> hadValues;  // each item's values its copy held before one of its saves
 };
 
 // The values each item's file holds for the "password" field: the current one and every one in its history (a
@@ -428,6 +429,10 @@ class Schedule {
         UUID id = live[pick(static_cast<int>(live.size()))];
         // Each save adds one value to the item's history; staying below its cap keeps every value checkable.
         if (++editsOf_[id] > options_.maxEditsPerItem) return;
+        // The save may cut the oldest value from a full history: it was this computer's, and a deletion here later
+        // takes it with the rest.
+        std::map<UUID, std::set<std::string>> held = passwordValues(*machine.computer.vault, *keys_, {id});
+        machine.hadValues[id].insert(held[id].begin(), held[id].end());
         std::string value = nextValue(c);
         machine.computer.setPassword(id, value);
         saves_.push_back({id, value});
@@ -444,13 +449,15 @@ class Schedule {
         log("computer " + std::to_string(c) + " adds " + id.uuidString().substr(0, 8) + " as " + value);
     }
 
-    // What a computer deletes is gone on purpose: every value its copy held may vanish with it.
+    // What a computer deletes is gone on purpose: every value its copy holds or held before one of its saves may
+    // vanish with it.
     void remove(int c) {
         Machine& machine = *machines_[c];
         std::vector<UUID> live = liveItems(*machine.computer.vault, items_);
         if (live.empty()) return;
         UUID id = live[pick(static_cast<int>(live.size()))];
         auto held = passwordValues(*machine.computer.vault, *keys_, {id});
+        held[id].insert(machine.hadValues[id].begin(), machine.hadValues[id].end());
         for (const std::string& value : held[id]) deleted_.insert({id, value});
         machine.computer.remove(id);
         log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));

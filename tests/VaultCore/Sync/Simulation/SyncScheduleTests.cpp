@@ -142,9 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedScheduleTest,
                              return std::string(info.param.label);
                          });
 
-// Schedules past the history's cap that once failed: an item deleted on one computer while the others saved it
-// eleven times in all ends as a tombstone, whose full history holds one value fewer than a live item's, and the cap
-// rightly dropped the oldest value both sides of a merge had.
+// Schedules past the history's cap that once failed, the cap having rightly dropped a value: an item deleted on one
+// computer while the others saved it eleven times in all ends as a tombstone, whose full history holds one value
+// fewer than a live item's (600429, 600885); a computer's own save cut a value of its full history before that
+// computer deleted the item, taking the rest (601974).
 class FixedPastTheHistoryCapTest : public testing::TestWithParam<uint64_t> {};
 
 TEST_P(FixedPastTheHistoryCapTest, Passes) {
@@ -154,7 +155,7 @@ TEST_P(FixedPastTheHistoryCapTest, Passes) {
     EXPECT_FALSE(failure) << *failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Memory, FixedPastTheHistoryCapTest, testing::Values(600429u, 600885u),
+INSTANTIATE_TEST_SUITE_P(Memory, FixedPastTheHistoryCapTest, testing::Values(600429u, 600885u, 601974u),
                          [](const testing::TestParamInfo<uint64_t>& info) {
                              return "Seed" + std::to_string(info.param);
                          });
