@@ -41,7 +41,8 @@ void writeAll(int fd, ByteView data) {
 // Writes `data` to a fresh temporary file beside `path`, flushed and closed, and hands it to `place`, which moves it
 // into position (true) or declines (false). The temporary file never outlives the call.
 bool writeThenPlace(ByteView data, const std::filesystem::path& path,
-                    const std::function<bool(const std::filesystem::path& temporary)>& place) {
+                    const std::function<bool(const std::filesystem::path& temporary)>& place,
+                    bool flushingFolder = true) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::filesystem::path temporary =
@@ -69,7 +70,7 @@ bool writeThenPlace(ByteView data, const std::filesystem::path& path,
         ::unlink(temporary.c_str());
         return false;
     }
-    syncFolder(folder);
+    if (flushingFolder) syncFolder(folder);
     return true;
 }
 
@@ -96,11 +97,14 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
     }
 }
 
-void write(ByteView data, const std::filesystem::path& path) {
-    writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {
-        if (::rename(temporary.c_str(), path.c_str()) != 0) throw VaultError::ioFromErrno("rename failed");
-        return true;
-    });
+void write(ByteView data, const std::filesystem::path& path, bool flushingFolder) {
+    writeThenPlace(
+        data, path,
+        [&](const std::filesystem::path& temporary) {
+            if (::rename(temporary.c_str(), path.c_str()) != 0) throw VaultError::ioFromErrno("rename failed");
+            return true;
+        },
+        flushingFolder);
 }
 
 bool create(ByteView data, const std::filesystem::path& path) {
