@@ -58,9 +58,10 @@ QString typeCardHelp(ItemType type) {
     return QStringLiteral("Show ") + QString::fromStdString(type.displayName()) + QStringLiteral(" items");
 }
 
-std::vector<int> weekly(const std::vector<ItemOverview>& items, Timestamp now) {
+std::vector<int> weekly(const std::vector<ItemOverview>& items, Timestamp now, std::optional<ItemType> type) {
     std::vector<int> counts(weeks, 0);
     for (const ItemOverview& item : items) {
+        if (type && item.type != *type) continue;
         const double age = std::trunc((now - item.updatedAt) / weekSeconds);
         if (age >= 0 && age < weeks) ++counts[size_t(weeks - 1 - int(age))];
     }

@@ -51,6 +51,8 @@ QString typeCardHelp(ItemType type);
 // week up to now, index 0 the oldest. An item's age is (now - updatedAt) / 1 week truncated toward zero, so an
 // update up to a week in the future (another computer's clock) counts in the current week; ages outside 0 to 15
 // are not counted.
-std::vector<int> weekly(const std::vector<ItemOverview>& items, Timestamp now);
+// With a `type`, only the items of that kind count (without copying them out first: vaults are large).
+std::vector<int> weekly(const std::vector<ItemOverview>& items, Timestamp now,
+                        std::optional<ItemType> type = std::nullopt);
 
 }  // namespace drovane::OverviewFigures

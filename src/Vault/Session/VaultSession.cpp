@@ -13,6 +13,7 @@
 #include "Session/WorkspaceStore.h"
 #include "Store/DeviceID.h"
 #include "Store/VaultStore.h"
+#include "VaultError.h"
 
 namespace drovane {
 
@@ -111,6 +112,32 @@ void VaultSession::openVault() {
 
 // MARK: - Unlocking and locking
 
+namespace {
+
+// What the background half of an unlock hands over: the vault's items, or why they could not be read (the vault
+// is unlocked either way). Empty when a lock came meanwhile.
+struct UnlockedLoad {
+    std::optional<VaultLoad::Full> loaded;
+    std::exception_ptr loadError;
+};
+
+UnlockedLoad loadAfterUnlock(VaultStore& store, const std::atomic<uint64_t>& lockEpoch, uint64_t epoch) {
+    UnlockedLoad result;
+    // A lock() that came meanwhile wins: the keys go at once, not only when the result is delivered.
+    if (lockEpoch.load() != epoch) {
+        store.lock();
+        return result;
+    }
+    try {
+        result.loaded = VaultLoad::full(store);
+    } catch (...) {
+        result.loadError = std::current_exception();
+    }
+    return result;
+}
+
+}  // namespace
+
 void VaultSession::unlock(const QString& password) {
     std::shared_ptr<VaultStore> store = store_;
     if (!store) return;
@@ -118,18 +145,19 @@ void VaultSession::unlock(const QString& password) {
     const uint64_t epoch = lockEpoch_->load();
     runKeyOperation(
         [store, secret, lockEpoch = lockEpoch_, epoch] {
-            WipeOnExit wipe{*secret};
-            store->unlock(*secret);  // Argon2id and the manifest's check
-            // A lock() that came meanwhile wins: the keys go at once, not only when the result is delivered.
-            if (lockEpoch->load() != epoch) store->lock();
+            {
+                WipeOnExit wipe{*secret};
+                store->unlock(*secret);  // Argon2id and the manifest's check
+            }
+            return loadAfterUnlock(*store, *lockEpoch, epoch);
         },
-        [this, store, epoch](Outcome<void>& outcome) {
+        [this, store, epoch](Outcome<UnlockedLoad>& outcome) {
             if (!stillWanted(epoch)) {
                 store->lock();
                 return false;
             }
-            outcome.value();
-            enterUnlocked("unlock");
+            UnlockedLoad& unlocked = outcome.value();
+            enterUnlocked("unlock", std::move(unlocked.loaded), unlocked.loadError);
             return true;
         });
 }
@@ -145,28 +173,46 @@ void VaultSession::unlockWithBiometrics(std::function<void(bool)> done) {
     HardwareKeyStore* hardware = services_.hardwareKeys;
     const uint64_t epoch = lockEpoch_->load();
     runKeyOperation(
-        [touchIDSlot, hardware] {
+        [store, touchIDSlot, hardware, lockEpoch = lockEpoch_, epoch] {
             const AuthenticationContext context{"unlock " + std::string(AppIdentity::name)};
-            return SecureEnclaveSlot::unwrap(*touchIDSlot, context, *hardware);  // shows the prompt
+            {
+                SecureBytes vaultKey = SecureEnclaveSlot::unwrap(*touchIDSlot, context, *hardware);  // the prompt
+                store->unlockWithVaultKey(vaultKey);
+            }
+            return loadAfterUnlock(*store, *lockEpoch, epoch);
         },
-        [this, store, epoch](Outcome<SecureBytes>& outcome) {
-            if (!stillWanted(epoch)) return false;  // the key is wiped with the outcome
+        [this, store, epoch](Outcome<UnlockedLoad>& outcome) {
+            if (!stillWanted(epoch)) {
+                store->lock();
+                return false;
+            }
+            UnlockedLoad* unlocked = nullptr;
             try {
-                store->unlockWithVaultKey(outcome.value());
+                unlocked = &outcome.value();
             } catch (const VaultError& error) {
                 if (error.kind() == VaultError::Kind::cancelled) return false;
                 if (error.kind() == VaultError::Kind::biometryChanged) setTouchIDEnabled(false);
                 throw;
             }
-            enterUnlocked("unlock");
+            enterUnlocked("unlock", std::move(unlocked->loaded), unlocked->loadError);
             return true;
         },
         std::move(done));
 }
 
-void VaultSession::enterUnlocked(std::string_view reason) {
+void VaultSession::enterUnlocked(std::string_view reason, std::optional<VaultLoad::Full> loaded,
+                                 std::exception_ptr loadError) {
     setState(State::unlocked);
-    reload();
+    try {
+        if (loadError) std::rethrow_exception(loadError);
+        if (loaded)
+            applyFull(std::move(*loaded));
+        else
+            reload();
+    } catch (const std::exception& error) {
+        setLastError(QString::fromUtf8(error.what()));
+        return;
+    }
     if (sync_ && store_) {
         sync_->vaultUnlocked(store_);
         sync_->requestSync(reason, 0);
@@ -185,6 +231,7 @@ void VaultSession::lock() {
     // The index first: listeners of the lists' signals search it. Nothing of the vault stays in memory: the
     // texts are wiped before they are let go.
     index_.wipe();
+    versions_.reset();
     for (ItemOverview& item : items_) wipe(item);
     setItems({});
     setCategories({});
@@ -194,35 +241,134 @@ void VaultSession::lock() {
 void VaultSession::reload() {
     std::shared_ptr<VaultStore> store = store_;
     if (!store) return;
-    VaultStore::LoadResult loaded = store->loadOverviews();
-    std::vector<ItemOverview> items;
-    std::vector<CategoryInfo> categories;
-    for (ItemOverview& overview : loaded.items) {
-        if (overview.type != ItemType::category) {
-            items.push_back(std::move(overview));
-            continue;
-        }
-        CategoryInfo category{overview.id(), QString::fromStdString(overview.title)};
-        try {
-            const ItemDetails details = store->details(overview.id());
-            if (auto icon = details.fields.find("icon"); icon != details.fields.end())
-                category.iconName = QString::fromStdString(icon->second);
-            if (auto color = details.fields.find("color"); color != details.fields.end())
-                category.colorName = QString::fromStdString(color->second);
-        } catch (const std::exception&) {
-            // Listed with the default look: the category's name and members still matter more than its look.
-        }
-        categories.push_back(std::move(category));
-    }
-    sortByName(categories);
+    applyFull(VaultLoad::full(*store));
+}
 
+void VaultSession::reloadChanges(std::function<void(std::exception_ptr)> done) {
+    std::shared_ptr<VaultStore> store = store_;
+    if (!store || state_ != State::unlocked) {
+        if (done) done(nullptr);
+        return;
+    }
+    struct Loaded {
+        std::optional<VaultLoad::Changes> changes;
+        std::optional<VaultLoad::Full> full;
+    };
+    const uint64_t epoch = lockEpoch_->load();
+    const uint64_t edits = localEdits_;
+    services_.executor.run(
+        this, WorkPriority::utility,
+        [store, before = versions_] {
+            Loaded loaded;
+            if (before) loaded.changes = VaultLoad::changes(*store, *before);
+            if (!loaded.changes) loaded.full = VaultLoad::full(*store);
+            return loaded;
+        },
+        [this, store, epoch, edits, done = std::move(done)](Outcome<Loaded> outcome) {
+            if (!stillWanted(epoch) || store != store_ || state_ != State::unlocked) return;
+            if (!outcome.succeeded()) {
+                if (done) done(outcome.error());
+                return;
+            }
+            Loaded& loaded = outcome.value();
+            if (loaded.full)
+                applyFull(std::move(*loaded.full));
+            else
+                applyChanges(std::move(*loaded.changes));
+            // An item written here after the load read the files may show as it was before: look once more (the
+            // versions read before the files make the edit count as changed).
+            if (localEdits_ != edits) reloadChanges();
+            if (done) done(nullptr);
+        });
+}
+
+void VaultSession::applyFull(VaultLoad::Full loaded) {
     // The index first: listeners of itemsChanged search it.
-    index_ = SearchIndex(items);
-    setItems(std::move(items));
-    setCategories(std::move(categories));
+    index_ = std::move(loaded.index);
+    versions_ = std::move(loaded.versions);
+    setItems(std::move(loaded.items));
+    setCategories(std::move(loaded.categories));
     setCorruptIDs(std::move(loaded.corrupt));
-    setTouchIDEnabled(store->hasSecureEnclaveSlot());
+    setTouchIDEnabled(loaded.touchIDEnabled);
     emit reloaded();
+}
+
+void VaultSession::applyChanges(VaultLoad::Changes changes) {
+    const bool categoryGone = std::ranges::any_of(changes.removed, [this](const UUID& id) {
+        return std::ranges::find(categories_, id, &CategoryInfo::id) != categories_.end();
+    });
+    if (categoryGone) {
+        versions_.reset();
+        reloadChanges();  // without versions: one full load
+        return;
+    }
+    bool changed = false;
+    for (const UUID& id : changes.removed) changed |= unlist(id);
+    std::vector<UUID> corrupt = corruptIDs_;
+    for (ItemOverview& item : changes.saved) {
+        std::erase(corrupt, item.id());
+        list(std::move(item));
+        changed = true;
+    }
+    versions_ = std::move(changes.versions);
+    if (changed) emit itemsChanged();
+    setCorruptIDs(std::move(corrupt));
+    emit reloaded();
+}
+
+void VaultSession::noteVersion(const UUID& id) {
+    if (!versions_ || !store_) return;
+    // Shared with a reload in flight, which must keep the versions it started from.
+    if (versions_.use_count() > 1) versions_ = std::make_shared<VaultLoad::Versions>(*versions_);
+    if (std::optional<uint64_t> version = store_->itemVersion(id))
+        (*versions_)[id.uuidString()] = *version;
+    else
+        versions_->erase(id.uuidString());
+}
+
+void VaultSession::applySaved(ItemOverview written) {
+    ++localEdits_;
+    noteVersion(written.id());
+    if (written.type == ItemType::category) {
+        reload();
+        return;
+    }
+    const UUID id = written.id();
+    list(std::move(written));
+    emit itemsChanged();
+    std::vector<UUID> corrupt = corruptIDs_;
+    std::erase(corrupt, id);
+    setCorruptIDs(std::move(corrupt));
+    emit reloaded();
+}
+
+void VaultSession::applyRemoved(const UUID& id) {
+    ++localEdits_;
+    noteVersion(id);
+    if (std::ranges::find(categories_, id, &CategoryInfo::id) != categories_.end()) {
+        reload();
+        return;
+    }
+    if (unlist(id)) emit itemsChanged();
+    std::vector<UUID> corrupt = corruptIDs_;
+    std::erase(corrupt, id);
+    setCorruptIDs(std::move(corrupt));
+    emit reloaded();
+}
+
+bool VaultSession::unlist(const UUID& id) {
+    auto found = std::ranges::find(items_, id, &ItemOverview::id);
+    if (found == items_.end()) return false;
+    items_.erase(found);
+    index_.remove(id);
+    return true;
+}
+
+void VaultSession::list(ItemOverview item) {
+    unlist(item.id());
+    const size_t position = VaultLoad::newestFirstPosition(items_, item);
+    index_.put(item, position);
+    items_.insert(items_.begin() + std::ptrdiff_t(position), std::move(item));
 }
 
 // MARK: - Creating

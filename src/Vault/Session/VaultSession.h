@@ -43,6 +43,7 @@
 #include "Search/SearchIndex.h"
 #include "Session/CategoryInfo.h"
 #include "Session/Executor.h"
+#include "Session/VaultLoad.h"
 #include "Session/RunningApplication.h"
 #include "Session/Workspace.h"
 #include "UUID.h"
@@ -163,10 +164,11 @@ class VaultSession : public QObject {
 
     // MARK: Vault lifecycle
 
-    // Unlocks store() with the master password. No store: returns at once. Success: state unlocked, reload(), then
-    // the synchroniser is told and asked for a sync at once. Failure: lastError ("Wrong password or corrupted
-    // data." for a wrong password), state unchanged. A reload() that fails after the unlock leaves the state
-    // unlocked with lastError set and tells the synchroniser nothing.
+    // Unlocks store() with the master password. No store: returns at once. Success: state unlocked with the items
+    // loaded, then the synchroniser is told and asked for a sync at once. Failure: lastError ("Wrong password or
+    // corrupted data." for a wrong password), state unchanged. A load that fails after the unlock leaves the state
+    // unlocked with lastError set and tells the synchroniser nothing. The key derivation and the load both run on
+    // the executor; busy stays set until the list is here.
     void unlock(const QString& password);
     // Unlocks store() with its Touch ID slot; `done(true)` only on success, as for unlock(). No store or no Touch ID
     // slot: done(false) at once, busy untouched. A cancelled prompt: done(false) without lastError. Changed
@@ -177,17 +179,24 @@ class VaultSession : public QObject {
     void lock();
     // Re-reads the item overviews and rebuilds items, categories, corruptIDs, the index and touchIDEnabled, then
     // emits reloaded. Without a store it does nothing. Throws the store's VaultError (VaultError::locked when locked)
-    // and changes nothing then.
+    // and changes nothing then. Reads on the calling (main) thread: for a screen's own edits of the store.
     void reload();
+    // After a sync: reads on the executor only the items whose manifest version changed since the last load (the
+    // whole vault when that is quicker or something does not add up), applies them here as reload() would, emits
+    // reloaded and calls `done` with nullptr, or with the load's error (nothing applied). Only while unlocked (else
+    // done(nullptr) at once); dropped, `done` included, when a lock or a workspace switch comes meanwhile.
+    void reloadChanges(std::function<void(std::exception_ptr)> done = {});
 
     // MARK: Item actions (item list, item page, main window, quick access, browser bridge)
 
     // Writes the item through store() (which stamps updatedAt, raises its version and keeps changed secrets in its
-    // history), reloads and asks the synchroniser for a sync in editSyncDelay. No store: nothing at all. A failed
+    // history), puts the written overview into items, the index and the categories (without reading the vault
+    // again) and asks the synchroniser for a sync in editSyncDelay. No store: nothing at all. A failed
     // write or reload: lastError, and no sync is asked for. True when the store wrote the item (also when the reload
     // after it failed).
     bool save(const ItemOverview& overview, const ItemDetails& details);
-    // Replaces the item by a tombstone, reloads and asks for a sync in editSyncDelay; failures as for save().
+    // Replaces the item by a tombstone, takes it out of items and the index and asks for a sync in editSyncDelay;
+    // failures as for save().
     void deleteItem(const UUID& id);
     // Copies a field of the item's details to the clipboard as a concealed copy, cleared after "clipboardSeconds"
     // as the settings hold it now (0 or less: never). "totp" copies the current one-time code instead, or sets
@@ -313,8 +322,23 @@ class VaultSession : public QObject {
     // (Re)opens the folder at vaultURL(): store and touchIDEnabled from it, state locked; noVault without a header;
     // noVault with lastError when the header cannot be read.
     void openVault();
-    // After store() was unlocked or created: state unlocked, reload, then the synchroniser.
-    void enterUnlocked(std::string_view reason);
+    // After store() was unlocked or created: state unlocked, the items (`loaded`, or read here when none; a failed
+    // load is `loadError`), then the synchroniser.
+    void enterUnlocked(std::string_view reason, std::optional<VaultLoad::Full> loaded = std::nullopt,
+                       std::exception_ptr loadError = nullptr);
+    // Publishes a full load, as reload() does.
+    void applyFull(VaultLoad::Full loaded);
+    // Publishes the changed items of a sync (a category among them: a full load instead).
+    void applyChanges(VaultLoad::Changes changes);
+    // One item written or deleted here: its place in items and the index, without reading the vault.
+    void applySaved(ItemOverview written);
+    void applyRemoved(const UUID& id);
+    // versions_ with the item's version as the store has it now, so the next reloadChanges does not read it again.
+    void noteVersion(const UUID& id);
+    // items and the index without the item; false when it was not listed.
+    bool unlist(const UUID& id);
+    // items and the index with the item at its place by updatedAt (any earlier entry of its id gone).
+    void list(ItemOverview item);
     // A vault made in `folder` (created or cloned, unlocked) becomes store(), unlocked as enterUnlocked(reason)
     // does; true then. When a lock came since `epoch` it stays locked (and becomes store() only when `folder` is
     // still vaultURL()); false then.
@@ -356,6 +380,10 @@ class VaultSession : public QObject {
 
     std::shared_ptr<VaultStore> store_;
     SearchIndex index_;
+    // The manifest's versions as the last full or partial load saw them; null until a load.
+    std::shared_ptr<VaultLoad::Versions> versions_;
+    // Counts the items written or deleted here, so a load that began before one knows to look again.
+    uint64_t localEdits_ = 0;
     std::unique_ptr<AutoLock> autoLock_;
     std::filesystem::path vaultURL_;
     std::unique_ptr<SessionSync> sync_;

@@ -39,9 +39,9 @@ bool VaultSession::save(const ItemOverview& overview, const ItemDetails& details
     if (!store_) return false;
     bool written = false;
     try {
-        store_->save(overview, details);
+        ItemOverview stored = store_->save(overview, details);
         written = true;
-        reload();
+        applySaved(std::move(stored));
     } catch (const std::exception& error) {
         setLastError(QString::fromUtf8(error.what()));
         return written;
@@ -54,7 +54,7 @@ void VaultSession::deleteItem(const UUID& id) {
     if (!store_) return;
     try {
         store_->deleteItem(id);
-        reload();
+        applyRemoved(id);
     } catch (const std::exception& error) {
         setLastError(QString::fromUtf8(error.what()));
         return;

@@ -345,11 +345,9 @@ void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
                                   std::to_string(report.pushed) + " conflicts " + std::to_string(report.conflicts) +
                                   " generation " + std::to_string(report.generation));
     if (report.pulled > 0 || report.conflicts >= 1) {
-        try {
-            session_.reload();
-        } catch (...) {
-            failRun(std::current_exception());
-        }
+        session_.reloadChanges([this, epoch](std::exception_ptr error) {
+            if (error && epoch == epoch_) failRun(error);
+        });
     }
 }
 

@@ -9,14 +9,22 @@ namespace {
 
 constexpr size_t keyBytes = 32;  // libsodium's HMAC-SHA256 key length
 
+Bytes sealed(Bytes json, const SecureBytes& key) {
+    Bytes tag = Hash::hmacSHA256(key, json);
+    json.insert(json.end(), tag.begin(), tag.end());
+    return json;
+}
+
 }  // namespace
 
 Bytes encode(const Manifest& manifest, const SecureBytes& key) {
     if (key.count() != keyBytes) throw VaultError::cryptoFailure();
-    Bytes out = manifest.encodedJSON(macBytes);
-    Bytes tag = Hash::hmacSHA256(key, out);
-    out.insert(out.end(), tag.begin(), tag.end());
-    return out;
+    return sealed(manifest.encodedJSON(macBytes), key);
+}
+
+Bytes encode(const Manifest& manifest, const ManifestText& text, const SecureBytes& key) {
+    if (key.count() != keyBytes) throw VaultError::cryptoFailure();
+    return sealed(text.encode(manifest, macBytes), key);
 }
 
 Manifest decode(ByteView data, const SecureBytes& key) {

@@ -8,6 +8,7 @@
 #include "Bytes.h"
 #include "Crypto/SecureBytes.h"
 #include "Model/Manifest.h"
+#include "Model/ManifestText.h"
 
 namespace drovane::ManifestFile {
 
@@ -15,6 +16,8 @@ inline constexpr size_t macBytes = 32;
 
 // JSON then tag. Throws VaultError::cryptoFailure for a key that is not 32 bytes; JSON errors pass through.
 Bytes encode(const Manifest& manifest, const SecureBytes& key);
+// The same with the versions taken from `text` (ManifestText: the text kept between writes).
+Bytes encode(const Manifest& manifest, const ManifestText& text, const SecureBytes& key);
 // The verified manifest. Throws VaultError::cryptoFailure for a key that is not 32 bytes (checked first), and
 // VaultError::corruptManifest for 32 bytes or fewer, a tag that does not verify or a body that is no manifest.
 // Nothing else is checked: generation, header hash and versions are the caller's.

@@ -27,39 +27,67 @@ SearchIndex::SearchIndex(const std::vector<ItemOverview>& overviews) {
     }
     texts_.reserve(textBytes);
 
-    for (const ItemOverview& overview : overviews) {
-        const size_t multiByteBefore = texts_.multiByteCharacters();
-        Entry entry{overview, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, true, {}, {}};
-        entry.title = texts_.append(overview.title);
-        entry.username =
-            overview.username ? texts_.append(*overview.username) : Span{entry.title.offset + entry.title.length, 0};
-        auto addPieces = [&](const std::vector<Span>& spans) {
-            Spans run{static_cast<uint32_t>(pieces_.size()), static_cast<uint32_t>(spans.size())};
-            pieces_.insert(pieces_.end(), spans.begin(), spans.end());
-            return run;
-        };
-        entry.titleWords = addPieces(texts_.split(entry.title, isWordSeparator));
-        std::vector<Span> spans;
-        for (const std::string& host : overview.hosts()) spans.push_back(texts_.append(host));
-        entry.hosts = addPieces(spans);
-        spans.clear();
-        for (const std::string& tag : overview.tags) spans.push_back(texts_.append(tag));
-        entry.tags = addPieces(spans);
-
-        entry.titleBytes = FoldedTexts::bytesPresent(texts_.bytes(entry.title));
-        entry.usernameBytes = FoldedTexts::bytesPresent(texts_.bytes(entry.username));
-        entry.hostBytes = bytesPresent(entry.hosts);
-        entry.tagBytes = bytesPresent(entry.tags);
-        entry.firstBytes = firstBytesPresent(entry);
-        entry.singleByteCharacters = texts_.multiByteCharacters() == multiByteBefore;
-        for (const std::string& bundleID : overview.bundleIDs)
-            entry.bundleIDs.push_back(CanonicalText::normalized(bundleID));
-        if (std::string title = CanonicalText::normalized(overview.title); title != overview.title)
-            entry.sortTitle = std::move(title);
-        entries_.push_back(std::move(entry));
-    }
+    for (const ItemOverview& overview : overviews) entries_.push_back(makeEntry(overview));
     texts_.shrinkToFit();
     pieces_.shrink_to_fit();
+}
+
+SearchIndex::Entry SearchIndex::makeEntry(const ItemOverview& overview) {
+    const size_t multiByteBefore = texts_.multiByteCharacters();
+    Entry entry{overview, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, true, {}, {}};
+    entry.title = texts_.append(overview.title);
+    entry.username =
+        overview.username ? texts_.append(*overview.username) : Span{entry.title.offset + entry.title.length, 0};
+    auto addPieces = [&](const std::vector<Span>& spans) {
+        Spans run{static_cast<uint32_t>(pieces_.size()), static_cast<uint32_t>(spans.size())};
+        pieces_.insert(pieces_.end(), spans.begin(), spans.end());
+        return run;
+    };
+    entry.titleWords = addPieces(texts_.split(entry.title, isWordSeparator));
+    std::vector<Span> spans;
+    for (const std::string& host : overview.hosts()) spans.push_back(texts_.append(host));
+    entry.hosts = addPieces(spans);
+    spans.clear();
+    for (const std::string& tag : overview.tags) spans.push_back(texts_.append(tag));
+    entry.tags = addPieces(spans);
+
+    entry.titleBytes = FoldedTexts::bytesPresent(texts_.bytes(entry.title));
+    entry.usernameBytes = FoldedTexts::bytesPresent(texts_.bytes(entry.username));
+    entry.hostBytes = bytesPresent(entry.hosts);
+    entry.tagBytes = bytesPresent(entry.tags);
+    entry.firstBytes = firstBytesPresent(entry);
+    entry.singleByteCharacters = texts_.multiByteCharacters() == multiByteBefore;
+    for (const std::string& bundleID : overview.bundleIDs)
+        entry.bundleIDs.push_back(CanonicalText::normalized(bundleID));
+    if (std::string title = CanonicalText::normalized(overview.title); title != overview.title)
+        entry.sortTitle = std::move(title);
+    return entry;
+}
+
+void SearchIndex::put(const ItemOverview& overview, size_t position) {
+    remove(overview.id());
+    position = std::min(position, entries_.size());
+    entries_.insert(entries_.begin() + std::ptrdiff_t(position), makeEntry(overview));
+}
+
+bool SearchIndex::remove(const UUID& id) {
+    auto found = std::ranges::find_if(entries_, [&id](const Entry& entry) { return entry.item.id() == id; });
+    if (found == entries_.end()) return false;
+    staleBytes_ += found->title.length + found->username.length;
+    for (Spans spans : {found->hosts, found->tags})
+        for (uint32_t i = spans.first; i < spans.first + spans.count; ++i) staleBytes_ += pieces_[i].length;
+    entries_.erase(found);
+    // The texts of removed entries stay in the stores until they outweigh the live ones; then one rebuild drops
+    // them, so a long session of edits keeps the index about the size of a fresh one.
+    if (staleBytes_ > minimumStaleBytes && staleBytes_ > texts_.bytes().size() / 2) compact();
+    return true;
+}
+
+void SearchIndex::compact() {
+    std::vector<ItemOverview> items;
+    items.reserve(entries_.size());
+    for (Entry& entry : entries_) items.push_back(std::move(entry.item));
+    *this = SearchIndex(items);
 }
 
 uint64_t SearchIndex::bytesPresent(Spans spans) const {

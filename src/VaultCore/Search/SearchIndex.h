@@ -28,6 +28,12 @@ class SearchIndex {
     // the index empty, so that nothing of the vault stays in memory when it is dropped (at lock).
     void wipe();
 
+    // Makes `overview` the entry at `position` (clamped to count()) in place of any entry with its id, so that the
+    // index answers as one built afresh from the changed list would. Costs about one item's texts, not the index's.
+    void put(const ItemOverview& overview, size_t position);
+    // Drops the entry with this id; false when there is none.
+    bool remove(const UUID& id);
+
     // The overviews that match every white-space separated token of `text`, best first, at most `limit` of them
     // (a negative limit counts as 0). Text without tokens returns every item by its base score: 100 when it lists
     // `frontmostBundleID` (compared exactly), plus 5 for a favourite. Each token adds the points of the first rule
@@ -92,7 +98,15 @@ class SearchIndex {
     uint64_t firstBytesPresent(const Entry& entry) const;
     const std::string& sortTitle(const Entry& entry) const;
 
+    // Folds the overview's texts into the stores and returns its entry (not yet in entries_).
+    Entry makeEntry(const ItemOverview& overview);
+    // Rebuilds the stores from the live entries alone.
+    void compact();
+
+    static constexpr size_t minimumStaleBytes = 64 * 1024;
+
     std::vector<Entry> entries_;
+    size_t staleBytes_ = 0;  // text bytes in the stores that no entry uses any more
     FoldedTexts texts_;
     std::vector<Span> pieces_;  // title words, hosts and tags of every entry
 };

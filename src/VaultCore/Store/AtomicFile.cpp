@@ -60,7 +60,8 @@ std::pair<int, std::filesystem::path> openLockedTemporary(const std::filesystem:
 // Writes `data` to a fresh temporary file beside `path`, flushed, and hands it to `place`, which moves it into
 // position (true) or declines (false). The temporary file stays locked until it is placed and never outlives the call.
 bool writeThenPlace(ByteView data, const std::filesystem::path& path,
-                    const std::function<bool(const std::filesystem::path& temporary)>& place) {
+                    const std::function<bool(const std::filesystem::path& temporary)>& place,
+                    bool flushingFolder = true) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     auto [fd, temporary] = openLockedTemporary(path);
@@ -81,7 +82,7 @@ bool writeThenPlace(ByteView data, const std::filesystem::path& path,
         ::unlink(temporary.c_str());
         return false;
     }
-    syncFolder(folder);
+    if (flushingFolder) syncFolder(folder);
     return true;
 }
 
@@ -123,11 +124,14 @@ void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::se
     }
 }
 
-void write(ByteView data, const std::filesystem::path& path) {
-    writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {
-        if (::rename(temporary.c_str(), path.c_str()) != 0) throw VaultError::ioFromErrno("rename failed");
-        return true;
-    });
+void write(ByteView data, const std::filesystem::path& path, bool flushingFolder) {
+    writeThenPlace(
+        data, path,
+        [&](const std::filesystem::path& temporary) {
+            if (::rename(temporary.c_str(), path.c_str()) != 0) throw VaultError::ioFromErrno("rename failed");
+            return true;
+        },
+        flushingFolder);
 }
 
 bool create(ByteView data, const std::filesystem::path& path) {

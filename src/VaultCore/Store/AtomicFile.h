@@ -12,7 +12,10 @@ namespace drovane::AtomicFile {
 // Replaces the file at `path` with exactly `data`. The target is either the old file or the complete new one.
 // Throws VaultError::io ("rename failed: ..." for the rename, the failing call's text otherwise).
 // No temporary file of the call is left behind on failure. Takes no lock; the last rename wins.
-void write(ByteView data, const std::filesystem::path& path);
+// With `flushingFolder` false the folder is not flushed after the rename: the file's data is on disk, so a crash
+// leaves the old file or the complete new one, but the old one may come back. For files whose latest change may be
+// lost but never spoiled.
+void write(ByteView data, const std::filesystem::path& path, bool flushingFolder = true);
 
 // Creates the file at `path` with exactly `data`, only when nothing is there: false (and nothing written) when an
 // entry already exists, even one that appeared while the data was being written, so of several writers racing to

@@ -243,9 +243,15 @@ std::optional<KeySlot> VaultStore::secureEnclaveSlot() const {
     return touchIDSlot_;
 }
 
+std::optional<uint64_t> VaultStore::itemVersion(const UUID& id) const {
+    std::lock_guard guard(snapshotMutex_);
+    return manifest_.version(id);
+}
+
 void VaultStore::setManifest(Manifest manifest) {
     std::lock_guard guard(snapshotMutex_);
     manifest_ = std::move(manifest);
+    manifestText_.reset();
 }
 
 void VaultStore::readTouchIDSlot() {
@@ -368,7 +374,8 @@ void VaultStore::writeManifest(bool bumpingGeneration) {
     }
     // Every writer of manifest_ holds mutex_, as every caller of this function does, so it is read without a copy.
     manifestOnDisk_ = false;
-    AtomicFile::write(ManifestFile::encode(manifest_, keys.manifest()), url_ / Manifest::fileName);
+    if (!manifestText_ || manifestText_->count() != manifest_.versions.size()) manifestText_.emplace(manifest_.versions);
+    AtomicFile::write(ManifestFile::encode(manifest_, *manifestText_, keys.manifest()), url_ / Manifest::fileName);
     manifestOnDisk_ = true;
 }
 
@@ -508,6 +515,7 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
         {
             std::lock_guard snapshot(snapshotMutex_);
             for (const auto& [id, version] : raised) manifest_.set(version, id);
+            manifestText_.reset();
         }
         try {
             writeManifest(true);
@@ -637,6 +645,7 @@ void VaultStore::recordVersion(const UUID& id, uint64_t version) {
         std::lock_guard snapshot(snapshotMutex_);  // in place: saves must stay cheap in large vaults
         manifest_.set(version, id);
     }
+    if (manifestText_) manifestText_->set(id.uuidString(), version);
     writeManifest(true);
 }
 
@@ -754,8 +763,16 @@ std::optional<FileIdentity> VaultStore::writeSyncState(const SyncState& state) {
     }
     const fs::path file = url_ / syncStateFileName;
     syncStateRead_.reset();
-    AtomicFile::write(encoded, file);
-    return FileIdentity::of(file);
+    // A round that changed nothing changes only "lastSyncAt": its data is flushed, but not the folder, which spares a
+    // second flush to disk whose loss after a crash would cost no more than the time of that round.
+    std::optional<std::pair<FileIdentity, Bytes>> written = std::move(syncStateWritten_);
+    syncStateWritten_.reset();
+    const bool onlyTheTime = written && FileIdentity::of(file) == written->first &&
+                             SyncState::differOnlyInLastSyncAt(written->second, encoded);
+    AtomicFile::write(encoded, file, !onlyTheTime);
+    std::optional<FileIdentity> identity = FileIdentity::of(file);
+    if (identity) syncStateWritten_.emplace(*identity, std::move(encoded));
+    return identity;
 }
 
 // MARK: - Raw exchange with a remote copy

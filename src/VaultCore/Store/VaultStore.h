@@ -31,6 +31,7 @@
 #include "Model/ItemFileHeader.h"
 #include "Model/ItemOverview.h"
 #include "Model/Manifest.h"
+#include "Model/ManifestText.h"
 #include "Model/Timestamp.h"
 #include "Model/VaultHeader.h"
 #include "Platform/FileDescriptor.h"
@@ -67,6 +68,8 @@ class VaultStore {
     std::filesystem::path itemsURL() const { return url_ / "items"; }
     VaultHeader header() const;
     Manifest manifest() const;
+    // The item's version in the manifest (what manifest().version(id) says, without copying the manifest).
+    std::optional<uint64_t> itemVersion(const UUID& id) const;
     bool isUnlocked() const { return unlocked_.load(); }
     // The clock the store stamps with, for whatever else records times of this vault (its sync state).
     const WallClock& clock() const { return clock_; }
@@ -217,9 +220,14 @@ class VaultStore {
     std::unique_ptr<VaultKeys> keys_;
     // Whether manifest_ is exactly what the manifest file holds, so that writing it again can be skipped.
     bool manifestOnDisk_ = false;
+    // The text of manifest_.versions as last written, changed entry by entry by recordVersion; null when another
+    // change to the versions left it behind, and then made afresh by the next write.
+    std::optional<ManifestText> manifestText_;
     // The sync state last read or written, with the identity of the file that held it: every writer replaces the
     // file by a rename, so an unchanged identity means unchanged contents and the file need not be parsed again.
     std::optional<std::pair<FileIdentity, SyncState>> syncStateRead_;
+    // The bytes this store last wrote as the sync state, with the identity of the file it wrote them to.
+    std::optional<std::pair<FileIdentity, Bytes>> syncStateWritten_;
     // Item files remembered for sync rounds, with the identity each was read under; forgotten by lock().
     std::map<UUID, std::pair<FileIdentity, std::shared_ptr<const KnownItemFile>>> knownItems_;
     // The items folder as itemIDsOnDisk() last listed it, so that knownItem() need not resolve the folder's path.

@@ -1,5 +1,6 @@
 #include "Sync/SyncState.h"
 
+#include <tuple>
 #include <utility>
 
 #include "Model/JSONTextWriter.h"
@@ -137,6 +138,35 @@ SyncState SyncState::fromJSON(const JSON& json) {
     if (const JSON* fingerprint = JSONCoding::optional(json, "filterFingerprint"))
         state.filterFingerprint = stringFrom(*fingerprint, "filterFingerprint");
     return state;
+}
+
+namespace {
+
+// The encoding in two parts around its "lastSyncAt" member (nothing in the second when it has none). The member's
+// name cannot occur inside a string, where its quotes would be escaped.
+std::pair<std::string_view, std::string_view> aroundLastSyncAt(ByteView encoded) {
+    const std::string_view text(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    static constexpr std::string_view member = "\"lastSyncAt\":";
+    const size_t at = text.find(member);
+    if (at == std::string_view::npos) return {text, {}};
+    size_t end = at + member.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end < text.size() && text[end] == ',') ++end;
+    return {text.substr(0, at), text.substr(end)};
+}
+
+}  // namespace
+
+bool SyncState::differOnlyInLastSyncAt(ByteView a, ByteView b) {
+    // The two parts of each, read as one text: a member set on one side only leaves nothing on the other.
+    const auto [aHead, aTail] = aroundLastSyncAt(a);
+    const auto [bHead, bTail] = aroundLastSyncAt(b);
+    if (aHead.size() + aTail.size() != bHead.size() + bTail.size()) return false;
+    const auto& [shortHead, shortTail, longHead, longTail] =
+        aHead.size() <= bHead.size() ? std::tie(aHead, aTail, bHead, bTail) : std::tie(bHead, bTail, aHead, aTail);
+    const size_t split = shortHead.size(), overlap = longHead.size() - split;
+    return longHead.substr(0, split) == shortHead && longHead.substr(split) == shortTail.substr(0, overlap) &&
+           shortTail.substr(overlap) == longTail;
 }
 
 }  // namespace drovane

@@ -54,6 +54,9 @@ struct SyncState {
     // Exactly the bytes of JSONCoding::encode(toJSON()), written without building the JSON tree: a large vault's
     // state is saved after every sync. Throws like JSONCoding::encode (text that is not UTF-8, a time out of range).
     Bytes encoded() const;
+    // True when two encodings (as encoded() writes them) say the same but for "lastSyncAt": a save that changes
+    // nothing else may spare the flushes that make its rename crash-proof, since losing it loses only that time.
+    static bool differOnlyInLastSyncAt(ByteView a, ByteView b);
     // Missing or null members keep their defaults; unknown members are ignored. A member of the wrong type, a number
     // that does not fit, or an "objects" entry without "etag" or "sha" throws JSONCoding::Error.
     static SyncState fromJSON(const JSONCoding::JSON& json);

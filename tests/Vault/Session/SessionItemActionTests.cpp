@@ -86,6 +86,7 @@ TEST(SessionItemActions, ADeletedItemLeavesTheListAndASyncFollowsTwoSecondsLater
     VaultSession& session = rig.session();
     const UUID kept = storeLogin(session, {{"password", "a"}});
     const UUID gone = storeLogin(session, {{"password", "b"}});
+    session.reload();  // the session lists what it was not told about only once it reads the vault
     session.deleteItem(gone);
     ASSERT_EQ(session.items().size(), 1u);
     EXPECT_EQ(session.items()[0].id(), kept);

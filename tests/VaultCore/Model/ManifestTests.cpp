@@ -9,6 +9,7 @@
 #include "Model/JSONCoding.h"
 #include "Model/Manifest.h"
 #include "Model/ManifestFile.h"
+#include "Model/ManifestText.h"
 #include "Support/ErrorChecks.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
@@ -215,4 +216,39 @@ TEST(Manifest, HashesWithSHA256) {
     EXPECT_EQ(hexEncode(ManifestFile::sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(hexEncode(ManifestFile::sha256(asBytes("abc"))),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// The text kept between writes, changed entry by entry (new keys first, last and between; versions whose digits
+// grow; a key that needs escaping, which turns it to full encodings), encodes to the bytes a full encoding gives.
+TEST(ManifestText, EncodesAsTheFullEncodingAfterEveryChange) {
+    Manifest manifest = sampleManifest();
+    ManifestText text(manifest.versions);
+    const auto expectSame = [&](const std::string& step) {
+        EXPECT_EQ(toString(text.encode(manifest, 32)), toString(manifest.encodedJSON())) << step;
+        EXPECT_EQ(text.count(), manifest.versions.size()) << step;
+    };
+    expectSame("as made");
+    struct Change {
+        std::string key;
+        uint64_t version;
+    };
+    const std::vector<Change> changes = {
+        {itemA.uuidString(), 4},          {itemA.uuidString(), 10},       {itemB.uuidString(), 9},
+        {"00000000-0000-0000-0000-000000000001", 1},                      {"FFFFFFFF-0000-0000-0000-000000000000", 99},
+        {"50000000-0000-0000-0000-000000000000", 123456789012ULL},      {"50000000-0000-0000-0000-000000000000", 2},
+        {"00000000-0000-0000-0000-000000000001", 18446744073709551615ULL}, {"caf\xc3\xa9", 5},
+        {itemB.uuidString(), 11},
+    };
+    for (const Change& change : changes) {
+        manifest.versions[change.key] = change.version;
+        manifest.generation += 1;
+        text.set(change.key, change.version);
+        expectSame(change.key + " = " + std::to_string(change.version));
+    }
+    Manifest empty(1, manifest.deviceID, manifest.headerHash, {});
+    ManifestText none(empty.versions);
+    EXPECT_EQ(toString(none.encode(empty)), toString(empty.encodedJSON()));
+    none.set(itemA.uuidString(), 1);
+    empty.set(1, itemA);
+    EXPECT_EQ(toString(none.encode(empty)), toString(empty.encodedJSON()));
 }

@@ -202,3 +202,51 @@ TEST(SearchIndex, SubsequenceTestIsGreedyOverWholeCharacters) {
         EXPECT_EQ(SearchIndex::isSubsequence(c.needle, c.haystack), c.expected) << c.needle << " in " << c.haystack;
     }
 }
+
+// Edits put into an index answer every query as an index built afresh from the edited list does, including after
+// enough edits to make the index drop the texts of the entries it replaced.
+TEST(SearchIndex, ChangedEntryByEntryAnswersAsOneBuiltFromTheChangedList) {
+    std::vector<ItemOverview> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(overview({"Item " + std::to_string(i), "user" + std::to_string(i % 7),
+                                  {"https://site" + std::to_string(i % 5) + ".example.com"}, {"tag" + std::to_string(i % 3)},
+                                  {}, i % 4 == 0, Timestamp(1000 + i / 2)}));
+    SearchIndex index(items);
+    const std::vector<const char*> queries = {"", "item", "item 1", "user3", "site2", "tag1", "ITM", "Ünïcode", "renamed x"};
+    auto expectSameAsFresh = [&](const std::string& step) {
+        const SearchIndex fresh(items);
+        ASSERT_EQ(index.count(), fresh.count()) << step;
+        for (const char* text : queries) {
+            const auto got = index.ranked(text, std::nullopt, 100);
+            const auto want = fresh.ranked(text, std::nullopt, 100);
+            ASSERT_EQ(got.size(), want.size()) << step << ": '" << text << "'";
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].score, want[i].score) << step << ": '" << text << "' #" << i;
+                EXPECT_EQ(got[i].item.id(), want[i].item.id()) << step << ": '" << text << "' #" << i;
+            }
+        }
+    };
+    // Many rounds of renames (with long titles, so the dropped texts soon outweigh the live ones), moves to the
+    // front, removals and new items.
+    for (int round = 0; round < 200; ++round) {
+        const size_t at = size_t(round * 7) % items.size();
+        ItemOverview changed = items[at];
+        changed.title = "Renamed " + std::string(size_t(300 + round), char('a' + round % 26)) + " Ünïcode";
+        changed.updatedAt = 5000 + round;
+        items.erase(items.begin() + std::ptrdiff_t(at));
+        items.insert(items.begin(), changed);
+        index.put(changed, 0);
+        if (round % 5 == 0) {
+            const UUID gone = items.back().id();
+            items.pop_back();
+            EXPECT_TRUE(index.remove(gone));
+            EXPECT_FALSE(index.remove(gone));
+        }
+        if (round % 3 == 0) {
+            ItemOverview added = overview({"Added " + std::to_string(round), "new", {}, {}, {}, false, 1});
+            items.push_back(added);
+            index.put(added, items.size() - 1);
+        }
+        if (round % 40 == 0 || round == 199) expectSameAsFresh("round " + std::to_string(round));
+    }
+}

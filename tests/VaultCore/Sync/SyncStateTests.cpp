@@ -123,3 +123,37 @@ TEST(SyncState, EqualityComparesEveryFieldIncludingTheTime) {
     a.filterFingerprint = "x";
     EXPECT_FALSE(a == b);
 }
+
+// Only a change of "lastSyncAt" alone (set, moved or dropped) lets a save skip flushing the folder; anything else,
+// including a path whose text looks like the member, counts as a change.
+TEST(SyncState, TellsEncodingsThatDifferOnlyInLastSyncAt) {
+    SyncState base;
+    base.lastGeneration = 4;
+    base.synced["A"] = 2;
+    base.record("items/\"lastSyncAt\":1.vitem", "\"e1\"", asBytes("v1"));
+    struct Case {
+        const char* name;
+        std::function<void(SyncState&)> change;
+        bool onlyTheTime;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](SyncState&) {}, true},
+        {"time set", [](SyncState& s) { s.lastSyncAt = 1'700'000'000'000; }, true},
+        {"generation", [](SyncState& s) { s.lastGeneration = 5; }, false},
+        {"synced", [](SyncState& s) { s.synced["A"] = 3; }, false},
+        {"object", [](SyncState& s) { s.record("items/b.vitem", "\"e2\"", asBytes("v2")); }, false},
+        {"fingerprint", [](SyncState& s) { s.filterFingerprint = "f"; }, false},
+        {"time and skipped", [](SyncState& s) { s.lastSyncAt = 5; s.skipped["B"] = 1; }, false},
+    };
+    for (const std::optional<Timestamp> before : {std::optional<Timestamp>(), std::optional<Timestamp>(1'600'000'000'000)}) {
+        SyncState old = base;
+        old.lastSyncAt = before;
+        for (const Case& c : cases) {
+            SyncState changed = old;
+            c.change(changed);
+            if (c.onlyTheTime && before) changed.lastSyncAt = before.value() + 1;
+            EXPECT_EQ(SyncState::differOnlyInLastSyncAt(old.encoded(), changed.encoded()), c.onlyTheTime)
+                << c.name << (before ? " (time before)" : " (no time before)");
+        }
+    }
+}

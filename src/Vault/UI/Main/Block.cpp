@@ -1,5 +1,6 @@
 #include "UI/Main/Block.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -9,6 +10,8 @@
 namespace drovane {
 
 Block::Block(QWidget* content, QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted (the corners in the backdrop), so nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setContent(content);
@@ -27,8 +30,12 @@ void Block::setContent(QWidget* content) {
 
 QColor Block::backdrop() { return Theme::mix(Theme::canvas(), Theme::primary(), 0.045); }
 
-void Block::paintEvent(QPaintEvent*) {
+void Block::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (Theme::clearOfOutline(event->rect(), QRectF(rect()), cornerRadius, 0)) {
+        painter.fillRect(event->rect(), Theme::card());
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), backdrop());
     painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), cornerRadius), Theme::card());

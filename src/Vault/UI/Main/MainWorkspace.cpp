@@ -1,5 +1,6 @@
 #include "UI/Main/MainWorkspace.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
@@ -123,12 +124,18 @@ void MainWorkspace::place(Columns columns) {
     update();
 }
 
-void MainWorkspace::paintEvent(QPaintEvent*) {
+void MainWorkspace::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Block::backdrop());
-    for (const Block* block : {listBlock_, detailBlock_})
-        Block::shadow.paint(painter, Theme::continuousRoundedRect(QRectF(block->geometry()), Block::cornerRadius));
+    painter.fillRect(event->rect(), Block::backdrop());
+    const int reach = Block::shadow.margin() + 2 * int(Block::shadow.radius);
+    for (const Block* block : {listBlock_, detailBlock_}) {
+        // A repaint that stays inside the opaque card (a caret, a row) cannot show its shadow.
+        const QRect card = block->geometry();
+        if (!event->rect().intersects(card.adjusted(-reach, -reach, reach, reach))) continue;
+        if (Theme::clearOfOutline(event->rect(), QRectF(card), Block::cornerRadius, 0)) continue;
+        Block::shadow.paint(painter, Theme::continuousRoundedRect(QRectF(card), Block::cornerRadius));
+    }
 }
 
 }  // namespace drovane

@@ -169,10 +169,8 @@ void OverviewCards::rebuildTypes() {
     const Timestamp now = now_();
     typeCards_.clear();
     for (ItemType type : ItemType::userTypes()) {
-        std::vector<ItemOverview> ofType;
-        std::ranges::copy_if(items, std::back_inserter(ofType),
-                             [type](const ItemOverview& i) { return i.type == type; });
-        typeCards_.push_back(new TypeCard(type, ofType.size(), OverviewFigures::weekly(ofType, now),
+        typeCards_.push_back(new TypeCard(type, OverviewFigures::countOf(items, type),
+                                          OverviewFigures::weekly(items, now, type),
                                           [this, type] { state_.setSelection(SidebarSelection::type(type)); }));
     }
 

@@ -1,6 +1,7 @@
 #include "UI/Theme/BorderOverlay.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "UI/Theme/Theme.h"
@@ -24,7 +25,9 @@ bool BorderOverlay::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void BorderOverlay::paintEvent(QPaintEvent*) {
+void BorderOverlay::paintEvent(QPaintEvent* event) {
+    // Most repaints (a caret, a hovered row) fall inside the border and leave nothing for it to draw.
+    if (Theme::clearOfOutline(event->rect(), QRectF(rect()), radius_, width_ + 1)) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (outside_) {

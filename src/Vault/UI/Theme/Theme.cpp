@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QTextBoundaryFinder>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "Session/FieldLabel.h"
@@ -162,6 +163,16 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
     path.cubicTo(l, t + reach * k, l + reach * k, t, l + reach, t);
     path.closeSubpath();
     return path;
+}
+
+bool clearOfOutline(const QRect& area, const QRectF& rect, double radius, double inset) {
+    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
+    const QRectF shown(area);
+    if (!inner.contains(shown)) return false;
+    // The corners' curves reach 1.28 radii along each edge (continuousRoundedRect); an area within the middle band
+    // either way misses all four.
+    const double corner = std::min(radius * 1.28, std::min(rect.width(), rect.height()) / 2) + inset;
+    return rect.adjusted(corner, 0, -corner, 0).contains(shown) || rect.adjusted(0, corner, 0, -corner).contains(shown);
 }
 
 QEasingCurve easeOut() {

@@ -72,6 +72,9 @@ void paintTile(QPainter& painter, const QRectF& square, const QColor& color);
 
 // A rounded rectangle with smooth (continuous-curvature) corners of radius `radius`.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+// True when `area` lies wholly inside that shape of `rect`, at least `inset` away from its outline and clear of its
+// corners: a repaint there needs neither the curves nor the outline (a caret blinking in a card, for one).
+bool clearOfOutline(const QRect& area, const QRectF& rect, double radius, double inset);
 
 // Rounds a length to whole points, halves away from zero.
 int roundedPoints(double length);

@@ -1,0 +1,57 @@
+#pragma once
+// Reading an unlocked vault into what the session publishes: the item overviews (newest first), the categories,
+// the unreadable items and the search index. Pure work on a VaultStore, so it runs on the executor; the session
+// applies the result on the main thread.
+//
+// A full load reads every item file. After a sync the manifest's versions tell which items changed, and `changes`
+// reads only those: a round that brought N items costs N reads, not the vault's.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Model/ItemOverview.h"
+#include "Search/SearchIndex.h"
+#include "Session/CategoryInfo.h"
+#include "UUID.h"
+
+namespace drovane {
+
+class VaultStore;
+
+namespace VaultLoad {
+
+// The manifest's item versions as a load saw them (keys: upper-case UUID texts).
+using Versions = std::map<std::string, uint64_t>;
+
+struct Full {
+    std::vector<ItemOverview> items;  // without category records, newest updatedAt first
+    std::vector<CategoryInfo> categories;
+    std::vector<UUID> corrupt;
+    SearchIndex index;  // over items
+    bool touchIDEnabled = false;
+    // Read before the items, so a write that comes during the load shows as a change to the next `changes`.
+    std::shared_ptr<Versions> versions;
+};
+
+// Reads the whole vault. Throws the store's VaultError (VaultError::locked when locked).
+Full full(VaultStore& store);
+
+struct Changes {
+    std::vector<ItemOverview> saved;  // live items whose file changed (new or changed), not categories
+    std::vector<UUID> removed;        // items now deleted or gone
+    std::shared_ptr<Versions> versions;
+};
+
+// The items whose manifest version differs from `before`, read again. nullopt when a full load is the better
+// answer: a category changed (their looks live in their details), an item could not be read (the full load sorts
+// it among the unreadable ones), or so many changed that reading them one by one would cost more.
+std::optional<Changes> changes(VaultStore& store, const Versions& before);
+
+// Where `item` goes in a list sorted newest updatedAt first: before the first one that is not newer.
+size_t newestFirstPosition(const std::vector<ItemOverview>& items, const ItemOverview& item);
+
+}  // namespace VaultLoad
+}  // namespace drovane

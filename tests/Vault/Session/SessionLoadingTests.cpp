@@ -1,0 +1,173 @@
+// Where the session reads the vault: an unlock and the reload after a sync read it on the executor and the main
+// thread only publishes what was read; a save or a delete changes the lists without reading the vault again, and a
+// sync's reload reads only the items it changed. Item files removed behind the session's back show which reads
+// happened: a full read would list them as unreadable.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "SessionRig.h"
+#include "Store/VaultStore.h"
+#include "Support/VaultFixtures.h"
+
+using namespace drovane;
+using drovane::test::SessionRig;
+using State = VaultSession::State;
+using Calls = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path itemFile(VaultSession& session, const UUID& id) {
+    return session.store()->itemsURL() / (id.uuidString() + ".vitem");
+}
+
+std::vector<std::string> titles(const std::vector<ItemOverview>& items) {
+    std::vector<std::string> result;
+    for (const ItemOverview& item : items) result.push_back(item.title);
+    return result;
+}
+
+// The titles in alphabetical order, for items saved within the same millisecond, whose order is anyone's.
+std::vector<std::string> sortedTitles(const std::vector<ItemOverview>& items) {
+    std::vector<std::string> result = titles(items);
+    std::ranges::sort(result);
+    return result;
+}
+
+std::vector<std::string> found(const VaultSession& session, const std::string& text) {
+    return titles(session.index().query(text, std::nullopt, 100));
+}
+
+// Saves a login through the session (listed at once) and returns it as stored.
+ItemOverview saveLogin(VaultSession& session, const std::string& title) {
+    ItemOverview login = test::loginOverview(title);
+    EXPECT_TRUE(session.save(login, test::loginDetails("pw-" + title)));
+    return login;
+}
+
+}  // namespace
+
+TEST(SessionLoading, AnUnlockReadsTheItemsInTheBackgroundAndOnlyPublishesThemOnTheMainThread) {
+    SessionRig rig;
+    rig.makeVault(rig.defaultVault());
+    VaultSession& session = rig.start();
+    rig.unlock();
+    std::vector<UUID> ids;
+    for (const char* title : {"Mail", "Bank", "Forum"}) ids.push_back(saveLogin(session, title).id());
+    session.lock();
+    rig.sync().calls.clear();
+
+    session.unlock(QString::fromStdString(SessionRig::masterPassword));
+    EXPECT_TRUE(session.busy());
+    rig.background.runWork();
+    EXPECT_EQ(session.state(), State::locked);
+    EXPECT_TRUE(session.items().empty());
+    // Whatever the main thread would read now is gone: the list can only come from the background's read.
+    for (const UUID& id : ids) fs::remove(itemFile(session, id));
+    rig.background.deliver();
+
+    EXPECT_EQ(session.state(), State::unlocked);
+    EXPECT_FALSE(session.busy());
+    EXPECT_EQ(session.items().size(), 3u);
+    EXPECT_TRUE(session.corruptIDs().empty());
+    EXPECT_EQ(found(session, "bank"), std::vector<std::string>{"Bank"});
+    EXPECT_EQ(rig.sync().calls, (Calls{"unlocked", "request unlock 0"}));
+}
+
+TEST(SessionLoading, ASaveOrADeleteChangesTheListsWithoutReadingTheVaultAgain) {
+    SessionRig rig;
+    VaultSession& session = rig.startUnlocked();
+    ItemOverview mail = saveLogin(session, "Mail");
+    const ItemOverview bank = saveLogin(session, "Bank");
+    const ItemOverview forum = saveLogin(session, "Forum");
+    fs::remove(itemFile(session, forum.id()));  // a full read would list it as unreadable
+    int reloads = 0, itemChanges = 0;
+    QObject::connect(&session, &VaultSession::reloaded, [&] { ++reloads; });
+    QObject::connect(&session, &VaultSession::itemsChanged, [&] { ++itemChanges; });
+
+    mail.title = "Mail (work)";
+    ASSERT_TRUE(session.save(mail, test::loginDetails("second")));
+    EXPECT_EQ(titles(session.items()), (std::vector<std::string>{"Mail (work)", "Forum", "Bank"}));
+    EXPECT_EQ(found(session, "work"), std::vector<std::string>{"Mail (work)"});
+    EXPECT_TRUE(found(session, "mail (").size() == 1 && found(session, "Mail").size() == 1);
+
+    session.deleteItem(bank.id());
+    EXPECT_EQ(titles(session.items()), (std::vector<std::string>{"Mail (work)", "Forum"}));
+    EXPECT_TRUE(found(session, "bank").empty());
+    EXPECT_TRUE(session.corruptIDs().empty());
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(itemChanges, 2);
+    EXPECT_EQ(rig.background.waiting(), 0u);
+
+    // A full read sees what the session was not told.
+    session.reload();
+    EXPECT_EQ(titles(session.items()), (std::vector<std::string>{"Mail (work)"}));
+    EXPECT_EQ(session.corruptIDs(), std::vector<UUID>{forum.id()});
+}
+
+TEST(SessionLoading, AReloadAfterASyncReadsOnlyTheChangedItemsInTheBackground) {
+    SessionRig rig;
+    VaultSession& session = rig.startUnlocked();
+    const ItemOverview mail = saveLogin(session, "Mail");
+    ItemOverview bank = saveLogin(session, "Bank");
+    const ItemOverview forum = saveLogin(session, "Forum");
+    // What a sync round does to the store, which the session is not told about: one item changed, one deleted,
+    // one new. And one unchanged item's file goes, which only a full read would notice.
+    const std::shared_ptr<VaultStore> store = session.store();
+    bank.title = "Bank (joint)";
+    store->save(bank, test::loginDetails("joint"));
+    store->deleteItem(forum.id());
+    const UUID wiki = store->save(test::loginOverview("Wiki"), test::loginDetails("w")).id();
+    fs::remove(itemFile(session, mail.id()));
+
+    std::optional<std::exception_ptr> answer;
+    session.reloadChanges([&](std::exception_ptr error) { answer = error; });
+    EXPECT_EQ(sortedTitles(session.items()), (std::vector<std::string>{"Bank", "Forum", "Mail"}));
+    rig.background.runWork();
+    fs::remove(itemFile(session, wiki));  // the background read it already
+    rig.background.deliver();
+
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, nullptr);
+    EXPECT_EQ(sortedTitles(session.items()), (std::vector<std::string>{"Bank (joint)", "Mail", "Wiki"}));
+    EXPECT_EQ(session.items().back().title, "Mail");
+    EXPECT_TRUE(session.corruptIDs().empty());
+    EXPECT_EQ(found(session, "joint"), std::vector<std::string>{"Bank (joint)"});
+    EXPECT_TRUE(found(session, "forum").empty());
+    EXPECT_EQ(found(session, "wiki"), std::vector<std::string>{"Wiki"});
+}
+
+TEST(SessionLoading, AReloadAfterASyncIsDroppedWhenTheVaultIsLockedMeanwhile) {
+    SessionRig rig;
+    VaultSession& session = rig.startUnlocked();
+    saveLogin(session, "Mail");
+    session.store()->save(test::loginOverview("Wiki"), test::loginDetails("w"));
+    bool answered = false;
+    session.reloadChanges([&](std::exception_ptr) { answered = true; });
+    rig.background.runWork();
+    session.lock();
+    rig.background.runAll();
+    EXPECT_EQ(session.state(), State::locked);
+    EXPECT_TRUE(session.items().empty());
+    EXPECT_FALSE(answered);
+}
+
+TEST(SessionLoading, AReloadAfterASyncThatChangedACategoryReadsEverything) {
+    SessionRig rig;
+    VaultSession& session = rig.startUnlocked();
+    const std::optional<UUID> work = session.saveCategory(std::nullopt, QStringLiteral("Work"), QStringLiteral("folder"),
+                                                          QStringLiteral("blue"));
+    ASSERT_TRUE(work);
+    const std::vector<ItemOverview> stored = session.store()->loadOverviews().items;
+    ItemOverview record = *std::ranges::find(stored, *work, &ItemOverview::id);
+    record.title = "Office";
+    session.store()->save(record, ItemDetails({{"icon", "briefcase"}, {"color", "red"}}, {}));
+    session.reloadChanges();
+    rig.background.runAll();
+    ASSERT_EQ(session.categories().size(), 1u);
+    EXPECT_EQ(session.categories()[0].name, QStringLiteral("Office"));
+    EXPECT_EQ(session.categories()[0].colorName, QStringLiteral("red"));
+}
