@@ -17,6 +17,7 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Inputs/PlainField.h"
+#include "UI/Inputs/RevealKey.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
@@ -95,6 +96,7 @@ ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandl
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from field to field; the area follows the focus
     auto* content = new QWidget(scroll);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 0, 0);
@@ -288,6 +290,7 @@ QWidget* ItemEditor::secretField(const std::string& key) {
             applyRevealed(key);
         });
         reveals_[key] = reveal;
+        RevealKey::attach(field, reveal);
         layout->addWidget(reveal);
     }
     if (offersGenerate(key)) {
