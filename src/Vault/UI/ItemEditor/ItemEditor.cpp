@@ -40,6 +40,7 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 QLineEdit* lineField(const QString& title, const QString& text, QWidget* parent) {
     auto* field = new QLineEdit(text, parent);
     field->setPlaceholderText(title);
+    field->setAccessibleName(title);
     return field;
 }
 
@@ -256,6 +257,9 @@ QWidget* ItemEditor::secretField(const std::string& key) {
         Theme::setTextColor(caption, Theme::secondary());
         layout->addWidget(caption);
         auto* editor = new QPlainTextEdit(value, stack);
+        editor->setAccessibleName(label);
+        // Tab leaves the text as it leaves every other field; a key or a note never needs a typed tab.
+        editor->setTabChangesFocus(true);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(12);
         editor->setFont(mono);
