@@ -46,10 +46,21 @@ void WorkspaceStrip::rebuild() {
             return tile;
         },
         Qt::AlignTop);
-    // New tiles join the end of the Tab chain, after "New": Tab goes through them in the strip's order, then "New".
+    orderTabChain();
+    refresh();
+}
+
+void WorkspaceStrip::orderTabChain() {
+    // Tiles are made after "New" and join the Tab chain after it; Tab goes through them in the strip's order, then
+    // "New". Qt orders a widget's chain by its children again when it moves into another window, so this is done
+    // again when the strip is shown.
     const std::vector<QAbstractButton*> row = stops();
     for (size_t i = 1; i < row.size(); ++i) QWidget::setTabOrder(row[i - 1], row[i]);
-    refresh();
+}
+
+void WorkspaceStrip::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    orderTabChain();
 }
 
 std::vector<QAbstractButton*> WorkspaceStrip::stops() const {

@@ -32,11 +32,13 @@ class WorkspaceStrip : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // The tiles and "New", left to right.
     std::vector<QAbstractButton*> stops() const;
     void rebuild();
+    void orderTabChain();
     void refresh();
 
     VaultSession& session_;
