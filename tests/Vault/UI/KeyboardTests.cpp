@@ -94,15 +94,15 @@ class KeyboardTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(KeyboardTest, TabReachesEveryControlInTurn) {
-    const std::vector<QWidget*> expected = {pill,    dropdown,          menuButton,           iconButton,
-                                            infoTip, password->field(), password->eyeButton()};
+    // The password's eye is not a stop of its own (its key is Ctrl+H in the field): Tab wraps round to the start.
+    const std::vector<QWidget*> expected = {pill, dropdown, menuButton, iconButton, infoTip, password->field(), start};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
     // A click acts without moving the focus.
     QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
-    EXPECT_EQ(QApplication::focusWidget(), password->eyeButton());
+    EXPECT_EQ(QApplication::focusWidget(), start);
 }
 
 TEST_F(KeyboardTest, SpaceAndReturnActOnTheFocusedControl) {
@@ -179,8 +179,10 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleName) {
         ++controls;
         EXPECT_FALSE(accessibleName(widget).isEmpty()) << widget->metaObject()->className();
     }
-    EXPECT_GE(controls, 11);
+    EXPECT_GE(controls, 10);
     EXPECT_EQ(accessibleName(password->field()), QStringLiteral("Master password"));
+    // The eye is no Tab stop, but the pointer and assistive technology still find it by its name.
+    EXPECT_EQ(accessibleName(password->eyeButton()), QStringLiteral("Show password"));
     EXPECT_EQ(accessibleName(card->nameField()), QStringLiteral("Name"));
 }
 

@@ -68,6 +68,24 @@ TEST_F(PasswordInputTest, RevealingAndHidingKeepsTextAndFocus) {
     EXPECT_TRUE(input->field()->hasFocus());
 }
 
+TEST_F(PasswordInputTest, TabSkipsTheEyeAndCtrlHInTheFieldPressesIt) {
+    auto* next = new QLineEdit(&window);
+    window.layout()->addWidget(next);
+    input->field()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return input->field()->hasFocus(); }));
+    QTest::keyClicks(input->field(), QStringLiteral("a b"));
+    QTest::keyClick(input->field(), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(revealed.value());
+    QApplication::processEvents();
+    EXPECT_TRUE(input->field()->hasFocus());
+    EXPECT_EQ(input->text(), QStringLiteral("a b"));
+    QTest::keyClick(input->field(), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(revealed.value());
+    QTest::keyClick(input->field(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_FALSE(revealed.value());
+}
+
 TEST_F(PasswordInputTest, EyeClickDoesNotPullFocusFromAnotherControl) {
     other->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return other->hasFocus(); }));

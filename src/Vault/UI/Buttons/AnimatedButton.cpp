@@ -31,7 +31,10 @@ void AnimatedButton::updateHovering(bool pointerInside) {
 }
 
 void AnimatedButton::paintFocusRing(QPainter& painter, const QPainterPath& outline) const {
-    if (!hasFocus()) return;
+    if (hasFocus()) drawFocusRing(painter, outline);
+}
+
+void AnimatedButton::drawFocusRing(QPainter& painter, const QPainterPath& outline) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(outline, Qt::IntersectClip);

@@ -22,6 +22,8 @@ class AnimatedButton : public QAbstractButton {
     double pressLevel() const;
 
     static constexpr double focusRingWidth = 2;
+    // The ring itself, for other controls that show where the keyboard is (the rows of a focused list).
+    static void drawFocusRing(QPainter& painter, const QPainterPath& outline);
 
   protected:
     // While the button has keyboard focus: a ring of the accent colour along the inside of `outline` (the button's

@@ -8,6 +8,7 @@
 #include "UI/Buttons/IconButton.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PlainField.h"
+#include "UI/Inputs/RevealKey.h"
 #include "UI/Inputs/SecretText.h"
 
 namespace drovane {
@@ -31,6 +32,7 @@ PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool a
 
     eye_ = new IconButton(Codicon::eye, QString(), PillKind::ghost, 24, this);
     layout->addWidget(eye_, 0, Qt::AlignVCenter);
+    RevealKey::attach(field_, eye_);
 
     connect(field_, &QLineEdit::textChanged, this, &PasswordInput::textChanged);
     connect(field_, &QLineEdit::returnPressed, this, &PasswordInput::submitted);

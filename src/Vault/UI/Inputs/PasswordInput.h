@@ -1,6 +1,7 @@
 #pragma once
 // The application's password field: a borderless line edit that hides its text unless `revealed` is set, with a
 // round eye button (ghost, 24 points) at its right that flips `revealed` ("Show password" / "Hide password").
+// The eye is out of the Tab chain; Ctrl+H in the field presses it (RevealKey).
 // The one line edit only changes its echo mode, so the text and the cursor survive every switch; a field that had
 // focus keeps it. Return emits `submitted` once. The text is the field's own (text(), setText(), textEdited);
 // `revealed` belongs to the caller and may be shared by several fields. The field's accessible name is the title.

@@ -84,6 +84,7 @@ ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows the focus
     outer->addWidget(scroll);
 
     auto* page = new QWidget;

@@ -64,7 +64,10 @@ void OneTimeCodeRow::tick() {
 }
 
 void OneTimeCodeRow::applyCopied() {
-    copy_->setIcon(copied_.shows(ItemDetailRules::oneTimeCodeLabel) ? Codicon::check : Codicon::copy);
+    const bool copied = copied_.shows(ItemDetailRules::oneTimeCodeLabel);
+    copy_->setIcon(copied ? Codicon::check : Codicon::copy);
+    // The changed name is what a screen reader says after the copy.
+    copy_->setHelp(copied ? QStringLiteral("Copied") : QStringLiteral("Copy one-time code"));
 }
 
 }  // namespace drovane

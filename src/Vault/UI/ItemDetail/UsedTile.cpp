@@ -2,8 +2,10 @@
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QPainter>
 
+#include "UI/Buttons/AnimatedButton.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Theme/LevelAnimation.h"
 #include "UI/Theme/Theme.h"
@@ -90,6 +92,25 @@ void UsedTile::paintEvent(QPaintEvent*) {
     const QRectF titleRect(8, glyph.bottom() + 8, width() - 16, metrics.height());
     painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop,
                      metrics.elidedText(title_, Qt::ElideMiddle, int(titleRect.width())));
+    if (hasFocus()) AnimatedButton::drawFocusRing(painter, outline);
+}
+
+void UsedTile::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && address_ && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void UsedTile::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void UsedTile::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 }  // namespace drovane

@@ -2,7 +2,8 @@
 // One tile of the where-used section: a 40-point glyph above a one-line title (truncated in the middle) on a card
 // with a hairline border. A tile with an address is a button that opens it: under the pointer its border takes the
 // accent at 0.5 and a soft shadow appears (ease-out, 0.15 s), with the pointing hand. A tile without one only shows
-// its help as a tooltip and ignores clicks.
+// its help as a tooltip and ignores clicks. A tile with an address is a stop of the Tab chain: it shows the focus
+// ring while focused and opens on Space or Return.
 
 #include <QAbstractButton>
 #include <QPixmap>
@@ -43,6 +44,9 @@ class UsedTile : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     QString title_;

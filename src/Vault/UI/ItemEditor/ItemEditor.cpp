@@ -18,6 +18,7 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Inputs/PlainField.h"
+#include "UI/Inputs/RevealKey.h"
 #include "UI/Inputs/SecretText.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 #include "UI/Theme/Divider.h"
@@ -41,6 +42,7 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 QLineEdit* lineField(const QString& title, const QString& text, QWidget* parent) {
     auto* field = new QLineEdit(text, parent);
     field->setPlaceholderText(title);
+    field->setAccessibleName(title);
     return field;
 }
 
@@ -103,6 +105,7 @@ ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandl
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from field to field; the area follows the focus
     auto* content = new QWidget(scroll);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +265,9 @@ QWidget* ItemEditor::secretField(const std::string& key) {
         Theme::setTextColor(caption, Theme::secondary());
         layout->addWidget(caption);
         auto* editor = new QPlainTextEdit(value, stack);
+        editor->setAccessibleName(label);
+        // Tab leaves the text as it leaves every other field; a key or a note never needs a typed tab.
+        editor->setTabChangesFocus(true);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(12);
         editor->setFont(mono);
@@ -296,6 +302,7 @@ QWidget* ItemEditor::secretField(const std::string& key) {
             applyRevealed(key);
         });
         reveals_[key] = reveal;
+        RevealKey::attach(field, reveal);
         layout->addWidget(reveal);
     }
     if (offersGenerate(key)) {

@@ -20,6 +20,7 @@ CollapsedMenu::CollapsedMenu(VaultSession& session, MainWindowState& state, Menu
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from entry to entry; the area follows the focus
     scroll_->viewport()->setAutoFillBackground(false);
 
     footer_ = new SidebarFooter(std::move(footer), true);

@@ -120,6 +120,7 @@ EmptyState* ItemList::shownEmptyState() const {
 
 void ItemList::refresh() {
     title_->setText(contents_.title());
+    view_->setAccessibleName(contents_.title());
     badge_->setCount(contents_.count());
     const auto empty = contents_.emptyKind();
     noItems_->setVisible(empty == ItemListRules::EmptyKind::noItems);

@@ -12,6 +12,7 @@
 #include "Main/ItemRowText.h"
 #include "Main/LocalOnlyMark.h"
 #include "Sync/SyncCoordinator.h"
+#include "UI/Buttons/AnimatedButton.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Theme/Theme.h"
 
@@ -94,10 +95,13 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     const QRectF highlight = QRectF(option.rect).adjusted(0, rowGap / 2.0, 0, -rowGap / 2.0);
+    const QPainterPath highlightShape = Theme::continuousRoundedRect(highlight, highlightRadius);
     if (selected)
-        painter->fillPath(Theme::continuousRoundedRect(highlight, highlightRadius), Theme::accentColor());
+        painter->fillPath(highlightShape, Theme::accentColor());
     else if (hovered)
-        painter->fillPath(Theme::continuousRoundedRect(highlight, highlightRadius), Theme::hover());
+        painter->fillPath(highlightShape, Theme::hover());
+    // The keyboard's row while the list has focus.
+    if (option.state & QStyle::State_HasFocus) AnimatedButton::drawFocusRing(*painter, highlightShape);
 
     const Layout parts = layout(option.rect, *item);
     Theme::paintTile(*painter, QRectF(parts.tile), Theme::accent(item->type));

@@ -1,5 +1,6 @@
 #include "UI/Main/MenuRow.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 
 #include "Main/MainWindowState.h"
 #include "Main/MenuLookStore.h"
+#include "UI/Buttons/AnimatedButton.h"
 #include "UI/Main/MenuLookEditor.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/QuickAccess/ElidedLabel.h"
@@ -117,10 +119,18 @@ void MenuRow::changeEvent(QEvent* event) {
 
 void MenuRow::paintEvent(QPaintEvent*) {
     const QColor background = backgroundColor();
-    if (background.alpha() == 0) return;
+    if (background.alpha() == 0 && !keyboardCurrent_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), cornerRadius), background);
+    const QPainterPath shape = Theme::continuousRoundedRect(QRectF(rect()), cornerRadius);
+    painter.fillPath(shape, background);
+    if (keyboardCurrent_) AnimatedButton::drawFocusRing(painter, shape);
+}
+
+void MenuRow::setKeyboardCurrent(bool current) {
+    if (current == keyboardCurrent_) return;
+    keyboardCurrent_ = current;
+    update();
 }
 
 void MenuRow::enterEvent(QEnterEvent* event) {
@@ -137,13 +147,20 @@ void MenuRow::leaveEvent(QEvent* event) {
 }
 
 void MenuRow::contextMenuEvent(QContextMenuEvent* event) {
+    if (!contextMenuBuilder_ && !entry_) return QAbstractButton::contextMenuEvent(event);
+    showContextMenu(event->globalPos());
+}
+
+void MenuRow::showContextMenu(std::optional<QPoint> global) {
     std::unique_ptr<QMenu> menu = makeContextMenu();
-    if (!menu) return QAbstractButton::contextMenuEvent(event);
+    if (!menu) return;
     QMenu* shown = menu.release();
     // Goes with the row, so no choice outlives what it acts on.
     shown->setParent(this, shown->windowFlags());
     shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->popup(event->globalPos());
+    shown->popup(global.value_or(mapToGlobal(QPoint(title_->x(), height() - inset / 2))));
+    // From the keyboard the menu takes the keys at once, its first entry ready.
+    if (!global && !shown->actions().isEmpty()) shown->setActiveAction(shown->actions().constFirst());
 }
 
 // The checked state mirrors the selection; a click selects through the window's state instead of toggling.
@@ -154,6 +171,12 @@ void MenuRow::followSelection() {
     if (selected == selected_) return;
     selected_ = selected;
     setChecked(selected);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     if (selected) pulse_->bump();
     update();
 }

@@ -7,7 +7,8 @@
 //
 // A row that stands for a fixed menu entry has a context menu: "Change icon and colour…" opens the look editor
 // beside the row, and "Reset to default" (only while the entry is customised) drops its override. Other rows may be
-// given a context menu of their own (a category row's). Assistive technology sees a checked button while selected.
+// given a context menu of their own (a category row's). The row takes no keyboard focus itself: in the sidebar the
+// list (SidebarList) is the keyboard's stop and marks the row it is on, which then carries the focus ring.
 
 #include <QAbstractButton>
 #include <functional>
@@ -69,6 +70,12 @@ class MenuRow : public QAbstractButton {
     QWidget* trailing() const { return trailing_; }
     void setContextMenuBuilder(ContextMenuBuilder builder);
 
+    // Whether the keyboard is on this row (its list has focus); the row then shows the focus ring.
+    bool isKeyboardCurrent() const { return keyboardCurrent_; }
+    void setKeyboardCurrent(bool current);
+    // Opens the row's context menu (if it has one) at `global`, by default beside the row's title.
+    void showContextMenu(std::optional<QPoint> global = std::nullopt);
+
     // The menu a right-click opens now (owned by the caller alone: it has no parent), or null when the row has none.
     std::unique_ptr<QMenu> makeContextMenu();
     // The colour behind the row now: clear, hover or selected.
@@ -102,6 +109,7 @@ class MenuRow : public QAbstractButton {
     QLabel* countLabel_ = nullptr;
     bool selected_ = false;
     bool hovering_ = false;
+    bool keyboardCurrent_ = false;
 };
 
 }  // namespace drovane

@@ -69,6 +69,7 @@ OverviewCards::OverviewCards(VaultSession& session, SyncCoordinator* sync, MainW
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::NoFocus);  // Tab goes from card to card; the area follows the focus
     viewport()->setAutoFillBackground(false);
 
     auto* page = new QWidget;

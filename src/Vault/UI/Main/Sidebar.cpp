@@ -16,25 +16,26 @@
 #include "UI/Main/EntryTile.h"
 #include "UI/Main/MenuHeader.h"
 #include "UI/Main/MenuRow.h"
+#include "UI/Main/SidebarList.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
 namespace {
 
-// A vertical box of rows, 2 points apart, without margins.
-QWidget* rowBox(QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
+// A vertical run of rows, 2 points apart. The rows stay children of the list itself, so that the list's keys and
+// assistive technology see every row as an item of one list; an empty run takes no room.
+QVBoxLayout* rowBox() {
+    auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Sidebar::rowSpacing);
-    return box;
+    return layout;
 }
 
-// Takes a row out of its box at once and frees it later: the row may be the sender of the signal that ends it
+// Takes a row out of its run at once and frees it later: the row may be the sender of the signal that ends it
 // (Return in the draft row, a choice in a category row's menu).
-void discard(QWidget* row) {
+void discard(QLayout* box, QWidget* row) {
     if (!row) return;
-    if (QWidget* box = row->parentWidget(); box && box->layout()) box->layout()->removeWidget(row);
+    box->removeWidget(row);
     row->hide();
     row->deleteLater();
 }
@@ -53,6 +54,8 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
     scroller_->setWidgetResizable(true);
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list inside is the keyboard's stop; the scroller itself would be a second, invisible one.
+    scroller_->setFocusPolicy(Qt::NoFocus);
     scroller_->viewport()->setAutoFillBackground(false);
     scroller_->setWidget(buildList());
     scroller_->widget()->setAutoFillBackground(false);
@@ -76,7 +79,7 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
 }
 
 QWidget* Sidebar::buildList() {
-    auto* list = new QWidget;
+    auto* list = new SidebarList;
     auto* layout = new QVBoxLayout(list);
     layout->setContentsMargins(listInset, 0, listInset, listInset);
     layout->setSpacing(rowSpacing);
@@ -92,8 +95,8 @@ QWidget* Sidebar::buildList() {
     connect(addButton_, &QAbstractButton::clicked, flow_, &SidebarCategoryFlow::startDraft);
     categoriesHeader_ = new MenuHeader(QStringLiteral("Categories"), addButton_);
     layout->addWidget(categoriesHeader_);
-    categoriesBox_ = rowBox(list);
-    layout->addWidget(categoriesBox_);
+    categoriesBox_ = rowBox();
+    layout->addLayout(categoriesBox_);
 
     typesHeader_ = new MenuHeader(QStringLiteral("Types"));
     layout->addWidget(typesHeader_);
@@ -106,8 +109,8 @@ QWidget* Sidebar::buildList() {
 
     tagsHeader_ = new MenuHeader(QStringLiteral("Tags"));
     layout->addWidget(tagsHeader_);
-    tagsBox_ = rowBox(list);
-    layout->addWidget(tagsBox_);
+    tagsBox_ = rowBox();
+    layout->addLayout(tagsBox_);
     layout->addStretch(1);
     return list;
 }
@@ -124,6 +127,8 @@ void Sidebar::setFooter(QWidget* footer) {
     footer_ = footer;
     if (footer_) layout_->addWidget(footer_);
 }
+
+SidebarList* Sidebar::list() const { return static_cast<SidebarList*>(scroller_->widget()); }
 
 std::vector<MenuHeader*> Sidebar::headers() const {
     std::vector<MenuHeader*> shown = {vaultHeader_, categoriesHeader_, typesHeader_};
@@ -151,22 +156,20 @@ void Sidebar::refreshCategories() {
     if (session_.categories() == shownCategories_ && categoryRowMaker_.setCount) {
         for (size_t i = 0; i < categoryRows_.size(); ++i)
             categoryRowMaker_.setCount(categoryRows_[i], content.categories[i].second);
-        categoriesBox_->setHidden(categoryRows_.empty() && !draftRow_);
         return;
     }
     shownCategories_ = session_.categories();
     // The draft row stays where it is (after the category rows); only the category rows are made again.
-    for (QWidget* row : categoryRows_) discard(row);
+    for (QWidget* row : categoryRows_) discard(categoriesBox_, row);
     categoryRows_.clear();
-    auto* box = static_cast<QVBoxLayout*>(categoriesBox_->layout());
     int index = 0;
     for (const auto& [category, count] : content.categories) {
         const CategoryInfo asked = category;
         QWidget* row = categoryRowMaker_.row(category, count, [this, asked] { flow_->askToDelete(asked); });
-        box->insertWidget(index++, row);
+        categoriesBox_->insertWidget(index++, row);
+        row->show();
         categoryRows_.push_back(row);
     }
-    categoriesBox_->setHidden(categoryRows_.empty() && !draftRow_);
 }
 
 void Sidebar::rebuildTags() {
@@ -176,11 +179,10 @@ void Sidebar::rebuildTags() {
         makeTagRows();
     }
     tagsHeader_->setHidden(tags_.empty());
-    tagsBox_->setHidden(tags_.empty());
 }
 
 void Sidebar::makeTagRows() {
-    for (MenuRow* row : tagRows_) discard(row);
+    for (MenuRow* row : tagRows_) discard(tagsBox_, row);
     tagRows_.clear();
     for (const std::string& tag : tags_) {
         auto* row = new MenuRow(
@@ -195,7 +197,8 @@ void Sidebar::makeTagRows() {
                 return frame;
             },
             looks_);
-        tagsBox_->layout()->addWidget(row);
+        tagsBox_->addWidget(row);
+        row->show();
         tagRows_.push_back(row);
     }
 }
@@ -203,16 +206,14 @@ void Sidebar::makeTagRows() {
 // Drafts only begin with startDraft (draftStarted); this ends the row when the draft goes.
 void Sidebar::followDraft() {
     if (flow_->draft()) return;
-    discard(draftRow_);
+    discard(categoriesBox_, draftRow_);
     draftRow_ = nullptr;
-    categoriesBox_->setHidden(categoryRows_.empty());
 }
 
 void Sidebar::startedDraft() {
-    discard(draftRow_);
+    discard(categoriesBox_, draftRow_);
     draftRow_ = categoryRowMaker_.draftRow(*flow_);
-    categoriesBox_->layout()->addWidget(draftRow_);
-    categoriesBox_->setHidden(false);
+    categoriesBox_->addWidget(draftRow_);
     draftRow_->show();
 }
 

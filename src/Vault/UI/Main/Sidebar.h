@@ -9,7 +9,7 @@
 // as the sidebar does. A request for a new category raised while the sidebar is shown, or still raised when it
 // comes into view, opens a draft and is lowered (see NewCategoryRouter for the other cases). Deleting asks first in
 // a window-modal dialog: Delete “name”? with "Delete category" and Cancel. Counts and tags follow the session's
-// items and categories as they change. Main thread only.
+// items and categories as they change. The rows form one keyboard stop (SidebarList). Main thread only.
 
 #include <QWidget>
 #include <optional>
@@ -31,6 +31,7 @@ class MenuHeader;
 class MenuLookStore;
 class MenuRow;
 class SidebarCategoryFlow;
+class SidebarList;
 class VaultSession;
 
 class Sidebar : public QWidget {
@@ -57,6 +58,8 @@ class Sidebar : public QWidget {
     std::vector<MenuRow*> tagRows() const { return tagRows_; }
     IconButton* addButton() const { return addButton_; }
     QScrollArea* scroller() const { return scroller_; }
+    // The rows' keyboard stop: the scroller's content.
+    SidebarList* list() const;
     // The open delete confirmation, or null.
     QMessageBox* deleteConfirmation() const { return confirmation_; }
 
@@ -87,8 +90,8 @@ class Sidebar : public QWidget {
     MenuHeader* typesHeader_;
     MenuHeader* tagsHeader_;
     IconButton* addButton_;
-    QWidget* categoriesBox_;
-    QWidget* tagsBox_;
+    QVBoxLayout* categoriesBox_;
+    QVBoxLayout* tagsBox_;
     std::vector<MenuRow*> vaultRows_;
     std::vector<QWidget*> categoryRows_;
     std::vector<CategoryInfo> shownCategories_;  // what categoryRows_ were made for

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QShortcut>
 
 #include "Main/MainWindowState.h"
@@ -52,6 +53,10 @@ TitleBand::TitleBand(VaultSession& session, MainWindowState& state, QWidget* par
     row->addWidget(lockButton_);
 
     search_ = new SearchField(state, searchShortcutLabel(), this);
+    // Tab follows the band from left to right.
+    QWidget::setTabOrder(menuToggle_, search_->edit());
+    QWidget::setTabOrder(search_->edit(), newButton_);
+    QWidget::setTabOrder(newButton_, lockButton_);
 
     searchShortcut_ = new QShortcut(
         searchKeys, this, [this] { search_->focusSearch(); }, Qt::WindowShortcut);

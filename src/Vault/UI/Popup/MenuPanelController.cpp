@@ -60,6 +60,7 @@ void MenuPanelController::show(std::vector<MenuItem> items, QWidget* anchor, dou
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
+    scroller->setFocusPolicy(Qt::NoFocus);  // the list takes the keys
     scroller->setWidget(list);
     scroller->viewport()->setAutoFillBackground(false);
     scroller->setAttribute(Qt::WA_TranslucentBackground);

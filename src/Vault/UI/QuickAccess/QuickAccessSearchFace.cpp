@@ -130,6 +130,7 @@ std::vector<KeyHint*> QuickAccessSearchFace::hints() const {
 void QuickAccessSearchFace::refresh() {
     if (field_->text() != model_.query()) field_->setText(model_.query());
     field_->setPlaceholderText(model_.prompt());
+    field_->setAccessibleName(model_.prompt());
     const std::optional<QString> app = model_.appName();
     capsule_->setVisible(app.has_value());
     capsule_->setText(app.value_or(QString()));

@@ -121,6 +121,10 @@ void SecuritySettings::buildPassword() {
                      new LabelledRow(QStringLiteral("New password"), newInput_),
                      new LabelledRow(QStringLiteral("Confirm"), confirmInput_), hintRow};
     for (QWidget* row : passwordRows_) password_->addRow(row);
+    // A screen reader names each field by its row, not by its placeholder.
+    oldInput_->field()->setAccessibleName(QStringLiteral("Current password"));
+    newInput_->field()->setAccessibleName(QStringLiteral("New password"));
+    confirmInput_->field()->setAccessibleName(QStringLiteral("Confirm"));
     addSection(password_);
 }
 

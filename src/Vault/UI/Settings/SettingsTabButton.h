@@ -1,13 +1,24 @@
 #pragma once
 // One item of the settings window's tab bar: the page's glyph (16 points) above its label, tinted with the text
 // colour, on a soft rounded highlight while it is the selected tab. Checkable; the bar keeps exactly one checked.
-// Main thread only.
+//
+// The bar is one keyboard stop, as a tab bar is: only the selected tab takes Tab focus, and there Left and Right
+// (Home, End) select the neighbouring tab and move the focus with it, wrapping round. A focused tab shows the focus
+// ring. Assistive technology sees a page tab, selected while checked, in a page-tab list (SettingsTabBar). Main
+// thread only.
 
 #include <QAbstractButton>
 
 #include "UI/Icons/Codicon.h"
 
 namespace drovane {
+
+// The row the tab buttons stand in; a page-tab list to assistive technology.
+class SettingsTabBar : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SettingsTabBar(QWidget* parent = nullptr);
+};
 
 class SettingsTabButton : public QAbstractButton {
     Q_OBJECT
@@ -21,6 +32,9 @@ class SettingsTabButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     Codicon icon_;

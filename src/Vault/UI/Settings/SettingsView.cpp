@@ -55,7 +55,7 @@ SettingsView::SettingsView(AppSettings& settings, const Pages& pages, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    tabBar_ = new QWidget;
+    tabBar_ = new SettingsTabBar;
     auto* bar = new QHBoxLayout(tabBar_);
     bar->setContentsMargins(8, 8, 8, 8);
     bar->setSpacing(2);

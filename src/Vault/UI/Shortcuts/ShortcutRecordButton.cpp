@@ -55,6 +55,7 @@ void ShortcutRecordButton::paintEvent(QPaintEvent*) {
     painter.setFont(faceFont());
     painter.setPen(recording_ ? Theme::accentColor() : Theme::primary());
     painter.drawText(QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter, text());
+    paintFocusRing(painter, shape);
 }
 
 }  // namespace drovane

@@ -35,6 +35,7 @@ ConnectVaultSheet::ConnectVaultSheet(VaultSession& session, QWidget* parent)
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFocusPolicy(Qt::NoFocus);  // Tab goes from field to field; the area follows the focus
     scroller->setWidget(makeForm());
     layout->addWidget(scroller, 1);
     layout->addWidget(new Divider);

@@ -63,8 +63,6 @@ UnlockView::UnlockView(VaultSession& session, Hooks hooks, QWidget* parent)
     columnLayer_->addWidget(column_);
     layers->addLayout(columnLayer_, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
-    // Focus given to the screen (the window shows it after a lock) goes where the user types next.
-    setFocusProxy(password_->field());
     connect(password_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
     connect(confirm_, &PasswordInput::textChanged, this, &UnlockView::refreshForm);
     // Return in a field submits and goes no further, so the screen's own Return does not submit a second time.
@@ -276,6 +274,13 @@ void UnlockView::paintEvent(QPaintEvent*) {
 void UnlockView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     tryTouchIDOnce();
+}
+
+// Focus given to the screen (the window shows it after a lock) goes where the user types next. Not a focus proxy:
+// the screen comes before the strip in the Tab chain, and a proxy there would send Tab past the strip's tiles.
+void UnlockView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    password_->field()->setFocus(event->reason());
 }
 
 void UnlockView::resizeEvent(QResizeEvent* event) {
