@@ -107,6 +107,37 @@ TEST_F(QuickAccessPanelTest, TheSearchFaceShowsTheResultsForTheApplicationInFron
     panel().hide();
 }
 
+TEST_F(QuickAccessPanelTest, TheCardsHeightFollowsItsRowsAndItsPartsKeepTheirOwn) {
+    unlockWithItems();
+    controller.show();
+    ASSERT_EQ(search().rows().size(), 4u);
+    panel().activateWindow();
+    QWidget* header = search().field()->parentWidget();
+    const auto settled = [&] {
+        QCoreApplication::processEvents();
+        return panel().cardGeometry().height() == panel().surface()->height();
+    };
+    ASSERT_TRUE(test::waitUntil(settled));
+    const int headerHeight = header->height();
+    const int fullHeight = panel().cardGeometry().height();
+    const int rowHeight = search().rows()[0]->height();
+
+    // One result: the card shrinks by the three rows it no longer shows; the search row keeps its height.
+    ASSERT_TRUE(panel().isVisible());
+    model().setQuery("stripe");
+    ASSERT_EQ(search().rows().size(), 1u);
+    ASSERT_TRUE(test::waitUntil([&] { return settled() && panel().cardGeometry().height() < fullHeight; }));
+    EXPECT_EQ(header->height(), headerHeight);
+    EXPECT_LE(panel().cardGeometry().height(), fullHeight - 3 * rowHeight);
+    EXPECT_EQ(panel().cardGeometry().height(), panel().surface()->sizeHint().height());
+
+    // And grows again with them.
+    model().setQuery("");
+    ASSERT_TRUE(test::waitUntil([&] { return settled() && panel().cardGeometry().height() == fullHeight; }));
+    EXPECT_EQ(header->height(), headerHeight);
+    panel().hide();
+}
+
 TEST_F(QuickAccessPanelTest, KeysInTheSearchFieldMoveTheSelectionAndCopy) {
     unlockWithItems();
     controller.show();

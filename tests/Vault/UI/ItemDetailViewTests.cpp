@@ -7,6 +7,9 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -487,4 +490,62 @@ TEST_F(ItemPageWithSync, ASyncMethodSavedWhileThePageShowsGetsItsButtonARoomOfIt
     for (QWidget* action : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (action->isVisible())
             EXPECT_GE(action->width(), action->sizeHint().width()) << action->metaObject()->className();
+}
+
+// The choice between labelled and icon actions once followed the header's own width, which the choice changes, and
+// at the default window size fed on itself until the stack ran out. Pixel by pixel across the width where the form
+// turns, with a category on the page: the form follows the pane's width alone, whether the scroll bar shows or not,
+// turns at most once per resize, and once narrowed past the turn the labels come back only with room to spare.
+TEST_F(ItemPage, TheActionFormFollowsThePaneWidthAloneAcrossTheTurn) {
+    const UUID work = *session.saveCategory(std::nullopt, QStringLiteral("Work"), QStringLiteral("briefcase"),
+                                            QStringLiteral("blue"));
+    ItemOverview overview(UUID::random(), ItemType::login, "Mail of the family", "ada", {"https://mail.example.com"},
+                          {}, {"home"}, work, false, stepStart - 86400, stepStart - 86400);
+    session.save(overview, ItemDetails({{"password", "pw"}, {"notes", "The old account."}}, {}));
+    auto view = page(listed(overview.id()));
+    view->show();
+    QCoreApplication::processEvents();
+    auto* forms = view->findChild<QStackedWidget*>();
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(forms && scroll);
+    int turns = 0;
+    QObject::connect(forms, &QStackedWidget::currentChanged, [&] { ++turns; });
+    const auto formAt = [&](QSize size) {
+        turns = 0;
+        view->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_LE(turns, 1) << size.width() << "x" << size.height();
+        return view->showsLabelledActions();
+    };
+
+    // Widening from icons: the first width with labels, with the bar (short pane) and without (tall pane); coarse
+    // steps find the turn, then pixel by pixel across it.
+    const int tall = 2000;
+    const int shortHeight = 200;
+    const auto turnAt = [&](int height) -> std::optional<int> {
+        formAt({300, height});
+        int from = 300;
+        while (from <= 900 && !formAt({from + 16, height})) from += 16;
+        formAt({from, height});
+        for (int width = from; width <= from + 16; ++width)
+            if (formAt({width, height})) return width;
+        return std::nullopt;
+    };
+    const std::optional<int> turnTall = turnAt(tall);
+    const std::optional<int> turnShort = turnAt(shortHeight);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(turnTall && turnShort);
+    EXPECT_EQ(*turnTall, *turnShort) << "the scroll bar moved the choice";
+
+    // At the turn, the bar coming and going leaves the form alone.
+    EXPECT_TRUE(formAt({*turnTall, tall}));
+    EXPECT_TRUE(formAt({*turnTall, shortHeight}));
+    EXPECT_TRUE(formAt({*turnTall, tall}));
+
+    // Narrowing: the labels stay down to where they fit, then give way; a pixel back does not bring them again.
+    int narrowest = *turnTall;
+    while (narrowest > 300 && formAt({narrowest - 1, tall})) --narrowest;
+    EXPECT_LT(narrowest, *turnTall);
+    EXPECT_FALSE(formAt({narrowest, tall}));
+    EXPECT_FALSE(formAt({narrowest + 1, tall}));
 }

@@ -65,12 +65,19 @@ QRect QuickAccessPanel::standardPlacement(const QRect& available, const QSize& s
             size.width(), size.height()};
 }
 
-void QuickAccessPanel::placeAtStandardPosition() {
+int QuickAccessPanel::contentHeight() {
+    // A face's nested layouts learn of its changed rows and hints only when their posted layout requests arrive:
+    // measured before that, the card would keep the height of what it showed before and stretch its parts over it.
+    for (QLayout* nested : surface()->findChildren<QLayout*>()) nested->invalidate();
     layout()->activate();
-    const QSize card = surface()->sizeHint().expandedTo(QSize(cardWidth, 0));
+    return surface()->sizeHint().height();
+}
+
+void QuickAccessPanel::placeAtStandardPosition() {
+    const int height = contentHeight();
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    placeCard(standardPlacement(screen->availableGeometry(), QSize(cardWidth, card.height())));
+    placeCard(standardPlacement(screen->availableGeometry(), QSize(cardWidth, height)));
 }
 
 void QuickAccessPanel::present() {
@@ -100,8 +107,7 @@ void QuickAccessPanel::refresh() {
     if (faceChanged) takeFocus();  // unlocked or locked while shown: the other face's field takes the keyboard
     // The card keeps its top edge while its content grows or shrinks.
     const QRect card = cardGeometry();
-    layout()->activate();
-    placeCard(QRect(card.topLeft(), QSize(cardWidth, surface()->sizeHint().height())));
+    placeCard(QRect(card.topLeft(), QSize(cardWidth, contentHeight())));
 }
 
 void QuickAccessPanel::takeFocus() {

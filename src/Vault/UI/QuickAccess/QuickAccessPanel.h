@@ -45,6 +45,8 @@ class QuickAccessPanel : public FloatingCard, public QuickAccessWindow {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The height the shown face asks for now.
+    int contentHeight();
     void refresh();
     void placeAtStandardPosition();
     void takeFocus();

@@ -60,6 +60,10 @@ QuickAccessSearchFace::QuickAccessSearchFace(QuickAccessModel& model, QWidget* p
 
     layout->addWidget(divider());
     layout->addWidget(makeFooter());
+    // Each part keeps its own height: room the card has beyond them stays below them, never between the lines.
+    for (int i = 0; i < layout->count(); ++i) layout->itemAt(i)->widget()->setSizePolicy(QSizePolicy::Preferred,
+                                                                                         QSizePolicy::Fixed);
+    layout->addStretch(1);
     refresh();
 }
 
@@ -152,6 +156,8 @@ void QuickAccessSearchFace::refreshRows() {
     for (const ItemOverview& item : found) {
         auto* row = new QuickAccessRow(item, model_.selected() == item.id(), model_);
         rowsLayout_->addWidget(row);
+        // Shown now rather than at the next turn of the event loop, so that the card is measured with it.
+        if (isVisible()) row->show();
         rows_.push_back(row);
     }
 }
