@@ -456,8 +456,7 @@ TEST(FocusChain, TheQuickAccessPanelKeepsTheKeysInItsFieldAndEscapeClosesIt) {
     QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
     FakeClipboard clipboardAccess;
     Clipboard clipboard{clipboardAccess, rig.time};
-    QuickAccessInstallation installation{controller,
-                                         {rig.session(), clipboard, rig.settings, rig.time, rig.background, workspace}};
+    QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
     QuickAccessPanel& panel = installation.panel();
     for (bool unlocked : {false, true}) {
         SCOPED_TRACE(unlocked ? "search face" : "locked face");
