@@ -177,7 +177,7 @@ testing::AssertionResult createVault(DrovaneCopy& copy, const QString& password)
     const QString window = pastTheWelcome(copy, &why);
     if (window.isEmpty()) return failed(copy, why);
     const qsizetype mark = copy.mark();
-    if (!type(password) || !press({"Tab", "Tab"}) || !type(password) || !press({"Return"}))
+    if (!type(password) || !press({"Tab"}) || !type(password) || !press({"Return"}))
         return failed(copy, "xdotool failed");
     if (!copy.waitFor("main window: workspace", mark, 90000)) return failed(copy, "the new vault did not open");
     if (!steady(window)) return failed(copy, "the workspace did not hold still");
@@ -277,11 +277,12 @@ testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bo
     if (!waitUntil([&] { return windowName(sheet = activeWindow()) == "New Login"; }, 30000) || !steady(sheet))
         return failed(copy, "the New Login sheet did not open");
     // The sheet opens with the cursor in Title; Tab goes on through Category, (Sync,) Username, Websites, Tags and
-    // Password, then the password's eye and generator buttons and the authenticator key's help before its field.
+    // Password, then the password's generator button and the authenticator key's help before its field (the eyes are
+    // no Tab stops).
     bool typed = type(login.title) && press(tabs(syncSetUp ? 3 : 2)) && type(login.username) && press({"Tab"}) &&
                  type(login.website) && press({"Tab", "Tab"}) && type(login.password);
     if (typed && !login.authenticatorKey.isEmpty())
-        typed = press({"Tab", "Tab", "Tab", "Tab"}) && type(login.authenticatorKey);
+        typed = press({"Tab", "Tab", "Tab"}) && type(login.authenticatorKey);
     if (!typed) return failed(copy, "xdotool failed");
     milestone("new-login-" + login.title.toLower().replace(' ', '-'));
     const qsizetype mark = copy.mark();

@@ -95,7 +95,9 @@ TEST_F(ItemQuickActionsTest, CopiesGoToTheClipboardConcealedAndAreCleared) {
 
     // A login without an authenticator key says so, and copies nothing.
     actions->perform(Action::copyOneTimeCode, login);
-    EXPECT_EQ(session->lastError(), "This item has no one-time code.");
+    ASSERT_TRUE(session->lastError());
+    EXPECT_TRUE(session->lastError()->endsWith("This item has no one-time code."))
+        << session->lastError()->toStdString();
     EXPECT_EQ(rig.fakeClipboard.text, "");
 }
 
@@ -120,16 +122,18 @@ TEST_F(ItemQuickActionsTest, AFavouriteToggleKeepsTheSecretsAndMakesTheItemTheNe
     EXPECT_FALSE(session->items().front().favorite);
 }
 
-TEST_F(ItemQuickActionsTest, AFavouriteToggleOfUnreadableDetailsDoesNothing) {
+TEST_F(ItemQuickActionsTest, AFavouriteToggleOfUnreadableDetailsChangesNothingAndSaysSo) {
     const ItemOverview item = save("Bank", {{"password", "hunter2"}});
     rig.spoilDetails(item.id());
     actions->toggleFavorite(item);
     EXPECT_FALSE(stored(item.id()).favorite);
-    EXPECT_EQ(session->lastError(), std::nullopt);
+    ASSERT_TRUE(session->lastError());
+    EXPECT_TRUE(session->lastError()->contains(QStringLiteral("\u201CBank\u201D")))
+        << session->lastError()->toStdString();
 
     session->lock();
     actions->toggleFavorite(item);  // the store is there but locked: details cannot be read
-    EXPECT_EQ(session->lastError(), std::nullopt);
+    EXPECT_EQ(session->lastError(), QStringLiteral("The vault is locked.")) << session->lastError()->toStdString();
 }
 
 }  // namespace

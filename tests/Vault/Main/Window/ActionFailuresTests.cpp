@@ -62,7 +62,8 @@ TEST_F(ActionFailuresTest, AFailureWhileUnlockedNamesTheActionAndTheSessionSaysT
         EXPECT_FALSE(session.save(login("Mail"), ItemDetails({{"password", "pw"}}, {})));
     }
     ASSERT_TRUE(failures.message());
-    EXPECT_TRUE(failures.message()->startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder")));
+    EXPECT_TRUE(failures.message()->startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder")))
+        << failures.message()->toStdString();
     EXPECT_FALSE(failures.message()->contains(QStringLiteral("tmp")));
     EXPECT_EQ(session.lastError(), failures.message());
 
