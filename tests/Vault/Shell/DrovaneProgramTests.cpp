@@ -102,7 +102,7 @@ int copiesRunning() {
 // On the create screen: the master password, its confirmation and Return.
 testing::AssertionResult typeNewMasterPassword(const std::string& password) {
     if (!xdotool({"type", "--delay", "5", QString::fromStdString(password)}) ||
-        !xdotool({"key", "Tab", "Tab"}) ||  // past the field's eye button to "Confirm password"
+        !xdotool({"key", "Tab"}) ||  // on to "Confirm password" (the eye is no Tab stop)
         !xdotool({"type", "--delay", "5", QString::fromStdString(password)}) || !xdotool({"key", "Return"}))
         return testing::AssertionFailure() << "xdotool failed";
     return testing::AssertionSuccess();

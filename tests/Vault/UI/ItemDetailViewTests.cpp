@@ -298,7 +298,7 @@ TEST_F(ItemPage, RotateIsOfferedOnlyWhereAGeneratedPasswordCanReplaceTheSecret) 
     EXPECT_EQ(session.store()->details(empty.id()).fields.at("password").size(), 24u);
 }
 
-TEST_F(ItemPage, WebsiteTilesOpenOnlyWebAddressesAndApplicationsShowTheirNames) {
+TEST_F(ItemPage, WebsiteTilesOpenTheirAddressesAsWrittenAndApplicationsShowTheirNames) {
     const ItemOverview login =
         add(ItemType::login, "Mail", "ada", {{"password", "pw"}},
             {"login.example.com/path", "ftp://files.example.org/pub"}, {"org.example.Editor.desktop", "unknown.app"});
@@ -311,10 +311,10 @@ TEST_F(ItemPage, WebsiteTilesOpenOnlyWebAddressesAndApplicationsShowTheirNames) 
     EXPECT_EQ(titles, (std::vector<QString>{"example.com", "example.org", "Example Editor", "unknown.app"}));
     EXPECT_EQ(tiles[0]->toolTip(), "login.example.com/path");
     for (UsedTile* tile : tiles) QTest::mouseClick(tile, Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<QString>{"https://login.example.com/path"});
+    EXPECT_EQ(opened, (std::vector<QString>{"https://login.example.com/path", "ftp://files.example.org/pub"}));
     for (UsedTile* tile : tiles) {
         test::sendEnter(tile);
-        EXPECT_EQ(tile->isHot(), tile == tiles[0]) << tile->title().toStdString();
+        EXPECT_EQ(tile->isHot(), tile == tiles[0] || tile == tiles[1]) << tile->title().toStdString();
         test::sendLeave(tile);
     }
 

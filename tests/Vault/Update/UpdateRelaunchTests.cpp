@@ -54,10 +54,12 @@ class UpdateRelaunchTest : public ::testing::Test, public UpdateRig {
             fs::create_directories(dir / name);
             environment.set(name, (dir / name).string());
         }
+        // Installed where a person keeps programs: from the temporary folder the program would warn at each start.
+        environment.set("HOME", (dir / "home").string());
     }
 
     test::EnvironmentGuard environment;
-    fs::path installed = dir / "Applications" / "Drovane";
+    fs::path installed = dir / "home" / ".local" / "opt" / "Drovane";
 
     void TearDown() override {
         // The relaunched program is ours to end.
