@@ -165,21 +165,18 @@ class ProgramWindow {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
-    // Runs `action` and waits for the first paint of the list after what it lists changed (its count or its first
-    // row, which a typed letter, a cleared search and a saved item, listed first, all change).
+    // Runs `action` and waits for the first paint of the list after the list has taken in the change (its contents
+    // were rebuilt: a typed letter may leave the same rows in place, only their marks change).
     template <class Action>
     bool changeAndPaint(Action action) {
         ItemList* shown = list();
         if (!shown) return false;
-        const ItemListContents& contents = shown->contents();
-        auto seen = [&] {
-            const auto& items = contents.items();
-            return items.empty() ? std::string() : std::to_string(items.size()) + items.front().id().uuidString() +
-                                                       items.front().title;
-        };
-        const std::string before = seen();
+        bool rebuilt = false;
+        auto link = QObject::connect(&shown->contents(), &ItemListContents::rebuilt, [&] { rebuilt = true; });
         action();
-        return paint_.wait([&] { return seen() != before; });
+        bool painted = paint_.wait([&] { return rebuilt; });
+        QObject::disconnect(link);
+        return painted;
     }
 
     QLineEdit* searchEdit() {
