@@ -29,11 +29,14 @@ inline void addCase(const std::string& name, std::function<void(benchmark::State
         benchmark->MinTime(runs.minSeconds);
 }
 
-void registerVaultCases(const std::vector<int64_t>& sizes);
+// `largeSizes`: the cases also measured at those sizes (the save).
+void registerVaultCases(const std::vector<int64_t>& sizes, const std::vector<int64_t>& largeSizes);
 void registerKeePassCases(const std::vector<int64_t>& sizes);
 void registerSyncCases(const std::vector<int64_t>& sizes);
 void registerPushCases(const std::vector<int64_t>& sizes);
 void registerHostCases();
 void registerItemListCases(const std::vector<int64_t>& sizes);
+// The program's main window: unlock, save and a typed letter to the list's paint, and the idle window's CPU.
+void registerAppCases(const std::vector<int64_t>& sizes);
 
 }  // namespace drovane::bench

@@ -235,7 +235,7 @@ void querySearchIndex(benchmark::State& state, std::string_view text) {
 
 }  // namespace
 
-void registerVaultCases(const std::vector<int64_t>& sizes) {
+void registerVaultCases(const std::vector<int64_t>& sizes, const std::vector<int64_t>& largeSizes) {
     addCase("open_list", openAndList, sizes, {.minSeconds = 2});
     addCase("search_build", buildSearchIndex, sizes);
     const std::pair<const char*, std::string_view> queries[] = {{"search_query_1_letter", "g"},
@@ -245,7 +245,10 @@ void registerVaultCases(const std::vector<int64_t>& sizes) {
     for (const auto& [name, query] : queries)
         addCase(
             name, [query = query](benchmark::State& state) { querySearchIndex(state, query); }, sizes);
-    addCase("save", saveOneItem, sizes, {.minSeconds = 2});  // a flush to disk varies much from one to the next
+    // A flush to disk varies much from one to the next.
+    std::vector<int64_t> saveSizes = sizes;
+    saveSizes.insert(saveSizes.end(), largeSizes.begin(), largeSizes.end());
+    addCase("save", saveOneItem, saveSizes, {.minSeconds = 2});
 }
 
 }  // namespace drovane::bench

@@ -11,13 +11,15 @@
 int main(int argc, char** argv) {
     drovane::Sodium::ensureInitialized();
     const std::vector<int64_t> sizes{1000, 10000};
-    drovane::bench::registerVaultCases(sizes);
+    const std::vector<int64_t> largeSizes{50000};
+    drovane::bench::registerVaultCases(sizes, largeSizes);
     drovane::bench::registerKeePassCases(sizes);
     drovane::bench::registerSyncCases(sizes);
     drovane::bench::registerPushCases(sizes);
     drovane::bench::registerHostCases();
 #ifdef DROVANE_BENCH_ITEM_LIST
     drovane::bench::registerItemListCases(sizes);
+    drovane::bench::registerAppCases({10000, 50000});
 #endif
 
     benchmark::Initialize(&argc, argv);
