@@ -57,13 +57,20 @@ const ScratchFolder& programHome() {
     return home;
 }
 
+// Made at the first app case and deleted by closeAppCases: a static QApplication would go after Qt's own statics.
+QApplication*& madeApplication() {
+    static QApplication* app = nullptr;
+    return app;
+}
+
 QApplication& application() {
     programHome();
     static int argc = 1;
     static char name[] = "drovane-bench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    QApplication*& app = madeApplication();
+    if (!app) app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Ends a wait when the item list's viewport has painted after the wait was armed and `ready` holds. Watches the
@@ -205,10 +212,15 @@ class ProgramWindow {
     ListPaint paint_;
 };
 
+std::unique_ptr<ProgramWindow>& shownWindow() {
+    static std::unique_ptr<ProgramWindow> window;
+    return window;
+}
+
 // One window per size, kept for the cases that follow; a new size replaces it.
 ProgramWindow& programWindow(size_t size) {
     application();  // made before the window, so that it outlives it
-    static std::unique_ptr<ProgramWindow> window;
+    std::unique_ptr<ProgramWindow>& window = shownWindow();
     static size_t shownSize = 0;
     if (!window || shownSize != size) {
         window.reset();
@@ -366,6 +378,16 @@ void registerAppCases(const std::vector<int64_t>& sizes) {
     addCase("app_save_to_list", saveToList, sizes, {.iterations = 10});
     addCase("app_type_1_letter_to_list", typeToList, sizes, {.iterations = 10});
     addCase("app_idle_cpu_10s", idleWithSearchFocused, sizes, {.iterations = 1});
+}
+
+void closeAppCases() {
+    // The window's session, executor and timers go while the application they use is still there.
+    shownWindow().reset();
+    if (QApplication*& app = madeApplication()) {
+        QCoreApplication::processEvents();
+        delete app;
+        app = nullptr;
+    }
 }
 
 }  // namespace drovane::bench

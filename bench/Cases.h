@@ -38,5 +38,7 @@ void registerHostCases();
 void registerItemListCases(const std::vector<int64_t>& sizes);
 // The program's main window: unlock, save and a typed letter to the list's paint, and the idle window's CPU.
 void registerAppCases(const std::vector<int64_t>& sizes);
+// Closes the program's window the app cases kept, before the program's statics go.
+void closeAppCases();
 
 }  // namespace drovane::bench

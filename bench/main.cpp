@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     drovane::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+#ifdef DROVANE_BENCH_ITEM_LIST
+    drovane::bench::closeAppCases();
+#endif
     benchmark::Shutdown();
     return 0;
 }
