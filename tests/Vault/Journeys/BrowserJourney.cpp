@@ -73,11 +73,11 @@ class ShopServer {
 constexpr int browsersTabX = 346;
 constexpr int tabBarMiddle = 29;
 // The Browsers page: Chromium's row (the only browser installed) with its Install button at the right, and the copy
-// button of the extension's folder for Chromium; the page's sections are centred in its fixed height.
+// button of the extension's folder for Chromium; the page's sections stand from its top.
 constexpr int installX = 493;
-constexpr int chromiumRowY = 236;
+constexpr int chromiumRowY = 131;
 constexpr int copyFolderX = 481;
-constexpr int chromiumFolderY = 359;
+constexpr int chromiumFolderY = 254;
 // Chromium's window, and in it the extensions button at the right of the toolbar and the extension's entry in the
 // menu that button opens.
 constexpr int browserWidth = 1000;

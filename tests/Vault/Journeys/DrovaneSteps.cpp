@@ -189,8 +189,9 @@ testing::AssertionResult setUpSync(DrovaneCopy& copy, const SyncMethod& method) 
     const QString window = copy.window(settingsTitle);
     if (!click(window, windowSize(window).width / 2, tabBarMiddle) || !steady(window))
         return failed(copy, "the Sync page did not show");
-    // The page's first control, the chooser, is the first to take the keyboard; it shows "Off" until a method is
-    // saved. After the fields come Test and Save: Test gives the keyboard on to Save while it runs.
+    // The window opens with the keyboard on the tab bar, and the clicked Sync tab takes it; Tab goes on to the page's
+    // first control, the chooser, which shows "Off" until a method is saved. After the fields come Test and Save:
+    // Test gives the keyboard on to Save while it runs.
     if (!press({"Tab"}) || !chooseAndFill(copy, 0, method.chooserRow, method.fields))
         return failed(copy, "the method could not be chosen and filled in");
     milestone("sync-settings-filled");
@@ -216,9 +217,9 @@ testing::AssertionResult connectExistingVault(DrovaneCopy& copy, const SyncMetho
     if (!waitUntil([&] { return windowName(sheet = activeWindow()) == "Connect an existing vault"; }, 30000) ||
         !steady(sheet))
         return failed(copy, "the connect sheet did not open");
-    // The chooser takes the keyboard first; its menu has no "Off" and it shows GitHub. The master password comes
-    // after the method's fields.
-    if (!press({"Tab"}) || !chooseAndFill(copy, SyncMethod::githubRow - 1, method.chooserRow - 1, method.fields) ||
+    // The sheet opens with the keyboard on the chooser (the scroll area around the form is no stop); its menu has no
+    // "Off" and it shows GitHub. The master password comes after the method's fields.
+    if (!chooseAndFill(copy, SyncMethod::githubRow - 1, method.chooserRow - 1, method.fields) ||
         !press({"Tab"}) || !type(password))
         return failed(copy, "the sheet could not be filled in");
     milestone("connect-sheet-filled");

@@ -339,6 +339,12 @@ TEST(SettingsWindowKeys, TheTabsAreOneStopOfPageTabsThatArrowsSwitch) {
         EXPECT_EQ(child->state().selected, child->text(QAccessible::Name) == QStringLiteral("Vault"));
     }
     EXPECT_EQ(names, (QStringList{"General", "Security", "Sync", "Browsers", "Vault"}));
+
+    // A click on another tab takes the keyboard and its ring along; Tab goes on into the page shown.
+    ASSERT_TRUE(click(view->tabButton(SettingsTab::sync)));
+    EXPECT_EQ(view->tab(), SettingsTab::sync);
+    EXPECT_TRUE(view->tabButton(SettingsTab::sync)->hasFocus()) << focusName().toStdString();
+    EXPECT_FALSE(view->tabButton(SettingsTab::vault)->hasFocus());
 }
 
 TEST(LockScreenKeys, TheStripTilesAreStopsAndArrowsMoveBetweenThem) {

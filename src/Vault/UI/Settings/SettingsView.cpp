@@ -1,5 +1,6 @@
 #include "UI/Settings/SettingsView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -109,7 +110,11 @@ void SettingsView::pick(SettingsTab tab) {
 }
 
 void SettingsView::showTab(SettingsTab tab) {
+    // The bar is one stop: a click on another tab while the bar has the keyboard moves the keyboard (and its ring)
+    // with the selection, so Tab and the arrows go on from the page shown.
+    const bool barHasKeyboard = tabBar_->isAncestorOf(QApplication::focusWidget());
     buttons_.at(tab)->setChecked(true);
+    if (barHasKeyboard) buttons_.at(tab)->setFocus(Qt::TabFocusReason);
     if (tab == tab_) return;
     pages_.at(tab_)->hide();
     tab_ = tab;
