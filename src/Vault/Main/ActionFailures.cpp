@@ -20,10 +20,10 @@ ActionFailures::ActionFailures(VaultSession& session) : QObject(&session), sessi
 }
 
 QString ActionFailures::plainReason(const QString& text) {
-    // The steps of the vault's file writes and reads, each followed by the file it acted on (often a temporary
-    // one, whose name means nothing to anybody) and the system's description.
-    static const QRegularExpression written(QStringLiteral(
-        "^(?:open|write|chmod|fsync|close|rename failed|link failed|link|open folder|fsync folder)(?: [^:]*)?: (.+)$"));
+    // The steps of the vault's file writes and reads, each followed by what it acted on (often a temporary file,
+    // whose name means nothing to anybody: "link failed", "open folder …") and the system's description.
+    static const QRegularExpression written(
+        QStringLiteral("^(?:open|write|chmod|fsync|close|rename failed|link)(?: [^:]*)?: (.+)$"));
     static const QRegularExpression read(QStringLiteral("^read [^:]*: (.+)$"));
     if (const QRegularExpressionMatch match = written.match(text); match.hasMatch())
         return QStringLiteral("The vault folder can't be written: %1.").arg(match.captured(1));
