@@ -92,11 +92,15 @@ TEST_F(OverviewCardsTest, FiguresFollowTheSessionAndCardsLeadToTheirLists) {
 }
 
 TEST_F(OverviewCardsTest, RotateSoonLeadsToExactlyTheItemsItCounts) {
-    for (int i = 0; i < 24; ++i) save("Old " + std::to_string(i));
-    const Timestamp lastOld = rig.session().items().front().updatedAt;  // newest first
-    while (drovane::now() <= lastOld) {
-    }  // the next save gets a later millisecond
-    save("Fresh");
+    // Each save gets a later millisecond than the one before, so that the oldest first order is the saving order.
+    const auto saveInItsOwnMillisecond = [&](const std::string& title) {
+        save(title);
+        const Timestamp saved = rig.session().items().front().updatedAt;  // newest first
+        while (drovane::now() <= saved) {
+        }
+    };
+    for (int i = 0; i < 24; ++i) saveInItsOwnMillisecond("Old " + std::to_string(i));
+    saveInItsOwnMillisecond("Fresh");
     // Half a year after the fresh item's update: it is exactly 180 days old, so not stale yet; every older one is.
     clock = rig.session().items().front().updatedAt + StaleItems::age;
 
