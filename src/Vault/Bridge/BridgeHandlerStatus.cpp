@@ -32,11 +32,11 @@ BridgeInfo BridgeHandler::info() const {
     info.workspaceColor = workspace.colorName.value_or("blue");
     if (!unlocked()) return info;
 
-    const std::vector<ItemOverview> stale = StaleItems::of(session.items(), services_.now());
+    const StaleItems::Summary stale = StaleItems::summary(session.items(), services_.now(), 3);
     info.items = int64_t(session.items().size());
-    info.rotate = int64_t(stale.size());
+    info.rotate = int64_t(stale.total);
     info.rotateTitles.emplace();
-    for (size_t i = 0; i < std::min<size_t>(3, stale.size()); ++i) info.rotateTitles->push_back(stale[i].title);
+    for (const ItemOverview* item : stale.oldest) info.rotateTitles->push_back(item->title);
 
     const SyncCoordinator* sync = SyncCoordinator::of(session);
     if (sync && !sync->config().isOff()) {

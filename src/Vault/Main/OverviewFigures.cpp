@@ -36,12 +36,12 @@ SummaryTexts itemsCard(const std::vector<ItemOverview>& items) {
 }
 
 SummaryTexts rotateCard(const std::vector<ItemOverview>& items, Timestamp now) {
-    const std::vector<ItemOverview> stale = StaleItems::of(items, now);
-    SummaryTexts texts{count(stale.size()), QStringLiteral("older than %1 days").arg(StaleItems::ageDays),
+    const StaleItems::Summary stale = StaleItems::summary(items, now, 2);
+    SummaryTexts texts{count(stale.total), QStringLiteral("older than %1 days").arg(StaleItems::ageDays),
                        QStringLiteral("Everything is fresh"), std::nullopt};
-    if (stale.empty()) return texts;
+    if (stale.total == 0) return texts;
     QStringList oldest;
-    for (size_t i = 0; i < std::min<size_t>(2, stale.size()); ++i) oldest << QString::fromStdString(stale[i].title);
+    for (const ItemOverview* item : stale.oldest) oldest << QString::fromStdString(item->title);
     texts.footer = oldest.join(QStringLiteral(", "));
     texts.target = SidebarSelection::stale();
     return texts;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_set>
 
 #include "Model/CanonicalText.h"
 
@@ -28,8 +30,11 @@ SidebarContent SidebarContent::of(const std::vector<ItemOverview>& items, const 
 
 std::vector<std::string> SidebarContent::tagsOf(const std::vector<ItemOverview>& items) {
     std::map<std::string, std::string> byCanonicalForm;  // NFC form -> the spelling first met
+    // A spelling met before cannot change which one comes first: most tags repeat, and only new ones are normalised.
+    std::unordered_set<std::string_view> spellings;
     for (const ItemOverview& item : items)
-        for (const std::string& tag : item.tags) byCanonicalForm.try_emplace(CanonicalText::normalized(tag), tag);
+        for (const std::string& tag : item.tags)
+            if (spellings.insert(tag).second) byCanonicalForm.try_emplace(CanonicalText::normalized(tag), tag);
     std::vector<std::string> tags;
     tags.reserve(byCanonicalForm.size());
     for (auto& [canonical, spelling] : byCanonicalForm) tags.push_back(std::move(spelling));

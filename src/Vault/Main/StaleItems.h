@@ -4,6 +4,7 @@
 // reports its size and first titles. All three take it from here, so the count a user reads and the list the card
 // leads to cannot disagree. Pure functions.
 
+#include <cstddef>
 #include <vector>
 
 #include "Model/ItemOverview.h"
@@ -22,5 +23,13 @@ bool isStale(const ItemOverview& item, Timestamp now);
 
 // The stale ones of `candidates`, oldest update first; items with equal times keep their order in `candidates`.
 std::vector<ItemOverview> of(const std::vector<ItemOverview>& candidates, Timestamp now);
+
+// How many of `candidates` are stale and the first `count` of `of`'s list, without copying or sorting them all:
+// the card and the bridge's status need only that, at every change of a large vault.
+struct Summary {
+    size_t total = 0;
+    std::vector<const ItemOverview*> oldest;  // points into the candidates
+};
+Summary summary(const std::vector<ItemOverview>& candidates, Timestamp now, size_t count);
 
 }  // namespace drovane::StaleItems

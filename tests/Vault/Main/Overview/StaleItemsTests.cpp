@@ -44,6 +44,24 @@ TEST(StaleItems, OldestFirstAndEqualTimesKeepTheirOrder) {
     EXPECT_EQ(titles(StaleItems::of(items, now)), (std::vector<std::string>{"oldest", "a", "b", "c"}));
 }
 
+// The summary the card and the bridge read is the head of the full list, ties included, for any number asked.
+TEST(StaleItems, SummaryIsTheCountAndTheHeadOfTheList) {
+    const Timestamp old = now - StaleItems::age - 10;
+    std::vector<ItemOverview> items;
+    // Times repeat so that ties fall across the cut.
+    for (int i = 0; i < 40; ++i) items.push_back(item("i" + std::to_string(i), i % 3 == 0 ? now : old - (i * 7) % 5));
+    const std::vector<std::string> list = titles(StaleItems::of(items, now));
+    for (size_t count : {0u, 1u, 2u, 3u, 5u, 26u, 27u, 100u}) {
+        const StaleItems::Summary summary = StaleItems::summary(items, now, count);
+        EXPECT_EQ(summary.total, list.size());
+        std::vector<std::string> head;
+        for (const ItemOverview* stale : summary.oldest) head.push_back(stale->title);
+        EXPECT_EQ(head, std::vector<std::string>(list.begin(), list.begin() + std::min(count, list.size())))
+            << count;
+    }
+    EXPECT_EQ(StaleItems::summary({item("fresh", now)}, now, 2).total, 0u);
+}
+
 // The card's count, its footer and the list it leads to are one and the same set.
 TEST(StaleItems, RotateCardCountsAndLeadsToExactlyTheStaleList) {
     const Timestamp old = now - StaleItems::age - 1;
