@@ -537,6 +537,8 @@ TEST_F(VaultStoreTest, LoadRaisesAManifestEntryBelowTheFileOnce) {
 TEST_F(VaultStoreTest, LoadReadsAnItemFileNamedInLowerCaseUnderItsCanonicalName) {
     auto store = test::makeVault(folder, device);
     auto a = store->save(test::loginOverview("a"), test::loginDetails("1"));
+    while (drovane::now() <= a.updatedAt) {
+    }  // b is the newer, so it lists first
     auto b = store->save(test::loginOverview("b"), test::loginDetails("1"));
     auto items = folder / "items";
     auto lowerCase = [](const UUID& id) {
