@@ -36,4 +36,23 @@ void ItemListModel::setItems(std::vector<ItemOverview> items) {
     endResetModel();
 }
 
+void ItemListModel::setRows(const std::vector<const ItemOverview*>& rows) {
+    const bool sameRows = rows.size() == items_.size() &&
+                          std::equal(rows.begin(), rows.end(), items_.begin(),
+                                     [](const ItemOverview* a, const ItemOverview& b) { return a->id() == b.id(); });
+    if (sameRows) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!(items_[i] == *rows[i])) items_[i] = *rows[i];
+        if (!items_.empty()) emit dataChanged(index(0), index(int(items_.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    const size_t kept = std::min(rows.size(), items_.size());
+    for (size_t i = 0; i < kept; ++i) items_[i] = *rows[i];  // assigning reuses each row's strings
+    items_.erase(items_.begin() + ptrdiff_t(kept), items_.end());
+    items_.reserve(rows.size());
+    for (size_t i = kept; i < rows.size(); ++i) items_.push_back(*rows[i]);
+    endResetModel();
+}
+
 }  // namespace drovane

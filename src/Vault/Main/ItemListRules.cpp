@@ -28,24 +28,38 @@ bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp
     return false;
 }
 
+namespace {
+
+// The candidates that belong to `filter`, arranged as the selection shows them.
+std::vector<const ItemOverview*> arranged(const std::vector<ItemOverview>& candidates, const SidebarSelection& filter,
+                                          Timestamp now) {
+    std::vector<const ItemOverview*> rows;
+    rows.reserve(candidates.size());
+    for (const ItemOverview& item : candidates)
+        if (belongs(item, filter, now)) rows.push_back(&item);
+    if (filter.kind() == SidebarSelection::Kind::stale) {
+        std::ranges::stable_sort(rows, {}, &ItemOverview::updatedAt);
+    } else if (filter.kind() == SidebarSelection::Kind::recent) {
+        std::ranges::stable_sort(rows, std::ranges::greater{}, &ItemOverview::updatedAt);
+        if (rows.size() > recentLimit) rows.resize(recentLimit);
+    }
+    return rows;
+}
+
+}  // namespace
+
 std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, const SearchIndex& index,
                                        const SidebarSelection& filter, std::string_view query, Timestamp now) {
+    std::vector<ItemOverview> ranked;
+    if (!query.empty()) ranked = index.query(query, std::nullopt, searchLimit);
     std::vector<ItemOverview> visible;
-    if (query.empty()) {
-        visible.reserve(items.size());
-        for (const ItemOverview& item : items)
-            if (belongs(item, filter, now)) visible.push_back(item);
-    } else {
-        visible = index.query(query, std::nullopt, searchLimit);
-        std::erase_if(visible, [&](const ItemOverview& item) { return !belongs(item, filter, now); });
-    }
-    if (filter.kind() == SidebarSelection::Kind::stale) return StaleItems::of(visible, now);
-    if (filter.kind() == SidebarSelection::Kind::recent) {
-        std::stable_sort(visible.begin(), visible.end(),
-                         [](const ItemOverview& a, const ItemOverview& b) { return a.updatedAt > b.updatedAt; });
-        if (visible.size() > recentLimit) visible.erase(visible.begin() + recentLimit, visible.end());
-    }
+    for (const ItemOverview* row : arranged(query.empty() ? items : ranked, filter, now)) visible.push_back(*row);
     return visible;
+}
+
+std::vector<const ItemOverview*> visibleRows(const std::vector<ItemOverview>& items, const SidebarSelection& filter,
+                                             Timestamp now) {
+    return arranged(items, filter, now);
 }
 
 QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories) {

@@ -29,6 +29,10 @@ inline constexpr size_t recentLimit = 20;
 std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, const SearchIndex& index,
                                        const SidebarSelection& filter, std::string_view query,
                                        Timestamp now = drovane::now());
+// visibleItems without a search text, as pointers into `items`: what the list shows at every change of a large vault
+// without copying it.
+std::vector<const ItemOverview*> visibleRows(const std::vector<ItemOverview>& items, const SidebarSelection& filter,
+                                             Timestamp now = drovane::now());
 // Whether `item` belongs to `filter` at `now`; "Recent" holds every item (its cut is visibleItems' business).
 bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp now = drovane::now());
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Main/ItemListModel.h"
 #include "Main/ItemListRules.h"
 #include "Main/StaleItems.h"
 
@@ -36,6 +37,12 @@ std::vector<std::string> titles(const std::vector<ItemOverview>& items) {
     std::vector<std::string> titles;
     for (const ItemOverview& item : items) titles.push_back(item.title);
     return titles;
+}
+
+std::vector<std::string> titles(const std::vector<const ItemOverview*>& rows) {
+    std::vector<std::string> result;
+    for (const ItemOverview* row : rows) result.push_back(row->title);
+    return result;
 }
 
 using Titles = std::vector<std::string>;
@@ -74,6 +81,7 @@ TEST(ItemListRules, VisibleItemsFollowTheSelectionAndTheQuery) {
     for (const Case& c : cases) {
         EXPECT_EQ(titles(ItemListRules::visibleItems(vault(), index, c.filter, c.query)), c.expected)
             << "query \"" << c.query << "\", selection kind " << int(c.filter.kind());
+        if (c.query.empty()) EXPECT_EQ(titles(ItemListRules::visibleRows(vault(), c.filter)), c.expected);
     }
 }
 
@@ -89,6 +97,7 @@ TEST(ItemListRules, RecentKeepsTheTwentyNewestInAStableOrder) {
     // Items 22 and 23 share a time and keep their given order.
     EXPECT_EQ(Titles(recent.begin() + 1, recent.begin() + 3), (Titles{"Item 22", "Item 23"}));
     EXPECT_EQ(recent.back(), "Item 4");
+    EXPECT_EQ(titles(ItemListRules::visibleRows(items, SidebarSelection::recent())), recent);
 
     items.erase(items.begin() + 20, items.end());
     EXPECT_EQ(ItemListRules::visibleItems(items, SearchIndex(items), SidebarSelection::recent(), "").size(), 20u);
@@ -113,6 +122,7 @@ TEST(ItemListRules, RotateSoonShowsExactlyTheStaleItemsTheOverviewCounts) {
     ASSERT_EQ(stale.size(), 25u);
     EXPECT_EQ(stale.front(), "Old 24");  // oldest first
     EXPECT_EQ(stale.back(), "Old 0");
+    EXPECT_EQ(titles(ItemListRules::visibleRows(items, SidebarSelection::stale(), now)), stale);
     EXPECT_EQ(ItemListRules::title(SidebarSelection::stale(), "", {}), "Rotate soon");
 
     const Titles searched = titles(ItemListRules::visibleItems(items, index, SidebarSelection::stale(), "old 1", now));
@@ -159,6 +169,34 @@ TEST(ItemListRules, EmptyStates) {
     EXPECT_EQ(ItemListRules::emptyKind(" "), ItemListRules::EmptyKind::noMatches);
     EXPECT_EQ(ItemListRules::emptyTitle(ItemListRules::EmptyKind::noItems), "No items yet");
     EXPECT_EQ(ItemListRules::emptyTitle(ItemListRules::EmptyKind::noMatches), "No matches");
+}
+
+// Rows set from pointers: the same rows refresh in place (the view keeps its selection), other rows reset.
+TEST(ItemListModel, RowsFromPointersRefreshInPlaceOrReset) {
+    std::vector<ItemOverview> items = vault();
+    ItemListModel model;
+    int resets = 0, refreshes = 0;
+    QObject::connect(&model, &ItemListModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &ItemListModel::dataChanged, [&] { ++refreshes; });
+
+    model.setRows(ItemListRules::visibleRows(items, SidebarSelection::all()));
+    EXPECT_EQ(titles(model.items()), titles(items));
+    EXPECT_EQ(resets, 1);
+
+    items[2].title = "Renamed";
+    model.setRows(ItemListRules::visibleRows(items, SidebarSelection::all()));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(model.item(2).title, "Renamed");
+
+    for (const auto& [filter, expected] :
+         {std::pair{SidebarSelection::favorites(), size_t(2)}, {SidebarSelection::all(), items.size()}}) {
+        const auto rows = ItemListRules::visibleRows(items, filter);
+        ASSERT_EQ(rows.size(), expected);
+        model.setRows(rows);
+        EXPECT_EQ(titles(model.items()), titles(rows));
+    }
+    EXPECT_EQ(resets, 3);
 }
 
 }  // namespace
