@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "AppTest.h"
 #include "AutoType/AutoType.h"
@@ -28,6 +30,7 @@ class AutoTypeAccessibilityTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         bus = new test::PrivateBus;
+        if (const char* before = getenv("DBUS_SESSION_BUS_ADDRESS")) busBefore = before;
         // Read by libatspi here and by the Qt programs started below.
         setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8().constData(), 1);
         // A desktop session starts the accessibility bus when it begins; Qt programs join it only once it is there.
@@ -39,7 +42,10 @@ class AutoTypeAccessibilityTest : public testing::Test {
     }
     static void TearDownTestSuite() {
         delete bus;
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (busBefore)
+            setenv("DBUS_SESSION_BUS_ADDRESS", busBefore->c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     // A program showing `element` in its window, which is in front with the element focused, as the accessibility
@@ -69,6 +75,7 @@ class AutoTypeAccessibilityTest : public testing::Test {
 
     static inline test::PrivateBus* bus = nullptr;
     static inline QString busAddress;  // of the accessibility bus; empty when it did not start
+    static inline std::optional<std::string> busBefore;  // the session bus address the test was started with
     X11ApplicationWorkspace workspace{{}};
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 
 #include "AppTest.h"
@@ -185,7 +186,9 @@ TEST_F(AutoTypeTest, AKeyboardHeldByAnotherProgramStopsIt) {
     QWidget holder;
     holder.resize(80, 40);
     holder.show();
-    ASSERT_TRUE(test::waitUntil([&] { return holder.isVisible(); }));
+    // The X server grants a keyboard grab only to a window it shows.
+    ASSERT_TRUE(test::waitUntil([&] { return holder.windowHandle() && holder.windowHandle()->isExposed(); },
+                                desktopBoundMilliseconds));
     holder.grabKeyboard();
     QApplication::processEvents();
     test::expectError(AutoTypeError::secureInput(std::nullopt),
