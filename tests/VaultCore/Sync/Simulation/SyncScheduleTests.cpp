@@ -56,17 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
     });
 
-// Schedules whose remote calls fail or lose their answers, with items saved past their history's cap, and many
-// items. Fewer schedules: each is longer.
+// Schedules whose remote calls fail or lose their answers, with items saved past their history's cap, with many
+// items, and with computers crashing between the local writes of their syncs and saves. Fewer schedules: each is
+// longer.
+constexpr int variantSchedules = 150;
+
 struct Variant {
     const char* label;
     SimulationOptions options;
     uint64_t firstSeed;
+    int schedules = variantSchedules;  // per shard
 };
 
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.label; }
-
-constexpr int variantSchedules = 150;
 
 const SimulationOptions pastTheHistoryCap{
     .computers = 3, .steps = 80, .makeRemote = {}, .faults = true, .maxEditsPerItem = 16, .manyEdits = true};
@@ -77,7 +79,7 @@ TEST_P(SyncScheduleVariantTest, EverySaveSurvivesAndEveryComputerSettles) {
     const auto& [variant, shard] = GetParam();
     SimulationOptions options = variant.options;
     options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
-    SyncSimulation(options).expectSchedulesPass(variant.firstSeed + shard * variantSchedules, variantSchedules);
+    SyncSimulation(options).expectSchedulesPass(variant.firstSeed + shard * variant.schedules, variant.schedules);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  .maxItems = 40,
                                  .maxEditsPerItem = 12,
                                  .manyEdits = true},
-                                700001}),
+                                700001},
+                        // Quick schedules, as many as the plain ones take time.
+                        Variant{"TwoComputersLocalCrashes",
+                                {.computers = 2, .steps = 60, .makeRemote = {}, .localCrashes = true},
+                                800001,
+                                1000},
+                        Variant{"ThreeComputersLocalCrashesAndFaults",
+                                {.computers = 3, .steps = 60, .makeRemote = {}, .localCrashes = true, .faults = true},
+                                900001,
+                                1000}),
         testing::Range(0, 2)),
     [](const testing::TestParamInfo<std::tuple<Variant, int>>& info) {
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
