@@ -130,7 +130,7 @@ struct SimulatedCrash {};
 struct SyncRun {
     int id = 0;
     bool crashed = false;  // set by the controller; the run throws at its next remote call or local write
-    bool dying = false;    // set by the run: its computer dies where it stands (after a remote write, before a local one)
+    bool dying = false;    // set by the run: its computer dies there (after a remote write, before a local one)
     bool finished = false;
     std::optional<std::string> error;
     std::exception_ptr saveError;  // a save's failure, thrown again on the controller
@@ -424,7 +424,11 @@ class Schedule {
         faultLog_.clear();
         if (run->dying && !run->finished) {
             run->crashed = true;
-            if (machine.running) machine.running->crashed = true;
+            if (machine.running) {
+                machine.running->crashed = true;
+                log("sync " + std::to_string(machine.running->id) + " of computer " + std::to_string(c) +
+                    " stops with it");
+            }
             machine.running.reset();
             restart(machine, c);
             return false;

@@ -76,7 +76,8 @@ TEST(AtomicFile, CreateWritesOnlyWhereNothingIs) {
 TEST(AtomicFile, WriteHookRunsBeforeEachWriteOfItsOwnThreadOnly) {
     test::TempDir dir;
     std::vector<std::string> seen;
-    AtomicFile::ScopedWriteHook outer([&](const fs::path& path) { seen.push_back("outer " + path.filename().string()); });
+    AtomicFile::ScopedWriteHook outer(
+        [&](const fs::path& path) { seen.push_back("outer " + path.filename().string()); });
     {
         AtomicFile::ScopedWriteHook inner([&](const fs::path& path) {
             seen.push_back("inner " + path.filename().string());
