@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <ranges>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "Model/ItemDetails.h"
 #include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
+#include "Store/AtomicFile.h"
 #include "Support/InterceptingStore.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
@@ -119,17 +121,19 @@ class Baton {
     int holder_ = controller;
 };
 
-// Thrown at a remote call of a sync whose computer crashed there. The computer's vault folder is not touched after
-// the crash: the stopped sync is only released once the schedule has been checked.
+// Thrown at a remote call of a sync whose computer crashed there, or at the local write a computer crashed before.
+// The computer's vault folder is not touched after the crash: the stopped run is only released once the schedule has
+// been checked.
 struct SimulatedCrash {};
 
-// One sync on a thread of its own, run only while it holds the baton.
+// One sync, or with local crashes one save, on a thread of its own, run only while it holds the baton.
 struct SyncRun {
     int id = 0;
-    bool crashed = false;  // set by the controller; the run throws at its next remote call
-    bool dying = false;    // set by the run: its computer dies right after the write it just made
+    bool crashed = false;  // set by the controller; the run throws at its next remote call or local write
+    bool dying = false;    // set by the run: its computer dies there (after a remote write, before a local one)
     bool finished = false;
     std::optional<std::string> error;
+    std::exception_ptr saveError;  // a save's failure, thrown again on the controller
     SyncReport report;
 };
 
@@ -242,6 +246,7 @@ class Schedule {
           random_(seed),
           incidental_(seed ^ 0x9e3779b97f4a7c15),
           faults_(seed ^ 0xd1b54a32d192ed03),
+          localCrashes_(seed ^ 0x8cb92ba72f3d8dd7),
           clock_(options.computers, options.clocks, incidental_),
           manyPasswordChanges_(manyPasswordChanges(options.passwordChanges, incidental_())) {}
 
@@ -342,9 +347,12 @@ class Schedule {
         run->id = ++runCounter_;
         std::shared_ptr<const SyncFilter> filter = std::make_shared<SyncSelection>(machine.selection);
         SyncComputer computer = machine.computer;
-        threads_.start([this, run, computer, filter]() mutable {
+        threads_.start([this, run, computer, filter, c]() mutable {
             baton_.awaitTurn(run->id);
             try {
+                std::optional<AtomicFile::ScopedWriteHook> crashPoints;
+                if (options_.localCrashes)
+                    crashPoints.emplace(localCrashPoints(run, c, computer.folder, "sync " + std::to_string(run->id)));
                 run->report = computer.sync(
                     [this, run](const InterceptedCall& call) {
                         baton_.pause(run->id);
@@ -365,6 +373,68 @@ class Schedule {
         allRuns_.push_back(run);
         log("computer " + std::to_string(c) + " starts sync " + std::to_string(run->id));
         advance(c);
+    }
+
+    // MARK: Local crashes (drawn by the run holding the baton)
+
+    static constexpr uint64_t localCrashOneIn = 24;
+
+    // Before a write in computer c's vault folder, the computer may crash: the run stops there for good, as a crashed
+    // process runs none of its clean-up. Writes elsewhere (a store's own files) are the remote's business.
+    AtomicFile::WriteHook localCrashPoints(std::shared_ptr<SyncRun> run, int c, fs::path folder, std::string who) {
+        return [this, run, c, folder = std::move(folder), who = std::move(who)](const fs::path& path) {
+            if (run->crashed) throw SimulatedCrash{};  // released after the checks
+            const fs::path within = path.lexically_relative(folder);
+            if (within.empty() || *within.begin() == "..") return;
+            if (localCrashes_() % localCrashOneIn != 0) return;
+            faultLog_.push_back("computer " + std::to_string(c) + " crashes in " + who + " before writing " +
+                                within.string());
+            run->dying = true;
+            baton_.pause(run->id);
+            throw SimulatedCrash{};
+        };
+    }
+
+    // Runs one save of computer c on a thread of the schedule's, behind crash points before its local writes. False
+    // when the computer crashed in it and has started again; its other run, a sync, stops with it.
+    bool save(int c, std::function<void(SyncComputer&)> body) {
+        Machine& machine = *machines_[c];
+        if (!options_.localCrashes) {
+            body(machine.computer);
+            return true;
+        }
+        auto run = std::make_shared<SyncRun>();
+        run->id = ++runCounter_;
+        threads_.start([this, run, c, computer = machine.computer, body = std::move(body)]() mutable {
+            baton_.awaitTurn(run->id);
+            try {
+                AtomicFile::ScopedWriteHook crashPoints(localCrashPoints(run, c, computer.folder, "a save"));
+                body(computer);
+            } catch (const SimulatedCrash&) {
+                run->error = "crashed";
+            } catch (...) {
+                run->saveError = std::current_exception();
+            }
+            run->finished = true;
+            baton_.giveBack();
+        });
+        allRuns_.push_back(run);
+        baton_.handTo(run->id);
+        for (std::string& line : faultLog_) log(std::move(line));
+        faultLog_.clear();
+        if (run->dying && !run->finished) {
+            run->crashed = true;
+            if (machine.running) {
+                machine.running->crashed = true;
+                log("sync " + std::to_string(machine.running->id) + " of computer " + std::to_string(c) +
+                    " stops with it");
+            }
+            machine.running.reset();
+            restart(machine, c);
+            return false;
+        }
+        if (run->saveError) std::rethrow_exception(run->saveError);
+        return true;
     }
 
     // MARK: Faults (drawn by the sync holding the baton, so that a seed replays them)
@@ -434,19 +504,19 @@ class Schedule {
         std::map<UUID, std::set<std::string>> held = passwordValues(*machine.computer.vault, *keys_, {id});
         machine.hadValues[id].insert(held[id].begin(), held[id].end());
         std::string value = nextValue(c);
-        machine.computer.setPassword(id, value);
-        saves_.push_back({id, value});
         log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
+        if (save(c, [&](SyncComputer& computer) { computer.setPassword(id, value); })) saves_.push_back({id, value});
     }
 
     void add(int c) {
         if (items_.size() >= static_cast<size_t>(options_.maxItems)) return edit(c);
-        Machine& machine = *machines_[c];
         std::string value = nextValue(c);
-        UUID id = machine.computer.add("item " + std::to_string(items_.size()), value, nextItemID());
-        items_.push_back(id);
-        saves_.push_back({id, value});
+        const UUID id = nextItemID();
+        const std::string title = "item " + std::to_string(items_.size());
         log("computer " + std::to_string(c) + " adds " + id.uuidString().substr(0, 8) + " as " + value);
+        // A crashed add may have left its item file behind, to be synced like any other.
+        items_.push_back(id);
+        if (save(c, [&](SyncComputer& computer) { computer.add(title, value, id); })) saves_.push_back({id, value});
     }
 
     // What a computer deletes is gone on purpose: every value its copy holds or held before one of its saves may
@@ -459,8 +529,8 @@ class Schedule {
         auto held = passwordValues(*machine.computer.vault, *keys_, {id});
         held[id].insert(machine.hadValues[id].begin(), machine.hadValues[id].end());
         for (const std::string& value : held[id]) deleted_.insert({id, value});
-        machine.computer.remove(id);
         log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));
+        save(c, [&](SyncComputer& computer) { computer.remove(id); });
     }
 
     void changeSelection(int c) {
@@ -479,18 +549,22 @@ class Schedule {
         if (passwords_.size() >= (manyPasswordChanges_ ? 9u : 3u)) return;
         Machine& machine = *machines_[c];
         std::string next = "master " + std::to_string(passwords_.size()) + " of computer " + std::to_string(c);
-        // The computer may have adopted another computer's header, and its password with it.
-        for (const std::string& candidate : knownPasswords(machine)) {
-            try {
-                machine.computer.vault->changePassword(password(candidate), password(next), fastKDFParams());
-                break;
-            } catch (const VaultError& error) {
-                if (error.kind() != VaultError::Kind::authenticationFailed) throw;
-            }
-        }
-        machine.password = next;
+        const std::vector<std::string> candidates = knownPasswords(machine);
+        // Known before the change, so that a computer crashing in it finds its header's password again.
         passwords_.push_back(next);
         log("computer " + std::to_string(c) + " changes its master password");
+        // The computer may have adopted another computer's header, and its password with it.
+        bool changed = save(c, [&](SyncComputer& computer) {
+            for (const std::string& candidate : candidates) {
+                try {
+                    computer.vault->changePassword(password(candidate), password(next), fastKDFParams());
+                    return;
+                } catch (const VaultError& error) {
+                    if (error.kind() != VaultError::Kind::authenticationFailed) throw;
+                }
+            }
+        });
+        if (changed) machine.password = next;
     }
 
     // The computer stops at its sync's current remote call and starts again from its vault folder.
@@ -538,9 +612,11 @@ class Schedule {
         }
     }
 
-    // Stopped syncs of crashed computers end only now, throwing at the call they stopped at.
+    // Stopped runs of crashed computers end only now, throwing at the call or write they stopped at. Newest first: a
+    // run that crashed before a local write holds its vault's lock, which an older run of that vault, stopped at a
+    // remote call, takes as it unwinds; no run after the crash used that vault.
     void releaseEveryRun() {
-        for (const auto& run : allRuns_) {
+        for (const auto& run : std::views::reverse(allRuns_)) {
             run->crashed = true;
             while (!run->finished) baton_.handTo(run->id);
         }
@@ -675,6 +751,7 @@ class Schedule {
     std::mt19937_64 random_;      // the schedule's choices
     std::mt19937_64 incidental_;  // what the choices leave open (clock skews, item identifiers), apart from them
     std::mt19937_64 faults_;      // faults of remote calls, apart from both
+    std::mt19937_64 localCrashes_;  // crashes between local writes, apart from all three
     ScheduleClock clock_;
     bool manyPasswordChanges_;
     TempDir folder_{scratchParent()};

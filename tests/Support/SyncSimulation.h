@@ -3,9 +3,10 @@
 // point where the simulation chooses, from a seeded random sequence, what happens next: which computer's sync goes
 // on to its next remote call, a sync starting, the user adding, editing or deleting an item, changing the sync
 // selection or the master password, or a computer crashing in the middle of its sync (it stops at that call for
-// good, and the computer starts again from its vault folder); with faults, remote calls also fail or lose their
-// answers. Only one computer runs at a time, the computers stamp
-// with clocks of the schedule's and items take identifiers drawn from the seed, so a seed replays its schedule.
+// good, and the computer starts again from its vault folder); with local crashes, computers also crash between two
+// writes of their vault folder, in a sync or a save; with faults, remote calls also fail or lose their answers. Only
+// one computer runs at a time, the computers stamp with clocks of the schedule's and items take identifiers drawn
+// from the seed, so a seed replays its schedule.
 //
 // After the schedule the selections return to their default, every computer syncs in turn until a whole pass
 // transfers nothing, and the simulation checks what every schedule must leave: no computer failing; every computer
@@ -33,6 +34,11 @@ struct SimulationOptions {
     // a crash (each may keep a cache of its own, such as a Git work tree); the simulation never reuses one.
     std::function<RemoteOpener()> makeRemote;
     bool crashes = true;
+    // Crashes between local writes too, drawn from the seed: before one write in two dozen into a computer's vault
+    // folder (a sync's item files, manifest and sync state; a save's item file, header and manifest) the computer
+    // stops there for good and starts again from its folder. The saves then run on the schedule's threads, as the
+    // syncs do.
+    bool localCrashes = false;
     // How the computers' clocks run: each forward, one tick further at every reading, from a skew of its own; or
     // backward, as a clock being set back does; mixed: one computer in eight, chosen by the seed, runs backward.
     enum class Clocks { mixed, forward, backward };

@@ -16,6 +16,12 @@ namespace drovane::AtomicFile {
 
 namespace {
 
+thread_local const WriteHook* writeHook = nullptr;
+
+void beforeWrite(const std::filesystem::path& path) {
+    if (writeHook) (*writeHook)(path);
+}
+
 // A temporary file is "." + the target's name + temporaryMark + a UUID.
 const std::string temporaryMark = ".tmp-";
 
@@ -97,6 +103,10 @@ void removeIfAbandoned(const std::filesystem::path& path) {
 
 }  // namespace
 
+ScopedWriteHook::ScopedWriteHook(WriteHook hook) : hook_(std::move(hook)), previous_(writeHook) { writeHook = &hook_; }
+
+ScopedWriteHook::~ScopedWriteHook() { writeHook = previous_; }
+
 // Linux does not flush a folder's entries with the files in it.
 void syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -125,6 +135,7 @@ void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::se
 }
 
 void write(ByteView data, const std::filesystem::path& path, bool flushingFolder) {
+    beforeWrite(path);
     writeThenPlace(
         data, path,
         [&](const std::filesystem::path& temporary) {
@@ -135,6 +146,7 @@ void write(ByteView data, const std::filesystem::path& path, bool flushingFolder
 }
 
 bool create(ByteView data, const std::filesystem::path& path) {
+    beforeWrite(path);
     return writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {
         if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
         if (errno == EEXIST) return false;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "Bytes.h"
 
@@ -36,6 +37,22 @@ void removeStaleTemporaries(const std::filesystem::path& folder,
 // A name beside `path` that removeStaleTemporaries takes for a temporary file: for a file a caller keeps aside only
 // while one operation runs, which a crash must not leave behind for good.
 std::filesystem::path temporaryPath(const std::filesystem::path& path);
+
+// Called with the target's path before each write() and create() of the thread that installed it, while the hook is
+// in scope: how a test stops a thread between two of its writes, as a crash would. The program installs none.
+using WriteHook = std::function<void(const std::filesystem::path& path)>;
+
+class ScopedWriteHook {
+  public:
+    explicit ScopedWriteHook(WriteHook hook);
+    ~ScopedWriteHook();
+    ScopedWriteHook(const ScopedWriteHook&) = delete;
+    ScopedWriteHook& operator=(const ScopedWriteHook&) = delete;
+
+  private:
+    WriteHook hook_;
+    const WriteHook* previous_;
+};
 
 // Flushes a folder's entries to disk, so that a rename into it survives a crash. Throws VaultError::io.
 void syncFolder(const std::filesystem::path& folder);

@@ -103,10 +103,11 @@ bool holds(const ItemDetails& side, const std::string& field, const std::string&
 }
 
 // The history of a merged item: the merge's new revisions first, then the winner's history with what only the
-// loser's history holds (newest first), each field and value once. The cap drops only values both sides already
-// had, oldest first: a value one side alone holds was never seen by the other, and cutting it would lose a save
-// nobody can get back. Such values stay even past the cap; the next save cuts the history back as usual. The
-// loser's history counts, so a value an earlier merge kept survives the merged item losing the next one.
+// loser's history holds (newest first), each field and value once, and none that is the winner's current value of
+// its field (the loser may have replaced the value that wins by its later time). The cap drops only values both
+// sides already had, oldest first: a value one side alone holds was never seen by the other, and cutting it would
+// lose a save nobody can get back. Such values stay even past the cap; the next save cuts the history back as usual.
+// The loser's history counts, so a value an earlier merge kept survives the merged item losing the next one.
 std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
                                           const ItemDetails& loser) {
     auto kept = [&](const std::vector<SecretRevision>& list, const SecretRevision& revision) {
@@ -114,13 +115,18 @@ std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions,
             return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
         });
     };
+    auto current = [&](const SecretRevision& revision) {
+        auto field = winner.fields.find(revision.field);
+        return field != winner.fields.end() && CanonicalText::equal(field->second, revision.value);
+    };
     std::vector<SecretRevision> history;
     for (SecretRevision& revision : revisions)
         if (!kept(history, revision)) history.push_back(std::move(revision));
     std::vector<SecretRevision> earlier;
     for (const std::vector<SecretRevision>* side : {&winner.history, &loser.history})
         for (const SecretRevision& revision : *side)
-            if (!kept(history, revision) && !kept(earlier, revision)) earlier.push_back(revision);
+            if (!kept(history, revision) && !kept(earlier, revision) && !current(revision))
+                earlier.push_back(revision);
     std::stable_sort(earlier.begin(), earlier.end(),
                      [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
     const size_t fresh = history.size();

@@ -2,6 +2,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Store/AtomicFile.h"
 #include "Support/FileContents.h"
@@ -65,4 +69,29 @@ TEST(AtomicFile, CreateWritesOnlyWhereNothingIs) {
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no temporary file";
+}
+
+// A test stops a thread between two writes through the hook: it runs before anything of the write exists, only on the
+// thread that installed it, and an inner hook gives way to the outer one again when it goes out of scope.
+TEST(AtomicFile, WriteHookRunsBeforeEachWriteOfItsOwnThreadOnly) {
+    test::TempDir dir;
+    std::vector<std::string> seen;
+    AtomicFile::ScopedWriteHook outer(
+        [&](const fs::path& path) { seen.push_back("outer " + path.filename().string()); });
+    {
+        AtomicFile::ScopedWriteHook inner([&](const fs::path& path) {
+            seen.push_back("inner " + path.filename().string());
+            throw std::runtime_error("stopped");
+        });
+        EXPECT_THROW(AtomicFile::write(asBytes("x"), dir / "stopped"), std::runtime_error);
+        EXPECT_THROW(AtomicFile::create(asBytes("x"), dir / "created"), std::runtime_error);
+        std::thread([&] { AtomicFile::write(asBytes("x"), dir / "other-thread"); }).join();
+    }
+    EXPECT_TRUE(fs::exists(dir / "other-thread"));
+    EXPECT_FALSE(fs::exists(dir / "stopped"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temporary file
+
+    AtomicFile::write(asBytes("y"), dir / "after");
+    EXPECT_EQ(readText(dir / "after"), "y");
+    EXPECT_EQ(seen, (std::vector<std::string>{"inner stopped", "inner created", "outer after"}));
 }

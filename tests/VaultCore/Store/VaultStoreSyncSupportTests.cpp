@@ -197,6 +197,35 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndPastTheCapOnlyShar
     EXPECT_EQ(details.history, expected);
 }
 
+// The loser replaced the value that wins by its later time (the winner's clock runs ahead): the merged history does
+// not keep that value beside the current one, and the place goes to the oldest value both sides had.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryDoesNotRepeatTheWinnersCurrentValue) {
+    const UUID item = UUID::random();
+    auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
+        ItemOverview overview = test::loginOverview("item", item);
+        overview.updatedAt = time;
+        ItemDetails details({{"password", password}}, std::move(history));
+        return store->withVaultKey(
+            [&](const SecureBytes& key) { return ItemFile::encode(overview, &details, 2, false, VaultKeys(key)); });
+    };
+    std::vector<SecretRevision> shared;
+    for (int i = 9; i >= 1; --i) shared.emplace_back("password", "s" + std::to_string(i), i);
+    std::vector<SecretRevision> replaced{SecretRevision("password", "w", 30)};
+    replaced.insert(replaced.end(), shared.begin(), shared.end());
+    Bytes winner = fileOf(40, "w", shared);
+    Bytes loser = fileOf(35, "l", replaced);
+
+    for (auto [local, remote] : {std::pair{winner, loser}, std::pair{loser, winner}}) {
+        ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
+            return ItemFile::decodeDetails(store->mergeConflict(local, remote), VaultKeys(key));
+        });
+        EXPECT_EQ(details.fields.at("password"), "w");
+        std::vector<SecretRevision> expected{SecretRevision("password", "l", 35)};
+        expected.insert(expected.end(), shared.begin(), shared.end());
+        EXPECT_EQ(details.history, expected);
+    }
+}
+
 // B saves b1 offline; A saves ten times and syncs; B's save loses on time. It must survive the merge, on either
 // side, while the value both had before goes.
 TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {

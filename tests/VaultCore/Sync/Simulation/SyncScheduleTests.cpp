@@ -56,17 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
     });
 
-// Schedules whose remote calls fail or lose their answers, with items saved past their history's cap, and many
-// items. Fewer schedules: each is longer.
+// Schedules whose remote calls fail or lose their answers, with items saved past their history's cap, with many
+// items, and with computers crashing between the local writes of their syncs and saves. Fewer schedules: each is
+// longer.
+constexpr int variantSchedules = 150;
+
 struct Variant {
     const char* label;
     SimulationOptions options;
     uint64_t firstSeed;
+    int schedules = variantSchedules;  // per shard
 };
 
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.label; }
-
-constexpr int variantSchedules = 150;
 
 const SimulationOptions pastTheHistoryCap{
     .computers = 3, .steps = 80, .makeRemote = {}, .faults = true, .maxEditsPerItem = 16, .manyEdits = true};
@@ -77,7 +79,7 @@ TEST_P(SyncScheduleVariantTest, EverySaveSurvivesAndEveryComputerSettles) {
     const auto& [variant, shard] = GetParam();
     SimulationOptions options = variant.options;
     options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
-    SyncSimulation(options).expectSchedulesPass(variant.firstSeed + shard * variantSchedules, variantSchedules);
+    SyncSimulation(options).expectSchedulesPass(variant.firstSeed + shard * variant.schedules, variant.schedules);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  .maxItems = 40,
                                  .maxEditsPerItem = 12,
                                  .manyEdits = true},
-                                700001}),
+                                700001},
+                        // Quick schedules, as many as the plain ones take time.
+                        Variant{"TwoComputersLocalCrashes",
+                                {.computers = 2, .steps = 60, .makeRemote = {}, .localCrashes = true},
+                                800001,
+                                1000},
+                        Variant{"ThreeComputersLocalCrashesAndFaults",
+                                {.computers = 3, .steps = 60, .makeRemote = {}, .localCrashes = true, .faults = true},
+                                900001,
+                                1000}),
         testing::Range(0, 2)),
     [](const testing::TestParamInfo<std::tuple<Variant, int>>& info) {
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
@@ -145,19 +156,31 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedScheduleTest,
 // Schedules past the history's cap that once failed, the cap having rightly dropped a value: an item deleted on one
 // computer while the others saved it eleven times in all ends as a tombstone, whose full history holds one value
 // fewer than a live item's (600429, 600885); a computer's own save cut a value of its full history before that
-// computer deleted the item, taking the rest (601974).
-class FixedPastTheHistoryCapTest : public testing::TestWithParam<uint64_t> {};
+// computer deleted the item, taking the rest (601974). With local crashes, 1202170 once lost a value: a computer
+// whose clock ran ahead won a merge with a value the loser had since replaced, the merged history kept that value
+// beside the current one, and the full history dropped a value both sides held to make room for it.
+struct FixedPastTheHistoryCap {
+    uint64_t seed;
+    bool localCrashes = false;
+};
+
+void PrintTo(const FixedPastTheHistoryCap& schedule, std::ostream* out) { *out << schedule.seed; }
+
+class FixedPastTheHistoryCapTest : public testing::TestWithParam<FixedPastTheHistoryCap> {};
 
 TEST_P(FixedPastTheHistoryCapTest, Passes) {
     SimulationOptions options = pastTheHistoryCap;
     options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
-    std::optional<std::string> failure = SyncSimulation(options).run(GetParam());
+    options.localCrashes = GetParam().localCrashes;
+    std::optional<std::string> failure = SyncSimulation(options).run(GetParam().seed);
     EXPECT_FALSE(failure) << *failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Memory, FixedPastTheHistoryCapTest, testing::Values(600429u, 600885u, 601974u),
-                         [](const testing::TestParamInfo<uint64_t>& info) {
-                             return "Seed" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Memory, FixedPastTheHistoryCapTest,
+                         testing::Values(FixedPastTheHistoryCap{600429}, FixedPastTheHistoryCap{600885},
+                                         FixedPastTheHistoryCap{601974}, FixedPastTheHistoryCap{1202170, true}),
+                         [](const testing::TestParamInfo<FixedPastTheHistoryCap>& info) {
+                             return "Seed" + std::to_string(info.param.seed);
                          });
 
 // A remote whose server never came up fails the schedule with the server's own reason, although the other computers
