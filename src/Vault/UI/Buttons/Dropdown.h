@@ -1,7 +1,8 @@
 #pragma once
 // A choice among a few values: a secondary pill showing the current option (its glyph and title, or "Choose…"
 // when no option matches) with a chevron, at least minWidth wide, that opens the application's popup menu of the
-// options with a check on every option equal to the selection. Choosing a row sets the selection.
+// options with a check on every option equal to the selection. Choosing a row sets the selection. Assistive
+// technology sees a combo box named by the label it is the buddy of (else by its title) whose value is the option.
 
 #include <QVariant>
 #include <optional>

@@ -55,6 +55,7 @@ QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent, bo
     layout->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(label, row);
     title->setMinimumWidth(labelWidth);
+    title->setBuddy(control);  // names a control that shows no label of its own (a dropdown shows its value)
     layout->addWidget(title);
     if (!stretch) layout->addStretch();
     layout->addWidget(control, stretch ? 1 : 0);
