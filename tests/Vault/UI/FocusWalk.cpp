@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 
@@ -16,6 +17,15 @@ namespace {
 const QString tab = QStringLiteral("Tab");
 
 QRect screenRect(const QWidget* widget) { return {widget->mapToGlobal(QPoint(0, 0)), widget->size()}; }
+
+// Whether all of `widget` shows: inside its window and the viewport of every scrolling area it lies in.
+bool inView(const QWidget* widget) {
+    if (!liesWithin(widget, widget->window())) return false;
+    for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget())
+        if (const auto* scroll = qobject_cast<const QAbstractScrollArea*>(above))
+            if (scroll->viewport()->isAncestorOf(widget) && !liesWithin(widget, scroll->viewport())) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -81,6 +91,7 @@ std::vector<Stop> walkTabChain(const QString& prefix, int limit) {
         }
         stop.focused = surroundings(focus);
         stop.place = screenRect(focus);
+        stop.inView = inView(focus);
         stop.focused.save(
             QStringLiteral("%1/focus-%2-%3.png").arg(renderingsFolder(), prefix).arg(i, 2, 10, QChar('0')));
         if (!stops.empty() && stops.back().widget) stops.back().unfocused = surroundings(stops.back().widget);
@@ -97,7 +108,10 @@ void expectWellFormedStops(const std::vector<Stop>& stops, const QWidget* window
         SCOPED_TRACE(describe(stop).toStdString());
         ASSERT_TRUE(stop.widget);
         EXPECT_TRUE(stop.widget->isVisible());
-        if (checkPlace) EXPECT_TRUE(liesWithin(stop.widget, window));
+        if (checkPlace) {
+            EXPECT_TRUE(stop.inView) << "out of view while it had the keyboard";
+            EXPECT_TRUE(window->isAncestorOf(stop.widget) || window == stop.widget);
+        }
         EXPECT_FALSE(stop.name.trimmed().isEmpty()) << "a name";
         EXPECT_NE(stop.role, QAccessible::NoRole);
         EXPECT_NE(stop.role, QAccessible::Client) << "a role of its own";

@@ -33,7 +33,8 @@ struct Stop {
     QString className;
     QString name;
     QAccessible::Role role = QAccessible::NoRole;
-    QRect place;  // on the screen, while it had the keyboard
+    QRect place;          // on the screen, while it had the keyboard
+    bool inView = false;  // then wholly inside its window and every scrolling area around it
     QImage focused;
     QImage unfocused;
 };
@@ -44,8 +45,8 @@ QString describe(const Stop& stop);
 // `limit` stops), saving the focused picture of each stop as renderings/focus-<prefix>-NN.png.
 std::vector<Stop> walkTabChain(const QString& prefix, int limit = 80);
 
-// Every stop is on screen in `window` (unless `checkPlace` is false), named, of a definite role, and looks different
-// while it has focus.
+// Every stop was in view while it had the keyboard, in `window` (unless `checkPlace` is false), is named, of a
+// definite role, and looks different while it has focus.
 void expectWellFormedStops(const std::vector<Stop>& stops, const QWidget* window, bool checkPlace = true);
 
 // The index of the first stop that is `widget` or lies inside it; -1 when none.

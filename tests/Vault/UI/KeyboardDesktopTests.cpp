@@ -340,8 +340,7 @@ TEST(FocusChain, TheEditorIsWalkedAndEscapeClosesItAndGivesTheKeysBack) {
     const std::vector<Stop> stops = walkTabChain(QStringLiteral("editor"));
     for (const Stop& stop : stops) std::cout << "  stop " << describe(stop).toStdString() << "\n";
     EXPECT_GT(stops.size(), 4u);
-    // The sheet's top fields reach a little past its edge: a layout fault left to the sheet's layout.
-    expectWellFormedStops(stops, sheet, false);
+    expectWellFormedStops(stops, sheet);
     for (const Stop& stop : stops) EXPECT_NE(stop.name, QStringLiteral("Show")) << "no eye is a stop";
 
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
+#include <cmath>
 
 #include "UI/Icons/IconFont.h"
 #include "UI/Popup/MenuPanelController.h"
@@ -49,8 +50,13 @@ Dropdown::Dropdown(QVariant selection, std::vector<Option> options, double minWi
         return true;
     }();
     (void)accessible;
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &Dropdown::open);
     refresh();
+}
+
+QSize Dropdown::minimumSizeHint() const {
+    return {std::min(sizeHint().width(), int(std::ceil(minWidth_)) + 2 * horizontalPadding()), pillHeight()};
 }
 
 const Dropdown::Option* Dropdown::current() const {
@@ -91,6 +97,8 @@ void Dropdown::refresh() {
         QAccessible::updateAccessibility(&changed);
     }
     labelChanged();
+    // A long title may be cut short where the row has less room than the whole title needs.
+    setMinimumWidth(minimumSizeHint().width());
 }
 
 double Dropdown::labelWidth() const {
@@ -111,8 +119,9 @@ void Dropdown::paintLabel(QPainter& painter, const QRectF& rect, const QColor& c
     const QRectF chevron(rect.right() - chevronSize, rect.center().y() - chevronSize / 2.0, chevronSize, chevronSize);
     painter.setFont(labelFont());
     painter.setPen(color);
-    painter.drawText(QRectF(x, rect.top(), chevron.left() - spacing - leastGap - x, rect.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
+    const QRectF text(x, rect.top(), chevron.left() - spacing - leastGap - x, rect.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(labelFont()).elidedText(shownTitle(), Qt::ElideRight, text.width()));
     IconFont::draw(painter, Codicon::chevronDown, chevron, chevronSize, Theme::secondary());
 }
 
