@@ -15,6 +15,7 @@
 #include "AppTest.h"
 #include "App/SettingsWindow.h"
 #include "DesktopInput.h"
+#include "FocusWalk.h"
 #include "MainWindowRig.h"
 #include "SessionRig.h"
 #include "UI/Buttons/IconButton.h"
@@ -50,26 +51,6 @@ const QString passphrase = QString::fromStdString(SessionRig::masterPassword);  
 
 const QString tab = QStringLiteral("Tab");
 
-// Pixels close to the accent colour: the focus ring's.
-int accentPixels(const QImage& image) {
-    const QColor accent = Theme::accentColor();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += c.alpha() > 200 && std::abs(c.red() - accent.red()) < 24 &&
-                     std::abs(c.green() - accent.green()) < 24 && std::abs(c.blue() - accent.blue()) < 24;
-        }
-    return count;
-}
-
-// Presses Tab until `reached` holds, at most `limit` times.
-bool tabUntil(const std::function<bool()>& reached, int limit = 40) {
-    for (int i = 0; i < limit && !reached(); ++i)
-        if (!pressKeys({tab})) return false;
-    return reached();
-}
-
 ItemOverview saveFavorite(MainWindowRig& rig, const std::string& title) {
     const ItemOverview overview(UUID::random(), ItemType::login, title, "ada", {}, {}, {}, std::nullopt, true, 1, 1);
     EXPECT_TRUE(rig.session->save(overview, ItemDetails({{"password", "pw"}}, {})));
@@ -81,92 +62,6 @@ std::vector<std::string> listedTitles(const ItemList* list) {
     std::vector<std::string> titles;
     for (const ItemOverview& item : list->contents().items()) titles.push_back(item.title);
     return titles;
-}
-
-// What a person sees of `widget` and its surroundings (a field's frame is often its parent's painting), once any
-// focus animation has come to rest.
-QImage surroundings(QWidget* widget) {
-    const auto take = [widget] {
-        QWidget* parent = widget->parentWidget();
-        return (parent ? parent->grab(widget->geometry().adjusted(-4, -4, 4, 4)) : widget->grab()).toImage();
-    };
-    QImage picture = take();
-    waitUntil(
-        [&] {
-            QImage again = take();
-            const bool same = again == picture;
-            picture = std::move(again);
-            return same;
-        },
-        2000);
-    return picture;
-}
-
-// One stop of a Tab chain: the widget, how assistive technology names it, and its pictures with and without focus.
-struct Stop {
-    QPointer<QWidget> widget;
-    QString className;
-    QString name;
-    QAccessible::Role role = QAccessible::NoRole;
-    QImage focused;
-    QImage unfocused;
-};
-
-QString describe(const Stop& stop) {
-    return QStringLiteral("%1 \"%2\" role 0x%3").arg(stop.className, stop.name).arg(int(stop.role), 0, 16);
-}
-
-// Walks the Tab chain with real Tab presses from the widget that has focus until the keys come back to it (at most
-// `limit` stops), saving the focused picture of each stop as renderings/focus-<prefix>-NN.png.
-std::vector<Stop> walkTabChain(const QString& prefix, int limit = 80) {
-    std::vector<Stop> stops;
-    for (int i = 0; i < limit; ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || (!stops.empty() && focus == stops.front().widget)) break;
-        Stop stop;
-        stop.widget = focus;
-        stop.className = QString::fromLatin1(focus->metaObject()->className());
-        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(focus)) {
-            stop.name = face->text(QAccessible::Name);
-            stop.role = face->role();
-        }
-        stop.focused = surroundings(focus);
-        stop.focused.save(QStringLiteral("%1/focus-%2-%3.png").arg(renderingsFolder(), prefix).arg(i, 2, 10, QChar('0')));
-        if (!stops.empty() && stops.back().widget) stops.back().unfocused = surroundings(stops.back().widget);
-        stops.push_back(stop);
-        if (!pressKeys({tab})) break;
-    }
-    if (!stops.empty() && stops.back().widget && QApplication::focusWidget() != stops.back().widget)
-        stops.back().unfocused = surroundings(stops.back().widget);
-    return stops;
-}
-
-// Every stop is on screen in `window` (unless `checkPlace` is false), named, of a definite role, and looks different
-// while it has focus.
-void expectWellFormedStops(const std::vector<Stop>& stops, const QWidget* window, bool checkPlace = true) {
-    for (const Stop& stop : stops) {
-        SCOPED_TRACE(describe(stop).toStdString());
-        ASSERT_TRUE(stop.widget);
-        EXPECT_TRUE(stop.widget->isVisible());
-        if (checkPlace) EXPECT_TRUE(liesWithin(stop.widget, window));
-        EXPECT_FALSE(stop.name.trimmed().isEmpty()) << "a name";
-        EXPECT_NE(stop.role, QAccessible::NoRole);
-        EXPECT_NE(stop.role, QAccessible::Client) << "a role of its own";
-        if (!stop.unfocused.isNull()) EXPECT_NE(stop.focused, stop.unfocused) << "a visible focus indication";
-    }
-}
-
-// The index of the first stop that is `widget` or lies inside it; -1 when none.
-int indexOf(const std::vector<Stop>& stops, const QWidget* widget) {
-    for (size_t i = 0; i < stops.size(); ++i)
-        if (stops[i].widget && (stops[i].widget == widget || widget->isAncestorOf(stops[i].widget))) return int(i);
-    return -1;
-}
-
-QString focusName() {
-    QWidget* focus = QApplication::focusWidget();
-    return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->accessibleName()
-                 : QStringLiteral("nothing");
 }
 
 }  // namespace
@@ -445,8 +340,7 @@ TEST(FocusChain, TheEditorIsWalkedAndEscapeClosesItAndGivesTheKeysBack) {
     const std::vector<Stop> stops = walkTabChain(QStringLiteral("editor"));
     for (const Stop& stop : stops) std::cout << "  stop " << describe(stop).toStdString() << "\n";
     EXPECT_GT(stops.size(), 4u);
-    // The sheet's top fields reach a little past its edge: a layout fault left to the sheet's layout.
-    expectWellFormedStops(stops, sheet, false);
+    expectWellFormedStops(stops, sheet);
     for (const Stop& stop : stops) EXPECT_NE(stop.name, QStringLiteral("Show")) << "no eye is a stop";
 
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));

@@ -1,8 +1,10 @@
 #include "UI/Buttons/Dropdown.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
+#include <cmath>
 
 #include "UI/Icons/IconFont.h"
 #include "UI/Popup/MenuPanelController.h"
@@ -10,13 +12,51 @@
 
 namespace drovane {
 
+namespace {
+
+// A combo box to assistive technology: named by the label of its row (its buddy) or its own accessible name, so a
+// person hears what is being chosen, with the chosen option as its value; pressing it opens the options.
+class DropdownAccessible : public QAccessibleWidget {
+  public:
+    explicit DropdownAccessible(Dropdown* dropdown) : QAccessibleWidget(dropdown, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* dropdown = static_cast<const Dropdown*>(widget());
+        if (t == QAccessible::Value) return dropdown->accessibilityValue();
+        const QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) return dropdown->shownTitle();
+        return text;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == showMenuAction() || name == pressAction()) static_cast<Dropdown*>(widget())->click();
+    }
+};
+
+QAccessibleInterface* makeAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("drovane::Dropdown")) return new DropdownAccessible(static_cast<Dropdown*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 Dropdown::Dropdown(QVariant selection, std::vector<Option> options, double minWidth, QWidget* parent)
     : PillButtonStyle(PillKind::secondary, false, parent),
       selection_(std::move(selection)),
       options_(std::move(options)),
       minWidth_(minWidth) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&makeAccessible);
+        return true;
+    }();
+    (void)accessible;
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &Dropdown::open);
     refresh();
+}
+
+QSize Dropdown::minimumSizeHint() const {
+    return {std::min(sizeHint().width(), int(std::ceil(minWidth_)) + 2 * horizontalPadding()), pillHeight()};
 }
 
 const Dropdown::Option* Dropdown::current() const {
@@ -50,9 +90,15 @@ void Dropdown::setOptions(std::vector<Option> options) {
 
 void Dropdown::refresh() {
     setText(shownTitle());
-    // Qt widgets have no separate accessible value: the description carries it.
+    // Also the description: not every reader of the accessibility tree asks for a combo box's value.
     setAccessibleDescription(accessibilityValue());
+    if (isVisible()) {
+        QAccessibleValueChangeEvent changed(this, accessibilityValue());
+        QAccessible::updateAccessibility(&changed);
+    }
     labelChanged();
+    // A long title may be cut short where the row has less room than the whole title needs.
+    setMinimumWidth(minimumSizeHint().width());
 }
 
 double Dropdown::labelWidth() const {
@@ -73,8 +119,9 @@ void Dropdown::paintLabel(QPainter& painter, const QRectF& rect, const QColor& c
     const QRectF chevron(rect.right() - chevronSize, rect.center().y() - chevronSize / 2.0, chevronSize, chevronSize);
     painter.setFont(labelFont());
     painter.setPen(color);
-    painter.drawText(QRectF(x, rect.top(), chevron.left() - spacing - leastGap - x, rect.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
+    const QRectF text(x, rect.top(), chevron.left() - spacing - leastGap - x, rect.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(labelFont()).elidedText(shownTitle(), Qt::ElideRight, text.width()));
     IconFont::draw(painter, Codicon::chevronDown, chevron, chevronSize, Theme::secondary());
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // A choice among a few values: a secondary pill showing the current option (its glyph and title, or "Choose…"
-// when no option matches) with a chevron, at least minWidth wide, that opens the application's popup menu of the
-// options with a check on every option equal to the selection. Choosing a row sets the selection.
+// when no option matches) with a chevron, as wide as that title needs but at least minWidth wide, that opens the
+// application's popup menu of the options with a check on every option equal to the selection. Choosing a row sets
+// the selection. Unlike other pills it gives way where its row has less room: down to minWidth, its title cut short
+// with an ellipsis (the menu shows every title whole). Assistive technology sees a combo box named by the label it
+// is the buddy of (else by its title) whose value is the option.
 
 #include <QVariant>
 #include <optional>
@@ -38,6 +41,8 @@ public:
     // The title shown, and the control's accessible value ("" when nothing matches).
     QString shownTitle() const;
     QString accessibilityValue() const;
+
+    QSize minimumSizeHint() const override;
 
 signals:
     void selectionChanged(const QVariant& selection);

@@ -1,5 +1,6 @@
 #include "UI/ItemEditor/ItemEditor.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 
 #include "Bytes.h"
@@ -21,6 +23,7 @@
 #include "UI/Inputs/RevealKey.h"
 #include "UI/Inputs/SecretText.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/SectionLabel.h"
@@ -55,6 +58,7 @@ QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent, bo
     layout->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(label, row);
     title->setMinimumWidth(labelWidth);
+    title->setBuddy(control);  // names a control that shows no label of its own (a dropdown shows its value)
     layout->addWidget(title);
     if (!stretch) layout->addStretch();
     layout->addWidget(control, stretch ? 1 : 0);
@@ -115,6 +119,17 @@ ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandl
     sections->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
+    // The whole of the field that takes the keyboard comes into view, as far as it fits: the area by itself shows
+    // only a text field's cursor, so a tall one (the notes, a key) stayed half below the edge.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll, content](QWidget*, QWidget* now) {
+        if (!now || !content->isAncestorOf(now)) return;
+        constexpr int margin = 4;
+        const int top = now->mapTo(content, QPoint(0, 0)).y() - margin;
+        const int bottom = top + now->height() + 2 * margin;
+        QScrollBar* bar = scroll->verticalScrollBar();
+        if (bottom > bar->value() + scroll->viewport()->height()) bar->setValue(bottom - scroll->viewport()->height());
+        if (top < bar->value()) bar->setValue(top);
+    });
 
     layout->addWidget(new Divider(this));
     layout->addWidget(makeFooter());
@@ -405,10 +420,11 @@ void ItemEditor::refreshApps() {
                 layout->addWidget(image);
             }
         }
-        auto* name = new QLabel(qt(LinkableApps::name(running, id)), row);
+        // A long name is cut short rather than widening the sheet.
+        auto* name = new ElidedLabel(Qt::ElideMiddle, Qt::AlignLeft | Qt::AlignVCenter, row);
+        name->setText(qt(LinkableApps::name(running, id)));
         name->setObjectName(QStringLiteral("appName"));
-        layout->addWidget(name);
-        layout->addStretch();
+        layout->addWidget(name, 1);
         auto* unlinkButton = new IconButton(Codicon::close, QStringLiteral("Unlink"), PillKind::ghost, 24, row);
         connect(unlinkButton, &QAbstractButton::clicked, this, [this, id] { unlink(id); });
         layout->addWidget(unlinkButton);
@@ -420,7 +436,7 @@ QStringList ItemEditor::linkedNames() const {
     QStringList names;
     for (int i = 0; i < appRows_->count(); ++i)
         if (QWidget* row = appRows_->itemAt(i)->widget())
-            names << row->findChild<QLabel*>(QStringLiteral("appName"))->text();
+            names << row->findChild<ElidedLabel*>(QStringLiteral("appName"))->text();
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Main/Sidebar.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -203,14 +204,23 @@ void Sidebar::makeTagRows() {
     }
 }
 
-// Drafts only begin with startDraft (draftStarted); this ends the row when the draft goes.
+// Drafts only begin with startDraft (draftStarted); this ends the row when the draft goes. The keyboard, if the row
+// had it, goes back to where it was when the draft began (else to the rows), not to whatever follows in the chain.
 void Sidebar::followDraft() {
     if (flow_->draft()) return;
+    if (draftRow_ && draftRow_->isAncestorOf(QApplication::focusWidget())) {
+        QWidget* back = draftOpener_ && draftOpener_->isVisible() && draftOpener_->isEnabled()
+                            ? draftOpener_.data()
+                            : static_cast<QWidget*>(list());
+        back->setFocus(Qt::OtherFocusReason);
+    }
     discard(categoriesBox_, draftRow_);
     draftRow_ = nullptr;
 }
 
 void Sidebar::startedDraft() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!draftRow_ || !draftRow_->isAncestorOf(focus)) draftOpener_ = focus;
     discard(categoriesBox_, draftRow_);
     draftRow_ = categoryRowMaker_.draftRow(*flow_);
     categoriesBox_->addWidget(draftRow_);

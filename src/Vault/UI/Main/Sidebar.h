@@ -9,8 +9,10 @@
 // as the sidebar does. A request for a new category raised while the sidebar is shown, or still raised when it
 // comes into view, opens a draft and is lowered (see NewCategoryRouter for the other cases). Deleting asks first in
 // a window-modal dialog: Delete “name”? with "Delete category" and Cancel. Counts and tags follow the session's
-// items and categories as they change. The rows form one keyboard stop (SidebarList). Main thread only.
+// items and categories as they change. The rows form one keyboard stop (SidebarList); a draft that ends gives the
+// keyboard back to where it was when the draft began. Main thread only.
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -96,6 +98,7 @@ class Sidebar : public QWidget {
     std::vector<QWidget*> categoryRows_;
     std::vector<CategoryInfo> shownCategories_;  // what categoryRows_ were made for
     QWidget* draftRow_ = nullptr;
+    QPointer<QWidget> draftOpener_;  // had the keyboard when the draft began
     std::vector<MenuRow*> typeRows_;
     std::vector<MenuRow*> tagRows_;
     std::vector<std::string> tags_;

@@ -37,10 +37,12 @@ WorkspaceManager::WorkspaceManager(VaultSession& session, QWidget* parent)
     groupLayout->addWidget(new Divider);
     auto* addRow = new QHBoxLayout;
     addRow->addStretch(1);
-    add_ = new PillButton(QStringLiteral("Add workspace"), Codicon::add, PillKind::secondary, true);
-    addRow->addWidget(add_);
     groupLayout->addLayout(addRow);
     layout->addWidget(new Card(12, std::nullopt, false, group));
+    // The first rows join the Tab chain before the button does, so they come before it.
+    buildRows();
+    add_ = new PillButton(QStringLiteral("Add workspace"), Codicon::add, PillKind::secondary, true);
+    addRow->addWidget(add_);
 
     connect(add_, &QAbstractButton::clicked, this,
             [this] { WorkspaceCards::create(add_, Placement::below, session_); });
@@ -48,7 +50,7 @@ WorkspaceManager::WorkspaceManager(VaultSession& session, QWidget* parent)
             [this] { WorkspaceRemovalDialog::open(*removal_, this); });
     connect(&session_, &VaultSession::workspacesChanged, this, &WorkspaceManager::rebuild);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceManager::refresh);
-    rebuild();
+    refresh();
 }
 
 QMessageBox* WorkspaceManager::removalDialog() const {
@@ -56,6 +58,12 @@ QMessageBox* WorkspaceManager::removalDialog() const {
 }
 
 void WorkspaceManager::rebuild() {
+    buildRows();
+    placeRowsInTabOrder();
+    refresh();
+}
+
+void WorkspaceManager::buildRows() {
     for (QWidget* old : built_) {
         rowsLayout_->removeWidget(old);
         old->hide();
@@ -78,7 +86,19 @@ void WorkspaceManager::rebuild() {
         rows_.push_back(row);
     }
     rowsLayout_->activate();
-    refresh();
+}
+
+// Rows made again join the end of their window's Tab chain, after the whole page: they go just before the button,
+// in their order. (Qt leaves an order it finds already right, counting round from the end of the chain to its
+// start, so this cannot order the first rows while the manager is a window of its own: they are made first.)
+void WorkspaceManager::placeRowsInTabOrder() {
+    QWidget* previous = add_;
+    for (WorkspaceRow* row : rows_)
+        for (QWidget* control : row->controls()) {
+            setTabOrder(previous, control);
+            previous = control;
+        }
+    setTabOrder(previous, add_);
 }
 
 void WorkspaceManager::refresh() { add_->setEnabled(!session_.busy()); }

@@ -4,7 +4,7 @@
 // the "New workspace" card below itself and is disabled while the session is busy. A row's remove control asks for
 // the confirmation of exactly that row's workspace's removal (a copy taken when the row was made, so a list redrawn
 // meanwhile changes nothing). The rows are rebuilt whenever the session's list changes. It keeps no workspace data
-// of its own. Main thread only.
+// of its own. Tab goes through the rows in their order, then to "Add workspace". Main thread only.
 
 #include <QWidget>
 #include <vector>
@@ -35,6 +35,8 @@ class WorkspaceManager : public QWidget {
 
   private:
     void rebuild();
+    void buildRows();
+    void placeRowsInTabOrder();
     void refresh();
 
     VaultSession& session_;
@@ -42,7 +44,7 @@ class WorkspaceManager : public QWidget {
     QVBoxLayout* rowsLayout_;
     std::vector<QWidget*> built_;  // the rows and the dividers between them
     std::vector<WorkspaceRow*> rows_;
-    PillButton* add_;
+    PillButton* add_ = nullptr;
 };
 
 }  // namespace drovane

@@ -24,8 +24,9 @@ WorkspaceRow::WorkspaceRow(VaultSession& session, const Workspace& workspace, st
     layout->setSpacing(spacing);
 
     look_ = new LookTileButton(WorkspaceLook::iconName(workspace_), WorkspaceLook::colorName(workspace_), tileSize);
+    const QString name = QString::fromStdString(workspace_.name);
     look_->setToolTip(tileHelp);
-    look_->setAccessibleName(tileHelp);
+    look_->setAccessibleName(tileHelp + QStringLiteral(" of ") + name);
     layout->addWidget(look_, 0, Qt::AlignVCenter);
 
     name_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
@@ -40,9 +41,11 @@ WorkspaceRow::WorkspaceRow(VaultSession& session, const Workspace& workspace, st
     openCaption_->setFont(Theme::caption());
     layout->addWidget(openCaption_, 0, Qt::AlignVCenter);
     open_ = new PillButton(QStringLiteral("Open"), Codicon::arrowRight, PillKind::secondary, true);
+    open_->setAccessibleName(QStringLiteral("Open ") + name);
     layout->addWidget(open_, 0, Qt::AlignVCenter);
 
     remove_ = new IconButton(Codicon::trash, WorkspaceRemoval::buttonHelp, PillKind::ghost, 24);
+    remove_->setAccessibleName(QStringLiteral("Remove ") + name + QStringLiteral(" from this computer"));
     layout->addWidget(remove_, 0, Qt::AlignVCenter);
 
     connect(look_, &QAbstractButton::clicked, this,
@@ -56,6 +59,8 @@ WorkspaceRow::WorkspaceRow(VaultSession& session, const Workspace& workspace, st
     applyColours();
     refresh();
 }
+
+std::vector<QWidget*> WorkspaceRow::controls() const { return {look_, open_, remove_}; }
 
 void WorkspaceRow::applyColours() {
     name_->setColor(Theme::primary());

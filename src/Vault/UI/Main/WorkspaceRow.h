@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "Session/Workspace.h"
 
@@ -38,6 +39,9 @@ class WorkspaceRow : public QWidget {
     // Exactly one of these two shows: the caption for the active workspace, the pill for any other.
     QLabel* openCaption() const { return openCaption_; }
     PillButton* openButton() const { return open_; }
+    // The tile, Open and remove, in their order (hidden ones too); each is named with the workspace for assistive
+    // technology, so a row's controls are told apart from another's.
+    std::vector<QWidget*> controls() const;
     // Hidden while the workspace is the only one.
     IconButton* removeButton() const { return remove_; }
 

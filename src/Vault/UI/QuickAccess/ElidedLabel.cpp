@@ -59,7 +59,7 @@ QSize ElidedLabel::sizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(color_);
+    painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
     painter.setFont(shownFont());
     painter.drawText(rect(), alignment_ | Qt::AlignVCenter, shownText());
 }

@@ -15,6 +15,7 @@ class ElidedLabel : public QWidget {
 
     QString text() const { return text_; }
     void setText(const QString& text);
+    // The text's colour; without one, the palette's text colour of the moment.
     void setColor(const QColor& color);
     // The smallest fraction of the font size the text may shrink to before it is cut; 1 (never shrink) at first.
     void setShrinkLimit(double scale);

@@ -37,6 +37,11 @@ BrowserRow::BrowserRow(BrowserConnections& connections, BrowserConnections::Brow
       install_(new PillButton(QStringLiteral("Install"), Codicon::plug, PillKind::primary, true)),
       remove_(new IconButton(Codicon::trash, BrowserConnections::removeHelp(browser), PillKind::danger, 24)),
       reinstall_(new PillButton(QStringLiteral("Reinstall"), Codicon::refresh, PillKind::secondary, true)) {
+    // Named with the browser, as the remove button is, so the rows' buttons are told apart by assistive technology.
+    const QString connection = BrowserConnections::displayName(browser) + QStringLiteral(" connection");
+    install_->setAccessibleName(QStringLiteral("Install ") + connection);
+    reinstall_->setAccessibleName(QStringLiteral("Reinstall ") + connection);
+
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);

@@ -1,7 +1,8 @@
 #pragma once
 // One browser on the Browsers settings page: its name with the state of its manifest below, in the state's colour,
 // and on the trailing side "Install" while the manifest is missing, else a remove button and "Reinstall". The
-// buttons act on the page's BrowserConnections. Main thread only.
+// buttons act on the page's BrowserConnections; assistive technology hears them with the browser's name ("Install
+// Chromium connection"). Main thread only.
 
 #include <QWidget>
 

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include "UI/Inputs/FieldFocusRing.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -16,6 +17,7 @@ PathField::PathField(QWidget* parent) : QLineEdit(parent) {
     colours.setColor(QPalette::Text, Theme::secondary());
     colours.setColor(QPalette::Base, Qt::transparent);
     setPalette(colours);
+    FieldFocusRing::attach(this);
 }
 
 void PathField::setPath(const QString& path) {

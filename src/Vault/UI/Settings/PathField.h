@@ -2,7 +2,7 @@
 // A file-system path on one line: shortened in the middle with an ellipsis when it is too long, yet selectable and
 // copied whole. At rest the field shows the shortened text; while it has the keyboard focus it holds the whole path,
 // so selecting and copying (keyboard or context menu) take all of it. Read-only; monospaced 11 points in the
-// secondary colour, no frame. Main thread only.
+// secondary colour, no frame, ringed while it has the keyboard. Main thread only.
 
 #include <QLineEdit>
 

@@ -6,6 +6,7 @@
 
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/Inputs/FieldFocusRing.h"
 #include "UI/Inputs/PlainField.h"
 #include "UI/Settings/LabelledRow.h"
 #include "UI/Settings/SettingsSection.h"
@@ -129,6 +130,7 @@ void RemoteDraftFields::addText(Backend backend, const QString& label, std::stri
                                 const QString& placeholder, bool secret, QWidget* after) {
     auto* field = new QLineEdit;
     PlainField::apply(field);
+    FieldFocusRing::attach(field);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->setAccessibleName(label);
     if (secret) field->setEchoMode(QLineEdit::Password);

@@ -1,0 +1,142 @@
+// The item sheets over the main window at its smallest and at its first size, with what widens a sheet most: a
+// category with a long name, the sync row, an application linked under a long id. Every field lies within the
+// sheet and its scrolling area (which scrolls only up and down); renderings of each in both appearances.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <functional>
+
+#include "AppTest.h"
+#include "DesktopInput.h"
+#include "MainWindowRig.h"
+#include "Sync/RemoteConfig.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/Buttons/Dropdown.h"
+#include "UI/Main/ItemSheets.h"
+
+using namespace drovane;
+using namespace drovane::test;
+
+namespace {
+
+const std::string longApplication = "org.example.an-application-with-a-rather-long-desktop-file-name-indeed.desktop";
+
+struct Sheets : ::testing::Test {
+    Sheets() {
+        rig.unlock();
+        rig.sync->apply(RemoteConfig::folder(rig.rig.dataHome() / "remote"), std::nullopt, true);
+        category =
+            *rig.session->saveCategory(std::nullopt, QStringLiteral("Household finances, insurance and tax papers"),
+                                       QStringLiteral("folder"), QStringLiteral("blue"));
+        linked = ItemOverview(UUID::random(), ItemType::login, "Mail", "ada", {"https://mail.example.com"},
+                              {longApplication}, {"work"}, category, false, 1, 1);
+        EXPECT_TRUE(rig.session->save(linked, ItemDetails({{"password", "pw"}}, {})));
+        rig.pump(0);
+    }
+
+    MainWindowRig rig;
+    UUID category;
+    ItemOverview linked{UUID::random(), ItemType::login, "", {}, {}, {}, {}, std::nullopt, false, 0, 0};
+};
+
+// The controls and texts of a sheet that a person reads or uses.
+bool isField(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<const QLabel*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+// Scrolls the whole of `widget` into view, as far as it fits (ensureWidgetVisible shows only a text field's cursor).
+void scrollIntoView(QScrollArea* scroll, const QWidget* widget) {
+    const int top = widget->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + widget->height() > bar->value() + scroll->viewport()->height())
+        bar->setValue(top + widget->height() - scroll->viewport()->height());
+}
+
+void expectEverythingWithin(QDialog* sheet) {
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the sheet scrolls sideways";
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !isField(widget) || widget->width() == 0) continue;
+        SCOPED_TRACE(QStringLiteral("%1 \"%2\"")
+                         .arg(QString::fromLatin1(widget->metaObject()->className()), widget->accessibleName())
+                         .toStdString());
+        if (scroll->widget()->isAncestorOf(widget)) {
+            scrollIntoView(scroll, widget);
+            EXPECT_TRUE(liesWithin(widget, scroll->viewport())) << "cut off by the scrolling area";
+        } else {
+            EXPECT_TRUE(liesWithin(widget, sheet)) << "past the sheet's edge";
+        }
+    }
+    scroll->verticalScrollBar()->setValue(0);
+}
+
+struct SheetCase {
+    std::string name;
+    std::function<void(MainWindowState&, const Sheets&)> open;
+    std::function<QDialog*(const ItemSheets&)> sheet;
+};
+
+std::vector<SheetCase> cases() {
+    std::vector<SheetCase> table;
+    for (const ItemType& type : ItemType::allCases())
+        table.push_back({"new-" + std::string(type.rawValue()),
+                         [type](MainWindowState& state, const Sheets& fixture) {
+                             state.setSelection(SidebarSelection::category(fixture.category));
+                             state.setCreatingType(type);
+                         },
+                         [](const ItemSheets& sheets) { return sheets.newItemSheet(); }});
+    table.push_back({"edit-linked-login",
+                     [](MainWindowState& state, const Sheets& fixture) { state.setEditing(fixture.linked); },
+                     [](const ItemSheets& sheets) { return sheets.editSheet(); }});
+    return table;
+}
+
+}  // namespace
+
+TEST_F(Sheets, EveryFieldLiesWithinTheSheetAtTheSmallestAndTheFirstWindowSize) {
+    QDir().mkpath(renderingsFolder());
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        for (QSize size : {QSize(MainWindow::minimumSize), QSize(MainWindow::defaultSize)}) {
+            auto window = rig.makeWindow();
+            ASSERT_TRUE(showForReal(window.get(), size));
+            auto* sheets = window->findChild<ItemSheets*>();
+            for (const SheetCase& sheetCase : cases()) {
+                const std::string name = sheetCase.name + "-" + std::to_string(size.width()) + "x" +
+                                         std::to_string(size.height()) + (dark ? "-dark" : "-light");
+                SCOPED_TRACE(name);
+                sheetCase.open(window->state(), *this);
+                ASSERT_TRUE(waitUntil([&] {
+                    QDialog* sheet = sheetCase.sheet(*sheets);
+                    return sheet && sheet->isActiveWindow();
+                }));
+                QDialog* sheet = sheetCase.sheet(*sheets);
+                ASSERT_TRUE(resizeForReal(sheet, sheet->size()));
+                EXPECT_LE(sheet->height(), size.height());
+                expectEverythingWithin(sheet);
+                // The sheet's top, and its end scrolled into view.
+                const QString picture = renderingsFolder() + QStringLiteral("/item-sheet-%1%2.png");
+                sheet->grab().save(picture.arg(QString::fromStdString(name), QString()));
+                QScrollBar* bar = sheet->findChild<QScrollArea*>()->verticalScrollBar();
+                bar->setValue(bar->maximum());
+                sheet->grab().save(picture.arg(QString::fromStdString(name), QStringLiteral("-end")));
+                sheet->close();
+                ASSERT_TRUE(waitUntil([&] { return !sheetCase.sheet(*sheets); }));
+            }
+        }
+    }
+    useAppearance(false);
+}
