@@ -378,6 +378,8 @@ TEST_F(VaultStoreTest, SaveLoadAndHistoryOfChangedSecrets) {
     EXPECT_EQ(store->manifest().version(first.id()), 2u);
     EXPECT_EQ(store->manifest().generation, 2u);
 
+    while (drovane::now() <= second.updatedAt) {
+    }  // the next save is the newer
     auto other = store->save(test::loginOverview("bank"), test::loginDetails("x"));
     auto loaded = store->loadOverviews();
     ASSERT_EQ(loaded.items.size(), 2u);
