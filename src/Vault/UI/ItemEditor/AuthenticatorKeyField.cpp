@@ -79,11 +79,20 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     layout->setSpacing(0);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(4);
-    top->addWidget(new QLabel("Authenticator key"));
-    top->addWidget(new InfoTip(helpText));
-    top->addSpacing(16);
+    top->setSpacing(0);
+    title_ = new QWidget;
+    auto* title = new QHBoxLayout(title_);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->setSpacing(4);
+    title->addWidget(new QLabel("Authenticator key"));
+    title->addWidget(new InfoTip(helpText));
+    title->addStretch();
+    top->addWidget(title_);
+    top->addSpacing(titleGap);
     input_ = new PasswordInput("Key or otpauth:// link", revealed_, false, Qt::AlignRight);
+    // A field of the form like the ones above it, not a plain one; its trailing text would touch the frame.
+    input_->setFramed();
+    input_->field()->setTextMargins(0, 0, 3, 0);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(Theme::body().pointSizeF());
     input_->field()->setFont(mono);
@@ -159,6 +168,11 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
         emit textChanged(value);
     });
     refreshPreview();
+}
+
+void AuthenticatorKeyField::alignWithForm(int fieldStart, int fieldHeight) {
+    title_->setMinimumWidth(fieldStart - titleGap);
+    input_->field()->setFixedHeight(fieldHeight);
 }
 
 QString AuthenticatorKeyField::text() const { return input_->text(); }
