@@ -236,7 +236,7 @@ QWidget* ItemEditor::makeSecrets() {
         // Empty rows here would look like the item's real values; say why there are none instead.
         unreadable_ = new QLabel(unreadableText, box);
         unreadable_->setWordWrap(true);
-        Theme::setTextColor(unreadable_, Theme::orange());
+        Theme::setTextColor(unreadable_, &Theme::orange);
         rows->addWidget(unreadable_);
         return box;
     }
@@ -275,7 +275,7 @@ QWidget* ItemEditor::secretField(const std::string& key) {
         layout->setSpacing(4);
         auto* caption = new QLabel(label, stack);
         caption->setFont(Theme::caption());
-        Theme::setTextColor(caption, Theme::secondary());
+        Theme::setTextColor(caption, &Theme::secondary);
         layout->addWidget(caption);
         auto* editor = new QPlainTextEdit(value, stack);
         editor->setAccessibleName(label);
@@ -447,7 +447,7 @@ QWidget* ItemEditor::makeFooter() {
     saveError_->setWordWrap(true);
     saveError_->setTextFormat(Qt::PlainText);
     saveError_->setFont(Theme::caption());
-    Theme::setTextColor(saveError_, Theme::red());
+    Theme::setTextColor(saveError_, &Theme::red);
     saveError_->hide();
     row->addWidget(saveError_, 1);
     row->addStretch();

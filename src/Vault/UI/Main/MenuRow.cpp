@@ -110,7 +110,7 @@ QSize MenuRow::sizeHint() const { return {QAbstractButton::sizeHint().width(), r
 
 void MenuRow::applyColours() {
     title_->setColor(Theme::primary());
-    Theme::setTextColor(countLabel_, Theme::secondary());
+    Theme::setTextColor(countLabel_, &Theme::secondary);
 }
 
 void MenuRow::changeEvent(QEvent* event) {

@@ -59,7 +59,7 @@ WorkspaceRow::WorkspaceRow(VaultSession& session, const Workspace& workspace, st
 
 void WorkspaceRow::applyColours() {
     name_->setColor(Theme::primary());
-    Theme::setTextColor(openCaption_, Theme::secondary());
+    Theme::setTextColor(openCaption_, &Theme::secondary);
 }
 
 void WorkspaceRow::changeEvent(QEvent* event) {
