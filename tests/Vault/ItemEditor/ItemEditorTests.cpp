@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "AppTest.h"
 #include "UI/Buttons/Dropdown.h"
@@ -293,14 +293,15 @@ TEST(ItemEditor, FieldsAndDropdownsLineUpInOneColumn) {
     editor->setAttribute(Qt::WA_DontShowOnScreen);
     editor->show();
     QApplication::processEvents();
-    const auto place = [&](const QWidget* widget) { return QRect(widget->mapTo(editor.get(), QPoint()), widget->size()); };
+    const auto place = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(editor.get(), QPoint()), widget->size());
+    };
 
     const QRect title = place(editor->titleField());
     const QList<Dropdown*> dropdowns = editor->findChildren<Dropdown*>();
     ASSERT_EQ(dropdowns.size(), 2) << "Category and Sync";
-    std::vector<std::pair<std::string, const QWidget*>> details{{"Username", editor->usernameField()},
-                                                               {"Category", dropdowns[0]},
-                                                               {"Sync", dropdowns[1]}};
+    std::vector<std::pair<std::string, const QWidget*>> details{
+        {"Username", editor->usernameField()}, {"Category", dropdowns[0]}, {"Sync", dropdowns[1]}};
     for (const auto& [name, control] : details) {
         SCOPED_TRACE(name);
         EXPECT_EQ(place(control).left(), title.left());
@@ -315,7 +316,7 @@ TEST(ItemEditor, FieldsAndDropdownsLineUpInOneColumn) {
     EXPECT_EQ(keyField->palette().color(QPalette::Base).rgba(),
               editor->titleField()->palette().color(QPalette::Base).rgba());
     std::vector<std::pair<std::string, const QWidget*>> secrets{{"Password", editor->fieldEditor("password")},
-                                                               {"Authenticator key", keyField}};
+                                                                {"Authenticator key", keyField}};
     for (const auto& [name, control] : secrets) {
         SCOPED_TRACE(name);
         EXPECT_EQ(place(control).left(), title.left());

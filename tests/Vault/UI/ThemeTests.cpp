@@ -175,8 +175,8 @@ TEST(Theme, TextColoursFollowASwitchOfAppearance) {
             EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), c->expected().rgba())
                 << c->name << " kept the colour of the " << (dark ? "light" : "dark") << " appearance";
         }
-        const QImage picture = test::render(window.get(), QStringLiteral("text-colours-after-switching-to-%1")
-                                                              .arg(dark ? "dark" : "light"));
+        const QImage picture = test::render(
+            window.get(), QStringLiteral("text-colours-after-switching-to-%1").arg(dark ? "dark" : "light"));
         EXPECT_TRUE(test::showsSomething(picture));
     }
 }

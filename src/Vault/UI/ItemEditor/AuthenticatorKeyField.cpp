@@ -139,8 +139,8 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     codeStatus_ = captionLabel({}, &Theme::green);
     codeRow->addWidget(codeStatus_);
     codeColumn->addLayout(codeRow);
-    hint_ = captionLabel("It should match the code the site or your authenticator app shows right now.",
-                         &Theme::secondary);
+    hint_ =
+        captionLabel("It should match the code the site or your authenticator app shows right now.", &Theme::secondary);
     hint_->setWordWrap(true);
     codeColumn->addWidget(hint_);
     lower->addWidget(codeLine_);

@@ -5,9 +5,9 @@
 
 #include "Main/MainWindowState.h"
 #include "Session/VaultSession.h"
+#include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/Main/Block.h"
 #include "UI/Scrollers/ScrollerRoom.h"
-#include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/Tips/EmptyState.h"
 
 namespace drovane {

@@ -45,7 +45,8 @@ QSize MenuColumn::sizeHint() const { return {restingWidth(), QWidget::sizeHint()
 // column is wider than it) stands in its middle.
 void MenuColumn::place(QWidget* content) {
     const bool fixedWidth = content->maximumWidth() < QWIDGETSIZE_MAX;
-    static_cast<QGridLayout*>(stack_->layout())->addWidget(content, 0, 0, fixedWidth ? Qt::AlignHCenter : Qt::Alignment());
+    static_cast<QGridLayout*>(stack_->layout())
+        ->addWidget(content, 0, 0, fixedWidth ? Qt::AlignHCenter : Qt::Alignment());
     content->raise();
     content->show();
 }

@@ -31,9 +31,12 @@ enum class Pointer { toDetailPane, toAnotherRow, stays };
 
 const char* name(Pointer pointer) {
     switch (pointer) {
-        case Pointer::toDetailPane: return "ToDetailPane";
-        case Pointer::toAnotherRow: return "ToAnotherRow";
-        case Pointer::stays: return "Stays";
+        case Pointer::toDetailPane:
+            return "ToDetailPane";
+        case Pointer::toAnotherRow:
+            return "ToAnotherRow";
+        case Pointer::stays:
+            return "Stays";
     }
     return "";
 }
@@ -97,8 +100,8 @@ TEST_P(MenuHover, SidebarRowsFollowThePointerOnceAContextMenuCloses) {
     ASSERT_TRUE(openAndDismissMenu(row, another));
     const bool rowHovered = GetParam() == Pointer::stays;
     const bool anotherHovered = GetParam() == Pointer::toAnotherRow;
-    EXPECT_TRUE(waitUntil(
-        [&] { return row->isHovering() == rowHovered && another->isHovering() == anotherHovered; }, followLimitMs))
+    EXPECT_TRUE(waitUntil([&] { return row->isHovering() == rowHovered && another->isHovering() == anotherHovered; },
+                          followLimitMs))
         << "right-clicked row hovered: " << row->isHovering() << ", the other row: " << another->isHovering();
     const QColor hover = Theme::withOpacity(Theme::primary(), MenuRow::hoverOpacity);
     EXPECT_EQ(row->backgroundColor().rgba(), rowHovered ? hover.rgba() : QColor(Qt::transparent).rgba());

@@ -27,13 +27,13 @@
 #include "UI/ItemDetail/OneTimeCodeRow.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemDetail/UsedTile.h"
+#include "UI/Main/Block.h"
 #include "UI/Main/CategoryRow.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/ItemList.h"
+#include "UI/Main/MainWorkspace.h"
 #include "UI/Main/MenuColumn.h"
 #include "UI/Main/OverviewCards.h"
-#include "UI/Main/Block.h"
-#include "UI/Main/MainWorkspace.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Scrollers/RoundedScroller.h"
 #include "UI/Theme/Card.h"
@@ -272,8 +272,10 @@ TEST_F(ItemPageSizes, ScrollBarsStayInsideTheCardsAndBesideTheirRows) {
     }
     rig.pump(0);
 
-    for (const auto [width, dark] : {std::pair{MainWindow::minimumSize.width(), false}, {1040, false},
-                                     {MainWindow::minimumSize.width(), true}, {1040, true}}) {
+    for (const auto [width, dark] : {std::pair{MainWindow::minimumSize.width(), false},
+                                     {1040, false},
+                                     {MainWindow::minimumSize.width(), true},
+                                     {1040, true}}) {
         SCOPED_TRACE(width);
         useAppearance(dark);
         auto window = showWindow(QSize(width, MainWindow::minimumSize.height()));
@@ -290,7 +292,8 @@ TEST_F(ItemPageSizes, ScrollBarsStayInsideTheCardsAndBesideTheirRows) {
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 // Rows are drawn clipped to the viewport.
                 const QRect place = list->visualRect(list->model()->index(row, 0)) & list->viewport()->rect();
-                if (!place.isEmpty()) rows.emplace_back(list->viewport()->mapTo(listCard, place.topLeft()), place.size());
+                if (!place.isEmpty())
+                    rows.emplace_back(list->viewport()->mapTo(listCard, place.topLeft()), place.size());
             }
             return rows;
         });

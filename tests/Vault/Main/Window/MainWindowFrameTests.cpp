@@ -1,8 +1,9 @@
 // The real main window with the program's parts over a real session (cheap key derivation, background work run by
 // hand) and a real sync coordinator, under an X server: the columns at the layout's threshold widths, the menu's
-// two faces cross-fading with its spring and the shadow under it, the split handle dragged with the mouse, the detail pane following the selection, the editor sheets saving through the
-// session (a failed save keeps the sheet and what was typed), the item page's sync button, and renderings of the
-// window locked and unlocked at 720, 904 and 1040 points, light and dark.
+// two faces cross-fading with its spring and the shadow under it, the split handle dragged with the mouse, the detail
+// pane following the selection, the editor sheets saving through the session (a failed save keeps the sheet and what
+// was typed), the item page's sync button, and renderings of the window locked and unlocked at 720, 904 and 1040
+// points, light and dark.
 
 #include <gtest/gtest.h>
 
