@@ -6,13 +6,14 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "AppTest.h"
+#include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
@@ -280,6 +281,46 @@ TEST(ItemEditor, OpensWithTheCursorInTitle) {
         EXPECT_EQ(editor->form().favorite, favorite) << "a space typed first toggled the star";
         layout->removeWidget(editor.get());
         editor->setParent(nullptr);
+    }
+}
+
+// The form's single-line fields and its dropdowns make one column: the same left edge and height, and across the
+// details the same right edge too; the authenticator key's field is framed as the other fields are.
+TEST(ItemEditor, FieldsAndDropdownsLineUpInOneColumn) {
+    Harness harness;
+    auto editor = harness.make(ItemEditorForm::forExisting(
+        existingItem(ItemType::login), ItemDetails(ItemFields{{"password", "secret"}}, {}), Choice::always));
+    editor->setAttribute(Qt::WA_DontShowOnScreen);
+    editor->show();
+    QApplication::processEvents();
+    const auto place = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(editor.get(), QPoint()), widget->size());
+    };
+
+    const QRect title = place(editor->titleField());
+    const QList<Dropdown*> dropdowns = editor->findChildren<Dropdown*>();
+    ASSERT_EQ(dropdowns.size(), 2) << "Category and Sync";
+    std::vector<std::pair<std::string, const QWidget*>> details{
+        {"Username", editor->usernameField()}, {"Category", dropdowns[0]}, {"Sync", dropdowns[1]}};
+    for (const auto& [name, control] : details) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(place(control).left(), title.left());
+        EXPECT_EQ(place(control).right(), title.right());
+        EXPECT_EQ(place(control).height(), title.height());
+    }
+
+    auto* key = qobject_cast<AuthenticatorKeyField*>(editor->fieldEditor("totpSeed"));
+    ASSERT_TRUE(key);
+    QLineEdit* keyField = key->input()->field();
+    EXPECT_TRUE(keyField->hasFrame()) << "the key's field has no frame";
+    EXPECT_EQ(keyField->palette().color(QPalette::Base).rgba(),
+              editor->titleField()->palette().color(QPalette::Base).rgba());
+    std::vector<std::pair<std::string, const QWidget*>> secrets{{"Password", editor->fieldEditor("password")},
+                                                                {"Authenticator key", keyField}};
+    for (const auto& [name, control] : secrets) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(place(control).left(), title.left());
+        EXPECT_EQ(place(control).height(), title.height());
     }
 }
 

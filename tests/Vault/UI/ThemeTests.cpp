@@ -8,11 +8,15 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "AppTest.h"
 #include "Platform/Appearance.h"
 #include "Platform/ScreenCapturePolicy.h"
+#include "UI/Main/TypeCard.h"
+#include "UI/Settings/SettingsNote.h"
+#include "UI/Settings/StatusLine.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/DotMatrix.h"
 #include "UI/Theme/HoverHighlight.h"
@@ -110,6 +114,84 @@ TEST(Theme, AppearanceFollowsThePaletteAndReportsChanges) {
     EXPECT_LT(Theme::primary().lightnessF(), 0.5);
     ASSERT_GE(spy.count(), 2);
     EXPECT_FALSE(spy.last().at(0).toBool());
+}
+
+// Labels of the program's widgets coloured through Theme::setTextColor take the new appearance's colour when the
+// appearance changes under them, in both directions, without being made again.
+TEST(Theme, TextColoursFollowASwitchOfAppearance) {
+    struct Case {
+        const char* name;
+        std::function<std::pair<QWidget*, QLabel*>()> make;  // the widget and its label coloured through the helper
+        std::function<QColor()> expected;
+    };
+    const auto labelWithText = [](QWidget* widget, const QString& text) {
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            if (label->text() == text) return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    const Case cases[] = {
+        {"settings note",
+         [] {
+             QLabel* note = SettingsNote::make(QStringLiteral("Locks the vault after a while."));
+             return std::pair<QWidget*, QLabel*>(note, note);
+         },
+         &Theme::secondary},
+        {"type card's unit",
+         [&] {
+             auto* card = new TypeCard(ItemType::login, 3, std::vector<int>(16, 0), [] {});
+             return std::pair<QWidget*, QLabel*>(card, labelWithText(card, card->unitText()));
+         },
+         &Theme::secondary},
+        {"settings status line",
+         [] {
+             auto* line = new StatusLine;
+             line->setStatus(Codicon::warning, QStringLiteral("The shortcut is taken."), &Theme::orange);
+             return std::pair<QWidget*, QLabel*>(line, line->textLabel());
+         },
+         &Theme::orange},
+    };
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    std::vector<std::pair<const Case*, QLabel*>> labels;
+    for (const Case& c : cases) {
+        const auto [widget, label] = c.make();
+        ASSERT_TRUE(label) << c.name;
+        column->addWidget(widget);
+        labels.emplace_back(&c, label);
+    }
+    std::unique_ptr<QWidget> window(holder);
+    window->setAutoFillBackground(true);
+    for (bool dark : {true, false}) {
+        test::useAppearance(dark);
+        // The change reaches the widgets through the event loop.
+        test::waitUntil(
+            [&] {
+                return std::all_of(labels.begin(), labels.end(), [](const auto& entry) {
+                    return entry.second->palette().color(QPalette::WindowText) == entry.first->expected();
+                });
+            },
+            2000);
+        for (const auto& [c, label] : labels) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), c->expected().rgba())
+                << c->name << " kept the colour of the " << (dark ? "light" : "dark") << " appearance";
+        }
+        const QImage picture = test::render(
+            window.get(), QStringLiteral("text-colours-after-switching-to-%1").arg(dark ? "dark" : "light"));
+        EXPECT_TRUE(test::showsSomething(picture));
+    }
+}
+
+// A label coloured a second time keeps to the second colour through a switch, however often it is coloured.
+TEST(Theme, ALaterTextColourReplacesTheEarlierOne) {
+    QLabel label(QStringLiteral("Saved"));
+    Theme::setTextColor(&label, &Theme::secondary);
+    Theme::setTextColor(&label, &Theme::red);
+    for (bool dark : {true, false}) {
+        test::useAppearance(dark);
+        test::waitUntil([&] { return label.palette().color(QPalette::WindowText) == Theme::red(); }, 2000);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), Theme::red().rgba()) << dark;
+    }
+    EXPECT_EQ(label.children().size(), 1) << "each colouring left something behind on the label";
 }
 
 TEST(SectionLabel, ShowsTextUpperCased) {

@@ -59,9 +59,20 @@ QSize PillButtonStyle::sizeHint() const {
 
 QSize PillButtonStyle::minimumSizeHint() const { return sizeHint(); }
 
+void PillButtonStyle::setStretches(bool stretches) {
+    stretches_ = stretches;
+    setSizePolicy(stretches ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    labelChanged();
+}
+
 void PillButtonStyle::labelChanged() {
     updateGeometry();
-    setFixedSize(sizeHint());
+    if (stretches_) {
+        setMinimumSize(sizeHint());
+        setMaximumSize(QWIDGETSIZE_MAX, pillHeight());
+    } else {
+        setFixedSize(sizeHint());
+    }
     update();
 }
 

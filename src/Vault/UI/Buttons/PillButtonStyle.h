@@ -2,7 +2,8 @@
 // The pill look shared by PillButton, Dropdown and MenuButton (and screens' own pill buttons): a capsule 24 (compact)
 // or 30 points high, padded 10 or 14 points left and right, coloured by its PillKind, that scales to 0.96 while
 // pressed and fades to 0.45 when disabled. The pill is exactly as wide as its one-line label plus padding and is
-// never squeezed. Subclasses describe the label: its width and how to paint it.
+// never squeezed; one told to stretch may grow wider (to line up with the fields of a form). Subclasses describe the
+// label: its width and how to paint it.
 
 #include <QColor>
 
@@ -18,10 +19,16 @@ public:
 
     PillKind kind() const { return kind_; }
     bool isCompact() const { return compact_; }
-    int pillHeight() const { return compact_ ? 24 : 30; }
+    static constexpr int regularHeight = 30;
+    static constexpr int compactHeight = 24;
+    int pillHeight() const { return compact_ ? compactHeight : regularHeight; }
     int horizontalPadding() const { return compact_ ? 10 : 14; }
     // The label font: caption (compact) or body, at medium weight.
     QFont labelFont() const;
+
+    // Lets the pill grow wider than its label when its layout offers the room; it is never narrower.
+    void setStretches(bool stretches);
+    bool stretches() const { return stretches_; }
 
     // Colours at the current hover level.
     QColor labelColor() const;
@@ -47,6 +54,7 @@ protected:
 private:
     PillKind kind_;
     bool compact_;
+    bool stretches_ = false;
 };
 
 }  // namespace drovane

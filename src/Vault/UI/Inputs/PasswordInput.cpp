@@ -41,6 +41,12 @@ PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool a
     applyRevealed();
 }
 
+void PasswordInput::setFramed() {
+    field_->setFrame(true);
+    // Drops the plain look's transparent base: the field takes the palette's own, through every change of it.
+    field_->setPalette(QPalette());
+}
+
 QString PasswordInput::text() const { return field_->text(); }
 void PasswordInput::setText(const QString& text) { field_->setText(text); }
 bool PasswordInput::isRevealed() const { return revealed_->value(); }

@@ -29,6 +29,9 @@ class PasswordInput : public QWidget {
     bool isRevealed() const;
     FlagBinding* revealed() const { return revealed_; }
     QLineEdit* field() const { return field_; }
+    // Gives the line edit the ordinary frame and base of a text field, for a form of framed fields, in place of the
+    // plain look it starts with.
+    void setFramed();
     IconButton* eyeButton() const { return eye_; }
 
   signals:

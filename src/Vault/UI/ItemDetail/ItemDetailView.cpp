@@ -61,12 +61,6 @@ QWidget* insetDivider(int inset, QWidget* parent) {
     return holder;
 }
 
-void setTextColor(QWidget* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 }  // namespace
 
 ItemDetailView::ItemDetailView(ItemOverview overview, ItemPageServices services, std::function<void()> onEdit,
@@ -225,11 +219,11 @@ void ItemDetailView::applyHeader() {
     title_->setText(overview_.title.empty() ? QString() : QString::fromStdString(overview_.title));
     title_->setColor(Theme::primary());
     typeName_->setText(QString::fromStdString(overview_.type.displayName()));
-    setTextColor(typeName_, Theme::accent(overview_.type));
+    Theme::setTextColor(typeName_, [type = overview_.type] { return Theme::accent(type); });
     std::optional<CategoryInfo> category = services_.session.category(overview_);
     categoryPart_->setVisible(category.has_value());
     if (category) {
-        setTextColor(categoryPart_->findChild<QLabel*>(QStringLiteral("dot")), Theme::tertiary());
+        Theme::setTextColor(categoryPart_->findChild<QLabel*>(QStringLiteral("dot")), &Theme::tertiary);
         categoryIcon_->setIcon(CategoryStyle::icon(category->iconName));
         categoryIcon_->setColor(CategoryStyle::color(category->colorName));
         categoryName_->setText(category->name);
@@ -271,7 +265,7 @@ void ItemDetailView::applyMeta() {
     for (const std::string& tag : overview_.tags) tags << QStringLiteral("#") + QString::fromStdString(tag);
     meta_[2]->setText(tags.join(QLatin1Char(' ')));
     meta_[2]->setVisible(!tags.isEmpty());
-    for (WrappingLabel* label : meta_) setTextColor(label, Theme::tertiary());
+    for (WrappingLabel* label : meta_) Theme::setTextColor(label, &Theme::tertiary);
 }
 
 bool ItemDetailView::showsLabelledActions() const { return actionForms_->currentIndex() == 0; }
@@ -370,7 +364,7 @@ void ItemDetailView::rebuildSections() {
         errorLabel_ = new QLabel(*loadError_, content);
         errorLabel_->setTextFormat(Qt::PlainText);
         errorLabel_->setWordWrap(true);
-        setTextColor(errorLabel_, Theme::red());
+        Theme::setTextColor(errorLabel_, &Theme::red);
         line->addWidget(errorLabel_, 1);
         sectionsLayout_->addWidget(new Card(16, std::nullopt, false, content, sections_));
         return;

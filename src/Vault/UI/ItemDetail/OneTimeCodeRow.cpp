@@ -25,9 +25,7 @@ OneTimeCodeRow::OneTimeCodeRow(TOTP totp, Scheduler& scheduler, std::function<Ti
     column->setSpacing(3);
     auto* caption = new QLabel(ItemDetailRules::oneTimeCodeLabel, this);
     caption->setFont(Theme::caption());
-    QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, Theme::secondary());
-    caption->setPalette(captionPalette);
+    Theme::setTextColor(caption, &Theme::secondary);
     column->addWidget(caption);
     auto* codeLine = new QHBoxLayout;
     codeLine->setSpacing(8);

@@ -39,12 +39,10 @@ const char* const helpText =
     "click Paste QR image. Drovane then shows the same codes, ready to copy. Compare the first code with the site "
     "before you remove the old app.";
 
-QLabel* captionLabel(const QString& text, const QColor& color) {
+QLabel* captionLabel(const QString& text, QColor (*color)()) {
     auto* label = new QLabel(text);
     label->setFont(Theme::caption());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    Theme::setTextColor(label, color);
     return label;
 }
 
@@ -79,11 +77,20 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     layout->setSpacing(0);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(4);
-    top->addWidget(new QLabel("Authenticator key"));
-    top->addWidget(new InfoTip(helpText));
-    top->addSpacing(16);
+    top->setSpacing(0);
+    title_ = new QWidget;
+    auto* title = new QHBoxLayout(title_);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->setSpacing(4);
+    title->addWidget(new QLabel("Authenticator key"));
+    title->addWidget(new InfoTip(helpText));
+    title->addStretch();
+    top->addWidget(title_);
+    top->addSpacing(titleGap);
     input_ = new PasswordInput("Key or otpauth:// link", revealed_, false, Qt::AlignRight);
+    // A field of the form like the ones above it, not a plain one; its trailing text would touch the frame.
+    input_->setFramed();
+    input_->field()->setTextMargins(0, 0, 3, 0);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(Theme::body().pointSizeF());
     input_->field()->setFont(mono);
@@ -108,7 +115,7 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     auto* statusRow = new QHBoxLayout(statusLine_);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusIcon_ = new Icon(Codicon::warning, 12);
-    statusText_ = captionLabel({}, Theme::orange());
+    statusText_ = captionLabel({}, &Theme::orange);
     statusText_->setWordWrap(true);
     statusRow->addWidget(statusIcon_);
     statusRow->addWidget(statusText_, 1);
@@ -119,21 +126,21 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     codeColumn->setContentsMargins(0, 0, 0, 0);
     auto* codeRow = new QHBoxLayout;
     codeRow->setSpacing(8);
-    codeRow->addWidget(captionLabel("Code now", Theme::secondary()));
+    codeRow->addWidget(captionLabel("Code now", &Theme::secondary));
     code_ = new QLabel;
     QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     codeFont.setPointSizeF(15);
     codeFont.setWeight(QFont::Medium);
     code_->setFont(codeFont);
     codeRow->addWidget(code_);
-    remaining_ = captionLabel({}, Theme::secondary());
+    remaining_ = captionLabel({}, &Theme::secondary);
     codeRow->addWidget(remaining_);
     codeRow->addStretch();
-    codeStatus_ = captionLabel({}, Theme::green());
+    codeStatus_ = captionLabel({}, &Theme::green);
     codeRow->addWidget(codeStatus_);
     codeColumn->addLayout(codeRow);
-    hint_ = captionLabel("It should match the code the site or your authenticator app shows right now.",
-                         Theme::secondary());
+    hint_ =
+        captionLabel("It should match the code the site or your authenticator app shows right now.", &Theme::secondary);
     hint_->setWordWrap(true);
     codeColumn->addWidget(hint_);
     lower->addWidget(codeLine_);
@@ -143,7 +150,7 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     invalidRow->setContentsMargins(0, 0, 0, 0);
     invalidRow->addWidget(new Icon(Codicon::warning, 12));
     invalidText_ = captionLabel(
-        "This is not a valid key. It is letters and digits, or a link that starts with otpauth://", Theme::orange());
+        "This is not a valid key. It is letters and digits, or a link that starts with otpauth://", &Theme::orange);
     invalidText_->setWordWrap(true);
     invalidRow->addWidget(invalidText_, 1);
     lower->addWidget(invalidLine_);
@@ -159,6 +166,11 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
         emit textChanged(value);
     });
     refreshPreview();
+}
+
+void AuthenticatorKeyField::alignWithForm(int fieldStart, int fieldHeight) {
+    title_->setMinimumWidth(fieldStart - titleGap);
+    input_->field()->setFixedHeight(fieldHeight);
 }
 
 QString AuthenticatorKeyField::text() const { return input_->text(); }
@@ -209,9 +221,7 @@ void AuthenticatorKeyField::refreshPreview() {
     statusLine_->setVisible(preview.statusLine);
     if (status_) {
         statusText_->setText(QString::fromStdString(status_->text));
-        QPalette palette = statusText_->palette();
-        palette.setColor(QPalette::WindowText, status_->good ? Theme::green() : Theme::orange());
-        statusText_->setPalette(palette);
+        Theme::setTextColor(statusText_, status_->good ? &Theme::green : &Theme::orange);
         statusIcon_->setIcon(status_->good ? Codicon::check : Codicon::warning);
     }
     const bool showsCode = preview.kind == Import::Preview::Kind::code;

@@ -25,6 +25,10 @@ class AuthenticatorKeyField : public QWidget {
     using ImportedHandler = std::function<void(const std::optional<TOTP::Label>&)>;
     AuthenticatorKeyField(const QString& text, ImportedHandler onImported, QWidget* parent = nullptr);
 
+    // Lines the key's field up with the fields of the form around it: it starts `fieldStart` points from the left
+    // edge (the title and its tip take the room before it) and is `fieldHeight` high.
+    void alignWithForm(int fieldStart, int fieldHeight);
+
     QString text() const;
     void setText(const QString& text);
     bool isRevealed() const;
@@ -55,11 +59,15 @@ class AuthenticatorKeyField : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The least room between the title's tip and the field.
+    static constexpr int titleGap = 24;
+
     void refreshPreview();
     void setDropping(bool dropping);
 
     ImportedHandler onImported_;
     FlagBinding* revealed_;
+    QWidget* title_;  // "Authenticator key" and its tip
     PasswordInput* input_;
     std::optional<AuthenticatorKeyImport::Status> status_;
     bool dropping_ = false;

@@ -42,27 +42,39 @@ const QString unreadableText = QStringLiteral(
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The form's single-line fields and dropdowns share one column and one height (a dropdown's pill), so their edges
+// line up.
+constexpr int labelWidth = 180;  // fits "Websites (comma separated)"
+constexpr int labelGap = 8;
+constexpr int fieldStart = labelWidth + labelGap;
+constexpr int fieldHeight = PillButtonStyle::regularHeight;
+
 QLineEdit* lineField(const QString& title, const QString& text, QWidget* parent) {
     auto* field = new QLineEdit(text, parent);
     field->setPlaceholderText(title);
     field->setAccessibleName(title);
+    field->setFixedHeight(fieldHeight);
     return field;
 }
 
-constexpr int labelWidth = 180;  // fits "Websites (comma separated)", so the fields line up
-
-// A row with its title on the leading side; a control that does not stretch sits at the trailing edge.
-QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent, bool stretch = false) {
+// A row with its title on the leading side and the control filling the field column.
+QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(labelGap);
     auto* title = new QLabel(label, row);
     title->setMinimumWidth(labelWidth);
     title->setBuddy(control);  // names a control that shows no label of its own (a dropdown shows its value)
     layout->addWidget(title);
-    if (!stretch) layout->addStretch();
-    layout->addWidget(control, stretch ? 1 : 0);
+    layout->addWidget(control, 1);
     return row;
+}
+
+Dropdown* fieldDropdown(QVariant selected, std::vector<Dropdown::Option> options, QWidget* parent) {
+    auto* dropdown = new Dropdown(std::move(selected), std::move(options), 190, parent);
+    dropdown->setStretches(true);
+    return dropdown;
 }
 
 QWidget* section(const QString& header, QVBoxLayout*& rows, QWidget* parent) {
@@ -190,13 +202,13 @@ QWidget* ItemEditor::makeDetails() {
         form_.title = text.toStdString();
         refreshSave();
     });
-    rows->addWidget(labelledRow(QStringLiteral("Title"), title_, box, true));
+    rows->addWidget(labelledRow(QStringLiteral("Title"), title_, box));
 
     std::vector<Dropdown::Option> categories{{QVariant(), QStringLiteral("None"), Codicon::circleSlash, {}}};
     for (const CategoryInfo& category : surroundings_.categories)
         categories.push_back({qt(category.id.uuidString()), category.name, CategoryStyle::icon(category.iconName), {}});
     const QVariant selected = form_.categoryID ? QVariant(qt(form_.categoryID->uuidString())) : QVariant();
-    auto* category = new Dropdown(selected, std::move(categories), 190, box);
+    auto* category = fieldDropdown(selected, std::move(categories), box);
     connect(category, &Dropdown::selectionChanged, this, [this](const QVariant& value) {
         form_.categoryID = value.isValid() ? UUID::parse(value.toString().toStdString()) : std::nullopt;
     });
@@ -204,11 +216,11 @@ QWidget* ItemEditor::makeDetails() {
 
     if (surroundings_.syncConfigured) {
         auto* sync =
-            new Dropdown(int(form_.syncChoice),
-                         {{int(SyncChoice::followCategory), QStringLiteral("Follow the category"), Codicon::sync, {}},
-                          {int(SyncChoice::always), QStringLiteral("Always sync"), Codicon::cloudUpload, {}},
-                          {int(SyncChoice::never), QStringLiteral("Keep on this computer"), Codicon::lock, {}}},
-                         190, box);
+            fieldDropdown(int(form_.syncChoice),
+                          {{int(SyncChoice::followCategory), QStringLiteral("Follow the category"), Codicon::sync, {}},
+                           {int(SyncChoice::always), QStringLiteral("Always sync"), Codicon::cloudUpload, {}},
+                           {int(SyncChoice::never), QStringLiteral("Keep on this computer"), Codicon::lock, {}}},
+                          box);
         connect(sync, &Dropdown::selectionChanged, this,
                 [this](const QVariant& value) { form_.syncChoice = SyncChoice(value.toInt()); });
         syncRow_ = labelledRow(QStringLiteral("Sync"), sync, box);
@@ -221,14 +233,14 @@ QWidget* ItemEditor::makeDetails() {
                               qt(form_.username), box);
         connect(username_, &QLineEdit::textChanged, this,
                 [this](const QString& text) { form_.username = text.toStdString(); });
-        rows->addWidget(labelledRow(username_->placeholderText(), username_, box, true));
+        rows->addWidget(labelledRow(username_->placeholderText(), username_, box));
     }
     auto* urls = lineField(QStringLiteral("Websites (comma separated)"), qt(form_.urls), box);
     connect(urls, &QLineEdit::textChanged, this, [this](const QString& text) { form_.urls = text.toStdString(); });
-    rows->addWidget(labelledRow(urls->placeholderText(), urls, box, true));
+    rows->addWidget(labelledRow(urls->placeholderText(), urls, box));
     auto* tags = lineField(QStringLiteral("Tags (comma separated)"), qt(form_.tags), box);
     connect(tags, &QLineEdit::textChanged, this, [this](const QString& text) { form_.tags = text.toStdString(); });
-    rows->addWidget(labelledRow(tags->placeholderText(), tags, box, true));
+    rows->addWidget(labelledRow(tags->placeholderText(), tags, box));
     return box;
 }
 
@@ -239,7 +251,7 @@ QWidget* ItemEditor::makeSecrets() {
         // Empty rows here would look like the item's real values; say why there are none instead.
         unreadable_ = new QLabel(unreadableText, box);
         unreadable_->setWordWrap(true);
-        Theme::setTextColor(unreadable_, Theme::orange());
+        Theme::setTextColor(unreadable_, &Theme::orange);
         rows->addWidget(unreadable_);
         return box;
     }
@@ -256,6 +268,7 @@ QWidget* ItemEditor::makeSecrets() {
                 box);
             connect(keyField_, &AuthenticatorKeyField::textChanged, this,
                     [this](const QString& text) { form_.fields["totpSeed"] = text.toStdString(); });
+            keyField_->alignWithForm(fieldStart, fieldHeight);
             editors_[key] = keyField_;
             rows->addWidget(keyField_);
         } else {
@@ -277,7 +290,7 @@ QWidget* ItemEditor::secretField(const std::string& key) {
         layout->setSpacing(4);
         auto* caption = new QLabel(label, stack);
         caption->setFont(Theme::caption());
-        Theme::setTextColor(caption, Theme::secondary());
+        Theme::setTextColor(caption, &Theme::secondary);
         layout->addWidget(caption);
         auto* editor = new QPlainTextEdit(value, stack);
         editor->setAccessibleName(label);
@@ -301,6 +314,7 @@ QWidget* ItemEditor::secretField(const std::string& key) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(labelGap);
     auto* field = lineField(label, value, row);
     const bool secret = ItemType::secretFieldKeys().count(key) > 0;
     if (secret) field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -449,7 +463,7 @@ QWidget* ItemEditor::makeFooter() {
     saveError_->setWordWrap(true);
     saveError_->setTextFormat(Qt::PlainText);
     saveError_->setFont(Theme::caption());
-    Theme::setTextColor(saveError_, Theme::red());
+    Theme::setTextColor(saveError_, &Theme::red);
     saveError_->hide();
     row->addWidget(saveError_, 1);
     row->addStretch();

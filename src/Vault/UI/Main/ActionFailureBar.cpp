@@ -27,7 +27,7 @@ ActionFailureBar::ActionFailureBar(ActionFailures& failures, QWidget* parent)
     text_->setFont(Theme::body());
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Theme::setTextColor(text_, Theme::primary());
+    Theme::setTextColor(text_, &Theme::primary);
     layout->addWidget(text_, 1);
     layout->addWidget(dismiss_, 0, Qt::AlignTop);
     connect(dismiss_, &IconButton::clicked, &failures_, &ActionFailures::dismiss);

@@ -6,6 +6,8 @@
 #include "Main/MainWindowState.h"
 #include "Session/VaultSession.h"
 #include "UI/ItemDetail/ItemDetailView.h"
+#include "UI/Main/Block.h"
+#include "UI/Scrollers/ScrollerRoom.h"
 #include "UI/Tips/EmptyState.h"
 
 namespace drovane {
@@ -17,6 +19,14 @@ void showThroughScrolling(QWidget* page) {
         scroll->viewport()->setAutoFillBackground(false);
         if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
     }
+}
+
+// The pane fills a card with rounded corners: the scroll bar of a page that scrolls as a whole runs between them.
+void keepScrollBarOffTheCorners(QWidget* page) {
+    QList<QAbstractScrollArea*> areas = page->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly);
+    if (auto* own = qobject_cast<QAbstractScrollArea*>(page)) areas.prepend(own);
+    const int corner = int(Block::cornerRadius);
+    for (QAbstractScrollArea* area : areas) ScrollerRoom::keepEndsClear(area, corner, corner);
 }
 
 }  // namespace
@@ -56,6 +66,7 @@ void DetailPane::follow() {
                     if (page_ && page_->overview().id() == id) state_.setEditing(page_->overview());
                 });
                 showThroughScrolling(page_);
+                keepScrollBarOffTheCorners(page_);
                 stack_->addWidget(page_);
             }
             stack_->setCurrentWidget(page_);
@@ -63,6 +74,7 @@ void DetailPane::follow() {
         case DetailContent::Kind::overview:
             if (!overview_) {
                 overview_ = makeOverview_();
+                keepScrollBarOffTheCorners(overview_);
                 stack_->addWidget(overview_);
             }
             stack_->setCurrentWidget(overview_);

@@ -10,8 +10,10 @@
 
 #include "Main/MainWindowState.h"
 #include "Sync/SyncCoordinator.h"
+#include "UI/Main/Block.h"
 #include "UI/Main/CountBadge.h"
 #include "UI/Main/ItemRowDelegate.h"
+#include "UI/Scrollers/ScrollerRoom.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/EmptyState.h"
@@ -23,6 +25,14 @@ constexpr int headerHeight = 56;
 constexpr int headerPadding = 18;
 constexpr int dividerPadding = 12;
 constexpr int listInset = 10;  // the inset list's room between the card's edge and the rows
+constexpr int listEndInset = 4;
+
+// The list reaching to the card's right edge, its rows kept `listInset` from it by a margin of the viewport rather
+// than by the layout: the scroll bar lies over that margin, beside the rows rather than over their ends.
+class RoomyListView : public QListView {
+  public:
+    explicit RoomyListView(QWidget* parent) : QListView(parent) { setViewportMargins(0, 0, listInset, 0); }
+};
 
 QFont headerFont() {
     QFont font = Theme::weighted(Theme::body(), QFont::DemiBold);
@@ -61,7 +71,7 @@ ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
     dividerRow->addWidget(new Divider(this));
     column->addLayout(dividerRow);
 
-    view_ = new QListView(this);
+    view_ = new RoomyListView(this);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setUniformItemSizes(true);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -89,8 +99,10 @@ ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
     auto* stack = new QGridLayout;
     stack->setContentsMargins(0, 0, 0, 0);
     auto* inset = new QVBoxLayout;
-    inset->setContentsMargins(listInset, 4, listInset, 4);
+    inset->setContentsMargins(listInset, listEndInset, 0, listEndInset);
     inset->addWidget(view_);
+    // The list ends close to the card's rounded bottom corner: its bar stops short of the curve.
+    ScrollerRoom::keepEndsClear(view_, 0, int(Block::cornerRadius) - listEndInset);
     stack->addLayout(inset, 0, 0);
     stack->addWidget(noItems_, 0, 0);
     stack->addWidget(noMatches_, 0, 0);

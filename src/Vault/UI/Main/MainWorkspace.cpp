@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
+#include <vector>
 
 #include "Main/LayoutSpring.h"
 #include "Main/MainWindowState.h"
@@ -12,6 +13,7 @@
 #include "UI/ItemEditor/DesktopLinkableApps.h"
 #include "UI/Main/Block.h"
 #include "UI/Main/DetailPane.h"
+#include "UI/Main/MenuColumn.h"
 #include "UI/Main/SplitHandle.h"
 #include "UI/Theme/Theme.h"
 
@@ -128,13 +130,22 @@ void MainWorkspace::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(event->rect(), Block::backdrop());
-    const int reach = Block::shadow.margin() + 2 * int(Block::shadow.radius);
-    for (const Block* block : {listBlock_, detailBlock_}) {
-        // A repaint that stays inside the opaque card (a caret, a row) cannot show its shadow.
-        const QRect card = block->geometry();
-        if (!event->rect().intersects(card.adjusted(-reach, -reach, reach, reach))) continue;
-        if (Theme::clearOfOutline(event->rect(), QRectF(card), Block::cornerRadius, 0)) continue;
-        Block::shadow.paint(painter, Theme::continuousRoundedRect(QRectF(card), Block::cornerRadius));
+    struct Shadowed {
+        QRect area;
+        double radius;
+        SoftShadow shadow;
+        bool opaque;  // the shadow cannot show through it
+    };
+    std::vector<Shadowed> cards{{listBlock_->geometry(), Block::cornerRadius, Block::shadow, true},
+                                {detailBlock_->geometry(), Block::cornerRadius, Block::shadow, true}};
+    if (qobject_cast<const MenuColumn*>(menu_))
+        cards.push_back({menu_->geometry(), MenuColumn::cornerRadius, MenuColumn::shadow, false});
+    for (const Shadowed& card : cards) {
+        const int reach = card.shadow.margin() + 2 * int(card.shadow.radius);
+        if (!event->rect().intersects(card.area.adjusted(-reach, -reach, reach, reach))) continue;
+        // A repaint that stays inside an opaque card (a caret, a row) cannot show its shadow.
+        if (card.opaque && Theme::clearOfOutline(event->rect(), QRectF(card.area), card.radius, 0)) continue;
+        card.shadow.paint(painter, Theme::continuousRoundedRect(QRectF(card.area), card.radius));
     }
 }
 

@@ -2,7 +2,8 @@
 // The main window's content while the vault is unlocked: the title band across the top; below it the workspace
 // rail (60 wide), the menu column (232 expanded, 56 collapsed), the item list in a card, the split handle in the
 // 8-point gap, and the detail pane in a card taking the rest (at least 340); 8 points between the menu and the
-// list, 8 at the right and bottom edges, on the window colour with a faint wash of the text colour. The widths
+// list, 8 at the right and bottom edges, on the window colour with a faint wash of the text colour. The workspace
+// paints the faint shadows under the two cards and under the menu column (when it is a MenuColumn). The widths
 // follow Responsive over the window's state: the workspace measures its own width into the state and lays itself
 // out again whenever that width, "menuExpanded" or "listWidth" changes. Dragging the handle writes "listWidth"
 // unclamped; the handle keeps it within 240 ... the largest list width of the moment. When the menu expands or

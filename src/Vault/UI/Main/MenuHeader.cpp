@@ -15,7 +15,7 @@ MenuHeader::MenuHeader(const QString& title, QWidget* accessory, QWidget* parent
     title_ = new QLabel(title);
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(Theme::weighted(Theme::caption(), QFont::Medium));
-    Theme::setTextColor(title_, Theme::secondary());
+    Theme::setTextColor(title_, &Theme::secondary);
     layout->addWidget(title_, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     if (accessory_) layout->addWidget(accessory_, 0, Qt::AlignVCenter);
@@ -24,10 +24,5 @@ MenuHeader::MenuHeader(const QString& title, QWidget* accessory, QWidget* parent
 }
 
 QString MenuHeader::title() const { return title_->text(); }
-
-void MenuHeader::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) Theme::setTextColor(title_, Theme::secondary());
-}
 
 }  // namespace drovane

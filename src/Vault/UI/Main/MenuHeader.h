@@ -22,9 +22,6 @@ class MenuHeader : public QWidget {
     QLabel* titleLabel() const { return title_; }
     QWidget* accessory() const { return accessory_; }
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     QLabel* title_;
     QWidget* accessory_;

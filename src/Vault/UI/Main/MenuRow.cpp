@@ -13,6 +13,7 @@
 #include "UI/Main/MenuLookEditor.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/Theme/HoverAfterPopup.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -109,7 +110,7 @@ QSize MenuRow::sizeHint() const { return {QAbstractButton::sizeHint().width(), r
 
 void MenuRow::applyColours() {
     title_->setColor(Theme::primary());
-    Theme::setTextColor(countLabel_, Theme::secondary());
+    Theme::setTextColor(countLabel_, &Theme::secondary);
 }
 
 void MenuRow::changeEvent(QEvent* event) {
@@ -159,6 +160,7 @@ void MenuRow::showContextMenu(std::optional<QPoint> global) {
     shown->setParent(this, shown->windowFlags());
     shown->setAttribute(Qt::WA_DeleteOnClose);
     shown->popup(global.value_or(mapToGlobal(QPoint(title_->x(), height() - inset / 2))));
+    HoverAfterPopup::follow(shown, this);
     // From the keyboard the menu takes the keys at once, its first entry ready.
     if (!global && !shown->actions().isEmpty()) shown->setActiveAction(shown->actions().constFirst());
 }

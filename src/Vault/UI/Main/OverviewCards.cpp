@@ -114,7 +114,7 @@ QString OverviewCards::subtitle() const { return subtitle_->text(); }
 
 void OverviewCards::refresh() {
     subtitle_->setText(OverviewFigures::subtitle(session_.items()));
-    Theme::setTextColor(subtitle_, Theme::secondary());
+    Theme::setTextColor(subtitle_, &Theme::secondary);
     rebuildSummary();
     rebuildTypes();
 }

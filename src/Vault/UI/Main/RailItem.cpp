@@ -9,6 +9,7 @@
 #include "UI/MotionTile/MotionTile.h"
 #include "UI/Popup/MenuPanelController.h"
 #include "UI/SideTip/SideTipController.h"
+#include "UI/Theme/HoverAfterPopup.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -108,6 +109,7 @@ void RailItem::openContextMenu() {
         };
     }
     MenuPanelController::shared().show(std::move(items), this, 200, false);
+    HoverAfterPopup::follow(MenuPanelController::shared().panel(), this);
 }
 
 void RailItem::contextMenuEvent(QContextMenuEvent* event) {

@@ -37,7 +37,7 @@ SearchField::SearchField(MainWindowState& state, const QString& shortcutHint, QW
     hint_ = new QLabel(shortcutHint, this);
     hint_->setTextFormat(Qt::PlainText);
     hint_->setFont(Theme::caption());
-    Theme::setTextColor(hint_, Theme::tertiary());
+    Theme::setTextColor(hint_, &Theme::tertiary);
     row->addWidget(hint_);
 
     clear_ = new IconButton(Codicon::close, QStringLiteral("Clear"), PillKind::ghost, 22, this);

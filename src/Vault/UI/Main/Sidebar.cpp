@@ -15,9 +15,11 @@
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Icons/Icon.h"
 #include "UI/Main/EntryTile.h"
+#include "UI/Main/MenuColumn.h"
 #include "UI/Main/MenuHeader.h"
 #include "UI/Main/MenuRow.h"
 #include "UI/Main/SidebarList.h"
+#include "UI/Scrollers/ScrollerRoom.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -58,6 +60,8 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
     // The list inside is the keyboard's stop; the scroller itself would be a second, invisible one.
     scroller_->setFocusPolicy(Qt::NoFocus);
     scroller_->viewport()->setAutoFillBackground(false);
+    // The scroller starts at the top of the menu column: its bar keeps clear of the column's rounded corner.
+    ScrollerRoom::keepEndsClear(scroller_, int(MenuColumn::cornerRadius), 0);
     scroller_->setWidget(buildList());
     scroller_->widget()->setAutoFillBackground(false);
     layout_->addWidget(scroller_, 1);

@@ -29,7 +29,7 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
     glyph->setColor(color);
     auto* titleLabel = new QLabel(title);
     titleLabel->setFont(Theme::headline());
-    Theme::setTextColor(titleLabel, color);
+    Theme::setTextColor(titleLabel, [color] { return color; });
     heading->addWidget(glyph);
     heading->addWidget(titleLabel, 1);
     column->addLayout(heading);
@@ -45,7 +45,7 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
     caption_->setFont(Theme::caption());
     caption_->setWordWrap(true);
     caption_->setMaximumHeight(2 * QFontMetrics(Theme::caption()).lineSpacing());
-    Theme::setTextColor(caption_, Theme::secondary());
+    Theme::setTextColor(caption_, &Theme::secondary);
     column->addWidget(caption_);
     column->addStretch(1);
 

@@ -37,7 +37,7 @@ TypeCard::TypeCard(ItemType type, size_t count, std::vector<int> weekly, std::fu
     count_->setFont(Theme::hero());
     unit_ = new QLabel(OverviewFigures::itemsWord(count));
     unit_->setFont(Theme::caption());
-    Theme::setTextColor(unit_, Theme::secondary());
+    Theme::setTextColor(unit_, &Theme::secondary);
     const int baselineShift = count_->fontMetrics().descent() - unit_->fontMetrics().descent();
     unit_->setContentsMargins(0, 0, 0, std::max(0, baselineShift));
     figures->addWidget(count_, 0, Qt::AlignBottom);

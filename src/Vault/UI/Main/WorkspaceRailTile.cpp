@@ -9,6 +9,7 @@
 #include "UI/Look/LookTile.h"
 #include "UI/Main/WorkspaceCards.h"
 #include "UI/SideTip/SideTipController.h"
+#include "UI/Theme/HoverAfterPopup.h"
 #include "UI/Theme/LevelAnimation.h"
 #include "UI/Theme/Theme.h"
 
@@ -84,6 +85,7 @@ void WorkspaceRailTile::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = makeContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+    HoverAfterPopup::follow(menu, this);
 }
 
 }  // namespace drovane

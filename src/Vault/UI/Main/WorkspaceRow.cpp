@@ -64,7 +64,7 @@ std::vector<QWidget*> WorkspaceRow::controls() const { return {look_, open_, rem
 
 void WorkspaceRow::applyColours() {
     name_->setColor(Theme::primary());
-    Theme::setTextColor(openCaption_, Theme::secondary());
+    Theme::setTextColor(openCaption_, &Theme::secondary);
 }
 
 void WorkspaceRow::changeEvent(QEvent* event) {

@@ -76,7 +76,7 @@ BrowserRow::BrowserRow(BrowserConnections& connections, BrowserConnections::Brow
 void BrowserRow::refresh() {
     const BrowserConnections::ManifestState state = connections_.state(browser_);
     status_->setText(BrowserConnections::statusText(state));
-    Theme::setTextColor(status_, stateColor(state));
+    Theme::setTextColor(status_, [state] { return stateColor(state); });
     const bool missing = state == BrowserConnections::ManifestState::missing;
     install_->setVisible(missing);
     remove_->setVisible(!missing);

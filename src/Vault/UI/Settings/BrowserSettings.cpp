@@ -20,7 +20,7 @@ QLabel* secondaryText(const QString& text = QString()) {
     auto* label = new QLabel(text);
     label->setFont(Theme::caption());
     label->setWordWrap(true);
-    Theme::setTextColor(label, Theme::secondary());
+    Theme::setTextColor(label, &Theme::secondary);
     return label;
 }
 
@@ -78,7 +78,7 @@ void BrowserSettings::showConnections() {
     const BrowserConnections::BridgeState bridge = connections_.bridgeState();
     const bool listening = bridge == BrowserConnections::BridgeState::listening;
     bridgeStatus_->setStatus(listening ? Codicon::radioTower : Codicon::error, BrowserConnections::bridgeText(bridge),
-                             listening ? Theme::green() : Theme::red());
+                             listening ? &Theme::green : &Theme::red);
     message_->setText(connections_.message().value_or(QString()));
     connectionSection_->setRowVisible(message_, connections_.message().has_value());
 }

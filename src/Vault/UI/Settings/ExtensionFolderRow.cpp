@@ -44,7 +44,7 @@ ExtensionFolderRow::ExtensionFolderRow(QWidget* parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);
     pathLabel_->setFont(mono);
-    Theme::setTextColor(pathLabel_, Theme::secondary());
+    Theme::setTextColor(pathLabel_, &Theme::secondary);
     texts->addWidget(pathLabel_);
     layout->addLayout(texts, 1);
     layout->addWidget(copy_, 0, Qt::AlignVCenter);

@@ -93,7 +93,7 @@ void GeneralSettings::buildUpdatesSection() {
     auto* versionRow = new LabelledRow(QString(), checkNow_);
     versionLabel_ = versionRow->label();
     versionLabel_->setFont(Theme::caption());
-    Theme::setTextColor(versionLabel_, Theme::secondary());
+    Theme::setTextColor(versionLabel_, &Theme::secondary);
     updatesSection_->addRow(versionRow);
     addSection(updatesSection_);
 
@@ -150,9 +150,9 @@ void GeneralSettings::tryWrite(SettingsSection* section, const std::function<voi
 void GeneralSettings::setNote(SettingsSection* section, const QString& usual) {
     section->setNote(section == failedSection_ ? failure_ : usual);
     if (section == failedSection_)
-        Theme::setTextColor(section->noteLabel(), Theme::red());
+        Theme::setTextColor(section->noteLabel(), &Theme::red);
     else
-        Theme::setTextColor(section->noteLabel(), Theme::secondary());
+        Theme::setTextColor(section->noteLabel(), &Theme::secondary);
 }
 
 void GeneralSettings::showSettings() {
@@ -185,12 +185,12 @@ void GeneralSettings::showQuickAccess() {
     hotKeySwitch_->setChecked(hotKey);
     autoTypeSwitch_->setChecked(autoType);
     quickAccessSection_->setRowVisible(shortcutRow_, hotKey);
-    conflictNotice_->setStatus(Codicon::warning, GeneralPageRules::hotKeyNotice(available), Theme::orange());
+    conflictNotice_->setStatus(Codicon::warning, GeneralPageRules::hotKeyNotice(available), &Theme::orange);
     quickAccessSection_->setRowVisible(conflictNotice_, conflict);
     quickAccessSection_->setRowVisible(autoTypeStatusRow_, autoType);
     autoTypeStatus_->setStatus(autoTypeAvailable_ ? Codicon::verifiedFilled : Codicon::warning,
                                GeneralPageRules::autoTypeStatus(autoTypeAvailable_),
-                               autoTypeAvailable_ ? Theme::green() : Theme::orange());
+                               autoTypeAvailable_ ? &Theme::green : &Theme::orange);
     setNote(quickAccessSection_,
             autoType ? GeneralPageRules::autoTypeNote(autoTypeAvailable_, services_.autoTypeRequirement) : QString());
     setPageHeight(GeneralPageRules::height({.autoType = autoType,

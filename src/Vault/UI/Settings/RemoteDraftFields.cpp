@@ -144,7 +144,7 @@ void RemoteDraftFields::addText(Backend backend, const QString& label, std::stri
 void RemoteDraftFields::addNote() {
     note_ = new QLabel;
     note_->setWordWrap(true);
-    Theme::setTextColor(note_, Theme::secondary());
+    Theme::setTextColor(note_, &Theme::secondary);
     noteRow_ = note_;
     section_.addRow(noteRow_);
 }

@@ -25,23 +25,23 @@ namespace {
 
 constexpr int passwordFieldWidth = 250;
 
-QLabel* coloured(const QString& text, const QColor& color, const QFont& font = Theme::body()) {
+QLabel* coloured(const QString& text, std::function<QColor()> color, const QFont& font = Theme::body()) {
     auto* label = new QLabel(text);
     label->setFont(font);
     label->setWordWrap(true);
-    Theme::setTextColor(label, color);
+    Theme::setTextColor(label, std::move(color));
     return label;
 }
 
 // A glyph of 13 points beside a word, both in one colour ("Enabled" in green, "Off" in the secondary colour), and
 // the row's button at the trailing edge.
-QWidget* statusRow(Codicon icon, const QString& text, const QColor& color, QWidget* button) {
+QWidget* statusRow(Codicon icon, const QString& text, QColor (*color)(), QWidget* button) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* glyph = new Icon(icon, 13);
-    glyph->setColor(color);
+    glyph->setColor(color());
     layout->addWidget(glyph);
     layout->addWidget(coloured(text, color), 1);
     layout->addWidget(button, 0, Qt::AlignVCenter);
@@ -58,8 +58,8 @@ SecuritySettings::SecuritySettings(VaultSession& session, QWidget* parent)
     buildTouchID();
     buildPassword();
     buildAutoLock();
-    message_ = coloured(QString(), Theme::secondary());
-    error_ = coloured(QString(), Theme::red());
+    message_ = coloured(QString(), &Theme::secondary);
+    error_ = coloured(QString(), &Theme::red);
     addSection(message_);
     addSection(error_);
 
@@ -73,12 +73,12 @@ SecuritySettings::SecuritySettings(VaultSession& session, QWidget* parent)
 
 void SecuritySettings::buildTouchID() {
     touchID_ = new SettingsSection(QStringLiteral("Touch ID"));
-    unavailableRow_ = coloured(unavailableText, Theme::secondary());
-    touchIDLockedRow_ = coloured(unlockFirstText, Theme::secondary());
+    unavailableRow_ = coloured(unavailableText, &Theme::secondary);
+    touchIDLockedRow_ = coloured(unlockFirstText, &Theme::secondary);
     turnOff_ = new PillButton(QStringLiteral("Turn off"), Codicon::close, PillKind::danger, true);
-    enabledRow_ = statusRow(Codicon::verifiedFilled, QStringLiteral("Enabled"), Theme::green(), turnOff_);
+    enabledRow_ = statusRow(Codicon::verifiedFilled, QStringLiteral("Enabled"), &Theme::green, turnOff_);
     turnOn_ = new PillButton(QStringLiteral("Turn on"), Codicon::unlock, PillKind::primary, true);
-    offRow_ = statusRow(Codicon::circleSlash, QStringLiteral("Off"), Theme::secondary(), turnOn_);
+    offRow_ = statusRow(Codicon::circleSlash, QStringLiteral("Off"), &Theme::secondary, turnOn_);
     offNote_ = SettingsNote::make(
         QStringLiteral("Bound to the fingerprints enrolled now. Changing fingerprints turns it off until you enable it "
                        "again."));
@@ -93,7 +93,7 @@ void SecuritySettings::buildTouchID() {
 
 void SecuritySettings::buildPassword() {
     password_ = new SettingsSection(QStringLiteral("Master password"));
-    passwordLockedRow_ = coloured(unlockFirstText, Theme::secondary());
+    passwordLockedRow_ = coloured(unlockFirstText, &Theme::secondary);
     password_->addRow(passwordLockedRow_);
 
     // One reveal switch for the three fields.
@@ -143,7 +143,7 @@ void SecuritySettings::buildAutoLock() {
         auto* glyph = new Icon(Codicon::warning, 13);
         glyph->setColor(Theme::orange());
         layout->addWidget(glyph, 0, Qt::AlignTop);
-        layout->addWidget(coloured(reason, Theme::secondary(), Theme::caption()), 1);
+        layout->addWidget(coloured(reason, &Theme::secondary, Theme::caption()), 1);
         autoLock_->addRow(row);
     }
     addSection(autoLock_);

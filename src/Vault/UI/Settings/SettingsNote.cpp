@@ -15,7 +15,7 @@ QLabel* make(const QString& text) {
 void style(QLabel* label) {
     label->setFont(Theme::caption());
     label->setWordWrap(true);
-    Theme::setTextColor(label, Theme::secondary());
+    Theme::setTextColor(label, &Theme::secondary);
 }
 
 }  // namespace drovane::SettingsNote

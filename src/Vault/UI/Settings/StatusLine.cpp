@@ -1,5 +1,6 @@
 #include "UI/Settings/StatusLine.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -20,15 +21,22 @@ StatusLine::StatusLine(QWidget* parent)
     icon_->hide();
 }
 
-void StatusLine::setStatus(std::optional<Codicon> glyph, const QString& text, const QColor& color) {
-    color_ = color;
+void StatusLine::setStatus(std::optional<Codicon> glyph, const QString& text, std::function<QColor()> color) {
+    color_ = std::move(color);
     if (glyph) {
         icon_->setIcon(*glyph);
-        icon_->setColor(color);
+        icon_->setColor(color_());
     }
     icon_->setVisible(glyph.has_value());
     text_->setText(text);
-    Theme::setTextColor(text_, color);
+    Theme::setTextColor(text_, color_);
+}
+
+QColor StatusLine::color() const { return color_ ? color_() : QColor(); }
+
+void StatusLine::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && color_) icon_->setColor(color_());
 }
 
 QString StatusLine::text() const { return text_->text(); }

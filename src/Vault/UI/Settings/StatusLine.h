@@ -1,8 +1,10 @@
 #pragma once
 // A short status in a colour: an optional 13-point glyph and a one-line text, both in that colour, in the caption
-// font. Main thread only.
+// font. The colour is asked of its source again when the palette changes, so it follows the appearance. Main thread
+// only.
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "UI/Icons/Codicon.h"
@@ -21,17 +23,21 @@ class StatusLine : public QWidget {
     explicit StatusLine(QWidget* parent = nullptr);
 
     // Absent glyph: the text alone.
-    void setStatus(std::optional<Codicon> glyph, const QString& text, const QColor& color);
+    void setStatus(std::optional<Codicon> glyph, const QString& text, std::function<QColor()> color);
 
     QString text() const;
     std::optional<Codicon> glyph() const;
-    QColor color() const { return color_; }
+    // The colour shown now.
+    QColor color() const;
     QLabel* textLabel() const { return text_; }
+
+  protected:
+    void changeEvent(QEvent* event) override;
 
   private:
     Icon* icon_;
     QLabel* text_;
-    QColor color_;
+    std::function<QColor()> color_;
 };
 
 }  // namespace drovane

@@ -173,7 +173,7 @@ void SyncSettings::rebuildWhatToSync() {
 
     overrides_ = new QLabel;
     overrides_->setFont(Theme::body());
-    Theme::setTextColor(overrides_, Theme::secondary());
+    Theme::setTextColor(overrides_, &Theme::secondary);
     reset_ = new PillButton(QStringLiteral("Reset"), Codicon::debugRestart, PillKind::secondary, true);
     connect(reset_, &QAbstractButton::clicked, this, [this] {
         SyncSelection selection = sync_.selection();
@@ -227,7 +227,9 @@ void SyncSettings::refreshStatus() {
     statusIcon_->setColor(statusColour(line.look));
     status_->setText(line.text);
     // Only the icon carries the colour; the text is secondary beside a secondary icon, primary otherwise.
-    Theme::setTextColor(status_, statusColour(line.look) == Theme::secondary() ? Theme::secondary() : Theme::primary());
+    Theme::setTextColor(status_, [look = line.look] {
+        return statusColour(look) == Theme::secondary() ? Theme::secondary() : Theme::primary();
+    });
 }
 
 void SyncSettings::refreshWhatToSync() {

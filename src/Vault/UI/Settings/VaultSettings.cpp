@@ -32,7 +32,7 @@ QWidget* noteRow(const QString& note, QWidget* button) {
 QLabel* value(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(Theme::body());
-    Theme::setTextColor(label, Theme::secondary());
+    Theme::setTextColor(label, &Theme::secondary);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

@@ -1,6 +1,7 @@
 #include "UI/Theme/Theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
@@ -21,6 +22,40 @@ QFont systemFont(int size, std::optional<QFont::Weight> weight) {
     if (weight) font.setWeight(*weight);
     return font;
 }
+
+// A label's text colour, asked again of its source whenever the label's palette changes (the application's palette
+// switching between light and dark reaches every widget as such a change).
+class TextColour : public QObject {
+  public:
+    TextColour(QWidget* label, std::function<QColor()> colour) : QObject(label), label_(label) {
+        setColour(std::move(colour));
+        label->installEventFilter(this);
+    }
+
+    void setColour(std::function<QColor()> colour) {
+        colour_ = std::move(colour);
+        apply();
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) apply();
+        return false;
+    }
+
+  private:
+    void apply() {
+        const QColor colour = colour_();
+        // Setting the palette is itself a palette change: an unchanged colour ends the round.
+        if (label_->palette().color(QPalette::WindowText) == colour) return;
+        QPalette palette = label_->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label_->setPalette(palette);
+    }
+
+    QWidget* label_;
+    std::function<QColor()> colour_;
+};
 
 }  // namespace
 
@@ -58,10 +93,11 @@ QFont weighted(const QFont& font, QFont::Weight weight) {
 
 bool isDark() { return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+void setTextColor(QWidget* widget, std::function<QColor()> color) {
+    for (QObject* child : widget->children()) {
+        if (auto* followed = dynamic_cast<TextColour*>(child)) return followed->setColour(std::move(color));
+    }
+    new TextColour(widget, std::move(color));
 }
 
 QColor withOpacity(QColor color, double opacity) {

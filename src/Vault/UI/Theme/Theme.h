@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -51,8 +52,10 @@ QColor yellow();  // favourites' stars (the system yellow)
 QColor white();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
-// Draws the text of `widget` (a label) in `color` from now on.
-void setTextColor(QWidget* widget, const QColor& color);
+// Draws the text of `widget` (a label) in the colour `color` gives, which is asked again whenever the palette
+// changes, so the text follows a switch between light and dark (pass a theme colour: &Theme::secondary). A later
+// call replaces the colour.
+void setTextColor(QWidget* widget, std::function<QColor()> color);
 // The colour `fraction` of the way from `from` to `to`, each component (alpha too) blended on its own.
 QColor mix(const QColor& from, const QColor& to, double fraction);
 

@@ -46,9 +46,9 @@ EmptyState::EmptyState(Codicon icon, const QString& title, std::optional<QString
 
 void EmptyState::applyColours() {
     icon_->setColor(Theme::tertiary());
-    Theme::setTextColor(title_, Theme::secondary());
+    Theme::setTextColor(title_, &Theme::secondary);
     // The message is small text: the tertiary colour leaves it too faint to read on a dark window.
-    if (message_) Theme::setTextColor(message_, Theme::secondary());
+    if (message_) Theme::setTextColor(message_, &Theme::secondary);
 }
 
 void EmptyState::changeEvent(QEvent* event) {

@@ -95,7 +95,7 @@ void ConnectVaultSheet::refresh() {
     connect_->setEnabled(form_->canConnect());
     message_->setText(form_->message().value_or(QString()));
     message_->setVisible(form_->message().has_value());
-    Theme::setTextColor(message_, Theme::red());
+    Theme::setTextColor(message_, &Theme::red);
 }
 
 void ConnectVaultSheet::connectVault() {

@@ -58,7 +58,7 @@ QString UnlockStatus::fittedLines(const QString& text, const QFont& font, double
     return fitted.join(QLatin1Char('\n'));
 }
 
-void UnlockStatus::applyColours() { Theme::setTextColor(error_, Theme::red()); }
+void UnlockStatus::applyColours() { Theme::setTextColor(error_, &Theme::red); }
 
 void UnlockStatus::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -216,7 +216,7 @@ void UnlockView::placeColumn() {
 void UnlockView::refreshForm() {
     main_->setEnabled(!session_.busy() && valid());
     hint_->setText(createHint());
-    Theme::setTextColor(hint_, createHintIsProblem() ? Theme::orange() : Theme::secondary());
+    Theme::setTextColor(hint_, createHintIsProblem() ? &Theme::orange : &Theme::secondary);
 }
 
 void UnlockView::fitTitle() {
@@ -227,7 +227,7 @@ void UnlockView::fitTitle() {
 }
 
 void UnlockView::applyColours() {
-    Theme::setTextColor(warning_, Theme::secondary());
+    Theme::setTextColor(warning_, &Theme::secondary);
     refreshForm();
 }
 

@@ -3,7 +3,8 @@
 // itself until the stack ran out), and a sweep of window widths from the smallest to 1920 with an item whose title,
 // user name, category, websites and tags are all long: every action and copy button lies wholly inside the detail
 // pane, 24 points in from its edges, and a real click reaches it. Renderings at the smallest width and at 1040,
-// light and dark.
+// light and dark. In a window too low for its content, the scroll bars of the list, the item page, the Overview
+// page and the menu column stay inside their card's rounded corners and beside the rows and cards they scroll.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include "AppTest.h"
 #include "DesktopInput.h"
@@ -25,11 +27,17 @@
 #include "UI/ItemDetail/OneTimeCodeRow.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemDetail/UsedTile.h"
+#include "UI/Main/Block.h"
 #include "UI/Main/CategoryRow.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/ItemList.h"
 #include "UI/Main/MainWorkspace.h"
+#include "UI/Main/MenuColumn.h"
+#include "UI/Main/OverviewCards.h"
 #include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/Scrollers/RoundedScroller.h"
+#include "UI/Theme/Card.h"
+#include "UI/Theme/Theme.h"
 #include "UI/Theme/WrappingLabel.h"
 
 namespace drovane::test {
@@ -198,6 +206,122 @@ TEST_F(ItemPageSizes, EveryButtonOfTheItemPageLiesInItsPaneAndTakesAClickAtEvery
         ASSERT_TRUE(click(password->revealButton()));
         EXPECT_FALSE(password->isShown());
     }
+}
+
+// The pill `bar` draws with the pointer over it (the thicker one) where its knob is now, in `card`'s coordinates.
+QRectF hoveredPill(const QScrollBar* bar, const QWidget* card) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect knob = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const std::optional<QRectF> pill = RoundedScroller::knobPill(QRectF(bar->rect()), QRectF(knob), true);
+    return pill ? pill->translated(bar->mapTo(card, QPoint())) : QRectF();
+}
+
+// Scrolled to the top and to the end, `bar`'s pill lies inside `card`'s rounded outline and overlaps none of the
+// rectangles `beside` gives (in `card`'s coordinates).
+void expectBarInsideTheCorners(const char* what, QScrollBar* bar, const QWidget* card, double radius,
+                               const std::function<std::vector<QRect>()>& beside) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(bar->isVisible() && bar->maximum() > 0) << "nothing to scroll";
+    const QPainterPath outline = Theme::continuousRoundedRect(QRectF(card->rect()), radius);
+    for (int value : {bar->minimum(), bar->maximum()}) {
+        SCOPED_TRACE(value == bar->minimum() ? "at the top" : "at the end");
+        bar->setValue(value);
+        QApplication::processEvents();
+        const QRectF pill = hoveredPill(bar, card);
+        ASSERT_FALSE(pill.isEmpty());
+        EXPECT_TRUE(outline.contains(pill)) << "the bar runs into a corner of the card";
+        for (const QRect& item : beside()) {
+            EXPECT_FALSE(pill.intersects(QRectF(item)))
+                << "the bar (" << pill.x() << ", " << pill.y() << ", " << pill.width() << " x " << pill.height()
+                << ") lies over what it scrolls (" << item.x() << ", " << item.y() << ", " << item.width() << " x "
+                << item.height() << ")";
+        }
+    }
+}
+
+// Where the visible widgets of `kind` inside `root` lie, in `card`'s coordinates.
+template <typename Kind>
+std::vector<QRect> placesOf(const QWidget* root, const QWidget* card) {
+    std::vector<QRect> places;
+    for (const Kind* widget : root->findChildren<Kind*>())
+        if (widget->isVisible()) places.emplace_back(widget->mapTo(card, QPoint()), widget->size());
+    return places;
+}
+
+TEST_F(ItemPageSizes, ScrollBarsStayInsideTheCardsAndBesideTheirRows) {
+    MainWindowRig::Login login;
+    login.urls = {"https://a.example", "https://b.example", "https://c.example", "https://d.example"};
+    login.category = category;
+    const ItemOverview item = rig.addLogin(login);
+    ASSERT_TRUE(rig.session->save(item, ItemDetails({{"password", "a-newer-password"},
+                                                     {"totpSeed", seed},
+                                                     {"notes", "Ask the office for the hardware token."}},
+                                                    {})));
+    for (int i = 0; i < 30; ++i) {
+        MainWindowRig::Login more;
+        more.title = "Item " + std::to_string(i);
+        more.category = category;
+        rig.addLogin(more);
+    }
+    rig.pump(0);
+
+    for (const auto [width, dark] : {std::pair{MainWindow::minimumSize.width(), false},
+                                     {1040, false},
+                                     {MainWindow::minimumSize.width(), true},
+                                     {1040, true}}) {
+        SCOPED_TRACE(width);
+        useAppearance(dark);
+        auto window = showWindow(QSize(width, MainWindow::minimumSize.height()));
+        MainWorkspace* shown = workspace(*window);
+        window->state().setSelection(SidebarSelection::category(category));
+        rig.pump(0);
+        ItemDetailView* itemPage = open(*window, item.id());
+        ASSERT_TRUE(itemPage);
+
+        QListView* list = shown->findChild<ItemList*>()->view();
+        Block* listCard = shown->listBlock();
+        expectBarInsideTheCorners("the list", list->verticalScrollBar(), listCard, Block::cornerRadius, [&] {
+            std::vector<QRect> rows;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                // Rows are drawn clipped to the viewport.
+                const QRect place = list->visualRect(list->model()->index(row, 0)) & list->viewport()->rect();
+                if (!place.isEmpty())
+                    rows.emplace_back(list->viewport()->mapTo(listCard, place.topLeft()), place.size());
+            }
+            return rows;
+        });
+
+        Block* detailCard = shown->detailBlock();
+        expectBarInsideTheCorners("the item page", itemPage->findChild<QScrollArea*>()->verticalScrollBar(), detailCard,
+                                  Block::cornerRadius, [&] { return placesOf<Card>(itemPage, detailCard); });
+
+        window->state().setSelection(SidebarSelection::home());
+        rig.pump(0);
+        auto* overview = shown->findChild<OverviewCards*>();
+        ASSERT_TRUE(overview && overview->isVisible());
+        expectBarInsideTheCorners("the Overview", overview->verticalScrollBar(), detailCard, Block::cornerRadius,
+                                  [&] { return placesOf<Card>(overview, detailCard); });
+
+        // The collapsed rail has no scroll bar.
+        auto* menu = qobject_cast<MenuColumn*>(shown->menuColumn());
+        if (menu->isExpanded()) {
+            auto* menuScroller = menu->content()->findChild<QScrollArea*>();
+            expectBarInsideTheCorners("the menu column", menuScroller->verticalScrollBar(), menu,
+                                      MenuColumn::cornerRadius, [] { return std::vector<QRect>(); });
+        }
+
+        const QImage picture =
+            render(window.get(), QStringLiteral("scrolling-window-%1-%2").arg(width).arg(dark ? "dark" : "light"));
+        EXPECT_TRUE(showsSomething(picture));
+    }
+    useAppearance(false);
 }
 
 TEST_F(ItemPageSizes, Renderings) {

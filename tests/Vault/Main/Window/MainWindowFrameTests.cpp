@@ -1,16 +1,19 @@
 // The real main window with the program's parts over a real session (cheap key derivation, background work run by
-// hand) and a real sync coordinator, under an X server: the columns at the layout's threshold widths, the split
-// handle dragged with the mouse, the detail pane following the selection, the editor sheets saving through the
-// session (a failed save keeps the sheet and what was typed), the item page's sync button, and renderings of the
-// window locked and unlocked at 720, 904 and 1040 points, light and dark.
+// hand) and a real sync coordinator, under an X server: the columns at the layout's threshold widths, the menu's
+// two faces cross-fading with its spring and the shadow under it, the split handle dragged with the mouse, the detail
+// pane following the selection, the editor sheets saving through the session (a failed save keeps the sheet and what
+// was typed), the item page's sync button, and renderings of the window locked and unlocked at 720, 904 and 1040
+// points, light and dark.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <filesystem>
@@ -34,8 +37,10 @@
 #include "UI/Main/Block.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/MainWorkspace.h"
+#include "UI/Main/MenuColumn.h"
 #include "UI/Main/OverviewCards.h"
 #include "UI/Main/SplitHandle.h"
+#include "UI/Theme/Theme.h"
 #include "UI/Tips/EmptyState.h"
 #include "Update/UpdateManager.h"
 
@@ -185,6 +190,97 @@ TEST_F(MainWindowFrameTest, TheMenuSpringsBetweenItsWidthsWhenItExpandsOrCollaps
     window->state().setListWidth(300);
     EXPECT_FALSE(frame->isAnimating());
     EXPECT_EQ(frame->listBlock()->width(), 300);
+}
+
+// The opacity `widget` is drawn at: 1 without an opacity effect.
+double opacityOf(const QWidget* widget) {
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1;
+}
+
+// The sidebar and the rail cross-fade as the spring moves the column's width: the arriving one is as opaque as the
+// width has come of its way, the leaving one the rest, and the leaving one is gone once the width has arrived.
+// Rendered about halfway, light and dark.
+TEST_F(MainWindowFrameTest, TheMenusTwoFacesCrossFadeWithItsSpring) {
+    rig.unlock();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useAppearance(dark);
+        auto window = makeWindow(1040);
+        window->state().setMenuExpanded(true);  // the preference the previous round turned off
+        rig.time.advance(LayoutSpring::settleSeconds);
+        MainWorkspace* frame = workspace(*window);
+        auto* column = qobject_cast<MenuColumn*>(frame->menuColumn());
+        ASSERT_TRUE(column && column->isExpanded() && !column->leaving());
+        QPointer<QWidget> sidebar(column->content());
+
+        window->state().setMenuExpanded(false);  // the title band's toggle
+        ASSERT_TRUE(frame->isAnimating());
+        ASSERT_EQ(column->leaving(), sidebar.data());
+        QWidget* rail = column->content();
+        ASSERT_NE(rail, sidebar.data());
+        bool rendered = false;
+        while (frame->isAnimating() && column->leaving()) {
+            const double way = (MenuColumn::expandedWidth - column->width()) /
+                               double(MenuColumn::expandedWidth - MenuColumn::collapsedWidth);
+            EXPECT_NEAR(column->fadeLevel(), way, 1e-9);
+            EXPECT_NEAR(opacityOf(rail), column->fadeLevel(), 1e-9);
+            EXPECT_NEAR(opacityOf(sidebar), 1 - column->fadeLevel(), 1e-9);
+            EXPECT_TRUE(sidebar->isVisible() && rail->isVisible());
+            if (!rendered && column->fadeLevel() >= 0.4) {
+                render(window.get(), QStringLiteral("menu-cross-fade-%1").arg(dark ? "dark" : "light"));
+                rendered = true;
+            }
+            rig.time.advance(1.0 / 60);
+            QApplication::processEvents();  // as the event loop does between two frames
+        }
+        EXPECT_TRUE(rendered) << "the fade went by in a single step";
+        rig.time.advance(LayoutSpring::settleSeconds);
+        EXPECT_EQ(column->width(), MenuColumn::collapsedWidth);
+        EXPECT_FALSE(column->leaving());
+        EXPECT_EQ(column->fadeLevel(), 1);
+        EXPECT_EQ(opacityOf(rail), 1);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(sidebar.isNull()) << "the sidebar outlived the fade";
+    }
+    useAppearance(false);
+}
+
+// Without the spring (a window not shown) the faces switch at once.
+TEST_F(MainWindowFrameTest, AMenuSwitchWithoutTheSpringIsImmediate) {
+    rig.unlock();
+    auto window = makeWindow(1040);
+    window->hide();
+    auto* column = qobject_cast<MenuColumn*>(workspace(*window)->menuColumn());
+    window->state().setMenuExpanded(false);
+    EXPECT_FALSE(column->isExpanded());
+    EXPECT_FALSE(column->leaving());
+    EXPECT_EQ(column->fadeLevel(), 1);
+}
+
+// The colour of the workspace's backdrop where nothing falls on it.
+QColor plainBackdrop() {
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(Theme::canvas());
+    QPainter(&pixel).fillRect(0, 0, 1, 1, Block::backdrop());
+    return pixel.pixelColor(0, 0);
+}
+
+// A faint shadow falls just below the menu column, expanded and collapsed, as below the cards beside it (in the
+// light appearance: in the dark one black at 0.05 hardly shows, there as under the cards).
+TEST_F(MainWindowFrameTest, TheMenuColumnCastsAFaintShadow) {
+    rig.unlock();
+    for (int width : {1040, 720}) {
+        SCOPED_TRACE(width);
+        auto window = makeWindow(width);
+        MainWorkspace* frame = workspace(*window);
+        const QImage picture = frame->grab().toImage();
+        const QRect column = frame->menuColumn()->geometry();
+        const QColor below = picture.pixelColor(column.center().x(), column.bottom() + 2);
+        const QColor list = picture.pixelColor(frame->listBlock()->geometry().center().x(), column.bottom() + 2);
+        EXPECT_LT(below.lightness(), plainBackdrop().lightness() - 1) << "no shadow under the menu";
+        EXPECT_NEAR(below.lightness(), list.lightness(), 2) << "the menu's shadow is not the cards' shadow";
+    }
 }
 
 TEST_F(MainWindowFrameTest, DraggingTheHandleWritesTheListWidthWithinItsBounds) {
