@@ -68,7 +68,7 @@ void PillButtonStyle::setStretches(bool stretches) {
 void PillButtonStyle::labelChanged() {
     updateGeometry();
     if (stretches_) {
-        setMinimumSize(sizeHint());
+        setMinimumSize(minimumSizeHint());  // a dropdown's title may still be cut short
         setMaximumSize(QWIDGETSIZE_MAX, pillHeight());
     } else {
         setFixedSize(sizeHint());

@@ -26,7 +26,8 @@ public:
     // The label font: caption (compact) or body, at medium weight.
     QFont labelFont() const;
 
-    // Lets the pill grow wider than its label when its layout offers the room; it is never narrower.
+    // Lets the pill grow wider than its label when its layout offers the room; it is never narrower than its
+    // minimum size hint (the label's width, but a dropdown's title may be cut short).
     void setStretches(bool stretches);
     bool stretches() const { return stretches_; }
 
