@@ -2,7 +2,7 @@
 // Another program with a text field (drovane-text-field) for tests that type into other applications: started by
 // the constructor, which waits until its window is on screen, and ended by the destructor. The waits end when what
 // they wait for happens; their bounds are for a first run on a busy machine, where starting a Qt program can take
-// many seconds.
+// many seconds; a start that hangs before showing the window is stopped and started again.
 
 #include <QProcess>
 #include <QString>
@@ -45,7 +45,7 @@ class TextFieldProcess {
     bool bringToFront(ApplicationWorkspace& workspace) const;
 
   private:
-    QString readLine();
+    QString readLine(qint64 boundMilliseconds = 120000);
     QProcess process_;
     uint64_t window_ = 0;
 };
