@@ -5,13 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Support/ApacheWebDAV.h"
-#include "Support/CephRGW.h"
-#include "Support/S3TestServers.h"
+#include "RealStoreRemotes.h"
 #include "Support/SyncSimulation.h"
-#include "Support/TempDir.h"
-#include "Sync/FolderStore.h"
-#include "VaultCore/Stores/Git/GitSandbox.h"
 
 namespace drovane::test {
 namespace {
@@ -27,33 +22,6 @@ struct RealStore {
 };
 
 void PrintTo(const RealStore& store, std::ostream* out) { *out << store.label; }
-
-RemoteOpener folderRemote() {
-    auto root = std::make_shared<TempDir>();
-    return [root](int) { return std::make_shared<FolderStore>(root->path()); };
-}
-
-RemoteOpener gitRemote() {
-    auto sandbox = std::make_shared<GitSandbox>();
-    const std::string url = GitSandbox::fileURL(sandbox->makeBareRepository());
-    return [sandbox, url](int computer) -> std::shared_ptr<RemoteStore> {
-        return sandbox->store(url, "computer-" + std::to_string(computer));
-    };
-}
-
-RemoteOpener webDAVRemote() {
-    const std::string base = freshCollection();
-    WebDAVStore(base, davUser, davPassword).verify();
-    return [base](int) { return std::make_shared<WebDAVStore>(base, davUser, davPassword); };
-}
-
-void startApache() { apache(); }
-void startCeph() { CephRGW::shared(); }
-
-RemoteOpener cephRemote() {
-    const std::string prefix = uniqueS3Prefix();
-    return [prefix](int) { return std::shared_ptr<RemoteStore>(CephRGW::shared().store(prefix)); };
-}
 
 class RealStoreScheduleTest : public testing::TestWithParam<RealStore> {};
 
