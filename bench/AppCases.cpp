@@ -313,7 +313,14 @@ void typeToList(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         edit->setFocus();
-        if (!edit->text().isEmpty()) program->changeAndPaint([&] { edit->clear(); });
+        // Emptied as typing does (a text set by the program is not a search).
+        if (!edit->text().isEmpty()) {
+            program->changeAndPaint([&] {
+                edit->selectAll();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+                QCoreApplication::sendEvent(edit, &press);
+            });
+        }
         state.ResumeTiming();
         bool painted = false;
         measure.job([&] {
