@@ -41,8 +41,8 @@ void ItemListModel::setRows(const std::vector<const ItemOverview*>& rows) {
                           std::equal(rows.begin(), rows.end(), items_.begin(),
                                      [](const ItemOverview* a, const ItemOverview& b) { return a->id() == b.id(); });
     if (sameRows) {
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (!(items_[i] == *rows[i])) items_[i] = *rows[i];
+        // Byte for byte: assigning into the row's own strings costs what comparing them would.
+        for (size_t i = 0; i < rows.size(); ++i) items_[i] = *rows[i];
         if (!items_.empty()) emit dataChanged(index(0), index(int(items_.size()) - 1));
         return;
     }

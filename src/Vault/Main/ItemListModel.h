@@ -30,8 +30,8 @@ class ItemListModel : public QAbstractListModel {
     // Replaces every row. The same items in the same order only refresh the rows (the view keeps its selection and
     // scroll position); anything else resets the model.
     void setItems(std::vector<ItemOverview> items);
-    // The same for rows that point elsewhere. They are copied into the storage the model already has (a row kept in
-    // place only when it changed), so a change of one item in a large list costs no allocation per row.
+    // The same for rows that point elsewhere. They are copied into the storage the model already has, so a change of
+    // one item in a large list costs no allocation per row.
     void setRows(const std::vector<const ItemOverview*>& rows);
 
   private:
