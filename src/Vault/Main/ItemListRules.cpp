@@ -28,11 +28,8 @@ bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp
     return false;
 }
 
-namespace {
-
-// The candidates that belong to `filter`, arranged as the selection shows them.
-std::vector<const ItemOverview*> arranged(const std::vector<ItemOverview>& candidates, const SidebarSelection& filter,
-                                          Timestamp now) {
+std::vector<const ItemOverview*> visibleRows(const std::vector<ItemOverview>& candidates,
+                                             const SidebarSelection& filter, Timestamp now) {
     std::vector<const ItemOverview*> rows;
     rows.reserve(candidates.size());
     for (const ItemOverview& item : candidates)
@@ -46,20 +43,13 @@ std::vector<const ItemOverview*> arranged(const std::vector<ItemOverview>& candi
     return rows;
 }
 
-}  // namespace
-
 std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, const SearchIndex& index,
                                        const SidebarSelection& filter, std::string_view query, Timestamp now) {
     std::vector<ItemOverview> ranked;
     if (!query.empty()) ranked = index.query(query, std::nullopt, searchLimit);
     std::vector<ItemOverview> visible;
-    for (const ItemOverview* row : arranged(query.empty() ? items : ranked, filter, now)) visible.push_back(*row);
+    for (const ItemOverview* row : visibleRows(query.empty() ? items : ranked, filter, now)) visible.push_back(*row);
     return visible;
-}
-
-std::vector<const ItemOverview*> visibleRows(const std::vector<ItemOverview>& items, const SidebarSelection& filter,
-                                             Timestamp now) {
-    return arranged(items, filter, now);
 }
 
 QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories) {
