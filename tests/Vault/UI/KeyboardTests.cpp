@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "AppTest.h"
+#include "FocusWalk.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/MenuButton.h"
@@ -33,18 +34,7 @@ QString accessibleName(QObject* object) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 
-// Pixels close to the accent colour.
-int accentPixels(const QImage& image) {
-    const QColor accent = Theme::accentColor();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += c.alpha() > 200 && std::abs(c.red() - accent.red()) < 24 &&
-                     std::abs(c.green() - accent.green()) < 24 && std::abs(c.blue() - accent.blue()) < 24;
-        }
-    return count;
-}
+using test::accentPixels;
 
 // A window with a line edit followed by one control of each kind, shown and active.
 class KeyboardTest : public ::testing::Test {

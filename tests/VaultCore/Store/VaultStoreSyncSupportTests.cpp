@@ -29,6 +29,15 @@ class VaultStoreSyncSupportTest : public ::testing::Test {
         store->save(overview, test::loginDetails(password), false);
         return *store->itemData(overview.id());
     }
+
+    // The item file of login `item`, version 2, stamped at `time`, whose password is `password` after `history`.
+    Bytes loginFile(const UUID& item, double time, const std::string& password, std::vector<SecretRevision> history) {
+        ItemOverview overview = test::loginOverview("item", item);
+        overview.updatedAt = time;
+        ItemDetails details({{"password", password}}, std::move(history));
+        return store->withVaultKey(
+            [&](const SecureBytes& key) { return ItemFile::encode(overview, &details, 2, false, VaultKeys(key)); });
+    }
 };
 
 }  // namespace
@@ -176,11 +185,7 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
 TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndPastTheCapOnlySharedValues) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
-        ItemOverview overview = test::loginOverview("item", item);
-        overview.updatedAt = time;
-        ItemDetails details({{"password", password}}, std::move(history));
-        return store->withVaultKey(
-            [&](const SecureBytes& key) { return ItemFile::encode(overview, &details, 2, false, VaultKeys(key)); });
+        return loginFile(item, time, password, std::move(history));
     };
     std::vector<SecretRevision> shared{SecretRevision("password", "p2", 20), SecretRevision("password", "p1", 10)};
     std::vector<SecretRevision> many = shared;
@@ -202,11 +207,7 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndPastTheCapOnlyShar
 TEST_F(VaultStoreSyncSupportTest, MergedHistoryDoesNotRepeatTheWinnersCurrentValue) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
-        ItemOverview overview = test::loginOverview("item", item);
-        overview.updatedAt = time;
-        ItemDetails details({{"password", password}}, std::move(history));
-        return store->withVaultKey(
-            [&](const SecureBytes& key) { return ItemFile::encode(overview, &details, 2, false, VaultKeys(key)); });
+        return loginFile(item, time, password, std::move(history));
     };
     std::vector<SecretRevision> shared;
     for (int i = 9; i >= 1; --i) shared.emplace_back("password", "s" + std::to_string(i), i);

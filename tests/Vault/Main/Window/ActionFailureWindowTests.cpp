@@ -39,6 +39,19 @@ class ActionFailureWindowTest : public ::testing::Test {
         fs::rename(items.string() + ".aside", items);
     }
 
+    // Unlocks, shows the window at its first size and opens the page of a new login ("Mail"), ready to rotate.
+    bool showLoginPage() {
+        rig.unlock();
+        const ItemOverview mail = rig.addLogin(MainWindowRig::Login());
+        window = rig.makeWindow();
+        if (!showForReal(window.get(), QSize(1040, 680))) return false;
+        window->state().setSelectedItem(mail.id());
+        return waitUntil([&] {
+            rig.pump(0);
+            return itemPage() && itemPage()->canRotate();
+        });
+    }
+
     ItemDetailView* itemPage() {
         auto* workspace = qobject_cast<MainWorkspace*>(window->content());
         return workspace ? workspace->detailPane()->itemPage() : nullptr;
@@ -55,15 +68,7 @@ class ActionFailureWindowTest : public ::testing::Test {
 };
 
 TEST_F(ActionFailureWindowTest, AFailedRotateSaysAtOnceWhichItemFailedAndWhyUntilDismissedOrTheNextSuccess) {
-    rig.unlock();
-    const ItemOverview mail = rig.addLogin(MainWindowRig::Login());
-    window = rig.makeWindow();
-    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
-    window->state().setSelectedItem(mail.id());
-    ASSERT_TRUE(waitUntil([&] {
-        rig.pump(0);
-        return itemPage() && itemPage()->canRotate();
-    }));
+    ASSERT_TRUE(showLoginPage());
     ActionFailureBar* bar = window->failureBar();
     EXPECT_FALSE(bar->isVisible());
 
@@ -99,15 +104,7 @@ TEST_F(ActionFailureWindowTest, AFailedRotateSaysAtOnceWhichItemFailedAndWhyUnti
 }
 
 TEST_F(ActionFailureWindowTest, ALockTakesTheMessageAwayInsteadOfLeavingItToTheLockScreen) {
-    rig.unlock();
-    const ItemOverview mail = rig.addLogin(MainWindowRig::Login());
-    window = rig.makeWindow();
-    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
-    window->state().setSelectedItem(mail.id());
-    ASSERT_TRUE(waitUntil([&] {
-        rig.pump(0);
-        return itemPage() && itemPage()->canRotate();
-    }));
+    ASSERT_TRUE(showLoginPage());
     breakItemsFolder();
     itemPage()->rotate();
     ASSERT_TRUE(window->failureBar()->isVisible());
