@@ -641,6 +641,7 @@ void VaultStore::replaceItem(const UUID& id, ByteView file, uint64_t version) {
             manifest_.deviceID = deviceBefore;
             manifestOnDisk_ = onDiskBefore;
         }
+        manifestText_.reset();  // it names the version that was not written
         throw;
     }
     if (keeping) ::unlink(kept.c_str());

@@ -796,6 +796,18 @@ TEST_F(VaultStoreTest, OpeningRemovesTemporariesThatACrashLeft) {
     EXPECT_TRUE(fs::exists(notOurs));
 }
 
+// Files larger than the limit fail to write, as on a full disk.
+struct FileSizeLimit {
+    rlimit saved{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited{bytes, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
 // The disk fills between a save's item file and its manifest: the save reports failure and leaves nothing of itself,
 // neither over an existing item nor as a new one, and the vault reads as before.
 TEST_F(VaultStoreTest, SaveThatFailsOnAFullDiskLeavesNothingOfItself) {
@@ -807,19 +819,9 @@ TEST_F(VaultStoreTest, SaveThatFailsOnAFullDiskLeavesNothingOfItself) {
     const Manifest manifest = store->manifest();
     ASSERT_GT(manifestFile.size(), keptFile.size() * 2);
 
-    struct FileSizeLimit {  // the item files fit under it, the manifest does not
-        rlimit saved{};
-        explicit FileSizeLimit(rlim_t bytes) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            ::getrlimit(RLIMIT_FSIZE, &saved);
-            rlimit limited{bytes, saved.rlim_max};
-            ::setrlimit(RLIMIT_FSIZE, &limited);
-        }
-        ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved); }
-    };
     ItemOverview fresh = test::loginOverview("fresh");
     {
-        FileSizeLimit full(keptFile.size() * 2);
+        FileSizeLimit full(keptFile.size() * 2);  // the item files fit under it, the manifest does not
         EXPECT_THROW(store->save(kept, test::loginDetails("after")), VaultError);
         EXPECT_THROW(store->save(fresh, test::loginDetails("new")), VaultError);
         EXPECT_THROW(store->deleteItem(kept.id()), VaultError);
@@ -837,4 +839,27 @@ TEST_F(VaultStoreTest, SaveThatFailsOnAFullDiskLeavesNothingOfItself) {
     store->save(kept, test::loginDetails("after"));
     EXPECT_EQ(store->manifest().version(kept.id()), manifest.version(kept.id()).value() + 1);
     EXPECT_EQ(store->manifest().generation, manifest.generation + 1);
+}
+
+// After a save of an existing item fails at its manifest, the next save of another item writes a manifest that names
+// the first item's version on disk, not the one of the failed save.
+TEST_F(VaultStoreTest, ManifestAfterAFailedSaveNamesTheVersionsOnDisk) {
+    auto store = test::makeVault(folder, device);
+    for (int i = 0; i < 40; ++i) store->save(test::loginOverview("filler " + std::to_string(i)), test::loginDetails("pw"));
+    ItemOverview kept = store->save(test::loginOverview("kept"), test::loginDetails("before"));
+    const uint64_t keptVersion = store->manifest().version(kept.id()).value();
+    {
+        FileSizeLimit full(store->itemData(kept.id())->size() * 2);
+        EXPECT_THROW(store->save(kept, test::loginDetails("after")), VaultError);
+    }
+    store->save(test::loginOverview("other"), test::loginDetails("pw"));
+
+    const Manifest onFile = store->withVaultKey(
+        [&](const SecureBytes& key) { return ManifestFile::decode(store->manifestData(), VaultKeys(key).manifest()); });
+    EXPECT_EQ(onFile.version(kept.id()), keptVersion);
+    EXPECT_EQ(onFile, store->manifest());
+    auto reopened = VaultStore::open(folder, device);
+    reopened->unlock(test::password());
+    EXPECT_EQ(reopened->details(kept.id()).fields.at("password"), "before");
+    EXPECT_TRUE(reopened->loadOverviews().corrupt.empty());
 }
