@@ -48,20 +48,18 @@ Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t 
              const VaultKeys& keys) {
     Bytes header = ItemFileHeader(overview.id(), version, overview.updatedAt, deleted).encoded();
     Bytes out = header;
-    SecureBytes overviewJSON, detailsJSON;
+    // Only the two guarded buffers the boxes need: each maps pages of its own, which costs more than sealing a box.
     try {
-        overviewJSON = plainJSON(overview.toJSON());
-        if (details) detailsJSON = plainJSON(details->toJSON());
+        appendBox(out, AEAD::seal(plainJSON(overview.toJSON()), keys.overview(), header));
+        if (details)
+            appendBox(out, AEAD::seal(plainJSON(details->toJSON()), keys.item(), header));
+        else
+            out.insert(out.end(), lengthBytes, 0);
     } catch (const JSONCoding::Error&) {
         throw VaultError::corruptItemData();  // a time out of range
     } catch (const JSONCoding::JSON::exception&) {
         throw VaultError::corruptItemData();  // text that is not UTF-8
     }
-    appendBox(out, AEAD::seal(overviewJSON, keys.overview(), header));
-    if (details)
-        appendBox(out, AEAD::seal(detailsJSON, keys.item(), header));
-    else
-        out.insert(out.end(), lengthBytes, 0);
     return out;
 }
 

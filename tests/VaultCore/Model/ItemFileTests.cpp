@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "Crypto/AEAD.h"
 #include "Crypto/VaultKey.h"
@@ -242,4 +243,27 @@ TEST_F(ItemFileTest, RefusesAnotherVaultsKeys) {
     VaultKeys otherKeys(VaultKey::generate());
     EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeOverview(file, otherKeys); }), Kind::authenticationFailed);
     EXPECT_EQ(test::thrownKind([&] { ItemFile::decodeDetails(file, otherKeys); }), Kind::authenticationFailed);
+}
+
+// What cannot be written as JSON is refused as item data, with the overview's box or the details' box.
+TEST_F(ItemFileTest, RefusesToEncodeWhatJSONCannotHold) {
+    const std::string notUTF8 = "caf\xC3";
+    ItemOverview badTitle = overviewOf(fixedID);
+    badTitle.title = notUTF8;
+    ItemOverview badTime = overviewOf(fixedID);
+    badTime.updatedAt = std::numeric_limits<double>::infinity();
+    const ItemDetails badField({{"password", notUTF8}}, {});
+    const ItemDetails details = sampleDetails();
+    struct Case {
+        const char* name;
+        const ItemOverview& overview;
+        const ItemDetails* details;
+    } cases[] = {{"title not UTF-8", badTitle, &details},
+                 {"time out of range", badTime, &details},
+                 {"time out of range, no details", badTime, nullptr},
+                 {"details not UTF-8", overviewOf(fixedID), &badField}};
+    for (const Case& c : cases)
+        EXPECT_EQ(test::thrownKind([&] { ItemFile::encode(c.overview, c.details, 1, false, keys); }),
+                  Kind::corruptItemData)
+            << c.name;
 }
