@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Model/CanonicalText.h"
@@ -12,18 +13,23 @@ namespace drovane {
 SidebarContent SidebarContent::of(const std::vector<ItemOverview>& items, const std::vector<CategoryInfo>& categories) {
     SidebarContent content;
     content.allCount = items.size();
-    content.favoritesCount =
-        size_t(std::count_if(items.begin(), items.end(), [](const auto& i) { return i.favorite; }));
-    for (const CategoryInfo& category : categories) {
-        const auto count = std::count_if(items.begin(), items.end(),
-                                         [&](const ItemOverview& item) { return item.categoryID == category.id; });
-        content.categories.emplace_back(category, size_t(count));
+    for (const CategoryInfo& category : categories) content.categories.emplace_back(category, 0);
+    for (ItemType type : ItemType::userTypes()) content.types.emplace_back(type, 0);
+    // One pass over the items, however many categories and kinds there are: a large vault is counted at every save.
+    std::unordered_map<UUID, size_t> categoryRows;
+    for (size_t row = 0; row < categories.size(); ++row) categoryRows.try_emplace(categories[row].id, row);
+    for (const ItemOverview& item : items) {
+        if (item.favorite) ++content.favoritesCount;
+        if (item.categoryID)
+            if (auto row = categoryRows.find(*item.categoryID); row != categoryRows.end())
+                ++content.categories[row->second].second;
+        if (auto type = std::ranges::find(content.types, item.type, &std::pair<ItemType, size_t>::first);
+            type != content.types.end())
+            ++type->second;
     }
-    for (ItemType type : ItemType::userTypes()) {
-        const auto count =
-            std::count_if(items.begin(), items.end(), [&](const ItemOverview& item) { return item.type == type; });
-        content.types.emplace_back(type, size_t(count));
-    }
+    // A category listed twice counts its items on each row.
+    for (size_t row = 0; row < categories.size(); ++row)
+        content.categories[row].second = content.categories[categoryRows.at(categories[row].id)].second;
     content.tags = tagsOf(items);
     return content;
 }

@@ -66,21 +66,16 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
     scroller_->widget()->setAutoFillBackground(false);
     layout_->addWidget(scroller_, 1);
 
-    connect(&session_, &VaultSession::itemsChanged, this, [this] {
-        refreshCounts();
-        refreshCategories();
-        rebuildTags();
-    });
-    connect(&session_, &VaultSession::categoriesChanged, this, &Sidebar::refreshCategories);
+    connect(&session_, &VaultSession::itemsChanged, this, &Sidebar::refresh);
+    connect(&session_, &VaultSession::categoriesChanged, this,
+            [this] { refreshCategories(SidebarContent::of(session_.items(), session_.categories())); });
     connect(&session_, &VaultSession::newCategoryRequestedChanged, this, [this] {
         if (isVisible()) flow_->takeRequest();
     });
     connect(flow_, &SidebarCategoryFlow::draftChanged, this, &Sidebar::followDraft);
     connect(flow_, &SidebarCategoryFlow::draftStarted, this, &Sidebar::startedDraft);
     connect(flow_, &SidebarCategoryFlow::deletingChanged, this, &Sidebar::askToDelete);
-    refreshCounts();
-    refreshCategories();
-    rebuildTags();
+    refresh();
 }
 
 QWidget* Sidebar::buildList() {
@@ -147,16 +142,22 @@ void Sidebar::showEvent(QShowEvent* event) {
     flow_->takeRequest();
 }
 
-void Sidebar::refreshCounts() {
-    const SidebarContent content = SidebarContent::of(session_.items(), {});
+void Sidebar::refresh() {
+    // Counted once for all three: the items are walked again at every save.
+    SidebarContent content = SidebarContent::of(session_.items(), session_.categories());
+    refreshCounts(content);
+    refreshCategories(content);
+    showTags(std::move(content.tags));
+}
+
+void Sidebar::refreshCounts(const SidebarContent& content) {
     vaultRows_[1]->setCount(content.allCount);
     vaultRows_[2]->setCount(content.favoritesCount);
     for (size_t i = 0; i < typeRows_.size() && i < content.types.size(); ++i)
         typeRows_[i]->setCount(content.types[i].second);
 }
 
-void Sidebar::refreshCategories() {
-    const SidebarContent content = SidebarContent::of(session_.items(), session_.categories());
+void Sidebar::refreshCategories(const SidebarContent& content) {
     // The same categories keep their rows (and the pointer's hover on them); only their counts change.
     if (session_.categories() == shownCategories_ && categoryRowMaker_.setCount) {
         for (size_t i = 0; i < categoryRows_.size(); ++i)
@@ -177,8 +178,7 @@ void Sidebar::refreshCategories() {
     }
 }
 
-void Sidebar::rebuildTags() {
-    std::vector<std::string> tags = SidebarContent::tagsOf(session_.items());
+void Sidebar::showTags(std::vector<std::string> tags) {
     if (tags != tags_) {
         tags_ = std::move(tags);
         makeTagRows();

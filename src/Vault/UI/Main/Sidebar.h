@@ -33,6 +33,7 @@ class MenuHeader;
 class MenuLookStore;
 class MenuRow;
 class SidebarCategoryFlow;
+struct SidebarContent;
 class SidebarList;
 class VaultSession;
 
@@ -71,9 +72,11 @@ class Sidebar : public QWidget {
   private:
     QWidget* buildList();
     MenuRow* entryRow(MenuEntry entry, std::optional<size_t> count);
-    void refreshCounts();
-    void refreshCategories();
-    void rebuildTags();
+    // Counts, categories and tags anew from the session's items.
+    void refresh();
+    void refreshCounts(const SidebarContent& content);
+    void refreshCategories(const SidebarContent& content);
+    void showTags(std::vector<std::string> tags);
     void makeTagRows();
     void followDraft();
     void startedDraft();
