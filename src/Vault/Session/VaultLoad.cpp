@@ -94,4 +94,18 @@ size_t newestFirstPosition(const std::vector<ItemOverview>& items, const ItemOve
     return size_t(at - items.begin());
 }
 
+size_t replaceNewestFirst(std::vector<ItemOverview>& items, std::vector<ItemOverview>::iterator listed,
+                          ItemOverview item) {
+    const auto newer = [&item](const ItemOverview& other) { return other.updatedAt > item.updatedAt; };
+    auto place = std::partition_point(items.begin(), listed, newer);
+    if (place != listed) {
+        std::rotate(place, listed, listed + 1);
+    } else {
+        place = std::partition_point(listed + 1, items.end(), newer) - 1;
+        std::rotate(listed, listed + 1, place + 1);
+    }
+    *place = std::move(item);
+    return size_t(place - items.begin());
+}
+
 }  // namespace drovane::VaultLoad

@@ -52,6 +52,11 @@ std::optional<Changes> changes(VaultStore& store, const Versions& before);
 
 // Where `item` goes in a list sorted newest updatedAt first: before the first one that is not newer.
 size_t newestFirstPosition(const std::vector<ItemOverview>& items, const ItemOverview& item);
+// Puts `item` in the list in place of the element `listed` (the same item as it was), where newestFirstPosition
+// would put it among the others, and answers that position. Only the elements between its old and new places move:
+// a large list is changed at every save.
+size_t replaceNewestFirst(std::vector<ItemOverview>& items, std::vector<ItemOverview>::iterator listed,
+                          ItemOverview item);
 
 }  // namespace VaultLoad
 }  // namespace drovane

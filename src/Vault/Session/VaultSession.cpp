@@ -365,10 +365,15 @@ bool VaultSession::unlist(const UUID& id) {
 }
 
 void VaultSession::list(ItemOverview item) {
-    unlist(item.id());
-    const size_t position = VaultLoad::newestFirstPosition(items_, item);
-    index_.put(item, position);
-    items_.insert(items_.begin() + std::ptrdiff_t(position), std::move(item));
+    const auto listed = std::ranges::find(items_, item.id(), &ItemOverview::id);
+    if (listed == items_.end()) {
+        const size_t position = VaultLoad::newestFirstPosition(items_, item);
+        index_.put(item, position);
+        items_.insert(items_.begin() + std::ptrdiff_t(position), std::move(item));
+        return;
+    }
+    const size_t position = VaultLoad::replaceNewestFirst(items_, listed, std::move(item));
+    index_.put(items_[position], position);
 }
 
 // MARK: - Creating

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "SessionRig.h"
+#include "Session/VaultLoad.h"
 #include "Store/VaultStore.h"
 #include "Support/VaultFixtures.h"
 
@@ -171,3 +172,30 @@ TEST(SessionLoading, AReloadAfterASyncThatChangedACategoryReadsEverything) {
     EXPECT_EQ(session.categories()[0].name, QStringLiteral("Office"));
     EXPECT_EQ(session.categories()[0].colorName, QStringLiteral("red"));
 }
+
+// An item changed in a list sorted newest first lands where taking it out and putting it back would put it: before
+// the others of its time, whichever way it moves and from wherever it starts.
+TEST(VaultLoad, AReplacedItemTakesItsNewestFirstPlace) {
+    std::vector<ItemOverview> list;
+    for (const auto& [title, time] : {std::pair{"a", 9.0}, {"b", 7.0}, {"c", 7.0}, {"d", 5.0}, {"e", 3.0}}) {
+        list.push_back(test::loginOverview(title));
+        list.back().updatedAt = time;
+    }
+    for (size_t from = 0; from < list.size(); ++from) {
+        for (double time : {10.0, 9.0, 8.0, 7.0, 6.0, 5.0, 3.0, 1.0}) {
+            ItemOverview changed = list[from];
+            changed.title += "'";
+            changed.updatedAt = time;
+            std::vector<ItemOverview> expected = list;
+            expected.erase(expected.begin() + std::ptrdiff_t(from));
+            const size_t place = VaultLoad::newestFirstPosition(expected, changed);
+            expected.insert(expected.begin() + std::ptrdiff_t(place), changed);
+
+            std::vector<ItemOverview> actual = list;
+            EXPECT_EQ(VaultLoad::replaceNewestFirst(actual, actual.begin() + std::ptrdiff_t(from), changed), place)
+                << from << " at " << time;
+            EXPECT_EQ(titles(actual), titles(expected)) << from << " at " << time;
+        }
+    }
+}
+
