@@ -24,11 +24,12 @@ class ItemListContents : public QObject {
 
     ItemListModel& model() { return model_; }
     const ItemListModel& model() const { return model_; }
-    const std::vector<ItemOverview>& items() const { return model_.items(); }
+    // Copies of the items shown, in order.
+    std::vector<ItemOverview> items() const { return model_.items(); }
     // The menu selection the list filters by (`home` when there is none).
     const SidebarSelection& filter() const { return filter_; }
     const QString& title() const { return title_; }
-    size_t count() const { return model_.items().size(); }
+    size_t count() const { return size_t(model_.rowCount()); }
     // Set while nothing is visible.
     std::optional<ItemListRules::EmptyKind> emptyKind() const;
 

@@ -6,52 +6,68 @@ namespace drovane {
 
 ItemListModel::ItemListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int ItemListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
+int ItemListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+const ItemOverview* ItemListModel::itemAt(int row) const {
+    if (row < 0 || size_t(row) >= rows_.size()) return nullptr;
+    const Row& shown = rows_[size_t(row)];
+    if (shown.place >= list_->size()) return nullptr;
+    const ItemOverview& item = (*list_)[shown.place];
+    return item.id() == shown.id ? &item : nullptr;
+}
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= items_.size()) return {};
-    const ItemOverview& item = items_[size_t(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString::fromStdString(item.title);
-    if (role == itemRole) return QVariant::fromValue(&item);
+    if (!index.isValid()) return {};
+    const ItemOverview* item = itemAt(index.row());
+    if (!item) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString::fromStdString(item->title);
+    if (role == itemRole) return QVariant::fromValue(item);
     return {};
 }
 
 std::optional<int> ItemListModel::row(const UUID& id) const {
-    auto found = std::find_if(items_.begin(), items_.end(), [&](const ItemOverview& item) { return item.id() == id; });
-    if (found == items_.end()) return std::nullopt;
-    return int(found - items_.begin());
+    auto found = std::ranges::find(rows_, id, &Row::id);
+    if (found == rows_.end()) return std::nullopt;
+    return int(found - rows_.begin());
+}
+
+std::vector<ItemOverview> ItemListModel::items() const {
+    std::vector<ItemOverview> items;
+    items.reserve(rows_.size());
+    for (int row = 0; row < rowCount(); ++row)
+        if (const ItemOverview* item = itemAt(row)) items.push_back(*item);
+    return items;
 }
 
 void ItemListModel::setItems(std::vector<ItemOverview> items) {
-    const bool sameRows = items.size() == items_.size() &&
-                          std::equal(items.begin(), items.end(), items_.begin(),
-                                     [](const ItemOverview& a, const ItemOverview& b) { return a.id() == b.id(); });
-    if (sameRows) {
-        items_ = std::move(items);
-        if (!items_.empty()) emit dataChanged(index(0), index(int(items_.size()) - 1));
-        return;
-    }
-    beginResetModel();
-    items_ = std::move(items);
-    endResetModel();
+    std::vector<Row> rows;
+    rows.reserve(items.size());
+    for (size_t place = 0; place < items.size(); ++place) rows.push_back({place, items[place].id()});
+    show(nullptr, std::move(rows), std::move(items));
 }
 
-void ItemListModel::setRows(const std::vector<const ItemOverview*>& rows) {
-    const bool sameRows = rows.size() == items_.size() &&
-                          std::equal(rows.begin(), rows.end(), items_.begin(),
-                                     [](const ItemOverview* a, const ItemOverview& b) { return a->id() == b.id(); });
+void ItemListModel::setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows) {
+    std::vector<Row> places;
+    places.reserve(rows.size());
+    for (const ItemOverview* item : rows) places.push_back({size_t(item - list.data()), item->id()});
+    show(&list, std::move(places), {});
+}
+
+void ItemListModel::show(const std::vector<ItemOverview>* list, std::vector<Row> rows, std::vector<ItemOverview> owned) {
+    const bool sameRows = std::ranges::equal(rows, rows_, {}, &Row::id, &Row::id);
+    // The ids alone tell whether the rows are the same: the items the old rows point to may be gone already.
+    const auto take = [&] {
+        owned_ = std::move(owned);
+        list_ = list ? list : &owned_;
+        rows_ = std::move(rows);
+    };
     if (sameRows) {
-        // Byte for byte: assigning into the row's own strings costs what comparing them would.
-        for (size_t i = 0; i < rows.size(); ++i) items_[i] = *rows[i];
-        if (!items_.empty()) emit dataChanged(index(0), index(int(items_.size()) - 1));
+        take();
+        if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
         return;
     }
     beginResetModel();
-    const size_t kept = std::min(rows.size(), items_.size());
-    for (size_t i = 0; i < kept; ++i) items_[i] = *rows[i];  // assigning reuses each row's strings
-    items_.erase(items_.begin() + ptrdiff_t(kept), items_.end());
-    items_.reserve(rows.size());
-    for (size_t i = kept; i < rows.size(); ++i) items_.push_back(*rows[i]);
+    take();
     endResetModel();
 }
 

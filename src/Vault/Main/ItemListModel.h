@@ -1,6 +1,11 @@
 #pragma once
 // The rows of the item list as a Qt list model: one row per visible item, in order. The view draws the rows from
 // the overviews (ItemListModel::itemRole); the display role is the title. Main thread only.
+//
+// The rows are places in a list: the session's items (setRows), which the model reads without copying them, or its
+// own copy of search results (setItems). The session changes its items in place and announces every change, and the
+// list takes its new rows at once; until then a row whose place no longer holds its item shows nothing rather than
+// another item, and nothing is read outside the list.
 
 #include <QAbstractListModel>
 #include <optional>
@@ -14,7 +19,7 @@ namespace drovane {
 class ItemListModel : public QAbstractListModel {
     Q_OBJECT
   public:
-    // The row's ItemOverview (as a pointer into the model, valid until the next setItems).
+    // The row's ItemOverview (a pointer valid until the list it lies in changes), or null for a row out of date.
     static constexpr int itemRole = Qt::UserRole + 1;
 
     explicit ItemListModel(QObject* parent = nullptr);
@@ -22,20 +27,33 @@ class ItemListModel : public QAbstractListModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    const std::vector<ItemOverview>& items() const { return items_; }
-    const ItemOverview& item(int row) const { return items_.at(size_t(row)); }
+    // The row's item; null for a row out of range or out of date.
+    const ItemOverview* itemAt(int row) const;
+    // The id of the item the row shows. Needs a row in range.
+    const UUID& id(int row) const { return rows_.at(size_t(row)).id; }
     // The row showing the item with this id, if any.
     std::optional<int> row(const UUID& id) const;
+    // Copies of the items shown, in order (rows out of date left out).
+    std::vector<ItemOverview> items() const;
 
-    // Replaces every row. The same items in the same order only refresh the rows (the view keeps its selection and
-    // scroll position); anything else resets the model.
+    // Replaces every row with the items themselves (search results, which nothing else keeps).
     void setItems(std::vector<ItemOverview> items);
-    // The same for rows that point elsewhere. They are copied into the storage the model already has, so a change of
-    // one item in a large list costs no allocation per row.
-    void setRows(const std::vector<const ItemOverview*>& rows);
+    // Replaces every row with the items `rows` point to, every one of them an element of `list`, which must outlive
+    // the model. A list that changes must be followed by another setRows at once.
+    void setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows);
 
   private:
-    std::vector<ItemOverview> items_;
+    struct Row {
+        size_t place;  // in *list_
+        UUID id;
+    };
+    // The same items in the same order only refresh the rows (the view keeps its selection and scroll position);
+    // anything else resets the model.
+    void show(const std::vector<ItemOverview>* list, std::vector<Row> rows, std::vector<ItemOverview> owned);
+
+    std::vector<ItemOverview> owned_;
+    const std::vector<ItemOverview>* list_ = &owned_;
+    std::vector<Row> rows_;
 };
 
 }  // namespace drovane

@@ -157,12 +157,12 @@ void ItemList::takeSelection() {
     if (showingSelection_) return;
     const QModelIndex current = view_->selectionModel()->currentIndex();
     if (!current.isValid()) return;
-    state_.setSelectedItem(contents_.model().item(current.row()).id());
+    state_.setSelectedItem(contents_.model().id(current.row()));
 }
 
 void ItemList::takeKeyboard() {
     if (contents_.model().rowCount() == 0) return;
-    state_.setSelectedItem(contents_.model().item(0).id());
+    state_.setSelectedItem(contents_.model().id(0));
     view_->scrollToTop();
     view_->setFocus(Qt::TabFocusReason);
 }
@@ -181,8 +181,9 @@ QMenu* ItemList::contextMenu(const ItemOverview& item) {
 
 void ItemList::openContextMenu(const QPoint& position) {
     const QModelIndex index = view_->indexAt(position);
-    if (!index.isValid()) return;
-    QMenu* menu = contextMenu(contents_.model().item(index.row()));
+    const ItemOverview* item = index.isValid() ? contents_.model().itemAt(index.row()) : nullptr;
+    if (!item) return;
+    QMenu* menu = contextMenu(*item);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(view_->viewport()->mapToGlobal(position));
 }

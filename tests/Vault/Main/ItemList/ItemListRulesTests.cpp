@@ -179,24 +179,50 @@ TEST(ItemListModel, RowsFromPointersRefreshInPlaceOrReset) {
     QObject::connect(&model, &ItemListModel::modelReset, [&] { ++resets; });
     QObject::connect(&model, &ItemListModel::dataChanged, [&] { ++refreshes; });
 
-    model.setRows(ItemListRules::visibleRows(items, SidebarSelection::all()));
+    model.setRows(items, ItemListRules::visibleRows(items, SidebarSelection::all()));
     EXPECT_EQ(titles(model.items()), titles(items));
     EXPECT_EQ(resets, 1);
 
     items[2].title = "Renamed";
-    model.setRows(ItemListRules::visibleRows(items, SidebarSelection::all()));
+    model.setRows(items, ItemListRules::visibleRows(items, SidebarSelection::all()));
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(model.item(2).title, "Renamed");
+    EXPECT_EQ(model.itemAt(2)->title, "Renamed");
 
     for (const auto& [filter, expected] :
          {std::pair{SidebarSelection::favorites(), size_t(2)}, {SidebarSelection::all(), items.size()}}) {
         const auto rows = ItemListRules::visibleRows(items, filter);
         ASSERT_EQ(rows.size(), expected);
-        model.setRows(rows);
+        model.setRows(items, rows);
         EXPECT_EQ(titles(model.items()), titles(rows));
     }
     EXPECT_EQ(resets, 3);
+}
+
+// The list the rows lie in changes before the model is told: a row shows its own item or nothing, never another
+// item, and nothing outside the list is read; the next setRows shows the list as it is.
+TEST(ItemListModel, RowsOfAChangedListShowTheirOwnItemOrNothing) {
+    std::vector<ItemOverview> items = vault();
+    const size_t count = items.size();
+    ItemListModel model;
+    model.setRows(items, ItemListRules::visibleRows(items, SidebarSelection::all()));
+    const UUID first = items.front().id(), last = items.back().id();
+
+    items.erase(items.begin());  // every later item moves up a place
+    EXPECT_EQ(model.rowCount(), int(count));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const ItemOverview* shown = model.itemAt(row);
+        EXPECT_TRUE(shown == nullptr || shown->id() == model.id(row)) << row;
+        EXPECT_FALSE(model.index(row).data(ItemListModel::itemRole).value<const ItemOverview*>() != shown) << row;
+    }
+    EXPECT_EQ(model.itemAt(int(count) - 1), nullptr);  // its place is past the list's end now
+    EXPECT_EQ(model.row(first), 0);
+
+    items.shrink_to_fit();  // the items move elsewhere in memory
+    model.setRows(items, ItemListRules::visibleRows(items, SidebarSelection::all()));
+    EXPECT_EQ(titles(model.items()), titles(items));
+    EXPECT_EQ(model.row(first), std::nullopt);
+    EXPECT_EQ(model.itemAt(*model.row(last))->id(), last);
 }
 
 }  // namespace

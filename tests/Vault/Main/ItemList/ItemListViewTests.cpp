@@ -227,7 +227,7 @@ TEST_F(ItemListView, EachKindsContextMenuAndItsActions) {
     // "Add to favorites": the star shows, and the item heads the list as the newest.
     nextMillisecond();
     serverMenu->actions().back()->trigger();
-    const ItemOverview& first = list->contents().items().front();
+    const ItemOverview first = list->contents().items().front();
     EXPECT_EQ(first.title, "Server");
     EXPECT_TRUE(first.favorite);
     EXPECT_TRUE(list->delegate()->layout(QRect(0, 0, 310, 44), first).star);
