@@ -89,6 +89,21 @@ std::optional<Changes> changes(VaultStore& store, const Versions& before) {
     return result;
 }
 
+Unlocked afterUnlock(VaultStore& store, const std::atomic<uint64_t>& lockEpoch, uint64_t epoch) {
+    Unlocked result;
+    // A lock() that came meanwhile wins: the keys go at once, not only when the result is delivered.
+    if (lockEpoch.load() != epoch) {
+        store.lock();
+        return result;
+    }
+    try {
+        result.loaded = full(store);
+    } catch (...) {
+        result.loadError = std::current_exception();
+    }
+    return result;
+}
+
 size_t newestFirstPosition(const std::vector<ItemOverview>& items, const ItemOverview& item) {
     auto at = std::ranges::partition_point(items, [&item](const ItemOverview& o) { return o.updatedAt > item.updatedAt; });
     return size_t(at - items.begin());

@@ -6,6 +6,9 @@
 // A full load reads every item file. After a sync the manifest's versions tell which items changed, and `changes`
 // reads only those: a round that brought N items costs N reads, not the vault's.
 
+#include <atomic>
+#include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +41,17 @@ struct Full {
 
 // Reads the whole vault. Throws the store's VaultError (VaultError::locked when locked).
 Full full(VaultStore& store);
+
+// What the background half of an unlock (or of making a vault) hands over: the vault's items, or why they could not
+// be read (the vault is unlocked either way). Empty when a lock came meanwhile.
+struct Unlocked {
+    std::optional<Full> loaded;
+    std::exception_ptr loadError;
+};
+
+// The full load of a store just unlocked, unless `lockEpoch` moved on from `epoch` (a lock came meanwhile): then
+// the store is locked again at once and nothing is read.
+Unlocked afterUnlock(VaultStore& store, const std::atomic<uint64_t>& lockEpoch, uint64_t epoch);
 
 struct Changes {
     std::vector<ItemOverview> saved;  // live items whose file changed (new or changed), not categories

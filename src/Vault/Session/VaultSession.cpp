@@ -112,32 +112,6 @@ void VaultSession::openVault() {
 
 // MARK: - Unlocking and locking
 
-namespace {
-
-// What the background half of an unlock hands over: the vault's items, or why they could not be read (the vault
-// is unlocked either way). Empty when a lock came meanwhile.
-struct UnlockedLoad {
-    std::optional<VaultLoad::Full> loaded;
-    std::exception_ptr loadError;
-};
-
-UnlockedLoad loadAfterUnlock(VaultStore& store, const std::atomic<uint64_t>& lockEpoch, uint64_t epoch) {
-    UnlockedLoad result;
-    // A lock() that came meanwhile wins: the keys go at once, not only when the result is delivered.
-    if (lockEpoch.load() != epoch) {
-        store.lock();
-        return result;
-    }
-    try {
-        result.loaded = VaultLoad::full(store);
-    } catch (...) {
-        result.loadError = std::current_exception();
-    }
-    return result;
-}
-
-}  // namespace
-
 void VaultSession::unlock(const QString& password) {
     std::shared_ptr<VaultStore> store = store_;
     if (!store) return;
@@ -149,14 +123,14 @@ void VaultSession::unlock(const QString& password) {
                 WipeOnExit wipe{*secret};
                 store->unlock(*secret);  // Argon2id and the manifest's check
             }
-            return loadAfterUnlock(*store, *lockEpoch, epoch);
+            return VaultLoad::afterUnlock(*store, *lockEpoch, epoch);
         },
-        [this, store, epoch](Outcome<UnlockedLoad>& outcome) {
+        [this, store, epoch](Outcome<VaultLoad::Unlocked>& outcome) {
             if (!stillWanted(epoch)) {
                 store->lock();
                 return false;
             }
-            UnlockedLoad& unlocked = outcome.value();
+            VaultLoad::Unlocked& unlocked = outcome.value();
             enterUnlocked("unlock", std::move(unlocked.loaded), unlocked.loadError);
             return true;
         });
@@ -179,14 +153,14 @@ void VaultSession::unlockWithBiometrics(std::function<void(bool)> done) {
                 SecureBytes vaultKey = SecureEnclaveSlot::unwrap(*touchIDSlot, context, *hardware);  // the prompt
                 store->unlockWithVaultKey(vaultKey);
             }
-            return loadAfterUnlock(*store, *lockEpoch, epoch);
+            return VaultLoad::afterUnlock(*store, *lockEpoch, epoch);
         },
-        [this, store, epoch](Outcome<UnlockedLoad>& outcome) {
+        [this, store, epoch](Outcome<VaultLoad::Unlocked>& outcome) {
             if (!stillWanted(epoch)) {
                 store->lock();
                 return false;
             }
-            UnlockedLoad* unlocked = nullptr;
+            VaultLoad::Unlocked* unlocked = nullptr;
             try {
                 unlocked = &outcome.value();
             } catch (const VaultError& error) {
@@ -386,19 +360,22 @@ void VaultSession::createVault(const QString& password) {
     const uint64_t epoch = lockEpoch_->load();
     runKeyOperation(
         [folder, secret, params, defaults, lockEpoch = lockEpoch_, epoch] {
-            WipeOnExit wipe{*secret};
-            std::shared_ptr<VaultStore> store =
-                VaultStore::create(folder, *secret, params, DeviceID::current(*defaults));
-            if (lockEpoch->load() != epoch) store->lock();
-            return store;
+            NewVault made;
+            {
+                WipeOnExit wipe{*secret};
+                made.store = VaultStore::create(folder, *secret, params, DeviceID::current(*defaults));
+            }
+            made.load = VaultLoad::afterUnlock(*made.store, *lockEpoch, epoch);
+            return made;
         },
-        [this, folder, epoch](Outcome<std::shared_ptr<VaultStore>>& outcome) {
+        [this, folder, epoch](Outcome<NewVault>& outcome) {
             return adoptNewVault(outcome.value(), folder, epoch, "create");
         });
 }
 
-bool VaultSession::adoptNewVault(const std::shared_ptr<VaultStore>& store, const std::filesystem::path& folder,
-                                 uint64_t epoch, std::string_view reason) {
+bool VaultSession::adoptNewVault(NewVault& made, const std::filesystem::path& folder, uint64_t epoch,
+                                 std::string_view reason) {
+    const std::shared_ptr<VaultStore>& store = made.store;
     if (!stillWanted(epoch)) {
         // The new vault exists either way; a lock that came meanwhile leaves it locked, and a switch to another
         // workspace leaves it where it was made.
@@ -412,7 +389,7 @@ bool VaultSession::adoptNewVault(const std::shared_ptr<VaultStore>& store, const
     }
     store_ = store;
     setTouchIDEnabled(false);
-    enterUnlocked(reason);
+    enterUnlocked(reason, std::move(made.load.loaded), made.load.loadError);
     return true;
 }
 

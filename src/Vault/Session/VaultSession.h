@@ -339,11 +339,15 @@ class VaultSession : public QObject {
     bool unlist(const UUID& id);
     // items and the index with the item at its place by updatedAt (any earlier entry of its id gone).
     void list(ItemOverview item);
-    // A vault made in `folder` (created or cloned, unlocked) becomes store(), unlocked as enterUnlocked(reason)
-    // does; true then. When a lock came since `epoch` it stays locked (and becomes store() only when `folder` is
-    // still vaultURL()); false then.
-    bool adoptNewVault(const std::shared_ptr<VaultStore>& store, const std::filesystem::path& folder, uint64_t epoch,
-                       std::string_view reason);
+    // A vault made (created or cloned and unlocked) in the background, with its items read there.
+    struct NewVault {
+        std::shared_ptr<VaultStore> store;
+        VaultLoad::Unlocked load;
+    };
+    // A vault made in `folder` becomes store(), unlocked as enterUnlocked(reason, its load) does; true then. When a
+    // lock came since `epoch` it stays locked (and becomes store() only when `folder` is still vaultURL()); false
+    // then.
+    bool adoptNewVault(NewVault& made, const std::filesystem::path& folder, uint64_t epoch, std::string_view reason);
     // connectExisting from the store construction on, with busy already set.
     void cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
                      std::shared_ptr<SecureBytes> password, std::function<void(bool)> done);

@@ -55,15 +55,17 @@ void VaultSession::cloneRemote(const RemoteConfig& config, const std::optional<s
     const uint64_t epoch = lockEpoch_->load();
     runKeyOperation(
         [remote, folder, password, defaults, lockEpoch = lockEpoch_, epoch] {
-            WipeOnExit wipe{*password};
-            // Downloads into a hidden staging folder beside `folder`, moves it into place and unlocks it; on any
-            // failure it removes all of that again.
-            std::shared_ptr<VaultStore> store =
-                SyncEngine::bootstrap(*remote, folder, *password, DeviceID::current(*defaults));
-            if (lockEpoch->load() != epoch) store->lock();
-            return store;
+            NewVault made;
+            {
+                WipeOnExit wipe{*password};
+                // Downloads into a hidden staging folder beside `folder`, moves it into place and unlocks it; on any
+                // failure it removes all of that again.
+                made.store = SyncEngine::bootstrap(*remote, folder, *password, DeviceID::current(*defaults));
+            }
+            made.load = VaultLoad::afterUnlock(*made.store, *lockEpoch, epoch);
+            return made;
         },
-        [this, folder, epoch, config, secret](Outcome<std::shared_ptr<VaultStore>>& outcome) {
+        [this, folder, epoch, config, secret](Outcome<NewVault>& outcome) {
             if (!adoptNewVault(outcome.value(), folder, epoch, "connect")) return false;
             // After the request for the configuration the clone brought (none: it is a local secret), so the
             // chosen one is stored and synced next.

@@ -117,3 +117,24 @@ TEST(SessionConnectSteps, ALockDuringTheDownloadLeavesTheCloneLocked) {
     EXPECT_FALSE(rig.session().store()->isUnlocked());
     EXPECT_TRUE(rig.sync().calls.empty());
 }
+
+// The clone's items are read in the background with the download: what the main thread would read at the
+// completion is gone, and the list is there all the same.
+TEST(SessionConnectSteps, TheClonesItemsAreReadInTheBackground) {
+    test::TempDir remote;
+    const RemoteConfig config = folderRemoteWithAVault(remote.path());
+    ConnectRig rig;
+    std::optional<bool> answer;
+    rig.session().connectExisting(config, std::nullopt, QString::fromStdString(SessionRig::masterPassword),
+                                  [&](bool succeeded) { answer = succeeded; });
+    rig.background.runWork();
+    EXPECT_TRUE(rig.session().items().empty());
+    fs::remove_all(rig.session().vaultURL() / "items");
+    rig.background.deliver();
+    rig.background.runAll();
+
+    EXPECT_EQ(answer, true);
+    ASSERT_EQ(rig.session().items().size(), 1u);
+    EXPECT_EQ(rig.session().items().front().title, "Mail");
+    EXPECT_TRUE(rig.session().corruptIDs().empty());
+}
