@@ -126,6 +126,7 @@ class ProgramWindow {
         std::filesystem::copy(vault.folder(), folder, std::filesystem::copy_options::recursive);
         settings_.registerDefaults();
         VaultSession::Services services{.settings = settings_, .executor = executor_, .scheduler = scheduler_};
+        services.writer = &writer_;
         services.clipboard = &clipboard_;
         services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
             auto coordinator = std::make_unique<SyncCoordinator>(
@@ -201,6 +202,7 @@ class ProgramWindow {
     AppSettings settings_{UserDefaults::standard()};
     SystemScheduler scheduler_;
     ThreadPoolExecutor executor_;
+    ThreadPoolExecutor writer_{1};
     SystemClipboard clipboardAccess_;
     Clipboard clipboard_{clipboardAccess_, scheduler_};
     WindowClosingQuit quit_;

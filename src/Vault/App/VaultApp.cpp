@@ -14,6 +14,7 @@ VaultApp::VaultApp(AppParts parts)
       sessionEvents_(QDBusConnection::systemBus(), qEnvironmentVariable("XDG_SESSION_ID")) {
     settings_.registerDefaults();  // before anything reads the settings
     VaultSession::Services services{.settings = settings_, .executor = executor_, .scheduler = scheduler_};
+    services.writer = &writer_;
     services.idleTime = &idleTime_;
     services.sessionEvents = &sessionEvents_;
     services.clipboard = &clipboard_;

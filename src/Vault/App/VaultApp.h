@@ -49,6 +49,7 @@ class VaultApp {
     AppSettings settings_;
     SystemScheduler scheduler_;
     ThreadPoolExecutor executor_;
+    ThreadPoolExecutor writer_{1};  // the session's item writes, one at a time in order
     SystemClipboard clipboardAccess_;
     Clipboard clipboard_;
     AutoTypeFieldTyper fieldTyper_;  // the session types fields into other applications through it

@@ -25,6 +25,7 @@ void BridgeHandler::handle(BridgeRequest request, BridgeServer::Reply reply) {
     if (!request.origin || !BrowserIntegration::allowedOrigins().contains(*request.origin))
         return reply(BridgeResponse::failure(request.id, "origin_not_allowed"));
     if (request.type == "unlock") return unlock(request, std::move(reply));
+    if (request.type == "save" && unlocked()) return save(request, std::move(reply));
     BridgeResponse response = answer(request);
     // The request's password ("save") is not needed past its reply.
     if (request.password) wipe(*request.password);
@@ -38,7 +39,6 @@ BridgeResponse BridgeHandler::answer(BridgeRequest& request) {
     if (std::ranges::find(itemRequests, type) != std::end(itemRequests) && !unlocked()) return status(request.id);
     if (type == "match") return match(request);
     if (type == "fill") return fill(request);
-    if (type == "save") return save(request);
     if (type == "search") return search(request);
     if (type == "copy") return copy(request);
     if (type == "code") return code(request);

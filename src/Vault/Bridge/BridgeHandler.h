@@ -62,8 +62,8 @@ class BridgeHandler : public std::enable_shared_from_this<BridgeHandler> {
     static std::shared_ptr<BridgeHandler> make(Services services);
 
     // Answers one request through `reply`, on the main thread: at once, except "unlock" with a locked vault, which
-    // answers once the Touch ID attempt has ended (dropped, and so answered "{}" by the server, when the handler or
-    // the session goes first).
+    // answers once the Touch ID attempt has ended, and "save" while unlocked, which answers once the vault's write
+    // came back (either dropped, and so answered "{}" by the server, when the handler or the session goes first).
     void handle(BridgeRequest request, BridgeServer::Reply reply);
     // handle() as the bridge server takes it; the function keeps the handler.
     BridgeServer::Handler serverHandler();
@@ -91,7 +91,9 @@ class BridgeHandler : public std::enable_shared_from_this<BridgeHandler> {
 
     BridgeResponse match(const BridgeRequest& request) const;
     BridgeResponse fill(const BridgeRequest& request) const;
-    BridgeResponse save(BridgeRequest& request);
+    // Answers through `reply` once the session's write came back.
+    void save(BridgeRequest& request, BridgeServer::Reply reply);
+    BridgeResponse saved(int64_t id, const ItemOverview& overview, bool written) const;
     BridgeResponse search(const BridgeRequest& request) const;
     BridgeResponse copy(const BridgeRequest& request);
     BridgeResponse code(const BridgeRequest& request) const;

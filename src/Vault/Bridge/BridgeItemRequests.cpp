@@ -83,10 +83,12 @@ BridgeResponse BridgeHandler::fill(const BridgeRequest& request) const {
     return reply;  // the details wipe their copy as they go
 }
 
-BridgeResponse BridgeHandler::save(BridgeRequest& request) {
+void BridgeHandler::save(BridgeRequest& request, BridgeServer::Reply reply) {
     const auto page = PageAddress::parse(request.url.value_or(""));
-    if (!page || page->host.empty() || request.password.value_or("").empty())
-        return BridgeResponse::failure(request.id, "bad_request");
+    if (!page || page->host.empty() || request.password.value_or("").empty()) {
+        if (request.password) wipe(*request.password);
+        return reply(BridgeResponse::failure(request.id, "bad_request"));
+    }
 
     std::string title = DomainMatcher::shared().registrableDomain(page->host);
     if (request.title && !request.title->empty()) title = *request.title;
@@ -96,15 +98,27 @@ BridgeResponse BridgeHandler::save(BridgeRequest& request) {
     const ItemOverview overview(UUID::random(), ItemType::login, std::move(title), std::move(username),
                                 {page->scheme.value_or("https") + "://" + page->host}, {}, {"browser"}, std::nullopt,
                                 false, now, now);
+    const ItemDetails details({{"password", *request.password}}, {});
+    wipe(*request.password);  // the details wipe their own copy as they go
 
+    // The reply waits for the write: the extension hears of a login only once the vault has it.
+    services_.session.save(overview, details,
+                           [weak = weak_from_this(), id = request.id, overview, reply = std::move(reply)](bool written) {
+                               auto handler = weak.lock();
+                               if (!handler) return;
+                               reply(handler->saved(id, overview, written));
+                           });
+}
+
+BridgeResponse BridgeHandler::saved(int64_t id, const ItemOverview& overview, bool written) const {
     VaultSession& session = services_.session;
-    if (!session.save(overview, ItemDetails({{"password", *request.password}}, {}))) {
+    if (!written) {
         // Not stored: say so rather than report a login the vault does not have.
         const std::optional<QString>& error = session.lastError();
-        return BridgeResponse::failure(request.id, error ? error->toStdString() : VaultError::locked().what());
+        return BridgeResponse::failure(id, error ? error->toStdString() : VaultError::locked().what());
     }
-    BridgeResponse reply = status(request.id);
-    // The vault's own copy where the reload has it (its dates as stored), with no category as created.
+    BridgeResponse reply = status(id);
+    // The vault's own copy where the lists have it (its dates as stored), with no category as created.
     const auto stored = std::ranges::find(session.items(), overview.id(), &ItemOverview::id);
     reply.items = std::vector<BridgeItem>{BridgeItem(stored != session.items().end() ? *stored : overview, {})};
     return reply;

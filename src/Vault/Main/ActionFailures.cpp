@@ -38,6 +38,10 @@ QString ActionFailures::describe(const QString& action, const QString& subject, 
     return QStringLiteral("Couldn't ") + what + QStringLiteral(". ") + reason;
 }
 
+std::function<void(bool)> ActionFailures::holding(Naming naming) {
+    return [held = std::make_shared<Naming>(std::move(naming))](bool) {};
+}
+
 ActionFailures::Naming ActionFailures::begin(const QString& action, const QString& subject) {
     action_ = action;
     subject_ = subject;
@@ -45,10 +49,11 @@ ActionFailures::Naming ActionFailures::begin(const QString& action, const QStrin
     // be heard as new.
     session_.setLastError(std::nullopt);
     setMessage(std::nullopt);
-    return Naming(this);
+    return Naming(this, ++serial_);
 }
 
-void ActionFailures::endAction() {
+void ActionFailures::endAction(uint64_t serial) {
+    if (serial != serial_) return;  // a later action names failures now
     action_.clear();
     subject_.clear();
 }

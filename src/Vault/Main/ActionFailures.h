@@ -13,6 +13,9 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -34,19 +37,24 @@ class ActionFailures : public QObject {
     // the reason.
     static QString describe(const QString& action, const QString& subject, const QString& reason);
 
-    // Names the action while it lives; move-only.
+    // Names the action while it lives, unless a later action was begun meanwhile; move-only. An action whose vault
+    // write comes back later keeps its Naming until then.
     class [[nodiscard]] Naming {
       public:
-        explicit Naming(ActionFailures* failures) : failures_(failures) {}
-        Naming(Naming&& other) noexcept : failures_(std::exchange(other.failures_, nullptr)) {}
+        Naming(ActionFailures* failures, uint64_t serial) : failures_(failures), serial_(serial) {}
+        Naming(Naming&& other) noexcept : failures_(std::exchange(other.failures_, nullptr)), serial_(other.serial_) {}
         Naming& operator=(Naming&&) = delete;
         ~Naming() {
-            if (failures_) failures_->endAction();
+            if (failures_) failures_->endAction(serial_);
         }
 
       private:
         ActionFailures* failures_;
+        uint64_t serial_;
     };
+
+    // A `done` for the session's item writes that keeps `naming` until the write comes back.
+    static std::function<void(bool)> holding(Naming naming);
 
     // The person starts `action` (a verb: "rotate", "delete", "save") on `subject` (an item's title, a category's
     // or workspace's name; may be empty): the message and the session's lastError of an earlier action go, and a
@@ -63,13 +71,14 @@ class ActionFailures : public QObject {
 
   private:
     explicit ActionFailures(VaultSession& session);
-    void endAction();
+    void endAction(uint64_t serial);
     void follow();
     void setMessage(std::optional<QString> text);
 
     VaultSession& session_;
     QString action_;
     QString subject_;
+    uint64_t serial_ = 0;  // of the action begun last
     std::optional<QString> message_;
 };
 

@@ -64,7 +64,7 @@ void ItemQuickActions::toggleFavorite(const ItemOverview& item) {
     updated.favorite = !updated.favorite;
     const std::shared_ptr<VaultStore> store = session_.store();
     if (!store) return;
-    const auto naming = ActionFailures::of(session_).begin(QStringLiteral("save"), QString::fromStdString(item.title));
+    auto naming = ActionFailures::of(session_).begin(QStringLiteral("save"), QString::fromStdString(item.title));
     std::optional<ItemDetails> details;
     try {
         details = store->details(item.id());
@@ -72,7 +72,7 @@ void ItemQuickActions::toggleFavorite(const ItemOverview& item) {
         session_.setLastError(QString::fromUtf8(error.what()));
         return;
     }
-    session_.save(updated, *details);
+    session_.save(updated, *details, ActionFailures::holding(std::move(naming)));
 }
 
 }  // namespace drovane

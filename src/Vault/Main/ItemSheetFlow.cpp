@@ -1,5 +1,8 @@
 #include "Main/ItemSheetFlow.h"
 
+#include <QPointer>
+#include <memory>
+
 #include "Main/ActionFailures.h"
 #include "Session/SessionSync.h"
 #include "Session/VaultSession.h"
@@ -19,13 +22,16 @@ std::optional<ItemDetails> readDetails(const VaultSession& session, const UUID& 
     }
 }
 
-std::optional<QString> save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
-    const auto naming =
-        ActionFailures::of(session).begin(QStringLiteral("save"), QString::fromStdString(overview.title));
-    if (session.save(overview, details)) return std::nullopt;
-    // Without a store the session says nothing; the sheet still must not close as if the item were kept.
-    if (!session.store()) return QString::fromUtf8(VaultError::locked().what());
-    return session.lastError().value_or(QStringLiteral("The item could not be saved."));
+void save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details, Answer answer) {
+    // The action's name holds until its write comes back.
+    auto naming = std::make_shared<ActionFailures::Naming>(
+        ActionFailures::of(session).begin(QStringLiteral("save"), QString::fromStdString(overview.title)));
+    session.save(overview, details, [&session, naming, answer = std::move(answer)](bool written) {
+        if (written) return answer(std::nullopt);
+        // Without a store the session says nothing; the sheet still must not close as if the item were kept.
+        if (!session.store()) return answer(QString::fromUtf8(VaultError::locked().what()));
+        answer(session.lastError().value_or(QStringLiteral("The item could not be saved.")));
+    });
 }
 
 }  // namespace
@@ -43,15 +49,17 @@ ItemEditorForm editForm(const VaultSession& session, const ItemOverview& given) 
     return ItemEditorForm::forExisting(item, readDetails(session, item.id()), choice);
 }
 
-std::optional<QString> saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
-                                   const ItemDetails& details) {
-    auto failure = save(session, overview, details);
-    if (!failure) state.setSelectedItem(overview.id());
-    return failure;
+void saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
+                 const ItemDetails& details, Answer answer) {
+    save(session, overview, details,
+         [state = QPointer<MainWindowState>(&state), id = overview.id(), answer = std::move(answer)](auto failure) {
+             if (!failure && state) state->setSelectedItem(id);
+             answer(std::move(failure));
+         });
 }
 
-std::optional<QString> saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
-    return save(session, overview, details);
+void saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details, Answer answer) {
+    save(session, overview, details, std::move(answer));
 }
 
 }  // namespace drovane::ItemSheetFlow

@@ -2,12 +2,14 @@
 // The new-item and edit-item flows of the main window, without widgets: the form each sheet opens with and the
 // save each sheet's result goes through.
 //
-// A save goes through the session (store, reload, a sync asked for 2 s later). It reports whether the item was
-// written: a failure's text is also the session's lastError, and the sheet that asked stays open with what the
-// user typed, so nothing is lost. An item written whose reload then failed counts as saved (lastError still says
-// what failed). Main thread only.
+// A save goes through the session (its writer, then the lists, a sync asked for 2 s later). It answers whether the
+// item was written once the write came back (at once when the session writes on the calling thread): a failure's
+// text is also the session's lastError, and the sheet that asked stays open with what the user typed, so nothing
+// is lost. An item written whose reload then failed counts as saved (lastError still says what failed). Main
+// thread only.
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "Main/MainWindowState.h"
@@ -28,11 +30,14 @@ ItemEditorForm newItemForm(ItemType type, const MainWindowState& state);
 // so the sheet says so and offers no save) and its sync choice from the synchroniser's selection.
 ItemEditorForm editForm(const VaultSession& session, const ItemOverview& item);
 
-// Saves the new item and, when it was written, selects it. None when written, else the failure's text.
-std::optional<QString> saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
-                                   const ItemDetails& details);
-// Saves the edited item (the selected item stays). None when written, else the failure's text.
-std::optional<QString> saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details);
+// How a save ends: none when the item was written, else the failure's text.
+using Answer = std::function<void(std::optional<QString> failure)>;
+
+// Saves the new item and, when it was written, selects it.
+void saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
+                 const ItemDetails& details, Answer answer);
+// Saves the edited item (the selected item stays).
+void saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details, Answer answer);
 
 }  // namespace ItemSheetFlow
 }  // namespace drovane

@@ -5,7 +5,9 @@
 
 namespace drovane {
 
-ThreadPoolExecutor::ThreadPoolExecutor() = default;
+ThreadPoolExecutor::ThreadPoolExecutor(int threads) {
+    if (threads > 0) pool_.setMaxThreadCount(threads);
+}
 
 ThreadPoolExecutor::~ThreadPoolExecutor() { pool_.waitForDone(); }
 

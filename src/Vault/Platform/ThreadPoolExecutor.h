@@ -12,7 +12,9 @@ namespace drovane {
 
 class ThreadPoolExecutor : public Executor {
   public:
-    ThreadPoolExecutor();
+    // `threads` at most (0: as many as the processor runs at once). With one, the work runs in the order given
+    // (within a priority) and the results come back in that order.
+    explicit ThreadPoolExecutor(int threads = 0);
     ~ThreadPoolExecutor() override;
 
   protected:

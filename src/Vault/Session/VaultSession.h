@@ -18,6 +18,10 @@
 // A lock() always wins over an unlock (or a creation or connection) still in flight: its keys are wiped as soon as
 // they exist, and its completion is dropped, so the session stays locked.
 //
+// Item saves and deletes write on the writer, one at a time in the order asked, without busy; their results are
+// applied here as they come back. A lock or another workspace before then leaves the write on disk and applies
+// nothing; a write that had not run by the lock finds the keys gone and fails.
+//
 // Errors never leave the session's operations, except reload() and exportItems(), which throw to their callers. The
 // texts in lastError are the errors' own (VaultError::what(), for example "Wrong password or corrupted data.").
 
@@ -72,6 +76,9 @@ class VaultSession : public QObject {
     struct Services {
         AppSettings& settings;  // the user defaults: workspaces, this computer's device id, the auto-lock limit
         Executor& executor;     // key derivation and other costly cryptography
+        // Item saves and deletes run here, one at a time in the order asked, and come back in that order (the
+        // program: a pool of one thread). None: they run at once on the calling thread.
+        Executor* writer = nullptr;
         Scheduler& scheduler;   // the auto-lock's polls
         // Touch ID slots. This computer has no such hardware, so enabling Touch ID fails with "Touch ID is not
         // available."; tests hand in a software store.
@@ -189,15 +196,17 @@ class VaultSession : public QObject {
 
     // MARK: Item actions (item list, item page, main window, quick access, browser bridge)
 
-    // Writes the item through store() (which stamps updatedAt, raises its version and keeps changed secrets in its
-    // history), puts the written overview into items, the index and the categories (without reading the vault
-    // again) and asks the synchroniser for a sync in editSyncDelay. No store: nothing at all. A failed
-    // write or reload: lastError, and no sync is asked for. True when the store wrote the item (also when the reload
-    // after it failed).
-    bool save(const ItemOverview& overview, const ItemDetails& details);
-    // Replaces the item by a tombstone, takes it out of items and the index and asks for a sync in editSyncDelay;
-    // failures as for save().
-    void deleteItem(const UUID& id);
+    // Writes the item through store() on the writer (which stamps updatedAt, raises its version and keeps changed
+    // secrets in its history), then here puts the written overview into items, the index and the categories (without
+    // reading the vault again), asks the synchroniser for a sync in editSyncDelay and calls `done` with true. A
+    // failed write or reload: lastError, and no sync is asked for; `done` says whether the store wrote the item (also
+    // true when the reload after it failed). No store: done(false) at once and nothing else. When the vault was
+    // locked or another workspace opened since the write was asked, what was written stays for the next load to read
+    // and nothing is told here but `done`.
+    void save(const ItemOverview& overview, const ItemDetails& details, std::function<void(bool)> done = {});
+    // Replaces the item by a tombstone on the writer, then takes it out of items and the index and asks for a sync in
+    // editSyncDelay; failures and `done` as for save().
+    void deleteItem(const UUID& id, std::function<void(bool)> done = {});
     // Copies a field of the item's details to the clipboard as a concealed copy, cleared after "clipboardSeconds"
     // as the settings hold it now (0 or less: never). "totp" copies the current one-time code instead, or sets
     // lastError "This item has no one-time code.". Otherwise: no store: lastError "The vault is locked."; details
@@ -357,6 +366,10 @@ class VaultSession : public QObject {
     // the operation succeeded and may throw (the error becomes lastError); `done(succeeded)` runs last.
     template <typename Work, typename Apply>
     void runKeyOperation(Work work, Apply apply, std::function<void(bool)> done = {});
+    // An item write: `work` (returning the written overview, or nothing for a delete) runs on the writer, then
+    // `apply` with its result here while the vault it wrote to is still open and unlocked, as save() says.
+    template <typename Work, typename Apply>
+    void writeItem(std::shared_ptr<VaultStore> store, Work work, Apply apply, std::function<void(bool)> done);
     // True while no lock() came since `epoch` was read from lockEpoch_.
     bool stillWanted(uint64_t epoch) const { return lockEpoch_->load() == epoch; }
     void saveWorkspaces();
@@ -399,6 +412,45 @@ class VaultSession : public QObject {
     // completions compare it again, so a lock that came meanwhile wins. Shared with the work in flight.
     std::shared_ptr<std::atomic<uint64_t>> lockEpoch_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
+
+template <typename Work, typename Apply>
+void VaultSession::writeItem(std::shared_ptr<VaultStore> store, Work work, Apply apply, std::function<void(bool)> done) {
+    using Result = std::invoke_result_t<Work&>;
+    const uint64_t epoch = lockEpoch_->load();
+    auto finish = [this, store, epoch, apply = std::move(apply), done = std::move(done)](Outcome<Result> outcome) mutable {
+        // A lock since the write was asked (the lock took the keys) or another workspace: the write is not this
+        // window's to apply, nor its failure to tell. A write asked while locked tells that it was.
+        const bool current = store == store_ && stillWanted(epoch);
+        bool written = false;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                outcome.value();
+                written = true;
+                if (current) apply();
+            } else {
+                Result result = std::move(outcome.value());
+                written = true;
+                if (current) apply(std::move(result));
+            }
+        } catch (const std::exception& error) {
+            if (current) setLastError(QString::fromUtf8(error.what()));
+        }
+        if (done) done(written);
+    };
+    if (services_.writer) return services_.writer->run(this, WorkPriority::userInitiated, std::move(work), std::move(finish));
+    std::optional<Outcome<Result>> outcome;
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            work();
+            outcome.emplace(Outcome<Result>::success());
+        } else {
+            outcome.emplace(Outcome<Result>::success(work()));
+        }
+    } catch (...) {
+        outcome.emplace(Outcome<Result>::failure(std::current_exception()));
+    }
+    finish(std::move(*outcome));
+}
 
 template <typename Work, typename Apply>
 void VaultSession::runKeyOperation(Work work, Apply apply, std::function<void(bool)> done) {

@@ -35,31 +35,36 @@ std::optional<std::string> fieldValue(const ItemDetails& details, const std::str
 
 }  // namespace
 
-bool VaultSession::save(const ItemOverview& overview, const ItemDetails& details) {
-    if (!store_) return false;
-    bool written = false;
-    try {
-        ItemOverview stored = store_->save(overview, details);
-        written = true;
-        applySaved(std::move(stored));
-    } catch (const std::exception& error) {
-        setLastError(QString::fromUtf8(error.what()));
-        return written;
-    }
-    if (sync_) sync_->requestSync("item saved", editSyncDelay);
-    return true;
-}
-
-void VaultSession::deleteItem(const UUID& id) {
-    if (!store_) return;
-    try {
-        store_->deleteItem(id);
-        applyRemoved(id);
-    } catch (const std::exception& error) {
-        setLastError(QString::fromUtf8(error.what()));
+void VaultSession::save(const ItemOverview& overview, const ItemDetails& details, std::function<void(bool)> done) {
+    std::shared_ptr<VaultStore> store = store_;
+    if (!store) {
+        if (done) done(false);
         return;
     }
-    if (sync_) sync_->requestSync("item deleted", editSyncDelay);
+    // The writer's own copy; the details wipe their secrets when it goes.
+    auto edit = std::make_shared<const std::pair<ItemOverview, ItemDetails>>(overview, details);
+    writeItem(
+        store, [store, edit] { return store->save(edit->first, edit->second); },
+        [this](ItemOverview written) {
+            applySaved(std::move(written));
+            if (sync_) sync_->requestSync("item saved", editSyncDelay);
+        },
+        std::move(done));
+}
+
+void VaultSession::deleteItem(const UUID& id, std::function<void(bool)> done) {
+    std::shared_ptr<VaultStore> store = store_;
+    if (!store) {
+        if (done) done(false);
+        return;
+    }
+    writeItem(
+        store, [store, id] { store->deleteItem(id); },
+        [this, id] {
+            applyRemoved(id);
+            if (sync_) sync_->requestSync("item deleted", editSyncDelay);
+        },
+        std::move(done));
 }
 
 std::optional<QString> VaultSession::oneTimeCode(const UUID& id) const {

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "BridgeHandlerRig.h"
+#include "Bridge/BrowserIntegration.h"
 #include "Crypto/TOTP.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
@@ -338,4 +340,36 @@ TEST(BridgeItemRequests, CodeAnswersTheCodeAndTheSecondsItStaysValid) {
 }
 
 }  // namespace
+// The session writes elsewhere: the save's reply waits for the write, so the extension hears of a login only once
+// the vault has it, and of a failed write as a failure.
+TEST(BridgeSave, TheReplyWaitsForTheVaultsWrite) {
+    BridgeHandlerRig rig;
+    ManualExecutor writes;
+    rig.writer = &writes;
+    rig.openUnlocked();
+    const auto ask = [&](const std::string& url) {
+        BridgeRequest request = *BridgeRequest::decode(asBytes(
+            JSON({{"id", 5}, {"type", "save"}, {"url", url}, {"password", "pw"}}).dump()));
+        request.origin = BrowserIntegration::chromiumOrigin();
+        auto reply = std::make_shared<std::optional<BridgeResponse>>();
+        rig.handler->handle(std::move(request), [reply](BridgeResponse response) { *reply = std::move(response); });
+        return reply;
+    };
+
+    auto reply = ask("https://login.example.com/");
+    EXPECT_FALSE(*reply);
+    EXPECT_EQ(writes.waiting(), 1u);
+    writes.runAll();
+    ASSERT_TRUE(*reply);
+    ASSERT_TRUE((*reply)->items && (*reply)->items->size() == 1u);
+    EXPECT_EQ(rig.session().items().size(), 1u);
+
+    // A lock before the write ran took the keys: nothing was stored, and the reply says so.
+    reply = ask("https://bank.example.com/");
+    rig.session().lock();
+    writes.runAll();
+    ASSERT_TRUE(*reply);
+    EXPECT_EQ((*reply)->error, "The vault is locked.");
+}
+
 }  // namespace drovane::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@ struct Saved {
     std::optional<ItemDetails> details;
     std::vector<std::pair<Choice, UUID>> choices;
     std::optional<QString> failure;  // what the next save answers
+    bool answerLater = false;        // keep the answer in `answer` instead of answering at once
+    ItemEditor::SaveAnswer answer;
 };
 
 struct Harness {
@@ -46,11 +49,14 @@ struct Harness {
         around.setChoice = [this](Choice choice, const UUID& id) { saved.choices.emplace_back(choice, id); };
         return std::make_unique<ItemEditor>(
             std::move(form), std::move(around),
-            [this](const ItemOverview& overview, const ItemDetails& details) {
+            [this](const ItemOverview& overview, const ItemDetails& details, ItemEditor::SaveAnswer answer) {
                 ++saved.saves;
                 saved.overview = overview;
                 saved.details = details;
-                return saved.failure;
+                if (saved.answerLater)
+                    saved.answer = std::move(answer);
+                else
+                    answer(saved.failure);
             },
             [this] { ++saved.dismissals; });
     }
@@ -237,6 +243,40 @@ TEST(ItemEditor, AFailedSaveKeepsTheSheetWithWhatWasTypedAndSaysWhy) {
     EXPECT_EQ(harness.saved.details->fields.at("password"), "typed secret");
     EXPECT_EQ(harness.saved.choices.size(), 1u);
     EXPECT_TRUE(editor->saveError()->isHidden());
+}
+
+// The vault writes elsewhere and answers later: meanwhile the sheet stays, Save is off and Return saves nothing
+// twice; the answer then closes the sheet or says why it stays. A sheet gone before the answer hears nothing.
+TEST(ItemEditor, SaveIsOffUntilTheWriteAnswers) {
+    Harness harness;
+    harness.saved.answerLater = true;
+    auto editor = harness.make(ItemEditorForm::forNewItem(ItemType::login, std::nullopt));
+    editor->titleField()->setText("Bank");
+    editor->saveButton()->click();
+    EXPECT_EQ(harness.saved.saves, 1);
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor.get(), &press);
+    editor->save();
+    EXPECT_EQ(harness.saved.saves, 1);
+    EXPECT_EQ(harness.saved.dismissals, 0);
+
+    std::exchange(harness.saved.answer, {})(QStringLiteral("The vault folder can't be written: Disk full."));
+    EXPECT_EQ(harness.saved.dismissals, 0);
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    EXPECT_EQ(editor->saveError()->text(), "The vault folder can't be written: Disk full.");
+
+    editor->saveButton()->click();
+    EXPECT_EQ(harness.saved.saves, 2);
+    std::exchange(harness.saved.answer, {})(std::nullopt);
+    EXPECT_EQ(harness.saved.dismissals, 1);
+    EXPECT_EQ(harness.saved.choices.size(), 1u);
+
+    editor->saveButton()->click();
+    ItemEditor::SaveAnswer late = std::exchange(harness.saved.answer, {});
+    editor.reset();
+    late(std::nullopt);
+    EXPECT_EQ(harness.saved.dismissals, 1);
 }
 
 TEST(ItemEditor, ReturnSavesFromLineFieldsButStartsANewLineInMultiLineEditors) {

@@ -38,7 +38,7 @@ struct Sheets : ::testing::Test {
                                        QStringLiteral("folder"), QStringLiteral("blue"));
         linked = ItemOverview(UUID::random(), ItemType::login, "Mail", "ada", {"https://mail.example.com"},
                               {longApplication}, {"work"}, category, false, 1, 1);
-        EXPECT_TRUE(rig.session->save(linked, ItemDetails({{"password", "pw"}}, {})));
+        EXPECT_TRUE(test::saved(*rig.session, linked, ItemDetails({{"password", "pw"}}, {})));
         rig.pump(0);
     }
 

@@ -4,7 +4,11 @@
 
 #include <QThread>
 #include <atomic>
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <vector>
 #include <stdexcept>
 
 #include "Platform/ThreadPoolExecutor.h"
@@ -61,4 +65,35 @@ TEST(ThreadPoolExecutorTest, AnOutcomeForAContextThatIsGoneIsDropped) {
         &marker, WorkPriority::utility, [] {}, [&](Outcome<void>) { markerDelivered = true; });
     EXPECT_TRUE(test::waitUntil([&] { return markerDelivered; }, 10000));
     EXPECT_FALSE(delivered);
+}
+
+// With one thread the work runs one job at a time in the order given, and the outcomes come back in that order: the
+// session's item writes rely on it.
+TEST(ThreadPoolExecutorTest, OneThreadRunsAndAnswersInOrder) {
+    ThreadPoolExecutor executor(1);
+    QObject owner;
+    std::atomic<int> running = 0, mostAtOnce = 0;
+    std::vector<int> worked, answered;
+    std::mutex workedMutex;
+    constexpr int jobs = 40;
+    for (int job = 0; job < jobs; ++job)
+        executor.run(
+            &owner, WorkPriority::userInitiated,
+            [&, job] {
+                mostAtOnce = std::max(mostAtOnce.load(), ++running);
+                QThread::usleep(200);
+                {
+                    std::lock_guard lock(workedMutex);
+                    worked.push_back(job);
+                }
+                --running;
+                return job;
+            },
+            [&](Outcome<int> outcome) { answered.push_back(outcome.value()); });
+    EXPECT_TRUE(test::waitUntil([&] { return answered.size() == size_t(jobs); }, 10000));
+    std::vector<int> inOrder(jobs);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(worked, inOrder);
+    EXPECT_EQ(answered, inOrder);
+    EXPECT_EQ(mostAtOnce.load(), 1);
 }

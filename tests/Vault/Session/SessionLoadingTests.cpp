@@ -45,7 +45,7 @@ std::vector<std::string> found(const VaultSession& session, const std::string& t
 // Saves a login through the session (listed at once) and returns it as stored.
 ItemOverview saveLogin(VaultSession& session, const std::string& title) {
     ItemOverview login = test::loginOverview(title);
-    EXPECT_TRUE(session.save(login, test::loginDetails("pw-" + title)));
+    EXPECT_TRUE(test::saved(session, login, test::loginDetails("pw-" + title)));
     return login;
 }
 
@@ -90,7 +90,7 @@ TEST(SessionLoading, ASaveOrADeleteChangesTheListsWithoutReadingTheVaultAgain) {
     QObject::connect(&session, &VaultSession::itemsChanged, [&] { ++itemChanges; });
 
     mail.title = "Mail (work)";
-    ASSERT_TRUE(session.save(mail, test::loginDetails("second")));
+    ASSERT_TRUE(test::saved(session, mail, test::loginDetails("second")));
     EXPECT_EQ(titles(session.items()), (std::vector<std::string>{"Mail (work)", "Forum", "Bank"}));
     EXPECT_EQ(found(session, "work"), std::vector<std::string>{"Mail (work)"});
     EXPECT_TRUE(found(session, "mail (").size() == 1 && found(session, "Mail").size() == 1);
@@ -199,3 +199,65 @@ TEST(VaultLoad, AReplacedItemTakesItsNewestFirstPlace) {
     }
 }
 
+
+// With a writer the session's item writes run there one after another and are applied as they come back, in the
+// order asked; until then the lists are as they were.
+TEST(SessionWrites, WritesAreAppliedAsTheyComeBackInTheOrderAsked) {
+    SessionRig rig;
+    test::ManualExecutor writes;
+    rig.makeVault(rig.defaultVault());
+    VaultSession& session = rig.start([&](VaultSession::Services& services) { services.writer = &writes; });
+    rig.unlock();
+    rig.sync().calls.clear();
+    std::vector<bool> answers;
+    const auto answer = [&](bool written) { answers.push_back(written); };
+
+    ItemOverview mail = test::loginOverview("Mail");
+    session.save(mail, test::loginDetails("first"), answer);
+    mail.title = "Mail (work)";
+    session.save(mail, test::loginDetails("second"), answer);
+    EXPECT_TRUE(session.items().empty());
+    EXPECT_EQ(writes.waiting(), 2u);
+    writes.runNext();
+    EXPECT_EQ(titles(session.items()), std::vector<std::string>{"Mail"});
+    writes.runNext();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    EXPECT_EQ(titles(session.items()), std::vector<std::string>{"Mail (work)"});
+    EXPECT_EQ(session.store()->details(mail.id()).fields.at("password"), "second");
+    EXPECT_EQ(found(session, "work"), std::vector<std::string>{"Mail (work)"});
+
+    session.deleteItem(mail.id(), answer);
+    EXPECT_EQ(session.items().size(), 1u);
+    writes.runAll();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(session.items().empty());
+    EXPECT_EQ(rig.sync().calls,
+              (Calls{"request item saved 2", "request item saved 2", "request item deleted 2"}));
+    EXPECT_FALSE(session.lastError());
+}
+
+// A lock before a write comes back: what was written stays on disk for the next unlock, nothing is applied to the
+// locked session and a write the lock stopped is not reported as a failure there.
+TEST(SessionWrites, ALockBeforeAWriteComesBackLeavesTheLockedSessionAlone) {
+    SessionRig rig;
+    test::ManualExecutor writes;
+    rig.makeVault(rig.defaultVault());
+    VaultSession& session = rig.start([&](VaultSession::Services& services) { services.writer = &writes; });
+    rig.unlock();
+    rig.sync().calls.clear();
+    std::vector<bool> answers;
+    const auto answer = [&](bool written) { answers.push_back(written); };
+
+    session.save(test::loginOverview("Mail"), test::loginDetails("pw"), answer);
+    writes.runWork();
+    session.save(test::loginOverview("Bank"), test::loginDetails("pw"), answer);
+    session.lock();
+    writes.runAll();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));  // the second found the keys gone
+    EXPECT_TRUE(session.items().empty());
+    EXPECT_FALSE(session.lastError());
+    EXPECT_EQ(rig.sync().calls, Calls{"locked"});  // and no sync asked for the write
+
+    rig.unlock();
+    EXPECT_EQ(titles(session.items()), std::vector<std::string>{"Mail"});
+}

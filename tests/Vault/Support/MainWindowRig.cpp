@@ -39,7 +39,7 @@ std::unique_ptr<MainWindow> MainWindowRig::makeWindow() {
 ItemOverview MainWindowRig::addLogin(const Login& login) {
     const ItemOverview overview(UUID::random(), ItemType::login, login.title, login.username, login.urls, {},
                                 login.tags, login.category, false, 1, 1);
-    EXPECT_TRUE(session->save(overview, ItemDetails({{"password", login.password}}, {})));
+    EXPECT_TRUE(test::saved(*session, overview, ItemDetails({{"password", login.password}}, {})));
     pump(0);
     const auto& items = session->items();
     const auto found = std::ranges::find(items, overview.id(), &ItemOverview::id);

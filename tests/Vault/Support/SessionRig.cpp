@@ -97,4 +97,11 @@ std::filesystem::path SessionRig::defaultVault() const { return AppIdentity::def
 
 std::filesystem::path SessionRig::workspacesFolder() const { return AppIdentity::workspacesURL(); }
 
+bool saved(VaultSession& session, const ItemOverview& overview, const ItemDetails& details) {
+    std::optional<bool> written;
+    session.save(overview, details, [&](bool answer) { written = answer; });
+    if (!written) throw std::logic_error("the session did not write on the calling thread");
+    return *written;
+}
+
 }  // namespace drovane::test

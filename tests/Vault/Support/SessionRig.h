@@ -92,4 +92,8 @@ class SessionRig {
     std::unique_ptr<VaultSession> session_;
 };
 
+// Saves through `session` and answers whether the item was written. The session must write on the calling thread
+// (no writer, as in the rigs), so the answer is there when save() returns.
+bool saved(VaultSession& session, const ItemOverview& overview, const ItemDetails& details);
+
 }  // namespace drovane::test

@@ -4,6 +4,7 @@ namespace drovane::test {
 
 SyncCoordinator& CoordinatorRig::startCoordinator() {
     VaultSession& session = start([this](VaultSession::Services& services) {
+        services.writer = writer;
         services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
             auto coordinator = std::make_unique<SyncCoordinator>(
                 session, SyncCoordinator::Services{.scheduler = time,

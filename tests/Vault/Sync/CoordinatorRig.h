@@ -42,6 +42,8 @@ class CoordinatorRig : public SessionRig {
     std::filesystem::path remoteFolder() const { return remoteRoot_ / "vault"; }
 
     NetworkMonitor network;
+    // What startCoordinator() gives the session as its writer (none: it writes on the calling thread).
+    Executor* writer = nullptr;
     Timestamp wallClock = 1'700'000'000;  // what the coordinator reads as the current time
     std::vector<Announcement> announcements;
 

@@ -53,7 +53,7 @@ const QString tab = QStringLiteral("Tab");
 
 ItemOverview saveFavorite(MainWindowRig& rig, const std::string& title) {
     const ItemOverview overview(UUID::random(), ItemType::login, title, "ada", {}, {}, {}, std::nullopt, true, 1, 1);
-    EXPECT_TRUE(rig.session->save(overview, ItemDetails({{"password", "pw"}}, {})));
+    EXPECT_TRUE(test::saved(*rig.session, overview, ItemDetails({{"password", "pw"}}, {})));
     rig.pump(0);
     return overview;
 }

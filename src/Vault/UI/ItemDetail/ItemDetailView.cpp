@@ -408,9 +408,10 @@ void ItemDetailView::rotate() {
     wipe(secret);
     if (!rotated) return;
     // The page's own details stay: the saved item's new updatedAt loads them again.
-    const auto naming =
-        ActionFailures::of(services_.session).begin(QStringLiteral("rotate"), QString::fromStdString(overview_.title));
-    services_.session.save(overview_, *rotated);
+    services_.session.save(overview_, *rotated,
+                           ActionFailures::holding(ActionFailures::of(services_.session)
+                                                       .begin(QStringLiteral("rotate"),
+                                                              QString::fromStdString(overview_.title))));
 }
 
 void ItemDetailView::confirmDelete() {
@@ -426,9 +427,10 @@ void ItemDetailView::confirmDelete() {
     confirmation_->addButton(QMessageBox::Cancel);
     confirmation_->setDefaultButton(QMessageBox::Cancel);
     connect(remove, &QPushButton::clicked, this, [this] {
-        const auto naming = ActionFailures::of(services_.session)
-                                .begin(QStringLiteral("delete"), QString::fromStdString(overview_.title));
-        services_.session.deleteItem(overview_.id());
+        services_.session.deleteItem(overview_.id(), ActionFailures::holding(ActionFailures::of(services_.session)
+                                                                                 .begin(QStringLiteral("delete"),
+                                                                                        QString::fromStdString(
+                                                                                            overview_.title))));
     });
     connect(confirmation_, &QDialog::finished, this, [this] { confirmation_ = nullptr; });
     confirmation_->open();

@@ -1,6 +1,7 @@
 #include "UI/ItemEditor/ItemEditor.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -489,21 +490,30 @@ void ItemEditor::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void ItemEditor::refreshSave() { save_->setEnabled(form_.canSave()); }
+void ItemEditor::refreshSave() { save_->setEnabled(!saving_ && form_.canSave()); }
 
 void ItemEditor::save() {
-    if (!form_.canSave()) return;
+    if (saving_ || !form_.canSave()) return;
     const ItemEditorForm::Result result = form_.build();
-    const std::optional<QString> failure = onSave_ ? onSave_(result.overview, result.details) : std::nullopt;
-    if (failure) {
-        // The sheet stays with everything typed, so the user can try again or copy it elsewhere.
-        saveError_->setText(*failure);
-        saveError_->show();
-        return;
-    }
-    saveError_->hide();
-    if (surroundings_.setChoice) surroundings_.setChoice(form_.syncChoice, result.overview.id());
-    if (dismiss_) dismiss_();
+    const auto answered = [this, id = result.overview.id()](std::optional<QString> failure) {
+        saving_ = false;
+        refreshSave();
+        if (failure) {
+            // The sheet stays with everything typed, so the user can try again or copy it elsewhere.
+            saveError_->setText(*failure);
+            saveError_->show();
+            return;
+        }
+        saveError_->hide();
+        if (surroundings_.setChoice) surroundings_.setChoice(form_.syncChoice, id);
+        if (dismiss_) dismiss_();
+    };
+    if (!onSave_) return answered(std::nullopt);
+    saving_ = true;
+    refreshSave();
+    onSave_(result.overview, result.details, [editor = QPointer<ItemEditor>(this), answered](auto failure) {
+        if (editor) answered(std::move(failure));  // a sheet closed meanwhile has nobody to tell
+    });
 }
 
 void ItemEditor::cancel() {

@@ -45,8 +45,10 @@ class ItemEditor : public QWidget {
         // Records the item's sync choice; called after every save that `onSave` kept.
         std::function<void(SyncCoordinator::ItemSyncChoice, const UUID&)> setChoice;
     };
-    // Keeps the item; returns none when it was kept, else the failure's text for the sheet to show.
-    using SaveHandler = std::function<std::optional<QString>(const ItemOverview&, const ItemDetails&)>;
+    // Keeps the item and then calls the answer (maybe before returning) once: none when it was kept, else the
+    // failure's text for the sheet to show. Save stays off meanwhile.
+    using SaveAnswer = std::function<void(std::optional<QString> failure)>;
+    using SaveHandler = std::function<void(const ItemOverview&, const ItemDetails&, SaveAnswer)>;
 
     ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandler onSave, std::function<void()> dismiss,
                QWidget* parent = nullptr);
@@ -103,6 +105,7 @@ class ItemEditor : public QWidget {
     ItemEditorForm form_;
     Surroundings surroundings_;
     SaveHandler onSave_;
+    bool saving_ = false;  // a save was handed on and has not been answered
     std::function<void()> dismiss_;
 
     IconButton* favorite_ = nullptr;

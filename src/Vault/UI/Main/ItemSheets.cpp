@@ -74,8 +74,8 @@ void ItemSheets::followCreating() {
     if (!type) return;
     newItem_ = present(
         ItemSheetFlow::newItemForm(*type, state_),
-        [this](const ItemOverview& overview, const ItemDetails& details) {
-            return ItemSheetFlow::saveNewItem(session_, state_, overview, details);
+        [this](const ItemOverview& overview, const ItemDetails& details, ItemEditor::SaveAnswer answer) {
+            ItemSheetFlow::saveNewItem(session_, state_, overview, details, std::move(answer));
         },
         [this] {
             newItem_ = nullptr;
@@ -93,8 +93,8 @@ void ItemSheets::followEditing() {
     if (!item) return;
     edit_ = present(
         ItemSheetFlow::editForm(session_, *item),
-        [this](const ItemOverview& overview, const ItemDetails& details) {
-            return ItemSheetFlow::saveEditedItem(session_, overview, details);
+        [this](const ItemOverview& overview, const ItemDetails& details, ItemEditor::SaveAnswer answer) {
+            ItemSheetFlow::saveEditedItem(session_, overview, details, std::move(answer));
         },
         [this] {
             edit_ = nullptr;

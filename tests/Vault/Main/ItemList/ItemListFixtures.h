@@ -9,6 +9,7 @@
 #include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
 #include "Session/VaultSession.h"
+#include "SessionRig.h"
 
 namespace drovane::test {
 
@@ -42,7 +43,7 @@ inline std::vector<ItemOverview> saveItems(VaultSession& session, const std::vec
     for (const NewItem& newItem : newItems) {
         nextMillisecond();
         const ItemOverview item = overviewOf(newItem);
-        EXPECT_TRUE(session.save(item, ItemDetails(newItem.fields, {})));
+        EXPECT_TRUE(test::saved(session, item, ItemDetails(newItem.fields, {})));
         ids.push_back(item.id());
     }
     std::vector<ItemOverview> stored;

@@ -61,7 +61,7 @@ class ItemQuickActionsTest : public ::testing::Test {
                       ItemType type = ItemType::login) {
         ItemOverview item = overview(type, std::move(username), false, title);
         nextMillisecond();
-        EXPECT_TRUE(session->save(item, ItemDetails(std::move(fields), {})));
+        EXPECT_TRUE(test::saved(*session, item, ItemDetails(std::move(fields), {})));
         return stored(item.id());
     }
     ItemOverview stored(const UUID& id) {

@@ -79,7 +79,7 @@ class CategoryRowTest : public ::testing::Test {
     UUID saveItem(const std::string& title, std::optional<UUID> category) {
         ItemOverview overview = loginOverview(title);
         overview.categoryID = category;
-        EXPECT_TRUE(rig.session().save(overview, loginDetails("pw")));
+        EXPECT_TRUE(test::saved(rig.session(), overview, loginDetails("pw")));
         return overview.id();
     }
 

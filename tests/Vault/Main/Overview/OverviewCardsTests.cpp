@@ -35,7 +35,7 @@ class OverviewCardsTest : public ::testing::Test {
         ItemOverview overview = loginOverview(title);
         overview.type = type;
         overview.favorite = favorite;
-        ASSERT_TRUE(rig.session().save(overview, loginDetails("pw")));
+        ASSERT_TRUE(test::saved(rig.session(), overview, loginDetails("pw")));
     }
 
     std::unique_ptr<OverviewCards> page() {

@@ -59,7 +59,7 @@ TEST_F(ActionFailuresTest, AFailureWhileUnlockedNamesTheActionAndTheSessionSaysT
     breakItemsFolder();
     {
         const auto naming = failures.begin("rotate", "Mail");
-        EXPECT_FALSE(session.save(login("Mail"), ItemDetails({{"password", "pw"}}, {})));
+        EXPECT_FALSE(test::saved(session, login("Mail"), ItemDetails({{"password", "pw"}}, {})));
     }
     ASSERT_TRUE(failures.message());
     EXPECT_TRUE(failures.message()->startsWith(QStringLiteral("Couldn't rotate \u201CMail\u201D. The vault folder")))
@@ -99,6 +99,20 @@ TEST_F(ActionFailuresTest, FailuresWhileLockedAreTheLockScreensAndALockEndsTheMe
     rig.background.runAll();
     EXPECT_EQ(session.lastError(), QStringLiteral("Wrong password or corrupted data."));
     EXPECT_FALSE(failures.message());
+}
+
+// An action whose write comes back later keeps its name until then; when it ends after a later action began, the
+// later one still names the failures.
+TEST_F(ActionFailuresTest, AnEarlierActionEndingLeavesTheLaterOnesName) {
+    std::optional<ActionFailures::Naming> earlier(failures.begin("save", "Mail"));
+    {
+        const auto later = failures.begin("rotate", "Bank");
+        earlier.reset();
+        session.setLastError(QStringLiteral("write: Disk quota exceeded"));
+    }
+    ASSERT_TRUE(failures.message());
+    EXPECT_EQ(*failures.message(), QStringLiteral("Couldn't rotate \u201CBank\u201D. The vault folder can't be "
+                                                  "written: Disk quota exceeded."));
 }
 
 }  // namespace

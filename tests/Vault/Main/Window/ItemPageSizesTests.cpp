@@ -155,7 +155,7 @@ TEST_F(ItemPageSizes, EveryButtonOfTheItemPageLiesInItsPaneAndTakesAClickAtEvery
     login.category = category;
     const ItemOverview item = rig.addLogin(login);
     // A second save with a code and notes: the first password goes to the history.
-    ASSERT_TRUE(rig.session->save(item, ItemDetails({{"password", "a-newer-password-without-any-blanks-in-it"},
+    ASSERT_TRUE(test::saved(*rig.session, item, ItemDetails({{"password", "a-newer-password-without-any-blanks-in-it"},
                                                      {"totpSeed", seed},
                                                      {"notes", "Ask the office for the hardware token."}},
                                                     {})));
@@ -260,7 +260,7 @@ TEST_F(ItemPageSizes, ScrollBarsStayInsideTheCardsAndBesideTheirRows) {
     login.urls = {"https://a.example", "https://b.example", "https://c.example", "https://d.example"};
     login.category = category;
     const ItemOverview item = rig.addLogin(login);
-    ASSERT_TRUE(rig.session->save(item, ItemDetails({{"password", "a-newer-password"},
+    ASSERT_TRUE(test::saved(*rig.session, item, ItemDetails({{"password", "a-newer-password"},
                                                      {"totpSeed", seed},
                                                      {"notes", "Ask the office for the hardware token."}},
                                                     {})));

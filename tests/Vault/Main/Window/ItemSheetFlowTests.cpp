@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include "Main/ItemSheetFlow.h"
 #include "SessionRig.h"
@@ -15,6 +17,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The sheet flows' answer; the rig's session writes on the calling thread, so it is there at once.
+std::optional<QString> answered(const std::function<void(ItemSheetFlow::Answer)>& save) {
+    std::optional<std::optional<QString>> answer;
+    save([&](std::optional<QString> failure) { answer = std::move(failure); });
+    if (!answer) throw std::logic_error("the save did not answer");
+    return *answer;
+}
+
+std::optional<QString> saveNew(VaultSession& session, MainWindowState& state, const ItemEditorForm::Result& result) {
+    return answered([&](ItemSheetFlow::Answer answer) {
+        ItemSheetFlow::saveNewItem(session, state, result.overview, result.details, std::move(answer));
+    });
+}
+
+std::optional<QString> saveEdited(VaultSession& session, const ItemEditorForm::Result& result) {
+    return answered([&](ItemSheetFlow::Answer answer) {
+        ItemSheetFlow::saveEditedItem(session, result.overview, result.details, std::move(answer));
+    });
+}
+
 using Choice = SyncCoordinator::ItemSyncChoice;
 
 class ItemSheetFlowTest : public ::testing::Test {
@@ -22,7 +44,7 @@ class ItemSheetFlowTest : public ::testing::Test {
     ItemOverview add(const std::string& title, ItemFields fields) {
         const ItemOverview overview(UUID::random(), ItemType::login, title, std::string("ada"), {}, {}, {},
                                     std::nullopt, false, 1, 1);
-        EXPECT_TRUE(session.save(overview, ItemDetails(std::move(fields), {})));
+        EXPECT_TRUE(test::saved(session, overview, ItemDetails(std::move(fields), {})));
         return *std::ranges::find(session.items(), overview.id(), &ItemOverview::id);
     }
 
@@ -100,7 +122,7 @@ TEST_F(ItemSheetFlowTest, ASavedNewItemIsSelectedAndAFailedOneAnswersWhyAndSelec
     const ItemEditorForm::Result result = form.build();
 
     auto repair = breakItemsFolder();
-    const auto failure = ItemSheetFlow::saveNewItem(session, state, result.overview, result.details);
+    const auto failure = saveNew(session, state, result);
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->isEmpty());
     EXPECT_EQ(session.lastError(), failure);
@@ -109,7 +131,7 @@ TEST_F(ItemSheetFlowTest, ASavedNewItemIsSelectedAndAFailedOneAnswersWhyAndSelec
     EXPECT_TRUE(rig.sync().calls.empty()) << "no sync is asked for after a failure";
 
     repair();
-    EXPECT_EQ(ItemSheetFlow::saveNewItem(session, state, result.overview, result.details), std::nullopt);
+    EXPECT_EQ(saveNew(session, state, result), std::nullopt);
     EXPECT_EQ(state.selectedItem(), result.overview.id());
     ASSERT_EQ(session.items().size(), 1u);
     EXPECT_EQ(session.items()[0].title, "Bank");
@@ -126,12 +148,12 @@ TEST_F(ItemSheetFlowTest, AnEditedItemIsSavedInPlaceAndAFailureLeavesTheStoredOn
     const ItemEditorForm::Result result = form.build();
 
     auto repair = breakItemsFolder();
-    EXPECT_TRUE(ItemSheetFlow::saveEditedItem(session, result.overview, result.details));
+    EXPECT_TRUE(saveEdited(session, result));
     repair();
     EXPECT_EQ(session.items()[0].title, "Mail");
     EXPECT_EQ(session.store()->details(item.id()).fields.at("password"), "old");
 
-    EXPECT_EQ(ItemSheetFlow::saveEditedItem(session, result.overview, result.details), std::nullopt);
+    EXPECT_EQ(saveEdited(session, result), std::nullopt);
     EXPECT_EQ(session.items()[0].title, "Mail at work");
     EXPECT_EQ(session.store()->details(item.id()).fields.at("password"), "new");
     EXPECT_EQ(state.selectedItem(), item.id());
@@ -146,7 +168,7 @@ TEST(ItemSheetFlow, WithoutAStoreTheSaveSaysTheVaultIsLocked) {
     ItemEditorForm form = ItemEditorForm::forNewItem(ItemType::login, std::nullopt);
     form.title = "Bank";
     const auto result = form.build();
-    EXPECT_EQ(ItemSheetFlow::saveNewItem(noVault, state, result.overview, result.details), "The vault is locked.");
+    EXPECT_EQ(saveNew(noVault, state, result), "The vault is locked.");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ class MainWindowFrameTest : public ::testing::Test {
     ItemOverview add(const std::string& title, ItemFields fields, std::optional<UUID> category = std::nullopt) {
         const ItemOverview overview(UUID::random(), ItemType::login, title, std::string("ada@example.com"),
                                     {"https://mail.example.com"}, {}, {"work"}, category, false, 1, 1);
-        EXPECT_TRUE(session->save(overview, ItemDetails(std::move(fields), {})));
+        EXPECT_TRUE(test::saved(*session, overview, ItemDetails(std::move(fields), {})));
         return *std::ranges::find(session->items(), overview.id(), &ItemOverview::id);
     }
 
