@@ -299,14 +299,15 @@ class VaultSession : public QObject {
     // The item's category among categories(), or nullopt (no categoryID, or a category not listed).
     std::optional<CategoryInfo> category(const ItemOverview& item) const;
     // Creates a category (no id, or an id not listed: then under exactly that id) or changes a listed one (its name
-    // and look; createdAt kept), reloads and asks for a sync in 2 s. Returns the category's id; nullopt when there
-    // is no store (silently) or the save or the reload failed (lastError). Callers trim the name and refuse blank
-    // names.
+    // and look; createdAt kept), puts it into categories (without reading the vault again) and asks for a sync in
+    // 2 s. Returns the category's id; nullopt when there is no store (silently) or the save failed (lastError).
+    // Callers trim the name and refuse blank names.
     std::optional<UUID> saveCategory(const std::optional<UUID>& id, const QString& name, const QString& iconName,
                                      const QString& colorName);
     // Takes every item of the category out of it (same fields and history), deletes the category record, drops its
-    // id from the sync selection's excluded categories, reloads and asks for a sync in 2 s. No store: nothing. The
-    // first failure stops it with lastError; what was written stays written.
+    // id from the sync selection's excluded categories, changes items and categories to match (without reading the
+    // vault again) and asks for a sync in 2 s. No store: nothing. The first failure stops it with lastError; what
+    // was written stays written and is listed so.
     void deleteCategory(const UUID& id);
 
   signals:
@@ -342,6 +343,9 @@ class VaultSession : public QObject {
     // One item written or deleted here: its place in items and the index, without reading the vault.
     void applySaved(ItemOverview written);
     void applyRemoved(const UUID& id);
+    // The members `moved` out of a category listed anew, and the category `removed` (when it went) out of
+    // categories; then itemsChanged (for any member) and reloaded.
+    void applyCategoryRemoval(std::vector<ItemOverview> moved, const std::optional<UUID>& removed);
     // versions_ with the item's version as the store has it now, so the next reloadChanges does not read it again.
     void noteVersion(const UUID& id);
     // items and the index without the item; false when it was not listed.

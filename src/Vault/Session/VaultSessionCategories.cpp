@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Model/ItemFile.h"
 #include "Model/Timestamp.h"
 #include "Session/SessionSync.h"
 #include "Session/VaultSession.h"
@@ -23,8 +24,10 @@ std::optional<UUID> VaultSession::saveCategory(const std::optional<UUID>& id, co
     std::optional<ItemOverview> overview;
     if (id && std::ranges::find(categories_, *id, &CategoryInfo::id) != categories_.end()) {
         try {
-            for (ItemOverview& stored : store_->loadOverviews().items)
-                if (stored.id() == *id) overview = std::move(stored);
+            if (std::optional<Bytes> data = store_->itemData(*id)) {
+                ItemFile::DecodedOverview stored = store_->overview(*data);
+                if (stored.header.id() == *id && !stored.header.deleted()) overview = std::move(stored.overview);
+            }
         } catch (const std::exception&) {
             // Written afresh under the same id below.
         }
@@ -38,38 +41,66 @@ std::optional<UUID> VaultSession::saveCategory(const std::optional<UUID>& id, co
     try {
         store_->save(*overview,
                      ItemDetails({{"icon", iconName.toStdString()}, {"color", colorName.toStdString()}}, {}));
-        reload();
     } catch (const std::exception& error) {
         setLastError(QString::fromUtf8(error.what()));
         return std::nullopt;
     }
+    // The categories change here as a load would list them; nothing of the vault is read again.
+    ++localEdits_;
+    noteVersion(overview->id());
+    // The newest first among equal names, as a load lists them.
+    std::vector<CategoryInfo> categories{CategoryInfo{overview->id(), name, iconName, colorName}};
+    for (const CategoryInfo& category : categories_)
+        if (category.id != overview->id()) categories.push_back(category);
+    sortByName(categories);
+    setCategories(std::move(categories));
+    emit reloaded();
     if (sync_) sync_->requestSync("category saved", editSyncDelay);
     return overview->id();
 }
 
 void VaultSession::deleteCategory(const UUID& id) {
     if (!store_) return;
+    std::vector<ItemOverview> moved;
     try {
-        const std::vector<ItemOverview> members = items_;
-        for (const ItemOverview& member : members) {
-            if (member.categoryID != id) continue;
+        std::vector<ItemOverview> members;
+        for (const ItemOverview& item : items_)
+            if (item.categoryID == id) members.push_back(item);
+        for (ItemOverview& member : members) {
             const ItemDetails details = store_->details(member.id());
-            ItemOverview uncategorised = member;
-            uncategorised.categoryID = std::nullopt;
-            store_->save(uncategorised, details);
+            member.categoryID = std::nullopt;
+            moved.push_back(store_->save(member, details));
         }
         store_->deleteItem(id);
-        if (sync_) {
-            SyncSelection selection = sync_->selection();
-            selection.excludedCategories.erase(id);
-            sync_->updateSelection(selection);
-        }
-        reload();
     } catch (const std::exception& error) {
+        // What was written stays written, and is listed so.
+        applyCategoryRemoval(std::move(moved), std::nullopt);
         setLastError(QString::fromUtf8(error.what()));
         return;
     }
-    if (sync_) sync_->requestSync("category deleted", editSyncDelay);
+    applyCategoryRemoval(std::move(moved), id);
+    if (sync_) {
+        SyncSelection selection = sync_->selection();
+        selection.excludedCategories.erase(id);
+        sync_->updateSelection(selection);
+        sync_->requestSync("category deleted", editSyncDelay);
+    }
+}
+
+void VaultSession::applyCategoryRemoval(std::vector<ItemOverview> moved, const std::optional<UUID>& removed) {
+    localEdits_ += moved.size() + (removed ? 1 : 0);
+    for (ItemOverview& item : moved) {
+        noteVersion(item.id());
+        list(std::move(item));
+    }
+    if (removed) {
+        noteVersion(*removed);
+        std::vector<CategoryInfo> categories = categories_;
+        std::erase_if(categories, [&](const CategoryInfo& category) { return category.id == *removed; });
+        setCategories(std::move(categories));
+    }
+    if (!moved.empty()) emit itemsChanged();
+    emit reloaded();
 }
 
 }  // namespace drovane

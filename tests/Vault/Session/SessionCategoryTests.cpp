@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "SessionRig.h"
@@ -156,4 +157,43 @@ TEST(SessionCategories, DeletingACategoryFreesItsItemsAndForgetsItInTheSelection
     EXPECT_EQ(rig.stored(other).categoryID, kept);
     EXPECT_EQ(rig.sync().currentSelection.excludedCategories, std::set<UUID>{kept});
     EXPECT_EQ(rig.sync().calls, (std::vector<std::string>{"selection", "request category deleted 2"}));
+}
+
+// Creating, changing and deleting a category change the lists in place: an item file gone behind the session's
+// back (a full read would list it as unreadable) shows nothing was read again, and the members come out of the
+// deleted category with the lists, the index and the versions as a read would leave them.
+TEST(SessionCategories, ChangesToACategoryChangeTheListsWithoutReadingTheVaultAgain) {
+    SessionRig rig;
+    VaultSession& session = rig.startUnlocked();
+    const ItemOverview unrelated = test::loginOverview("Forum");
+    ASSERT_TRUE(test::saved(session, unrelated, test::loginDetails("pw")));
+    std::filesystem::remove(session.store()->itemsURL() / (unrelated.id().uuidString() + ".vitem"));
+    int reloads = 0;
+    QObject::connect(&session, &VaultSession::reloaded, [&] { ++reloads; });
+
+    const std::optional<UUID> work = session.saveCategory(std::nullopt, "Work", "briefcase", "orange");
+    ASSERT_TRUE(work);
+    ItemOverview member = test::loginOverview("Mail");
+    member.categoryID = work;
+    ASSERT_TRUE(test::saved(session, member, test::loginDetails("pw")));
+    ASSERT_TRUE(session.saveCategory(work, "Office", "briefcase", "green"));
+    EXPECT_EQ(session.categories(), (std::vector<CategoryInfo>{{*work, "Office", "briefcase", "green"}}));
+
+    session.deleteCategory(*work);
+    EXPECT_TRUE(session.categories().empty());
+    ASSERT_EQ(session.items().size(), 2u);
+    EXPECT_EQ(session.items().front().title, "Mail");
+    EXPECT_FALSE(session.items().front().categoryID);
+    EXPECT_EQ(session.store()->details(member.id()).fields.at("password"), "pw");
+    EXPECT_TRUE(session.corruptIDs().empty());
+    EXPECT_EQ(session.index().query("mail", std::nullopt, 10).size(), 1u);
+    EXPECT_EQ(reloads, 4);
+    EXPECT_FALSE(session.lastError());
+
+    // Nothing is read again after a sync either: the versions were noted with each write.
+    std::optional<std::exception_ptr> answer;
+    session.reloadChanges([&](std::exception_ptr error) { answer = error; });
+    rig.background.runAll();
+    EXPECT_TRUE(answer && *answer == nullptr);
+    EXPECT_TRUE(session.corruptIDs().empty());
 }

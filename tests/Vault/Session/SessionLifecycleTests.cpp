@@ -85,8 +85,9 @@ TEST(SessionLifecycle, CreateLockAndUnlockAgain) {
     EXPECT_EQ(rig.sync().calls, (Calls{"unlocked", "request create 0"}));
     EXPECT_EQ(rig.sync().unlockedStore, session.store());
 
-    const UUID github = saveLogin(session, "github");
-    session.saveCategory(std::nullopt, "Work", "briefcase", "orange");  // reloads
+    const UUID github = test::loginOverview("github").id();
+    ASSERT_TRUE(test::saved(session, test::loginOverview("github", github), test::loginDetails("pw-github")));
+    session.saveCategory(std::nullopt, "Work", "briefcase", "orange");
     ASSERT_EQ(session.items().size(), 1u);
     ASSERT_EQ(session.categories().size(), 1u);
     EXPECT_EQ(session.index().query("git", std::nullopt, 10).size(), 1u);
@@ -107,8 +108,8 @@ TEST(SessionLifecycle, CreateLockAndUnlockAgain) {
     ASSERT_EQ(session.items().size(), 1u);
     EXPECT_EQ(session.items()[0].id(), github);
     EXPECT_EQ(session.categories().size(), 1u);
-    EXPECT_EQ(rig.sync().calls, (Calls{"unlocked", "request create 0", "request category saved 2", "locked", "unlocked",
-                                       "request unlock 0"}));
+    EXPECT_EQ(rig.sync().calls, (Calls{"unlocked", "request create 0", "request item saved 2", "request category saved 2",
+                                       "locked", "unlocked", "request unlock 0"}));
     EXPECT_EQ(stateChanges, 3);
 }
 
