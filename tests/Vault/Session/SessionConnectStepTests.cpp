@@ -30,6 +30,13 @@ struct ConnectRig : SessionRig {
         };
         start();
     }
+    // Starts connectExisting without a secret; its answer comes to `answer`.
+    void beginConnecting(const RemoteConfig& config) {
+        session().connectExisting(config, std::nullopt, QString::fromStdString(masterPassword),
+                                  [this](bool succeeded) { answer = succeeded; });
+    }
+    std::optional<bool> answer;
+
     std::optional<bool> connect(const RemoteConfig& config, const std::optional<std::string>& secret) {
         std::optional<bool> answer;
         session().connectExisting(config, secret, QString::fromStdString(masterPassword),
@@ -106,12 +113,10 @@ TEST(SessionConnectSteps, ALockDuringTheDownloadLeavesTheCloneLocked) {
     test::TempDir remote;
     const RemoteConfig config = folderRemoteWithAVault(remote.path());
     ConnectRig rig;
-    std::optional<bool> answer;
-    rig.session().connectExisting(config, std::nullopt, QString::fromStdString(SessionRig::masterPassword),
-                                  [&](bool succeeded) { answer = succeeded; });
+    rig.beginConnecting(config);
     rig.session().lock();
     rig.background.runAll();
-    EXPECT_EQ(answer, false);
+    EXPECT_EQ(rig.answer, false);
     EXPECT_EQ(rig.session().state(), VaultSession::State::locked);
     ASSERT_NE(rig.session().store(), nullptr);
     EXPECT_FALSE(rig.session().store()->isUnlocked());
@@ -124,16 +129,14 @@ TEST(SessionConnectSteps, TheClonesItemsAreReadInTheBackground) {
     test::TempDir remote;
     const RemoteConfig config = folderRemoteWithAVault(remote.path());
     ConnectRig rig;
-    std::optional<bool> answer;
-    rig.session().connectExisting(config, std::nullopt, QString::fromStdString(SessionRig::masterPassword),
-                                  [&](bool succeeded) { answer = succeeded; });
+    rig.beginConnecting(config);
     rig.background.runWork();
     EXPECT_TRUE(rig.session().items().empty());
     fs::remove_all(rig.session().vaultURL() / "items");
     rig.background.deliver();
     rig.background.runAll();
 
-    EXPECT_EQ(answer, true);
+    EXPECT_EQ(rig.answer, true);
     ASSERT_EQ(rig.session().items().size(), 1u);
     EXPECT_EQ(rig.session().items().front().title, "Mail");
     EXPECT_TRUE(rig.session().corruptIDs().empty());

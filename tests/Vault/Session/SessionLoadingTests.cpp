@@ -200,18 +200,28 @@ TEST(VaultLoad, AReplacedItemTakesItsNewestFirstPlace) {
 }
 
 
-// With a writer the session's item writes run there one after another and are applied as they come back, in the
-// order asked; until then the lists are as they were.
-TEST(SessionWrites, WritesAreAppliedAsTheyComeBackInTheOrderAsked) {
+// A session whose item writes wait in `writes` for the test, unlocked, what the synchroniser was told forgotten.
+class SessionWrites : public ::testing::Test {
+  protected:
     SessionRig rig;
     test::ManualExecutor writes;
-    rig.makeVault(rig.defaultVault());
-    VaultSession& session = rig.start([&](VaultSession::Services& services) { services.writer = &writes; });
-    rig.unlock();
-    rig.sync().calls.clear();
+    VaultSession& session = started();
     std::vector<bool> answers;
-    const auto answer = [&](bool written) { answers.push_back(written); };
+    const std::function<void(bool)> answer = [this](bool written) { answers.push_back(written); };
 
+  private:
+    VaultSession& started() {
+        rig.makeVault(rig.defaultVault());
+        VaultSession& started = rig.start([&](VaultSession::Services& services) { services.writer = &writes; });
+        rig.unlock();
+        rig.sync().calls.clear();
+        return started;
+    }
+};
+
+// With a writer the session's item writes run there one after another and are applied as they come back, in the
+// order asked; until then the lists are as they were.
+TEST_F(SessionWrites, WritesAreAppliedAsTheyComeBackInTheOrderAsked) {
     ItemOverview mail = test::loginOverview("Mail");
     session.save(mail, test::loginDetails("first"), answer);
     mail.title = "Mail (work)";
@@ -238,16 +248,7 @@ TEST(SessionWrites, WritesAreAppliedAsTheyComeBackInTheOrderAsked) {
 
 // A lock before a write comes back: what was written stays on disk for the next unlock, nothing is applied to the
 // locked session and a write the lock stopped is not reported as a failure there.
-TEST(SessionWrites, ALockBeforeAWriteComesBackLeavesTheLockedSessionAlone) {
-    SessionRig rig;
-    test::ManualExecutor writes;
-    rig.makeVault(rig.defaultVault());
-    VaultSession& session = rig.start([&](VaultSession::Services& services) { services.writer = &writes; });
-    rig.unlock();
-    rig.sync().calls.clear();
-    std::vector<bool> answers;
-    const auto answer = [&](bool written) { answers.push_back(written); };
-
+TEST_F(SessionWrites, ALockBeforeAWriteComesBackLeavesTheLockedSessionAlone) {
     session.save(test::loginOverview("Mail"), test::loginDetails("pw"), answer);
     writes.runWork();
     session.save(test::loginOverview("Bank"), test::loginDetails("pw"), answer);
