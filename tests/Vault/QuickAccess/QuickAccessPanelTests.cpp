@@ -113,9 +113,12 @@ TEST_F(QuickAccessPanelTest, TheCardsHeightFollowsItsRowsAndItsPartsKeepTheirOwn
     ASSERT_EQ(search().rows().size(), 4u);
     panel().activateWindow();
     QWidget* header = search().field()->parentWidget();
+    // The card has taken the height its contents ask for now; on a busy machine that may take several turns of the
+    // event loop, each with a card that fits its surface.
     const auto settled = [&] {
         QCoreApplication::processEvents();
-        return panel().cardGeometry().height() == panel().surface()->height();
+        return panel().cardGeometry().height() == panel().surface()->height() &&
+               panel().cardGeometry().height() == panel().surface()->sizeHint().height();
     };
     ASSERT_TRUE(test::waitUntil(settled));
     const int headerHeight = header->height();
