@@ -30,13 +30,12 @@ bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp
 
 std::vector<const ItemOverview*> visibleRows(const std::vector<ItemOverview>& candidates,
                                              const SidebarSelection& filter, Timestamp now) {
+    if (filter.kind() == SidebarSelection::Kind::stale) return StaleItems::of(candidates, now);
     std::vector<const ItemOverview*> rows;
     rows.reserve(candidates.size());
     for (const ItemOverview& item : candidates)
         if (belongs(item, filter, now)) rows.push_back(&item);
-    if (filter.kind() == SidebarSelection::Kind::stale) {
-        std::ranges::stable_sort(rows, {}, &ItemOverview::updatedAt);
-    } else if (filter.kind() == SidebarSelection::Kind::recent) {
+    if (filter.kind() == SidebarSelection::Kind::recent) {
         std::ranges::stable_sort(rows, std::ranges::greater{}, &ItemOverview::updatedAt);
         if (rows.size() > recentLimit) rows.resize(recentLimit);
     }

@@ -21,8 +21,9 @@ inline constexpr const char* title = "Rotate soon";
 // Updated strictly before `now` minus `age`: an item updated exactly 180 days ago to the second is not stale yet.
 bool isStale(const ItemOverview& item, Timestamp now);
 
-// The stale ones of `candidates`, oldest update first; items with equal times keep their order in `candidates`.
-std::vector<ItemOverview> of(const std::vector<ItemOverview>& candidates, Timestamp now);
+// The stale ones of `candidates` (pointers into it), oldest update first; items with equal times keep their order in
+// `candidates`.
+std::vector<const ItemOverview*> of(const std::vector<ItemOverview>& candidates, Timestamp now);
 
 // How many of `candidates` are stale and the first `count` of `of`'s list, without copying or sorting them all:
 // the card and the bridge's status need only that, at every change of a large vault.

@@ -106,17 +106,17 @@ TEST_F(OverviewCardsTest, RotateSoonLeadsToExactlyTheItemsItCounts) {
 
     auto view = page();
     SummaryCard& rotate = card(*view, rotateCard);
-    const std::vector<ItemOverview> stale = StaleItems::of(rig.session().items(), clock);
+    const std::vector<const ItemOverview*> stale = StaleItems::of(rig.session().items(), clock);
     ASSERT_TRUE(rotate.button());
     rotate.button()->click();
     ASSERT_TRUE(state.selection());
     EXPECT_EQ(*state.selection(), SidebarSelection::stale());
     EXPECT_NE(*state.selection(), SidebarSelection::recent());
     EXPECT_EQ(rotate.value(), QString::number(stale.size()));
-    EXPECT_EQ(rotate.footer(), QString::fromStdString(stale[0].title + ", " + stale[1].title));
+    EXPECT_EQ(rotate.footer(), QString::fromStdString(stale[0]->title + ", " + stale[1]->title));
     EXPECT_EQ(rotate.footer(), "Old 0, Old 1");
     std::set<std::string> listed;
-    for (const auto& item : stale) listed.insert(item.title);
+    for (const ItemOverview* item : stale) listed.insert(item->title);
     EXPECT_FALSE(listed.contains("Fresh"));
     EXPECT_EQ(stale.size(), 24u);  // more than the Recent list could ever show
 }

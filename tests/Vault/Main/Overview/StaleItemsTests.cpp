@@ -16,9 +16,9 @@ ItemOverview item(const std::string& title, Timestamp updatedAt) {
                         updatedAt);
 }
 
-std::vector<std::string> titles(const std::vector<ItemOverview>& items) {
+std::vector<std::string> titles(const std::vector<const ItemOverview*>& items) {
     std::vector<std::string> result;
-    for (const auto& i : items) result.push_back(i.title);
+    for (const ItemOverview* i : items) result.push_back(i->title);
     return result;
 }
 
@@ -76,8 +76,8 @@ TEST(StaleItems, RotateCardCountsAndLeadsToExactlyTheStaleList) {
     const auto list = StaleItems::of(items, now);
     EXPECT_EQ(card.value, QString::number(list.size()));
     EXPECT_EQ(list.size(), 25u);  // more than the Recent list's 20, and none of the newest
-    EXPECT_EQ(card.footer, QString::fromStdString(list[0].title + ", " + list[1].title));
-    EXPECT_EQ(list[0].title, "old 24");
+    EXPECT_EQ(card.footer, QString::fromStdString(list[0]->title + ", " + list[1]->title));
+    EXPECT_EQ(list[0]->title, "old 24");
 }
 
 TEST(StaleItems, StaleSelectionIsItsOwnKind) {
