@@ -50,6 +50,16 @@ class Executor {
     virtual void submit(Job job) = 0;
 };
 
+// Runs the work and then its completion at once, on the calling thread, before run() returns: where a caller needs
+// no thread (the session's item writes when it is given no writer).
+class CallingThreadExecutor final : public Executor {
+  protected:
+    void submit(Job job) override {
+        job.work();
+        job.finish();
+    }
+};
+
 template <typename Work, typename Done>
 void Executor::run(QObject* context, WorkPriority priority, Work work, Done done) {
     using Result = std::invoke_result_t<Work&>;

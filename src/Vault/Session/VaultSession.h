@@ -415,6 +415,8 @@ class VaultSession : public QObject {
     // Counts lock() calls. Key operations that end unlocked read it when they start; background work and
     // completions compare it again, so a lock that came meanwhile wins. Shared with the work in flight.
     std::shared_ptr<std::atomic<uint64_t>> lockEpoch_ = std::make_shared<std::atomic<uint64_t>>(0);
+    // The item writes' writer when the services give none.
+    CallingThreadExecutor callingThread_;
 };
 
 template <typename Work, typename Apply>
@@ -441,19 +443,8 @@ void VaultSession::writeItem(std::shared_ptr<VaultStore> store, Work work, Apply
         }
         if (done) done(written);
     };
-    if (services_.writer) return services_.writer->run(this, WorkPriority::userInitiated, std::move(work), std::move(finish));
-    std::optional<Outcome<Result>> outcome;
-    try {
-        if constexpr (std::is_void_v<Result>) {
-            work();
-            outcome.emplace(Outcome<Result>::success());
-        } else {
-            outcome.emplace(Outcome<Result>::success(work()));
-        }
-    } catch (...) {
-        outcome.emplace(Outcome<Result>::failure(std::current_exception()));
-    }
-    finish(std::move(*outcome));
+    Executor& writer = services_.writer ? *services_.writer : callingThread_;
+    writer.run(this, WorkPriority::userInitiated, std::move(work), std::move(finish));
 }
 
 template <typename Work, typename Apply>
