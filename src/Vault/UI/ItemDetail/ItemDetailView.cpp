@@ -408,10 +408,9 @@ void ItemDetailView::rotate() {
     wipe(secret);
     if (!rotated) return;
     // The page's own details stay: the saved item's new updatedAt loads them again.
-    services_.session.save(overview_, *rotated,
-                           ActionFailures::holding(ActionFailures::of(services_.session)
-                                                       .begin(QStringLiteral("rotate"),
-                                                              QString::fromStdString(overview_.title))));
+    auto naming =
+        ActionFailures::of(services_.session).begin(QStringLiteral("rotate"), QString::fromStdString(overview_.title));
+    services_.session.save(overview_, *rotated, ActionFailures::holding(std::move(naming)));
 }
 
 void ItemDetailView::confirmDelete() {
@@ -427,10 +426,9 @@ void ItemDetailView::confirmDelete() {
     confirmation_->addButton(QMessageBox::Cancel);
     confirmation_->setDefaultButton(QMessageBox::Cancel);
     connect(remove, &QPushButton::clicked, this, [this] {
-        services_.session.deleteItem(overview_.id(), ActionFailures::holding(ActionFailures::of(services_.session)
-                                                                                 .begin(QStringLiteral("delete"),
-                                                                                        QString::fromStdString(
-                                                                                            overview_.title))));
+        auto naming = ActionFailures::of(services_.session)
+                          .begin(QStringLiteral("delete"), QString::fromStdString(overview_.title));
+        services_.session.deleteItem(overview_.id(), ActionFailures::holding(std::move(naming)));
     });
     connect(confirmation_, &QDialog::finished, this, [this] { confirmation_ = nullptr; });
     confirmation_->open();

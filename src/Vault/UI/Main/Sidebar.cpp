@@ -67,8 +67,7 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
     layout_->addWidget(scroller_, 1);
 
     connect(&session_, &VaultSession::itemsChanged, this, &Sidebar::refresh);
-    connect(&session_, &VaultSession::categoriesChanged, this,
-            [this] { refreshCategories(SidebarContent::of(session_.items(), session_.categories())); });
+    connect(&session_, &VaultSession::categoriesChanged, this, &Sidebar::refresh);
     connect(&session_, &VaultSession::newCategoryRequestedChanged, this, [this] {
         if (isVisible()) flow_->takeRequest();
     });

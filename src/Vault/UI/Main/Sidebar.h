@@ -72,7 +72,7 @@ class Sidebar : public QWidget {
   private:
     QWidget* buildList();
     MenuRow* entryRow(MenuEntry entry, std::optional<size_t> count);
-    // Counts, categories and tags anew from the session's items.
+    // Counts, categories and tags anew from the session's items and categories.
     void refresh();
     void refreshCounts(const SidebarContent& content);
     void refreshCategories(const SidebarContent& content);
