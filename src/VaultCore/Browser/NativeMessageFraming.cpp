@@ -41,14 +41,30 @@ Decoder& Decoder::operator=(Decoder&& other) noexcept {
 void Decoder::append(ByteView bytes) {
     if (bytes.empty()) return;
     if (storage_.size() - used_ < bytes.size()) {
+        const size_t needed = used_ + bytes.size();
+        // Doubling keeps appends cheap, but never past the end of the frame at the front: a peer that parks most of
+        // a large frame then holds that frame's size, not twice it.
+        size_t room = std::max(storage_.size() * 2, needed);
+        if (auto end = firstFrameEnd(bytes)) room = std::max(needed, std::min(room, *end));
         // Grown by hand: a vector that reallocates itself frees the old block without wiping it.
-        Bytes grown(std::max(storage_.size() * 2, used_ + bytes.size()));
+        Bytes grown(room);
         if (used_ > 0) std::memcpy(grown.data(), storage_.data(), used_);
         wipe(storage_);
         storage_ = std::move(grown);
     }
     std::memcpy(storage_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
+}
+
+std::optional<size_t> Decoder::firstFrameEnd(ByteView appended) const {
+    uint32_t length = 0;
+    if (used_ + appended.size() < sizeof length) return std::nullopt;
+    auto* header = reinterpret_cast<uint8_t*>(&length);
+    const size_t fromStorage = std::min(used_, sizeof length);
+    if (fromStorage > 0) std::memcpy(header, storage_.data(), fromStorage);
+    std::memcpy(header + fromStorage, appended.data(), sizeof length - fromStorage);
+    if (length > maxLength) return std::nullopt;  // refused by next(); nothing gained by bounding it here
+    return sizeof length + length;
 }
 
 std::optional<Bytes> Decoder::next() {

@@ -34,6 +34,9 @@ class Decoder {
     void append(ByteView bytes);
     // The bytes received and not yet handed out.
     size_t buffered() const { return used_; }
+    // The bytes the buffer holds room for. Growth doubles it, but never beyond the end of the frame at the front
+    // (its header's length plus 4) unless the bytes received go further.
+    size_t capacity() const { return storage_.size(); }
 
     // The next complete payload, removed from the buffer (a length of 0 gives an empty payload); nullopt while the
     // frame is incomplete. Throws VaultError::io "native message too large (N bytes)" when the buffered header
@@ -42,6 +45,10 @@ class Decoder {
     std::optional<Bytes> next();
 
   private:
+    // Where the first frame ends once `appended` is added: 4 plus its declared length; nullopt while its header is
+    // incomplete or announces more than maxLength.
+    std::optional<size_t> firstFrameEnd(ByteView appended) const;
+
     // Every byte of storage_ is owned (its size is its room), so all of it can be wiped; the first used_ are data.
     Bytes storage_;
     size_t used_ = 0;

@@ -96,6 +96,30 @@ TEST(NativeMessageFraming, AcceptsExactlyMaxLength) {
     EXPECT_EQ(payload->back(), 'y');
 }
 
+// A peer may park all but the last byte of a frame; what it then holds is the frame's size, not a doubled buffer.
+TEST(NativeMessageFraming, BufferNeverGrowsPastTheDeclaredFrameWhileItArrivesInReads) {
+    constexpr size_t read = 65536;  // what the bridge reads at a time
+    for (const size_t length : {size_t{NativeMessageFraming::maxLength}, size_t{300'000}, read + 1, size_t{10}}) {
+        SCOPED_TRACE(length);
+        Decoder decoder;
+        const Bytes framed = NativeMessageFraming::frame(Bytes(length, 'x'));
+        for (size_t at = 0; at + 1 < framed.size(); at += read) {
+            decoder.append(ByteView(framed).subspan(at, std::min(read, framed.size() - 1 - at)));
+            EXPECT_LE(decoder.capacity(), framed.size()) << "after " << decoder.buffered() << " bytes";
+        }
+        EXPECT_EQ(decoder.next(), std::nullopt);
+        decoder.append(ByteView(framed).last(1));
+        EXPECT_EQ(decoder.next(), Bytes(length, 'x'));
+    }
+    // Bytes beyond the first frame still find room.
+    Decoder decoder;
+    decoder.append(NativeMessageFraming::frame(toBytes("ab")));
+    const Bytes both = NativeMessageFraming::frame(toBytes("cdefgh"));
+    decoder.append(both);
+    EXPECT_EQ(decoder.next(), toBytes("ab"));
+    EXPECT_EQ(decoder.next(), toBytes("cdefgh"));
+}
+
 TEST(NativeMessageFraming, RefusesOversizedHeaderBeforePayloadAndKeepsRefusing) {
     Decoder decoder;
     decoder.append(announcing(NativeMessageFraming::maxLength + 1));
