@@ -3,9 +3,15 @@
 // identity, and writes the application's one reply back to standard output. When the application does not answer
 // it starts it and waits for its socket. Single-threaded; every read and write blocks.
 //
+// Requests and replies may carry passwords ("save", "fill"): the host makes itself not dumpable, so that other
+// programs of the user cannot read its memory, wipes each frame and read buffer once relayed, and its heap wipes
+// every block it frees (WipingHeap.cpp).
+//
 // Exit status: 0 at the end of standard input, 1 when a frame on standard input announces more than 1 MiB.
 
 #include <signal.h>
+#include <sodium.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +53,14 @@ std::string callerOrigin(int argc, char** argv) {
     return argv[argc - 1];
 }
 
+// The stack frames a relay went through outlive it, with what they held: the JSON writer keeps the text it escapes
+// in a buffer of its own there. Overwrites the stack below the caller's frame.
+[[gnu::noinline]] void wipeStackBelow() {
+    uint8_t area[65536];
+    sodium_memzero(area, sizeof area);
+    asm volatile("" : : "r"(area) : "memory");
+}
+
 class Relay {
   public:
     Relay(std::string socketPath, std::string origin)
@@ -62,23 +76,31 @@ class Relay {
             }
             if (payload) {
                 handle(*payload);
+                wipe(*payload);
+                wipeStackBelow();
                 continue;
             }
             ssize_t count = UnixSocket::readSome(STDIN_FILENO, readBuffer_);
             if (count <= 0) return 0;  // a partial frame left at the end is dropped
-            stdinDecoder_.append(ByteView(readBuffer_.data(), static_cast<size_t>(count)));
+            takeRead(stdinDecoder_, count);
         }
     }
 
   private:
     void handle(const Bytes& payload) {
-        const HostRequest::Stamped request = HostRequest::stamp(payload, origin_);
+        HostRequest::Stamped request = HostRequest::stamp(payload, origin_);
         const JSON& id = request.id;
         if (!request.forwarded) return reply(id, "bad_request");
-        const std::string& serialised = *request.forwarded;
+        Bytes framed = NativeMessageFraming::frame(asBytes(*request.forwarded));
+        wipe(*request.forwarded);
 
-        if (!appFD_ && !connectStartingApp()) return reply(id, "app_not_running");
-        if (!UnixSocket::writeAll(*appFD_, NativeMessageFraming::frame(asBytes(serialised)))) {
+        if (!appFD_ && !connectStartingApp()) {
+            wipe(framed);
+            return reply(id, "app_not_running");
+        }
+        const bool written = UnixSocket::writeAll(*appFD_, framed);
+        wipe(framed);
+        if (!written) {
             disconnect();
             return reply(id, "app_disconnected");
         }
@@ -88,6 +110,13 @@ class Relay {
             return reply(id, "app_disconnected");
         }
         writeFrame(*answer);  // passed on as the application wrote it
+        wipe(*answer);
+    }
+
+    // Hands the `count` bytes just read into readBuffer_ to `decoder`, and wipes them from the buffer.
+    void takeRead(NativeMessageFraming::Decoder& decoder, ssize_t count) {
+        decoder.append(ByteView(readBuffer_.data(), static_cast<size_t>(count)));
+        sodium_memzero(readBuffer_.data(), static_cast<size_t>(count));
     }
 
     bool connectStartingApp() {
@@ -120,7 +149,7 @@ class Relay {
             }
             ssize_t count = UnixSocket::readSome(fd, readBuffer_);
             if (count <= 0) return std::nullopt;
-            decoder.append(ByteView(readBuffer_.data(), static_cast<size_t>(count)));
+            takeRead(decoder, count);
         }
     }
 
@@ -138,11 +167,12 @@ class Relay {
     // Browsers give the host pipes, written plainly; send(2) is kept for a standard output that is a socket.
     static void writeFrame(ByteView payload) {
         static const bool socket = UnixSocket::isSocket(STDOUT_FILENO);
-        const Bytes frame = NativeMessageFraming::frame(payload);
+        Bytes frame = NativeMessageFraming::frame(payload);
         if (socket)
             UnixSocket::writeAll(STDOUT_FILENO, frame);
         else
             UnixSocket::writeAllPlain(STDOUT_FILENO, frame);
+        wipe(frame);
     }
 
     const std::string socketPath_;
@@ -157,6 +187,8 @@ class Relay {
 }  // namespace drovane
 
 int main(int argc, char** argv) {
+    // Before the first request is read: no other program of the user may attach to us or read our memory.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // A browser that closes our standard output mid-reply must not end us by signal.
     ::signal(SIGPIPE, SIG_IGN);
     drovane::Relay relay(drovane::AppIdentity::bridgeSocketURL().string(), drovane::callerOrigin(argc, argv));

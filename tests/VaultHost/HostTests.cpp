@@ -4,16 +4,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 #include "Browser/NativeMessageFraming.h"
 #include "Support/FileContents.h"
 #include "Support/HostProcess.h"
+#include "Support/MemoryScan.h"
 #include "Support/TempDir.h"
 #include "TestBridge.h"
 
@@ -302,6 +308,97 @@ TEST_F(HostTest, WritesRepliesToItsPipePlainly) {
     const std::string calls = readText(trace);
     EXPECT_EQ(calls.find("ENOTSOCK"), std::string::npos) << calls;
     EXPECT_NE(calls.find("write(1, "), std::string::npos) << "the replies were written:\n" << calls;
+}
+
+// The uid a /proc/PID/status line names ("Uid:" or "Gid:": real, effective, saved, file system).
+std::optional<uid_t> realID(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":")) return static_cast<uid_t>(std::stoul(line.substr(field.size() + 1)));
+    return std::nullopt;
+}
+
+// Whether every folder above `file` lets others through and `file` lets others run it.
+bool othersCanRun(const fs::path& file) {
+    for (fs::path path = file; path != path.parent_path(); path = path.parent_path()) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    }
+    return true;
+}
+
+// The kernel hands the /proc files of a process that is not dumpable to root, and lets only root attach to it or
+// read its memory. Run as root, the test runs the host as another user to see it.
+TEST_F(HostTest, MakesItselfNotDumpable) {
+    std::vector<std::string> launcher;
+    uid_t hostUser = ::geteuid();
+    if (hostUser == 0) {
+        if (!othersCanRun(DROVANE_HOST_PATH)) GTEST_SKIP() << "the build folder is closed to other users";
+        hostUser = 61000;  // a user id no account uses
+        while (::getpwuid(hostUser)) ++hostUser;
+        const std::string id = std::to_string(hostUser);
+        launcher = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
+    HostProcess host(DROVANE_HOST_PATH, {"chrome-extension://test/"}, dataHome(), -1, launcher);
+    host.send(JSON::array({1}));  // answered by the host itself: it has run past its start
+    EXPECT_EQ(host.readReply(), errorReply(0, "bad_request"));
+
+    ASSERT_EQ(realID(host.pid(), "Uid"), hostUser) << "setpriv runs the host in its own place";
+    struct stat st {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(host.pid()) + "/mem").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the host's memory is open to its user " << hostUser;
+}
+
+// Where the ASCII `needle` occurs in the writable private memory of process `pid` (heap, stack, anonymous
+// mappings), read through /proc/PID/mem; nullopt when that cannot be read (only root may, once the host is not
+// dumpable).
+std::optional<std::vector<std::string>> findInProcess(pid_t pid, std::string_view needle) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const int memory = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory < 0) return std::nullopt;
+    std::vector<std::string> places;
+    std::ifstream maps(proc + "/maps");
+    bool readAny = false;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, permissions, offset, device, inode, name;
+        fields >> range >> permissions >> offset >> device >> inode;
+        std::getline(fields >> std::ws, name);
+        if (permissions.size() < 4 || permissions[0] != 'r' || permissions[1] != 'w' || permissions[3] != 'p') continue;
+        if (!(name.empty() || name == "[heap]" || name == "[stack]")) continue;
+        const size_t dash = range.find('-');
+        const uint64_t start = std::stoull(range.substr(0, dash), nullptr, 16);
+        const uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        std::string contents(end - start, '\0');
+        const ssize_t got = ::pread(memory, contents.data(), contents.size(), static_cast<off_t>(start));
+        if (got <= 0) continue;
+        readAny = true;
+        contents.resize(static_cast<size_t>(got));
+        for (size_t at = contents.find(needle); at != std::string::npos; at = contents.find(needle, at + 1))
+            places.push_back((name.empty() ? "anonymous" : name) + " + " + std::to_string(at));
+    }
+    ::close(memory);
+    if (!readAny) return std::nullopt;
+    return places;
+}
+
+// A filled password passes through the host in a reply (and a saved one in a request): once relayed, no copy of it
+// is left in the host's memory.
+TEST_F(HostTest, LeavesNoCopyOfARelayedPasswordInItsMemory) {
+    static constexpr std::string_view canary = "Fill-canary-Qm7Rz2Lp9Xv4Tn8Wd";
+    TestBridge bridge(socketPath());  // its reply carries the request, canary included
+    auto host = start();
+    host->send({{"id", 1}, {"type", "save"}, {"password", canary}});
+    auto reply = host->readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["seen"]["password"], canary) << "the canary went both ways";
+    // Once the next reply is out, the host is done with the first one and waits for input.
+    host->send({{"id", 2}, {"type", "ping"}});
+    ASSERT_TRUE(host->readReply());
+
+    const auto places = findInProcess(host->pid(), tailOf(canary, 12));
+    if (!places) GTEST_SKIP() << "only root may read the memory of a process that is not dumpable";
+    EXPECT_EQ(*places, std::vector<std::string>()) << "copies of the password in the host";
 }
 
 TEST(HostProgram, LinksNeitherCurlNorQt) {
