@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "App/VaultApp.h"
+#include "Platform/DescriptorLimit.h"
 #include "Platform/MemoryHardening.h"
 #include "Update/SwapHelper.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = drovane::SwapHelper::runIfAsked(argc, argv)) return *status;
     // Before anything holds a secret.
     drovane::MemoryHardening::apply();
+    // Before any thread starts, so that every one of them runs under the raised limit.
+    drovane::DescriptorLimit::raiseToHardLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));
