@@ -29,8 +29,9 @@ class BridgePeerCheck {
     explicit BridgePeerCheck(const std::filesystem::path& hostPath);
     virtual ~BridgePeerCheck() = default;
 
-    // Whether the peer of a connected Unix-domain socket may be served.
-    bool accepts(int socketFD) const;
+    // Whether the peer of a connected Unix-domain socket may be served. Virtual for test programs, which serve
+    // peers of their own making besides.
+    virtual bool accepts(int socketFD) const;
 
     const std::filesystem::path& hostPath() const { return hostPath_; }
 

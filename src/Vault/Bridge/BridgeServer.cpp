@@ -36,7 +36,7 @@ class PendingReply {
 }  // namespace
 
 BridgeServer::BridgeServer(const std::filesystem::path& socketPath, std::shared_ptr<const BridgePeerCheck> peerCheck,
-                           Handler handler)
+                           Handler handler, BridgeLimits limits)
     : handler_(std::move(handler)), mainThread_(std::make_unique<QObject>()) {
     AppIdentity::ensureDirectory(socketPath.parent_path());
     const int listener = UnixSocket::listen(socketPath.string(), listenBacklog);
@@ -51,7 +51,7 @@ BridgeServer::BridgeServer(const std::filesystem::path& socketPath, std::shared_
                 [this, connection, request = std::move(request)]() mutable { handle(connection, std::move(request)); },
                 Qt::QueuedConnection);
         },
-        outputLimit);
+        outputLimit, limits);
 }
 
 BridgeServer::~BridgeServer() { loop_->stop(); }

@@ -7,6 +7,7 @@
 // the handler one at a time in arrival order, the next only after the previous one was answered; requests of
 // different connections are independent and may be with the handler at the same time. A peer that stops reading
 // its replies delays nobody else; once more than outputLimit bytes of its replies wait unsent, it is cut off.
+// BridgeLimits bound the peers served at once, the input held for them and the descriptors taken.
 //
 // The shell starts the one server at launch, after the quick-access controller and before the native-messaging
 // manifests are refreshed:
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "Bridge/BridgeLimits.h"
 #include "Bridge/BridgePeerCheck.h"
 #include "Bridge/BridgeRequest.h"
 #include "Bridge/BridgeResponse.h"
@@ -49,7 +51,7 @@ class BridgeServer {
     // is replaced, mode 0600) and starts serving. Main thread. Throws VaultError::io for the folder or the socket
     // ("socket path too long", "bind: ...", ...), std::system_error when the server's thread cannot start.
     BridgeServer(const std::filesystem::path& socketPath, std::shared_ptr<const BridgePeerCheck> peerCheck,
-                 Handler handler);
+                 Handler handler, BridgeLimits limits = {});
     // Stops serving and closes every connection; replies still to come are dropped. The socket file stays (the
     // next start replaces it).
     ~BridgeServer();

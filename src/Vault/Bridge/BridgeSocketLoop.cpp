@@ -1,12 +1,18 @@
 #include "Bridge/BridgeSocketLoop.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <deque>
 #include <system_error>
 
@@ -22,13 +28,34 @@ constexpr size_t readChunk = 65536;
 // Sent when a reply cannot be encoded, so that the peer still gets one reply per request.
 constexpr std::string_view unencodableReply = "{}";
 
+// Descriptors this process may still open under its soft limit; 0 when even the count cannot be taken.
+size_t freeDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) return 0;
+    size_t open = 0;
+    while (const dirent* entry = ::readdir(folder))
+        if (entry->d_name[0] != '.') ++open;  // the folder's own descriptor is among them, and goes again
+    ::closedir(folder);
+    return open > limit.rlim_cur ? 0 : static_cast<size_t>(limit.rlim_cur) - open + 1;
+}
+
 }  // namespace
 
 struct BridgeSocketLoop::Connection {
     ConnectionID id;
     FileDescriptor fd;  // closed when the connection ends; the record lives on while requests are outstanding
     NativeMessageFraming::Decoder decoder;
-    std::deque<std::optional<BridgeRequest>> waiting;  // read, not yet handed out; nullopt for an unreadable frame
+    struct Waiting {
+        std::optional<BridgeRequest> request;  // nullopt for an unreadable frame
+        size_t bytes;                          // the frame's size, held against the input budget
+    };
+    std::deque<Waiting> waiting;  // read, not yet handed out
+    size_t waitingBytes = 0;
+    double lastInput = 0;  // when bytes last arrived, the connection was accepted, or reading it resumed
+    bool served = false;   // a whole frame has come
     bool handedOut = false;                            // a request is with the sink and its reply has not come
     std::deque<Bytes> output;                          // whole reply frames; the first may be partly written
     size_t writtenOfFirst = 0;
@@ -37,6 +64,15 @@ struct BridgeSocketLoop::Connection {
 
     bool isOpen() const { return fd.isOpen(); }
     bool isFinished() const { return !isOpen() && !handedOut && waiting.empty(); }
+
+    BridgeAdmission::Peer asPeer() const {
+        return {.id = id,
+                .buffered = decoder.buffered() + waitingBytes,
+                .midFrame = decoder.buffered() > 0 && waiting.empty(),
+                .busy = handedOut || !waiting.empty() || !output.empty(),
+                .served = served,
+                .lastInput = lastInput};
+    }
 
     void dropOutput() {
         for (Bytes& frame : output) wipe(frame);  // a reply may carry a credential
@@ -47,17 +83,25 @@ struct BridgeSocketLoop::Connection {
 };
 
 BridgeSocketLoop::BridgeSocketLoop(int listeningFD, std::shared_ptr<const BridgePeerCheck> peerCheck, RequestSink sink,
-                                   size_t outputLimit)
+                                   size_t outputLimit, BridgeLimits limits, Clock clock)
     : listener_(listeningFD),
       wakeup_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       peerCheck_(std::move(peerCheck)),
       sink_(std::move(sink)),
-      outputLimit_(outputLimit) {
+      outputLimit_(outputLimit),
+      limits_(limits),
+      clock_(std::move(clock)) {
     if (!wakeup_.isOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
     thread_ = std::thread([this] { run(); });
 }
 
 BridgeSocketLoop::~BridgeSocketLoop() { stop(); }
+
+double BridgeSocketLoop::monotonicSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 void BridgeSocketLoop::reply(ConnectionID connection, std::optional<BridgeResponse> response) {
     {
@@ -93,7 +137,9 @@ void BridgeSocketLoop::run() {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
         }
-        polled.assign({{wakeup_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}});
+        // While accepting rests, the listener is left out: a backlog it cannot take would wake the loop at once.
+        const bool accepting = clock_() >= acceptingAgainAt_;
+        polled.assign({{wakeup_.get(), POLLIN, 0}, {accepting ? listener_.get() : -1, POLLIN, 0}});
         polledConnections.clear();
         for (auto& [id, connection] : connections_) {
             if (!connection->isOpen()) continue;
@@ -103,7 +149,7 @@ void BridgeSocketLoop::run() {
             polled.push_back({connection->fd.get(), events, 0});
             polledConnections.push_back(connection.get());
         }
-        if (::poll(polled.data(), polled.size(), -1) < 0) continue;  // EINTR
+        if (::poll(polled.data(), polled.size(), pollTimeout()) < 0) continue;  // EINTR
 
         if (polled[0].revents) {
             uint64_t count;
@@ -117,6 +163,7 @@ void BridgeSocketLoop::run() {
             if (connection.isOpen() && (events & POLLOUT)) flush(connection);
             if (connection.isOpen() && (events & (POLLIN | POLLHUP | POLLERR))) readFrom(connection);
         }
+        closeStalled();
         std::erase_if(connections_, [](const auto& entry) { return entry.second->isFinished(); });
     }
 }
@@ -139,15 +186,67 @@ void BridgeSocketLoop::takeDeliveries() {
     }
 }
 
+int BridgeSocketLoop::pollTimeout() const {
+    const double now = clock_();
+    std::optional<double> next;
+    if (acceptingAgainAt_ > now) next = acceptingAgainAt_;
+    for (const auto& [id, connection] : connections_) {
+        if (!connection->isOpen()) continue;
+        if (auto deadline = BridgeAdmission::stallDeadline(connection->asPeer(), limits_))
+            next = next ? std::min(*next, *deadline) : *deadline;
+    }
+    if (!next) return -1;
+    const double milliseconds = std::ceil((*next - now) * 1000);
+    return static_cast<int>(std::clamp(milliseconds, 0.0, static_cast<double>(INT_MAX)));
+}
+
 void BridgeSocketLoop::acceptWaiting() {
-    while (auto accepted = UnixSocket::acceptPending(listener_.get())) {
+    for (;;) {
+        // The rest of the program keeps its descriptors: with few left, waiting peers wait in the backlog.
+        if (freeDescriptors() <= limits_.descriptorReserve) {
+            acceptingAgainAt_ = clock_() + limits_.acceptPause;
+            return;
+        }
+        auto accepted = UnixSocket::acceptPending(listener_.get());
+        if (!accepted) {
+            // Out of descriptors or memory the listener stays readable; trying again at once would only spin.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                acceptingAgainAt_ = clock_() + limits_.acceptPause;
+            return;
+        }
         auto connection = std::make_unique<Connection>();
         connection->fd.reset(*accepted);  // a refused peer is closed without a word when `connection` goes
         const int fd = connection->fd.get();
         if (!peerCheck_->accepts(fd)) continue;
         if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) continue;
-        connection->id = ++lastID_;
-        connections_.emplace(connection->id, std::move(connection));
+        admit(std::move(connection));
+    }
+}
+
+void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection) {
+    if (auto giving = BridgeAdmission::placeForNewPeer(openPeers(), limits_)) closeByID(*giving);
+    connection->id = ++lastID_;
+    connection->lastInput = clock_();
+    connections_.emplace(connection->id, std::move(connection));
+}
+
+std::vector<BridgeAdmission::Peer> BridgeSocketLoop::openPeers() const {
+    std::vector<BridgeAdmission::Peer> peers;
+    for (const auto& [id, connection] : connections_)
+        if (connection->isOpen()) peers.push_back(connection->asPeer());
+    return peers;
+}
+
+void BridgeSocketLoop::closeByID(ConnectionID id) {
+    if (auto found = connections_.find(id); found != connections_.end()) close(*found->second);
+}
+
+void BridgeSocketLoop::closeStalled() {
+    const double now = clock_();
+    for (auto& [id, connection] : connections_) {
+        if (!connection->isOpen()) continue;
+        const auto deadline = BridgeAdmission::stallDeadline(connection->asPeer(), limits_);
+        if (deadline && now >= *deadline) close(*connection);
     }
 }
 
@@ -156,6 +255,11 @@ void BridgeSocketLoop::readFrom(Connection& connection) {
     const ssize_t count = ::read(connection.fd.get(), buffer.data(), buffer.size());
     if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (count <= 0) return close(connection);
+    for (ConnectionID closing : BridgeAdmission::roomForInput(openPeers(), connection.id, static_cast<size_t>(count),
+                                                              limits_))
+        closeByID(closing);
+    if (!connection.isOpen()) return wipe(buffer);  // it alone would pass the input budget
+    connection.lastInput = clock_();
     connection.decoder.append(ByteView(buffer.data(), static_cast<size_t>(count)));
     wipe(buffer);
     for (;;) {
@@ -167,15 +271,19 @@ void BridgeSocketLoop::readFrom(Connection& connection) {
             break;
         }
         if (!frame) break;
-        connection.waiting.push_back(BridgeRequest::decode(*frame));
+        connection.waiting.push_back({BridgeRequest::decode(*frame), frame->size()});
+        connection.served = true;
+        connection.waitingBytes += frame->size();
         wipe(*frame);
     }
     handOutNext(connection);
 }
 
 void BridgeSocketLoop::handOutNext(Connection& connection) {
+    const bool wasWaiting = !connection.waiting.empty();
     while (!connection.handedOut && !connection.waiting.empty()) {
-        std::optional<BridgeRequest> request = std::move(connection.waiting.front());
+        std::optional<BridgeRequest> request = std::move(connection.waiting.front().request);
+        connection.waitingBytes -= connection.waiting.front().bytes;
         connection.waiting.pop_front();
         if (!request) {
             send(connection, NativeMessageFraming::frame(*BridgeResponse::badRequest().encode()));
@@ -184,6 +292,8 @@ void BridgeSocketLoop::handOutNext(Connection& connection) {
         connection.handedOut = true;
         sink_(connection.id, std::move(*request));
     }
+    // Its input is read again from now on: an unfinished frame's time starts over.
+    if (wasWaiting && connection.waiting.empty()) connection.lastInput = clock_();
 }
 
 void BridgeSocketLoop::send(Connection& connection, Bytes frame) {

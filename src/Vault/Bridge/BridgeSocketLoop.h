@@ -9,7 +9,8 @@
 // BridgeRequest is answered here with {"id":0,"ok":false,"error":"bad_request"} in its place in the order. While
 // requests of a connection wait for their turn, no more of its input is read, so a fast sender cannot make it
 // buffer without end. A connection ends when its peer closes or errs, sends a frame longer than 1 MiB, or exceeds
-// the output limit; requests it sent before that still go out one by one, and their replies are dropped.
+// the output limit, or when BridgeLimits close it (too many peers, too much input held, a frame left unfinished);
+// requests it sent before that still go out one by one, and their replies are dropped.
 
 #include <sys/types.h>
 
@@ -22,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Bridge/BridgeLimits.h"
 #include "Bridge/BridgePeerCheck.h"
 #include "Bridge/BridgeRequest.h"
 #include "Bridge/BridgeResponse.h"
@@ -35,10 +37,15 @@ class BridgeSocketLoop {
     // Called on the loop's thread with each request when its turn comes; must not block.
     using RequestSink = std::function<void(ConnectionID, BridgeRequest)>;
 
+    // Seconds on a clock that only moves forward (CLOCK_MONOTONIC in the program); read on the loop's thread.
+    using Clock = std::function<double()>;
+
     // Takes over `listeningFD` (a listening, non-blocking Unix-domain socket) and starts the thread.
     // Throws std::system_error when the thread or its wake-up descriptor cannot be made.
     BridgeSocketLoop(int listeningFD, std::shared_ptr<const BridgePeerCheck> peerCheck, RequestSink sink,
-                     size_t outputLimit);
+                     size_t outputLimit, BridgeLimits limits = {}, Clock clock = monotonicSeconds);
+
+    static double monotonicSeconds();
     ~BridgeSocketLoop();
     BridgeSocketLoop(const BridgeSocketLoop&) = delete;
     BridgeSocketLoop& operator=(const BridgeSocketLoop&) = delete;
@@ -62,6 +69,11 @@ class BridgeSocketLoop {
     void wake();
     void takeDeliveries();
     void acceptWaiting();
+    void admit(std::unique_ptr<Connection> connection);
+    std::vector<BridgeAdmission::Peer> openPeers() const;
+    void closeByID(ConnectionID id);
+    void closeStalled();
+    int pollTimeout() const;
     void readFrom(Connection& connection);
     void handOutNext(Connection& connection);
     void send(Connection& connection, Bytes frame);
@@ -73,6 +85,8 @@ class BridgeSocketLoop {
     const std::shared_ptr<const BridgePeerCheck> peerCheck_;
     const RequestSink sink_;
     const size_t outputLimit_;
+    const BridgeLimits limits_;
+    const Clock clock_;
 
     std::mutex mutex_;  // guards deliveries_ and stopping_
     std::vector<Delivery> deliveries_;
@@ -81,6 +95,7 @@ class BridgeSocketLoop {
     // Touched on the loop's thread only.
     std::unordered_map<ConnectionID, std::unique_ptr<Connection>> connections_;
     ConnectionID lastID_ = 0;
+    double acceptingAgainAt_ = 0;  // accepting rests until then after descriptors ran short
 
     std::thread thread_;
 };

@@ -47,7 +47,9 @@ class Client {
   public:
     explicit Client(const fs::path& socket) : fd_(UnixSocket::connect(socket.string()).value_or(-1)) {}
 
-    void write(ByteView bytes) { ASSERT_TRUE(UnixSocket::writeAll(fd_.get(), bytes)); }
+    void write(ByteView bytes) { ASSERT_TRUE(tryWrite(bytes)); }
+    // For a peer the server may close before it has written everything.
+    bool tryWrite(ByteView bytes) { return UnixSocket::writeAll(fd_.get(), bytes); }
     void send(const JSON& request) { write(frameOf(request)); }
 
     // The next reply; nullopt when the connection ends first.
@@ -106,10 +108,11 @@ class BridgeServerTest : public ::testing::Test {
     // Where drovane-host looks under our XDG_DATA_HOME.
     fs::path socketPath() const { return dataHome() / "Drovane" / "bridge.sock"; }
 
-    void startServer(const fs::path& hostPath, const std::string& browserStandIn) {
+    void startServer(const fs::path& hostPath, const std::string& browserStandIn, BridgeLimits limits = {}) {
         server = std::make_unique<BridgeServer>(
             socketPath(), std::make_shared<test::TestPeerCheck>(hostPath, browserStandIn),
-            [this](BridgeRequest request, BridgeServer::Reply reply) { handle(std::move(request), std::move(reply)); });
+            [this](BridgeRequest request, BridgeServer::Reply reply) { handle(std::move(request), std::move(reply)); },
+            limits);
     }
 
     // Answers every request with a status-like reply naming its type and the length of its url; "big" adds about
@@ -277,12 +280,96 @@ TEST_F(HostPeerTest, ClosesOnOurHostRunAsAnotherUser) {
 
 class RawPeerTest : public BridgeServerTest {
   protected:
-    void SetUp() override {
+    void SetUp() override { restartServer({}); }
+
+    void restartServer(BridgeLimits limits) {
+        server.reset();
         auto parent = UnixSocket::executablePath(::getppid());
         ASSERT_TRUE(parent);
-        startServer(fs::read_symlink("/proc/self/exe"), *parent);
+        startServer(fs::read_symlink("/proc/self/exe"), *parent, limits);
+    }
+
+    // The frame of a status request padded with blanks to `length` bytes.
+    static Bytes paddedRequest(int64_t id, size_t length) {
+        Bytes frame = NativeMessageFraming::frame(Bytes(length, ' '));
+        const std::string body = request(id).dump();
+        std::copy(body.begin(), body.end(), frame.begin() + 4);
+        return frame;
+    }
+
+    // The first `sent` payload bytes of `frame`; the server may close the connection meanwhile.
+    static void park(Client& client, const Bytes& frame, size_t sent) {
+        client.tryWrite(ByteView(frame).first(4 + sent));
+    }
+
+    // A request and, in the same write, the start of `frame` (less than one read of the server's); once the
+    // request's reply is back, the server has read both and waits for the rest.
+    static void parkAfterARequest(Client& client, int64_t id, const Bytes& frame, size_t sent) {
+        client.write(joined({frameOf(request(id)), Bytes(frame.begin(), frame.begin() + 4 + sent)}));
+        auto reply = client.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["id"], id);
     }
 };
+
+TEST_F(RawPeerTest, ServesANewPeerInThePlaceOfTheLongestStalledOneBeyondTheCap) {
+    restartServer({.maxConnections = 4});
+    const Bytes parked = paddedRequest(2, 1000);
+    std::vector<std::unique_ptr<Client>> stalled;
+    for (int i = 0; i < 4; ++i) {
+        stalled.push_back(std::make_unique<Client>(socketPath()));
+        parkAfterARequest(*stalled.back(), 10 + i, parked, 100);
+    }
+    Client newcomer(socketPath());
+    newcomer.send(request(1));
+    auto reply = newcomer.reply();
+    ASSERT_TRUE(reply) << "the fifth peer was not served";
+    EXPECT_EQ((*reply)["id"], 1);
+    EXPECT_TRUE(stalled[0]->restUntilClosed().empty()) << "the longest stalled peer made room";
+
+    // The others are still served once they finish their frames.
+    for (size_t i = 1; i < stalled.size(); ++i) {
+        stalled[i]->write(ByteView(parked).subspan(4 + 100));
+        auto answered = stalled[i]->reply();
+        ASSERT_TRUE(answered) << "peer " << i;
+        EXPECT_EQ((*answered)["id"], 2);
+    }
+}
+
+TEST_F(RawPeerTest, ClosesAPeerThatLeavesAFrameUnfinishedButKeepsAnIdleOne) {
+    restartServer({.stallSeconds = 0.3});
+    Client idle(socketPath());
+    idle.send(request(1));
+    ASSERT_TRUE(idle.reply());
+    Client stalled(socketPath());
+    park(stalled, paddedRequest(3, 1000), 10);
+    EXPECT_TRUE(stalled.restUntilClosed().empty());
+
+    idle.send(request(2));  // idle longer than the stalled one was given, and still served
+    auto reply = idle.reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["id"], 2);
+}
+
+TEST_F(RawPeerTest, InputBeyondTheBudgetClosesTheStalledPeerFirstThenTheOneThatWouldPassIt) {
+    constexpr size_t budget = 100'000;
+    restartServer({.inputBudget = budget});
+    Client stalled(socketPath());
+    parkAfterARequest(stalled, 1, paddedRequest(2, 1'000'000), 60'000);
+
+    // A whole frame that fits the budget only once the stalled peer's bytes are gone.
+    Client sender(socketPath());
+    sender.write(paddedRequest(3, 50'000));
+    auto reply = sender.reply();
+    ASSERT_TRUE(reply) << "the peer within the budget was closed";
+    EXPECT_EQ((*reply)["id"], 3);
+    EXPECT_TRUE(stalled.restUntilClosed().empty());
+
+    // A frame larger than the whole budget cannot be held at all.
+    Client greedy(socketPath());
+    park(greedy, paddedRequest(4, 1'000'000), budget + 1);
+    EXPECT_TRUE(greedy.restUntilClosed().empty());
+}
 
 TEST_F(RawPeerTest, CutsFramesAcrossReadsAndAnswersEachInItsPlace) {
     Client client(socketPath());
@@ -436,7 +523,8 @@ TEST_F(BridgeServerTest, ApplicationServerServesOnlyHostsBesideTheProgram) {
         [this](BridgeRequest request, BridgeServer::Reply reply) { handle(std::move(request), std::move(reply)); });
     ASSERT_NE(application, nullptr);
     Client client(socketPath());  // the test program is no drovane-host beside itself
-    client.send(request(1));
+    // The server may close the refused connection before the write, which then fails: as good as unanswered.
+    client.tryWrite(frameOf(request(1)));
     EXPECT_TRUE(client.restUntilClosed().empty());
     EXPECT_TRUE(seen.empty());
 }

@@ -3,6 +3,7 @@
 // or owned by root. Exists in test programs only; the application has no way to widen its list.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "Bridge/BridgePeerCheck.h"
@@ -21,6 +22,18 @@ class TestPeerCheck : public BridgePeerCheck {
 
   private:
     std::string browserStandIn_;
+};
+
+// Serves the peers either check accepts: the real host beside raw peers of the test's own, say.
+class EitherPeerCheck : public BridgePeerCheck {
+  public:
+    EitherPeerCheck(std::shared_ptr<const BridgePeerCheck> first, std::shared_ptr<const BridgePeerCheck> second)
+        : BridgePeerCheck(first->hostPath()), first_(std::move(first)), second_(std::move(second)) {}
+
+    bool accepts(int socketFD) const override { return first_->accepts(socketFD) || second_->accepts(socketFD); }
+
+  private:
+    std::shared_ptr<const BridgePeerCheck> first_, second_;
 };
 
 }  // namespace drovane::test
