@@ -115,8 +115,9 @@ FileDescriptor parkedPeer(const std::string& socketPath) {
         },
         20000);
     if (!connected) return {};
+    // Little enough that the input budget leaves them all be: only the cap stands between them and the limit.
     const Bytes start = NativeMessageFraming::frame(Bytes(NativeMessageFraming::maxLength, '['));
-    [[maybe_unused]] ssize_t sent = ::send(fd.get(), start.data(), 65536, MSG_NOSIGNAL);
+    [[maybe_unused]] ssize_t sent = ::send(fd.get(), start.data(), 4 + 1000, MSG_NOSIGNAL);
     return fd;
 }
 
