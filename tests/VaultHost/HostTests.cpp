@@ -383,9 +383,10 @@ std::optional<std::vector<std::string>> findInProcess(pid_t pid, std::string_vie
 }
 
 // A filled password passes through the host in a reply (and a saved one in a request): once relayed, no copy of it
-// is left in the host's memory.
+// is left in the host's memory. A long one, since the buffers of the JSON code that held it are then blocks of
+// their own, which only the host's wiping heap clears.
 TEST_F(HostTest, LeavesNoCopyOfARelayedPasswordInItsMemory) {
-    static constexpr std::string_view canary = "Fill-canary-Qm7Rz2Lp9Xv4Tn8Wd";
+    static constexpr std::string_view canary = "Fill-canary-Qm7Rz2Lp9Xv4Tn8Wd-Hk3Jc6Bs1Ny5Gf0Ut2Ea8Ow4Ri9Lz7Pq3Mx6Vd1";
     TestBridge bridge(socketPath());  // its reply carries the request, canary included
     auto host = start();
     host->send({{"id", 1}, {"type", "save"}, {"password", canary}});
