@@ -54,10 +54,10 @@ struct BridgeSocketLoop::Connection {
     };
     std::deque<Waiting> waiting;  // read, not yet handed out
     size_t waitingBytes = 0;
-    double lastInput = 0;  // when bytes last arrived, the connection was accepted, or reading it resumed
-    bool served = false;   // a whole frame has come
-    bool handedOut = false;                            // a request is with the sink and its reply has not come
-    std::deque<Bytes> output;                          // whole reply frames; the first may be partly written
+    double lastInput = 0;      // when bytes last arrived, the connection was accepted, or reading it resumed
+    bool served = false;       // a whole frame has come
+    bool handedOut = false;    // a request is with the sink and its reply has not come
+    std::deque<Bytes> output;  // whole reply frames; the first may be partly written
     size_t writtenOfFirst = 0;
     size_t unsentBytes = 0;
     bool writeFailed = false;  // the peer no longer takes replies; later ones are dropped
@@ -255,8 +255,8 @@ void BridgeSocketLoop::readFrom(Connection& connection) {
     const ssize_t count = ::read(connection.fd.get(), buffer.data(), buffer.size());
     if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (count <= 0) return close(connection);
-    for (ConnectionID closing : BridgeAdmission::roomForInput(openPeers(), connection.id, static_cast<size_t>(count),
-                                                              limits_))
+    for (ConnectionID closing :
+         BridgeAdmission::roomForInput(openPeers(), connection.id, static_cast<size_t>(count), limits_))
         closeByID(closing);
     if (!connection.isOpen()) return wipe(buffer);  // it alone would pass the input budget
     connection.lastInput = clock_();

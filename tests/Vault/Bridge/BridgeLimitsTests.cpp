@@ -1,8 +1,8 @@
 // The bridge's limits on peers and their input, decided on virtual time.
 
-#include "Bridge/BridgeLimits.h"
-
 #include <gtest/gtest.h>
+
+#include "Bridge/BridgeLimits.h"
 
 namespace drovane {
 namespace {

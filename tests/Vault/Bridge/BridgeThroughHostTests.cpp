@@ -146,8 +146,8 @@ TEST(BridgeThroughHost, AHostIsServedAndTheVaultWorksWhileMorePeersThanTheCapPar
                         rig.handler->serverHandler(), limits);
 
     // The test holds the peers' ends too: without the cap, both ends of every peer would not fit.
-    LoweredDescriptorLimit limit(openDescriptors() + hostilePeers + limits.maxConnections +
-                                 limits.descriptorReserve + 40);
+    LoweredDescriptorLimit limit(openDescriptors() + hostilePeers + limits.maxConnections + limits.descriptorReserve +
+                                 40);
     std::vector<FileDescriptor> peers;
     for (size_t i = 0; i < hostilePeers; ++i)
         if (FileDescriptor peer = parkedPeer(AppIdentity::bridgeSocketURL().string()); peer.isOpen())
@@ -163,8 +163,9 @@ TEST(BridgeThroughHost, AHostIsServedAndTheVaultWorksWhileMorePeersThanTheCapPar
     // The peers beyond the cap were closed, the oldest first.
     EXPECT_TRUE(waitUntil(
         [&] {
-            return std::ranges::count_if(peers, [](const FileDescriptor& peer) { return !closedByServer(peer.get()); }) <
-                   static_cast<ptrdiff_t>(limits.maxConnections);
+            return std::ranges::count_if(peers, [](const FileDescriptor& peer) {
+                       return !closedByServer(peer.get());
+                   }) < static_cast<ptrdiff_t>(limits.maxConnections);
         },
         20000));
     EXPECT_TRUE(closedByServer(peers.front().get()));

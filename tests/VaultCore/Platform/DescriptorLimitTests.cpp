@@ -1,9 +1,9 @@
 // The descriptor limit the program raises at start, on this test process's own limit.
 
-#include "Platform/DescriptorLimit.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+#include "Platform/DescriptorLimit.h"
 
 namespace drovane {
 namespace {
