@@ -94,49 +94,41 @@ bool isAuthOrCorruptData(const VaultError& e) {
 }
 
 // Whether `side` holds `field` = `value`, as a current field or in its history.
-bool holds(const ItemDetails& side, const std::string& field, const std::string& value) {
-    auto current = side.fields.find(field);
-    if (current != side.fields.end() && CanonicalText::equal(current->second, value)) return true;
+bool holds(const ItemDetails& side, const SecretRevision& revision) {
+    auto current = side.fields.find(revision.field);
+    if (current != side.fields.end() && CanonicalText::equal(current->second, revision.value)) return true;
     return std::any_of(side.history.begin(), side.history.end(), [&](const SecretRevision& r) {
-        return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+        return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
     });
 }
 
-// The history of a merged item: the merge's new revisions first, then the winner's history with what only the
-// loser's history holds (newest first), each field and value once, and none that is the winner's current value of
-// its field (the loser may have replaced the value that wins by its later time). The cap drops only values both
-// sides already had, oldest first: a value one side alone holds was never seen by the other, and cutting it would
-// lose a save nobody can get back. Such values stay even past the cap; the next save cuts the history back as usual.
-// The loser's history counts, so a value an earlier merge kept survives the merged item losing the next one.
+// The history of a merged item: the merge's new revisions, then the winner's history, each field and value once and
+// none that is the winner's current value of its field (the loser may have replaced the value that wins by its later
+// time); the first historyCap entries remain.
+//
+// The loser's history is not simply dropped: an earlier merge may have put a value there that nobody has seen since,
+// and a tombstone holds its values nowhere else. What it holds and the winner does not takes turns with the winner's
+// history, each side newest first, so that neither side's recent values push out the other's; what the loser holds
+// that the winner has aged out is old on the loser's side too and comes last there.
 std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
                                           const ItemDetails& loser) {
-    auto kept = [&](const std::vector<SecretRevision>& list, const SecretRevision& revision) {
-        return std::any_of(list.begin(), list.end(), [&](const SecretRevision& r) {
+    std::vector<SecretRevision> history;
+    auto add = [&](const SecretRevision& revision) {
+        if (history.size() >= ItemDetails::historyCap) return;
+        auto field = winner.fields.find(revision.field);
+        if (field != winner.fields.end() && CanonicalText::equal(field->second, revision.value)) return;
+        bool kept = std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
             return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
         });
+        if (!kept) history.push_back(revision);
     };
-    auto current = [&](const SecretRevision& revision) {
-        auto field = winner.fields.find(revision.field);
-        return field != winner.fields.end() && CanonicalText::equal(field->second, revision.value);
-    };
-    std::vector<SecretRevision> history;
-    for (SecretRevision& revision : revisions)
-        if (!kept(history, revision)) history.push_back(std::move(revision));
-    std::vector<SecretRevision> earlier;
-    for (const std::vector<SecretRevision>* side : {&winner.history, &loser.history})
-        for (const SecretRevision& revision : *side)
-            if (!kept(history, revision) && !kept(earlier, revision) && !current(revision))
-                earlier.push_back(revision);
-    std::stable_sort(earlier.begin(), earlier.end(),
-                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
-    const size_t fresh = history.size();
-    history.insert(history.end(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
-
-    // Over the cap: drop shared entries from the oldest end of the earlier ones.
-    for (size_t at = history.size(); history.size() > ItemDetails::historyCap && at > fresh; --at) {
-        const SecretRevision& revision = history[at - 1];
-        if (holds(winner, revision.field, revision.value) && holds(loser, revision.field, revision.value))
-            history.erase(history.begin() + static_cast<std::ptrdiff_t>(at - 1));
+    for (const SecretRevision& revision : revisions) add(revision);
+    std::vector<const SecretRevision*> loserOnly;
+    for (const SecretRevision& revision : loser.history)
+        if (!holds(winner, revision)) loserOnly.push_back(&revision);
+    for (size_t at = 0; at < std::max(winner.history.size(), loserOnly.size()); ++at) {
+        if (at < winner.history.size()) add(winner.history[at]);
+        if (at < loserOnly.size()) add(*loserOnly[at]);
     }
     return history;
 }
