@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -678,36 +679,101 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
     AtomicFile::write(AEAD::seal(plain, keys.local(), asBytes(name)), path);
 }
 
-void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
-    std::lock_guard guard(mutex_);
-    std::string line = sha + " " + path + "\n";
-    const fs::path file = url_ / sentFileName;
+namespace {
+
+// Appends one line to the note file `name` in `folder`.
+void appendNote(const fs::path& folder, const std::string& name, const std::string& line) {
+    const fs::path file = folder / name;
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw VaultError::ioFromErrno("open " + sentFileName);
+    if (fd < 0) throw VaultError::ioFromErrno("open " + name);
     ssize_t written = ::write(fd, line.data(), line.size());
     int error = errno;
     ::close(fd);
-    if (written != static_cast<ssize_t>(line.size())) throw VaultError::ioFromErrno("write " + sentFileName, error);
+    if (written != static_cast<ssize_t>(line.size())) throw VaultError::ioFromErrno("write " + name, error);
+}
+
+// The whole lines of the note file `name`, each split at its first `fields` - 1 blanks. Lines with fewer parts, an
+// empty last part or a first part that is no blob identifier are skipped, and so is a torn last line.
+std::vector<std::vector<std::string>> readNotes(const fs::path& folder, const std::string& name, size_t fields) {
+    std::vector<std::vector<std::string>> notes;
+    std::optional<Bytes> data = VaultFiles::readIfPresent(folder / name, name);
+    if (!data) return notes;
+    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        std::vector<std::string> parts;
+        while (parts.size() + 1 < fields) {
+            size_t blank = line.find(' ');
+            if (blank == std::string_view::npos) break;
+            parts.emplace_back(line.substr(0, blank));
+            line.remove_prefix(blank + 1);
+        }
+        parts.emplace_back(line);
+        if (parts.size() == fields && parts[0].size() == 40 && !parts.back().empty()) notes.push_back(std::move(parts));
+    }
+    return notes;
+}
+
+}  // namespace
+
+void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
+    std::lock_guard guard(mutex_);
+    appendNote(url_, sentFileName, sha + " " + path + "\n");
 }
 
 std::map<std::string, std::set<std::string>> VaultStore::notedUploads() {
     std::lock_guard guard(mutex_);
     std::map<std::string, std::set<std::string>> noted;
-    std::optional<Bytes> data = VaultFiles::readIfPresent(url_ / sentFileName, sentFileName);
-    if (!data) return noted;
-    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        size_t blank = line.find(' ');
-        if (blank == 40 && line.size() > 41) noted[std::string(line.substr(41))].emplace(line.substr(0, 40));
-    }
+    for (auto& note : readNotes(url_, sentFileName, 2)) noted[std::move(note[1])].insert(std::move(note[0]));
     return noted;
 }
 
-void VaultStore::forgetUploads() {
+void VaultStore::notePull(const std::string& path, const std::string& sha, const std::string& etag) {
+    if (etag.find('\n') != std::string::npos) return;
     std::lock_guard guard(mutex_);
-    ::unlink((url_ / sentFileName).c_str());
+    appendNote(url_, pulledFileName, sha + " " + path + " " + etag + "\n");
+}
+
+std::map<std::string, std::map<std::string, std::string>> VaultStore::notedPulls() {
+    std::lock_guard guard(mutex_);
+    std::map<std::string, std::map<std::string, std::string>> noted;
+    for (auto& note : readNotes(url_, pulledFileName, 3)) noted[std::move(note[1])][std::move(note[0])] = note[2];
+    return noted;
+}
+
+void VaultStore::noteMerge(const std::string& path, const std::string& mergedSha, const std::string& remoteSha) {
+    std::lock_guard guard(mutex_);
+    appendNote(url_, mergedFileName, mergedSha + " " + remoteSha + " " + path + "\n");
+}
+
+std::map<std::string, std::set<std::pair<std::string, std::string>>> VaultStore::notedMerges() {
+    std::lock_guard guard(mutex_);
+    std::map<std::string, std::set<std::pair<std::string, std::string>>> noted;
+    for (auto& note : readNotes(url_, mergedFileName, 3))
+        noted[std::move(note[2])].emplace(std::move(note[0]), std::move(note[1]));
+    return noted;
+}
+
+void VaultStore::forgetNotes(const std::set<std::string>& keeping) {
+    std::lock_guard guard(mutex_);
+    // Each note file with the number of its parts and the part that names the remote path.
+    const std::tuple<const std::string*, size_t, size_t> files[] = {
+        {&sentFileName, 2, 1}, {&pulledFileName, 3, 1}, {&mergedFileName, 3, 2}};
+    for (const auto& [name, fields, pathAt] : files) {
+        std::string kept;
+        if (!keeping.empty()) {
+            for (const std::vector<std::string>& note : readNotes(url_, *name, fields)) {
+                if (!keeping.contains(note[pathAt])) continue;
+                for (size_t part = 0; part < note.size(); ++part) kept += (part ? " " : "") + note[part];
+                kept += "\n";
+            }
+        }
+        if (kept.empty())
+            ::unlink((url_ / *name).c_str());
+        else
+            AtomicFile::write(asBytes(kept), url_ / *name);
+    }
 }
 
 SyncState VaultStore::loadSyncState() { return readSyncState(false); }
