@@ -108,9 +108,10 @@ bool holds(const ItemDetails& side, const SecretRevision& revision) {
 // time); the first historyCap entries remain.
 //
 // The loser's history is not simply dropped: an earlier merge may have put a value there that nobody has seen since,
-// and a tombstone holds its values nowhere else. What it holds and the winner does not takes turns with the winner's
-// history, each side newest first, so that neither side's recent values push out the other's; what the loser holds
-// that the winner has aged out is old on the loser's side too and comes last there.
+// and a tombstone holds its values nowhere else. What it holds and the winner does not, in front of the last entry
+// both hold, takes turns with the winner's history, each side newest first, so that neither side's recent values
+// push out the other's. What lies behind that entry is older than a value the winner kept, mostly values the winner
+// aged out with saves that showed them: it only fills the room left.
 std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
                                           const ItemDetails& loser) {
     std::vector<SecretRevision> history;
@@ -124,13 +125,18 @@ std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions,
         if (!kept) history.push_back(revision);
     };
     for (const SecretRevision& revision : revisions) add(revision);
+    // Behind the last entry the winner also holds lie values older than it, which the winner has aged out.
+    size_t shared = loser.history.size();
+    while (shared > 0 && !holds(winner, loser.history[shared - 1])) --shared;
+    const size_t recent = shared == 0 ? loser.history.size() : shared;
     std::vector<const SecretRevision*> loserOnly;
-    for (const SecretRevision& revision : loser.history)
-        if (!holds(winner, revision)) loserOnly.push_back(&revision);
+    for (size_t at = 0; at < recent; ++at)
+        if (!holds(winner, loser.history[at])) loserOnly.push_back(&loser.history[at]);
     for (size_t at = 0; at < std::max(winner.history.size(), loserOnly.size()); ++at) {
         if (at < winner.history.size()) add(winner.history[at]);
         if (at < loserOnly.size()) add(*loserOnly[at]);
     }
+    for (size_t at = recent; at < loser.history.size(); ++at) add(loser.history[at]);
     return history;
 }
 
@@ -997,7 +1003,6 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         if (!known) history.emplace_back(field, value, loserTime);
     }
     history = mergedHistory(std::move(history), winner.details, loser.details);
-
     // The merge keeps the winner's time: stamping it later would let it outrank an edit made after both sides.
     ItemOverview overview = winner.decoded.overview;
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())

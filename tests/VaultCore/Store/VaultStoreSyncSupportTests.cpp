@@ -180,9 +180,10 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
     EXPECT_EQ(decoded.overview.updatedAt, 2.0) << "the merge keeps the later side's time";
 }
 
-// The merged history holds each field and value once. What only the loser's history holds takes turns with the
-// winner's history, and the first ten remain.
-TEST_F(VaultStoreSyncSupportTest, MergedHistoryTakesTurnsBetweenTheWinnersAndWhatOnlyTheLoserHolds) {
+// The merged history holds each field and value once. The loser's history behind the last entry the winner also holds
+// (values older than one the winner kept: mostly what the winner has aged out) comes after the winner's history, and
+// the first ten remain.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheWinnersBeforeWhatTheWinnerAgedOut) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
         return loginFile(item, time, password, std::move(history));
@@ -199,8 +200,8 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryTakesTurnsBetweenTheWinnersAndWha
             return ItemFile::decodeDetails(store->mergeConflict(local, remote), VaultKeys(key));
         });
         // p3 is in the winner's history already: no new revision. n7 finds no room.
-        std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), n(0), shared[0], n(1), shared[1],
-                                             n(2), n(3), n(4), n(5), n(6)};
+        std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), shared[0], shared[1]};
+        for (int i = 0; i < 7; ++i) expected.push_back(n(i));
         EXPECT_EQ(details.history, expected);
     }
 }
@@ -386,7 +387,8 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsNewRevisionsFirstUpToTheCap) {
 }
 
 // A value an earlier merge put into a history, which nobody has seen since, survives the merged item losing the next
-// merge, however full the winner's history: what only the loser holds takes turns with the winner's history.
+// merge, however full the winner's history: what only the loser holds in front of the last entry both hold takes
+// turns with the winner's history.
 TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMerge) {
     const UUID item = UUID::random();
     const SecretRevision both("password", "s", 1), kept("password", "c1", 15);
