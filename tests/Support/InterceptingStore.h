@@ -17,7 +17,9 @@ namespace drovane::test {
 struct InterceptedCall {
     enum class Method { get, put, list, remove };
     Method method;
-    std::string path;  // the prefix for list
+    std::string path;                        // the prefix for list
+    ByteView data = {};                      // what a put sends
+    std::optional<std::string> ifMatch = {};  // of a put or remove
 };
 
 using InterceptHook = std::function<void(const InterceptedCall&)>;
@@ -36,9 +38,9 @@ class InterceptingStore : public Base {
         return object;
     }
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override {
-        hook_({InterceptedCall::Method::put, path});
+        hook_({InterceptedCall::Method::put, path, data, ifMatch});
         std::string etag = inner_->put(path, data, ifMatch);
-        done({InterceptedCall::Method::put, path});
+        done({InterceptedCall::Method::put, path, data, ifMatch});
         return etag;
     }
     std::map<std::string, std::string> list(const std::string& prefix) override {
@@ -48,9 +50,9 @@ class InterceptingStore : public Base {
         return listing;
     }
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override {
-        hook_({InterceptedCall::Method::remove, path});
+        hook_({InterceptedCall::Method::remove, path, {}, ifMatch});
         inner_->remove(path, ifMatch);
-        done({InterceptedCall::Method::remove, path});
+        done({InterceptedCall::Method::remove, path, {}, ifMatch});
     }
     ProbeResult probeConditionalWrites() override { return inner_->probeConditionalWrites(); }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Crypto/VaultKeys.h"
@@ -27,6 +29,7 @@
 #include "Support/InterceptingStore.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
+#include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "Sync/SyncSelection.h"
@@ -283,6 +286,7 @@ class Schedule {
             std::string value = nextValue(0);
             items_.push_back(first.computer.add(title, value, nextItemID()));
             saves_.push_back({items_.back(), value});
+            noteSaved(first, 0, items_.back());
         }
         first.computer.sync();
         for (int i = 1; i < options_.computers; ++i)
@@ -354,7 +358,8 @@ class Schedule {
                 if (options_.localCrashes)
                     crashPoints.emplace(localCrashPoints(run, c, computer.folder, "sync " + std::to_string(run->id)));
                 run->report = computer.sync(
-                    [this, run](const InterceptedCall& call) {
+                    [this, run, c](const InterceptedCall& call) {
+                        noteMerge(c, call);
                         baton_.pause(run->id);
                         if (run->crashed) throw SimulatedCrash{};
                         failBefore(call);
@@ -495,6 +500,10 @@ class Schedule {
     void edit(int c) {
         Machine& machine = *machines_[c];
         std::vector<UUID> live = liveItems(*machine.computer.vault, items_);
+        if (options_.hotItems > 0 && pick(4) != 0) {
+            std::vector<UUID> hot = liveItems(*machine.computer.vault, hotItems());
+            if (!hot.empty()) live = std::move(hot);
+        }
         if (live.empty()) return;
         UUID id = live[pick(static_cast<int>(live.size()))];
         // Each save adds one value to the item's history; staying below its cap keeps every value checkable.
@@ -506,6 +515,7 @@ class Schedule {
         std::string value = nextValue(c);
         log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
         if (save(c, [&](SyncComputer& computer) { computer.setPassword(id, value); })) saves_.push_back({id, value});
+        noteSaved(machine, c, id);
     }
 
     void add(int c) {
@@ -517,6 +527,7 @@ class Schedule {
         // A crashed add may have left its item file behind, to be synced like any other.
         items_.push_back(id);
         if (save(c, [&](SyncComputer& computer) { computer.add(title, value, id); })) saves_.push_back({id, value});
+        noteSaved(*machines_[c], c, id);
     }
 
     // What a computer deletes is gone on purpose: every value its copy holds or held before one of its saves may
@@ -531,6 +542,7 @@ class Schedule {
         for (const std::string& value : held[id]) deleted_.insert({id, value});
         log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));
         save(c, [&](SyncComputer& computer) { computer.remove(id); });
+        noteSaved(machine, c, id);
     }
 
     void changeSelection(int c) {
@@ -632,7 +644,7 @@ class Schedule {
             for (int c = 0; c < options_.computers; ++c) {
                 SyncReport report;
                 try {
-                    report = machines_[c]->computer.sync();
+                    report = machines_[c]->computer.sync([&](const InterceptedCall& call) { noteMerge(c, call); });
                 } catch (const std::exception& error) {
                     return "computer " + std::to_string(c) + " is left failing: " + describe(error);
                 }
@@ -680,32 +692,70 @@ class Schedule {
                 return "computer " + std::to_string(c) + " lists unreadable items";
         }
 
+        if (repeatedMerge_) return *repeatedMerge_;
+        std::map<UUID, std::set<std::string>> shown;
+        for (const auto& machine : machines_)
+            for (const auto& [id, values] : machine->hadValues) shown[id].insert(values.begin(), values.end());
         for (int c = 0; c < options_.computers; ++c) {
             VaultStore& vault = *machines_[c]->computer.vault;
             std::map<UUID, std::set<std::string>> held = passwordValues(vault, *keys_, items_);
             for (const auto& [id, value] : saves_)
-                if (!deleted_.contains({id, value}) && !held[id].contains(value) && !full(vault, id, held[id]))
+                if (!deleted_.contains({id, value}) && !shown[id].contains(value) && !held[id].contains(value))
                     return "computer " + std::to_string(c) + " lost the saved value " + value + " of " +
-                           id.uuidString().substr(0, 8);
+                           id.uuidString().substr(0, 8) + ", which no save has shown since";
+            if (auto failure = checkFiles(c)) return failure;
         }
         return std::nullopt;
     }
 
-    // Whether the item's file has no room left for another value, so that the cap may have dropped one: its history
-    // holds the cap's number of entries, and every place (the current value of a live item, each history entry)
-    // holds a different saved value. A tombstone has no current value, so it holds one value fewer than a live
-    // item. Only passwords change here, so a place taken twice by one value or by another field would be room lost.
-    bool full(VaultStore& vault, const UUID& id, const std::set<std::string>& held) {
-        auto bytes = vault.itemData(id);
-        if (!bytes) return false;
-        std::optional<ItemDetails> details;
-        try {
-            details = ItemFile::decodeDetails(*bytes, *keys_);
-        } catch (const std::exception&) {
-            return false;  // a tombstone without a details box holds nothing
+    // No history of computer c's files is longer than its cap, and no item that one computer alone saved carries the
+    // "conflict" tag: nothing was there to merge.
+    std::optional<std::string> checkFiles(int c) {
+        VaultStore& vault = *machines_[c]->computer.vault;
+        for (const UUID& id : items_) {
+            auto bytes = vault.itemData(id);
+            if (!bytes) continue;
+            const std::string item = id.uuidString().substr(0, 8);
+            try {
+                if (ItemFile::decodeDetails(*bytes, *keys_).history.size() > ItemDetails::historyCap)
+                    return "computer " + std::to_string(c) + " holds " + item + " with a history past its cap";
+            } catch (const std::exception&) {
+                // A tombstone without a details box has no history.
+            }
+            const std::vector<std::string> tags = ItemFile::decodeOverview(*bytes, *keys_).overview.tags;
+            if (editors_[id].size() == 1 && std::find(tags.begin(), tags.end(), "conflict") != tags.end())
+                return "computer " + std::to_string(c) + " holds " + item + ", which computer " +
+                       std::to_string(*editors_[id].begin()) + " alone saved, tagged as a conflict";
         }
-        const size_t places = details->history.size() + (details->fields.contains("password") ? 1 : 0);
-        return details->history.size() >= ItemDetails::historyCap && held.size() == places;
+        return std::nullopt;
+    }
+
+    // MARK: Merges
+
+    // The item file computer c's save left (whether the save finished or the computer crashed in it) is no merge.
+    void noteSaved(Machine& machine, int c, const UUID& id) {
+        editors_[id].insert(c);
+        ++savesOn_[{c, id.uuidString()}];
+        if (auto bytes = machine.computer.vault->itemData(id)) madeOrSent_.insert(GitBlob::sha(*bytes));
+    }
+
+    // An item file a sync sends that no save made and nobody sent before is a merge, made against the remote copy
+    // the upload replaces (its If-Match); a computer that merges again against the same copy, with no save of the
+    // item there in between, did the work twice.
+    void noteMerge(int c, const InterceptedCall& call) {
+        if (call.method != InterceptedCall::Method::put || !call.ifMatch ||
+            call.path.rfind(RemotePaths::itemsPrefix, 0) != 0)
+            return;
+        if (!madeOrSent_.insert(GitBlob::sha(call.data)).second) return;
+        std::optional<UUID> id = RemotePaths::itemID(call.path);
+        int saves = id ? savesOn_[{c, id->uuidString()}] : 0;
+        if (!mergedAgainst_.insert({c, call.path, *call.ifMatch, saves}).second && !repeatedMerge_)
+            repeatedMerge_ = "computer " + std::to_string(c) + " merged " + call.path + " twice against one remote copy";
+    }
+
+    // The first hotItems items.
+    std::vector<UUID> hotItems() const {
+        return {items_.begin(), items_.begin() + std::min<size_t>(items_.size(), options_.hotItems)};
     }
 
     // MARK: Report
@@ -764,6 +814,12 @@ class Schedule {
     std::vector<std::pair<UUID, std::string>> saves_;
     std::set<std::pair<UUID, std::string>> deleted_;
     std::map<UUID, int> editsOf_;
+    std::map<UUID, std::set<int>> editors_;  // the computers that saved each item
+    std::set<std::string> madeOrSent_;       // item files saves made or syncs sent, as blob identifiers
+    std::map<std::pair<int, std::string>, int> savesOn_;  // by computer and item key
+    // The merges made: computer, path, the remote copy's ETag, the saves of the item on that computer until then.
+    std::set<std::tuple<int, std::string, std::string, int>> mergedAgainst_;
+    std::optional<std::string> repeatedMerge_;
     std::vector<std::string> passwords_;
     std::vector<std::string> steps_;
     std::vector<std::string> faultLog_;  // what the syncs' faults did, logged by the controller
@@ -796,6 +852,31 @@ void SyncSimulation::expectSchedulesPass(uint64_t first, int count) const {
             if (++failures == 3) return;
         }
     }
+}
+
+int SyncSimulation::runCampaign(uint64_t first, int count) const {
+    static const std::pair<const char*, const char*> kinds[] = {{"lost the saved value", "lost values"},
+                                                                {"twice against one remote copy", "repeated merges"},
+                                                                {"tagged as a conflict", "conflict tags"},
+                                                                {"past its cap", "histories past the cap"}};
+    std::map<std::string, int> counted;
+    int schedules = 0, failures = 0;
+    for (uint64_t seed : seeds(first, count)) {
+        ++schedules;
+        std::optional<std::string> failure = run(seed);
+        if (!failure) continue;
+        std::string line = failure->substr(0, failure->find('\n'));
+        std::string kind = "other failures";
+        for (const auto& [text, name] : kinds)
+            if (line.find(text) != std::string::npos) kind = name;
+        ++counted[kind];
+        if (++failures <= 3) ADD_FAILURE() << *failure;
+        std::cout << line << "\n";
+    }
+    std::cout << schedules << " schedules, " << failures << " failed";
+    for (const auto& [kind, number] : counted) std::cout << "; " << kind << ": " << number;
+    std::cout << std::endl;
+    return failures;
 }
 
 }  // namespace drovane::test

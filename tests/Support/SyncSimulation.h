@@ -11,8 +11,11 @@
 // After the schedule the selections return to their default, every computer syncs in turn until a whole pass
 // transfers nothing, and the simulation checks what every schedule must leave: no computer failing; every computer
 // holding byte-identical item files and header, each file the remote object at its path, and the remote manifest
-// naming exactly these versions and this header; and every value a save returned with present on every computer
-// (as the item's value or in its history), unless a deletion made on a computer that held it removed it.
+// naming exactly these versions and this header; every value a save wrote that no save has shown since present on
+// every computer (as the item's value or in its history), unless a deletion made on a computer that held it removed
+// it (a save shows every value its computer's copy of the item held; those values may age out of a history); no
+// history longer than its cap; no "conflict" tag on an item that one computer alone saved; and no computer merging
+// an item twice against one remote copy of it.
 //
 //   SyncSimulation simulation({.computers = 3, .makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); }});
 //   simulation.expectSchedulesPass(1, 1000);
@@ -55,12 +58,13 @@ struct SimulationOptions {
     bool faults = false;
     int initialItems = 2;  // computer 0 makes them before the others join
     int maxItems = 6;      // adding stops here
-    // Saves per item after its first. Beyond ItemDetails::historyCap the cap drops values: a check then allows a
-    // value to be missing only from an item whose file has no room left (its history full, each place a different
-    // value; a tombstone has one place fewer than a live item).
+    // Saves per item after its first.
     int maxEditsPerItem = 7;
     // One step in four more edits an item (taken from syncs starting), so that items reach their cap.
     bool manyEdits = false;
+    // Three edits in four go to the first hotItems items (none: every item alike), so that a few items meet many
+    // saves of every computer.
+    int hotItems = 0;
 };
 
 class SyncSimulation {
@@ -78,6 +82,11 @@ class SyncSimulation {
     // Runs the schedules of seeds(first, count) and adds a test failure for each one that fails, stopping after
     // three (a few failing schedules say enough).
     void expectSchedulesPass(uint64_t first, int count) const;
+
+    // The same for a campaign run by hand: every schedule runs, and the failures are counted by kind (lost values,
+    // repeated merges, conflict tags on items one computer alone saved, histories past the cap, others) and printed.
+    // Returns the failures.
+    int runCampaign(uint64_t first, int count) const;
 
   private:
     SimulationOptions options_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -94,50 +95,48 @@ bool isAuthOrCorruptData(const VaultError& e) {
 }
 
 // Whether `side` holds `field` = `value`, as a current field or in its history.
-bool holds(const ItemDetails& side, const std::string& field, const std::string& value) {
-    auto current = side.fields.find(field);
-    if (current != side.fields.end() && CanonicalText::equal(current->second, value)) return true;
+bool holds(const ItemDetails& side, const SecretRevision& revision) {
+    auto current = side.fields.find(revision.field);
+    if (current != side.fields.end() && CanonicalText::equal(current->second, revision.value)) return true;
     return std::any_of(side.history.begin(), side.history.end(), [&](const SecretRevision& r) {
-        return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+        return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
     });
 }
 
-// The history of a merged item: the merge's new revisions first, then the winner's history with what only the
-// loser's history holds (newest first), each field and value once, and none that is the winner's current value of
-// its field (the loser may have replaced the value that wins by its later time). The cap drops only values both
-// sides already had, oldest first: a value one side alone holds was never seen by the other, and cutting it would
-// lose a save nobody can get back. Such values stay even past the cap; the next save cuts the history back as usual.
-// The loser's history counts, so a value an earlier merge kept survives the merged item losing the next one.
+// The history of a merged item: the merge's new revisions, then the winner's history, each field and value once and
+// none that is the winner's current value of its field (the loser may have replaced the value that wins by its later
+// time); the first historyCap entries remain.
+//
+// The loser's history is not simply dropped: an earlier merge may have put a value there that nobody has seen since,
+// and a tombstone holds its values nowhere else. What it holds and the winner does not, in front of the last entry
+// both hold, takes turns with the winner's history, each side newest first, so that neither side's recent values
+// push out the other's. What lies behind that entry is older than a value the winner kept, mostly values the winner
+// aged out with saves that showed them: it only fills the room left.
 std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
                                           const ItemDetails& loser) {
-    auto kept = [&](const std::vector<SecretRevision>& list, const SecretRevision& revision) {
-        return std::any_of(list.begin(), list.end(), [&](const SecretRevision& r) {
+    std::vector<SecretRevision> history;
+    auto add = [&](const SecretRevision& revision) {
+        if (history.size() >= ItemDetails::historyCap) return;
+        auto field = winner.fields.find(revision.field);
+        if (field != winner.fields.end() && CanonicalText::equal(field->second, revision.value)) return;
+        bool kept = std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
             return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
         });
+        if (!kept) history.push_back(revision);
     };
-    auto current = [&](const SecretRevision& revision) {
-        auto field = winner.fields.find(revision.field);
-        return field != winner.fields.end() && CanonicalText::equal(field->second, revision.value);
-    };
-    std::vector<SecretRevision> history;
-    for (SecretRevision& revision : revisions)
-        if (!kept(history, revision)) history.push_back(std::move(revision));
-    std::vector<SecretRevision> earlier;
-    for (const std::vector<SecretRevision>* side : {&winner.history, &loser.history})
-        for (const SecretRevision& revision : *side)
-            if (!kept(history, revision) && !kept(earlier, revision) && !current(revision))
-                earlier.push_back(revision);
-    std::stable_sort(earlier.begin(), earlier.end(),
-                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
-    const size_t fresh = history.size();
-    history.insert(history.end(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
-
-    // Over the cap: drop shared entries from the oldest end of the earlier ones.
-    for (size_t at = history.size(); history.size() > ItemDetails::historyCap && at > fresh; --at) {
-        const SecretRevision& revision = history[at - 1];
-        if (holds(winner, revision.field, revision.value) && holds(loser, revision.field, revision.value))
-            history.erase(history.begin() + static_cast<std::ptrdiff_t>(at - 1));
+    for (const SecretRevision& revision : revisions) add(revision);
+    // Behind the last entry the winner also holds lie values older than it, which the winner has aged out.
+    size_t shared = loser.history.size();
+    while (shared > 0 && !holds(winner, loser.history[shared - 1])) --shared;
+    const size_t recent = shared == 0 ? loser.history.size() : shared;
+    std::vector<const SecretRevision*> loserOnly;
+    for (size_t at = 0; at < recent; ++at)
+        if (!holds(winner, loser.history[at])) loserOnly.push_back(&loser.history[at]);
+    for (size_t at = 0; at < std::max(winner.history.size(), loserOnly.size()); ++at) {
+        if (at < winner.history.size()) add(winner.history[at]);
+        if (at < loserOnly.size()) add(*loserOnly[at]);
     }
+    for (size_t at = recent; at < loser.history.size(); ++at) add(loser.history[at]);
     return history;
 }
 
@@ -686,36 +685,101 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
     AtomicFile::write(AEAD::seal(plain, keys.local(), asBytes(name)), path);
 }
 
-void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
-    std::lock_guard guard(mutex_);
-    std::string line = sha + " " + path + "\n";
-    const fs::path file = url_ / sentFileName;
+namespace {
+
+// Appends one line to the note file `name` in `folder`.
+void appendNote(const fs::path& folder, const std::string& name, const std::string& line) {
+    const fs::path file = folder / name;
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw VaultError::ioFromErrno("open " + sentFileName);
+    if (fd < 0) throw VaultError::ioFromErrno("open " + name);
     ssize_t written = ::write(fd, line.data(), line.size());
     int error = errno;
     ::close(fd);
-    if (written != static_cast<ssize_t>(line.size())) throw VaultError::ioFromErrno("write " + sentFileName, error);
+    if (written != static_cast<ssize_t>(line.size())) throw VaultError::ioFromErrno("write " + name, error);
+}
+
+// The whole lines of the note file `name`, each split at its first `fields` - 1 blanks. Lines with fewer parts, an
+// empty last part or a first part that is no blob identifier are skipped, and so is a torn last line.
+std::vector<std::vector<std::string>> readNotes(const fs::path& folder, const std::string& name, size_t fields) {
+    std::vector<std::vector<std::string>> notes;
+    std::optional<Bytes> data = VaultFiles::readIfPresent(folder / name, name);
+    if (!data) return notes;
+    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        std::vector<std::string> parts;
+        while (parts.size() + 1 < fields) {
+            size_t blank = line.find(' ');
+            if (blank == std::string_view::npos) break;
+            parts.emplace_back(line.substr(0, blank));
+            line.remove_prefix(blank + 1);
+        }
+        parts.emplace_back(line);
+        if (parts.size() == fields && parts[0].size() == 40 && !parts.back().empty()) notes.push_back(std::move(parts));
+    }
+    return notes;
+}
+
+}  // namespace
+
+void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
+    std::lock_guard guard(mutex_);
+    appendNote(url_, sentFileName, sha + " " + path + "\n");
 }
 
 std::map<std::string, std::set<std::string>> VaultStore::notedUploads() {
     std::lock_guard guard(mutex_);
     std::map<std::string, std::set<std::string>> noted;
-    std::optional<Bytes> data = VaultFiles::readIfPresent(url_ / sentFileName, sentFileName);
-    if (!data) return noted;
-    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        size_t blank = line.find(' ');
-        if (blank == 40 && line.size() > 41) noted[std::string(line.substr(41))].emplace(line.substr(0, 40));
-    }
+    for (auto& note : readNotes(url_, sentFileName, 2)) noted[std::move(note[1])].insert(std::move(note[0]));
     return noted;
 }
 
-void VaultStore::forgetUploads() {
+void VaultStore::notePull(const std::string& path, const std::string& sha, const std::string& etag) {
+    if (etag.find('\n') != std::string::npos) return;
     std::lock_guard guard(mutex_);
-    ::unlink((url_ / sentFileName).c_str());
+    appendNote(url_, pulledFileName, sha + " " + path + " " + etag + "\n");
+}
+
+std::map<std::string, std::map<std::string, std::string>> VaultStore::notedPulls() {
+    std::lock_guard guard(mutex_);
+    std::map<std::string, std::map<std::string, std::string>> noted;
+    for (auto& note : readNotes(url_, pulledFileName, 3)) noted[std::move(note[1])][std::move(note[0])] = note[2];
+    return noted;
+}
+
+void VaultStore::noteMerge(const std::string& path, const std::string& mergedSha, const std::string& remoteSha) {
+    std::lock_guard guard(mutex_);
+    appendNote(url_, mergedFileName, mergedSha + " " + remoteSha + " " + path + "\n");
+}
+
+std::map<std::string, std::set<std::pair<std::string, std::string>>> VaultStore::notedMerges() {
+    std::lock_guard guard(mutex_);
+    std::map<std::string, std::set<std::pair<std::string, std::string>>> noted;
+    for (auto& note : readNotes(url_, mergedFileName, 3))
+        noted[std::move(note[2])].emplace(std::move(note[0]), std::move(note[1]));
+    return noted;
+}
+
+void VaultStore::forgetNotes(const std::set<std::string>& keeping) {
+    std::lock_guard guard(mutex_);
+    // Each note file with the number of its parts and the part that names the remote path.
+    const std::tuple<const std::string*, size_t, size_t> files[] = {
+        {&sentFileName, 2, 1}, {&pulledFileName, 3, 1}, {&mergedFileName, 3, 2}};
+    for (const auto& [name, fields, pathAt] : files) {
+        std::string kept;
+        if (!keeping.empty()) {
+            for (const std::vector<std::string>& note : readNotes(url_, *name, fields)) {
+                if (!keeping.contains(note[pathAt])) continue;
+                for (size_t part = 0; part < note.size(); ++part) kept += (part ? " " : "") + note[part];
+                kept += "\n";
+            }
+        }
+        if (kept.empty())
+            ::unlink((url_ / *name).c_str());
+        else
+            AtomicFile::write(asBytes(kept), url_ / *name);
+    }
 }
 
 SyncState VaultStore::loadSyncState() { return readSyncState(false); }
@@ -939,7 +1003,6 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         if (!known) history.emplace_back(field, value, loserTime);
     }
     history = mergedHistory(std::move(history), winner.details, loser.details);
-
     // The merge keeps the winner's time: stamping it later would let it outrank an edit made after both sides.
     ItemOverview overview = winner.decoded.overview;
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())

@@ -47,6 +47,8 @@ class VaultStore {
     static inline const std::string touchIDSlotFileName = "touchid.slot";
     static inline const std::string syncStateFileName = "sync.json";
     static inline const std::string sentFileName = "sync.sent";
+    static inline const std::string pulledFileName = "sync.pulled";
+    static inline const std::string mergedFileName = "sync.merged";
 
     struct LoadResult {
         std::vector<ItemOverview> items;  // readable live items, newest updatedAt first
@@ -128,8 +130,21 @@ class VaultStore {
     void noteUpload(const std::string& path, const std::string& sha);
     // Remote path -> the Git blob identifiers of the bytes sent there. A torn last line is skipped.
     std::map<std::string, std::set<std::string>> notedUploads();
-    // Called once a sync's state is saved, which records every upload that returned.
-    void forgetUploads();
+    // The same for bytes taken from the remote, noted before they replace the local file: without the note a stop
+    // before the state is saved leaves a pulled copy that looks like a change made here. An ETag holding a line
+    // break is not noted.
+    void notePull(const std::string& path, const std::string& sha, const std::string& etag);
+    // Remote path -> Git blob identifier of the bytes taken -> the ETag they came with (the last one noted).
+    std::map<std::string, std::map<std::string, std::string>> notedPulls();
+    // The same for a merge, noted before the merged file replaces the local one: the merged bytes and the remote
+    // bytes they were merged against, so that a round whose publish was lost sends that file again instead of
+    // merging it once more.
+    void noteMerge(const std::string& path, const std::string& mergedSha, const std::string& remoteSha);
+    // Remote path -> (merged bytes, remote bytes), as Git blob identifiers.
+    std::map<std::string, std::set<std::pair<std::string, std::string>>> notedMerges();
+    // Called once a sync's state is saved, which records every transfer that returned: drops every note but those of
+    // the remote paths in `keeping` (items the sync left alone, whose unrecorded uploads it has not met).
+    void forgetNotes(const std::set<std::string>& keeping = {});
 
     // Raw exchange with a remote copy.
     Bytes headerData() const;

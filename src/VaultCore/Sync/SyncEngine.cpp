@@ -75,7 +75,21 @@ struct SyncEngine::Outcome {
     SyncReport report;
     Manifest manifest;
     SyncState state;
+    // The remote paths of the items kept on this computer: the round never looked at their remote objects, so an
+    // upload to one that the state does not record stays noted.
+    std::set<std::string> unsettled;
 };
+
+namespace {
+
+std::set<std::string> pathsOf(const std::map<std::string, uint64_t>& localOnly) {
+    std::set<std::string> paths;
+    for (const auto& [key, version] : localOnly)
+        if (std::optional<UUID> id = UUID::parse(key)) paths.insert(RemotePaths::item(*id));
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -192,7 +206,7 @@ SyncReport SyncEngine::run(Tally& tally, StateBox& stateBox) {
     stateBox.store(std::move(outcome.state));
     store_->replaceManifest(outcome.manifest);
     stateBox.saveTo(*store_);
-    store_->forgetUploads();
+    store_->forgetNotes(outcome.unsettled);
     return outcome.report;
 }
 
@@ -212,11 +226,15 @@ class SyncEngine::Round {
 
     Outcome run() {
         tallyAtStart_ = tally_.value();
-        if (auto carried = stateBox_.stored())
+        bool fromDisk = false;
+        if (auto carried = stateBox_.stored()) {
             state_ = std::move(*carried);
-        else
+        } else {
             state_ = store_.takeSyncState();  // its failure leaves the box untouched
+            fromDisk = true;
+        }
         try {
+            if (fromDisk) adoptNotedPulls();
             std::string fingerprint = filter_.fingerprint();
             if (fingerprint != state_.filterFingerprint) {
                 state_.skipped.clear();
@@ -239,6 +257,25 @@ class SyncEngine::Round {
     }
 
   private:
+    // A sync that stopped after a pull and before its state was saved left the pulled bytes in the local file but
+    // not in the state. A local file that still holds them is what the pull made it: both sides held that version,
+    // exactly as the saved state would say.
+    void adoptNotedPulls() {
+        for (const auto& [path, pulled] : store_.notedPulls()) {
+            std::optional<UUID> id = RemotePaths::itemID(path);
+            if (!id || path != RemotePaths::item(*id)) continue;
+            std::optional<Bytes> local = store_.itemData(*id);
+            if (!local) continue;
+            std::string sha = GitBlob::sha(*local);
+            auto noted = pulled.find(sha);
+            if (noted == pulled.end()) continue;
+            uint64_t version = ItemFileHeader::decode(*local).version();
+            state_.record(path, noted->second, std::move(sha));
+            uint64_t& base = state_.synced[id->uuidString()];
+            base = std::max(base, version);
+        }
+    }
+
     void readRemoteManifest() {
         readChecked(remote_, RemotePaths::manifest, [&](const std::optional<RemoteObject>& object) {
             remoteManifestObject_ = object;
@@ -487,7 +524,7 @@ class SyncEngine::Round {
         }
         if (remoteChanged && !localChanged) return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
         if (localChanged && !remoteChanged) return push(item, object.etag, std::move(localSha));
-        merge(item, object);
+        merge(item, object, std::move(localSha));
     }
 
     // Whether `data` is what this computer itself last sent to `path`, by the notes of uploads its sync state may
@@ -498,17 +535,29 @@ class SyncEngine::Round {
         return noted != notedUploads_->end() && noted->second.count(GitBlob::sha(data)) != 0;
     }
 
-    void merge(const Item& item, const RemoteObject& object) {
+    // The merged file is noted with the remote bytes it answers before it replaces the local file. A round whose
+    // publish was lost (a refused push, a busy server, a stop) finds that file still facing those bytes and sends it
+    // again rather than merging it once more.
+    void merge(const Item& item, const RemoteObject& object, std::string localSha) {
+        std::string remoteSha = GitBlob::sha(object.data);
+        if (isOwnMerge(item.path, localSha, remoteSha)) return push(item, object.etag, std::move(localSha));
         const Bytes& localBytes = *item.localBytes;
         Bytes merged = store_.mergeConflict(localBytes, object.data);
-        store_.writeRawItem(merged, localBytes);
         std::string sha = GitBlob::sha(merged);
+        store_.noteMerge(item.path, sha, remoteSha);
+        store_.writeRawItem(merged, localBytes);
         store_.noteUpload(item.path, sha);
         std::string etag = remote_.put(item.path, merged, object.etag);
         state_.record(item.path, etag, std::move(sha));
         versions_[item.key] = ItemFileHeader::decode(merged).version();
         tally_.change([](SyncReport& report) { ++report.conflicts; });
         tally_.change([](SyncReport& report) { ++report.pushed; });
+    }
+
+    bool isOwnMerge(const std::string& path, const std::string& localSha, const std::string& remoteSha) {
+        if (!notedMerges_) notedMerges_.emplace(store_.notedMerges());
+        auto noted = notedMerges_->find(path);
+        return noted != notedMerges_->end() && noted->second.count({localSha, remoteSha}) != 0;
     }
 
     void push(const Item& item, const std::optional<std::string>& ifMatch, std::string sha) {
@@ -523,11 +572,14 @@ class SyncEngine::Round {
     // The manifest lists the version of the bytes taken, which may be newer than the one it named. The pulled
     // version becomes the item's base at once: both sides hold it (the remote durably, whatever becomes of this
     // round's commit), so a retried round does not take the pulled copy for a local change. An upload moves no base:
-    // a batching store may still drop it.
+    // a batching store may still drop it. The pull is noted before the file is replaced, as an upload is before it
+    // is sent, so that a stop before the state is saved does not leave the pulled copy looking like a change here.
     void pull(const Item& item, const FetchedItem& fetched) {
+        std::string sha = GitBlob::sha(fetched.object.data);
+        store_.notePull(item.path, sha, fetched.object.etag);
         store_.writeRawItem(fetched.object.data, item.localBytes);
         uint64_t version = fetched.decoded.header.version();
-        state_.record(item.path, fetched.object.etag, fetched.object.data);
+        state_.record(item.path, fetched.object.etag, std::move(sha));
         state_.synced[item.key] = version;
         versions_[item.key] = version;
         tally_.change([](SyncReport& report) { ++report.pulled; });
@@ -581,7 +633,7 @@ class SyncEngine::Round {
         // Remembered only once the commit that others will notice is made.
         if (awaitedHeader_) finalState.record(RemotePaths::header, awaitedHeader_->etag, awaitedHeader_->data);
         finalState.lastSyncAt = syncedAt;
-        return Outcome{tally_.value(), std::move(localManifest), std::move(finalState)};
+        return Outcome{tally_.value(), std::move(localManifest), std::move(finalState), pathsOf(localOnly_)};
     }
 
     SyncEngine& engine_;
@@ -610,6 +662,7 @@ class SyncEngine::Round {
     std::optional<RemoteObject> awaitedHeader_;  // a newer header nobody has committed, not yet made known
     std::map<std::string, std::string> listing_;
     std::optional<std::map<std::string, std::set<std::string>>> notedUploads_;  // read at the first need
+    std::optional<std::map<std::string, std::set<std::pair<std::string, std::string>>>> notedMerges_;  // likewise
     std::optional<AscendingLookup<std::string, uint64_t>> remoteVersions_;  // in remoteManifest_, by item key
     std::optional<AscendingLookup<std::string, std::string>> listed_;       // in listing_, by path
     std::map<std::string, uint64_t> versions_;
@@ -693,7 +746,7 @@ SyncEngine::Outcome SyncEngine::initialPush(Tally& tally, SyncState state) {
     state.lastSyncAt = store_->clock()();
     tally.change([&](SyncReport& report) { report.generation = generation; });
     return Outcome{tally.value(), Manifest(generation, current.deviceID, headerHash, std::move(localVersions)),
-                   std::move(state)};
+                   std::move(state), pathsOf(localOnly)};
 }
 
 // MARK: - Bootstrap

@@ -172,7 +172,7 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
         store->withVaultKey([&](const SecureBytes& key) { return ItemFile::decodeDetails(merged, VaultKeys(key)); });
     EXPECT_EQ(details.fields.at("password"), "local-pw");
     EXPECT_EQ(details.fields.size(), 3u);
-    // Both sides' histories stay, newest first: a merged item that loses a later merge keeps what this one kept.
+    // The new revisions, then the winner's history, taking turns with what the loser's holds and the winner's lacks.
     std::vector<SecretRevision> expected = {SecretRevision("password", "remote-pw", 1.0),
                                             SecretRevision("url", "old", 1.0), SecretRevision("pin", "1234", 0.5),
                                             SecretRevision("password", "ancient", 0.1)};
@@ -180,30 +180,34 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
     EXPECT_EQ(decoded.overview.updatedAt, 2.0) << "the merge keeps the later side's time";
 }
 
-// The merged history holds each field and value once. Past the cap only values both sides had go, oldest first:
-// values only the loser's history holds stay.
-TEST_F(VaultStoreSyncSupportTest, MergedHistoryDropsRepeatsAndPastTheCapOnlySharedValues) {
+// The merged history holds each field and value once. The loser's history behind the last entry the winner also holds
+// (values older than one the winner kept: mostly what the winner has aged out) comes after the winner's history, and
+// the first ten remain.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheWinnersBeforeWhatTheWinnerAgedOut) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
         return loginFile(item, time, password, std::move(history));
     };
     std::vector<SecretRevision> shared{SecretRevision("password", "p2", 20), SecretRevision("password", "p1", 10)};
     std::vector<SecretRevision> many = shared;
-    for (int i = 0; i < 8; ++i) many.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
+    auto n = [](int i) { return SecretRevision("notes", "n" + std::to_string(i), 5 - i * 0.1); };
+    for (int i = 0; i < 8; ++i) many.push_back(n(i));
     Bytes winner = fileOf(40, "p4", {SecretRevision("password", "p3", 30), shared[0], shared[1]});
     Bytes loser = fileOf(35, "p3", many);
 
-    ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
-        return ItemFile::decodeDetails(store->mergeConflict(winner, loser), VaultKeys(key));
-    });
-    // 11 distinct entries: p1, the oldest that both sides had, goes.
-    std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), SecretRevision("password", "p2", 20)};
-    for (int i = 0; i < 8; ++i) expected.emplace_back("notes", "n" + std::to_string(i), 5 - i * 0.1);
-    EXPECT_EQ(details.history, expected);
+    for (auto [local, remote] : {std::pair{winner, loser}, std::pair{loser, winner}}) {
+        ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
+            return ItemFile::decodeDetails(store->mergeConflict(local, remote), VaultKeys(key));
+        });
+        // p3 is in the winner's history already: no new revision. n7 finds no room.
+        std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), shared[0], shared[1]};
+        for (int i = 0; i < 7; ++i) expected.push_back(n(i));
+        EXPECT_EQ(details.history, expected);
+    }
 }
 
 // The loser replaced the value that wins by its later time (the winner's clock runs ahead): the merged history does
-// not keep that value beside the current one, and the place goes to the oldest value both sides had.
+// not keep that value beside the current one, and the place goes to the winner's own history.
 TEST_F(VaultStoreSyncSupportTest, MergedHistoryDoesNotRepeatTheWinnersCurrentValue) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
@@ -247,7 +251,8 @@ TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
     }
 }
 
-// Every value of one losing save stays, however full the winner's history is.
+// Every value of one losing save stays, however full the winner's history is: the winner's oldest values give way,
+// which its own saves showed. x0, which the winner has aged out, takes its turn after the winner's newest.
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     auto item = test::loginOverview("mail");
     Bytes base = saveAt(item, 1.0, "x0");
@@ -263,8 +268,9 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     ASSERT_GE(details.history.size(), 2u);
     EXPECT_EQ(details.history[0], SecretRevision("notes", "b-notes", 2.0));
     EXPECT_EQ(details.history[1], SecretRevision("password", "b1", 2.0));
-    // a2..a11 from the winner, and x0, which only the loser's history still holds: nothing one side alone holds goes.
-    EXPECT_EQ(details.history.size(), 13u);
+    std::vector<std::string> rest;
+    for (size_t i = 2; i < details.history.size(); ++i) rest.push_back(details.history[i].value);
+    EXPECT_EQ(rest, (std::vector<std::string>{"a11", "x0", "a10", "a9", "a8", "a7", "a6", "a5"}));
 }
 
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsTheLaterEditAndRecordsTheOtherAsHistory) {
@@ -363,8 +369,9 @@ TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDeta
     }
 }
 
-// A losing save's values are new to the winner: none is cut, however many there are.
-TEST_F(VaultStoreSyncSupportTest, MergeKeepsNewRevisionsPastTheCap) {
+// A losing save's values are new to the winner and come first, in the order of their fields; the history still
+// ends at its cap.
+TEST_F(VaultStoreSyncSupportTest, MergeKeepsNewRevisionsFirstUpToTheCap) {
     auto item = test::loginOverview("mail");
     ItemFields many;
     for (int i = 0; i < 12; ++i) many["field" + std::to_string(10 + i)] = "value" + std::to_string(i);
@@ -375,9 +382,30 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsNewRevisionsPastTheCap) {
     Bytes winner = saveAt(item, 9.0, "pw");
     store->writeRawItem(store->mergeConflict(loser, winner));
     auto history = store->details(item.id()).history;
-    ASSERT_EQ(history.size(), 12u);
-    EXPECT_EQ(history[0].field, "field10");
-    EXPECT_EQ(history[11].field, "field21");
+    ASSERT_EQ(history.size(), ItemDetails::historyCap);
+    for (size_t i = 0; i < history.size(); ++i) EXPECT_EQ(history[i].field, "field" + std::to_string(10 + i));
+}
+
+// A value an earlier merge put into a history, which nobody has seen since, survives the merged item losing the next
+// merge, however full the winner's history: what only the loser holds in front of the last entry both hold takes
+// turns with the winner's history.
+TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMerge) {
+    const UUID item = UUID::random();
+    const SecretRevision both("password", "s", 1), kept("password", "c1", 15);
+    Bytes merged = loginFile(item, 20, "b1", {kept, both});
+    auto history = [&](size_t winnerHistory) {
+        std::vector<SecretRevision> own;
+        for (size_t i = 0; i < winnerHistory; ++i) own.emplace_back("password", "a" + std::to_string(i), 10 - i);
+        own.push_back(both);
+        Bytes winner = loginFile(item, 30, "a-now", own);
+        return store->withVaultKey([&](const SecureBytes& key) {
+            return ItemFile::decodeDetails(store->mergeConflict(merged, winner), VaultKeys(key)).history;
+        });
+    };
+    const SecretRevision b1("password", "b1", 20);
+    auto a = [](int i) { return SecretRevision("password", "a" + std::to_string(i), 10 - i); };
+    EXPECT_EQ(history(0), (std::vector<SecretRevision>{b1, both, kept}));
+    EXPECT_EQ(history(9), (std::vector<SecretRevision>{b1, a(0), kept, a(1), a(2), a(3), a(4), a(5), a(6), a(7)}));
 }
 
 TEST_F(VaultStoreSyncSupportTest, ReplaceManifestStampsThisDevice) {

@@ -10,6 +10,8 @@
 #include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
+#include "Store/AtomicFile.h"
+#include "Support/BatchingMemoryStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
 #include "Support/SyncComputer.h"
@@ -463,6 +465,96 @@ TEST_P(SyncRaceTest, OwnUploadAKillLeftUnrecordedIsNoConflict) {
     EXPECT_FALSE(contains(b.tags(alpha), "conflict"));
     a.sync();
     EXPECT_EQ(a.passwords()["alpha"], "alpha-3");
+    expectInStep();
+}
+
+// A computer is killed just before it writes `fileName` into its vault folder during a sync: the folder is left as it
+// was at that moment, and the computer starts again from there.
+void killBeforeLocalWrite(SyncComputer& computer, const std::string& fileName, const TempDir& dir) {
+    const fs::path snapshot = dir / "at-the-kill";
+    {
+        AtomicFile::ScopedWriteHook kill([&](const fs::path& path) {
+            if (path != computer.folder / fileName) return;
+            if (!fs::exists(snapshot)) fs::copy(computer.folder, snapshot, fs::copy_options::recursive);
+            throw SyncError::network("killed");
+        });
+        EXPECT_ANY_THROW(computer.sync());
+    }
+    ASSERT_TRUE(fs::exists(snapshot)) << "the sync never wrote " << fileName;
+    computer.vault.reset();
+    fs::remove_all(computer.folder);
+    fs::rename(snapshot, computer.folder);
+    computer.vault = VaultStore::open(computer.folder, computer.deviceID, computer.clock);
+    computer.vault->unlock(password(SyncComputer::masterPassword));
+}
+
+// Killed after its pulls reached the local manifest but before its sync state: the pulled copies, of a new item and
+// of an edited one, are no changes of its own, so the next edits made elsewhere come down as pulls, not merges.
+TEST_P(SyncRaceTest, PullAKillLeftUnrecordedIsNoConflict) {
+    UUID gamma = a.add("gamma", "gamma-1");
+    a.setPassword(alpha, "alpha-2");
+    a.sync();
+    killBeforeLocalWrite(b, VaultStore::syncStateFileName, dir);
+    EXPECT_EQ(b.passwords()["gamma"], "gamma-1");
+    a.setPassword(gamma, "gamma-2");
+    a.setPassword(alpha, "alpha-3");
+    a.sync();
+    SyncReport report = b.sync();
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(report.pulled, 2);
+    for (const UUID& id : {alpha, gamma}) EXPECT_FALSE(contains(b.tags(id), "conflict"));
+    EXPECT_EQ(b.passwords()["gamma"], "gamma-2");
+    EXPECT_EQ(b.passwords()["alpha"], "alpha-3");
+    a.sync();
+    expectInStep();
+}
+
+// A merge whose upload is lost (a busy server, or a kill between the merge and its upload) is sent again by the
+// next sync as it was made, not merged once more against the same remote copy.
+TEST_P(SyncRaceTest, MergeWhoseUploadWasLostIsSentAgainNotMergedAgain) {
+    for (bool killed : {false, true}) {
+        a.setPassword(alpha, "from-a" + std::to_string(killed));
+        later();
+        b.setPassword(alpha, "from-b" + std::to_string(killed));
+        a.sync();
+        const uint64_t remoteVersion = remoteManifest().versions.at(alpha.uuidString());
+        if (killed)
+            killDuring(b, Method::put, RemotePaths::item(alpha), dir);
+        else
+            EXPECT_THROW(b.sync(before(Method::put, RemotePaths::item(alpha),
+                                       [&] { throw SyncError::busy(RemotePaths::item(alpha)); })),
+                         SyncError);
+        const Bytes merged = b.itemFiles().at(alpha.uuidString());
+        EXPECT_EQ(ItemFileHeader::decode(merged).version(), remoteVersion + 1) << killed;
+        SyncReport report = b.sync();
+        EXPECT_EQ(report.conflicts, 0) << killed;
+        EXPECT_EQ(report.pushed, 1) << killed;
+        EXPECT_EQ(store()->object(RemotePaths::item(alpha))->data, merged) << killed;
+        a.sync();
+        for (SyncComputer* computer : {&a, &b}) {
+            EXPECT_EQ(computer->passwords()["alpha"], "from-b" + std::to_string(killed)) << computer->index;
+            EXPECT_TRUE(contains(computer->passwordValues(alpha), "from-a" + std::to_string(killed)));
+        }
+        expectInStep();
+    }
+}
+
+// A round whose batch is refused when it is published (a Git push that another computer's push beat) runs again
+// and publishes the merge it made, rather than merging the item a second time.
+TEST_P(SyncRaceTest, RetryAfterARefusedPublishSendsTheMergeItMade) {
+    a.setPassword(alpha, "from-a");
+    later();
+    b.setPassword(alpha, "from-b");
+    a.sync();
+    const uint64_t remoteVersion = remoteManifest().versions.at(alpha.uuidString());
+    auto batching = std::make_shared<BatchingMemoryStore>(MemoryStore::Options{.etags = GetParam()}, shared);
+    batching->failNextPublish(SyncError::conflict("git push"));
+    SyncReport report = SyncEngine(b.vault, batching, std::make_shared<SyncEverything>()).sync();
+    EXPECT_EQ(report.conflicts, 1);
+    EXPECT_EQ(remoteManifest().versions.at(alpha.uuidString()), remoteVersion + 1);
+    a.sync();
+    EXPECT_EQ(a.passwords()["alpha"], "from-b");
+    EXPECT_TRUE(contains(a.passwordValues(alpha), "from-a"));
     expectInStep();
 }
 

@@ -53,5 +53,34 @@ INSTANTIATE_TEST_SUITE_P(
                     RealStore{"CephRGWThreeComputers", cephRemote, startCeph, 3, 4100001, 5, 24}),
     [](const testing::TestParamInfo<RealStore>& info) { return info.param.label; });
 
+// A longer campaign, run by hand (--gtest_also_run_disabled_tests, DROVANE_SIM_SCHEDULES to size it): three
+// computers save two hot items far past the history's cap, with faults, crashes between remote calls and crashes
+// between local writes, through the folder and the Git store.
+struct Campaign {
+    const char* label;
+    std::function<RemoteOpener()> makeRemote;
+    uint64_t firstSeed;
+};
+
+void PrintTo(const Campaign& campaign, std::ostream* out) { *out << campaign.label; }
+
+class RealStoreCampaignTest : public testing::TestWithParam<Campaign> {};
+
+TEST_P(RealStoreCampaignTest, DISABLED_HotItemsWithKills) {
+    SyncSimulation({.computers = 3,
+                    .steps = 120,
+                    .makeRemote = GetParam().makeRemote,
+                    .localCrashes = true,
+                    .faults = true,
+                    .maxEditsPerItem = 60,
+                    .manyEdits = true,
+                    .hotItems = 2})
+        .runCampaign(GetParam().firstSeed, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, RealStoreCampaignTest,
+                         testing::Values(Campaign{"Folder", folderRemote, 5000001}, Campaign{"Git", gitRemote, 6000001}),
+                         [](const testing::TestParamInfo<Campaign>& info) { return info.param.label; });
+
 }  // namespace
 }  // namespace drovane::test

@@ -72,6 +72,20 @@ void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.label;
 
 const SimulationOptions pastTheHistoryCap{
     .computers = 3, .steps = 80, .makeRemote = {}, .faults = true, .maxEditsPerItem = 16, .manyEdits = true};
+// Two hot items that every computer saves far past the history's cap, with faults, and crashes between the local
+// writes of syncs (after a pull, before the sync state) as well as between remote calls (after a merge, before it
+// is sent).
+const SimulationOptions hotItems{.computers = 3,
+                                 .steps = 120,
+                                 .makeRemote = {},
+                                 .faults = true,
+                                 .maxEditsPerItem = 60,
+                                 .manyEdits = true,
+                                 .hotItems = 2};
+SimulationOptions withLocalCrashes(SimulationOptions options) {
+    options.localCrashes = true;
+    return options;
+}
 
 class SyncScheduleVariantTest : public testing::TestWithParam<std::tuple<Variant, int>> {};
 
@@ -88,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(Variant{"TwoComputersFaults", {.computers = 2, .steps = 60, .makeRemote = {}, .faults = true}, 400001},
                         Variant{"ThreeComputersFaults", {.computers = 3, .steps = 60, .makeRemote = {}, .faults = true}, 500001},
                         Variant{"PastTheHistoryCap", pastTheHistoryCap, 600001},
+                        Variant{"HotItems", hotItems, 2000001, 60},
+                        Variant{"HotItemsLocalCrashes", withLocalCrashes(hotItems), 2100001, 60},
                         Variant{"ThirtyItems",
                                 {.computers = 3,
                                  .steps = 60,
@@ -111,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<Variant, int>>& info) {
         return std::string(std::get<0>(info.param).label) + "Shard" + std::to_string(std::get<1>(info.param));
     });
+
+// A campaign run by hand (--gtest_also_run_disabled_tests, DROVANE_SIM_SCHEDULES to size it), which counts every
+// failing schedule by kind instead of stopping at the third.
+TEST(SyncScheduleCampaign, DISABLED_HotItemsWithKills) {
+    SimulationOptions options = withLocalCrashes(hotItems);
+    options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    SyncSimulation(options).runCampaign(3000001, 200);
+}
 
 // Schedules that once failed, each replayed with the clocks and the share of password changes that made it fail.
 struct FixedSchedule {
@@ -158,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedScheduleTest,
 // fewer than a live item's (600429, 600885); a computer's own save cut a value of its full history before that
 // computer deleted the item, taking the rest (601974). With local crashes, 1202170 once lost a value: a computer
 // whose clock ran ahead won a merge with a value the loser had since replaced, the merged history kept that value
-// beside the current one, and the full history dropped a value both sides held to make room for it.
+// beside the current one, and the full history dropped a value both sides held to make room for it. 600264 lost a
+// value nobody had seen when values the winner had aged out took turns with the winner's history.
 struct FixedPastTheHistoryCap {
     uint64_t seed;
     bool localCrashes = false;
@@ -178,9 +203,31 @@ TEST_P(FixedPastTheHistoryCapTest, Passes) {
 
 INSTANTIATE_TEST_SUITE_P(Memory, FixedPastTheHistoryCapTest,
                          testing::Values(FixedPastTheHistoryCap{600429}, FixedPastTheHistoryCap{600885},
-                                         FixedPastTheHistoryCap{601974}, FixedPastTheHistoryCap{1202170, true}),
+                                         FixedPastTheHistoryCap{601974}, FixedPastTheHistoryCap{1202170, true},
+                                         FixedPastTheHistoryCap{600264}),
                          [](const testing::TestParamInfo<FixedPastTheHistoryCap>& info) {
                              return "Seed" + std::to_string(info.param.seed);
+                         });
+
+// Schedules with hot items and local crashes that once failed. A value nobody had seen, which only an earlier merge
+// had put into a history, was lost when that merged copy lost the next merge to a full history (3000014) or when
+// the loser's values took turns with the winner's recent ones: those it had gained since the sides parted but that
+// followed one both held (3000385, 3000396), and those the winner had long aged out (2100071). A computer whose
+// upload of an item lost its answer, and which then kept the item to itself, forgot the upload at its next sync and
+// later merged its own copy with it (3000259, 3000375).
+class FixedHotItemsTest : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(FixedHotItemsTest, Passes) {
+    SimulationOptions options = withLocalCrashes(hotItems);
+    options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    std::optional<std::string> failure = SyncSimulation(options).run(GetParam());
+    EXPECT_FALSE(failure) << *failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, FixedHotItemsTest,
+                         testing::Values(3000014, 3000385, 3000396, 2100071, 3000259, 3000375),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                             return "Seed" + std::to_string(info.param);
                          });
 
 // A remote whose server never came up fails the schedule with the server's own reason, although the other computers
