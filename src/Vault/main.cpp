@@ -2,16 +2,23 @@
 // under the name "drovane-swap" it is the updater's helper instead (Update/SwapHelper.h).
 
 #include <QApplication>
+#include <cstdio>
 
 #include "App/VaultApp.h"
 #include "Platform/MemoryHardening.h"
+#include "Platform/StartupPlatform.h"
 #include "Update/SwapHelper.h"
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = drovane::SwapHelper::runIfAsked(argc, argv)) return *status;
     // Before anything holds a secret.
     drovane::MemoryHardening::apply();
-    QApplication application(argc, argv);
+    drovane::StartupPlatform::Arguments arguments(argc, argv);
+    if (const std::optional<std::string> problem = drovane::StartupPlatform::displayProblem(arguments)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    QApplication application(arguments.argc(), arguments.argv());
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));
     // Closing the windows leaves the program running with its tray item, bridge and hot key.
