@@ -2,10 +2,12 @@
 // under the name "drovane-swap" it is the updater's helper instead (Update/SwapHelper.h).
 
 #include <QApplication>
+#include <cstdio>
 
 #include "App/VaultApp.h"
 #include "Platform/DescriptorLimit.h"
 #include "Platform/MemoryHardening.h"
+#include "Platform/StartupPlatform.h"
 #include "Update/SwapHelper.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +16,12 @@ int main(int argc, char** argv) {
     drovane::MemoryHardening::apply();
     // Before any thread starts, so that every one of them runs under the raised limit.
     drovane::DescriptorLimit::raiseToHardLimit();
-    QApplication application(argc, argv);
+    drovane::StartupPlatform::Arguments arguments(argc, argv);
+    if (const std::optional<std::string> problem = drovane::StartupPlatform::displayProblem(arguments)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    QApplication application(arguments.argc(), arguments.argv());
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));
     // Closing the windows leaves the program running with its tray item, bridge and hot key.

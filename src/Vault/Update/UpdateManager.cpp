@@ -108,7 +108,10 @@ void UpdateManager::check(bool manual) { runCheck(manual, {}); }
 
 void UpdateManager::runCheck(bool manual, std::function<void()> afterwards) {
     if (publicKey().empty()) {
-        if (manual) setMessage(QStringLiteral("Updates are not set up in this build."));
+        if (!manual) return;
+        setMessage(QStringLiteral("Updates are not set up in this build."));
+        // Such a build has no Updates section on the General page to show the message: say it where it was asked.
+        emit announcement(QString::fromUtf8(noUpdateKeyTitle), QString::fromUtf8(noUpdateKeyDetail));
         return;
     }
     if (!manual && !isEnabled()) return;

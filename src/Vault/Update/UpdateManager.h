@@ -5,7 +5,8 @@
 //
 // Checks run 8 s after start() and then every 21,600 s (automatic checks, skipped while the user setting
 // "autoUpdateCheck" is off), and whenever a person asks (check(true)). A build without an update key never checks:
-// a manual check only says "Updates are not set up in this build.". Server and network failures never reach
+// a manual check only says "Updates are not set up in this build." and announces why (noUpdateKeyTitle and
+// noUpdateKeyDetail), since such a build shows no Updates section to read the message in. Server and network failures never reach
 // failed: the state falls back to the offer it had, or idle, and a manual check says "Could not check for
 // updates: " and why. A download ends in ready, or in failed with the error's text; a failed download leaves no
 // file behind. The kept archive stays in the cache folder until the next one replaces it, also across launches.
@@ -76,6 +77,9 @@ class UpdateManager : public QObject {
     static constexpr std::string_view autoUpdateCheckKey = "autoUpdateCheck";  // Boolean, registered true
     static constexpr std::string_view lastRunVersionKey = "lastRunVersion";    // text, rewritten by start()
     static constexpr double announcementSeconds = 3.2;
+    // What a manual check announces in a build without an update key.
+    static constexpr const char* noUpdateKeyTitle = "This build has no update key";
+    static constexpr const char* noUpdateKeyDetail = "Updates come with your package or build.";
     // The message of an installation the user must finish by hand.
     static constexpr const char* manualInstallText =
         "Unpack the update into Drovane's install folder to finish updating.";

@@ -3,7 +3,8 @@
 // shows the quick-access panel (which Escape closes, as only the real one does) and hides it, Ctrl+Shift+L locks, and
 // Ctrl+Q, SIGTERM and SIGINT quit with the vault locked, leaving no process behind. Keys are sent with xdotool as a
 // person's would arrive; what the windows show is read from the program's own diagnostics ("drovane.shell"). Pictures
-// of the create, unlocked and locked window and of the panel are kept.
+// of the create, unlocked and locked window and of the panel are kept. Without a platform chosen it starts on the X
+// display; without an X display it says in one line what it needs and ends.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "AppIdentity.h"
 #include "AppTest.h"
@@ -36,9 +38,10 @@ const QString program = QStringLiteral(DROVANE_PROGRAM);
 // One copy of drovane, its diagnostics collected as they come.
 class Drovane {
   public:
-    explicit Drovane(const QString& executable = program) {
+    explicit Drovane(const QString& executable = program, const QStringList& unset = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_LOGGING_RULES", "drovane.shell.info=true");
+        for (const QString& name : unset) environment.remove(name);
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process_, &QProcess::readyRead, [this] { log_ += process_.readAll(); });
@@ -262,6 +265,70 @@ TEST(DrovaneProgram, WarnsWhenStartedFromATemporaryPlaceOnly) {
     ASSERT_TRUE(fromLocal.waitFor("main window shown")) << fromLocal.log().toStdString();
     EXPECT_FALSE(fromLocal.said("install location"));
     EXPECT_TRUE(quitsLockedOn(fromLocal, SIGTERM));
+}
+
+// Without a platform chosen (no QT_QPA_PLATFORM), also when the desktop says it is Wayland, the program starts on the
+// X display.
+TEST(DrovaneProgram, StartsOnTheXDisplayWhenNoPlatformIsChosen) {
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    Drovane copy(program, {QStringLiteral("QT_QPA_PLATFORM")});
+    ASSERT_TRUE(copy.waitFor("main window shown")) << copy.log().toStdString();
+    EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    EXPECT_TRUE(quitsLockedOn(copy, SIGTERM));
+}
+
+// An X display number nobody serves on this machine.
+std::string unusedDisplay() {
+    for (int number = 4000;; ++number)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+            !fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+            return ":" + std::to_string(number);
+}
+
+// Without an X display the program says in one line what it needs and ends with status 1, before it touches any of
+// its folders; it does not abort.
+TEST(DrovaneProgram, WithoutAnXDisplaySaysWhatItNeedsAndEnds) {
+    struct Case {
+        const char* name;
+        std::map<QString, QString> set;  // DISPLAY, QT_QPA_PLATFORM and WAYLAND_DISPLAY are unset unless set here
+        std::string says;
+    };
+    const std::string display = unusedDisplay();
+    const std::vector<Case> cases = {
+        {"no DISPLAY", {}, "(DISPLAY is not set)"},
+        {"a Wayland desktop without XWayland",
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}},
+         "(DISPLAY is not set)"},
+        {"the X11 platform chosen", {{"QT_QPA_PLATFORM", "xcb"}}, "(DISPLAY is not set)"},
+        {"a display nobody serves", {{"DISPLAY", QString::fromStdString(display)}},
+         "cannot open the X display \"" + display + "\" that DISPLAY names"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            environment.remove(name);
+        for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            environment.insert(folder, QString::fromStdString(home.path().string()));
+        for (const auto& [name, value] : test.set) environment.insert(name, value);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << errors.toStdString();
+        EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.endsWith('\n')) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith("drovane: ")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QString::fromStdString(test.says))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("Drovane runs on X11")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("XWayland, which sets DISPLAY")) << errors.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(fs::is_empty(home.path())) << "the program wrote to its folders";
+    }
 }
 
 }  // namespace

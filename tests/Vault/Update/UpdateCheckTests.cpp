@@ -71,9 +71,13 @@ TEST_F(UpdateCheckTest, ABuildWithoutAKeyNeverAsksAndSaysSoWhenAsked) {
     EXPECT_FALSE(manager->isEnabled());
     manager->start();
     time.advance(UpdateManager::checkInterval * 2);
+    EXPECT_TRUE(announcements.empty()) << "the automatic checks stay silent";
     manager->check(true);
     EXPECT_EQ(background.waiting(), 0u);
     EXPECT_EQ(manager->message(), text("Updates are not set up in this build."));
+    // The person who asked hears why, wherever they asked: such a build has no Updates section to show the message.
+    EXPECT_EQ(announcements, (std::vector<std::pair<QString, QString>>{
+                                 {"This build has no update key", "Updates come with your package or build."}}));
     EXPECT_EQ(manager->state(), UpdateState::idle());
     EXPECT_EQ(manager->lastChecked(), std::nullopt);
     EXPECT_TRUE(server.requests().empty());

@@ -18,9 +18,28 @@ void PrintTo(const UpdateState& state, std::ostream* out) {
 
 namespace test {
 
+namespace {
+
+UpdateServerStandIn* sharedServer = nullptr;
+
+// The shared server serves until the last test is over, then goes with its certificate's folder, also after a
+// failed test.
+class SharedServerRemoval : public testing::Environment {
+  public:
+    void TearDown() override {
+        delete sharedServer;
+        sharedServer = nullptr;
+    }
+};
+
+[[maybe_unused]] testing::Environment* const sharedServerRemoval =
+    testing::AddGlobalTestEnvironment(new SharedServerRemoval);
+
+}  // namespace
+
 UpdateServerStandIn& updateServer() {
-    static UpdateServerStandIn* server = new UpdateServerStandIn;  // serves until the program ends
-    return *server;
+    if (!sharedServer) sharedServer = new UpdateServerStandIn;
+    return *sharedServer;
 }
 
 UpdateRig::UpdateRig(const char* version) {

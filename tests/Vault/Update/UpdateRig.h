@@ -25,7 +25,8 @@ void PrintTo(const UpdateState& state, std::ostream* out);
 
 namespace test {
 
-// One stand-in server for the whole test program: making its certificate costs a call of openssl.
+// One stand-in server for the whole test program, made at the first call (its certificate costs a call of openssl)
+// and removed with its folder once the last test is over.
 UpdateServerStandIn& updateServer();
 
 // The shell's quit as the tests decide: every request is recorded and answered with `accept`; `onAccept` runs

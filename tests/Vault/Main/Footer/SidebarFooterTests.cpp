@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "AppTest.h"
+#include "DesktopInput.h"
 #include "FooterRig.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Main/FooterMenuButton.h"
@@ -239,6 +240,31 @@ TEST_F(SidebarFooterTest, RowsCloseTheCardBeforeTheirActionRuns) {
     QTest::mouseClick(card->row(Action::lock), Qt::LeftButton);
     EXPECT_EQ(rig.rig.session().state(), VaultSession::State::locked);
     EXPECT_EQ(cardOpenAtLock, false);
+}
+
+// A build without an update key shows "Off" on the row; a person's click on it (real pointer input) closes the card
+// and has the heads-up display say why, as the program shows every announcement of the update manager.
+TEST_F(SidebarFooterTest, CheckForUpdatesWithoutAKeySaysWhyWhenClicked) {
+    ASSERT_TRUE(rig.updates->publicKey().empty());
+    std::vector<std::pair<QString, QString>> announced;
+    QObject::connect(rig.updates.get(), &UpdateManager::announcement,
+                     [&](const QString& title, const QString& detail) { announced.emplace_back(title, detail); });
+    auto window = showFooter(false, 240);
+    ASSERT_TRUE(click(footer->menuButton()));
+    ASSERT_TRUE(waitUntil([] { return MenuPanelController::shared().panel(); }, exposeTimeout));
+    MenuPanel* panel = MenuPanelController::shared().panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
+    auto* card = qobject_cast<MainMenuCard*>(panel->content());
+    ASSERT_NE(card, nullptr);
+    MenuCardRow* row = card->row(Action::checkForUpdates);
+    EXPECT_EQ(row->trailing(), QString("Off"));
+    ASSERT_TRUE(reachableByClick(row));
+    ASSERT_TRUE(click(row));
+    ASSERT_TRUE(waitUntil([&] { return !announced.empty(); }, exposeTimeout)) << "the click said nothing";
+    EXPECT_EQ(announced, (std::vector<std::pair<QString, QString>>{
+                             {"This build has no update key", "Updates come with your package or build."}}));
+    EXPECT_EQ(MenuPanelController::shared().panel(), nullptr);
+    EXPECT_EQ(rig.updates->state(), UpdateState::idle());
 }
 
 TEST_F(SidebarFooterTest, SettingsButtonOpensTheLastPageWithoutWritingOne) {

@@ -254,9 +254,14 @@ TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealC
     EXPECT_GE(window.height(), shown);
     EXPECT_TRUE(reachableByClick(page->saveButton()));
     ASSERT_TRUE(click(page->saveButton()));
-    rig.background.runAll();
-    QApplication::processEvents();
-    EXPECT_TRUE(page->form().message().has_value()) << "the click reached Save";
+    // The save's answer, once the work it started has run.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            rig.background.runAll();
+            return page->form().message().has_value();
+        },
+        20000))
+        << "the click reached Save";
     EXPECT_GE(window.height(), shown) << "a message may grow the window, nothing shrinks it";
 
     // Another page takes its own height, its sections from the top.
