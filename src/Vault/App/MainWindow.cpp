@@ -1,12 +1,15 @@
 #include "App/MainWindow.h"
 
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "App/ShellLog.h"
 #include "Main/ActionFailures.h"
+#include "Main/MainWindowFrame.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "Session/VaultSession.h"
 #include "UI/Main/ActionFailureBar.h"
@@ -28,6 +31,13 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
     setWindowTitle(AppMenu::productName());
     setMinimumSize(minimumSize);
     resize(defaultSize);
+    // Where the person left it last time, on a screen that is there now. Set before the window is mapped, the place
+    // is the program's own, which the window manager keeps.
+    if (const std::optional<MainWindowFrame::Kept> kept = MainWindowFrame::stored(environment_.settings)) {
+        std::vector<QRect> screens;  // the primary first
+        for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+        setGeometry(MainWindowFrame::onScreens(*kept, screens, minimumSize));
+    }
     layout_->setContentsMargins(0, 0, 0, 0);
     auto* windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +82,42 @@ void MainWindow::replaceContent(QWidget* content, bool lockScreen) {
 
 void MainWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) placement_ = geometry();
+    if (event->spontaneous()) return;
+    placement_ = geometry();
+    pendingFrame_.cancel();
+    keepFrame();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    keepFrameSoon();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keepFrameSoon();
+}
+
+void MainWindow::keepFrameSoon() {
+    if (!isVisible()) return;
+    // A drag moves the window many times a second: the settings are written once it rests.
+    pendingFrame_ = environment_.scheduler.callAfter(0.5, [this] {
+        if (isVisible() && !isMinimized()) keepFrame();
+    });
+}
+
+void MainWindow::keepFrame() {
+    const bool whole = isMaximized() || isFullScreen();
+    const QRect content = whole ? normalGeometry() : geometry();
+    const QRect outside = frameGeometry();
+    const QMargins decoration =
+        whole ? QMargins() : QMargins(content.left() - outside.left(), content.top() - outside.top(),
+                                      outside.right() - content.right(), outside.bottom() - content.bottom());
+    try {
+        MainWindowFrame::store(environment_.settings, {content, decoration});
+    } catch (const std::exception& error) {
+        qCWarning(shellLog) << "main window frame not kept:" << error.what();
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

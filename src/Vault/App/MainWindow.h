@@ -7,7 +7,8 @@
 // shows in a bar over the window's foot (ActionFailureBar) until dismissed, the next action or a lock. Each time the
 // window is shown it starts the update checks (only the first start acts); the first time it also hands itself to
 // AppParts::welcome. Closing it only hides it; the program keeps running, and the window comes back where it was.
-// Main thread only.
+// Its place and size are kept in the settings too (MainWindowFrame), and the next start opens it there, brought
+// onto the screens of then. Main thread only.
 
 #include <QWidget>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "App/AppEnvironment.h"
 #include "App/AppParts.h"
 #include "Main/MainWindowState.h"
+#include "Session/Scheduler.h"
 
 class QVBoxLayout;
 
@@ -44,10 +46,16 @@ class MainWindow : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void follow();
     void replaceContent(QWidget* content, bool lockScreen);
+    // The frame kept for the next start (MainWindowFrame): a moment after the person stops moving or resizing the
+    // window, and when it closes.
+    void keepFrameSoon();
+    void keepFrame();
 
     AppEnvironment environment_;
     AppParts parts_;
@@ -58,6 +66,7 @@ class MainWindow : public QWidget {
     QVBoxLayout* layout_;
     bool shownBefore_ = false;
     std::optional<QRect> placement_;  // where the window was when it was closed
+    ScheduledCall pendingFrame_;
     QWidget* content_ = nullptr;
     bool showsLockScreen_ = false;
     ActionFailureBar* failureBar_ = nullptr;

@@ -45,6 +45,7 @@ std::function<void(bool)> ActionFailures::holding(Naming naming) {
 ActionFailures::Naming ActionFailures::begin(const QString& action, const QString& subject) {
     action_ = action;
     subject_ = subject;
+    elsewhere_ = false;
     // Whatever the session said before is about an earlier action; clearing it also lets the same failure again
     // be heard as new.
     session_.setLastError(std::nullopt);
@@ -52,10 +53,17 @@ ActionFailures::Naming ActionFailures::begin(const QString& action, const QStrin
     return Naming(this, ++serial_);
 }
 
+ActionFailures::Naming ActionFailures::beginElsewhere() {
+    Naming naming = begin(QString());
+    elsewhere_ = true;
+    return naming;
+}
+
 void ActionFailures::endAction(uint64_t serial) {
     if (serial != serial_) return;  // a later action names failures now
     action_.clear();
     subject_.clear();
+    elsewhere_ = false;
 }
 
 void ActionFailures::dismiss() {
@@ -66,6 +74,11 @@ void ActionFailures::dismiss() {
 void ActionFailures::follow() {
     const std::optional<QString>& text = session_.lastError();
     if (!text || session_.state() != VaultSession::State::unlocked || text == message_) return;
+    if (elsewhere_) {
+        // Its own screen says it; a later failure is about something else.
+        elsewhere_ = false;
+        return;
+    }
     const QString described = describe(action_, subject_, plainReason(*text));
     // One failure per named action: a later one is about something else the person did not name here.
     action_.clear();

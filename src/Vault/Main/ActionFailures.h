@@ -60,6 +60,9 @@ class ActionFailures : public QObject {
     // or workspace's name; may be empty): the message and the session's lastError of an earlier action go, and a
     // failure reported while the returned Naming lives is named after this action.
     Naming begin(const QString& action, const QString& subject = {});
+    // The person starts an action on a screen that tells its own failures (a settings page): as begin(), but a
+    // failure reported while the returned Naming lives stays off the window's bar and keeps its own text.
+    Naming beginElsewhere();
     // The text the window shows, or nullopt.
     const std::optional<QString>& message() const { return message_; }
     // The person closed the message (or the vault locked): it goes, and with it the session's lastError when that is
@@ -78,6 +81,7 @@ class ActionFailures : public QObject {
     VaultSession& session_;
     QString action_;
     QString subject_;
+    bool elsewhere_ = false;  // the action begun last tells its failure on its own screen
     uint64_t serial_ = 0;  // of the action begun last
     std::optional<QString> message_;
 };

@@ -31,6 +31,7 @@ struct Content {
     QString updateText;          // the footer's update line
     bool syncAvailable = false;  // a sync method is configured
     bool syncing = false;        // a sync runs now
+    std::optional<QString> syncProblem;  // why the last sync failed, while the status is an error
     bool operator==(const Content&) const = default;
 };
 

@@ -44,6 +44,9 @@ MainMenu::Content SidebarFooterModel::cardContent() const {
         .updateText = updateText(),
         .syncAvailable = !services_.sync.config().isOff(),
         .syncing = services_.sync.status().kind == SyncCoordinator::Status::Kind::syncing,
+        .syncProblem = services_.sync.status().kind == SyncCoordinator::Status::Kind::error
+                           ? std::optional<QString>(services_.sync.status().text)
+                           : std::nullopt,
     };
 }
 

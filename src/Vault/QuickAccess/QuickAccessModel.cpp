@@ -173,6 +173,8 @@ void QuickAccessModel::typeSelected(const std::optional<std::string>& field) {
 void QuickAccessModel::submitPassword() {
     if (!services_.session.store() || showsSearch()) return;
     unlockError_.reset();
+    // As on the lock screen: whatever failed before is not this attempt's answer.
+    services_.session.setLastError(std::nullopt);
     unlockInFlight_ = true;
     emit changed();
     services_.session.unlock(password_);

@@ -176,6 +176,8 @@ void VaultSession::unlockWithBiometrics(std::function<void(bool)> done) {
 
 void VaultSession::enterUnlocked(std::string_view reason, std::optional<VaultLoad::Full> loaded,
                                  std::exception_ptr loadError) {
+    // The attempts that failed before this one are over; the unlocked window starts without their error.
+    setLastError(std::nullopt);
     setState(State::unlocked);
     try {
         if (loadError) std::rethrow_exception(loadError);
@@ -209,6 +211,8 @@ void VaultSession::lock() {
     for (ItemOverview& item : items_) wipe(item);
     setItems({});
     setCategories({});
+    // What failed while unlocked is no concern of the lock screen, which opens clean.
+    setLastError(std::nullopt);
     setState(State::locked);
 }
 

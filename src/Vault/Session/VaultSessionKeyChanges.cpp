@@ -26,6 +26,7 @@ void VaultSession::enableTouchID(const QString& password) {
         },
         [this, store](Outcome<KeySlot>& outcome) {
             store->addSecureEnclaveSlot(outcome.value());
+            setLastError(std::nullopt);
             setTouchIDEnabled(true);
             return true;
         });
@@ -46,8 +47,9 @@ void VaultSession::changePassword(const QString& oldPassword, const QString& new
             WipeOnExit wipeOld{*oldSecret}, wipeNew{*newSecret};
             store->changePassword(*oldSecret, *newSecret, params);
         },
-        [](Outcome<void>& outcome) {
+        [this](Outcome<void>& outcome) {
             outcome.value();
+            setLastError(std::nullopt);
             return true;
         },
         std::move(done));

@@ -27,16 +27,23 @@ bool PasswordChangeForm::canSubmit() const {
     return SecurityPageRules::canChangePassword(oldPassword_, newPassword_, confirmation_, session_.busy());
 }
 
-void PasswordChangeForm::submit() {
+void PasswordChangeForm::submit(std::function<void(bool)> done) {
     if (!canSubmit()) return;
+    // "Password changed." is about the change before; this one has yet to say.
+    if (!message_.isEmpty()) {
+        message_.clear();
+        emit changed();
+    }
     QPointer<PasswordChangeForm> form(this);
-    session_.changePassword(oldPassword_, newPassword_, [form](bool succeeded) {
-        if (!form || !succeeded) return;
-        form->oldPassword_.clear();
-        form->newPassword_.clear();
-        form->confirmation_.clear();
-        form->message_ = changedMessage;
-        emit form->changed();
+    session_.changePassword(oldPassword_, newPassword_, [form, done = std::move(done)](bool succeeded) {
+        if (form && succeeded) {
+            form->oldPassword_.clear();
+            form->newPassword_.clear();
+            form->confirmation_.clear();
+            form->message_ = changedMessage;
+            emit form->changed();
+        }
+        if (done) done(succeeded);
     });
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The master-password change of the Security settings page as state: the three typed texts, the hint, whether the
 // change may start, and the confirmation after a success. submit() hands the texts to VaultSession::changePassword;
-// a success empties the three texts and sets message() to "Password changed." (kept until the form goes), a failure
-// changes nothing here (the session's lastError says why) so the user can try again. The texts are never stored.
+// a success empties the three texts and sets message() to "Password changed." (kept until the form goes or the next
+// change starts), a failure changes nothing here (the session's lastError says why) so the user can try again. The texts are never stored.
 // Main thread only.
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 namespace drovane {
 
@@ -33,8 +34,9 @@ class PasswordChangeForm : public QObject {
     // Empty until a change succeeded.
     const QString& message() const { return message_; }
 
-    // Starts the change when canSubmit(); otherwise does nothing.
-    void submit();
+    // Starts the change when canSubmit() (the confirmation of an earlier change goes), then calls `done` with the
+    // session's answer; otherwise does nothing, `done` included.
+    void submit(std::function<void(bool succeeded)> done = {});
     // Empties the three texts and the message (the page went away); a change already started still runs.
     void forget();
 

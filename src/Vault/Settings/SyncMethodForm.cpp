@@ -9,6 +9,13 @@ namespace drovane {
 SyncMethodForm::SyncMethodForm(SyncCoordinator& sync, QObject* parent) : QObject(parent), sync_(sync) {
     // The stored method and its credential decide what Save and the credential field say.
     connect(&sync_, &SyncCoordinator::configChanged, this, &SyncMethodForm::changed);
+    // "Saved." is about the method stored; once a sync with it fails it would read as all being well.
+    connect(&sync_, &SyncCoordinator::statusChanged, this, [this] {
+        if (message_ == savedText && sync_.status().kind == SyncCoordinator::Status::Kind::error) {
+            message_.reset();
+            emit changed();
+        }
+    });
 }
 
 void SyncMethodForm::edited() {
@@ -42,10 +49,10 @@ void SyncMethodForm::test() {
     testing_ = true;
     emit changed();
     QPointer<SyncMethodForm> form(this);
-    sync_.test(draft_.commit(), draft_.secret, [form](QString text) {
+    sync_.test(draft_.commit(), draft_.secret, [form](QString text, bool passed) {
         if (!form) return;
         form->testing_ = false;
-        form->setMessage(std::move(text));
+        form->setMessage(std::move(text), !passed);
     });
 }
 
@@ -65,7 +72,7 @@ void SyncMethodForm::save() {
             outcome.value();
         } catch (const std::exception& error) {
             form->saving_ = false;
-            return form->setMessage(SyncCoordinator::describe(error, config));
+            return form->setMessage(SyncCoordinator::describe(error, config), true);
         }
         form->finishSave(config, secret);
     });
@@ -76,15 +83,18 @@ void SyncMethodForm::finishSave(const RemoteConfig& config, const std::string& s
         sync_.apply(config, secret, true);
         draft_.secret.clear();
         message_ = savedText;
+        messageIsFailure_ = false;
     } catch (const std::exception& error) {
         message_ = SyncCoordinator::describe(error, config);
+        messageIsFailure_ = true;
     }
     saving_ = false;
     emit changed();
 }
 
-void SyncMethodForm::setMessage(QString text) {
+void SyncMethodForm::setMessage(QString text, bool failure) {
     message_ = std::move(text);
+    messageIsFailure_ = failure;
     emit changed();
 }
 

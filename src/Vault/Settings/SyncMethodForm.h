@@ -7,8 +7,9 @@
 //           its text (the check's report or the described failure) becomes message. Stores nothing.
 //   save()  commits the draft; WebDAV and S3 must first pass the connection check (a failure becomes message and
 //           nothing is stored); then apply() stores the method, the typed secret when there is one, and starts a
-//           sync. Success: the draft's secret is emptied and message is "Saved."; a failure of apply() becomes
-//           message and the draft stays as it was. The other fields keep their text as typed.
+//           sync. Success: the draft's secret is emptied and message is "Saved." (until a sync fails: the
+//           synchroniser's status says why then); a failure of apply() becomes message and the draft stays as it
+//           was. The other fields keep their text as typed.
 // Test and Save each disable only themselves while they run; a result that arrives after the form is gone is
 // dropped.
 
@@ -41,6 +42,8 @@ class SyncMethodForm : public QObject {
     void forget();
 
     const std::optional<QString>& message() const { return message_; }
+    // The message tells of a failure (a Test or Save that did not pass), not a success.
+    bool messageIsFailure() const { return messageIsFailure_; }
     bool testing() const { return testing_; }
     bool saving() const { return saving_; }
 
@@ -60,11 +63,12 @@ class SyncMethodForm : public QObject {
 
   private:
     void finishSave(const RemoteConfig& config, const std::string& secret);
-    void setMessage(QString text);
+    void setMessage(QString text, bool failure);
 
     SyncCoordinator& sync_;
     RemoteDraft draft_;
     std::optional<QString> message_;
+    bool messageIsFailure_ = false;
     bool testing_ = false;
     bool saving_ = false;
 };

@@ -153,6 +153,7 @@ void SyncCoordinator::vaultLocked() {
     ++epoch_;
     debounce_.cancel();
     selectionUnreadable_ = false;
+    toldFailure_.reset();
     setConfig(RemoteConfig::off());
     setSelection(SyncSelection());
     setStatus(Status::off());
@@ -337,6 +338,7 @@ void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
         return;
     }
     const SyncReport report = outcome.value();
+    toldFailure_.reset();
     setLastReport(report);
     setLastSyncAt(services_.now());
     // Sync may have been turned off during the run; its result stands, but the status follows the configuration.
@@ -362,6 +364,12 @@ void SyncCoordinator::failRun(const std::exception_ptr& error) {
     const QString text = describe(error, config_);
     log(SyncLog::Level::error, "sync failed: " + text.toStdString());
     setStatus(config_.isOff() ? Status::off() : Status::error(text));
+    if (config_.isOff()) return;
+    // A sync nobody watches (after an edit, an unlock) fails silently otherwise, but for a red dot. "Sync now"
+    // announces at the end of its loop.
+    if (!announceNext_ && toldFailure_ != text)
+        emit session_.hudRequested(QStringLiteral("Sync failed"), text, announcementSeconds);
+    toldFailure_ = text;
 }
 
 }  // namespace drovane

@@ -167,7 +167,8 @@ class SyncCoordinator : public QObject, public SessionSync {
     // outcome of the loop is shown in the heads-up display ("Sync finished" / "Everything is up to date" or
     // "<n> received, <m> sent"; "Sync failed" / the error's text). While a run is in progress it only marks another
     // run and returns. `done` (optional) is called once the loop this call started or joined has nothing more to
-    // do for it: at once when it only marked another run or there was nothing to do.
+    // do for it: at once when it only marked another run or there was nothing to do. Without `announce` a failure
+    // is still shown ("Sync failed" / its text) when it differs from the last one shown since a run succeeded.
     void syncNow(bool announce, std::function<void()> done = {});
 
     // MARK: Texts and connection test
@@ -185,8 +186,10 @@ class SyncCoordinator : public QObject, public SessionSync {
     // stores and publishes nothing.
     void check(const RemoteConfig& config, const std::optional<std::string>& typedSecret,
                std::function<void(Outcome<QString>)> done) override;
-    // check(), with a failure turned into describe()'s text (and logged). Never fails.
-    void test(const RemoteConfig& config, const std::optional<std::string>& secret, std::function<void(QString)> done);
+    // check(), with a failure turned into describe()'s text (and logged); `done` gets the text and whether the check
+    // passed. Never fails.
+    void test(const RemoteConfig& config, const std::optional<std::string>& secret,
+              std::function<void(QString text, bool passed)> done);
 
   signals:
     void statusChanged();
@@ -237,6 +240,8 @@ class SyncCoordinator : public QObject, public SessionSync {
     bool dirty_ = false;
     bool announceNext_ = false;
     bool waiting_ = false;  // the last run met another device's write; its retry is pending
+    // The failure the heads-up told last: a run nobody asked for tells a failure once, until a run succeeds.
+    std::optional<QString> toldFailure_;
     std::function<void()> loopDone_;            // the done of the syncNow that started the loop
     std::shared_ptr<VaultStore> staleStateOf_;  // apply() reset this vault's state while a run was in flight
     uint64_t epoch_ = 0;

@@ -72,15 +72,15 @@ void SyncCoordinator::check(const RemoteConfig& config, const std::optional<std:
 }
 
 void SyncCoordinator::test(const RemoteConfig& config, const std::optional<std::string>& secret,
-                           std::function<void(QString)> done) {
+                           std::function<void(QString, bool)> done) {
     check(config, secret, [config, done = std::move(done)](Outcome<QString> outcome) {
         if (outcome.succeeded()) {
-            done(outcome.value());
+            done(outcome.value(), true);
             return;
         }
         const QString text = describe(outcome.error(), config);
         SyncLog::write(SyncLog::Level::error, "sync", "test connection failed: " + text.toStdString());
-        done(text);
+        done(text, false);
     });
 }
 

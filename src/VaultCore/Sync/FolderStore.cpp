@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "AppIdentity.h"
@@ -21,13 +22,29 @@ namespace drovane {
 
 namespace {
 
+// A write of the store that the local folder refused, told as the folder's (its name and the reason), not as a
+// transport's: a read-only or full disk is for the person to mend there.
+SyncError refusedWrite(const std::filesystem::path& root, int systemError) {
+    return SyncError::folder(root.native(), systemError);
+}
+
+// The folder's refusal a failed file write names at its end ("open .x.tmp: Read-only file system"), or 0 for a
+// failure of another kind.
+int refusalNamed(const VaultError& error) {
+    const std::string_view text = error.what();
+    for (const int systemError : {EROFS, EACCES, EPERM, ENOSPC, EDQUOT}) {
+        const std::string ending = std::string(": ") + std::strerror(systemError);
+        if (text.ends_with(ending)) return systemError;
+    }
+    return 0;
+}
+
 // The root's lock file, held while the store changes a file.
 LockFile lockRoot(const std::filesystem::path& root) {
     try {
         return LockFile(root / FolderStore::lockFileName);
     } catch (const LockFile::Failure& failure) {
-        throw SyncError::network(std::string(failure.step()) + " " + FolderStore::lockFileName + ": " +
-                                 std::strerror(failure.code().value()));
+        throw refusedWrite(root, failure.code().value());
     }
 }
 
@@ -36,13 +53,13 @@ bool isFolder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ignored);
 }
 
-// Creates `folder` and its missing parents for the owner only: they hold the vault's files.
-void createFolders(const std::filesystem::path& folder) {
+// Creates `folder` and its missing parents for the owner only: they hold the vault's files. A failure is told as
+// `root`'s.
+void createFolders(const std::filesystem::path& folder, const std::filesystem::path& root) {
     std::error_code ignored;
     if (folder.empty() || std::filesystem::is_directory(folder, ignored)) return;
-    createFolders(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw SyncError::network("create folder " + folder.filename().string() + ": " + std::strerror(errno));
+    createFolders(folder.parent_path(), root);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw refusedWrite(root, errno);
 }
 
 }  // namespace
@@ -98,13 +115,13 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
     // Replacing needs an existing file, so a missing root is a conflict; only a create may make the root.
     if (ifMatch && !isFolder(root_)) throw SyncError::conflict(path);
     refuseLinks(path);
-    if (!ifMatch) createFolders(root_);
+    if (!ifMatch) createFolders(root_, root_);
     LockFile lock = lockRoot(root_);
 
     BlobFolder::requireVersion(get(path), ifMatch, path);
 
     const std::filesystem::path file = fileOf(path);
-    createFolders(file.parent_path());
+    createFolders(file.parent_path(), root_);
     removeLeftovers();
     try {
         if (ifMatch) {
@@ -114,6 +131,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
             throw SyncError::conflict(path);
         }
     } catch (const VaultError& e) {
+        if (const int systemError = refusalNamed(e)) throw refusedWrite(root_, systemError);
         throw SyncError::network(e.what());
     }
     return GitBlob::sha(data);
@@ -136,8 +154,7 @@ void FolderStore::remove(const std::string& path, const std::optional<std::strin
     auto current = get(path);
     if (!current) return;
     if (ifMatch) BlobFolder::requireVersion(current, ifMatch, path);
-    if (::unlink(fileOf(path).c_str()) != 0 && errno != ENOENT)
-        throw SyncError::network("remove " + fileOf(path).filename().string() + ": " + std::strerror(errno));
+    if (::unlink(fileOf(path).c_str()) != 0 && errno != ENOENT) throw refusedWrite(root_, errno);
 }
 
 }  // namespace drovane

@@ -42,13 +42,14 @@ class FolderStore : public RemoteStore {
     // "Folder " followed by the root's last path component.
     std::string displayName() const override;
     std::optional<RemoteObject> get(const std::string& path) override;
-    // Creates the parent folders as needed; failures to create them or to write are SyncError::network.
+    // Creates the parent folders as needed. The folder refusing to be written (read-only, no permission, full, the
+    // lock file not to be had) is SyncError::folder with the root and the system's error.
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
     // The regular files directly inside root/prefix, skipping names that begin with "." (temporary files of atomic
     // writes, probe objects, the lock file), folders, symbolic links and files SafeFile refuses. A prefix folder
     // that cannot be read lists as empty.
     std::map<std::string, std::string> list(const std::string& prefix) override;
-    // Emptied folders stay in place.
+    // Emptied folders stay in place. Failures as for put.
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
 
   private:

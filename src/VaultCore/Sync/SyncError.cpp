@@ -1,5 +1,8 @@
 #include "Sync/SyncError.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace drovane {
 
 namespace {
@@ -27,6 +30,34 @@ SyncError SyncError::busy(std::string path) {
     SyncError e(Kind::busy);
     e.message_ = "Waiting for another device to finish writing " + path + ".";
     e.text_ = std::move(path);
+    return e;
+}
+
+SyncError SyncError::folder(std::string folder, int systemError) {
+    SyncError e(Kind::folder);
+    std::string reason;
+    switch (systemError) {
+        case EROFS:
+            reason = "it is read-only";
+            break;
+        case EACCES:
+        case EPERM:
+            reason = "permission denied";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            reason = "the disk is full";
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            reason = "it is no longer there";
+            break;
+        default:
+            reason = std::strerror(systemError);
+    }
+    e.message_ = "Cannot write to the sync folder " + folder + ": " + reason + ".";
+    e.status_ = systemError;
+    e.text_ = std::move(folder);
     return e;
 }
 

@@ -18,6 +18,7 @@ public:
         notConfigured,  // the store's configuration is incomplete
         missingToken,   // the credential the configured remote needs is not saved here
         busy,           // another device holds a write lock on text() for a moment; try again soon
+        folder,         // the local folder text() that the store writes to refused a write; status() is the errno
     };
 
     static SyncError conflict(std::string path);
@@ -30,11 +31,15 @@ public:
     static SyncError missingToken() { return SyncError(Kind::missingToken); }
     // Another device is in the middle of writing `path`: nothing is wrong, the sync waits for it and tries again.
     static SyncError busy(std::string path);
+    // The local folder a store keeps the vault in (a synced folder) could not be written; `systemError` is the
+    // errno of the failed call. The text names the folder and the reason in plain words ("Cannot write to the sync
+    // folder /media/usb/Vault: it is read-only.").
+    static SyncError folder(std::string folder, int systemError);
 
     Kind kind() const { return kind_; }
     // The string payload: the path of conflict and busy, the missing thing of notFound, the message of network and remote.
     const std::string& text() const { return text_; }
-    int status() const { return status_; }  // remote only
+    int status() const { return status_; }  // remote: the protocol's status; folder: the errno
 
     bool isConflict() const { return kind_ == Kind::conflict; }
     bool isBusy() const { return kind_ == Kind::busy; }

@@ -135,7 +135,7 @@ TEST(SessionLifecycle, AWrongPasswordPublishesItsTextAndClearsBusy) {
 
     rig.unlock();
     EXPECT_EQ(session.state(), State::unlocked);
-    EXPECT_EQ(session.lastError(), "Wrong password or corrupted data.") << "an unlock does not clear the last error";
+    EXPECT_FALSE(session.lastError()) << "the failed attempt is over once one succeeds";
 }
 
 TEST(SessionLifecycle, CreatingWhereAVaultExistsFailsAndKeepsTheOpenVault) {

@@ -231,6 +231,26 @@ bool clickAt(QPoint screen, Qt::MouseButton button) {
     return marker();
 }
 
+bool drag(QPoint from, QPoint to) {
+    Desktop& d = desktop();
+    if (!d.display || !QGuiApplication::screenAt(from) || !QGuiApplication::screenAt(to)) return false;
+    XTestFakeMotionEvent(d.display, -1, from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(d.display, 1, True, CurrentTime);
+    XSync(d.display, False);
+    if (!marker()) return false;
+    // In steps, as a hand moves: a window manager follows motion, not a jump.
+    constexpr int steps = 8;
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        XTestFakeMotionEvent(d.display, -1, at.x(), at.y(), CurrentTime);
+        XSync(d.display, False);
+        if (!marker()) return false;
+    }
+    XTestFakeButtonEvent(d.display, 1, False, CurrentTime);
+    XSync(d.display, False);
+    return marker();
+}
+
 bool click(const QWidget* widget, QPoint at) { return clickAt(screenPoint(widget, at)); }
 
 bool rightClick(const QWidget* widget, QPoint at) { return clickAt(screenPoint(widget, at), Qt::RightButton); }

@@ -38,6 +38,9 @@ bool clickAt(QPoint screen, Qt::MouseButton button = Qt::LeftButton);
 bool rightClick(const QWidget* widget, QPoint at = QPoint(-1, -1));
 // Moves the pointer there without clicking.
 bool pointAt(QPoint screen);
+// Presses the left button at `from`, moves the pointer to `to` in steps and releases it there (a window's title bar
+// or corner dragged, for one). False when either point is off the screen.
+bool drag(QPoint from, QPoint to);
 
 // Presses each chord in turn: key names as X knows them, joined by "+" ("Tab", "shift+Tab", "ctrl+shift+l",
 // "Return", "space", "Escape", "Down", "Menu").

@@ -1,6 +1,7 @@
 // The coordinator over a real vault and a folder remote, on virtual time with background work run by hand.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +11,7 @@
 #include "Sync/FolderStore.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncEngine.h"
+#include "Sync/SyncError.h"
 #include "VaultError.h"
 
 using namespace drovane;
@@ -455,4 +457,38 @@ TEST(SyncCoordinatorSelection, AStoredSelectionThatCannotBeReadStopsSyncUntilItI
         EXPECT_EQ(sync.status(), Status::idle());
         EXPECT_FALSE(rig.onRemote(kept));
     }
+}
+
+// A sync that nobody asked to watch (after an edit or an unlock) says so when it fails, once per failure: the same
+// failure again stays quiet, a success ends it, and the next failure is told again.
+TEST(SyncCoordinatorLoop, ABackgroundFailureIsAnnouncedOnceUntilARunSucceeds) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    ASSERT_TRUE(rig.announcements.empty());
+    // No lock can be taken in the remote folder: its lock file is a folder.
+    const fs::path lock = rig.remoteFolder() / FolderStore::lockFileName;
+    fs::remove(lock);
+    fs::create_directory(lock);
+    const QString text = QString::fromStdString(SyncError::folder(rig.remoteFolder().native(), EISDIR).what());
+
+    for (int run = 0; run < 2; ++run) {
+        rig.saveLogin("mail" + std::to_string(run));
+        sync.syncNow(false);
+        rig.settle();
+        EXPECT_EQ(sync.status(), Status::error(text));
+    }
+    EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync failed", text, 3.2}}));
+
+    fs::remove(lock);
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::idle());
+    EXPECT_EQ(rig.announcements.size(), 1u) << "a quiet success";
+
+    fs::remove(lock);
+    fs::create_directory(lock);
+    rig.saveLogin("bank");
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync failed", text, 3.2}, {"Sync failed", text, 3.2}}));
 }

@@ -46,7 +46,7 @@ void syncNow(test::CoordinatorRig& computer) {
 QString testConnection(test::CoordinatorRig& rig, const RemoteConfig& config,
                        const std::optional<std::string>& secret) {
     std::optional<QString> answer;
-    rig.coordinator().test(config, secret, [&](QString text) { answer = std::move(text); });
+    rig.coordinator().test(config, secret, [&](QString text, bool) { answer = std::move(text); });
     EXPECT_EQ(rig.background.nextPriority(), WorkPriority::userInitiated);
     rig.background.runAll();
     return answer.value_or("no answer");

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "Store/FileIdentity.h"
 #include "Store/SafeFile.h"
@@ -143,13 +146,57 @@ TEST(FolderStore, ALockFileThatIsALinkIsNeverOpened) {
     TempDir dir;
     FolderStore store(dir.path());
     fs::create_symlink(dir / "elsewhere", dir / FolderStore::lockFileName);
-    const SyncError refused = SyncError::network(std::string("open .drovane.lock: ") + std::strerror(ELOOP));
+    const SyncError refused = SyncError::folder(dir.path().native(), ELOOP);
     expectError(refused, [&] { store.put("vault.vhdr", asBytes("x"), std::nullopt); });
     writeFile(dir / "manifest.vman", "m");
     expectError(refused, [&] { store.remove("manifest.vman", std::nullopt); });
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
     EXPECT_FALSE(fs::exists(dir / "vault.vhdr"));
     EXPECT_TRUE(fs::exists(dir / "manifest.vman"));
+}
+
+// `folder` mounted over itself read-only, as a read-only disk or share is, in a mount namespace of this process's own
+// (so nothing outside the test sees the mount, and it goes with the process); undone when it goes. ok() is false
+// where this process may not mount (not root).
+class ReadOnlyMount {
+  public:
+    explicit ReadOnlyMount(const fs::path& folder) : folder_(folder) {
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        mounted_ = ownNamespace && ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_ &&
+            ::mount("none", folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            release();
+    }
+    ~ReadOnlyMount() { release(); }
+    bool ok() const { return mounted_; }
+
+  private:
+    void release() {
+        if (std::exchange(mounted_, false)) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+TEST(FolderStore, AFolderThatCannotBeWrittenIsToldAsTheFoldersWithTheReason) {
+    TempDir dir;
+    const fs::path root = dir / "Vault";
+    writeFile(root / "manifest.vman", "m");
+    FolderStore store(root);
+    const std::string etag = store.get("manifest.vman")->etag;
+    ReadOnlyMount readOnly(root);
+    if (!readOnly.ok()) GTEST_SKIP() << "this process may not mount";
+
+    const SyncError refused = SyncError::folder(root.native(), EROFS);
+    EXPECT_STREQ(refused.what(), ("Cannot write to the sync folder " + root.native() + ": it is read-only.").c_str());
+    expectError(refused, [&] { store.put("items/a.vitem", asBytes("a"), std::nullopt); });
+    expectError(refused, [&] { store.put("manifest.vman", asBytes("m2"), etag); });
+    expectError(refused, [&] { store.remove("manifest.vman", std::nullopt); });
+    // Reading goes on, and nothing changed.
+    ASSERT_TRUE(store.get("manifest.vman"));
+    EXPECT_EQ(store.get("manifest.vman")->etag, etag);
+    EXPECT_FALSE(store.get("items/a.vitem"));
 }
 
 // Removing what is not there needs no lock, so it succeeds in a folder where none can be taken (read-only, say).

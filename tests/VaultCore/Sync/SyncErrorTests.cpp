@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "Sync/SyncError.h"
 
 using namespace drovane;
@@ -20,6 +22,12 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::unauthorized(), "The remote rejected the credentials. Sign in again."},
         {SyncError::notConfigured(), "No remote configured."},
         {SyncError::missingToken(), "No GitHub token is saved on this computer. Paste it in Settings \u2192 Sync."},
+        {SyncError::folder("/media/usb/Vault", EROFS), "Cannot write to the sync folder /media/usb/Vault: it is read-only."},
+        {SyncError::folder("/srv/Vault", EACCES), "Cannot write to the sync folder /srv/Vault: permission denied."},
+        {SyncError::folder("/srv/Vault", EPERM), "Cannot write to the sync folder /srv/Vault: permission denied."},
+        {SyncError::folder("/srv/Vault", ENOSPC), "Cannot write to the sync folder /srv/Vault: the disk is full."},
+        {SyncError::folder("/srv/Vault", ENOENT), "Cannot write to the sync folder /srv/Vault: it is no longer there."},
+        {SyncError::folder("/srv/Vault", EIO), "Cannot write to the sync folder /srv/Vault: Input/output error."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.error.what(), c.text);
@@ -35,6 +43,9 @@ TEST(SyncError, EqualityComparesCaseAndPayload) {
     EXPECT_FALSE(SyncError::network("a") == SyncError::remote(0, "a"));
     EXPECT_FALSE(SyncError::remote(404, "a") == SyncError::remote(410, "a"));
     EXPECT_FALSE(SyncError::notConfigured() == SyncError::missingToken());
+    EXPECT_EQ(SyncError::folder("/v", EROFS), SyncError::folder("/v", EROFS));
+    EXPECT_FALSE(SyncError::folder("/v", EROFS) == SyncError::folder("/v", EACCES));
+    EXPECT_FALSE(SyncError::folder("/v", EROFS) == SyncError::folder("/w", EROFS));
 }
 
 TEST(SyncError, CarriesItsPayload) {

@@ -66,6 +66,16 @@ MainMenuCard::MainMenuCard(const MainMenu::Content& content, std::function<void(
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(2);
     layout->addWidget(makeHeader());
+    if (content_.syncProblem) {
+        // "Sync error" alone leaves the person guessing; the reason is what they can act on.
+        syncProblem_ = new QLabel(*content_.syncProblem);
+        syncProblem_->setObjectName(QStringLiteral("syncProblem"));
+        syncProblem_->setFont(Theme::caption());
+        syncProblem_->setWordWrap(true);
+        syncProblem_->setContentsMargins(12, 0, 12, 4);
+        Theme::setTextColor(syncProblem_, &Theme::red);
+        layout->addWidget(syncProblem_);
+    }
     for (const std::vector<MainMenu::Row>& group : MainMenu::rowGroups(content_)) {
         layout->addWidget(spacedDivider());
         for (const MainMenu::Row& entry : group) {
@@ -83,6 +93,10 @@ MainMenuCard::MainMenuCard(const MainMenu::Content& content, std::function<void(
     int widest = cardWidth;
     for (const MenuCardRow* row : rows_) widest = std::max(widest, row->sizeHint().width() + 2 * padding);
     setFixedWidth(widest);
+    if (syncProblem_) {
+        const int room = widest - 2 * padding;
+        syncProblem_->setFixedSize(room, syncProblem_->heightForWidth(room));
+    }
     setFixedHeight(sizeHint().height());
 }
 

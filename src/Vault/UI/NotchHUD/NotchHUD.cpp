@@ -16,6 +16,7 @@
 #include "UI/Icons/AppIcon.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/WindowShape.h"
+#include "UI/Unlock/UnlockStatus.h"
 
 namespace drovane {
 namespace {
@@ -61,6 +62,9 @@ const QFont& notchDetailFont() {
     return font;
 }
 
+// The room of the texts beside the icon: the panel less 20 points each side, the icon (36) and its gap (12).
+constexpr double detailWidth = NotchHUD::panelWidth - 40 - 36 - 12;
+
 class NotchPanel : public QWidget {
   public:
     explicit NotchPanel(NotchHUD& hud)
@@ -88,14 +92,15 @@ class NotchPanel : public QWidget {
 
         if (hud_.contentOpacity() <= 0) return;
         painter.setOpacity(hud_.contentOpacity());
-        const QRectF row(20, geometry.notchHeight, width() - 40, NotchHUD::contentHeight);
+        const QRectF row(20, geometry.notchHeight, width() - 40, geometry.content);
         const QRectF icon(row.left(), row.center().y() - 18, 36, 36);
         AppIcon::icon().paint(&painter, icon.toRect());
         const QFont& titleFont = Theme::headline();
         const QFont& detailFont = notchDetailFont();
         const QFontMetricsF titleMetrics(titleFont), detailMetrics(detailFont);
         const double textLeft = icon.right() + 12;
-        const double block = titleMetrics.height() + 2 + detailMetrics.height();
+        const QStringList detail = NotchHUD::detailShown(hud_.message().detail);
+        const double block = titleMetrics.height() + 2 + detailMetrics.height() * std::max<qsizetype>(1, detail.size());
         const double top = row.center().y() - block / 2;
         const double textWidth = row.right() - textLeft;
         painter.setPen(Qt::white);
@@ -104,9 +109,12 @@ class NotchPanel : public QWidget {
                          titleMetrics.elidedText(hud_.message().title, Qt::ElideRight, textWidth));
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.65f));
         painter.setFont(detailFont);
-        painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),
-                         Qt::AlignLeft | Qt::TextSingleLine,
-                         detailMetrics.elidedText(hud_.message().detail, Qt::ElideRight, textWidth));
+        double lineTop = top + titleMetrics.height() + 2;
+        for (const QString& line : detail) {
+            painter.drawText(QRectF(textLeft, lineTop, textWidth, detailMetrics.height()),
+                             Qt::AlignLeft | Qt::TextSingleLine, line);
+            lineTop += detailMetrics.height();
+        }
     }
 
   private:
@@ -115,12 +123,24 @@ class NotchPanel : public QWidget {
 
 }  // namespace
 
-NotchHUD::Geometry NotchHUD::Geometry::forScreen(const QRectF& screen, const QRectF& available) {
+NotchHUD::Geometry NotchHUD::Geometry::forScreen(const QRectF& screen, const QRectF& available, double content) {
     Geometry geometry;
+    geometry.content = content;
     const double topEdge = available.top() + topGap;
-    const double height = geometry.notchHeight + contentHeight;
+    const double height = geometry.notchHeight + content;
     geometry.frame = QRectF(screen.center().x() - panelWidth / 2, topEdge, panelWidth, height);
     return geometry;
+}
+
+QStringList NotchHUD::detailShown(const QString& detail) {
+    if (detail.isEmpty()) return {};
+    return UnlockStatus::fittedLines(detail, notchDetailFont(), detailWidth, detailLines).split(QLatin1Char('\n'));
+}
+
+double NotchHUD::contentHeightFor(const QString& detail) {
+    const qsizetype lines = std::max<qsizetype>(1, detailShown(detail).size());
+    const double extra = QFontMetricsF(notchDetailFont()).height() * double(lines - 1);
+    return contentHeight + std::ceil(extra);
 }
 
 NotchHUD& NotchHUD::shared() {
@@ -180,7 +200,7 @@ QSizeF NotchHUD::shapeSize() const {
     const bool notched = geometry_.notchHeight > 0;
     const QSizeF collapsed(notched ? geometry_.notchWidth : collapsedWidth,
                            notched ? geometry_.notchHeight : collapsedHeight);
-    const QSizeF open(panelWidth, geometry_.notchHeight + contentHeight);
+    const QSizeF open(panelWidth, geometry_.notchHeight + geometry_.content);
     return collapsed + (open - collapsed) * openness_;
 }
 
@@ -227,7 +247,8 @@ void NotchHUD::setExpanded(bool expanded) {
 void NotchHUD::show(const QString& title, const QString& detail, double seconds) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    geometry_ = Geometry::forScreen(QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
+    geometry_ = Geometry::forScreen(QRectF(screen->geometry()), QRectF(screen->availableGeometry()),
+                                   contentHeightFor(detail));
     if (!panel_) makePanel();
     message_ = Message{title, detail};
     composited_ = Compositor::isActive();

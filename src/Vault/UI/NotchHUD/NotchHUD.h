@@ -2,7 +2,8 @@
 // A short transient message (the application's icon, a title and a detail line) in a black shape that grows from
 // the top centre of the screen and withdraws by itself. Linux screens have no camera notch, so the shape always
 // hangs 6 points below the top of the screen's available area: a 96 x 8 sliver with rounded top corners (22)
-// that springs open to 360 x 64 (bottom corners 24). Without a compositing manager the panel is cut to the shape as
+// that springs open to 360 x 64 (bottom corners 24), taller when the detail needs more lines (up to four, the last
+// cut short with an ellipsis), so a failure's reason is read whole rather than cut off. Without a compositing manager the panel is cut to the shape as
 // it animates, so no black rectangle shows around it. It never takes focus and clicks pass through it. A second
 // show replaces the text at once and restarts the full time; a show during the withdrawal opens it again.
 // Main thread only.
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QTimer;
 class QVariantAnimation;
@@ -22,7 +24,8 @@ class NotchHUD : public QObject {
     Q_OBJECT
   public:
     static constexpr double panelWidth = 360;
-    static constexpr double contentHeight = 64;
+    static constexpr double contentHeight = 64;  // with a detail of one line
+    static constexpr int detailLines = 4;         // at most
     static constexpr double topGap = 6;
     static constexpr double collapsedWidth = 96;
     static constexpr double collapsedHeight = 8;
@@ -40,11 +43,17 @@ class NotchHUD : public QObject {
         double notchWidth = 0;
         double notchHeight = 0;
         QRectF frame;  // the panel on screen
+        double content = contentHeight;  // the height of the open shape's content
         bool operator==(const Geometry&) const = default;
 
-        // The geometry for a screen (its full and available rectangles, y downwards).
-        static Geometry forScreen(const QRectF& screen, const QRectF& available);
+        // The geometry for a screen (its full and available rectangles, y downwards) and a content of that height.
+        static Geometry forScreen(const QRectF& screen, const QRectF& available, double content = contentHeight);
     };
+
+    // The detail as the panel shows it: broken into the lines it takes, at most detailLines, the last cut short.
+    static QStringList detailShown(const QString& detail);
+    // The height of the open shape's content for a detail.
+    static double contentHeightFor(const QString& detail);
 
     static NotchHUD& shared();
     NotchHUD();

@@ -4,7 +4,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <memory>
 
+#include "Main/ActionFailures.h"
 #include "Session/AutoLock.h"
 #include "Session/VaultSession.h"
 #include "Settings/PasswordChangeForm.h"
@@ -66,7 +68,6 @@ SecuritySettings::SecuritySettings(VaultSession& session, QWidget* parent)
     connect(&session_, &VaultSession::stateChanged, this, &SecuritySettings::refresh);
     connect(&session_, &VaultSession::touchIDEnabledChanged, this, &SecuritySettings::refresh);
     connect(&session_, &VaultSession::busyChanged, this, &SecuritySettings::refresh);
-    connect(&session_, &VaultSession::lastErrorChanged, this, &SecuritySettings::refresh);
     connect(form_, &PasswordChangeForm::changed, this, &SecuritySettings::refreshForm);
     refresh();
 }
@@ -111,7 +112,7 @@ void SecuritySettings::buildPassword() {
     connect(confirmInput_, &PasswordInput::textChanged, form_, &PasswordChangeForm::setConfirmation);
 
     change_ = new PillButton(QStringLiteral("Change password"), Codicon::key, PillKind::primary, true);
-    connect(change_, &PillButton::clicked, form_, &PasswordChangeForm::submit);
+    connect(change_, &PillButton::clicked, this, &SecuritySettings::changePassword);
     auto* hintRow = new LabelledRow(QString(), change_);
     hint_ = hintRow->label();
     SettingsNote::style(hint_);
@@ -164,9 +165,8 @@ void SecuritySettings::refresh() {
     password_->setRowVisible(passwordLockedRow_, !offersChange);
     for (QWidget* row : passwordRows_) password_->setRowVisible(row, offersChange);
 
-    const std::optional<QString>& lastError = session_.lastError();
-    error_->setText(lastError.value_or(QString()));
-    error_->setVisible(lastError.has_value());
+    error_->setText(actionError_.value_or(QString()));
+    error_->setVisible(actionError_.has_value());
     refreshForm();
 }
 
@@ -186,12 +186,48 @@ void SecuritySettings::refreshForm() {
 void SecuritySettings::turnOffTouchID() {
     const std::shared_ptr<VaultStore>& store = session_.store();
     if (!store) return;
+    const std::function<void(bool)> done = startAction();
     try {
         store->removeSecureEnclaveSlots();
         session_.setTouchIDEnabled(false);
     } catch (const std::exception& error) {
         session_.setLastError(QString::fromUtf8(error.what()));
+        done(false);
+        return;
     }
+    done(true);
+}
+
+void SecuritySettings::changePassword() {
+    if (form_->canSubmit()) form_->submit(startAction());
+}
+
+std::function<void(bool)> SecuritySettings::startAction() {
+    // The naming clears the session's lastError, so the answer's error is this action's own.
+    auto naming = std::make_shared<ActionFailures::Naming>(ActionFailures::of(session_).beginElsewhere());
+    if (actionError_) {
+        actionError_.reset();
+        refresh();
+    }
+    QPointer<SecuritySettings> page(this);
+    return [page, naming](bool succeeded) {
+        if (!page) return;
+        page->actionError_ = succeeded ? std::nullopt : page->session_.lastError();
+        page->refresh();
+    };
+}
+
+void SecuritySettings::enableTouchID(const QString& password) {
+    std::function<void(bool)> done = startAction();
+    session_.enableTouchID(password);
+    if (!session_.busy()) return done(session_.touchIDEnabled());  // nothing was started
+    // Its answer comes with the end of busy, after the session published any failure.
+    auto answered = std::make_shared<QMetaObject::Connection>();
+    *answered = connect(&session_, &VaultSession::busyChanged, this, [this, done, answered] {
+        if (session_.busy()) return;
+        disconnect(*answered);
+        done(session_.touchIDEnabled());
+    });
 }
 
 QInputDialog* SecuritySettings::touchIDDialog() const { return dialog_; }
@@ -200,6 +236,10 @@ void SecuritySettings::forgetViewState() {
     if (dialog_) dialog_->reject();  // deleted on close, with what was typed into it
     revealed_->setValue(false);
     form_->forget();
+    // The failure belonged to the page; the session forgets it with the page unless something else said more since.
+    if (actionError_ && session_.lastError() == actionError_) session_.setLastError(std::nullopt);
+    actionError_.reset();
+    refresh();
     // The fields follow the form; a field the form already agreed with (nothing typed) is left as it is.
     for (PasswordInput* input : {oldInput_, newInput_, confirmInput_})
         if (!input->text().isEmpty()) input->setText(QString());
@@ -218,7 +258,7 @@ void SecuritySettings::askTouchIDPassword() {
     if (auto* field = dialog_->findChild<QLineEdit*>()) field->setPlaceholderText(QStringLiteral("Master password"));
     // The dialog is deleted once closed, so the typed password goes with it; "Enable" takes it first.
     connect(dialog_, &QInputDialog::textValueSelected, this,
-            [this](const QString& password) { session_.enableTouchID(password); });
+            [this](const QString& password) { enableTouchID(password); });
     dialog_->open();
 }
 

@@ -2,7 +2,10 @@
 // The Security page of the settings window: Touch ID for the open vault, the master password change, and the
 // auto-lock sources this desktop lacks. What it offers follows the session (SecurityPageRules), recomputed whenever
 // the session's state, Touch ID flag, busy flag or error changes; the password change is a PasswordChangeForm.
-// Below the sections: the form's confirmation in the secondary colour and the session's lastError in red.
+// Below the sections: the form's confirmation in the secondary colour and, in red, why the page's own last action
+// failed (the session's lastError as that action left it). That error names one attempt: it goes when the action is
+// tried again or the page is forgotten (the window closed, the vault locked), and it is told here only, never on the
+// main window's bar (ActionFailures::beginElsewhere).
 //
 // Touch ID: "Turn off" removes the vault's Touch ID slot at once (a failure becomes lastError and the row stays);
 // "Turn on" asks for the master password in a window-modal dialog ("Enable" hands it to
@@ -11,6 +14,8 @@
 // 540 high. Main thread only.
 
 #include <QPointer>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "UI/Settings/SettingsPage.h"
@@ -65,6 +70,11 @@ class SecuritySettings : public SettingsPage {
     void refreshForm();
     void turnOffTouchID();
     void askTouchIDPassword();
+    void changePassword();
+    void enableTouchID(const QString& password);
+    // An action of the page starts: the error of the one before goes. Returns the `done` that takes the action's
+    // answer (on failure, the session's lastError becomes the page's error).
+    std::function<void(bool)> startAction();
 
     VaultSession& session_;
     PasswordChangeForm* form_;
@@ -87,6 +97,7 @@ class SecuritySettings : public SettingsPage {
     SettingsSection* autoLock_ = nullptr;
     QLabel* message_;
     QLabel* error_;
+    std::optional<QString> actionError_;  // why the page's last action failed
     QPointer<QInputDialog> dialog_;
     FlagBinding* revealed_ = nullptr;
 };

@@ -141,9 +141,16 @@ SettingsSection* SyncSettings::makeControlsSection() {
     statusRow->setMinimumHeight(32);
     section->addRow(statusRow);
 
+    messageRow_ = new QWidget;
+    auto* messageLayout = new QHBoxLayout(messageRow_);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    messageLayout->setSpacing(8);
+    messageIcon_ = new Icon(Codicon::warning, 13);
+    messageLayout->addWidget(messageIcon_, 0, Qt::AlignTop);
     message_ = SettingsNote::make(QString());
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    section->addRow(message_);
+    messageLayout->addWidget(message_, 1);
+    section->addRow(messageRow_);
     return section;
 }
 
@@ -201,7 +208,12 @@ void SyncSettings::refresh() {
     syncNow_->setEnabled(!sync_.config().isOff() && session_.state() == VaultSession::State::unlocked &&
                          sync_.status().kind != SyncCoordinator::Status::Kind::syncing);
     message_->setText(form_->message().value_or(QString()));
-    controls_->setRowVisible(message_, form_->message().has_value());
+    // A failure reads apart from a success: red with a warning, not the note's grey.
+    const bool failure = form_->messageIsFailure();
+    messageIcon_->setIcon(failure ? Codicon::warning : Codicon::passFilled);
+    messageIcon_->setColor(failure ? Theme::red() : Theme::green());
+    Theme::setTextColor(message_, failure ? &Theme::red : &Theme::secondary);
+    controls_->setRowVisible(messageRow_, form_->message().has_value());
     refreshStatus();
     refreshWhatToSync();
     setPageHeight(std::max(ruleHeight(), contentHeight()));

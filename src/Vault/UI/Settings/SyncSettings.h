@@ -47,6 +47,8 @@ class SyncSettings : public SettingsPage {
     Icon* statusIcon() const { return statusIcon_; }
     QLabel* statusLabel() const { return status_; }
     QLabel* messageLabel() const { return message_; }
+    // Beside the message: a warning glyph in red for a failure, a check in green for a success.
+    Icon* messageIcon() const { return messageIcon_; }
     SettingsSection* whatToSync() const { return whatToSync_; }
     SettingsSwitch* uncategorizedToggle() const { return uncategorized_; }
     // One toggle per category, in the session's order.
@@ -83,6 +85,8 @@ class SyncSettings : public SettingsPage {
     Icon* statusIcon_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* message_ = nullptr;
+    Icon* messageIcon_ = nullptr;
+    QWidget* messageRow_ = nullptr;
     SettingsSection* controls_ = nullptr;
     SettingsSection* whatToSync_ = nullptr;
     SettingsSwitch* uncategorized_ = nullptr;

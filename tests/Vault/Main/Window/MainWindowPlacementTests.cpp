@@ -1,11 +1,16 @@
 // The main window under openbox: closed and shown again (as a second launch does), it comes back where the person
-// had put it, at the size they gave it.
+// had put it, at the size they gave it; started again, it opens where it was left, on a screen that is there.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
+#include <vector>
 
+#include "App/MainWindow.h"
 #include "DesktopInput.h"
+#include "Main/MainWindowFrame.h"
 #include "MainWindowRig.h"
 #include "WaitUntil.h"
 
@@ -31,6 +36,68 @@ TEST(MainWindowPlacement, ShownAgainAfterClosingItKeepsItsPlaceAndSize) {
         << "at " << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x"
         << window->height() << ", want " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
         << placed.height();
+}
+
+// The screens' room for windows, the primary first.
+std::vector<QRect> availableAreas() {
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+    return areas;
+}
+
+// Shows a window made afresh as the program's start does (no size of the test's own) and waits until the window
+// manager has it on screen.
+bool showAsAtStart(MainWindow& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return waitUntil([&] { return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed(); });
+}
+
+TEST(MainWindowPlacement, TheNextStartOpensItWhereThePersonLeftItAtTheSizeTheyGaveIt) {
+    MainWindowRig rig;
+    QRect left;
+    {
+        auto window = rig.makeWindow();
+        window->state().setDidShowWelcome(true);
+        ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+        // Moved by its title bar and made larger by its bottom-right corner, with the pointer.
+        const QRect frame = window->frameGeometry();
+        const QPoint title(frame.left() + 200, (frame.top() + window->geometry().top()) / 2);
+        ASSERT_TRUE(drag(title, title + QPoint(140, 90)));
+        ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == frame.topLeft() + QPoint(140, 90); }))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y();
+        const QPoint corner = window->frameGeometry().bottomRight() - QPoint(2, 2);
+        ASSERT_TRUE(drag(corner, corner + QPoint(160, 80)));
+        ASSERT_TRUE(waitUntil([&] { return window->width() > MainWindow::defaultSize.width() + 100; }))
+            << window->width() << "x" << window->height();
+        QApplication::processEvents();
+        left = window->geometry();
+        rig.pump(1);  // the window rests: its frame is kept
+    }  // the program ends
+
+    MainWindow again(rig.environment(), AppParts::program(), [](AppMenu::Action, QWidget*) {});
+    again.state().setDidShowWelcome(true);
+    ASSERT_TRUE(showAsAtStart(again));
+    EXPECT_TRUE(waitUntil([&] { return again.geometry() == left; }))
+        << "at " << again.geometry().x() << "," << again.geometry().y() << " " << again.width() << "x"
+        << again.height() << ", want " << left.x() << "," << left.y() << " " << left.width() << "x" << left.height();
+}
+
+TEST(MainWindowPlacement, AFrameKeptOnAMonitorThatWentAwayOpensOnTheScreen) {
+    MainWindowRig rig;
+    const QRect screen = availableAreas().front();
+    // Kept on a second monitor to the right, taller than this screen.
+    MainWindowFrame::store(rig.rig.settings,
+                           {QRect(screen.right() + 200, 100, 1200, screen.height() + 300), QMargins(1, 24, 1, 5)});
+    MainWindow window(rig.environment(), AppParts::program(), [](AppMenu::Action, QWidget*) {});
+    window.state().setDidShowWelcome(true);
+    ASSERT_TRUE(showAsAtStart(window));
+    EXPECT_TRUE(waitUntil([&] { return screen.contains(window.frameGeometry()); }))
+        << "at " << window.geometry().x() << "," << window.geometry().y() << " " << window.width() << "x"
+        << window.height();
+    EXPECT_EQ(window.width(), 1200) << "its width fits: kept";
+    EXPECT_TRUE(reachableByClick(&window));
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// A sync folder that cannot be written, as a person meets it in real windows under openbox: the Sync page's Test
+// of a folder that is no folder says so in red with a warning, Save into a read-only folder drops its "Saved." once
+// the sync fails, the heads-up tells the failure in the folder's words without anybody pressing "Sync now" and fits
+// on the screen, and the footer's menu card names the reason.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "App/MainWindow.h"
+#include "App/SettingsWindow.h"
+#include "AppTest.h"
+#include "DesktopInput.h"
+#include "MainWindowRig.h"
+#include "Settings/SyncMethodForm.h"
+#include "Support/TempDir.h"
+#include "Sync/RemoteConfig.h"
+#include "Sync/SyncCoordinator.h"
+#include "Sync/SyncError.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Icons/Icon.h"
+#include "UI/Main/FooterMenuButton.h"
+#include "UI/Main/MainMenuCard.h"
+#include "UI/Main/SidebarFooter.h"
+#include "UI/NotchHUD/NotchHUD.h"
+#include "UI/Popup/MenuPanel.h"
+#include "UI/Popup/MenuPanelController.h"
+#include "UI/Settings/RemoteDraftFields.h"
+#include "UI/Settings/SettingsTabButton.h"
+#include "UI/Settings/SettingsView.h"
+#include "UI/Settings/SyncSettings.h"
+#include "UI/Theme/Theme.h"
+#include "WaitUntil.h"
+
+namespace fs = std::filesystem;
+
+namespace drovane::test {
+namespace {
+
+// This test program's mounts are its own (made before main, while it has one thread), so a read-only mount it makes
+// is seen by nobody else and goes with it.
+const bool ownMounts =
+    ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+
+// `folder` mounted over itself read-only, as a read-only disk or share is; undone when it goes.
+class ReadOnlyMount {
+  public:
+    explicit ReadOnlyMount(const fs::path& folder) : folder_(folder) {
+        mounted_ = ownMounts && ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_ && ::mount("none", folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            release();
+    }
+    ~ReadOnlyMount() { release(); }
+    bool ok() const { return mounted_; }
+
+  private:
+    void release() {
+        if (std::exchange(mounted_, false)) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+// Pixels of `image` within a small distance of `colour`.
+int pixelsNear(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                60)
+                ++count;
+        }
+    return count;
+}
+
+class SyncFailureWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(goodFolder);
+        fs::create_directories(readOnlyFolder);
+        std::ofstream(notAFolder) << "a file where a folder belongs";
+        rig.unlock();
+        rig.addLogin(MainWindowRig::Login());
+        rig.sync->apply(RemoteConfig::folder(goodFolder), std::nullopt, true);
+        settle();
+        // The heads-up as the program shows it.
+        QObject::connect(rig.session, &VaultSession::hudRequested, [](const QString& title, const QString& detail,
+                                                                      double seconds) {
+            NotchHUD::shared().show(title, detail, seconds);
+        });
+        window = rig.makeWindow();
+        window->state().setDidShowWelcome(true);
+        settings = std::make_unique<SettingsWindow>(rig.environment(), AppParts::program(),
+                                                    [](AppMenu::Action, QWidget*) {});
+    }
+
+    // Every run the sync asked for, to its end.
+    void settle() {
+        for (int round = 0; round < 8; ++round) rig.pump(3);
+    }
+
+    bool openSyncPage() {
+        settings->show();
+        if (!showForReal(settings.get(), settings->size())) return false;
+        auto* view = settings->findChild<SettingsView*>();
+        if (!click(view->tabButton(SettingsTab::sync))) return false;
+        if (!waitUntil([&] { return view->tab() == SettingsTab::sync; })) return false;
+        if (!resizeForReal(settings.get(), settings->size())) return false;
+        page = static_cast<SyncSettings*>(view->page(SettingsTab::sync));
+        return page->isVisible();
+    }
+
+    // Types `path` into the Folder field as a person does, replacing what was there.
+    bool typeFolder(const fs::path& path) {
+        QLineEdit* field = page->fields().field(QStringLiteral("Folder"));
+        if (!field || !click(field) || !waitUntil([&] { return field->hasFocus(); })) return false;
+        return pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) &&
+               typeText(QString::fromStdString(path.native()));
+    }
+
+    MainMenuCard* openMenuCard() {
+        // The sidebar's footer, or the collapsed rail's where the window is narrow: the one on screen.
+        SidebarFooter* footer = nullptr;
+        for (SidebarFooter* candidate : window->findChildren<SidebarFooter*>())
+            if (candidate->isVisible()) footer = candidate;
+        if (!footer || !click(footer->menuButton())) return nullptr;
+        if (!waitUntil([] { return MenuPanelController::shared().panel() != nullptr; })) return nullptr;
+        return qobject_cast<MainMenuCard*>(MenuPanelController::shared().panel()->content());
+    }
+
+    TempDir folders;
+    fs::path goodFolder = folders / "Sync" / "Drovane";
+    fs::path readOnlyFolder = folders / "Stick" / "Drovane";
+    fs::path notAFolder = folders / "notes.txt";
+    MainWindowRig rig;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<SettingsWindow> settings;
+    SyncSettings* page = nullptr;
+};
+
+TEST_F(SyncFailureWindowTest, AFailedTestIsRedWithAWarning) {
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+    ASSERT_TRUE(openSyncPage());
+    ASSERT_TRUE(typeFolder(notAFolder / "Drovane"));
+    ASSERT_TRUE(waitUntil([&] { return page->testButton()->isEnabled(); }));
+    ASSERT_TRUE(click(page->testButton()));
+    rig.pump(0);
+    ASSERT_TRUE(waitUntil([&] { return page->messageLabel()->isVisible(); }));
+    EXPECT_TRUE(page->form().messageIsFailure()) << page->messageLabel()->text().toStdString();
+    EXPECT_EQ(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
+    ASSERT_TRUE(page->messageIcon()->isVisible());
+    EXPECT_EQ(page->messageIcon()->icon(), Codicon::warning);
+    EXPECT_GT(pixelsNear(page->messageIcon()->grab().toImage(), Theme::red()), 10) << "a red warning";
+    expectEveryLabelShowsItsText(page);
+
+    // A test that passes reads as a success: no red, a check.
+    ASSERT_TRUE(typeFolder(goodFolder));
+    ASSERT_TRUE(waitUntil([&] { return page->testButton()->isEnabled(); }));
+    ASSERT_TRUE(click(page->testButton()));
+    rig.pump(0);
+    ASSERT_TRUE(waitUntil([&] { return page->messageLabel()->isVisible(); }));
+    EXPECT_FALSE(page->form().messageIsFailure()) << page->messageLabel()->text().toStdString();
+    EXPECT_NE(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
+    EXPECT_EQ(page->messageIcon()->icon(), Codicon::passFilled);
+}
+
+TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAPersonLooks) {
+    ReadOnlyMount readOnly(readOnlyFolder);
+    if (!readOnly.ok()) GTEST_SKIP() << "this test program may not mount";
+    const QString reason = QString::fromStdString(SyncError::folder(readOnlyFolder.native(), EROFS).what());
+    ASSERT_EQ(reason, "Cannot write to the sync folder " + QString::fromStdString(readOnlyFolder.native()) +
+                          ": it is read-only.");
+
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+    ASSERT_TRUE(openSyncPage());
+    ASSERT_TRUE(typeFolder(readOnlyFolder));
+    ASSERT_TRUE(waitUntil([&] { return page->saveButton()->isEnabled(); }));
+    ASSERT_TRUE(click(page->saveButton()));
+    EXPECT_EQ(page->messageLabel()->text(), SyncMethodForm::savedText);
+    settle();  // the sync the save asked for, which nobody announced
+
+    // The Sync page: no stale "Saved.", the status says why.
+    ASSERT_EQ(rig.sync->status(), SyncCoordinator::Status::error(reason));
+    EXPECT_TRUE(waitUntil([&] { return !page->messageLabel()->isVisible(); })) << "\"Saved.\" is not the news";
+    EXPECT_EQ(page->statusLabel()->text(), reason);
+    expectEveryLabelShowsItsText(page);
+
+    // The heads-up, without "Sync now": whole, and on the screen.
+    ASSERT_TRUE(NotchHUD::shared().isShown());
+    EXPECT_EQ(NotchHUD::shared().message(), (NotchHUD::Message{"Sync failed", reason}));
+    EXPECT_EQ(NotchHUD::detailShown(reason).join(QLatin1Char(' ')), reason) << "no part of it cut off";
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(NotchHUD::shared().panel()->geometry()));
+    EXPECT_GE(NotchHUD::shared().panel()->height(),
+              int(NotchHUD::contentHeightFor(reason)) - 1);
+
+    // The footer's card names the reason, not only "Sync error".
+    settings->close();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
+            SCOPED_TRACE((appearance + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
+            ASSERT_TRUE(resizeForReal(window.get(), size));
+            MainMenuCard* card = openMenuCard();
+            ASSERT_NE(card, nullptr);
+            ASSERT_NE(card->syncProblem(), nullptr);
+            EXPECT_TRUE(card->syncProblem()->isVisible());
+            EXPECT_EQ(card->syncProblem()->text(), reason);
+            EXPECT_EQ(card->syncProblem()->palette().color(QPalette::WindowText), Theme::red());
+            expectEveryLabelShowsItsText(card);
+            EXPECT_TRUE(liesWithin(card, card->window()));
+            const QString name = QStringLiteral("sync-failure-%1x%2-%3").arg(size.width()).arg(size.height()).arg(
+                appearance);
+            render(window.get(), QStringLiteral("main-window-") + name);
+            render(MenuPanelController::shared().panel(), QStringLiteral("menu-card-") + name);
+            ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
+            ASSERT_TRUE(waitUntil([] {
+                return MenuPanelController::shared().panel() == nullptr ||
+                       !MenuPanelController::shared().panel()->isVisible();
+            }));
+        }
+        NotchHUD::shared().show(QStringLiteral("Sync failed"), reason, 60);
+        ASSERT_TRUE(waitUntil([] { return NotchHUD::shared().contentOpacity() >= 1; }));
+        render(NotchHUD::shared().panel(), QStringLiteral("heads-up-sync-failure-") + appearance);
+    }
+    useAppearance(false);
+}
+
+}  // namespace
+}  // namespace drovane::test
