@@ -87,10 +87,9 @@ std::string withTypedLineBreaks(const std::string& text) {
     return result;
 }
 
-// The application's focused element, waited for: the application learns it is active from the window manager a
-// moment after the window is in front, and only then names its focused element.
+// The focused element of an application that exposes itself, waited for: the application learns it is active from
+// the window manager a moment after the window is in front, and only then names its focused element.
 std::unique_ptr<AccessibleElement> focusedElement(AccessibleFocus& focus, const RunningApplication& application) {
-    if (application.processID == 0 || !focus.exposes(application.processID)) return nullptr;
     for (int poll = 0;; ++poll) {
         if (std::unique_ptr<AccessibleElement> element = focus.focusedElement(application.processID)) return element;
         if (poll + 1 >= frontmostPolls) return nullptr;
@@ -163,8 +162,11 @@ Method type(const std::string& text, const RunningApplication& application, Appl
     const auto frontmost = workspace.frontmostApplication();
     if (!frontmost || !frontmost->isSameApplication(application)) throw AutoTypeError::targetNotFrontmost(name);
 
-    if (const std::unique_ptr<AccessibleElement> element = focusedElement(focus, *frontmost)) {
-        if (!isTextElement(element->traits())) throw AutoTypeError::noTextField(name);
+    // Keys are only for programs that show nothing to the accessibility interface: one that does, yet names no
+    // focused text field, would get a secret typed at whatever its keyboard reaches (a button, a shortcut).
+    if (frontmost->processID != 0 && focus.exposes(frontmost->processID)) {
+        const std::unique_ptr<AccessibleElement> element = focusedElement(focus, *frontmost);
+        if (!element || !isTextElement(element->traits())) throw AutoTypeError::noTextField(name);
         if (setValueAndVerify(*element, text)) return Method::accessibility;
     }
 

@@ -35,10 +35,10 @@ bool isAvailable();
 //  2. Activates the application and waits up to 10 times 30 ms for it to be in front; throws
 //     targetNotFrontmost(name) when it is not.
 //  3. When the application exposes itself to the accessibility interface, takes its focused element, waiting up to
-//     10 times 30 ms for the application to show one after its activation. A focused element that is not a text
-//     field (isTextElement) throws noTextField(name); a text field takes the value through setValueAndVerify, and
-//     the result is Method::accessibility. Without an accessible application or a focused element, or when the
-//     field does not take the value, the value is typed:
+//     10 times 30 ms for the application to show one after its activation. No focused element, or one that is not a
+//     text field (isTextElement), throws noTextField(name) and types nothing; a text field takes the value through
+//     setValueAndVerify, and the result is Method::accessibility. When the application does not expose itself (or
+//     the desktop has no accessibility interface), or the field does not take the value, the value is typed:
 //  4. Throws secureInput when another program holds the keyboard. Types the text one user-perceived character (a
 //     base with its combining marks) at a time, each code point as one key, checking before each character that the
 //     application is still in front; when it has left, throws targetNotFrontmost(name) if nothing had been typed

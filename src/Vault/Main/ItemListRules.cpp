@@ -51,8 +51,20 @@ std::vector<ItemOverview> visibleItems(const std::vector<ItemOverview>& items, c
     return visible;
 }
 
+bool searchesPart(const SidebarSelection& filter) {
+    return filter.kind() != SidebarSelection::Kind::home && filter.kind() != SidebarSelection::Kind::all;
+}
+
 QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories) {
-    if (!query.empty()) return QStringLiteral("Results");
+    if (query.empty()) return selectionName(filter, categories);
+    if (!searchesPart(filter)) return QStringLiteral("Results");
+    // A tag reads as its bare name after "in".
+    const QString scope = filter.kind() == SidebarSelection::Kind::tag ? QString::fromStdString(filter.tagName())
+                                                                       : selectionName(filter, categories);
+    return QStringLiteral("Results in ") + scope;
+}
+
+QString selectionName(const SidebarSelection& filter, const std::vector<CategoryInfo>& categories) {
     switch (filter.kind()) {
         case SidebarSelection::Kind::home:
         case SidebarSelection::Kind::all:

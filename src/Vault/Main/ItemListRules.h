@@ -36,9 +36,14 @@ std::vector<const ItemOverview*> visibleRows(const std::vector<ItemOverview>& it
 // Whether `item` belongs to `filter` at `now`; "Recent" holds every item (its cut is visibleItems' business).
 bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp now = drovane::now());
 
-// "Results" while `query` is not empty; otherwise the selection's name: "All items" (home, all), "Favorites",
-// "Recent", "Rotate soon", the kind's display name, "#" and the tag, the category's name from `categories` ("Category"
-// when it is not among them).
+// Whether the list under `filter` shows only part of the vault (every selection but home and all): a search there
+// finds only that part's items.
+bool searchesPart(const SidebarSelection& filter);
+// The selection's name: "All items" (home, all), "Favorites", "Recent", "Rotate soon", the kind's display name, "#"
+// and the tag, the category's name from `categories` ("Category" when it is not among them).
+QString selectionName(const SidebarSelection& filter, const std::vector<CategoryInfo>& categories);
+// The selection's name while `query` is empty; otherwise where the search looked: "Results" in the whole vault,
+// "Results in " and the part's name elsewhere (a tag without its "#": "Results in work").
 QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories);
 
 // What stands over an empty list: nothing in the vault or selection, or nothing matching the search.
@@ -46,5 +51,7 @@ enum class EmptyKind { noItems, noMatches };
 EmptyKind emptyKind(std::string_view query);
 // "No items yet", "No matches".
 QString emptyTitle(EmptyKind kind);
+// The action a search that found nothing in part of the vault offers: the same search in all items.
+inline constexpr const char* searchAllItemsTitle = "Search all items";
 
 }  // namespace drovane::ItemListRules

@@ -38,6 +38,11 @@ class QuickAccessActions {
     // Copies `field` of `item`: usernameField, oneTimeCodeField, or the key of one of its details.
     virtual CopyResult copy(const std::string& field, const ItemOverview& item) = 0;
 
+    // Whether copy(field, item) would find something to copy, for the hints that offer it; never fails (a value
+    // that cannot be read counts as none). This default knows only the overview: a non-empty user name, and a
+    // one-time code for every login.
+    virtual bool has(const std::string& field, const ItemOverview& item);
+
     // Types `field` of `item` (usernameField or a detail key) into `application` and calls `done` once, on the main
     // thread: nullopt when it was typed, else the text to show. Answers found before typing may come inside this
     // call; the typing itself runs in the background, after `application` was brought back to the front.

@@ -69,6 +69,16 @@ QString QuickAccessModel::copyHint() const {
     return QStringLiteral("copy ") + FieldLabel::of(QString::fromStdString(type.primarySecretField())).toLower();
 }
 
+bool QuickAccessModel::offersUsername() const {
+    const std::optional<ItemOverview> item = selectedItem();
+    return item && services_.actions.has(QuickAccessActions::usernameField, *item);
+}
+
+bool QuickAccessModel::offersOneTimeCode() const {
+    const std::optional<ItemOverview> item = selectedItem();
+    return item && services_.actions.has(QuickAccessActions::oneTimeCodeField, *item);
+}
+
 bool QuickAccessModel::showsTypingHints() const {
     return services_.controller.frontmostApp() && services_.settings.autoTypeEnabled();
 }

@@ -64,6 +64,9 @@ class QuickAccessModel : public QObject {
     // "copy " and the selected item's main secret field in lower case ("copy api key"); "copy password" without a
     // selection.
     QString copyHint() const;
+    // The hints "copy username" and "copy one-time code" are shown: the selected item has that to copy.
+    bool offersUsername() const;
+    bool offersOneTimeCode() const;
     // The typing hints are shown: an application is remembered and "autoTypeEnabled" is on.
     bool showsTypingHints() const;
     // "type into " and appName().

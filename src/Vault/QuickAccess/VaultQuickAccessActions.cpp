@@ -47,6 +47,18 @@ QuickAccessActions::CopyResult VaultQuickAccessActions::copy(const std::string& 
     return CopyResult::copied();
 }
 
+bool VaultQuickAccessActions::has(const std::string& field, const ItemOverview& item) {
+    std::optional<std::string> found;
+    try {
+        found = value(field, item);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!found) return false;
+    sodium_memzero(found->data(), found->size());
+    return true;
+}
+
 void VaultQuickAccessActions::type(const std::string& field, const ItemOverview& item,
                                    const std::optional<RunningApplication>& application,
                                    std::function<void(std::optional<QString>)> done) {

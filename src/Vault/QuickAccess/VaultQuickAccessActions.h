@@ -29,6 +29,8 @@ class VaultQuickAccessActions : public QuickAccessActions {
     // is locked."; details that cannot be read: failed with the error's text. An absent or empty value, and a
     // "totpSeed" that gives no code, are nothingToCopy.
     CopyResult copy(const std::string& field, const ItemOverview& item) override;
+    // Reads the value as copy does, and wipes it.
+    bool has(const std::string& field, const ItemOverview& item) override;
 
     // VaultSession::typeField for the item, with its answers.
     void type(const std::string& field, const ItemOverview& item, const std::optional<RunningApplication>& application,

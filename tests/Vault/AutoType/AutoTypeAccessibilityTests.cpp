@@ -58,7 +58,11 @@ class AutoTypeAccessibilityTest : public testing::Test {
         X11ApplicationWorkspace workspace{{}};
         EXPECT_TRUE(test::waitUntil([&] { return test::frontmostWindow(workspace) == program->window(); },
                                     readyBoundMilliseconds));
-        if (accessible) {
+        if (accessible && element == Element::nothing) {
+            EXPECT_TRUE(test::waitUntil([&] { return DesktopAccessibility::shared().exposes(program->processID()); },
+                                        readyBoundMilliseconds))
+                << "the program did not join the accessibility bus";
+        } else if (accessible) {
             EXPECT_TRUE(test::waitUntil(
                 [&] { return DesktopAccessibility::shared().focusedElement(program->processID()) != nullptr; },
                 readyBoundMilliseconds))
@@ -109,6 +113,20 @@ TEST_F(AutoTypeAccessibilityTest, AFocusedButtonIsNotATextFieldAndNothingIsTyped
               std::string("Click into a text field in Target field first."));
     // A space typed at a button would have pressed it; the program is still there to answer.
     EXPECT_EQ(button->take(), "");
+}
+
+// A program that shows itself to the accessibility interface but focuses nothing is not typed at: its window would
+// take the secret's keys as shortcuts or drop them.
+TEST_F(AutoTypeAccessibilityTest, AnAccessibleProgramWithoutAFocusedElementIsNotTypedInto) {
+    const auto window = startTarget(Element::nothing);
+    EXPECT_EQ(DesktopAccessibility::shared().focusedElement(window->processID()), nullptr);
+    test::expectError(AutoTypeError::noTextField("Target field"),
+                      [&] { AutoType::type("secret", applicationOf(*window), workspace); });
+    EXPECT_EQ(window->take(), "");
+    // The same window off the accessibility bus receives the keys: the window above would have too.
+    const auto plain = startTarget(Element::nothing, false);
+    EXPECT_EQ(AutoType::type("secret", applicationOf(*plain), workspace), AutoType::Method::keystrokes);
+    EXPECT_EQ(plain->take(), "secret");
 }
 
 // Programs that do not join the accessibility bus get the value typed, though the desktop has the bus.

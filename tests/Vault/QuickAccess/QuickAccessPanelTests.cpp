@@ -44,7 +44,11 @@ class QuickAccessPanelTest : public testing::Test {
         test::addItems(
             rig.session(),
             {{.title = "Server root", .username = "root", .bundleIDs = {"debian-xterm.desktop"}, .favorite = true},
-             {.title = "GitHub", .username = "octo", .favorite = true, .age = 10},
+             {.title = "GitHub",
+              .username = "octo",
+              .fields = {{"password", "pw-GitHub"}, {"totpSeed", "JBSWY3DPEHPK3PXP"}},
+              .favorite = true,
+              .age = 10},
              {.title = "Stripe live key",
               .type = ItemType::apiKey,
               .username = std::nullopt,
@@ -91,13 +95,20 @@ TEST_F(QuickAccessPanelTest, TheSearchFaceShowsTheResultsForTheApplicationInFron
 
     std::vector<QString> labels;
     for (KeyHint* hint : search().hints()) labels.push_back(hint->keyText() + " " + hint->label());
+    // Only the copies the selected item offers: the server's login has no one-time code.
+    EXPECT_EQ(labels, (std::vector<QString>{"Return copy password", "Ctrl+Return copy username",
+                                            "Shift+Return type into XTerm", "Alt+Return type username",
+                                            "Esc close"}));
+    model().setQuery("github");
+    labels.clear();
+    for (KeyHint* hint : search().hints()) labels.push_back(hint->keyText() + " " + hint->label());
     EXPECT_EQ(labels, (std::vector<QString>{"Return copy password", "Ctrl+Return copy username",
                                             "Meta+Return copy one-time code", "Shift+Return type into XTerm",
                                             "Alt+Return type username", "Esc close"}));
-    // Without auto-type the typing hints go.
+    // Without auto-type the typing hints go; an API key without a user name offers neither copy.
     rig.settings.setAutoTypeEnabled(false);
     model().setQuery("stripe");
-    EXPECT_EQ(search().hints().size(), 4u);
+    EXPECT_EQ(search().hints().size(), 2u);
     EXPECT_EQ(search().hints()[0]->label(), "copy api key");
 
     model().setQuery("nothing like it");

@@ -49,6 +49,8 @@ QString argumentFor(TextFieldProcess::Element element) {
             return QStringLiteral("password");
         case TextFieldProcess::Element::button:
             return QStringLiteral("button");
+        case TextFieldProcess::Element::nothing:
+            return QStringLiteral("nothing");
     }
     return {};
 }

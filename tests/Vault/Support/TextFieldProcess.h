@@ -15,8 +15,9 @@ namespace drovane::test {
 
 class TextFieldProcess {
   public:
-    // What the window holds; it has the keyboard focus whenever the window is active.
-    enum class Element { plainText, lineEdit, password, button };
+    // What the window holds; it has the keyboard focus whenever the window is active. `nothing` is a window without
+    // a focusable element, which keeps the keys it receives.
+    enum class Element { plainText, lineEdit, password, button, nothing };
     struct Options {
         Element element = Element::plainText;
         // Shows itself on the accessibility bus (QT_LINUX_ACCESSIBILITY_ALWAYS_ON), when the session has one.

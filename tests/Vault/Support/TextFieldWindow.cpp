@@ -1,6 +1,7 @@
 // A small program with one window holding one focused element, for tests that type into another program.
-// Usage: drovane-text-field <window title> [plain|line|password|button]: a multi-line text field (the default), a
-// one-line field, a password field or a push button. Prints "ready <window id>" once the window is on screen, then
+// Usage: drovane-text-field <window title> [plain|line|password|button|nothing]: a multi-line text field (the
+// default), a one-line field, a password field, a push button, or a label in a window that nothing in it focuses
+// (the window itself keeps the text of the keys it receives). Prints "ready <window id>" once the window is on screen, then
 // answers commands read from standard input, one per line:
 //   take   prints what the field holds as hexadecimal UTF-8 on one line, and empties the field (a button holds
 //          nothing); key events that the X server had sent before the command are taken into the field first
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +22,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+
+namespace {
+
+// A window with nothing to focus: key events reach the window itself.
+class UnfocusedWindow : public QLabel {
+  public:
+    UnfocusedWindow() : QLabel(QStringLiteral("Nothing to type into")) { setFocusPolicy(Qt::NoFocus); }
+    QString received;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override { received += event->text(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -37,6 +55,10 @@ int main(int argc, char** argv) {
     } else if (kind == QLatin1String("button")) {
         window = std::make_unique<QPushButton>(QStringLiteral("Button"));
         take = [] { return QString(); };
+    } else if (kind == QLatin1String("nothing")) {
+        auto* unfocused = new UnfocusedWindow;
+        window.reset(unfocused);
+        take = [unfocused] { return std::exchange(unfocused->received, QString()); };
     } else {
         auto* plain = new QPlainTextEdit;
         window.reset(plain);
@@ -47,11 +69,11 @@ int main(int argc, char** argv) {
         };
     }
     QWidget& field = *window;
-    field.setFocusPolicy(Qt::StrongFocus);
+    if (kind != QLatin1String("nothing")) field.setFocusPolicy(Qt::StrongFocus);
     field.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Text field"));
     field.resize(420, 160);
     field.show();
-    field.setFocus();  // what the window focuses once it is active
+    if (kind != QLatin1String("nothing")) field.setFocus();  // what the window focuses once it is active
 
     auto announce = [&] {
         if (!field.windowHandle() || !field.windowHandle()->isExposed()) return false;

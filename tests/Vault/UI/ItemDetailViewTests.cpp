@@ -357,7 +357,8 @@ TEST_F(ItemPage, DeleteAsksFirstAndThenLeavesATombstone) {
     QMessageBox* confirmation = view->deleteConfirmation();
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->text(), "Delete \u201CMail\u201D?");
-    EXPECT_EQ(confirmation->informativeText(), "The item becomes a tombstone; its secrets are removed.");
+    EXPECT_EQ(confirmation->informativeText(),
+              "The item and its secrets are deleted here and on every computer this vault syncs with.");
     confirmation->button(QMessageBox::Cancel)->click();
     EXPECT_EQ(session.items().size(), 1u);
 

@@ -38,11 +38,16 @@
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/WrappingLabel.h"
+#include "UI/Tips/Confirmation.h"
 #include "VaultError.h"
 
 namespace drovane {
 
 namespace {
+
+// What a deletion means to the person: a synced vault hands it on to every other computer.
+constexpr const char* deleteMessage =
+    "The item and its secrets are deleted here and on every computer this vault syncs with.";
 
 constexpr int maximumColumnWidth = 720;
 constexpr int pageInset = 24;
@@ -418,16 +423,11 @@ void ItemDetailView::rotate() {
 
 void ItemDetailView::confirmDelete() {
     if (confirmation_) return;
-    confirmation_ = new QMessageBox(this);
-    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-    confirmation_->setWindowModality(Qt::WindowModal);
-    confirmation_->setIcon(QMessageBox::Warning);
-    confirmation_->setText(QStringLiteral("Delete \u201C") + QString::fromStdString(overview_.title) +
-                           QStringLiteral("\u201D?"));
-    confirmation_->setInformativeText(QStringLiteral("The item becomes a tombstone; its secrets are removed."));
-    QPushButton* remove = confirmation_->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    confirmation_->addButton(QMessageBox::Cancel);
-    confirmation_->setDefaultButton(QMessageBox::Cancel);
+    const Confirmation::Box made = Confirmation::make(
+        this, QStringLiteral("Delete \u201C") + QString::fromStdString(overview_.title) + QStringLiteral("\u201D?"),
+        QString::fromLatin1(deleteMessage), QStringLiteral("Delete"));
+    confirmation_ = made.box;
+    QPushButton* remove = made.action;
     connect(remove, &QPushButton::clicked, this, [this] {
         auto naming = ActionFailures::of(services_.session)
                           .begin(QStringLiteral("delete"), QString::fromStdString(overview_.title));

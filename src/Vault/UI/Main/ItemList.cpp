@@ -10,6 +10,7 @@
 
 #include "Main/MainWindowState.h"
 #include "Sync/SyncCoordinator.h"
+#include "UI/Buttons/PillButton.h"
 #include "UI/Main/Block.h"
 #include "UI/Main/CountBadge.h"
 #include "UI/Main/ItemRowDelegate.h"
@@ -96,6 +97,11 @@ ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
                               std::nullopt, this);
     noMatches_ = new EmptyState(Codicon::search, ItemListRules::emptyTitle(ItemListRules::EmptyKind::noMatches),
                                 std::nullopt, this);
+    searchAll_ = new PillButton(QString::fromLatin1(ItemListRules::searchAllItemsTitle), Codicon::search,
+                                PillKind::secondary, false);
+    searchAll_->setAccessibleDescription(QStringLiteral("Searches every item for the same text"));
+    noMatches_->addAction(searchAll_);
+    connect(searchAll_, &PillButton::clicked, this, &ItemList::searchAllItems);
     auto* stack = new QGridLayout;
     stack->setContentsMargins(0, 0, 0, 0);
     auto* inset = new QVBoxLayout;
@@ -137,7 +143,15 @@ void ItemList::refresh() {
     const auto empty = contents_.emptyKind();
     noItems_->setVisible(empty == ItemListRules::EmptyKind::noItems);
     noMatches_->setVisible(empty == ItemListRules::EmptyKind::noMatches);
+    searchAll_->setVisible(ItemListRules::searchesPart(contents_.filter()));
     showSelectedItem();
+}
+
+void ItemList::searchAllItems() {
+    const bool hadKeyboard = searchAll_->hasFocus();
+    state_.setSelection(SidebarSelection::all());  // the search text stays
+    // The button goes with the empty state: the keyboard stays in the list rather than falling to the window.
+    if (hadKeyboard) view_->setFocus(Qt::OtherFocusReason);
 }
 
 void ItemList::showSelectedItem() {

@@ -4,7 +4,8 @@
 // over it. Clicking a row (or moving with the arrow keys) selects the item in the window's state; the list never
 // clears that selection, even when the item leaves the list. Asked for the results from the search field, it takes
 // the keyboard and selects its first row. A row's context menu offers the quick actions
-// (ItemQuickActions). Selecting another menu entry starts the list again at its top; a changed search text scrolls
+// (ItemQuickActions). A search in part of the vault says so in the header, and offers the same search in all
+// items when it finds nothing there. Selecting another menu entry starts the list again at its top; a changed search text scrolls
 // to the first result. The list keeps no vault data of its own: ItemListContents derives it from the session and
 // the state at every change. It draws no background. Main thread only.
 
@@ -28,6 +29,7 @@ class CountBadge;
 class EmptyState;
 class ItemRowDelegate;
 class MainWindowState;
+class PillButton;
 class SyncCoordinator;
 class VaultSession;
 
@@ -53,6 +55,9 @@ class ItemList : public QWidget {
     CountBadge* countBadge() const { return badge_; }
     // The empty state shown over the list, or null while there are rows.
     EmptyState* shownEmptyState() const;
+    // "Search all items" under "No matches" while a search in part of the vault finds nothing: selects All items and
+    // keeps the search text.
+    PillButton* searchAllButton() const { return searchAll_; }
 
     // The context menu of a row: the item's quick actions; unparented, the caller deletes it.
     QMenu* contextMenu(const ItemOverview& item);
@@ -62,6 +67,7 @@ class ItemList : public QWidget {
     void showSelectedItem();
     void takeSelection();
     void takeKeyboard();
+    void searchAllItems();
     void openContextMenu(const QPoint& position);
 
     Services services_;
@@ -74,6 +80,7 @@ class ItemList : public QWidget {
     ItemRowDelegate* delegate_;
     EmptyState* noItems_;
     EmptyState* noMatches_;
+    PillButton* searchAll_;
     bool showingSelection_ = false;
 };
 

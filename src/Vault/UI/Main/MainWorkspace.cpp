@@ -1,5 +1,6 @@
 #include "UI/Main/MainWorkspace.h"
 
+#include <QAbstractItemView>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -13,6 +14,7 @@
 #include "UI/ItemEditor/DesktopLinkableApps.h"
 #include "UI/Main/Block.h"
 #include "UI/Main/DetailPane.h"
+#include "UI/Main/FocusLanding.h"
 #include "UI/Main/MenuColumn.h"
 #include "UI/Main/SplitHandle.h"
 #include "UI/Theme/Theme.h"
@@ -26,7 +28,8 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
     titleBand_ = make(views.titleBand);
     rail_ = make(views.workspaceRail);
     menu_ = make(views.menuColumn);
-    listBlock_ = new Block(make(views.itemList), this);
+    QWidget* list = make(views.itemList);
+    listBlock_ = new Block(list, this);
 
     ItemPageServices page{.session = environment_.session,
                           .clipboard = environment_.clipboard,
@@ -51,6 +54,12 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
                              {.running = [linkable] { return linkable->apps(); },
                               .icon = [linkable](const std::string& id) { return linkable->icon(id); }},
                              this);
+
+    // The keyboard that falls (a sheet closed after its opener went, the lock screen gone) lands on the list.
+    new FocusLanding(this, [list]() -> QWidget* {
+        QWidget* rows = list->findChild<QAbstractItemView*>();
+        return rows ? rows : list;
+    });
 
     connect(&state_, &MainWindowState::windowWidthChanged, this, &MainWorkspace::relayout);
     connect(&state_, &MainWindowState::menuExpandedChanged, this, &MainWorkspace::relayout);

@@ -109,6 +109,7 @@ void RailItem::openContextMenu() {
         };
     }
     MenuPanelController::shared().show(std::move(items), this, 200, false);
+    SideTipController::shared().holdOffWhile(MenuPanelController::shared().panel());
     HoverAfterPopup::follow(MenuPanelController::shared().panel(), this);
 }
 

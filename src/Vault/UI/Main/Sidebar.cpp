@@ -21,6 +21,7 @@
 #include "UI/Main/SidebarList.h"
 #include "UI/Scrollers/ScrollerRoom.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Tips/Confirmation.h"
 
 namespace drovane {
 namespace {
@@ -232,16 +233,11 @@ void Sidebar::startedDraft() {
 
 void Sidebar::askToDelete() {
     if (!flow_->deleting() || confirmation_) return;
-    confirmation_ = new QMessageBox(this);
-    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-    confirmation_->setWindowModality(Qt::WindowModal);
-    confirmation_->setIcon(QMessageBox::Warning);
-    confirmation_->setText(SidebarCategoryFlow::deleteTitle(flow_->deleting()->name));
-    confirmation_->setInformativeText(SidebarCategoryFlow::deleteMessage);
-    QPushButton* remove =
-        confirmation_->addButton(SidebarCategoryFlow::deleteActionTitle, QMessageBox::DestructiveRole);
-    confirmation_->addButton(QMessageBox::Cancel);
-    confirmation_->setDefaultButton(QMessageBox::Cancel);
+    const Confirmation::Box made =
+        Confirmation::make(this, SidebarCategoryFlow::deleteTitle(flow_->deleting()->name),
+                           SidebarCategoryFlow::deleteMessage, SidebarCategoryFlow::deleteActionTitle);
+    confirmation_ = made.box;
+    QPushButton* remove = made.action;
     connect(confirmation_, &QDialog::finished, this, [this, remove] {
         const bool confirmed = confirmation_->clickedButton() == remove;
         confirmation_ = nullptr;

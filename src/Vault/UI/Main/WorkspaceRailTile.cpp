@@ -31,6 +31,7 @@ WorkspaceRailTile::WorkspaceRailTile(VaultSession& session, const Workspace& wor
     connect(this, &QAbstractButton::clicked, this, [this] { session_.switchWorkspace(workspace_.id); });
     connect(&session_, &VaultSession::activeWorkspaceIDChanged, this, &WorkspaceRailTile::refresh);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceRailTile::refresh);
+    AccessibleChoice::installFactory();
     refresh();
 }
 
@@ -38,7 +39,7 @@ bool WorkspaceRailTile::isActive() const { return WorkspaceLook::isActive(worksp
 
 void WorkspaceRailTile::refresh() {
     setEnabled(!session_.busy());
-    setAccessibleDescription(isActive() ? QStringLiteral("Selected") : QString());
+    AccessibleChoice::notifySelectionChanged(this);
     activeLevel_->animateTo(isActive() ? 1 : 0);
 }
 
@@ -85,6 +86,7 @@ void WorkspaceRailTile::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = makeContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+    SideTipController::shared().holdOffWhile(menu);
     HoverAfterPopup::follow(menu, this);
 }
 

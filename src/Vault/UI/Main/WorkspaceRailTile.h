@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "Session/Workspace.h"
+#include "UI/Accessibility/AccessibleChoice.h"
 #include "UI/Buttons/AnimatedButton.h"
 
 namespace drovane {
@@ -20,7 +21,7 @@ namespace drovane {
 class LevelAnimation;
 class VaultSession;
 
-class WorkspaceRailTile : public AnimatedButton {
+class WorkspaceRailTile : public AnimatedButton, public AccessibleChoiceOwner {
     Q_OBJECT
   public:
     static constexpr int railWidth = 60;
@@ -37,6 +38,7 @@ class WorkspaceRailTile : public AnimatedButton {
 
     const Workspace& workspace() const { return workspace_; }
     bool isActive() const;
+    bool isCurrentChoice() const override { return isActive(); }
     // What is drawn now: the tile's opacity and the mark's height (between values while animating).
     double opacity() const;
     double currentMarkHeight() const;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "Main/WorkspaceRemoval.h"
+#include "UI/Tips/Confirmation.h"
 
 namespace drovane::WorkspaceRemovalDialog {
 
@@ -13,16 +14,11 @@ QMessageBox* open(WorkspaceRemoval& removal, QWidget* parent) {
     if (auto* shown = parent->findChild<QMessageBox*>(QStringLiteral("workspaceRemoval"), Qt::FindDirectChildrenOnly);
         shown && shown->isVisible())
         return shown;
-    auto* dialog = new QMessageBox(parent);
+    const Confirmation::Box made =
+        Confirmation::make(parent, removal.title(), removal.pendingMessage(), removal.pendingActionTitle());
+    QMessageBox* dialog = made.box;
     dialog->setObjectName(QStringLiteral("workspaceRemoval"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setText(removal.title());
-    dialog->setInformativeText(removal.pendingMessage());
-    QPushButton* trash = dialog->addButton(removal.pendingActionTitle(), QMessageBox::DestructiveRole);
-    dialog->addButton(QMessageBox::Cancel);
-    dialog->setDefaultButton(QMessageBox::Cancel);
+    QPushButton* trash = made.action;
     QPointer<WorkspaceRemoval> pending(&removal);
     QObject::connect(dialog, &QDialog::finished, &removal, [dialog, trash, pending] {
         if (!pending) return;

@@ -17,6 +17,7 @@ WorkspaceStripTile::WorkspaceStripTile(VaultSession& session, const Workspace& w
     connect(this, &QAbstractButton::clicked, this, [this] { session_.switchWorkspace(workspace_.id); });
     connect(&session_, &VaultSession::activeWorkspaceIDChanged, this, &WorkspaceStripTile::refresh);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceStripTile::refresh);
+    AccessibleChoice::installFactory();
     refresh();
 }
 
@@ -39,7 +40,7 @@ QSize WorkspaceStripTile::sizeHint() const {
 
 void WorkspaceStripTile::refresh() {
     setEnabled(!session_.busy());
-    setAccessibleDescription(isActive() ? QStringLiteral("Selected") : QString());
+    AccessibleChoice::notifySelectionChanged(this);
     update();
 }
 

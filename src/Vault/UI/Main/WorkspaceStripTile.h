@@ -7,13 +7,14 @@
 // the workspace; disabled while the session is busy. No hover effect, tip or context menu. Main thread only.
 
 #include "Session/Workspace.h"
+#include "UI/Accessibility/AccessibleChoice.h"
 #include "UI/Buttons/AnimatedButton.h"
 
 namespace drovane {
 
 class VaultSession;
 
-class WorkspaceStripTile : public AnimatedButton {
+class WorkspaceStripTile : public AnimatedButton, public AccessibleChoiceOwner {
     Q_OBJECT
   public:
     static constexpr int columnWidth = 64;
@@ -27,6 +28,7 @@ class WorkspaceStripTile : public AnimatedButton {
 
     const Workspace& workspace() const { return workspace_; }
     bool isActive() const;
+    bool isCurrentChoice() const override { return isActive(); }
     double opacity() const;
     // The name as drawn (elided to the column).
     QString shownName() const;

@@ -166,6 +166,9 @@ void QuickAccessSearchFace::refreshRows() {
 
 void QuickAccessSearchFace::refreshFooter() {
     copyHint_->setLabel(model_.copyHint());
+    // Only what the selected item holds: a hint for a missing value promises a copy that gives nothing.
+    usernameHint_->setVisible(model_.offersUsername());
+    codeHint_->setVisible(model_.offersOneTimeCode());
     typeHint_->setLabel(model_.typeHint());
     typeHint_->setVisible(model_.showsTypingHints());
     typeUsernameHint_->setVisible(model_.showsTypingHints());

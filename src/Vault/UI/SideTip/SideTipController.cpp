@@ -152,6 +152,13 @@ void SideTipController::leave() {
     hide();
 }
 
+void SideTipController::holdOffWhile(QWidget* popup) {
+    leave();
+    if (!popup || !popup->isVisible()) return;
+    heldOffBy_ = popup;
+    popup->installEventFilter(this);
+}
+
 void SideTipController::hide() {
     if (!isVisible()) return;
     lastHidden_ = clock_();
@@ -184,6 +191,7 @@ void SideTipController::makePanel() {
 }
 
 void SideTipController::show(const QString& text, QWidget* anchor) {
+    if (heldOffBy_) return;
     QWidget* window = anchor ? anchor->window() : nullptr;
     if (!window || !window->isVisible() || !anchor->isVisible()) return;
     if (!panel_) makePanel();
@@ -208,7 +216,12 @@ void SideTipController::show(const QString& text, QWidget* anchor) {
     }
 }
 
-bool SideTipController::eventFilter(QObject*, QEvent* event) {
+bool SideTipController::eventFilter(QObject* watched, QEvent* event) {
+    if (heldOffBy_ && watched == heldOffBy_ && event->type() == QEvent::Hide) {
+        heldOffBy_->removeEventFilter(this);
+        heldOffBy_ = nullptr;
+        return false;
+    }
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const auto button = static_cast<QMouseEvent*>(event)->button();

@@ -40,6 +40,9 @@ class SideTipController : public QObject {
     void hover(const QString& text, QWidget* anchor);
     // The pointer left the control, or it went away: drop a pending tip and hide the shown one.
     void leave();
+    // A context menu (or other popup) opened from a control: drops the tip, shown or pending, and shows none until
+    // `popup` hides, so that no tip lies over the menu's entries.
+    void holdOffWhile(QWidget* popup);
 
     // Replaces the clock of the grace period (tests); the default is a steady clock in seconds.
     void setClock(Clock clock);
@@ -69,6 +72,7 @@ class SideTipController : public QObject {
     QTimer* pending_;
     QString pendingText_;
     QPointer<QWidget> pendingAnchor_;
+    QPointer<QWidget> heldOffBy_;
     std::optional<double> lastHidden_;
     bool monitoring_ = false;
     Clock clock_;

@@ -44,6 +44,11 @@ EmptyState::EmptyState(Codicon icon, const QString& title, std::optional<QString
     applyColours();
 }
 
+void EmptyState::addAction(QWidget* action) {
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    outer->insertWidget(outer->count() - 1, action, 0, Qt::AlignHCenter);  // before the closing stretch
+}
+
 void EmptyState::applyColours() {
     icon_->setColor(Theme::tertiary());
     Theme::setTextColor(title_, &Theme::secondary);

@@ -19,6 +19,8 @@ class EmptyState : public QWidget {
 
     QLabel* titleLabel() const { return title_; }
     QLabel* messageLabel() const { return message_; }  // null without a message
+    // Puts `action` (a button the state offers) centred under the texts; the state takes it.
+    void addAction(QWidget* action);
 
   protected:
     void changeEvent(QEvent* event) override;

@@ -49,7 +49,7 @@ TEST_F(ItemListContentsTest, FollowsTheSessionTheSelectionAndTheQuery) {
 
     state.setQuery("ba");
     EXPECT_EQ(shown(), (Titles{"Bank"}));
-    EXPECT_EQ(contents().title(), "Results");
+    EXPECT_EQ(contents().title(), "Results in Login");
 
     state.setQuery("nothing like it");
     EXPECT_EQ(contents().count(), 0u);

@@ -158,8 +158,14 @@ TEST(ItemListRules, Titles) {
         {SidebarSelection::tag("Work"), "", "#Work"},
         {SidebarSelection::category(home), "", "Home"},
         {SidebarSelection::category(UUID::random()), "", "Category"},
-        {SidebarSelection::favorites(), "git", "Results"},
-        {SidebarSelection::category(home), " ", "Results"},
+        // A search says where it looked.
+        {SidebarSelection::home(), "git", "Results"},
+        {SidebarSelection::all(), "git", "Results"},
+        {SidebarSelection::favorites(), "git", "Results in Favorites"},
+        {SidebarSelection::category(home), " ", "Results in Home"},
+        {SidebarSelection::tag("work"), "git", "Results in work"},
+        {SidebarSelection::type(ItemType::sshKey), "git", "Results in SSH Key"},
+        {SidebarSelection::recent(), "git", "Results in Recent"},
     };
     for (const Case& c : cases) EXPECT_EQ(ItemListRules::title(c.filter, c.query, categories), c.expected);
 }

@@ -132,7 +132,7 @@ TEST_F(ItemListView, HeaderRowsAndEmptyStates) {
     EXPECT_EQ(list->countBadge()->text(), "2");
 
     state.setQuery("nothing matches this");
-    EXPECT_EQ(list->titleLabel()->text(), "Results");
+    EXPECT_EQ(list->titleLabel()->text(), "Results in Favorites");
     EXPECT_EQ(list->countBadge()->text(), "0");
     ASSERT_TRUE(list->shownEmptyState());
     EXPECT_EQ(list->shownEmptyState()->titleLabel()->text(), "No matches");
