@@ -90,14 +90,27 @@ std::optional<Info> info(ByteView data) {
     return declared;
 }
 
+namespace {
+
+// The reader converts a 16-bit PNM's channels with its 8-bit routine and then narrows the samples over twice the
+// converted buffer, and it takes each sample's low byte although PNM stores the high byte first: such a file is
+// refused rather than read past its buffer or read wrong.
+bool isSixteenBitPNM(ByteView data, int length) {
+    return data.size() >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6') &&
+           stbi_is_16_bit_from_memory(data.data(), length);
+}
+
+}  // namespace
+
 std::optional<RGBA> decode(ByteView data, size_t maxBytes) {
     if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    const auto length = static_cast<int>(data.size());
     const Budget scope(maxBytes);
+    if (isSixteenBitPNM(data, length)) return std::nullopt;
     RGBA image;
     int channels = 0;
-    image.pixels = {
-        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &image.width, &image.height, &channels, 4),
-        &stbi_image_free};
+    image.pixels = {stbi_load_from_memory(data.data(), length, &image.width, &image.height, &channels, 4),
+                    &stbi_image_free};
     if (!image.pixels || image.width <= 0 || image.height <= 0) return std::nullopt;
     return image;
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Crypto/TOTP.h"
 #include "Support/FileContents.h"
@@ -132,6 +133,38 @@ TEST(QRCode, RefusesAFileThatDeclaresMorePixelsThanItsBytesHold) {
     // The same rows under a header claiming a few more: the reader would make up the missing ones, and the code
     // would still be found above them. Nothing is decoded from a file cut short.
     EXPECT_EQ(QRCode::decode(ByteView(pgm(code, code.height + 4))), std::vector<std::string>{});
+}
+
+// The image's grey levels (or its colours) as a binary PNM of 16-bit samples, each level v written as v * 257.
+Bytes sixteenBitPNM(const QRCode::Image& image, bool colour) {
+    Bytes file = toBytes(std::string(colour ? "P6 " : "P5 ") + std::to_string(image.width) + " " +
+                         std::to_string(image.height) + " 65535\n");
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        for (size_t channel = 0; channel < (colour ? 3u : 1u); ++channel)
+            file.insert(file.end(), 2, image.rgba[i + channel]);
+    return file;
+}
+
+// The image reader narrows a 16-bit PNM over twice its buffer (and from the wrong byte): such files give nothing,
+// while the same image in 8 bits still reads.
+TEST(QRCode, RefusesSixteenBitPNMWhichTheReaderCannotReadWithinItsBuffer) {
+    test::TempDir folder;
+    const std::string link = "otpauth://totp/Wide?secret=JBSWY3DPEHPK3PXP";
+    auto code = load(qrencodePNG(folder, link));
+    ASSERT_EQ(QRCode::decode(ByteView(pgm(code, code.height))), std::vector<std::string>{link});
+    for (bool colour : {false, true}) {
+        const Bytes wide = sixteenBitPNM(code, colour);
+        EXPECT_EQ(QRCode::decode(ByteView(wide)), std::vector<std::string>{}) << colour;
+        EXPECT_FALSE(ImageReader::decode(ByteView(wide), 64 << 20)) << colour;
+    }
+
+    // The smallest file that made the reader read past its buffer: 9 by 8 samples of 16 bits.
+    const Bytes smallest = toBytes("P5\n9 8\n2555\n" + std::string(9 * 8 * 2, '\x5a'));
+    const auto declared = ImageReader::info(ByteView(smallest));
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bytesPerChannel, 2);
+    EXPECT_FALSE(ImageReader::decode(ByteView(smallest), 1 << 20));
+    EXPECT_EQ(QRCode::decode(ByteView(smallest)), std::vector<std::string>{});
 }
 
 TEST(QRCode, RefusesTinyFilesDeclaringHugeImagesInEveryFormat) {
