@@ -5,6 +5,7 @@
 #include "AppIdentity.h"
 #include "Platform/FileSnapshot.h"
 #include "UUID.h"
+#include "Update/FolderRemoval.h"
 #include "Update/ReleaseArchive.h"
 #include "Update/UpdateError.h"
 #include "Update/UpdateFeed.h"
@@ -48,8 +49,7 @@ fs::path stage(const fs::path& archive, std::string_view verifiedDigest, const I
         checkContents(InstallLayout(staged), expectedVersion);
         copyPermissions(installation.folder(), staged);
     } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(staged, ignored);
+        FolderRemoval::removeAll(staged);
         throw;
     }
     return staged;

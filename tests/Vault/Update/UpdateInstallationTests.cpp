@@ -322,6 +322,18 @@ TEST_F(SwapHelperTest, TheNextStartRemovesWhatEarlierHelpersLeft) {
     EXPECT_EQ(test::snapshot(installed), before);
 }
 
+// A staged folder deeper than std::filesystem::remove_all can walk.
+TEST_F(SwapHelperTest, TheNextStartRemovesAStagedFolderOfAnyDepth) {
+    const test::DeepChain deep(staged, 5'000);
+    useInstallation(InstallLayout(installed));
+    {
+        const test::DescriptorLimit desktops(1024);  // the usual limit of a desktop session
+        manager->start();
+    }
+    EXPECT_EQ(test::namesIn(applications), std::vector<std::string>{"Drovane"});
+    EXPECT_EQ(test::snapshot(installed), before);
+}
+
 TEST_F(SwapHelperTest, RefusesToStartWhileNobodyHoldsTheLock) {
     running.reset();
     try {
