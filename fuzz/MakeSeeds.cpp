@@ -222,6 +222,7 @@ void formerFaults() {
     seed("BridgeRequestFuzzer", "nested-past-bound", R"({"id":1,"type":"status","x":)" + deep + "}");
     seed("QRImageFuzzer", "cut-short.pgm", "P5 10000 10000 255\n");
     seed("QRImageFuzzer", "sixteen-bit.pgm", "P5\n9 8\n2555\n" + std::string(9 * 8 * 2, '\x5a'));
+    seed("QRImageFuzzer", "huffman-past-256.jpg", "\xFF\xD8\xFF\xC4\x00\x13\x00" + std::string(16, '\xFF'));
     std::string host;
     for (int i = 0; i < 130; ++i) host += "a.";
     seed("HostNameFuzzer", "longer-than-dns", "https://" + host + "example.com/\nhttps://" + host + "example.com");

@@ -167,6 +167,38 @@ TEST(QRCode, RefusesSixteenBitPNMWhichTheReaderCannotReadWithinItsBuffer) {
     EXPECT_EQ(QRCode::decode(ByteView(smallest)), std::vector<std::string>{});
 }
 
+// The image reader fills a Huffman table's code lengths into room for 256 without counting: a JPEG whose table
+// declares more is refused before the reader sees it, from its header and from a table after the first scan.
+TEST(QRCode, RefusesJPEGHuffmanTablesOfMoreThan256Codes) {
+    const Bytes soi = {0xFF, 0xD8};
+    const Bytes tooMany = {0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    Bytes inHeader = soi;
+    inHeader.insert(inHeader.end(), tooMany.begin(), tooMany.end());
+    // A scan header, entropy-coded bytes with a stuffed zero and a restart marker, then the table.
+    Bytes afterScan = soi;
+    for (uint8_t byte : {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0})
+        afterScan.push_back(byte);
+    afterScan.insert(afterScan.end(), tooMany.begin(), tooMany.end());
+    for (const Bytes& file : {inHeader, afterScan}) {
+        EXPECT_FALSE(ImageReader::info(ByteView(file)));
+        EXPECT_FALSE(ImageReader::decode(ByteView(file), 1 << 20));
+        EXPECT_EQ(QRCode::decode(ByteView(file)), std::vector<std::string>{});
+    }
+    // A table of exactly 256 codes is the reader's to judge: a real JPEG still reads.
+    test::TempDir folder;
+    const std::string link = "otpauth://totp/Photo?secret=JBSWY3DPEHPK3PXP";
+    auto code = load(qrencodePNG(folder, link));
+    Bytes jpeg;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto bytes = static_cast<uint8_t*>(data);
+            static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
+        },
+        &jpeg, code.width, code.height, 4, code.rgba.data(), 100);
+    EXPECT_EQ(QRCode::decode(ByteView(jpeg)), std::vector<std::string>{link});
+}
+
 TEST(QRCode, RefusesTinyFilesDeclaringHugeImagesInEveryFormat) {
     auto bigEndian = [](uint32_t value) {
         return Bytes{uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
