@@ -27,6 +27,16 @@ void copyPermissions(const fs::path& from, const fs::path& to) {
     if (error) throw VaultError::io("chmod: " + error.message());
 }
 
+// The installation's menu entry names its own bin/drovane, which is where the staged version will be once swapped:
+// it goes along (a release leaves it out, as it cannot know where it will be installed).
+void carryMenuEntry(const InstallLayout& from, const InstallLayout& to) {
+    std::error_code error;
+    if (fs::symlink_status(from.menuEntryFile(), error).type() != fs::file_type::regular) return;
+    fs::create_directories(to.menuEntryFile().parent_path(), error);
+    if (!error) fs::copy_file(from.menuEntryFile(), to.menuEntryFile(), fs::copy_options::overwrite_existing, error);
+    if (error) throw VaultError::io("cannot copy the menu entry: " + error.message());
+}
+
 void checkContents(const InstallLayout& staged, const std::string& expectedVersion) {
     std::error_code error;
     if (fs::symlink_status(staged.applicationExecutable(), error).type() != fs::file_type::regular)
@@ -48,6 +58,7 @@ fs::path stage(const fs::path& archive, std::string_view verifiedDigest, const I
     try {
         checkContents(InstallLayout(staged), expectedVersion);
         copyPermissions(installation.folder(), staged);
+        carryMenuEntry(installation, InstallLayout(staged));
     } catch (...) {
         FolderRemoval::removeAll(staged);
         throw;
