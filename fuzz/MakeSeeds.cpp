@@ -92,6 +92,20 @@ void hostFrames() {
     seed("NativeFramesFuzzer", "array", NativeMessageFraming::frame(asBytes("[1,2]")));
 }
 
+// Payloads as the application reads them from the bridge, stamped by the host.
+void bridgeRequests() {
+    const std::string origin = R"("origin":"chrome-extension://abcdefghijklmnopabcdefghijklmnop/")";
+    seed("BridgeRequestFuzzer", "hello", R"({"id":1,"type":"hello",)" + origin + "}");
+    seed("BridgeRequestFuzzer", "save",
+         R"({"id":2,"type":"save","url":"https://example.com/login","username":"ana","password":"päss",)"
+         R"("title":null,)" + origin + "}");
+    seed("BridgeRequestFuzzer", "fill",
+         R"({"id":3.0,"type":"fill","itemID":")" + itemID.uuidString() + R"(","url":"https://example.com/",)" +
+             origin + "}");
+    seed("BridgeRequestFuzzer", "search", R"({"id":-4,"type":"search","query":"mail","limit":2e1,"extra":[1]})");
+    seed("BridgeRequestFuzzer", "wrong-types", R"({"id":9223372036854775808,"type":"copy","field":7})");
+}
+
 void listings() {
     seed("WebDAVListingFuzzer", "apache",
          R"(<?xml version="1.0" encoding="utf-8"?>
@@ -205,7 +219,10 @@ void formerFaults() {
     seed("PreferencesFuzzer", "nested-past-bound", R"({"listWidth":300,"x":)" + deep + "}");
     seed("NativeFramesFuzzer", "nested-past-bound",
          NativeMessageFraming::frame(asBytes(R"({"id":1,"x":)" + deep + "}")));
+    seed("BridgeRequestFuzzer", "nested-past-bound", R"({"id":1,"type":"status","x":)" + deep + "}");
     seed("QRImageFuzzer", "cut-short.pgm", "P5 10000 10000 255\n");
+    seed("QRImageFuzzer", "sixteen-bit.pgm", "P5\n9 8\n2555\n" + std::string(9 * 8 * 2, '\x5a'));
+    seed("QRImageFuzzer", "huffman-past-256.jpg", "\xFF\xD8\xFF\xC4\x00\x13\x00" + std::string(16, '\xFF'));
     std::string host;
     for (int i = 0; i < 130; ++i) host += "a.";
     seed("HostNameFuzzer", "longer-than-dns", "https://" + host + "example.com/\nhttps://" + host + "example.com");
@@ -227,6 +244,7 @@ int main(int argc, char** argv) {
     itemFiles();
     vaultFiles();
     hostFrames();
+    bridgeRequests();
     listings();
     gitHub();
     totp();

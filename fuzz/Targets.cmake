@@ -7,6 +7,7 @@ set(DROVANE_FUZZ_TARGETS
   KeySlotFuzzer
   DetailsJSONFuzzer
   NativeFramesFuzzer
+  BridgeRequestFuzzer
   WebDAVListingFuzzer
   S3ListingFuzzer
   GitHubFuzzer

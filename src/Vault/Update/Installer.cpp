@@ -5,6 +5,7 @@
 #include "AppIdentity.h"
 #include "Platform/FileSnapshot.h"
 #include "UUID.h"
+#include "Update/FolderRemoval.h"
 #include "Update/ReleaseArchive.h"
 #include "Update/UpdateError.h"
 #include "Update/UpdateFeed.h"
@@ -24,6 +25,16 @@ void copyPermissions(const fs::path& from, const fs::path& to) {
     const fs::perms mode = fs::status(from, error).permissions();
     if (!error) fs::permissions(to, (mode & bits) | fs::perms::owner_all, error);
     if (error) throw VaultError::io("chmod: " + error.message());
+}
+
+// The installation's menu entry names its own bin/drovane, which is where the staged version will be once swapped:
+// it goes along (a release leaves it out, as it cannot know where it will be installed).
+void carryMenuEntry(const InstallLayout& from, const InstallLayout& to) {
+    std::error_code error;
+    if (fs::symlink_status(from.menuEntryFile(), error).type() != fs::file_type::regular) return;
+    fs::create_directories(to.menuEntryFile().parent_path(), error);
+    if (!error) fs::copy_file(from.menuEntryFile(), to.menuEntryFile(), fs::copy_options::overwrite_existing, error);
+    if (error) throw VaultError::io("cannot copy the menu entry: " + error.message());
 }
 
 void checkContents(const InstallLayout& staged, const std::string& expectedVersion) {
@@ -47,9 +58,9 @@ fs::path stage(const fs::path& archive, std::string_view verifiedDigest, const I
     try {
         checkContents(InstallLayout(staged), expectedVersion);
         copyPermissions(installation.folder(), staged);
+        carryMenuEntry(installation, InstallLayout(staged));
     } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(staged, ignored);
+        FolderRemoval::removeAll(staged);
         throw;
     }
     return staged;

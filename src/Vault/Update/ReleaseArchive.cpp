@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/FileDescriptor.h"
+#include "Update/FolderRemoval.h"
 #include "Update/UpdateError.h"
 #include "VaultError.h"
 
@@ -28,11 +31,14 @@ namespace {
 constexpr mode_t folderMode = 0755;
 constexpr mode_t fileModeMask = 0755;
 
-// The name as the user may see it in a message: control characters become "?".
+// The name as the user may see it in a message: control characters become "?", and a name longer than any path is
+// cut to its start.
 std::string printable(std::string_view name) {
-    std::string text(name);
+    constexpr size_t shown = 200;
+    std::string text(name.substr(0, shown));
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (name.size() > shown) text += "...";
     return text;
 }
 
@@ -92,36 +98,78 @@ struct ArchiveReader {
     ~ArchiveReader() { archive_read_free(handle); }
 };
 
-class Unpacker {
-  public:
-    Unpacker(archive* reader, int root) : reader_(reader), root_(root) {}
+UpdateError tooManyEntries() {
+    return UpdateError::installFailed("The update is too large: it unpacks to more than 10,000 entries.");
+}
 
+// The components of the entry's name, once the header shows nothing an install folder never holds.
+std::vector<std::string> checkedComponents(archive_entry* entry) {
+    const char* rawName = archive_entry_pathname(entry);
+    const std::string name = rawName ? rawName : "";
+    // Names no path could hold, or deeper than any install folder, would only make folder trees that cost the disk
+    // far more than the archive.
+    if (!rawName || name.size() >= PATH_MAX) throw unsafeEntry(name);
+    auto parts = components(name);
+    if (!parts || parts->size() > maxDepth) throw unsafeEntry(name);
+    for (const std::string& part : *parts)
+        if (part.size() > NAME_MAX) throw unsafeEntry(name);
+    const mode_t mode = archive_entry_mode(entry);
+    if (archive_entry_hardlink(entry) || (mode & (S_ISUID | S_ISGID))) throw unsafeEntry(name);
+    const mode_t type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) throw unsafeEntry(name);
+    if (parts->empty() && type != AE_IFDIR) throw unsafeEntry(name);
+    return std::move(*parts);
+}
+
+// What the headers declare, all read before anything is written: a small archive can declare huge files (a sparse
+// one costs nothing to declare), a great many entries, or names that each make a chain of folders.
+class Census {
+  public:
     void entry(archive_entry* entry) {
-        // Counted from the header, before anything is made: a small archive can declare huge files (a sparse one
-        // costs nothing to declare) or a great many entries.
-        if (++entries_ > maxEntries)
-            throw UpdateError::installFailed("The update is too large: it unpacks to more than 10,000 entries.");
+        if (++headers_ > maxEntries) throw tooManyEntries();
+        const std::vector<std::string> parts = checkedComponents(entry);
         if (archive_entry_filetype(entry) == AE_IFREG) {
             const la_int64_t size = archive_entry_size(entry);
             if (size < 0 || static_cast<uint64_t>(size) > maxUnpackedBytes - unpackedBytes_)
                 throw UpdateError::installFailed("The update is too large: it unpacks to more than 1 GiB.");
             unpackedBytes_ += static_cast<uint64_t>(size);
         }
-        const char* rawName = archive_entry_pathname(entry);
-        const std::string name = rawName ? rawName : "";
-        const auto parts = components(name);
-        if (!rawName || !parts) throw unsafeEntry(name);
+        // Every folder a name needs that no entry of its own makes counts as one more entry.
+        std::string path;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            path += (i == 0 ? "" : "/") + parts[i];
+            if (i + 1 == parts.size()) {
+                named_.insert(path);
+                implied_.erase(path);
+            } else if (!named_.contains(path)) {
+                implied_.insert(path);
+            }
+        }
+        if (headers_ + implied_.size() > maxEntries) throw tooManyEntries();
+    }
+
+  private:
+    size_t headers_ = 0;
+    uint64_t unpackedBytes_ = 0;
+    std::unordered_set<std::string> named_;    // paths an entry names
+    std::unordered_set<std::string> implied_;  // folders only made for the entries below them
+};
+
+class Unpacker {
+  public:
+    Unpacker(archive* reader, int root) : reader_(reader), root_(root) {}
+
+    void entry(archive_entry* entry) {
+        const std::vector<std::string> parts = checkedComponents(entry);
+        const std::string name = archive_entry_pathname(entry);
         const mode_t mode = archive_entry_mode(entry);
-        if (archive_entry_hardlink(entry) || (mode & (S_ISUID | S_ISGID))) throw unsafeEntry(name);
         const mode_t type = archive_entry_filetype(entry);
-        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) throw unsafeEntry(name);
-        if (parts->empty()) {
-            if (type != AE_IFDIR) throw unsafeEntry(name);
+        if (parts.empty()) {
             return;  // the archive's own top folder: the destination
         }
-        const std::vector<std::string> folderParts(parts->begin(), parts->end() - 1);
+        const std::vector<std::string> folderParts(parts.begin(), parts.end() - 1);
         FileDescriptor folder = openFolder(folderParts, name);
-        const std::string& leaf = parts->back();
+        const std::string& leaf = parts.back();
         if (type == AE_IFDIR) return makeFolder(folder.get(), leaf, name, mode);
         if (type == AE_IFLNK) return makeLink(folder.get(), folderParts, leaf, name, archive_entry_symlink(entry));
         writeFile(folder.get(), leaf, name, mode, archive_entry_size(entry));
@@ -224,17 +272,16 @@ class Unpacker {
 
     archive* reader_;
     int root_;
-    size_t entries_ = 0;
-    uint64_t unpackedBytes_ = 0;
     std::vector<std::pair<std::string, std::string>> links_;  // path below the root, target
 };
 
-void unpackInto(ByteView bytes, int root) {
+// Hands every header of the archive to `visit` in order; the data of an entry `visit` does not read is skipped.
+template <typename Visit>
+void readHeaders(ByteView bytes, Visit&& visit) {
     ArchiveReader reader;
     if (!reader.handle) throw VaultError::io("archive_read_new: out of memory");
     archive_read_support_filter_xz(reader.handle);
     archive_read_support_format_tar(reader.handle);
-    Unpacker unpacker(reader.handle, root);
     if (archive_read_open_memory(reader.handle, bytes.data(), bytes.size()) != ARCHIVE_OK)
         throw unreadable(reader.handle);
     // Only xz: libarchive would otherwise take an uncompressed tar too.
@@ -243,9 +290,20 @@ void unpackInto(ByteView bytes, int root) {
     archive_entry* entry = nullptr;
     int status;
     while ((status = archive_read_next_header(reader.handle, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN)
-        unpacker.entry(entry);
+        visit(reader.handle, entry);
     if (status != ARCHIVE_EOF) throw unreadable(reader.handle);
-    unpacker.checkLinks();
+}
+
+void unpackInto(ByteView bytes, int root) {
+    // The same bytes twice: every header is counted and checked before the first entry is written.
+    Census census;
+    readHeaders(bytes, [&](archive*, archive_entry* entry) { census.entry(entry); });
+    std::optional<Unpacker> unpacker;
+    readHeaders(bytes, [&](archive* reader, archive_entry* entry) {
+        if (!unpacker) unpacker.emplace(reader, root);
+        unpacker->entry(entry);
+    });
+    if (unpacker) unpacker->checkLinks();
 }
 
 }  // namespace
@@ -257,8 +315,7 @@ void unpack(ByteView archive, const fs::path& destination) {
         if (!root.isOpen()) throw VaultError::ioFromErrno("open");
         unpackInto(archive, root.get());
     } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(destination, ignored);
+        FolderRemoval::removeAll(destination);
         throw;
     }
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Platform/InstanceLock.h"
+#include "Update/FolderRemoval.h"
 #include "Update/UpdateError.h"
 #include "VaultError.h"
 
@@ -79,9 +80,9 @@ pid_t spawn(const fs::path& program, std::vector<std::string> arguments, bool ow
     return pid;
 }
 
+// Whatever the depth of the tree (a hostile archive may have made it deep).
 void removeQuietly(const fs::path& folder) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    FolderRemoval::removeAll(folder);
 }
 
 bool exchange(const fs::path& first, const fs::path& second) {

@@ -11,6 +11,7 @@
 #include "Session/ApplicationQuit.h"
 #include "Session/FileReveal.h"
 #include "Update/DownloadProgressRelay.h"
+#include "Update/FolderRemoval.h"
 #include "Update/Installer.h"
 #include "Update/UpdateBuild.h"
 #include "Update/UpdateError.h"
@@ -252,8 +253,7 @@ void UpdateManager::swapAndQuit(const State& ready, Outcome<std::filesystem::pat
         swap_.emplace(SwapHelper::launch(configuration_.instanceLock, *configuration_.installation, staged.value()));
     } catch (...) {
         const QString description = describe(std::current_exception());
-        std::error_code ignored;
-        if (staged.succeeded()) std::filesystem::remove_all(staged.value(), ignored);
+        if (staged.succeeded()) FolderRemoval::removeAll(staged.value());
         return failInstall(description);
     }
     quit_.requestQuit([this, guard = QPointer<UpdateManager>(this), ready](bool quitting) {

@@ -1,5 +1,6 @@
 #include "Auth/ImageReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,37 @@ class Budget {
     Budget& operator=(const Budget&) = delete;
 };
 
+// Whether every Huffman table of a JPEG defines at most 256 codes (true for any other file). The reader writes a
+// table's code lengths into room for 256 without counting, so a table declaring more writes past it. Segments are
+// followed by their lengths, and markers in entropy-coded data found as the reader finds them, so every table it
+// would build is seen; bytes past the end count as zero, as the reader reads them.
+bool huffmanTablesFit(ByteView data) {
+    if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;
+    auto byteAt = [&](size_t at) -> size_t { return at < data.size() ? data[at] : 0; };
+    size_t at = 2;
+    while (at + 1 < data.size()) {
+        const uint8_t marker = data[at + 1];
+        // Entropy-coded data, a stuffed zero, a restart marker or fill bytes: no segment starts here.
+        if (data[at] != 0xFF || marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD8)) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) return true;  // end of image
+        const size_t length = byteAt(at + 2) << 8 | byteAt(at + 3);
+        const size_t end = at + 2 + std::max<size_t>(length, 2);
+        if (marker == 0xC4) {
+            for (size_t table = at + 4; table < end;) {
+                size_t codes = 0;
+                for (size_t i = 1; i <= 16; ++i) codes += byteAt(table + i);
+                if (codes > 256) return false;
+                table += 17 + codes;
+            }
+        }
+        at = end;
+    }
+    return true;
+}
+
 // Reading the header allocates little (a GIF's reader state), never in proportion to what the file declares.
 constexpr size_t infoBudget = 1 << 20;
 
@@ -79,6 +111,7 @@ namespace drovane::ImageReader {
 
 std::optional<Info> info(ByteView data) {
     if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    if (!huffmanTablesFit(data)) return std::nullopt;
     const Budget scope(infoBudget);
     const auto length = static_cast<int>(data.size());
     Info declared;
@@ -90,14 +123,27 @@ std::optional<Info> info(ByteView data) {
     return declared;
 }
 
+namespace {
+
+// The reader converts a 16-bit PNM's channels with its 8-bit routine and then narrows the samples over twice the
+// converted buffer, and it takes each sample's low byte although PNM stores the high byte first: such a file is
+// refused rather than read past its buffer or read wrong.
+bool isSixteenBitPNM(ByteView data, int length) {
+    return data.size() >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6') &&
+           stbi_is_16_bit_from_memory(data.data(), length);
+}
+
+}  // namespace
+
 std::optional<RGBA> decode(ByteView data, size_t maxBytes) {
     if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    const auto length = static_cast<int>(data.size());
     const Budget scope(maxBytes);
+    if (isSixteenBitPNM(data, length) || !huffmanTablesFit(data)) return std::nullopt;
     RGBA image;
     int channels = 0;
-    image.pixels = {
-        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &image.width, &image.height, &channels, 4),
-        &stbi_image_free};
+    image.pixels = {stbi_load_from_memory(data.data(), length, &image.width, &image.height, &channels, 4),
+                    &stbi_image_free};
     if (!image.pixels || image.width <= 0 || image.height <= 0) return std::nullopt;
     return image;
 }

@@ -26,8 +26,9 @@ struct RGBA {
     int height = 0;
     std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, nullptr};  // 4 bytes a pixel, rows top to bottom
 };
-// The first image of the file as 8-bit RGBA; nullopt when it cannot be decoded or the reader would need more than
-// `maxBytes` of memory at any moment.
+// The first image of the file as 8-bit RGBA; nullopt when it cannot be decoded, is a PGM or PPM of 16-bit samples
+// (which the reader cannot read within its buffer), or the reader would need more than `maxBytes` of memory at any
+// moment.
 std::optional<RGBA> decode(ByteView data, size_t maxBytes);
 
 }  // namespace drovane::ImageReader

@@ -26,6 +26,12 @@ bool holdsOnly(const fs::path& folder, const std::set<std::string>& allowed) {
     return !error;
 }
 
+// Whether `folder` is missing or holds nothing but entries named in `allowed`.
+bool isMissingOrHoldsOnly(const fs::path& folder, const std::set<std::string>& allowed) {
+    std::error_code error;
+    return fs::symlink_status(folder, error).type() == fs::file_type::not_found || holdsOnly(folder, allowed);
+}
+
 bool isWritableFolder(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
 
 }  // namespace
@@ -75,12 +81,23 @@ std::optional<InstallLayout::Bundle> InstallLayout::bundle() const {
     return Bundle{identifier->get<std::string>(), version->get<std::string>()};
 }
 
+fs::path InstallLayout::menuEntryFile() const {
+    return folder_ / "share" / "applications" / (std::string(AppIdentity::bundleID) + ".desktop");
+}
+
 bool InstallLayout::isReplaceable() const {
     const std::string application = applicationExecutable().filename().string();
     const std::string host(AppIdentity::hostExecutableName);
+    const std::string id(AppIdentity::bundleID);
+    const fs::path share = folder_ / "share";
+    const fs::path icons = share / "icons";
     return holdsOnly(folder_, {"bin", "share"}) && holdsOnly(folder_ / "bin", {application, host}) &&
-           holdsOnly(folder_ / "share", {"drovane"}) && isWritableFolder(folder_) &&
-           isWritableFolder(folder_.parent_path());
+           holdsOnly(share, {"drovane", "applications", "icons"}) &&
+           isMissingOrHoldsOnly(share / "applications", {id + ".desktop"}) &&
+           isMissingOrHoldsOnly(icons, {"hicolor"}) && isMissingOrHoldsOnly(icons / "hicolor", {"scalable"}) &&
+           isMissingOrHoldsOnly(icons / "hicolor" / "scalable", {"apps"}) &&
+           isMissingOrHoldsOnly(icons / "hicolor" / "scalable" / "apps", {id + ".svg"}) &&
+           isWritableFolder(folder_) && isWritableFolder(folder_.parent_path());
 }
 
 }  // namespace drovane

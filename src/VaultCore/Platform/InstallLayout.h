@@ -5,6 +5,8 @@
 //   bin/drovane-host                  the native-messaging host
 //   share/drovane/bundle.json         {"identifier": "com.qorvanti.drovane", "version": "1.2.0"}
 //   share/drovane/extension/          the unpacked browser extension, when the build has one
+//   share/applications/com.qorvanti.drovane.desktop          the desktop's menu entry (naming bin/drovane here)
+//   share/icons/hicolor/scalable/apps/com.qorvanti.drovane.svg   its icon
 //
 // The running program finds its parts from its own executable (/proc/self/exe), so a moved or copied installation
 // finds its own. Pure path arithmetic and small reads, computed afresh on every call; nothing is created. Any thread.
@@ -47,15 +49,18 @@ class InstallLayout {
     std::filesystem::path applicationExecutable() const { return folder_ / "bin" / "drovane"; }
     std::filesystem::path resourcesFolder() const { return folder_ / "share" / "drovane"; }
     std::filesystem::path bundleFile() const { return resourcesFolder() / "bundle.json"; }
+    // The desktop's menu entry; its Exec line names this folder's bin/drovane, so it belongs to the folder's place.
+    std::filesystem::path menuEntryFile() const;
 
     // bundle.json read afresh; nullopt when it is missing, unreadable, not a JSON object, or either member is missing
     // or not text.
     std::optional<Bundle> bundle() const;
 
     // Whether the updater may replace the whole folder in place: it holds nothing but an installation (top level
-    // only "bin" and "share", bin/ only our two programs, share/ only "drovane"), so swapping it cannot take anything
-    // else with it, as it would for a shared prefix such as /usr/local; and this user may write both the folder and
-    // the folder that holds it (a read-only mount or an immutable folder counts as not writable).
+    // only "bin" and "share", bin/ only our two programs, share/ only "drovane" and our own menu entry and icon at
+    // their places), so swapping it cannot take anything else with it, as it would for a shared prefix such as
+    // /usr/local; and this user may write both the folder and the folder that holds it (a read-only mount or an
+    // immutable folder counts as not writable).
     bool isReplaceable() const;
 
   private:

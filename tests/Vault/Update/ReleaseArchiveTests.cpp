@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ReleaseFixtures.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
@@ -46,12 +48,19 @@ TEST(ReleaseArchive, UnpacksFilesFoldersAndLinksInsideWithSafeModes) {
     EXPECT_EQ(test::modeOf(out), 0700u);
 }
 
+// A file name of `levels` components: "d/d/.../f".
+std::string deepName(size_t levels) {
+    std::string name;
+    for (size_t level = 1; level < levels; ++level) name += "d/";
+    return name + "f";
+}
+
 TEST(ReleaseArchive, RefusesEveryEntryThatCouldReachOutsideOrCarryPrivileges) {
     const auto good = [] { return ArchiveEntry::file("bin/drovane", "program", 0755); };
     const struct {
         const char* what;
         std::vector<ArchiveEntry> entries;
-        const char* name;  // the entry the message names
+        std::string name;  // the entry the message names
     } cases[] = {
         {"absolute name", {good(), ArchiveEntry::file("/tmp/drovane-planted", "x")}, "/tmp/drovane-planted"},
         {"climbs out", {good(), ArchiveEntry::file("bin/../../planted", "x")}, "bin/../../planted"},
@@ -73,6 +82,15 @@ TEST(ReleaseArchive, RefusesEveryEntryThatCouldReachOutsideOrCarryPrivileges) {
         {"a name twice", {good(), good()}, "bin/drovane"},
         {"a folder over a file", {good(), ArchiveEntry::folder("bin/drovane")}, "bin/drovane/"},
         {"file under a file", {good(), ArchiveEntry::file("bin/drovane/x", "x")}, "bin/drovane/x"},
+        // Names that would make folder trees out of all proportion to the archive; the message shows their start.
+        {"name longer than a path",
+         {good(), ArchiveEntry::file("bin/" + std::string(PATH_MAX, 'n'), "x")},
+         "bin/" + std::string(196, 'n') + "..."},
+        {"name deeper than the bound", {good(), ArchiveEntry::file(deepName(ReleaseArchive::maxDepth + 1), "x")},
+         deepName(ReleaseArchive::maxDepth + 1)},
+        {"component longer than a file name",
+         {good(), ArchiveEntry::file("bin/" + std::string(NAME_MAX + 1, 'c'), "x")},
+         "bin/" + std::string(196, 'c') + "..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,6 +145,12 @@ TEST(ReleaseArchive, RefusesWhatUnpacksTooLargeOrToTooManyEntries) {
     const std::string tooMany = "The update is too large: it unpacks to more than 10,000 entries.";
     // Entries count whatever they name: one folder named again and again makes the count without a folder each.
     auto folders = [](size_t count) { return std::vector<ArchiveEntry>(count, ArchiveEntry::folder("bin")); };
+    // Files each in folders of their own that no entry names: every such folder counts as an entry too.
+    auto filesInFolders = [](size_t count, const std::string& below) {
+        std::vector<ArchiveEntry> entries;
+        for (size_t i = 0; i < count; ++i) entries.push_back(ArchiveEntry::file(std::to_string(i) + below, ""));
+        return entries;
+    };
     const struct {
         const char* what;
         std::vector<ArchiveEntry> entries;
@@ -139,6 +163,9 @@ TEST(ReleaseArchive, RefusesWhatUnpacksTooLargeOrToTooManyEntries) {
         {"exactly the bound", {ArchiveEntry::sparse("bin/a", int64_t(bound))}, ""},
         {"one entry too many", folders(ReleaseArchive::maxEntries + 1), tooMany},
         {"as many entries as allowed", folders(ReleaseArchive::maxEntries), ""},
+        {"files and the folders made for them over the bound", filesInFolders(3'334, "/a/x"), tooMany},  // 10,002
+        {"files and the folders made for them at the bound", filesInFolders(5'000, "/x"), ""},
+        {"a name as deep as allowed", {ArchiveEntry::file(deepName(ReleaseArchive::maxDepth), "x")}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +179,33 @@ TEST(ReleaseArchive, RefusesWhatUnpacksTooLargeOrToTooManyEntries) {
             EXPECT_EQ(e.text(), c.error);
             EXPECT_FALSE(fs::exists(dir / "out"));
         }
+    }
+}
+
+// Refusals that the headers show come before anything is written, however late their entry stands: a name given
+// twice would otherwise fail first, with a gigabyte possibly written before it.
+TEST(ReleaseArchive, ChecksEveryHeaderBeforeWritingAnything) {
+    const struct {
+        const char* what;
+        ArchiveEntry last;
+        std::string error;
+    } cases[] = {
+        {"too large", ArchiveEntry::sparse("bin/big", int64_t(ReleaseArchive::maxUnpackedBytes) + 1),
+         "The update is too large: it unpacks to more than 1 GiB."},
+        {"too deep", ArchiveEntry::file(deepName(ReleaseArchive::maxDepth + 1), "x"),
+         "The update contains an unsafe entry: " + deepName(ReleaseArchive::maxDepth + 1) + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const auto twice = ArchiveEntry::file("bin/drovane", "program", 0755);
+        try {
+            ReleaseArchive::unpack(test::makeArchive({twice, twice, c.last}), dir / "out");
+            ADD_FAILURE() << "unpacked";
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(e.text(), c.error);
+        }
+        EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{});
     }
 }
 

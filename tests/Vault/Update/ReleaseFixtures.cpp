@@ -221,4 +221,60 @@ std::vector<pid_t> processesMentioning(const std::string& text) {
     return found;
 }
 
+DeepChain::DeepChain(fs::path top, size_t levels) : top_(std::move(top)) {
+    fs::create_directories(top_);
+    int folder = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t level = 0; level < levels && folder >= 0; ++level) {
+        if (::mkdirat(folder, "d", 0700) != 0) throw std::runtime_error("mkdirat failed");
+        const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+    }
+    if (folder < 0) throw std::runtime_error("openat failed");
+    const int file = ::openat(folder, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (file >= 0) ::close(file);
+    ::close(folder);
+}
+
+size_t DeepChain::depth() const {
+    int folder = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t depth = 0;
+    while (folder >= 0) {
+        const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        if (next >= 0) ++depth;
+    }
+    return depth;
+}
+
+DeepChain::~DeepChain() {
+    // Down along the chain with one descriptor, then up through "..", removing each folder on the way.
+    int folder = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    size_t depth = 0;
+    for (int next; (next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0; ++depth) {
+        ::close(folder);
+        folder = next;
+    }
+    ::unlinkat(folder, "bottom", 0);
+    for (; depth > 0; --depth) {
+        const int parent = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = parent;
+        if (folder < 0) return;
+        ::unlinkat(folder, "d", AT_REMOVEDIR);
+    }
+    ::close(folder);
+}
+
+DescriptorLimit::DescriptorLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(soft, saved_.rlim_cur);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+}
+
+DescriptorLimit::~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
 }  // namespace drovane::test

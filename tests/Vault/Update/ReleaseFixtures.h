@@ -3,6 +3,7 @@
 // (so they can hold what no honest release does: absolute names, devices, set-ID bits), install folders on disk,
 // and stand-in programs that behave as drovane does towards the swap helper.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -73,6 +74,35 @@ class UnwritableFolder {
     std::filesystem::path folder_;
     bool immutable_ = false;
     mode_t mode_ = 0;
+};
+
+// A chain of `levels` folders named "d" below `top` (which it makes), with a file "bottom" in the last: deeper than
+// std::filesystem::remove_all can walk. The object removes what is left of the chain when it goes away, along the
+// names it made, whatever else removed part of it meanwhile.
+class DeepChain {
+  public:
+    DeepChain(std::filesystem::path top, size_t levels);
+    ~DeepChain();
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+    // How many folders deep the chain below `top` reaches now (0: `top` holds no "d").
+    size_t depth() const;
+
+  private:
+    std::filesystem::path top_;
+};
+
+// Lowers this process's soft limit of open descriptors to `soft` (never raises it) while the object lives.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(rlim_t soft);
+    ~DescriptorLimit();
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+  private:
+    rlimit saved_{};
 };
 
 // The processes whose command line mentions `text`, other than this one.

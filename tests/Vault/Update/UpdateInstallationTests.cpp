@@ -109,6 +109,26 @@ TEST_F(UpdateInstallationTest, AfterTheQuitTheNewVersionReplacesTheOldAndStarts)
     EXPECT_EQ(test::modeOf(installed), installedMode);
 }
 
+// The menu entry names the installed program by its path, which the swap keeps; a release cannot know that path and
+// carries none, so the installation's own goes along with its icon, which the release brings anew.
+TEST_F(UpdateInstallationTest, TheMenuEntryStaysWithTheInstallationAndTheIconComesWithTheRelease) {
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Drovane\nExec=\"" +
+                              (installed / "bin" / "drovane").string() + "\"\n";
+    const std::string icons = "share/icons/hicolor/scalable/apps/com.qorvanti.drovane.svg";
+    test::writeFolder(installed, {ArchiveEntry::file("share/applications/com.qorvanti.drovane.desktop", entry),
+                                  ArchiveEntry::file(icons, "<svg>1.0</svg>")});
+    ASSERT_TRUE(InstallLayout(installed).isReplaceable());
+    auto next = test::installFolderEntries("1.1", program("1.1"));
+    next.push_back(ArchiveEntry::file(icons, "<svg>1.1</svg>"));
+    readyWith("1.1", test::makeArchive(next));
+    quit.accept = true;
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return recorded("1.1\n"); }, processMilliseconds)) << test::readText(record);
+    EXPECT_EQ(InstallLayout(installed).bundle()->version, "1.1");
+    EXPECT_EQ(test::readText(InstallLayout(installed).menuEntryFile()), entry);
+    EXPECT_EQ(test::readText(installed / icons), "<svg>1.1</svg>");
+}
+
 TEST_F(UpdateInstallationTest, ACancelledQuitReturnsToReadyWithTheOfferKept) {
     readyWith("1.1", release("1.1", program("1.1")));
     const UpdateState ready = manager->state();
@@ -319,6 +339,18 @@ TEST_F(SwapHelperTest, TheNextStartRemovesWhatEarlierHelpersLeft) {
     useInstallation(InstallLayout(installed));
     manager->start();
     EXPECT_EQ(test::namesIn(applications), (std::vector<std::string>{"Drovane", "Drovane.previous-notes"}));
+    EXPECT_EQ(test::snapshot(installed), before);
+}
+
+// A staged folder deeper than std::filesystem::remove_all can walk.
+TEST_F(SwapHelperTest, TheNextStartRemovesAStagedFolderOfAnyDepth) {
+    const test::DeepChain deep(staged, 5'000);
+    useInstallation(InstallLayout(installed));
+    {
+        const test::DescriptorLimit desktops(1024);  // the usual limit of a desktop session
+        manager->start();
+    }
+    EXPECT_EQ(test::namesIn(applications), std::vector<std::string>{"Drovane"});
     EXPECT_EQ(test::snapshot(installed), before);
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Crypto/TOTP.h"
 #include "Support/FileContents.h"
@@ -132,6 +133,70 @@ TEST(QRCode, RefusesAFileThatDeclaresMorePixelsThanItsBytesHold) {
     // The same rows under a header claiming a few more: the reader would make up the missing ones, and the code
     // would still be found above them. Nothing is decoded from a file cut short.
     EXPECT_EQ(QRCode::decode(ByteView(pgm(code, code.height + 4))), std::vector<std::string>{});
+}
+
+// The image's grey levels (or its colours) as a binary PNM of 16-bit samples, each level v written as v * 257.
+Bytes sixteenBitPNM(const QRCode::Image& image, bool colour) {
+    Bytes file = toBytes(std::string(colour ? "P6 " : "P5 ") + std::to_string(image.width) + " " +
+                         std::to_string(image.height) + " 65535\n");
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        for (size_t channel = 0; channel < (colour ? 3u : 1u); ++channel)
+            file.insert(file.end(), 2, image.rgba[i + channel]);
+    return file;
+}
+
+// The image reader narrows a 16-bit PNM over twice its buffer (and from the wrong byte): such files give nothing,
+// while the same image in 8 bits still reads.
+TEST(QRCode, RefusesSixteenBitPNMWhichTheReaderCannotReadWithinItsBuffer) {
+    test::TempDir folder;
+    const std::string link = "otpauth://totp/Wide?secret=JBSWY3DPEHPK3PXP";
+    auto code = load(qrencodePNG(folder, link));
+    ASSERT_EQ(QRCode::decode(ByteView(pgm(code, code.height))), std::vector<std::string>{link});
+    for (bool colour : {false, true}) {
+        const Bytes wide = sixteenBitPNM(code, colour);
+        EXPECT_EQ(QRCode::decode(ByteView(wide)), std::vector<std::string>{}) << colour;
+        EXPECT_FALSE(ImageReader::decode(ByteView(wide), 64 << 20)) << colour;
+    }
+
+    // The smallest file that made the reader read past its buffer: 9 by 8 samples of 16 bits.
+    const Bytes smallest = toBytes("P5\n9 8\n2555\n" + std::string(9 * 8 * 2, '\x5a'));
+    const auto declared = ImageReader::info(ByteView(smallest));
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bytesPerChannel, 2);
+    EXPECT_FALSE(ImageReader::decode(ByteView(smallest), 1 << 20));
+    EXPECT_EQ(QRCode::decode(ByteView(smallest)), std::vector<std::string>{});
+}
+
+// The image reader fills a Huffman table's code lengths into room for 256 without counting: a JPEG whose table
+// declares more is refused before the reader sees it, from its header and from a table after the first scan.
+TEST(QRCode, RefusesJPEGHuffmanTablesOfMoreThan256Codes) {
+    const Bytes soi = {0xFF, 0xD8};
+    const Bytes tooMany = {0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    Bytes inHeader = soi;
+    inHeader.insert(inHeader.end(), tooMany.begin(), tooMany.end());
+    // A scan header, entropy-coded bytes with a stuffed zero and a restart marker, then the table.
+    Bytes afterScan = soi;
+    for (uint8_t byte : {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0})
+        afterScan.push_back(byte);
+    afterScan.insert(afterScan.end(), tooMany.begin(), tooMany.end());
+    for (const Bytes& file : {inHeader, afterScan}) {
+        EXPECT_FALSE(ImageReader::info(ByteView(file)));
+        EXPECT_FALSE(ImageReader::decode(ByteView(file), 1 << 20));
+        EXPECT_EQ(QRCode::decode(ByteView(file)), std::vector<std::string>{});
+    }
+    // A table of exactly 256 codes is the reader's to judge: a real JPEG still reads.
+    test::TempDir folder;
+    const std::string link = "otpauth://totp/Photo?secret=JBSWY3DPEHPK3PXP";
+    auto code = load(qrencodePNG(folder, link));
+    Bytes jpeg;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto bytes = static_cast<uint8_t*>(data);
+            static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
+        },
+        &jpeg, code.width, code.height, 4, code.rgba.data(), 100);
+    EXPECT_EQ(QRCode::decode(ByteView(jpeg)), std::vector<std::string>{link});
 }
 
 TEST(QRCode, RefusesTinyFilesDeclaringHugeImagesInEveryFormat) {

@@ -95,6 +95,10 @@ TEST(InstallLayout, IsReplaceableOnlyWhenItHoldsAnInstallationAndNothingElse) {
     } cases[] = {
         {"an installation", nullptr, true},
         {"with the extension", "share/drovane/extension/manifest.json", true},
+        {"with its menu entry", "share/applications/com.qorvanti.drovane.desktop", true},
+        {"with its icon", "share/icons/hicolor/scalable/apps/com.qorvanti.drovane.svg", true},
+        {"with another icon", "share/icons/hicolor/scalable/apps/other.svg", false},
+        {"with another icon size", "share/icons/hicolor/48x48/apps/other.png", false},
         {"a shared prefix with other programs", "bin/other", false},
         {"a shared prefix with libraries", "lib/libother.so", false},
         {"a shared prefix with other data", "share/applications/other.desktop", false},
