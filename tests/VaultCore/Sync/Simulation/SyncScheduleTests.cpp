@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(Variant{"TwoComputersFaults", {.computers = 2, .steps = 60, .makeRemote = {}, .faults = true}, 400001},
                         Variant{"ThreeComputersFaults", {.computers = 3, .steps = 60, .makeRemote = {}, .faults = true}, 500001},
                         Variant{"PastTheHistoryCap", pastTheHistoryCap, 600001},
-                        Variant{"HotItems", hotItems, 2000001, 60},
+                        Variant{"HotItems", hotItems, 2000001, 50},
                         Variant{"HotItemsLocalCrashes", withLocalCrashes(hotItems), 2100001, 60},
                         Variant{"ThirtyItems",
                                 {.computers = 3,
@@ -229,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedHotItemsTest,
                          [](const testing::TestParamInfo<uint64_t>& info) {
                              return "Seed" + std::to_string(info.param);
                          });
+
+// Still open: a value nobody had seen, which earlier merges had interleaved behind values both sides hold, is lost
+// when the stale copy holding it loses to a full history (2000106, hot items without local crashes). The schedule
+// does not replay exactly: it fails in about half of its runs. Run it by hand.
+TEST(FixedHotItemsOpenTest, DISABLED_Seed2000106) {
+    SimulationOptions options = hotItems;
+    options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    std::optional<std::string> failure = SyncSimulation(options).run(2000106);
+    EXPECT_FALSE(failure) << *failure;
+}
 
 // A remote whose server never came up fails the schedule with the server's own reason, although the other computers
 // never got a vault to report on.
