@@ -131,7 +131,7 @@ void today(char (&day)[16]) {
 }
 
 // The coordinator tries the method (as the settings do before saving it), saves it with its credential and syncs
-// an item; then the vault is locked. Returns false when a step failed.
+// an item; then the vault is locked. A step that fails is a fatal failure of the test.
 void tryThenSyncThenLock(CoordinatorRig& rig, const RemoteConfig& config, const char* credential) {
     rig.startUnlocked();
     ItemDetails details;
