@@ -17,7 +17,10 @@ VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path
     // A locked vault lists no items: writing its empty document would pass for a successful export.
     if (!store_ || state_ != State::unlocked) throw VaultError::locked();
 
+    // The details wipe themselves; the overviews are wiped below. Room for all up front, so that no copy is left
+    // in a block the vector outgrows.
     std::vector<std::pair<ItemOverview, ItemDetails>> readable;
+    readable.reserve(items_.size());
     for (const ItemOverview& overview : items_) {
         try {
             readable.emplace_back(overview, store_->details(overview.id()));
@@ -28,16 +31,21 @@ VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path
     std::map<UUID, std::string> categoryNames;
     for (const CategoryInfo& category : categories_) categoryNames[category.id] = category.name.toStdString();
 
-    Bytes document = VaultExport::json(activeWorkspace().name, readable, categoryNames, now());
+    struct WipeOverviews {
+        std::vector<std::pair<ItemOverview, ItemDetails>>& items;
+        ~WipeOverviews() {
+            for (auto& [overview, details] : items) wipe(overview);
+        }
+    } wipeOverviews{readable};
+
+    const WipingBytes document = VaultExport::json(activeWorkspace().name, readable, categoryNames, now());
     try {
         // A new file of mode 0600 renamed over the old one: a file that was there keeps no looser mode, and a
         // failure half-way leaves it untouched instead of cut short.
         AtomicFile::write(document, file);
     } catch (const VaultError&) {
-        wipe(document);
         throw VaultError::io("Could not write " + file.filename().string() + ".");
     }
-    wipe(document);
     return {.written = readable.size(), .unreadable = items_.size() - readable.size() + corruptIDs_.size()};
 }
 

@@ -109,6 +109,10 @@ std::shared_ptr<RemoteStore> RemoteConfig::makeStore(const std::optional<std::st
     throw SyncError::notConfigured();
 }
 
+RemoteSecret::~RemoteSecret() {
+    if (text) wipe(*text);
+}
+
 std::optional<std::string> RemoteConfig::resolveSecret(VaultStore& store) const {
     std::optional<std::string_view> name = secretName();
     if (!name) return std::nullopt;

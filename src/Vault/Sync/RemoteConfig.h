@@ -32,6 +32,13 @@ namespace drovane {
 class RemoteStore;
 class VaultStore;
 
+// A method's credential on its way to a store (resolved from the vault or typed into the settings), wiped when this
+// copy goes: background work carries it in closures that outlive the call that made it.
+struct RemoteSecret {
+    std::optional<std::string> text;
+    ~RemoteSecret();
+};
+
 class RemoteConfig {
   public:
     enum class Kind { off, folder, github, git, webdav, s3 };

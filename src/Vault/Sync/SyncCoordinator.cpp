@@ -190,7 +190,7 @@ bool SyncCoordinator::hasSecret(const RemoteConfig& config) const {
     std::shared_ptr<VaultStore> store = unlockedStore();
     if (!name || !store) return false;
     try {
-        return store->localSecret(std::string(*name)).has_value();
+        return RemoteSecret{store->localSecret(std::string(*name))}.text.has_value();
     } catch (const std::exception&) {
         return false;
     }
@@ -305,7 +305,7 @@ void SyncCoordinator::runOnce(std::function<void()> then) {
     services_.executor.run(
         this, WorkPriority::utility,
         [store, config = config_, filter = std::make_shared<const SyncSelection>(selection_)] {
-            std::shared_ptr<RemoteStore> remote = config.makeStore(config.resolveSecret(*store));
+            std::shared_ptr<RemoteStore> remote = config.makeStore(RemoteSecret{config.resolveSecret(*store)}.text);
             return SyncEngine(store, std::move(remote), filter).sync();
         },
         [this, epoch, store, then = std::move(then)](Outcome<SyncReport> outcome) {

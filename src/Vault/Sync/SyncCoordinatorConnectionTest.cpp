@@ -39,9 +39,9 @@ std::string verify(RemoteStore& store) {
 
 std::string checkRemote(const RemoteConfig& config, const std::optional<std::string>& typedSecret,
                         const std::shared_ptr<VaultStore>& vault) {
-    std::optional<std::string> secret = typedSecret;
-    if ((!secret || secret->empty()) && vault) secret = config.resolveSecret(*vault);
-    std::shared_ptr<RemoteStore> store = config.makeStore(secret);
+    RemoteSecret secret{typedSecret};
+    if ((!secret.text || secret.text->empty()) && vault) secret.text = config.resolveSecret(*vault);
+    std::shared_ptr<RemoteStore> store = config.makeStore(secret.text);
 
     std::vector<std::string> lines{verify(*store)};
     if (config.kind() == RemoteConfig::Kind::webdav || config.kind() == RemoteConfig::Kind::s3) {
@@ -67,7 +67,9 @@ void SyncCoordinator::check(const RemoteConfig& config, const std::optional<std:
     std::shared_ptr<VaultStore> vault = session_.store();
     services_.executor.run(
         this, WorkPriority::userInitiated,
-        [config, typedSecret, vault] { return QString::fromStdString(checkRemote(config, typedSecret, vault)); },
+        [config, secret = RemoteSecret{typedSecret}, vault] {
+            return QString::fromStdString(checkRemote(config, secret.text, vault));
+        },
         std::move(done));
 }
 

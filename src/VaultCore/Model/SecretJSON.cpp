@@ -1,33 +1,13 @@
 #include "Model/SecretJSON.h"
 
-#include <sodium.h>
-
-#include <memory>
 #include <string>
+
+#include "Crypto/WipingAllocator.h"
 
 namespace drovane::SecretJSON {
 
 namespace {
 
-// Wipes every block before handing it back.
-template <class T>
-struct WipingAllocator {
-    using value_type = T;
-    WipingAllocator() = default;
-    template <class U>
-    WipingAllocator(const WipingAllocator<U>&) {}
-    T* allocate(size_t count) { return std::allocator<T>().allocate(count); }
-    void deallocate(T* pointer, size_t count) {
-        sodium_memzero(pointer, count * sizeof(T));
-        std::allocator<T>().deallocate(pointer, count);
-    }
-    template <class U>
-    bool operator==(const WipingAllocator<U>&) const {
-        return true;
-    }
-};
-
-using WipingString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 using WipingJSON =
     nlohmann::basic_json<std::map, std::vector, WipingString, bool, int64_t, uint64_t, double, WipingAllocator>;
 using JSON = JSONCoding::JSON;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+
+#include "Bytes.h"
+#include "Unicode.h"
 
 namespace drovane::VaultExport {
 
@@ -22,6 +26,135 @@ Timestamp toTime(const JSON& value) {
     auto time = parseISO8601(JSONCoding::toString(value));
     if (!time) throw JSONCoding::Error("expected an ISO 8601 date-time");
     return *time;
+}
+
+// Pretty-printed JSON text laid out exactly as the JSON library's dump(2) lays out the same tree, written straight
+// into wiping memory: no tree, no temporary strings. The caller writes object members in key order.
+class DocumentWriter {
+  public:
+    void beginObject() { open('{', false); }
+    void beginArray() { open('[', true); }
+    void end() {
+        const Level level = levels_.back();
+        levels_.pop_back();
+        if (!level.empty) {
+            out_.push_back('\n');
+            indent();
+        }
+        out_.push_back(level.array ? ']' : '}');
+    }
+    void key(std::string_view name) {
+        nextLine();
+        quoted(name);
+        raw(": ");
+    }
+    void string(std::string_view text) {
+        beforeValue();
+        quoted(text);
+    }
+    void boolean(bool value) {
+        beforeValue();
+        raw(value ? "true" : "false");
+    }
+    void integer(int64_t value) {
+        beforeValue();
+        raw(std::to_string(value));
+    }
+
+    WipingBytes take() && { return std::move(out_); }
+
+  private:
+    struct Level {
+        bool array;
+        bool empty = true;
+    };
+
+    void raw(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+    void indent() { out_.insert(out_.end(), 2 * levels_.size(), ' '); }
+    // Starts the next member or element on a line of its own, after a comma when it is not the first.
+    void nextLine() {
+        Level& level = levels_.back();
+        raw(level.empty ? "\n" : ",\n");
+        level.empty = false;
+        indent();
+    }
+    // An element of an array starts a line; a value at the top or after a key follows on the same line.
+    void beforeValue() {
+        if (!levels_.empty() && levels_.back().array) nextLine();
+    }
+    void open(char bracket, bool array) {
+        beforeValue();
+        out_.push_back(static_cast<uint8_t>(bracket));
+        levels_.push_back({array});
+    }
+    // The library's escaping without ensure_ascii: the quote, the backslash and control characters below U+0020;
+    // everything else, U+007F and all of non-ASCII included, as it stands.
+    void quoted(std::string_view text) {
+        if (!Unicode::isValid(text)) throw JSONCoding::Error("invalid UTF-8 in a text of the export");
+        out_.push_back('"');
+        for (const char c : text) {
+            switch (c) {
+                case '"': raw("\\\""); break;
+                case '\\': raw("\\\\"); break;
+                case '\b': raw("\\b"); break;
+                case '\t': raw("\\t"); break;
+                case '\n': raw("\\n"); break;
+                case '\f': raw("\\f"); break;
+                case '\r': raw("\\r"); break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        static constexpr char digits[] = "0123456789abcdef";
+                        const char escape[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0x0f]};
+                        raw(std::string_view(escape, sizeof escape));
+                    } else {
+                        out_.push_back(static_cast<uint8_t>(c));
+                    }
+            }
+        }
+        out_.push_back('"');
+    }
+
+    WipingBytes out_;
+    std::vector<Level> levels_;
+};
+
+void write(DocumentWriter& writer, const Entry& entry) {
+    // Members in key order.
+    writer.beginObject();
+    if (entry.category) {
+        writer.key("category");
+        writer.string(*entry.category);
+    }
+    writer.key("createdAt");
+    writer.string(iso8601(entry.createdAt));
+    writer.key("favorite");
+    writer.boolean(entry.favorite);
+    writer.key("fields");
+    writer.beginObject();
+    for (const auto& [name, value] : entry.fields) {
+        writer.key(name);
+        writer.string(value);
+    }
+    writer.end();
+    writer.key("tags");
+    writer.beginArray();
+    for (const std::string& tag : entry.tags) writer.string(tag);
+    writer.end();
+    writer.key("title");
+    writer.string(entry.title);
+    writer.key("type");
+    writer.string(entry.type.rawValue());
+    writer.key("updatedAt");
+    writer.string(iso8601(entry.updatedAt));
+    writer.key("urls");
+    writer.beginArray();
+    for (const std::string& url : entry.urls) writer.string(url);
+    writer.end();
+    if (entry.username) {
+        writer.key("username");
+        writer.string(*entry.username);
+    }
+    writer.end();
 }
 
 }  // namespace
@@ -66,6 +199,15 @@ std::optional<Timestamp> parseISO8601(std::string_view text) {
     civilFromDays(days, checkYear, checkMonth, checkDay);
     if (checkMonth != month || checkDay != day) return std::nullopt;  // such as 02-30
     return static_cast<Timestamp>(days * secondsPerDay + hour * 3600 + minute * 60 + second);
+}
+
+Entry::~Entry() {
+    wipe(title);
+    if (username) wipe(*username);
+    for (std::string& url : urls) wipe(url);
+    for (std::string& tag : tags) wipe(tag);
+    if (category) wipe(*category);
+    for (auto& [name, value] : fields) wipe(value);
 }
 
 JSON Entry::toJSON() const {
@@ -142,19 +284,26 @@ Entry entry(const ItemOverview& overview, const ItemDetails& details, const std:
     return entry;
 }
 
-Bytes json(const std::string& workspace, const std::vector<std::pair<ItemOverview, ItemDetails>>& items,
-           const std::map<UUID, std::string>& categories, Timestamp now) {
-    File file;
-    file.workspace = workspace;
-    file.exportedAt = now;
-    file.items.reserve(items.size());
-    for (const auto& [overview, details] : items) file.items.push_back(entry(overview, details, categories));
-    try {
-        // nlohmann writes objects in key order and never escapes the solidus.
-        return toBytes(file.toJSON().dump(2, ' ', false, JSON::error_handler_t::strict));
-    } catch (const JSON::exception& error) {
-        throw JSONCoding::Error(error.what());
-    }
+WipingBytes json(const std::string& workspace, const std::vector<std::pair<ItemOverview, ItemDetails>>& items,
+                 const std::map<UUID, std::string>& categories, Timestamp now) {
+    // Members in key order; one entry at a time, so that no more than one item's copy exists at once.
+    const File file;
+    DocumentWriter writer;
+    writer.beginObject();
+    writer.key("exportedAt");
+    writer.string(iso8601(now));
+    writer.key("format");
+    writer.string(file.format);
+    writer.key("items");
+    writer.beginArray();
+    for (const auto& [overview, details] : items) write(writer, entry(overview, details, categories));
+    writer.end();
+    writer.key("version");
+    writer.integer(file.version);
+    writer.key("workspace");
+    writer.string(workspace);
+    writer.end();
+    return std::move(writer).take();
 }
 
 }  // namespace drovane::VaultExport

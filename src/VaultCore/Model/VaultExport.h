@@ -3,6 +3,8 @@
 // user can take elsewhere. It only produces bytes; choosing the items, confirming and writing the file (mode 0600)
 // belong to the caller. Unlike the vault's own files the document is pretty-printed (one member per line, keys
 // sorted in every object, "/" written plainly) with times as ISO 8601 UTC text to the whole second.
+//
+// Every buffer that holds a piece of the document (the entries, the growing text) is wiped before it is freed.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Crypto/WipingAllocator.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
 #include "Model/ItemType.h"
@@ -22,6 +25,7 @@
 namespace drovane::VaultExport {
 
 // One exported item. Its linked applications, identifier, category identifier and secret history stay behind.
+// Its texts are wiped when it is destroyed.
 struct Entry {
     ItemType type;
     std::string title;
@@ -34,6 +38,7 @@ struct Entry {
     Timestamp updatedAt = 0;
     std::map<std::string, std::string> fields = {};  // the detail fields that have a value
 
+    ~Entry();
     bool operator==(const Entry&) const = default;
 
     JSONCoding::JSON toJSON() const;
@@ -60,9 +65,10 @@ struct File {
 // category identifier (an unknown one is no error), and the detail fields whose value is not the empty string.
 Entry entry(const ItemOverview& overview, const ItemDetails& details, const std::map<UUID, std::string>& categories);
 
-// The encoded document for the items in the given order, exported at `now`. Throws JSONCoding::Error only when
-// encoding fails: a text that is not UTF-8, or a time too far from 1970 to be written.
-Bytes json(const std::string& workspace, const std::vector<std::pair<ItemOverview, ItemDetails>>& items,
+// The encoded document for the items in the given order, exported at `now`: the text File::toJSON() would dump,
+// written without building the tree. Throws JSONCoding::Error only when encoding fails: a text that is not UTF-8,
+// or a time too far from 1970 to be written.
+WipingBytes json(const std::string& workspace, const std::vector<std::pair<ItemOverview, ItemDetails>>& items,
            const std::map<UUID, std::string>& categories, Timestamp now);
 
 // RFC 3339 date-time in UTC with whole seconds (the fraction is cut), e.g. "2025-03-01T09:30:00Z"; and back.

@@ -1,6 +1,7 @@
 #include "Sync/HTTPClient.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Crypto/WipingAllocator.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "URL.h"
@@ -21,8 +23,40 @@ namespace {
 
 constexpr const char* tooLargeMessage = "response too large";
 
+// curl copies what it is given (header lines, the request it writes out) and frees its copies itself: through these
+// functions every block it frees is wiped first, so that no credential outlives the request in freed memory.
+void* plainMalloc(size_t size) { return std::malloc(size); }
+void* plainCalloc(size_t count, size_t size) { return std::calloc(count, size); }
+
+void wipingFree(void* pointer) {
+    if (!pointer) return;
+    sodium_memzero(pointer, malloc_usable_size(pointer));
+    std::free(pointer);
+}
+
+void* wipingRealloc(void* pointer, size_t size) {
+    // realloc would let go of the old block unwiped when it moves it: grow by hand.
+    if (!pointer) return std::malloc(size);
+    const size_t held = malloc_usable_size(pointer);
+    if (size <= held && size > 0) return pointer;
+    void* grown = std::malloc(std::max<size_t>(size, 1));
+    if (!grown) return nullptr;
+    std::memcpy(grown, pointer, std::min(held, size));
+    wipingFree(pointer);
+    return grown;
+}
+
+char* wipingStrdup(const char* text) {
+    const size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (copy) std::memcpy(copy, text, size);
+    return copy;
+}
+
 void ensureCurlInitialized() {
-    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Before any other use of curl in the process, which would initialise it with the plain allocator.
+    static const CURLcode code =
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &plainMalloc, &wipingFree, &wipingRealloc, &wipingStrdup, &plainCalloc);
     (void)code;
 }
 
@@ -202,12 +236,12 @@ struct CurlHandle {
         curl_slist_free_all(connectTo);
         if (curl) curl_easy_cleanup(curl);
     }
-    void addHeader(const std::string& line) { append(headers, line); }
-    void addConnectTo(const std::string& entry) { append(connectTo, entry); }
+    void addHeader(const char* line) { append(headers, line); }
+    void addConnectTo(const std::string& entry) { append(connectTo, entry.c_str()); }
 
   private:
-    static void append(curl_slist*& list, const std::string& entry) {
-        if (curl_slist* longer = curl_slist_append(list, entry.c_str())) list = longer;
+    static void append(curl_slist*& list, const char* entry) {
+        if (curl_slist* longer = curl_slist_append(list, entry)) list = longer;
     }
 };
 
@@ -270,11 +304,23 @@ HTTPResponse perform(const HTTPSession& session, const std::string& category, co
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
 
-    for (const auto& [name, value] : request.headers)
-        handle.addHeader(value.empty() ? name + ";" : name + ": " + value);
+    // Each line is made in wiping memory of its final size: a value may be a credential.
+    for (const auto& [name, value] : request.headers) {
+        WipingString line;
+        line.reserve(name.size() + 2 + value.size());
+        line.append(name);
+        if (value.empty()) {
+            line.push_back(';');
+        } else {
+            line.append(": ");
+            line.append(value);
+        }
+        handle.addHeader(line.c_str());
+        sodium_memzero(line.data(), line.size());  // a short line lies in the string object itself
+    }
     // Headers curl would add by itself; the caller sends exactly what it built.
-    for (const char* own : {"Accept", "Expect", "Content-Type", "Transfer-Encoding"})
-        if (!hasHeader(request, own)) handle.addHeader(std::string(own) + ":");
+    for (const char* own : {"Accept:", "Expect:", "Content-Type:", "Transfer-Encoding:"})
+        if (!hasHeader(request, std::string_view(own, std::strlen(own) - 1))) handle.addHeader(own);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
 
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);

@@ -107,6 +107,8 @@ class HTTPClient {
     //   network(description) for any failure to connect, send or read (refused, time-out, TLS, reset);
     //   network("not an HTTP response") when the peer does not answer in HTTP.
     // Logs "METHOD /decoded/path → status" (never the query, headers or body, so credentials stay out of the log).
+    // The header lines, and every copy curl makes of them, are wiped before their memory is given back; the
+    // request's own strings are the caller's to wipe.
     // Any number of sends may run at once from any threads.
     std::pair<Bytes, HTTPResponse> send(const HTTPRequest& request) const;
 

@@ -1,10 +1,13 @@
 #include "Sync/WebDAVStore.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
 
+#include "Crypto/WipingAllocator.h"
 #include "Sync/DAVMultistatus.h"
 #include "Sync/SyncError.h"
 #include "URL.h"
@@ -58,6 +61,31 @@ std::optional<std::string> listedName(std::string_view href) {
     return name;
 }
 
+// "Basic " and the Base64 of "user:password", made without a copy of the credentials that is not wiped: the
+// joined text lives in wiping memory and the header is encoded straight into a string of its final size, which the
+// caller wipes.
+std::string basicAuthorization(const std::string& username, const std::string& password) {
+    WipingString credentials;
+    credentials.reserve(username.size() + 1 + password.size());
+    credentials.append(username).append(":").append(password);
+    constexpr std::string_view scheme = "Basic ";
+    const size_t encodedSize = sodium_base64_encoded_len(credentials.size(), sodium_base64_VARIANT_ORIGINAL);
+    std::string header(scheme.size() + encodedSize - 1, '\0');  // the string's own terminator takes the encoder's
+    std::copy(scheme.begin(), scheme.end(), header.begin());
+    sodium_bin2base64(header.data() + scheme.size(), encodedSize,
+                      reinterpret_cast<const unsigned char*>(credentials.data()), credentials.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_memzero(credentials.data(), credentials.size());  // a short text lies in the string object itself
+    return header;
+}
+
+// Clears the calling thread's stack below the caller's frame. A thread that ends leaves its stack to the C library,
+// which keeps it for the next thread as it stands: pieces of the requests it sent, credentials included, with it.
+[[gnu::noinline]] void clearStack() {
+    unsigned char area[256 * 1024];
+    sodium_memzero(area, sizeof area);
+}
+
 }  // namespace
 
 WebDAVStore::WebDAVStore(std::string baseURL, std::string username, std::string password, HTTPSession& session)
@@ -90,10 +118,9 @@ WebDAVStore::Answer WebDAVStore::send(const std::string& method, const std::stri
     request.url = address(path);
     request.timeout = requestTimeoutSeconds;
     request.body = std::move(body);
+    request.headers.reserve(2 + headers.size());
     // Sent with every request: the server is never asked to challenge first.
-    std::string credentials = username_ + ":" + password_;
-    request.headers.emplace_back("Authorization", "Basic " + base64Encode(asBytes(credentials)));
-    wipe(credentials);
+    request.headers.emplace_back("Authorization", basicAuthorization(username_, password_));
     request.headers.emplace_back("User-Agent", "Drovane");
     for (auto& header : headers) request.headers.push_back(std::move(header));
 
@@ -204,6 +231,7 @@ auto WebDAVStore::underLock(const std::string& path, Write&& write) {
                 store.refresh(path, token);
                 guard.lock();
             }
+            clearStack();
         }};
         ~Hold() {
             {

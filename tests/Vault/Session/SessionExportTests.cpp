@@ -57,9 +57,9 @@ TEST(SessionExport, TheFileIsWhatTheCoreWritesWithMode0600EvenOverAnEarlierFileO
     std::vector<std::pair<ItemOverview, ItemDetails>> items;
     for (const ItemOverview& overview : session.items())
         items.emplace_back(overview, session.store()->details(overview.id()));
-    const Bytes expected =
+    const WipingBytes expected =
         VaultExport::json(session.activeWorkspace().name, items, {{*travel, "Travel"}}, exportedAt(file));
-    EXPECT_EQ(test::readBytes(file), expected);
+    EXPECT_EQ(test::readBytes(file), Bytes(expected.begin(), expected.end()));
     EXPECT_EQ(fs::directory_iterator(rig.folder.path())->path(), file);  // no temporary file stays beside it
 }
 

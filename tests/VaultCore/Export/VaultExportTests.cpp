@@ -113,3 +113,23 @@ TEST(VaultExport, EncodingFailuresAreThrownNotFatal) {
     EXPECT_THROW(VaultExport::json("W", {}, categories, std::nan("")), JSONCoding::Error);
     EXPECT_THROW(VaultExport::json("W", {}, categories, 1e300), JSONCoding::Error);
 }
+
+TEST(VaultExport, DocumentIsTheTextOfItsTreeForEveryKindOfCharacter) {
+    // The text is written directly, not dumped from a tree: it must match the tree's dump byte for byte.
+    const std::vector<std::string> texts{
+        "", "plain / solidus", "quote \" backslash \\", "\b\f\n\r\t", std::string("nul \0 end", 9),
+        "\x01\x1f\x20\x7e\x7f", "caf\u00e9 \u2713 \U0001F600", "\xef\xbf\xbf nonchar", "[{\"a\": 1}, ]"};
+    std::vector<Pair> items;
+    for (const std::string& text : texts) {
+        ItemOverview overview(UUID::random(), ItemType::login, text, text, {text, "x"}, {}, {text}, work, true, 0, 0);
+        items.push_back({overview, ItemDetails({{"password", text}, {text.empty() ? "empty" : text, "v"}}, {})});
+    }
+    items.push_back(smallVault()[2]);
+
+    VaultExport::File file;
+    file.workspace = "W \"\u00e9\"\n";
+    file.exportedAt = exportTime;
+    for (const auto& [overview, details] : items) file.items.push_back(VaultExport::entry(overview, details, categories));
+    const std::string tree = file.toJSON().dump(2, ' ', false, JSONCoding::JSON::error_handler_t::strict);
+    EXPECT_EQ(toString(VaultExport::json(file.workspace, items, categories, exportTime)), tree);
+}
