@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTextStream>
 
 namespace drovane::ReducedMotion {
 namespace {
+
+// A short wait: the answer is asked on the main thread.
+constexpr int gsettingsMilliseconds = 1000;
 
 std::function<bool()>& lookupSlot() {
     static std::function<bool()> lookup;
@@ -28,7 +32,26 @@ QString iniValue(const QString& path, const QString& key) {
     return result;
 }
 
+// GNOME keeps it in GSettings, read through the gsettings command (the program links no GIO). Without the command,
+// the schema or an answer in time, GNOME says nothing.
+bool gnomeTurnsAnimationsOff() {
+    QProcess gsettings;
+    gsettings.setProcessChannelMode(QProcess::SeparateChannels);
+    gsettings.setStandardInputFile(QProcess::nullDevice());
+    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                                                  QStringLiteral("enable-animations")});
+    if (!gsettings.waitForStarted(gsettingsMilliseconds)) return false;
+    if (!gsettings.waitForFinished(gsettingsMilliseconds)) {
+        gsettings.kill();
+        gsettings.waitForFinished(-1);
+        return false;
+    }
+    return gsettings.exitStatus() == QProcess::NormalExit && gsettings.exitCode() == 0 &&
+           gsettings.readAllStandardOutput().trimmed() == "false";
+}
+
 bool desktopAsksForReducedMotion() {
+    if (gnomeTurnsAnimationsOff()) return true;
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty()) return false;
     for (const char* gtk : {"gtk-4.0", "gtk-3.0"}) {

@@ -1,8 +1,10 @@
 #pragma once
-// Whether the desktop asks for reduced motion. Read where the desktop keeps it in a file the application can read:
-// GTK's settings.ini ("gtk-enable-animations=false" under $XDG_CONFIG_HOME/gtk-3.0 or gtk-4.0) and KDE's kdeglobals
-// ("AnimationDurationFactor=0"); false when neither says so. Read afresh at each call (a few small files).
-// Main thread only.
+// Whether the desktop asks for reduced motion. Read where each desktop keeps it: GNOME's GSettings
+// ("org.gnome.desktop.interface enable-animations" false, asked of the `gsettings` command, which honours
+// GSETTINGS_BACKEND; no answer when the command or the schema is missing or it takes over a second), GTK's
+// settings.ini ("gtk-enable-animations=false" under $XDG_CONFIG_HOME/gtk-4.0 or gtk-3.0, the first that has the key
+// decides over KDE) and KDE's kdeglobals ("AnimationDurationFactor=0"); false when none says so. Read afresh at each
+// call (a short child process and a few small files). Main thread only.
 
 #include <functional>
 
