@@ -53,6 +53,28 @@ class Budget {
     Budget& operator=(const Budget&) = delete;
 };
 
+// Whether a binary PNM's width, height and maximum value each have at most nine digits (true for any other file).
+// The reader accumulates those numbers in an int without a bound, so a longer one overflows it. Its header is read
+// as the reader reads it: white space and "#" comments to the end of the line between the numbers.
+bool pnmHeaderNumbersFit(ByteView data) {
+    if (data.size() < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return true;
+    constexpr size_t maxDigits = 9;
+    auto isSpace = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    size_t at = 2;
+    for (int number = 0; number < 3; ++number) {
+        while (at < data.size() && (isSpace(data[at]) || data[at] == '#')) {
+            if (data[at] == '#')
+                while (at < data.size() && data[at] != '\n' && data[at] != '\r') ++at;
+            else
+                ++at;
+        }
+        size_t digits = 0;
+        while (at < data.size() && data[at] >= '0' && data[at] <= '9') ++at, ++digits;
+        if (digits > maxDigits) return false;
+    }
+    return true;
+}
+
 // Whether every Huffman table of a JPEG defines at most 256 codes (true for any other file). The reader writes a
 // table's code lengths into room for 256 without counting, so a table declaring more writes past it. Segments are
 // followed by their lengths, and markers in entropy-coded data found as the reader finds them, so every table it
@@ -111,7 +133,7 @@ namespace drovane::ImageReader {
 
 std::optional<Info> info(ByteView data) {
     if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
-    if (!huffmanTablesFit(data)) return std::nullopt;
+    if (!huffmanTablesFit(data) || !pnmHeaderNumbersFit(data)) return std::nullopt;
     const Budget scope(infoBudget);
     const auto length = static_cast<int>(data.size());
     Info declared;
@@ -139,7 +161,7 @@ std::optional<RGBA> decode(ByteView data, size_t maxBytes) {
     if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
     const auto length = static_cast<int>(data.size());
     const Budget scope(maxBytes);
-    if (isSixteenBitPNM(data, length) || !huffmanTablesFit(data)) return std::nullopt;
+    if (!huffmanTablesFit(data) || !pnmHeaderNumbersFit(data) || isSixteenBitPNM(data, length)) return std::nullopt;
     RGBA image;
     int channels = 0;
     image.pixels = {stbi_load_from_memory(data.data(), length, &image.width, &image.height, &channels, 4),

@@ -167,6 +167,20 @@ TEST(QRCode, RefusesSixteenBitPNMWhichTheReaderCannotReadWithinItsBuffer) {
     EXPECT_EQ(QRCode::decode(ByteView(smallest)), std::vector<std::string>{});
 }
 
+// The image reader adds up a PNM header's digits in an int: a number of ten digits or more is refused before it
+// reads the header, with or without comments between the numbers; nine digits are still read.
+TEST(QRCode, RefusesPNMHeaderNumbersTooLongForTheReader) {
+    for (const std::string header : {"P5 10000002051 5\n", "P6\n# wide\n3 99999999999\n255\n", "P5 3 3 2147483648\n"}) {
+        const Bytes file = toBytes(header + std::string(64, '\x5a'));
+        EXPECT_FALSE(ImageReader::info(ByteView(file))) << header;
+        EXPECT_FALSE(ImageReader::decode(ByteView(file), 1 << 20)) << header;
+    }
+    const Bytes nineDigits = toBytes("P5 000000003 3 255\n" + std::string(9, '\x5a'));
+    const auto declared = ImageReader::info(ByteView(nineDigits));
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->width, 3);
+}
+
 // The image reader fills a Huffman table's code lengths into room for 256 without counting: a JPEG whose table
 // declares more is refused before the reader sees it, from its header and from a table after the first scan.
 TEST(QRCode, RefusesJPEGHuffmanTablesOfMoreThan256Codes) {
