@@ -11,9 +11,9 @@
 // Key operations (unlock, unlockWithBiometrics, createVault, connectExisting, enableTouchID, changePassword) share
 // one pattern: check the precondition (not met: return at once, busy untouched); set busy; run the key derivation
 // and other costly cryptography (and a connection's download) on the executor (user-initiated priority); apply the
-// result here on the main thread; a failure's text becomes lastError; busy is cleared in every case, after
-// lastError. Nothing stops two of them from overlapping: busy only informs the screens, which start nothing while it
-// is set.
+// result here on the main thread; a failure's text becomes lastError, a success clears it; busy is cleared in every
+// case, after lastError. Nothing stops two of them from overlapping: busy only informs the screens, which start
+// nothing while it is set.
 //
 // A lock() always wins over an unlock (or a creation or connection) still in flight: its keys are wiped as soon as
 // they exist, and its completion is dropped, so the session stays locked.
@@ -137,8 +137,9 @@ class VaultSession : public QObject {
     // This computer can prompt for Touch ID (its hardware key store is available). Asked afresh at each call; never
     // true on a computer without the hardware, so screens hide Touch ID there even when a slot exists.
     bool touchIDAvailable() const;
-    // The text of the last failed operation. No operation clears it except a workspace switch; screens that show
-    // it may clear or set it.
+    // The text of the last failed operation. It names one attempt: the success of a key operation (unlock,
+    // creation, connection, password change, Touch ID), a lock and a workspace switch clear it; screens that show
+    // it may clear or set it (a retry clears it first).
     const std::optional<QString>& lastError() const { return lastError_; }
     void setLastError(std::optional<QString> text);
     // A key operation is running.
@@ -171,18 +172,19 @@ class VaultSession : public QObject {
 
     // MARK: Vault lifecycle
 
-    // Unlocks store() with the master password. No store: returns at once. Success: state unlocked with the items
-    // loaded, then the synchroniser is told and asked for a sync at once. Failure: lastError ("Wrong password or
-    // corrupted data." for a wrong password), state unchanged. A load that fails after the unlock leaves the state
-    // unlocked with lastError set and tells the synchroniser nothing. The key derivation and the load both run on
-    // the executor; busy stays set until the list is here.
+    // Unlocks store() with the master password. No store: returns at once. Success: lastError cleared, state
+    // unlocked with the items loaded, then the synchroniser is told and asked for a sync at once. Failure:
+    // lastError ("Wrong password or corrupted data." for a wrong password), state unchanged. A load that fails after
+    // the unlock leaves the state unlocked with lastError set and tells the synchroniser nothing. The key derivation
+    // and the load both run on the executor; busy stays set until the list is here.
     void unlock(const QString& password);
     // Unlocks store() with its Touch ID slot; `done(true)` only on success, as for unlock(). No store or no Touch ID
     // slot: done(false) at once, busy untouched. A cancelled prompt: done(false) without lastError. Changed
     // fingerprints: touchIDEnabled becomes false and lastError "Touch ID enrollment changed. ...".
     void unlockWithBiometrics(std::function<void(bool succeeded)> done = {});
-    // Only when unlocked: wipes the store's keys, tells the synchroniser, empties items, categories and the index
-    // and sets the state to locked. Otherwise it changes nothing visible, but still wins over an unlock in flight.
+    // Only when unlocked: wipes the store's keys, tells the synchroniser, empties items, categories, the index and
+    // lastError and sets the state to locked. Otherwise it changes nothing visible, but still wins over an unlock in
+    // flight.
     void lock();
     // Re-reads the item overviews and rebuilds items, categories, corruptIDs, the index and touchIDEnabled, then
     // emits reloaded. Without a store it does nothing. Throws the store's VaultError (VaultError::locked when locked)
