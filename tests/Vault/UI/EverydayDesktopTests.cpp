@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "SessionRig.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/ItemEditor/ItemEditor.h"
 #include "UI/Main/DetailPane.h"
@@ -132,7 +134,7 @@ TEST_F(EverydayWindow, ADeleteConfirmationSpeaksPlainlyMarksDeleteAndGivesTheKey
     EXPECT_EQ(box->informativeText(),
               "The item and its secrets are deleted here and on every computer this vault syncs with.");
     EXPECT_FALSE(box->informativeText().contains(QStringLiteral("tombstone")));
-    QPushButton* cancel = box->button(QMessageBox::Cancel);
+    auto* cancel = qobject_cast<QPushButton*>(box->button(QMessageBox::Cancel));
     QPushButton* remove = nullptr;
     for (QAbstractButton* button : box->buttons())
         if (box->buttonRole(button) == QMessageBox::DestructiveRole) remove = qobject_cast<QPushButton*>(button);
@@ -223,7 +225,9 @@ TEST_F(EverydayWindow, ARailTilesSideTipGoesWhenItsContextMenuOpens) {
     ASSERT_TRUE(waitUntil([&] { return !tips.isPending(); }));
     EXPECT_FALSE(tips.isVisible()) << "the tip lies over the menu";
     const QRect first = menu->actionGeometry(menu->actions().front()).translated(menu->mapToGlobal(QPoint()));
-    if (tips.isVisible()) EXPECT_FALSE(tips.tipGeometry().intersects(first)) << "the tip covers the first entry";
+    if (tips.isVisible()) {
+        EXPECT_FALSE(tips.tipGeometry().intersects(first)) << "the tip covers the first entry";
+    }
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); }));
 }
