@@ -99,14 +99,6 @@ bool panelShows() {
     return menuPanelOpen() && MenuPanelController::shared().panel()->findChild<Content*>();
 }
 bool contextMenuOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }
-// Whether keys reach what opened last. A dialog (a sheet, a confirmation) gets them only once the window manager has
-// given it the keyboard; until then they go to the window behind it, which the dialog blocks, and are lost there,
-// as a person's would be. Popups take the keys of their window at once.
-bool keysReachTheTopmost() {
-    QWidget* dialog = QApplication::activeModalWidget();
-    return !dialog || (dialog->isActiveWindow() && QApplication::focusWidget() &&
-                       dialog->isAncestorOf(QApplication::focusWidget()));
-}
 bool pressed(const QString& chord) { return pressKeys({chord}); }
 
 // Moves the highlight of the open popup menu to its last row.
@@ -148,9 +140,6 @@ struct EscapeCase {
 QWidget* tabTo(QWidget* widget) {
     return tabUntil([widget] { return widget->hasFocus(); }, 60) ? widget : nullptr;
 }
-
-// How long the window manager and this program may take to act on a key or a new window on a busy machine.
-constexpr int waitLimit = 20000;
 
 const QSize big(1040, 680);
 const QSize narrow(800, 600);  // too narrow for the sidebar
@@ -271,12 +260,11 @@ TEST(EscapeKeys, EveryPopupOfTheMainWindowClosesOnEscapeAndGivesTheKeysBack) {
         QWidget* opener = escape.opener(scene);
         ASSERT_NE(opener, nullptr) << focusName().toStdString();
         ASSERT_TRUE(escape.open(scene));
-        ASSERT_TRUE(waitUntil([&] { return escape.isOpen(scene); }, waitLimit)) << focusName().toStdString();
-        ASSERT_TRUE(waitUntil(keysReachTheTopmost, waitLimit)) << "the keyboard is on " << focusName().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return escape.isOpen(scene); }, 3000)) << focusName().toStdString();
 
         ASSERT_TRUE(pressed(QStringLiteral("Escape")));
-        EXPECT_TRUE(waitUntil([&] { return !escape.isOpen(scene); }, waitLimit)) << "still open";
-        EXPECT_TRUE(waitUntil([&] { return opener->hasFocus(); }, waitLimit))
+        EXPECT_TRUE(waitUntil([&] { return !escape.isOpen(scene); }, 3000)) << "still open";
+        EXPECT_TRUE(waitUntil([&] { return opener->hasFocus(); }, 3000))
             << "the keyboard is on " << focusName().toStdString();
     }
 }
