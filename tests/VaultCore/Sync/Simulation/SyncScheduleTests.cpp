@@ -231,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedHotItemsTest,
                          });
 
 // Still open: a value nobody had seen, which earlier merges had interleaved behind values both sides hold, is lost
-// when the stale copy holding it loses to a full history (2000106, hot items without local crashes). The schedule
-// does not replay exactly: it fails in about half of its runs. Run it by hand.
+// when the stale copy holding it loses to a full history (2000106, hot items without local crashes). Run it by hand.
 TEST(FixedHotItemsOpenTest, DISABLED_Seed2000106) {
     SimulationOptions options = hotItems;
     options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
