@@ -1,6 +1,7 @@
 #include "Support/SyncSimulation.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Crypto/Sodium.h"
 #include "Crypto/VaultKeys.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemFile.h"
@@ -122,6 +124,55 @@ class Baton {
     std::mutex mutex_;
     std::condition_variable turn_;
     int holder_ = controller;
+};
+
+// The random bytes of a schedule (nonces, keys, device and vault identifiers, temporary file names) drawn from its
+// seed while it runs, so that it replays exactly: a merge of two copies with equal times picks the one whose bytes
+// have the greater blob identifier, and with fresh nonces that choice changed from run to run. One schedule runs at a
+// time, and only one of its threads at a time; the lock only guards against a thread ending late.
+class SeededRandomBytes {
+  public:
+    explicit SeededRandomBytes(uint64_t seed) {
+        Sodium::ensureInitialized();
+        std::lock_guard lock(mutex());
+        if (generator()) throw std::logic_error("seeded random bytes are already in use");
+        generator().emplace(seed ^ 0x5851f42d4c957f2d);
+        randombytes_set_implementation(&implementation);
+    }
+    ~SeededRandomBytes() {
+        std::lock_guard lock(mutex());
+        randombytes_set_implementation(&randombytes_internal_implementation);
+        generator().reset();
+    }
+    SeededRandomBytes(const SeededRandomBytes&) = delete;
+    SeededRandomBytes& operator=(const SeededRandomBytes&) = delete;
+
+  private:
+    static std::mutex& mutex() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::optional<std::mt19937_64>& generator() {
+        static std::optional<std::mt19937_64> seeded;
+        return seeded;
+    }
+    static void fill(void* const buffer, const size_t size) {
+        std::lock_guard lock(mutex());
+        auto* out = static_cast<uint8_t*>(buffer);
+        for (size_t at = 0; at < size; at += 8) {
+            uint64_t bits = (*generator())();
+            std::memcpy(out + at, &bits, std::min<size_t>(8, size - at));
+        }
+    }
+    static uint32_t random() {
+        uint32_t value = 0;
+        fill(&value, sizeof value);
+        return value;
+    }
+    static const char* name() { return "schedule seed"; }
+    static void stir() {}
+
+    static inline randombytes_implementation implementation{name, random, stir, nullptr, fill, nullptr};
 };
 
 // Thrown at a remote call of a sync whose computer crashed there, or at the local write a computer crashed before.
@@ -243,7 +294,8 @@ bool manyPasswordChanges(SimulationOptions::PasswordChanges changes, uint64_t dr
 class Schedule {
   public:
     Schedule(const SimulationOptions& options, SimulationThreads& threads, uint64_t seed)
-        : options_(options),
+        : randomBytes_(seed),
+          options_(options),
           threads_(threads),
           seed_(seed),
           random_(seed),
@@ -795,6 +847,7 @@ class Schedule {
         return text.str();
     }
 
+    SeededRandomBytes randomBytes_;  // first: the last runs, released as the schedule ends, still draw from it
     const SimulationOptions& options_;
     SimulationThreads& threads_;
     uint64_t seed_;

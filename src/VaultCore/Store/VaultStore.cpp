@@ -125,6 +125,21 @@ std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions,
         if (!kept) history.push_back(revision);
     };
     for (const SecretRevision& revision : revisions) add(revision);
+    // Two copies with the same fields whose histories differ only in that the loser's holds all of the winner's and
+    // more: the loser is a later merge of the winner (two copies of one merge met again with equal times). Its order is
+    // the one that merge chose, with its new revisions in front; taking turns with the winner's would move those
+    // behind entries both hold, where the next merge into a full history cuts them.
+    const bool laterMerge =
+        !winner.history.empty() && winner.fields == loser.fields &&
+        std::all_of(winner.history.begin(), winner.history.end(), [&](const SecretRevision& revision) {
+            return std::any_of(loser.history.begin(), loser.history.end(), [&](const SecretRevision& r) {
+                return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
+            });
+        });
+    if (laterMerge) {
+        for (const SecretRevision& revision : loser.history) add(revision);
+        return history;
+    }
     // Behind the last entry the winner also holds lie values older than it, which the winner has aged out.
     size_t shared = loser.history.size();
     while (shared > 0 && !holds(winner, loser.history[shared - 1])) --shared;

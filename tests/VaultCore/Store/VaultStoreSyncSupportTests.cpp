@@ -231,6 +231,28 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryDoesNotRepeatTheWinnersCurrentVal
     }
 }
 
+// A loser whose history holds all of the winner's (a later merge of the same copy, as when two copies of one merge
+// meet again) keeps its own order: u, which that merge put in front, stays in front of the values both hold, where
+// the next merge into a full history still finds it.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheOrderOfALaterMergeOfTheWinner) {
+    const UUID item = UUID::random();
+    auto fileOf = [&](double time, std::vector<SecretRevision> history) {
+        return loginFile(item, time, "p", std::move(history));
+    };
+    const SecretRevision u("password", "u", 30), s("password", "s", 20), v("password", "v", 30),
+        o("password", "o", 10);
+    Bytes winner = fileOf(40, {s, o});
+    Bytes loser = fileOf(35, {u, s, v, o});
+
+    for (auto [local, remote] : {std::pair{winner, loser}, std::pair{loser, winner}}) {
+        ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
+            return ItemFile::decodeDetails(store->mergeConflict(local, remote), VaultKeys(key));
+        });
+        EXPECT_EQ(details.fields.at("password"), "p");
+        EXPECT_EQ(details.history, (std::vector<SecretRevision>{u, s, v, o}));
+    }
+}
+
 // B saves b1 offline; A saves ten times and syncs; B's save loses on time. It must survive the merge, on either
 // side, while the value both had before goes.
 TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {

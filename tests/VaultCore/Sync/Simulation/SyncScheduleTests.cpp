@@ -230,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P(Memory, FixedHotItemsTest,
                              return "Seed" + std::to_string(info.param);
                          });
 
-// Still open: a value nobody had seen, which earlier merges had interleaved behind values both sides hold, is lost
-// when the stale copy holding it loses to a full history (2000106, hot items without local crashes). The schedule
-// does not replay exactly: it fails in about half of its runs. Run it by hand.
-TEST(FixedHotItemsOpenTest, DISABLED_Seed2000106) {
+// A hot-item schedule without local crashes: two copies of one merge met again with equal times, and the merge that
+// the stale copy won moved a value nobody had seen behind values both held, where the next merge with a full history
+// cut it (2000106).
+TEST(FixedHotItemsWithoutLocalCrashesTest, Seed2000106) {
     SimulationOptions options = hotItems;
     options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
     std::optional<std::string> failure = SyncSimulation(options).run(2000106);
