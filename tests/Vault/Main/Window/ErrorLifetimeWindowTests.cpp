@@ -109,7 +109,8 @@ TEST_F(ErrorLifetimeWindowTest, AWrongThenRightCurrentPasswordLeavesOnlyTheConfi
         const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
         render(settings.get(), QStringLiteral("security-wrong-then-right-") + appearance);
         for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
-            ASSERT_TRUE(resizeForReal(window.get(), size));
+            // Brought to the front first, as a person does before resizing it: the settings window stays open.
+            ASSERT_TRUE(showForReal(window.get(), size));
             EXPECT_FALSE(window->failureBar()->isVisible());
             render(window.get(), QStringLiteral("main-window-after-password-change-%1x%2-%3")
                                      .arg(size.width())

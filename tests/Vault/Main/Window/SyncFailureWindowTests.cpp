@@ -70,16 +70,15 @@ class ReadOnlyMount {
     bool mounted_ = false;
 };
 
-// Pixels of `image` within a small distance of `colour`.
-int pixelsNear(const QImage& image, const QColor& colour) {
+// Pixels of `image` plainly in `colour`'s hue: a thin glyph is smoothed into its background at its edges, so few of
+// its pixels are the colour itself, but its strokes keep the hue and much of its saturation.
+int pixelsOfHue(const QImage& image, const QColor& colour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                    std::abs(pixel.blue() - colour.blue()) <
-                60)
-                ++count;
+            const int apart = std::abs(pixel.hsvHue() - colour.hsvHue());
+            if (pixel.alpha() > 128 && pixel.hsvSaturation() > 120 && std::min(apart, 360 - apart) < 15) ++count;
         }
     return count;
 }
@@ -161,7 +160,7 @@ TEST_F(SyncFailureWindowTest, AFailedTestIsRedWithAWarning) {
     EXPECT_EQ(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
     ASSERT_TRUE(page->messageIcon()->isVisible());
     EXPECT_EQ(page->messageIcon()->icon(), Codicon::warning);
-    EXPECT_GT(pixelsNear(page->messageIcon()->grab().toImage(), Theme::red()), 10) << "a red warning";
+    EXPECT_GT(pixelsOfHue(page->messageIcon()->grab().toImage(), Theme::red()), 10) << "a red warning";
     expectEveryLabelShowsItsText(page);
 
     // A test that passes reads as a success: no red, a check.
@@ -173,6 +172,7 @@ TEST_F(SyncFailureWindowTest, AFailedTestIsRedWithAWarning) {
     EXPECT_FALSE(page->form().messageIsFailure()) << page->messageLabel()->text().toStdString();
     EXPECT_NE(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
     EXPECT_EQ(page->messageIcon()->icon(), Codicon::passFilled);
+    EXPECT_EQ(pixelsOfHue(page->messageIcon()->grab().toImage(), Theme::red()), 0) << "no red on a success";
 }
 
 TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAPersonLooks) {
@@ -199,7 +199,11 @@ TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAP
     // The heads-up, without "Sync now": whole, and on the screen.
     ASSERT_TRUE(NotchHUD::shared().isShown());
     EXPECT_EQ(NotchHUD::shared().message(), (NotchHUD::Message{"Sync failed", reason}));
-    EXPECT_EQ(NotchHUD::detailShown(reason).join(QLatin1Char(' ')), reason) << "no part of it cut off";
+    // A line may break inside the folder's path (at a hyphen, or anywhere in a long name), so the lines are
+    // compared with the reason without their spaces.
+    const QStringList lines = NotchHUD::detailShown(reason);
+    EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(reason).remove(QLatin1Char(' ')))
+        << "no part of it cut off: " << lines.join(QLatin1Char('|')).toStdString();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(NotchHUD::shared().panel()->geometry()));
     EXPECT_GE(NotchHUD::shared().panel()->height(),
