@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <utility>
 
 #include "App/MainWindow.h"
@@ -30,6 +31,7 @@
 #include "UI/Icons/Icon.h"
 #include "UI/Main/FooterMenuButton.h"
 #include "UI/Main/MainMenuCard.h"
+#include "UI/Main/MainWorkspace.h"
 #include "UI/Main/SidebarFooter.h"
 #include "UI/NotchHUD/NotchHUD.h"
 #include "UI/Popup/MenuPanel.h"
@@ -128,6 +130,21 @@ class SyncFailureWindowTest : public ::testing::Test {
                typeText(QString::fromStdString(path.native()));
     }
 
+    // Clicks Test once the settings window has settled at the page's height (an edit takes the last message away
+    // and the page with it shrinks), sees that the click started a check, and lets the check run to its end.
+    bool runTest() {
+        if (!waitUntil([&] { return page->testButton()->isEnabled(); })) return false;
+        if (!resizeForReal(settings.get(), settings->size()) || !click(page->testButton())) return false;
+        if (!waitUntil([&] { return !page->testButton()->isEnabled() || page->messageLabel()->isVisible(); })) {
+            ADD_FAILURE() << "the click on Test started no check";
+            return false;
+        }
+        return waitUntil([&] {
+            rig.pump(0);
+            return page->messageLabel()->isVisible();
+        });
+    }
+
     MainMenuCard* openMenuCard() {
         // The sidebar's footer, or the collapsed rail's where the window is narrow: the one on screen.
         SidebarFooter* footer = nullptr;
@@ -152,10 +169,7 @@ TEST_F(SyncFailureWindowTest, AFailedTestIsRedWithAWarning) {
     ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
     ASSERT_TRUE(openSyncPage());
     ASSERT_TRUE(typeFolder(notAFolder / "Drovane"));
-    ASSERT_TRUE(waitUntil([&] { return page->testButton()->isEnabled(); }));
-    ASSERT_TRUE(click(page->testButton()));
-    rig.pump(0);
-    ASSERT_TRUE(waitUntil([&] { return page->messageLabel()->isVisible(); }));
+    ASSERT_TRUE(runTest());
     EXPECT_TRUE(page->form().messageIsFailure()) << page->messageLabel()->text().toStdString();
     EXPECT_EQ(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
     ASSERT_TRUE(page->messageIcon()->isVisible());
@@ -165,10 +179,7 @@ TEST_F(SyncFailureWindowTest, AFailedTestIsRedWithAWarning) {
 
     // A test that passes reads as a success: no red, a check.
     ASSERT_TRUE(typeFolder(goodFolder));
-    ASSERT_TRUE(waitUntil([&] { return page->testButton()->isEnabled(); }));
-    ASSERT_TRUE(click(page->testButton()));
-    rig.pump(0);
-    ASSERT_TRUE(waitUntil([&] { return page->messageLabel()->isVisible(); }));
+    ASSERT_TRUE(runTest());
     EXPECT_FALSE(page->form().messageIsFailure()) << page->messageLabel()->text().toStdString();
     EXPECT_NE(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
     EXPECT_EQ(page->messageIcon()->icon(), Codicon::passFilled);
@@ -186,8 +197,17 @@ TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAP
     ASSERT_TRUE(openSyncPage());
     ASSERT_TRUE(typeFolder(readOnlyFolder));
     ASSERT_TRUE(waitUntil([&] { return page->saveButton()->isEnabled(); }));
+    // The save says "Saved." at once; the sync it asks for may fail before this test looks, so what the page said
+    // is kept as it is said.
+    auto saidSaved = std::make_shared<bool>(false);
+    SyncMethodForm& form = page->form();
+    QObject::connect(&form, &SyncMethodForm::changed, &form, [&form, saidSaved] {
+        if (form.message() == SyncMethodForm::savedText) *saidSaved = true;
+    });
+    ASSERT_TRUE(resizeForReal(settings.get(), settings->size()));
     ASSERT_TRUE(click(page->saveButton()));
-    EXPECT_EQ(page->messageLabel()->text(), SyncMethodForm::savedText);
+    EXPECT_TRUE(waitUntil([&] { return *saidSaved; })) << "the save was confirmed";
+    ASSERT_EQ(rig.sync->config(), RemoteConfig::folder(readOnlyFolder));
     settle();  // the sync the save asked for, which nobody announced
 
     // The Sync page: no stale "Saved.", the status says why.
@@ -219,6 +239,8 @@ TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAP
         for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
             SCOPED_TRACE((appearance + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
             ASSERT_TRUE(resizeForReal(window.get(), size));
+            rig.pump();  // the columns spring to their places for the new width on the rig's clock
+            ASSERT_FALSE(window->findChild<MainWorkspace*>()->isAnimating());
             MainMenuCard* card = openMenuCard();
             ASSERT_NE(card, nullptr);
             ASSERT_NE(card->syncProblem(), nullptr);
