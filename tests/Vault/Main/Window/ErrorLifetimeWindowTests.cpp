@@ -81,7 +81,12 @@ class ErrorLifetimeWindowTest : public ::testing::Test {
         if (!resizeForReal(settings.get(), settings->size()) || !click(page->changeButton())) return false;
         // The change runs on the rig's background work, so a click that reached the button leaves the session busy.
         if (!rig.session->busy()) {
-            ADD_FAILURE() << "the click on Change password started nothing";
+            const QWidget* under = widgetUnder(screenPoint(page->changeButton()));
+            ADD_FAILURE() << "the click on Change password started nothing (button enabled: "
+                          << page->changeButton()->isEnabled() << ", under the pointer: "
+                          << (under ? under->metaObject()->className() : "nothing") << ", error shown: "
+                          << page->errorLabel()->isVisible() << ", message shown: " << page->messageLabel()->isVisible()
+                          << ")";
             return false;
         }
         return waitUntil([&] {
