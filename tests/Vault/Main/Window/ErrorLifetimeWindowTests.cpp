@@ -21,6 +21,7 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/Main/ActionFailureBar.h"
+#include "UI/Main/MainWorkspace.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
@@ -75,9 +76,23 @@ class ErrorLifetimeWindowTest : public ::testing::Test {
             if (!click(input->field()) || !waitUntil([&] { return input->field()->hasFocus(); })) return false;
             if (!pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) || !typeText(text)) return false;
         }
-        if (!waitUntil([&] { return page->changeButton()->isEnabled(); }) || !click(page->changeButton())) return false;
-        rig.pump(0);
-        return waitUntil([&] { return !rig.session->busy(); });
+        if (!waitUntil([&] { return page->changeButton()->isEnabled(); })) return false;
+        // The page's height follows what it says; the click waits until the window is placed at it.
+        if (!resizeForReal(settings.get(), settings->size()) || !click(page->changeButton())) return false;
+        // The change runs on the rig's background work, so a click that reached the button leaves the session busy.
+        if (!rig.session->busy()) {
+            const QWidget* under = widgetUnder(screenPoint(page->changeButton()));
+            ADD_FAILURE() << "the click on Change password started nothing (button enabled: "
+                          << page->changeButton()->isEnabled() << ", under the pointer: "
+                          << (under ? under->metaObject()->className() : "nothing") << ", error shown: "
+                          << page->errorLabel()->isVisible() << ", message shown: " << page->messageLabel()->isVisible()
+                          << ")";
+            return false;
+        }
+        return waitUntil([&] {
+            rig.pump(0);
+            return !rig.session->busy();
+        });
     }
 
     MainWindowRig rig;
@@ -109,7 +124,10 @@ TEST_F(ErrorLifetimeWindowTest, AWrongThenRightCurrentPasswordLeavesOnlyTheConfi
         const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
         render(settings.get(), QStringLiteral("security-wrong-then-right-") + appearance);
         for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
-            ASSERT_TRUE(resizeForReal(window.get(), size));
+            // Brought to the front first, as a person does before resizing it: the settings window stays open.
+            ASSERT_TRUE(showForReal(window.get(), size));
+            rig.pump();  // the columns spring to their places for the new width on the rig's clock
+            ASSERT_FALSE(window->findChild<MainWorkspace*>()->isAnimating());
             EXPECT_FALSE(window->failureBar()->isVisible());
             render(window.get(), QStringLiteral("main-window-after-password-change-%1x%2-%3")
                                      .arg(size.width())

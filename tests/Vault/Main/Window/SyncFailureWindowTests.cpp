@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <utility>
 
 #include "App/MainWindow.h"
@@ -30,6 +31,7 @@
 #include "UI/Icons/Icon.h"
 #include "UI/Main/FooterMenuButton.h"
 #include "UI/Main/MainMenuCard.h"
+#include "UI/Main/MainWorkspace.h"
 #include "UI/Main/SidebarFooter.h"
 #include "UI/NotchHUD/NotchHUD.h"
 #include "UI/Popup/MenuPanel.h"
@@ -70,16 +72,15 @@ class ReadOnlyMount {
     bool mounted_ = false;
 };
 
-// Pixels of `image` within a small distance of `colour`.
-int pixelsNear(const QImage& image, const QColor& colour) {
+// Pixels of `image` plainly in `colour`'s hue: a thin glyph is smoothed into its background at its edges, so few of
+// its pixels are the colour itself, but its strokes keep the hue and much of its saturation.
+int pixelsOfHue(const QImage& image, const QColor& colour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                    std::abs(pixel.blue() - colour.blue()) <
-                60)
-                ++count;
+            const int apart = std::abs(pixel.hsvHue() - colour.hsvHue());
+            if (pixel.alpha() > 128 && pixel.hsvSaturation() > 120 && std::min(apart, 360 - apart) < 15) ++count;
         }
     return count;
 }
@@ -129,6 +130,21 @@ class SyncFailureWindowTest : public ::testing::Test {
                typeText(QString::fromStdString(path.native()));
     }
 
+    // Clicks Test once the settings window has settled at the page's height (an edit takes the last message away
+    // and the page with it shrinks), sees that the click started a check, and lets the check run to its end.
+    bool runTest() {
+        if (!waitUntil([&] { return page->testButton()->isEnabled(); })) return false;
+        if (!resizeForReal(settings.get(), settings->size()) || !click(page->testButton())) return false;
+        if (!waitUntil([&] { return !page->testButton()->isEnabled() || page->messageLabel()->isVisible(); })) {
+            ADD_FAILURE() << "the click on Test started no check";
+            return false;
+        }
+        return waitUntil([&] {
+            rig.pump(0);
+            return page->messageLabel()->isVisible();
+        });
+    }
+
     MainMenuCard* openMenuCard() {
         // The sidebar's footer, or the collapsed rail's where the window is narrow: the one on screen.
         SidebarFooter* footer = nullptr;
@@ -153,26 +169,21 @@ TEST_F(SyncFailureWindowTest, AFailedTestIsRedWithAWarning) {
     ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
     ASSERT_TRUE(openSyncPage());
     ASSERT_TRUE(typeFolder(notAFolder / "Drovane"));
-    ASSERT_TRUE(waitUntil([&] { return page->testButton()->isEnabled(); }));
-    ASSERT_TRUE(click(page->testButton()));
-    rig.pump(0);
-    ASSERT_TRUE(waitUntil([&] { return page->messageLabel()->isVisible(); }));
+    ASSERT_TRUE(runTest());
     EXPECT_TRUE(page->form().messageIsFailure()) << page->messageLabel()->text().toStdString();
     EXPECT_EQ(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
     ASSERT_TRUE(page->messageIcon()->isVisible());
     EXPECT_EQ(page->messageIcon()->icon(), Codicon::warning);
-    EXPECT_GT(pixelsNear(page->messageIcon()->grab().toImage(), Theme::red()), 10) << "a red warning";
+    EXPECT_GT(pixelsOfHue(page->messageIcon()->grab().toImage(), Theme::red()), 10) << "a red warning";
     expectEveryLabelShowsItsText(page);
 
     // A test that passes reads as a success: no red, a check.
     ASSERT_TRUE(typeFolder(goodFolder));
-    ASSERT_TRUE(waitUntil([&] { return page->testButton()->isEnabled(); }));
-    ASSERT_TRUE(click(page->testButton()));
-    rig.pump(0);
-    ASSERT_TRUE(waitUntil([&] { return page->messageLabel()->isVisible(); }));
+    ASSERT_TRUE(runTest());
     EXPECT_FALSE(page->form().messageIsFailure()) << page->messageLabel()->text().toStdString();
     EXPECT_NE(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
     EXPECT_EQ(page->messageIcon()->icon(), Codicon::passFilled);
+    EXPECT_EQ(pixelsOfHue(page->messageIcon()->grab().toImage(), Theme::red()), 0) << "no red on a success";
 }
 
 TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAPersonLooks) {
@@ -186,8 +197,17 @@ TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAP
     ASSERT_TRUE(openSyncPage());
     ASSERT_TRUE(typeFolder(readOnlyFolder));
     ASSERT_TRUE(waitUntil([&] { return page->saveButton()->isEnabled(); }));
+    // The save says "Saved." at once; the sync it asks for may fail before this test looks, so what the page said
+    // is kept as it is said.
+    auto saidSaved = std::make_shared<bool>(false);
+    SyncMethodForm& form = page->form();
+    QObject::connect(&form, &SyncMethodForm::changed, &form, [&form, saidSaved] {
+        if (form.message() == SyncMethodForm::savedText) *saidSaved = true;
+    });
+    ASSERT_TRUE(resizeForReal(settings.get(), settings->size()));
     ASSERT_TRUE(click(page->saveButton()));
-    EXPECT_EQ(page->messageLabel()->text(), SyncMethodForm::savedText);
+    EXPECT_TRUE(waitUntil([&] { return *saidSaved; })) << "the save was confirmed";
+    ASSERT_EQ(rig.sync->config(), RemoteConfig::folder(readOnlyFolder));
     settle();  // the sync the save asked for, which nobody announced
 
     // The Sync page: no stale "Saved.", the status says why.
@@ -199,7 +219,11 @@ TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAP
     // The heads-up, without "Sync now": whole, and on the screen.
     ASSERT_TRUE(NotchHUD::shared().isShown());
     EXPECT_EQ(NotchHUD::shared().message(), (NotchHUD::Message{"Sync failed", reason}));
-    EXPECT_EQ(NotchHUD::detailShown(reason).join(QLatin1Char(' ')), reason) << "no part of it cut off";
+    // A line may break inside the folder's path (at a hyphen, or anywhere in a long name), so the lines are
+    // compared with the reason without their spaces.
+    const QStringList lines = NotchHUD::detailShown(reason);
+    EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(reason).remove(QLatin1Char(' ')))
+        << "no part of it cut off: " << lines.join(QLatin1Char('|')).toStdString();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(NotchHUD::shared().panel()->geometry()));
     EXPECT_GE(NotchHUD::shared().panel()->height(),
@@ -215,6 +239,8 @@ TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAP
         for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
             SCOPED_TRACE((appearance + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
             ASSERT_TRUE(resizeForReal(window.get(), size));
+            rig.pump();  // the columns spring to their places for the new width on the rig's clock
+            ASSERT_FALSE(window->findChild<MainWorkspace*>()->isAnimating());
             MainMenuCard* card = openMenuCard();
             ASSERT_NE(card, nullptr);
             ASSERT_NE(card->syncProblem(), nullptr);
