@@ -68,14 +68,17 @@ void MainWindow::follow() {
 }
 
 void MainWindow::replaceContent(QWidget* content, bool lockScreen) {
-    if (content_) {
-        layout_->removeWidget(content_);
-        content_->deleteLater();
-    }
-    content_ = content;
+    QWidget* previous = std::exchange(content_, content);
     showsLockScreen_ = lockScreen;
     layout_->addWidget(content_);
     content_->show();
+    if (previous) {
+        // Hidden at once, after the new content shows: the keyboard leaves it now (for the new content, whose focus
+        // landing takes it from there) instead of staying on a dead field until the deferred deletion runs.
+        layout_->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
     failureBar_->raise();
     if (isVisible() && lockScreen) content_->setFocus();
 }

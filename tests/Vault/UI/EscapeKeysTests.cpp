@@ -53,6 +53,12 @@ using namespace drovane::test;
 
 namespace {
 
+// A confirmation is open for the person once the desktop gave it the keyboard: a key pressed before goes elsewhere.
+bool confirmationHasTheKeys() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isActiveWindow();
+}
+
 // The unlocked main window over a vault with one item, shown and selected, and the quick-access panel its menu
 // opens.
 struct Scene {
@@ -158,7 +164,7 @@ const std::vector<EscapeCase>& cases() {
          [](Scene& s) { return s.sheets()->editSheet() != nullptr; }},
         {"the delete confirmation", big, [](Scene& s) { return tabTo(s.find<ItemDetailView>()->deleteButton()); },
          [](Scene&) { return pressed(QStringLiteral("space")); },
-         [](Scene&) { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }},
+         [](Scene&) { return confirmationHasTheKeys(); }},
         {"the application menu card", big, [](Scene& s) { return tabTo(s.footerButton()); },
          [](Scene&) { return pressed(QStringLiteral("space")); }, [](Scene&) { return panelShows<MainMenuCard>(); }},
         {"the quick-access panel from the menu card", big, [](Scene& s) { return tabTo(s.footerButton()); },
@@ -196,7 +202,7 @@ const std::vector<EscapeCase>& cases() {
          [](Scene& s) {
              return openCategoryMenu(s) && pressKeys({QStringLiteral("Up"), QStringLiteral("Return")});
          },
-         [](Scene&) { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }},
+         [](Scene&) { return confirmationHasTheKeys(); }},
         {"a menu entry's look menu in the collapsed menu", narrow,
          [](Scene& s) { return tabTo(s.find<CollapsedMenu>()->items().front()); },
          [](Scene&) { return pressed(QStringLiteral("Menu")); }, [](Scene&) { return panelShows<MenuList>(); }},
@@ -261,6 +267,9 @@ TEST(EscapeKeys, EveryPopupOfTheMainWindowClosesOnEscapeAndGivesTheKeysBack) {
         ASSERT_NE(opener, nullptr) << focusName().toStdString();
         ASSERT_TRUE(escape.open(scene));
         ASSERT_TRUE(waitUntil([&] { return escape.isOpen(scene); }, 3000)) << focusName().toStdString();
+        // A sheet or dialog shows before the desktop gives it the keyboard; an Escape pressed before then goes to
+        // the main window. What leaves the keyboard on the opener (a card) is simply waited out.
+        waitUntil([&] { return !opener->hasFocus(); }, 3000);
 
         ASSERT_TRUE(pressed(QStringLiteral("Escape")));
         EXPECT_TRUE(waitUntil([&] { return !escape.isOpen(scene); }, 3000)) << "still open";

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "../QuickAccess/QuickAccessDoubles.h"
@@ -126,7 +127,11 @@ TEST_F(EverydayWindow, AfterTheEditorSavesTheKeyboardIsNotOnTheMenuToggle) {
 TEST_F(EverydayWindow, ADeleteConfirmationSpeaksPlainlyMarksDeleteAndGivesTheKeysBack) {
     ASSERT_TRUE(showMailPage());
     ItemDetailView* page = itemPage(*window);
-    ASSERT_TRUE(click(page->deleteButton()));
+    // The person is on the delete button (a click does not take the keyboard there; Tab does) and presses Space.
+    page->deleteButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page->deleteButton(); }))
+        << focusName().toStdString();
+    ASSERT_TRUE(pressKeys({QStringLiteral("space")}));
     ASSERT_TRUE(waitUntil([&] { return page->deleteConfirmation() && page->deleteConfirmation()->isActiveWindow(); }));
     QMessageBox* box = page->deleteConfirmation();
     ASSERT_TRUE(resizeForReal(box, box->size()));
@@ -216,7 +221,7 @@ TEST_F(EverydayWindow, ARailTilesSideTipGoesWhenItsContextMenuOpens) {
     ASSERT_TRUE(waitUntil([&] { return tips.isVisible(); })) << "the tile's side tip";
 
     ASSERT_TRUE(rightClick(tile));
-    QMenu* menu = nullptr;
+    QPointer<QMenu> menu;  // deleted when it closes
     ASSERT_TRUE(waitUntil([&] {
         menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         return menu && menu->isVisible();
@@ -224,6 +229,7 @@ TEST_F(EverydayWindow, ARailTilesSideTipGoesWhenItsContextMenuOpens) {
     // Whatever the tip had pending has run by now.
     ASSERT_TRUE(waitUntil([&] { return !tips.isPending(); }));
     EXPECT_FALSE(tips.isVisible()) << "the tip lies over the menu";
+    ASSERT_TRUE(menu) << "the menu closed by itself";
     const QRect first = menu->actionGeometry(menu->actions().front()).translated(menu->mapToGlobal(QPoint()));
     if (tips.isVisible()) {
         EXPECT_FALSE(tips.tipGeometry().intersects(first)) << "the tip covers the first entry";
@@ -247,6 +253,11 @@ TEST(EverydayLockScreen, TheActiveWorkspaceTileIsSelectedForAssistiveTechnology)
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tile);
         return face && face->state().selectable && face->state().selected;
     };
+    const auto selectable = [](QWidget* tile) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tile);
+        return face && face->state().selectable;
+    };
+    EXPECT_TRUE(selectable(strip->tiles()[0]) && selectable(strip->tiles()[1])) << "every tile is a choice";
     EXPECT_FALSE(selected(strip->tiles()[0]));
     EXPECT_TRUE(selected(strip->tiles()[1])) << "Work is the active workspace";
     EXPECT_TRUE(strip->tiles()[1]->accessibleDescription().isEmpty()) << "the state says it, not a description";

@@ -18,6 +18,8 @@ namespace drovane {
 WorkspaceRailTile::WorkspaceRailTile(VaultSession& session, const Workspace& workspace, std::function<void()> onRemove,
                                      QWidget* parent)
     : AnimatedButton(parent), session_(session), workspace_(workspace), onRemove_(std::move(onRemove)) {
+    // Before anything names or sizes the tile: an interface asked for without the factory is kept for good.
+    AccessibleChoice::installFactory();
     setFixedSize(sizeHint());
     const QString name = QString::fromStdString(workspace_.name);
     setAccessibleName(name);
@@ -31,7 +33,6 @@ WorkspaceRailTile::WorkspaceRailTile(VaultSession& session, const Workspace& wor
     connect(this, &QAbstractButton::clicked, this, [this] { session_.switchWorkspace(workspace_.id); });
     connect(&session_, &VaultSession::activeWorkspaceIDChanged, this, &WorkspaceRailTile::refresh);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceRailTile::refresh);
-    AccessibleChoice::installFactory();
     refresh();
 }
 

@@ -12,12 +12,13 @@ namespace drovane {
 
 WorkspaceStripTile::WorkspaceStripTile(VaultSession& session, const Workspace& workspace, QWidget* parent)
     : AnimatedButton(parent), session_(session), workspace_(workspace) {
+    // Before anything names or sizes the tile: an interface asked for without the factory is kept for good.
+    AccessibleChoice::installFactory();
     setFixedSize(sizeHint());
     setAccessibleName(QString::fromStdString(workspace_.name));
     connect(this, &QAbstractButton::clicked, this, [this] { session_.switchWorkspace(workspace_.id); });
     connect(&session_, &VaultSession::activeWorkspaceIDChanged, this, &WorkspaceStripTile::refresh);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceStripTile::refresh);
-    AccessibleChoice::installFactory();
     refresh();
 }
 

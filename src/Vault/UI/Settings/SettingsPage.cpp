@@ -1,8 +1,6 @@
 #include "UI/Settings/SettingsPage.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace drovane {
 
@@ -23,30 +21,8 @@ void SettingsPage::addSection(QWidget* section) { sections_->addWidget(section);
 void SettingsPage::setPageHeight(int height) {
     if (height == height_) return;
     height_ = height;
-    fitShownHeight();
-}
-
-int SettingsPage::shownHeight() const {
-    // The sections' needs do not depend on the page's height, so following them cannot set off a loop of resizes.
-    const QLayout* column = layout();
-    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
-                                                   : column->totalSizeHint().height();
-    return std::min(height_, std::max(needed, column->totalMinimumSize().height()));
-}
-
-void SettingsPage::fitShownHeight() {
-    const int shown = shownHeight();
-    if (shown == shown_) return;
-    shown_ = shown;
-    setFixedSize(width, shown);
-    emit pageHeightChanged(shown);
-}
-
-bool SettingsPage::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // A section shown, hidden or grown: the page's needs may have changed.
-    if (event->type() == QEvent::LayoutRequest) fitShownHeight();
-    return handled;
+    setFixedSize(width, height);
+    emit pageHeightChanged(height);
 }
 
 }  // namespace drovane

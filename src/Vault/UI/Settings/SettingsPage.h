@@ -1,8 +1,7 @@
 #pragma once
-// The frame of every settings page: the page's sections stacked as a grouped form, 560 wide, the sections from its
-// top. A page computes its height from its own state and sets it again whenever that state changes; it is shown as
-// high as that, or as its sections need when they need less, so no empty canvas stays below them. The settings
-// window follows `pageHeightChanged` and takes the page's shown size. Main thread only.
+// The frame of every settings page: the page's sections stacked as a grouped form, 560 wide and as high as the page
+// says, the sections from its top. A page computes its height from its own state and sets it again whenever that
+// state changes; the settings window follows `pageHeightChanged` and takes the page's size. Main thread only.
 
 #include <QWidget>
 
@@ -21,29 +20,19 @@ class SettingsPage : public QWidget {
 
     // Appends a section (or any other widget) below the ones added before.
     void addSection(QWidget* section);
-    // The height the page computes from its state.
     int pageHeight() const { return height_; }
     void setPageHeight(int height);
-    // The height the page is shown at: pageHeight(), or less when its sections (with the margins) need less.
-    int shownHeight() const;
 
     // Drops what was typed or said on the page (passwords, secrets, messages) so that it lives only while the
     // page is shown: the settings window calls it when it closes and when the vault locks. Settings stay.
     virtual void forgetViewState() {}
 
   signals:
-    // The shown height changed.
     void pageHeightChanged(int height);
 
-  protected:
-    bool event(QEvent* event) override;
-
   private:
-    void fitShownHeight();
-
     QVBoxLayout* sections_;
     int height_ = 0;
-    int shown_ = 0;
 };
 
 }  // namespace drovane
