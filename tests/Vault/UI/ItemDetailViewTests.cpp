@@ -386,7 +386,7 @@ TEST_F(ItemPage, ALongTitleInANarrowPaneTakesTwoLinesThenEndsInAnEllipsisBesideT
         const ItemOverview login = add(ItemType::login, text, "ada", {{"password", "pw"}});
         auto view = page(login);
         view->show();
-        view->resize(480, 600);  // narrow, yet with room for about 20 characters a line beside the icons
+        view->resize(420, 600);
         QCoreApplication::processEvents();
         WrappingLabel* title = view->titleLabel();
         EXPECT_EQ(title->text(), text);

@@ -26,25 +26,19 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
     for (size_t index = 0; index < history.size(); ++index) {
         const SecretRevision& revision = history[index];
         auto* row = new QWidget(this);
-        row->setFixedHeight(44);
+        row->setFixedHeight(32);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 8, 0);
         line->setSpacing(8);
-        // The date under the field's name: beside it, with Copy, the date did not fit a narrow pane whole.
-        auto* texts = new QVBoxLayout;
-        texts->setContentsMargins(0, 0, 0, 0);
-        texts->setSpacing(0);
         auto* field = new QLabel(Theme::label(QString::fromStdString(revision.field)), row);
         field->setFont(Theme::body());
-        texts->addWidget(field);
-        // Where even its own line is too narrow, the date gives way (ending in an ellipsis) rather than push Copy out
-        // of the card.
+        line->addWidget(field);
+        // In a narrow pane the date gives way (ending in an ellipsis) rather than push Copy out of the card.
         auto* date = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, row);
         date->setText(dateTexts_[index]);
         date->setFont(Theme::caption());
         date->setColor(Theme::secondary());
-        texts->addWidget(date);
-        line->addLayout(texts, 1);
+        line->addWidget(date, 1);
         auto* button = new PillButton(QStringLiteral("Copy"), Codicon::copy, PillKind::ghost, true, row);
         connect(button, &PillButton::clicked, this,
                 [copy, value = QString::fromStdString(revision.value)] { copy(value); });

@@ -30,7 +30,6 @@ class QLabel;
 class QMessageBox;
 class QScrollArea;
 class QStackedWidget;
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace drovane {
@@ -124,9 +123,6 @@ class ItemDetailView : public QWidget {
     bool choosingForm_ = false;
     bool sizedByPane_ = false;  // the form was chosen for a width the pane gave (until then no hysteresis)
     QWidget* header_ = nullptr;
-    QHBoxLayout* headerRow_ = nullptr;
-    QHBoxLayout* actionsBelow_ = nullptr;  // the actions' own row under the title, where beside it they starve it
-    QWidget* actions_ = nullptr;
     class IconTile* tile_ = nullptr;
     WrappingLabel* title_ = nullptr;
     QLabel* typeName_ = nullptr;

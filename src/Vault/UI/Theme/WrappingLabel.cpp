@@ -1,7 +1,6 @@
 #include "UI/Theme/WrappingLabel.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -20,15 +19,11 @@ int layOut(const QString& text, const QFont& font, int width, int lineLimit, QPa
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    // Given the width sizeHint asks for (its advance rounded up), the layout's own measure may still find the text a
-    // fraction too wide and break its last word anywhere: a text that fits the rounded width takes one line.
-    const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
-    const qreal lineWidth = std::ceil(natural) <= width ? natural + 1 : qreal(std::max(1, width));
     layout.beginLayout();
     std::vector<QTextLine> lines;
     qreal height = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
+        line.setLineWidth(std::max(1, width));
         line.setPosition(QPointF(0, height));
         height += line.height();
         lines.push_back(line);

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QApplication>
 #include <QListView>
 #include <QScrollArea>
@@ -25,7 +23,6 @@
 #include "Main/ItemListModel.h"
 #include "MainWindowRig.h"
 #include "Session/VaultSession.h"
-#include "Store/VaultStore.h"
 #include "Support/TempDir.h"
 #include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/IconButton.h"
@@ -275,18 +272,10 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
     long_.username = "firstname.middlename.lastname.with-a-very-long-suffix@subdivision.example-company.co.uk";
     long_.category = category;
     ItemOverview login = rig.addLogin(long_);
-    // Three earlier passwords: two replaced 17 seconds apart within one minute, one an hour before. The store
-    // dates a replaced value by the time of the save, so the saves go to it with their times given rather than read
-    // from the real clock (which would put them all in one second).
-    {
-        const Timestamp minute = std::floor(now() / 60) * 60 - 60;
-        const Timestamp times[] = {minute - 3600 + 5, minute + 5, minute + 22};
-        const char* passwords[] = {"second-password", "third-password", "fourth-password"};
-        ItemOverview saving = login;
-        for (int i = 0; i < 3; ++i) {
-            saving.updatedAt = times[i];
-            saving = rig.session->store()->save(saving, ItemDetails({{"password", passwords[i]}}, {}), false);
-        }
+    // Three earlier passwords: two replaced within one minute, one an hour before.
+    for (const char* password : {"second-password", "third-password", "fourth-password"}) {
+        rig.rig.time.advance(std::string_view(password) == "second-password" ? 3600 : 17);
+        ASSERT_TRUE(test::saved(*rig.session, login, ItemDetails({{"password", password}}, {})));
         rig.pump(0);
     }
 
