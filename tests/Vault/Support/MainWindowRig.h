@@ -34,8 +34,7 @@ namespace drovane::test {
 
 class MainWindowRig {
   public:
-    // Without `withVault` the workspace has no vault yet: the window shows the create screen.
-    explicit MainWindowRig(bool withVault = true);
+    MainWindowRig();
     ~MainWindowRig();
 
     AppEnvironment environment();

@@ -22,9 +22,7 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
     auto* heading = new SectionLabel(QStringLiteral("History"), this);
     heading->setContentsMargins(8, 8, 8, 4);
     layout->addWidget(heading);
-    dateTexts_ = datesOf(history);
-    for (size_t index = 0; index < history.size(); ++index) {
-        const SecretRevision& revision = history[index];
+    for (const SecretRevision& revision : history) {
         auto* row = new QWidget(this);
         row->setFixedHeight(32);
         auto* line = new QHBoxLayout(row);
@@ -35,7 +33,7 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
         line->addWidget(field);
         // In a narrow pane the date gives way (ending in an ellipsis) rather than push Copy out of the card.
         auto* date = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, row);
-        date->setText(dateTexts_[index]);
+        date->setText(ItemDates::minuteText(revision.changedAt));
         date->setFont(Theme::caption());
         date->setColor(Theme::secondary());
         line->addWidget(date, 1);
@@ -47,19 +45,6 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
         layout->addWidget(row);
         copyButtons_.push_back(button);
     }
-}
-
-std::vector<QString> HistoryCard::datesOf(const std::vector<SecretRevision>& history, const std::string& locale,
-                                          const std::string& timeZone) {
-    std::vector<QString> minutes;
-    for (const SecretRevision& revision : history)
-        minutes.push_back(ItemDates::minuteText(revision.changedAt, locale, timeZone));
-    std::vector<QString> dates = minutes;
-    for (size_t index = 0; index < history.size(); ++index)
-        for (size_t other = 0; other < history.size(); ++other)
-            if (other != index && history[other].field == history[index].field && minutes[other] == minutes[index])
-                dates[index] = ItemDates::secondText(history[index].changedAt, locale, timeZone);
-    return dates;
 }
 
 }  // namespace drovane

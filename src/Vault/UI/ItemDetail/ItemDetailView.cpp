@@ -155,13 +155,10 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     auto* titles = new QVBoxLayout(titleColumn_);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    // A title longer than the room left beside the actions takes a second line, and only then ends in an ellipsis.
-    title_ = new WrappingLabel(titleColumn_);
-    title_->setLineLimit(2);
+    // Gives way to the actions when the pane is narrow, and then ends in an ellipsis rather than a cut.
+    title_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, titleColumn_);
     title_->setFont(Theme::title());
-    QSizePolicy titlePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titlePolicy.setHeightForWidth(true);
-    title_->setSizePolicy(titlePolicy);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(title_);
     auto* typeLine = new QHBoxLayout;
     typeLine->setSpacing(4);
@@ -225,7 +222,7 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
 
 void ItemDetailView::applyHeader() {
     title_->setText(overview_.title.empty() ? QString() : QString::fromStdString(overview_.title));
-    Theme::setTextColor(title_, &Theme::primary);
+    title_->setColor(Theme::primary());
     typeName_->setText(QString::fromStdString(overview_.type.displayName()));
     Theme::setTextColor(typeName_, [type = overview_.type] { return Theme::accent(type); });
     std::optional<CategoryInfo> category = services_.session.category(overview_);
