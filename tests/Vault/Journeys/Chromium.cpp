@@ -16,20 +16,6 @@ constexpr int titleBandMiddle = 115;
 constexpr int loadUnpackedX = 89;
 constexpr int developerBandMiddle = 171;
 const QString folderDialogTitle = QStringLiteral("Select the extension directory.");
-// How often an address is typed before the address bar counts as not taking it.
-constexpr int addressAttempts = 5;
-
-// The primary selection's text as another program pastes it; empty when there is none.
-QString primarySelection() {
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "primary"});
-    if (!xclip.waitForFinished(10000)) {
-        xclip.kill();
-        xclip.waitForFinished();
-        return {};
-    }
-    return xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput()) : QString();
-}
 
 }  // namespace
 
@@ -59,18 +45,8 @@ testing::AssertionResult Chromium::waitForPage(const QString& pageTitle) {
 }
 
 testing::AssertionResult Chromium::open(const QString& address, const QString& pageTitle) {
-    // Keys typed before the address bar has the keyboard go to the page, and what is left of the address becomes a
-    // search. So Return waits until the bar holds the address: selected there (Ctrl+A) it is the primary selection,
-    // which a selection in the page is not. Another Ctrl+L selects what the bar holds, and typing replaces it. The
-    // bar may complete the address (a "/" added), so the selection starts with it.
-    for (int attempt = 0; attempt < addressAttempts; ++attempt) {
-        if (!press({"ctrl+l"}) || !type(address) || !press({"ctrl+a"})) return failed("xdotool failed");
-        if (waitUntil([&] { return primarySelection().startsWith(address); }, 5000)) {
-            if (!press({"Return"})) return failed("xdotool failed");
-            return waitForPage(pageTitle);
-        }
-    }
-    return failed("the address bar never held " + address + " (it holds \"" + primarySelection() + "\")");
+    if (!press({"ctrl+l"}) || !type(address) || !press({"Return"})) return failed("xdotool failed");
+    return waitForPage(pageTitle);
 }
 
 testing::AssertionResult Chromium::loadUnpackedFromClipboard() {

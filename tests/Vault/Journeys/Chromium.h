@@ -23,8 +23,7 @@ class Chromium {
     testing::AssertionResult waitForPage(const QString& pageTitle);
     // The window last found by waitForPage.
     const QString& window() const { return window_; }
-    // Ctrl+L and `address` typed until the address bar holds it, then Return, until the page titled `pageTitle`
-    // shows.
+    // Ctrl+L, `address` and Return, until the page titled `pageTitle` shows.
     testing::AssertionResult open(const QString& address, const QString& pageTitle);
     // On the extensions page: Developer mode on, "Load unpacked", and in the folder dialog Ctrl+L, the clipboard's
     // path pasted and Open, until the dialog has gone.
