@@ -140,7 +140,7 @@ void tryThenSyncThenLock(CoordinatorRig& rig, const RemoteConfig& config, const 
     {
         std::optional<std::string> secret(credential);
         std::optional<QString> answer;
-        rig.coordinator().test(config, secret, [&](QString text) { answer = std::move(text); });
+        rig.coordinator().test(config, secret, [&](QString text, bool) { answer = std::move(text); });
         rig.background.runAll();
         ASSERT_TRUE(answer && answer->endsWith("No vault there yet; the first sync creates it."))
             << answer.value_or("no answer").toStdString();
