@@ -13,6 +13,7 @@
 
 #include "AppTest.h"
 #include "AutoType/AutoTypeFieldTyper.h"
+#include "DesktopInput.h"
 #include "Platform/SystemClipboard.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "Platform/X11HotKeyGrab.h"
@@ -24,6 +25,7 @@
 #include "SessionRig.h"
 #include "Support/TempDir.h"
 #include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/QuickAccess/KeyHint.h"
 #include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
@@ -165,6 +167,34 @@ TEST_F(QuickAccessDesktopTest, TheHotKeyOverAnXtermListsItsItemsFirstAndReturnCo
     EXPECT_FALSE(panel().isVisible());
     rig.time.advance(double(rig.settings.clipboardSeconds()));
     EXPECT_EQ(pasted(), "");
+}
+
+// "Esc close" ends a line of other hints, with the typing hints and without them (auto-type off), inside the card.
+TEST_F(QuickAccessDesktopTest, EscCloseNeverStandsOnALineOfItsOwn) {
+    rig.unlock();
+    addItems();
+    for (bool typing : {true, false}) {
+        SCOPED_TRACE(typing ? "with typing hints" : "without typing hints");
+        rig.settings.setAutoTypeEnabled(typing);
+        ASSERT_TRUE(callUpOverXterm());
+        QApplication::processEvents();
+        const std::vector<KeyHint*> hints = search().hints();
+        ASSERT_FALSE(hints.empty());
+        KeyHint* close = hints.back();
+        ASSERT_EQ(close->label(), "close");
+        EXPECT_EQ(hints.size(), typing ? 6u : 4u);
+        const int line = close->mapToGlobal(QPoint(0, close->height() / 2)).y();
+        int beside = 0;
+        for (KeyHint* hint : hints) {
+            EXPECT_TRUE(test::liesWithin(hint, &panel(), 0)) << hint->label().toStdString();
+            if (hint != close && hint->mapToGlobal(QPoint(0, hint->height() / 2)).y() == line) ++beside;
+        }
+        EXPECT_GT(beside, 0) << "Esc close has a line of its own";
+        QDir().mkpath(test::renderingsFolder());
+        test::render(&panel(), typing ? QStringLiteral("quick-access-hints-typing")
+                                      : QStringLiteral("quick-access-hints-copying"));
+        panel().hide();
+    }
 }
 
 TEST_F(QuickAccessDesktopTest, ShiftReturnTypesTheSecretIntoTheXterm) {

@@ -9,8 +9,8 @@
 
 namespace drovane::test {
 
-MainWindowRig::MainWindowRig() {
-    rig.makeVault(rig.defaultVault());
+MainWindowRig::MainWindowRig(bool withVault) {
+    if (withVault) rig.makeVault(rig.defaultVault());
     session = &rig.start([this](VaultSession::Services& services) {
         services.makeSync = [this](VaultSession& owner) -> std::unique_ptr<SessionSync> {
             auto coordinator = std::make_unique<SyncCoordinator>(

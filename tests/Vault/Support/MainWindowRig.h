@@ -34,7 +34,8 @@ namespace drovane::test {
 
 class MainWindowRig {
   public:
-    MainWindowRig();
+    // Without `withVault` the workspace has no vault yet: the window shows the create screen.
+    explicit MainWindowRig(bool withVault = true);
     ~MainWindowRig();
 
     AppEnvironment environment();

@@ -26,6 +26,7 @@
 #include "UI/ItemDetail/CodeDisplay.h"
 #include "UI/ItemDetail/CountdownRing.h"
 #include "UI/ItemDetail/FieldRowView.h"
+#include "UI/ItemDetail/FieldValueText.h"
 #include "UI/ItemDetail/HistoryCard.h"
 #include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/ItemDetail/OneTimeCodeRow.h"
@@ -34,6 +35,7 @@
 #include "UI/ItemEditor/ItemSyncButton.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/WrappingLabel.h"
 #include "UI/Tips/InfoTip.h"
 
 using namespace drovane;
@@ -146,19 +148,23 @@ TEST_F(ItemPage, LoginShowsItsRowsInOrderMaskedUntilRevealed) {
     EXPECT_LT(layout->indexOf(code), layout->indexOf(rowFor(*view, "totpSeed")));
 
     FieldRowView* password = rowFor(*view, "password");
-    EXPECT_EQ(password->valueLabel()->text(), QString(12, QChar(0x2022)));
-    EXPECT_EQ(rowFor(*view, "username")->valueLabel()->text(), "ada");
+    EXPECT_EQ(password->valueText()->text(), QString(12, QChar(0x2022)));
+    EXPECT_EQ(rowFor(*view, "username")->valueText()->text(), "ada");
     EXPECT_FALSE(rowFor(*view, "username")->revealButton());
     EXPECT_EQ(password->revealButton()->help(), "Show");
     QTest::mouseClick(password->revealButton(), Qt::LeftButton);
-    EXPECT_EQ(password->valueLabel()->text(), QString::fromStdString(longSecret));
-    EXPECT_TRUE(password->valueLabel()->font().fixedPitch() || QFontInfo(password->valueLabel()->font()).fixedPitch());
+    EXPECT_EQ(password->valueText()->text(), QString::fromStdString(longSecret));
+    EXPECT_TRUE(password->valueText()->font().fixedPitch() || QFontInfo(password->valueText()->font()).fixedPitch());
     EXPECT_EQ(password->revealButton()->help(), "Hide");
-    // Only the authenticator key's label carries the tip; notes wrap without limit, other values stop at 2 lines.
+    // Only the authenticator key's label carries the tip; notes and a revealed secret wrap without limit, other
+    // values (a masked secret too) stop at 2 lines.
     for (FieldRowView* row : view->fieldRowViews())
         EXPECT_EQ(row->findChildren<InfoTip*>().size(), row->row().key == "totpSeed" ? 1 : 0);
-    EXPECT_EQ(rowFor(*view, "notes")->valueLabel()->maximumHeight(), QWIDGETSIZE_MAX);
-    EXPECT_LT(password->valueLabel()->maximumHeight(), 3 * QFontMetrics(password->valueLabel()->font()).lineSpacing());
+    EXPECT_EQ(rowFor(*view, "notes")->valueText()->lineLimit(), 0);
+    EXPECT_EQ(password->valueText()->lineLimit(), 0);
+    EXPECT_EQ(rowFor(*view, "username")->valueText()->lineLimit(), 2);
+    QTest::mouseClick(password->revealButton(), Qt::LeftButton);
+    EXPECT_EQ(password->valueText()->lineLimit(), 2);
 }
 
 TEST_F(ItemPage, CopyPutsTheFullValueOnTheClipboardConcealedWithTheMarkForOneAndAHalfSeconds) {
@@ -241,7 +247,7 @@ TEST_F(ItemPage, RotateSavesANewPasswordAndTheHistoryHoldsTheOldOne) {
     EXPECT_EQ(session.store()->details(login.id()).fields.at("password"), rotated);
     EXPECT_EQ(rig.sync().calls, std::vector<std::string>{"request item saved 2"});
     // Still revealed after the reload of the same item.
-    EXPECT_EQ(rowFor(*view, "password")->valueLabel()->text(), QString::fromStdString(rotated));
+    EXPECT_EQ(rowFor(*view, "password")->valueText()->text(), QString::fromStdString(rotated));
     ASSERT_TRUE(view->historyCard());
     ASSERT_EQ(view->historyCard()->copyButtons().size(), 1u);
     for (QLabel* label : view->historyCard()->findChildren<QLabel*>())
@@ -370,17 +376,28 @@ TEST_F(ItemPage, DeleteAsksFirstAndThenLeavesATombstone) {
     EXPECT_EQ(rig.sync().calls, std::vector<std::string>{"request item deleted 2"});
 }
 
-TEST_F(ItemPage, ALongTitleInANarrowPaneEndsInAnEllipsisBesideTheActions) {
-    const ItemOverview login = add(ItemType::login, "Example Mail of the whole family", "ada", {{"password", "pw"}});
-    auto view = page(login);
-    view->show();
-    view->resize(420, 600);
-    QCoreApplication::processEvents();
-    ElidedLabel* title = view->titleLabel();
-    EXPECT_EQ(title->text(), "Example Mail of the whole family");
-    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
-    const int titleRight = title->mapTo(view.get(), QPoint(title->width(), 0)).x();
-    EXPECT_LE(titleRight, view->rotateIcon()->mapTo(view.get(), QPoint(0, 0)).x());
+TEST_F(ItemPage, ALongTitleInANarrowPaneTakesTwoLinesThenEndsInAnEllipsisBesideTheActions) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Example Mail of the whole family", false},
+        {"Example Mail of the whole family, the grandparents, the cousins and the neighbours next door", true},
+    };
+    for (const auto& [text, cut] : cases) {
+        SCOPED_TRACE(text);
+        const ItemOverview login = add(ItemType::login, text, "ada", {{"password", "pw"}});
+        auto view = page(login);
+        view->show();
+        view->resize(480, 600);  // narrow, yet with room for about 20 characters a line beside the icons
+        QCoreApplication::processEvents();
+        WrappingLabel* title = view->titleLabel();
+        EXPECT_EQ(title->text(), text);
+        EXPECT_EQ(title->shownText().endsWith(QChar(0x2026)), cut) << title->shownText().toStdString();
+        if (!cut) EXPECT_EQ(title->shownText(), text);
+        const int lineHeight = QFontMetrics(title->font()).height();
+        EXPECT_GE(title->height(), 2 * lineHeight);
+        EXPECT_LT(title->height(), 3 * lineHeight);
+        const int titleRight = title->mapTo(view.get(), QPoint(title->width(), 0)).x();
+        EXPECT_LE(titleRight, view->rotateIcon()->mapTo(view.get(), QPoint(0, 0)).x());
+    }
 }
 
 TEST_F(ItemPage, NarrowPaneTurnsTheLabelledActionsIntoIcons) {

@@ -10,6 +10,7 @@
 #include "Support/TempDir.h"
 #include "UI/ItemDetail/CodeDisplay.h"
 #include "UI/ItemDetail/FieldRows.h"
+#include "UI/ItemDetail/HistoryCard.h"
 #include "UI/ItemDetail/ItemDates.h"
 #include "UI/ItemDetail/Rotation.h"
 #include "UI/ItemDetail/WhereUsed.h"
@@ -220,6 +221,22 @@ TEST(ItemPageDates, FollowTheLocale) {
     EXPECT_EQ(ItemDates::dayText(evening, "de_DE", "UTC"), "12. Dez. 2026");
     EXPECT_EQ(ItemDates::minuteText(evening, "en_US", "UTC"), "Dec 12, 2026, 11:05\u202FPM");
     EXPECT_EQ(ItemDates::minuteText(evening, "en_GB", "UTC"), "12 Dec 2026, 23:05");
+}
+
+// History rows of one field in the same minute tell their seconds; a row alone in its minute, or sharing it only
+// with another field, does not.
+TEST(ItemPageDates, HistoryRowsOfOneFieldInOneMinuteShowTheirSeconds) {
+    const Timestamp evening = 1797116700;  // 2026-12-12 23:05:00 UTC
+    const std::vector<SecretRevision> history = {
+        {"password", "c", evening + 42},
+        {"password", "b", evening + 7},
+        {"apiKey", "k", evening + 30},
+        {"password", "a", evening - 3600},
+    };
+    const std::vector<QString> dates = HistoryCard::datesOf(history, "en_US", "UTC");
+    EXPECT_EQ(dates, (std::vector<QString>{"Dec 12, 2026, 11:05:42\u202FPM", "Dec 12, 2026, 11:05:07\u202FPM",
+                                           "Dec 12, 2026, 11:05\u202FPM", "Dec 12, 2026, 10:05\u202FPM"}));
+    EXPECT_EQ(ItemDates::secondText(evening + 9, "en_GB", "UTC"), "12 Dec 2026, 23:05:09");
 }
 
 TEST(ItemPageDates, RelativeDatesUseTheLargestUnitThatDiffers) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <map>
 
 #include "AppTest.h"
 #include "Platform/Appearance.h"
@@ -192,6 +193,42 @@ TEST(Theme, ALaterTextColourReplacesTheEarlierOne) {
         EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), Theme::red().rgba()) << dark;
     }
     EXPECT_EQ(label.children().size(), 1) << "each colouring left something behind on the label";
+}
+
+// `color` (possibly translucent) painted over the opaque `background`.
+QColor paintedOver(const QColor& color, const QColor& background) {
+    const double a = color.alphaF();
+    const auto channel = [a](double ink, double under) { return ink * a + under * (1 - a); };
+    return rgb(channel(color.redF(), background.redF()), channel(color.greenF(), background.greenF()),
+               channel(color.blueF(), background.blueF()));
+}
+
+// Every text colour of the theme reads at 4.5:1 or more on the surfaces text sits on, in both appearances, and the
+// primary, secondary and tertiary texts still step down in that order.
+TEST(Theme, TextColoursReadOnEverySurfaceInBothAppearances) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::useAppearance(dark);
+        const std::pair<const char*, QColor> surfaces[] = {
+            {"canvas", Theme::canvas()},
+            {"card", Theme::card()},
+            {"hovered row", paintedOver(Theme::hover(), Theme::card())},
+        };
+        const std::pair<const char*, QColor> texts[] = {
+            {"primary", Theme::primary()}, {"secondary", Theme::secondary()}, {"tertiary", Theme::tertiary()},
+            {"red", Theme::red()},         {"orange", Theme::orange()},       {"green", Theme::green()},
+        };
+        for (const auto& [surfaceName, surface] : surfaces) {
+            std::map<std::string, double> ratio;
+            for (const auto& [textName, text] : texts) {
+                ratio[textName] = test::contrastRatio(paintedOver(text, surface), surface);
+                EXPECT_GE(ratio[textName], 4.5) << textName << " text on the " << surfaceName;
+            }
+            EXPECT_GT(ratio["primary"], 1.25 * ratio["secondary"]) << surfaceName;
+            EXPECT_GT(ratio["secondary"], 1.25 * ratio["tertiary"]) << surfaceName;
+        }
+    }
+    test::useAppearance(false);
 }
 
 TEST(SectionLabel, ShowsTextUpperCased) {

@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "Store/SafeFile.h"
 #include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
+#include "Support/ReadOnlyMount.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/TempDir.h"
 #include "Sync/BlobFolder.h"
@@ -154,30 +153,6 @@ TEST(FolderStore, ALockFileThatIsALinkIsNeverOpened) {
     EXPECT_FALSE(fs::exists(dir / "vault.vhdr"));
     EXPECT_TRUE(fs::exists(dir / "manifest.vman"));
 }
-
-// `folder` mounted over itself read-only, as a read-only disk or share is, in a mount namespace of this process's own
-// (so nothing outside the test sees the mount, and it goes with the process); undone when it goes. ok() is false
-// where this process may not mount (not root).
-class ReadOnlyMount {
-  public:
-    explicit ReadOnlyMount(const fs::path& folder) : folder_(folder) {
-        static const bool ownNamespace =
-            ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        mounted_ = ownNamespace && ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        if (mounted_ &&
-            ::mount("none", folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-            release();
-    }
-    ~ReadOnlyMount() { release(); }
-    bool ok() const { return mounted_; }
-
-  private:
-    void release() {
-        if (std::exchange(mounted_, false)) ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    fs::path folder_;
-    bool mounted_ = false;
-};
 
 TEST(FolderStore, AFolderThatCannotBeWrittenIsToldAsTheFoldersWithTheReason) {
     TempDir dir;

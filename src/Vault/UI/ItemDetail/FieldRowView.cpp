@@ -8,6 +8,7 @@
 
 #include "UI/Buttons/IconButton.h"
 #include "UI/ItemDetail/CopiedMark.h"
+#include "UI/ItemDetail/FieldValueText.h"
 #include "UI/ItemDetail/RevealedKeys.h"
 #include "UI/Theme/HoverHighlight.h"
 #include "UI/Theme/Theme.h"
@@ -47,15 +48,8 @@ FieldRowView::FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed
         labelLine->addWidget(new InfoTip(ItemDetailRules::authenticatorKeyTip, this));
     labelLine->addStretch();
     column->addLayout(labelLine);
-    value_ = new QLabel(this);
-    value_->setWordWrap(true);
-    value_->setTextFormat(Qt::PlainText);
-    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // A value without blanks (a long user name or key) must not widen the page and push the buttons out of it.
-    QSizePolicy valuePolicy = value_->sizePolicy();
-    valuePolicy.setHorizontalPolicy(QSizePolicy::Ignored);
-    value_->setSizePolicy(valuePolicy);
+    value_ = new FieldValueText(this);
+    connect(value_, &FieldValueText::elisionChanged, this, &FieldRowView::applyToolTip);
     column->addWidget(value_);
     layout->addLayout(column, 1);
 
@@ -82,20 +76,40 @@ FieldRowView::FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed
     applyLook();
 }
 
+void FieldRowView::applyToolTip() {
+    // The whole of a value cut short, for reading under the pointer; never for a secret, which shows whole once
+    // revealed.
+    if (row_.secret || !value_->isElided()) {
+        value_->setToolTip(QString());
+        return;
+    }
+    // A tip wraps only at breaks, and a long value may have none: each character may end a line.
+    QString breakable;
+    breakable.reserve(row_.value.size() * 2);
+    for (qsizetype at = 0; at < row_.value.size(); ++at) {
+        breakable += row_.value.at(at);
+        if (!row_.value.at(at).isHighSurrogate()) breakable += QChar(0x200B);
+    }
+    value_->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakable.toHtmlEscaped() +
+                       QStringLiteral("</p>"));
+}
+
 bool FieldRowView::isShown() const { return !row_.secret || revealed_.contains(row_.key); }
 
 void FieldRowView::applyLook() {
     const bool shown = isShown();
-    value_->setText(shown ? row_.value : ItemDetailRules::mask);
     QFont font = shown && row_.secret ? monospacedBody() : Theme::body();
     font.setLetterSpacing(QFont::AbsoluteSpacing, shown ? 0 : 1);
     value_->setFont(font);
+    // Two lines at most, except for notes and private keys; a secret the person revealed shows whole, however long.
+    const bool unlimited = ItemDetailRules::isMultiline(row_.key) || (row_.secret && shown);
+    value_->setValue(shown ? row_.value : ItemDetailRules::mask, unlimited ? 0 : 2);
     QPalette valuePalette = value_->palette();
-    valuePalette.setColor(QPalette::WindowText, shown ? Theme::primary() : Theme::secondary());
+    const QColor ink = shown ? Theme::primary() : Theme::secondary();
+    valuePalette.setColor(QPalette::WindowText, ink);
+    valuePalette.setColor(QPalette::Text, ink);
     value_->setPalette(valuePalette);
-    // Two lines at most, except for notes and private keys.
-    value_->setMaximumHeight(ItemDetailRules::isMultiline(row_.key) ? QWIDGETSIZE_MAX
-                                                                    : 2 * QFontMetrics(font).lineSpacing());
+    applyToolTip();
     QPalette labelPalette = label_->palette();
     labelPalette.setColor(QPalette::WindowText, Theme::secondary());
     label_->setPalette(labelPalette);

@@ -2,8 +2,9 @@
 // One field row of the item page's fields card: the label (with the authenticator key's info tip) above the value,
 // masked as twelve bullets until revealed, then the reveal button (secrets only) and the copy button. The copy
 // button copies the full value concealed, whether it is shown or not, and turns into a green check while the page's
-// copied mark names this row. Notes and private keys wrap without limit and keep their buttons at the top; other
-// values stop at two lines.
+// copied mark names this row. Values wrap, inside a word too when it is longer than a line. Notes, private keys and
+// a revealed secret show whole, with the buttons at the top for notes and private keys; other values stop at two
+// lines ending in an ellipsis, with the whole value in the row's hover tip (never for a secret).
 
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,7 @@ class QLabel;
 namespace drovane {
 
 class CopiedMark;
+class FieldValueText;
 class IconButton;
 class RevealedKeys;
 
@@ -27,7 +29,7 @@ class FieldRowView : public QWidget {
 
     const ItemDetailRules::FieldRow& row() const { return row_; }
     bool isShown() const;
-    QLabel* valueLabel() const { return value_; }
+    FieldValueText* valueText() const { return value_; }
     IconButton* revealButton() const { return reveal_; }  // null for a row that is not a secret
     IconButton* copyButton() const { return copy_; }
 
@@ -36,12 +38,13 @@ class FieldRowView : public QWidget {
 
   private:
     void applyLook();
+    void applyToolTip();
 
     ItemDetailRules::FieldRow row_;
     RevealedKeys& revealed_;
     CopiedMark& copied_;
     QLabel* label_;
-    QLabel* value_;
+    FieldValueText* value_;
     IconButton* reveal_ = nullptr;
     IconButton* copy_;
 };

@@ -22,21 +22,29 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
     auto* heading = new SectionLabel(QStringLiteral("History"), this);
     heading->setContentsMargins(8, 8, 8, 4);
     layout->addWidget(heading);
-    for (const SecretRevision& revision : history) {
+    dateTexts_ = datesOf(history);
+    for (size_t index = 0; index < history.size(); ++index) {
+        const SecretRevision& revision = history[index];
         auto* row = new QWidget(this);
-        row->setFixedHeight(32);
+        row->setFixedHeight(44);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 8, 0);
         line->setSpacing(8);
+        // The date under the field's name: beside it, with Copy, the date did not fit a narrow pane whole.
+        auto* texts = new QVBoxLayout;
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(0);
         auto* field = new QLabel(Theme::label(QString::fromStdString(revision.field)), row);
         field->setFont(Theme::body());
-        line->addWidget(field);
-        // In a narrow pane the date gives way (ending in an ellipsis) rather than push Copy out of the card.
+        texts->addWidget(field);
+        // Where even its own line is too narrow, the date gives way (ending in an ellipsis) rather than push Copy out
+        // of the card.
         auto* date = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, row);
-        date->setText(ItemDates::minuteText(revision.changedAt));
+        date->setText(dateTexts_[index]);
         date->setFont(Theme::caption());
         date->setColor(Theme::secondary());
-        line->addWidget(date, 1);
+        texts->addWidget(date);
+        line->addLayout(texts, 1);
         auto* button = new PillButton(QStringLiteral("Copy"), Codicon::copy, PillKind::ghost, true, row);
         connect(button, &PillButton::clicked, this,
                 [copy, value = QString::fromStdString(revision.value)] { copy(value); });
@@ -45,6 +53,19 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
         layout->addWidget(row);
         copyButtons_.push_back(button);
     }
+}
+
+std::vector<QString> HistoryCard::datesOf(const std::vector<SecretRevision>& history, const std::string& locale,
+                                          const std::string& timeZone) {
+    std::vector<QString> minutes;
+    for (const SecretRevision& revision : history)
+        minutes.push_back(ItemDates::minuteText(revision.changedAt, locale, timeZone));
+    std::vector<QString> dates = minutes;
+    for (size_t index = 0; index < history.size(); ++index)
+        for (size_t other = 0; other < history.size(); ++other)
+            if (other != index && history[other].field == history[index].field && minutes[other] == minutes[index])
+                dates[index] = ItemDates::secondText(history[index].changedAt, locale, timeZone);
+    return dates;
 }
 
 }  // namespace drovane

@@ -1,10 +1,13 @@
 #pragma once
 // The history card of the item page: the heading "History" and one row per earlier secret, newest first: the
-// field's label, when it was replaced (day, month, year, hour, minute in the user's locale) and a Copy button that
-// copies the old value concealed. Old values are never drawn, and no copied mark is shown.
+// field's label, when it was replaced (day, month, year, hour, minute in the user's locale; with the seconds too when
+// another row of the same field falls in the same minute, so that the rows tell apart) and a Copy button that copies
+// the old value concealed. Old values are never drawn, and no copied mark is shown.
 
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Model/SecretRevision.h"
@@ -21,9 +24,17 @@ class HistoryCard : public QWidget {
 
     // The rows' Copy buttons, in list order.
     const std::vector<PillButton*>& copyButtons() const { return copyButtons_; }
+    // The rows' dates as written, in list order.
+    const std::vector<QString>& dateTexts() const { return dateTexts_; }
+
+    // The date text of each revision, in order: to the minute, or to the second where another revision of the same
+    // field falls in the same minute.
+    static std::vector<QString> datesOf(const std::vector<SecretRevision>& history, const std::string& locale = {},
+                                        const std::string& timeZone = {});
 
   private:
     std::vector<PillButton*> copyButtons_;
+    std::vector<QString> dateTexts_;
 };
 
 }  // namespace drovane

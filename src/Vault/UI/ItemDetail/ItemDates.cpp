@@ -54,6 +54,10 @@ QString minuteText(Timestamp date, const std::string& locale, const std::string&
     return formatted(date, "yMMMdjmm", locale, timeZone);
 }
 
+QString secondText(Timestamp date, const std::string& locale, const std::string& timeZone) {
+    return formatted(date, "yMMMdjmmss", locale, timeZone);
+}
+
 QString relativeText(Timestamp date, Timestamp now, const std::string& locale, const std::string& timeZone) {
     return RelativeTime::text(date, now, RelativeTime::Style::named, locale, timeZone);
 }

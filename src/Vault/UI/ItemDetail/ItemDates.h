@@ -16,6 +16,8 @@ QString dayText(Timestamp date, const std::string& locale = {}, const std::strin
 // Day, abbreviated month, year, hour and minute, with an AM/PM marker where the locale uses one
 // ("Dec 12, 2026, 11:05 PM"); no seconds, weekday or time zone.
 QString minuteText(Timestamp date, const std::string& locale = {}, const std::string& timeZone = {});
+// The same with the seconds ("Dec 12, 2026, 11:05:42 PM").
+QString secondText(Timestamp date, const std::string& locale = {}, const std::string& timeZone = {});
 // `date` as seen from `now`, named where the language has a name ("yesterday", "now") and in full words otherwise
 // ("3 hours ago", "in 2 days"), in the largest calendar unit that differs: years, months, weeks, days, hours,
 // minutes, then seconds.

@@ -145,9 +145,16 @@ ItemDetailView::~ItemDetailView() = default;
 
 void ItemDetailView::buildHeader(QVBoxLayout* column) {
     header_ = new QWidget(this);
-    auto* layout = new QHBoxLayout(header_);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(header_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    auto* layout = headerRow_ = new QHBoxLayout;
     layout->setSpacing(headerSpacing);
+    rows->addLayout(layout);
+    actionsBelow_ = new QHBoxLayout;
+    actionsBelow_->setContentsMargins(0, 0, 0, 0);
+    actionsBelow_->addStretch();
+    rows->addLayout(actionsBelow_);
     tile_ = new IconTile(overview_.type, tileSize, header_);
     layout->addWidget(tile_);
 
@@ -155,10 +162,13 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     auto* titles = new QVBoxLayout(titleColumn_);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    // Gives way to the actions when the pane is narrow, and then ends in an ellipsis rather than a cut.
-    title_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, titleColumn_);
+    // A title longer than the room left beside the actions takes a second line, and only then ends in an ellipsis.
+    title_ = new WrappingLabel(titleColumn_);
+    title_->setLineLimit(2);
     title_->setFont(Theme::title());
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy titlePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    title_->setSizePolicy(titlePolicy);
     titles->addWidget(title_);
     auto* typeLine = new QHBoxLayout;
     typeLine->setSpacing(4);
@@ -183,7 +193,11 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     titles->addLayout(typeLine);
     layout->addWidget(titleColumn_, 1);
 
-    actionForms_ = new QStackedWidget(header_);
+    actions_ = new QWidget(header_);
+    auto* actionRow = new QHBoxLayout(actions_);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(headerSpacing);
+    actionForms_ = new QStackedWidget(actions_);
     auto* labelled = new QWidget(actionForms_);
     auto* labelledRow = new QHBoxLayout(labelled);
     labelledRow->setContentsMargins(0, 0, 0, 0);
@@ -205,9 +219,10 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     actionForms_->addWidget(labelled);
     actionForms_->addWidget(icons);
     actionForms_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(actionForms_);
-    delete_ = new IconButton(Codicon::trash, QStringLiteral("Delete"), PillKind::danger, 30, header_);
-    layout->addWidget(delete_);
+    actionRow->addWidget(actionForms_);
+    delete_ = new IconButton(Codicon::trash, QStringLiteral("Delete"), PillKind::danger, 30, actions_);
+    actionRow->addWidget(delete_);
+    layout->addWidget(actions_);
 
     for (QAbstractButton* rotate :
          {static_cast<QAbstractButton*>(rotatePill_), static_cast<QAbstractButton*>(rotateIcon_)})
@@ -222,7 +237,7 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
 
 void ItemDetailView::applyHeader() {
     title_->setText(overview_.title.empty() ? QString() : QString::fromStdString(overview_.title));
-    title_->setColor(Theme::primary());
+    Theme::setTextColor(title_, &Theme::primary);
     typeName_->setText(QString::fromStdString(overview_.type.displayName()));
     Theme::setTextColor(typeName_, [type = overview_.type] { return Theme::accent(type); });
     std::optional<CategoryInfo> category = services_.session.category(overview_);
@@ -232,6 +247,10 @@ void ItemDetailView::applyHeader() {
         categoryIcon_->setIcon(CategoryStyle::icon(category->iconName));
         categoryIcon_->setColor(CategoryStyle::color(category->colorName));
         categoryName_->setText(category->name);
+        // A long name may end in an ellipsis, but never before a few of its letters.
+        const QFontMetrics metrics(categoryName_->font());
+        categoryName_->setMinimumWidth(std::min(metrics.horizontalAdvance(category->name) + 1,
+                                                metrics.horizontalAdvance(category->name.left(6) + QChar(0x2026)) + 1));
         categoryName_->setColor(Theme::secondary());
     }
     const bool rotatable = canRotate();
@@ -290,14 +309,28 @@ void ItemDetailView::applyActionForm() {
     if (choosingForm_) return;
     const QScopedValueRollback<bool> choosing(choosingForm_, true);
     const QFontMetrics titleMetrics(title_->font());
-    const int titleWidth =
-        std::max(titleMetrics.horizontalAdvance(title_->text()), titleColumn_->layout()->itemAt(1)->sizeHint().width());
+    const QString title = title_->text();
+    QLayoutItem* typeLine = titleColumn_->layout()->itemAt(1);
+    const int titleWidth = std::max(titleMetrics.horizontalAdvance(title), typeLine->sizeHint().width());
+    // The least the title column may have beside the actions: about 20 characters a line of the title (two lines
+    // hold the rest) and the type line with a few letters of the category.
+    const int titleLeast = std::max(std::min(titleWidth, titleMetrics.horizontalAdvance(title.left(20)) + 1),
+                                    typeLine->minimumSize().width());
     const int labelledWidth = actionForms_->widget(0)->sizeHint().width();
-    const int fixed =
-        tileSize + headerSpacing + titleWidth + std::max(minimumGap, headerSpacing) + headerSpacing + delete_->width();
-    const int room = headerWidthFor(scroll_->width()) - fixed;
+    const int iconsWidth = actionForms_->widget(1)->sizeHint().width();
+    const int beside = tileSize + headerSpacing + std::max(minimumGap, headerSpacing) + headerSpacing +
+                       delete_->sizeHint().width();
+    const int width = headerWidthFor(scroll_->width());
+    const int room = width - beside - titleWidth;
     const bool labelled = !sizedByPane_ || showsLabelledActions() ? room >= labelledWidth
                                                                    : room >= labelledWidth + formHysteresis;
+    // Even as icons the actions would leave the title less than its least: they take a row of their own.
+    const bool below = !labelled && width - beside - titleLeast < iconsWidth;
+    if (below != (actionsBelow_->indexOf(actions_) >= 0)) {
+        (below ? static_cast<QLayout*>(headerRow_) : actionsBelow_)->removeWidget(actions_);
+        if (below) actionsBelow_->addWidget(actions_);
+        else headerRow_->addWidget(actions_);
+    }
     actionForms_->setCurrentIndex(labelled ? 0 : 1);
     actionForms_->setFixedSize(actionForms_->currentWidget()->sizeHint());
 }

@@ -30,6 +30,7 @@ class QLabel;
 class QMessageBox;
 class QScrollArea;
 class QStackedWidget;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace drovane {
@@ -73,8 +74,9 @@ class ItemDetailView : public QWidget {
 
     // MARK: What the page shows (for the main window's tests and for renderings)
 
-    // The title as shown: shortened with an ellipsis where the pane is too narrow for it.
-    ElidedLabel* titleLabel() const { return title_; }
+    // The title as shown: on a second line where one is too narrow for it, then shortened with an ellipsis.
+    WrappingLabel* titleLabel() const { return title_; }
+    ElidedLabel* categoryLabel() const { return categoryName_; }
     // The action row: the labelled pills when they fit beside the title, else round icons.
     bool showsLabelledActions() const;
     PillButton* rotatePill() const { return rotatePill_; }
@@ -122,8 +124,11 @@ class ItemDetailView : public QWidget {
     bool choosingForm_ = false;
     bool sizedByPane_ = false;  // the form was chosen for a width the pane gave (until then no hysteresis)
     QWidget* header_ = nullptr;
+    QHBoxLayout* headerRow_ = nullptr;
+    QHBoxLayout* actionsBelow_ = nullptr;  // the actions' own row under the title, where beside it they starve it
+    QWidget* actions_ = nullptr;
     class IconTile* tile_ = nullptr;
-    ElidedLabel* title_ = nullptr;
+    WrappingLabel* title_ = nullptr;
     QLabel* typeName_ = nullptr;
     QWidget* categoryPart_ = nullptr;
     class Icon* categoryIcon_ = nullptr;

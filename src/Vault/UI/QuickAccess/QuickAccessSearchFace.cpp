@@ -92,6 +92,7 @@ QWidget* QuickAccessSearchFace::makeFooter() {
     column->setSpacing(6);
 
     auto* copying = new QHBoxLayout;
+    copyingHints_ = copying;
     copying->setSpacing(12);
     copyHint_ = new KeyHint(QKeySequence(Qt::Key_Return), {});
     usernameHint_ = new KeyHint(QKeySequence(Qt::CTRL | Qt::Key_Return), QStringLiteral("copy username"));
@@ -101,6 +102,7 @@ QWidget* QuickAccessSearchFace::makeFooter() {
     column->addLayout(copying);
 
     auto* typing = new QHBoxLayout;
+    typingHints_ = typing;
     typing->setSpacing(12);
     typeHint_ = new KeyHint(QKeySequence(Qt::SHIFT | Qt::Key_Return), {});
     typeUsernameHint_ = new KeyHint(QKeySequence(Qt::ALT | Qt::Key_Return), QStringLiteral("type username"));
@@ -170,6 +172,12 @@ void QuickAccessSearchFace::refreshFooter() {
     typeHint_->setLabel(model_.typeHint());
     typeHint_->setVisible(model_.showsTypingHints());
     typeUsernameHint_->setVisible(model_.showsTypingHints());
+    // Esc ends the last line of hints: without the typing hints it joins the copying ones rather than stand alone.
+    QHBoxLayout* closeLine = model_.showsTypingHints() ? typingHints_ : copyingHints_;
+    if (closeLine->indexOf(closeHint_) < 0) {
+        (closeLine == typingHints_ ? copyingHints_ : typingHints_)->removeWidget(closeHint_);
+        closeLine->insertWidget(closeLine->count() - 1, closeHint_);  // before the line's stretch
+    }
 
     const std::optional<QString>& error = model_.typeError();
     const std::optional<QString>& copied = model_.copiedTitle();

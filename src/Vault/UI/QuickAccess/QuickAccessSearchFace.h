@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace drovane {
@@ -49,6 +50,8 @@ class QuickAccessSearchFace : public QWidget {
     QLabel* capsule_;
     QWidget* results_;
     QVBoxLayout* rowsLayout_;
+    QHBoxLayout* copyingHints_ = nullptr;
+    QHBoxLayout* typingHints_ = nullptr;
     QLabel* empty_;
     std::vector<QuickAccessRow*> rows_;
     KeyHint* copyHint_;

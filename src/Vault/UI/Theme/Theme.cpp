@@ -117,13 +117,17 @@ QColor hairline() { return withOpacity(separator(), 0.6); }
 QColor hover() { return withOpacity(primary(), 0.05); }
 
 QColor primary() { return QApplication::palette().color(QPalette::WindowText); }
-QColor secondary() { return withOpacity(primary(), isDark() ? 0.55 : 0.5); }
-QColor tertiary() { return withOpacity(primary(), isDark() ? 0.25 : 0.26); }
+// Secondary and tertiary text stay readable (4.5:1 and more) on the canvas, on cards and on a hovered row, in both
+// appearances, and still step down from the primary text.
+QColor secondary() { return withOpacity(primary(), isDark() ? 0.75 : 0.8); }
+QColor tertiary() { return withOpacity(primary(), isDark() ? 0.62 : 0.66); }
 QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26); }
 QColor accentColor() { return QApplication::palette().color(QPalette::Highlight); }
-QColor red() { return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }
-QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(255, 149, 0); }
-QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(52, 199, 89); }
+// The status colours are also the colours of status texts, so the light appearance takes deeper shades than the
+// desktop's bright ones (which read at 2:1 to 3.5:1 on white).
+QColor red() { return isDark() ? QColor(255, 105, 97) : QColor(200, 16, 28); }
+QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0); }
+QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(0, 118, 36); }
 QColor white() { return Qt::white; }
 QColor yellow() { return isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
 

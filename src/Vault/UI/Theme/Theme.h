@@ -40,6 +40,7 @@ QColor hairline();  // separator at opacity 0.6
 QColor hover();     // primary at opacity 0.05
 
 // Semantic colours of the current appearance.
+// Every text colour below reads at 4.5:1 or more on the canvas, a card and a hovered row of a card.
 QColor primary();    // ordinary text
 QColor secondary();  // secondary text
 QColor tertiary();   // tertiary text

@@ -1,7 +1,8 @@
 #pragma once
 // A label of plain text that asks for one line at its natural width but takes any width it is given, wrapping at
 // word boundaries and, where one word is wider than the line, anywhere inside it: its height follows its width, and
-// it never makes its container wider than that container is. Text colour from its palette (WindowText).
+// it never makes its container wider than that container is. With a line limit it stops after that many lines, the
+// last one ending in an ellipsis where the text goes on. Text colour from its palette (WindowText).
 
 #include <QWidget>
 
@@ -14,6 +15,10 @@ class WrappingLabel : public QWidget {
 
     QString text() const { return text_; }
     void setText(const QString& text);
+    // At most `lines` lines (0, the default: no limit).
+    void setLineLimit(int lines);
+    // The text as drawn at the present width: all of it, or its first lines ending in an ellipsis.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -26,6 +31,7 @@ class WrappingLabel : public QWidget {
 
   private:
     QString text_;
+    int lineLimit_ = 0;
 };
 
 }  // namespace drovane

@@ -197,19 +197,22 @@ void UnlockView::refresh() {
 
 void UnlockView::placeColumn() {
     // Centred in the screen while that leaves it clear of the strip; in a short window it starts below the strip
-    // instead, and the icon gives up what room it must (down to minimumIconSize) so the rest still fits.
+    // instead, and the icon gives up what room it must (down to minimumIconSize) so the rest keeps its height; in a
+    // window too low even for that, the icon goes.
     const int stripBottom = strip_->parentWidget()->sizeHint().height();
     const int lowestTop = stripBottom + columnSpacing;
-    QWidget* column = column_;
     const int iconRoom = iconSize - minimumIconSize;
-    const int fullHeight = column->sizeHint().height() - icon_->height() + iconSize;
+    const int withoutIcon = column_->sizeHint().height() - (icon_->isHidden() ? 0 : icon_->height() + columnSpacing);
+    const int fullHeight = withoutIcon + columnSpacing + iconSize;
     const int spare = height() - lowestTop - fullHeight - columnSpacing;
+    const bool showsIcon = spare + iconRoom >= 0;
     const int icon = iconSize - std::clamp(-spare, 0, iconRoom);
-    if (icon != icon_->width()) {
+    if (showsIcon && icon != icon_->width()) {
         icon_->setFixedSize(icon, icon);
         icon_->setPixmap(AppIcon::icon().pixmap(QSize(icon, icon), devicePixelRatioF()));
     }
-    const int columnHeight = fullHeight - iconSize + icon;
+    icon_->setVisible(showsIcon);
+    const int columnHeight = showsIcon ? withoutIcon + columnSpacing + icon : withoutIcon;
     columnLayer_->setContentsMargins(0, std::max(lowestTop, (height() - columnHeight) / 2), 0, 0);
 }
 

@@ -11,7 +11,8 @@
 // password", sharing one reveal flag), on the create face the hint, the buttons (Touch ID, "Unlock" / "Create
 // vault"), on the create face "Connect an existing vault", and the status area (spinner while busy, else the
 // session's last error in red). The column never overlaps the strip: in a window too short to centre it below the
-// strip it starts 16 points under the strip, its icon shrunk as far as 48 points where that makes it fit.
+// strip it starts 16 points under the strip, its icon shrunk as far as 48 points where that makes it fit, and left
+// out where even that is not enough: the fields and buttons keep their heights at every window size.
 //
 // Submitting (Return in a field, Return anywhere on the screen, the main button) does nothing while the form is not
 // valid or the session is busy; otherwise it clears the session's last error and unlocks or creates with the text of
@@ -78,6 +79,7 @@ class UnlockView : public QWidget {
     bool isConnecting() const;
 
     // The parts, for the window and for tests.
+    QLabel* iconLabel() const { return icon_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* warningLabel() const { return warning_; }
     PasswordInput* passwordInput() const { return password_; }

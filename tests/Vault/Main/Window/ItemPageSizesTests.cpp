@@ -3,25 +3,36 @@
 // itself until the stack ran out), and a sweep of window widths from the smallest to 1920 with an item whose title,
 // user name, category, websites and tags are all long: every action and copy button lies wholly inside the detail
 // pane, 24 points in from its edges, and a real click reaches it. Renderings at the smallest width and at 1040,
-// light and dark. In a window too low for its content, the scroll bars of the list, the item page, the Overview
+// light and dark. Long titles and values (a revealed API key, a long user name, an SSH key) at the smallest, the
+// default and a large size read whole or end in an ellipsis, with the whole value under the pointer. In a window too
+// low for its content, the scroll bars of the list, the item page, the Overview
 // page and the menu column stay inside their card's rounded corners and beside the rows and cards they scroll.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QApplication>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "AppTest.h"
 #include "DesktopInput.h"
 #include "Main/ItemListModel.h"
 #include "MainWindowRig.h"
 #include "Session/VaultSession.h"
+#include "Store/VaultStore.h"
+#include "Support/TempDir.h"
+#include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/ItemDetail/FieldRowView.h"
+#include "UI/ItemDetail/FieldRows.h"
+#include "UI/ItemDetail/FieldValueText.h"
 #include "UI/ItemDetail/HistoryCard.h"
 #include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/ItemDetail/OneTimeCodeRow.h"
@@ -94,6 +105,24 @@ class ItemPageSizes : public ::testing::Test {
     MainWindowRig rig;
     UUID category;
 };
+
+// A value (or title) as the person reads it: the whole of it, or a start of at least `atLeast` characters ending in
+// an ellipsis.
+bool readsWholeOrEllipsis(const QString& shown, const QString& whole, int atLeast) {
+    if (shown == whole) return true;
+    if (!shown.endsWith(QChar(0x2026))) return false;
+    QString start = shown.chopped(1);
+    start.remove(QChar(QChar::LineSeparator));
+    return start.size() >= atLeast && whole.startsWith(start.trimmed().left(atLeast));
+}
+
+// The text of a tip without its markup and the break opportunities it carries.
+QString plainTip(QString tip) {
+    tip.remove(QChar(0x200B));
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 TEST_F(ItemPageSizes, AClickOnALoginInACategoryAtTheDefaultSizeShowsItsPage) {
     MainWindowRig::Login login;
@@ -176,7 +205,8 @@ TEST_F(ItemPageSizes, EveryButtonOfTheItemPageLiesInItsPaneAndTakesAClickAtEvery
         auto* scroll = shown->findChild<QScrollArea*>();
         EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0);
         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
-        EXPECT_TRUE(shown->titleLabel()->shownText().endsWith(QChar(0x2026)));
+        EXPECT_TRUE(readsWholeOrEllipsis(shown->titleLabel()->shownText(), QString::fromStdString(login.title), 20))
+            << shown->titleLabel()->shownText().toStdString();
 
         for (QWidget* button : pageButtons(*shown)) {
             SCOPED_TRACE(button->metaObject()->className() + (" " + button->toolTip()).toStdString());
@@ -206,6 +236,161 @@ TEST_F(ItemPageSizes, EveryButtonOfTheItemPageLiesInItsPaneAndTakesAClickAtEvery
         ASSERT_TRUE(click(password->revealButton()));
         EXPECT_FALSE(password->isShown());
     }
+}
+
+// Long values of three kinds of item, at the smallest, the default and a large window: the header keeps room for
+// the title (two lines, at least 20 characters before any ellipsis) and the category; a revealed secret shows
+// whole; another value shows whole or two lines ending in an ellipsis, with the whole value in the tip the pointer
+// brings up; a value never runs under its row's buttons or out of the pane; rows of one field in the history that
+// fall in the same minute tell their seconds.
+TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) {
+    const std::string apiKey =
+        "sk_live_51HhExampleKeyValue0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789xyz";
+    const std::string endpoint =
+        "https://api.example-payments-provider.com/v1/charges/with/a/very/long/path/that/goes/on/and/on/past/two/"
+        "lines/of/the/page/at/every/size/of/the/window/even/the/largest/one/it/is/shown/at";
+    const std::string publicKey =
+        "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGm4nExampleExampleExampleExampleExample0123 "
+        "deploy@build-server.example.com";
+    const auto add = [&](ItemType type, const std::string& title, std::optional<std::string> username,
+                         ItemFields fields) {
+        const ItemOverview overview(UUID::random(), type, title, std::move(username), {}, {}, {}, category, false, 1,
+                                    1);
+        EXPECT_TRUE(test::saved(*rig.session, overview, ItemDetails(std::move(fields), {})));
+        rig.pump(0);
+        for (const ItemOverview& item : rig.session->items())
+            if (item.id() == overview.id()) return item;
+        ADD_FAILURE() << "not listed: " << title;
+        return overview;
+    };
+    const ItemOverview key = add(ItemType::apiKey, "Example Corporation payments", std::nullopt,
+                                 {{"apiKey", apiKey}, {"endpoint", endpoint}});
+    const ItemOverview ssh = add(ItemType::sshKey, "Build server deploy key", std::nullopt,
+                                 {{"privateKey",
+                                   "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                                   "-----END OPENSSH PRIVATE KEY-----"},
+                                  {"publicKey", publicKey}});
+    MainWindowRig::Login long_;
+    long_.title = "Example Corporation staff single sign-on portal for the whole northern regional office";
+    long_.username = "firstname.middlename.lastname.with-a-very-long-suffix@subdivision.example-company.co.uk";
+    long_.category = category;
+    ItemOverview login = rig.addLogin(long_);
+    // Three earlier passwords: two replaced 17 seconds apart within one minute, one an hour before. The store
+    // dates a replaced value by the time of the save, so the saves go to it with their times given rather than read
+    // from the real clock (which would put them all in one second).
+    {
+        const Timestamp minute = std::floor(now() / 60) * 60 - 60;
+        const Timestamp times[] = {minute - 3600 + 5, minute + 5, minute + 22};
+        const char* passwords[] = {"second-password", "third-password", "fourth-password"};
+        ItemOverview saving = login;
+        for (int i = 0; i < 3; ++i) {
+            saving.updatedAt = times[i];
+            saving = rig.session->store()->save(saving, ItemDetails({{"password", passwords[i]}}, {}), false);
+        }
+        rig.pump(0);
+    }
+
+    // With a sync folder set up, so that the header carries all four actions.
+    TempDir remote;
+    rig.sync->apply(RemoteConfig::folder(remote.path()), std::nullopt, false);
+    rig.pump(0);
+
+    const std::pair<QSize, bool> sizes[] = {{MainWindow::minimumSize, false},
+                                            {MainWindow::minimumSize, true},
+                                            {MainWindow::defaultSize, false},
+                                            {MainWindow::defaultSize, true},
+                                            {QSize(1920, 1200), false}};
+    for (const auto& [size, dark] : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + (dark ? " dark" : ""));
+        useAppearance(dark);
+        auto window = showWindow(size);
+        window->state().setSelection(SidebarSelection::category(category));
+        rig.pump();
+        QWidget* pane = workspace(*window)->detailPane();
+        for (const ItemOverview& item : {key, ssh, login}) {
+            SCOPED_TRACE(item.title);
+            ItemDetailView* shown = open(*window, item.id());
+            ASSERT_TRUE(shown);
+            auto* scroll = shown->findChild<QScrollArea*>();
+
+            // The header.
+            WrappingLabel* title = shown->titleLabel();
+            EXPECT_TRUE(readsWholeOrEllipsis(title->shownText(), QString::fromStdString(item.title), 20))
+                << title->shownText().toStdString();
+            EXPECT_LE(title->height(), 2 * QFontMetrics(title->font()).height() + 1);
+            EXPECT_TRUE(liesWithin(title, pane, 24));
+            EXPECT_EQ(shown->categoryLabel()->shownText(), QStringLiteral("Work"));
+            EXPECT_TRUE(shown->syncButton());
+
+            // Every secret revealed by a real click on its eye.
+            for (FieldRowView* row : shown->fieldRowViews()) {
+                if (!row->revealButton()) continue;
+                scroll->ensureWidgetVisible(row->revealButton(), 0, 24);
+                QApplication::processEvents();
+                ASSERT_TRUE(click(row->revealButton()));
+                EXPECT_TRUE(row->isShown());
+            }
+            QApplication::processEvents();
+            for (FieldRowView* row : shown->fieldRowViews()) {
+                SCOPED_TRACE(row->row().label.toStdString());
+                FieldValueText* value = row->valueText();
+                scroll->ensureWidgetVisible(value, 0, 24);
+                QApplication::processEvents();
+                const int lines = value->lineCountAt(value->viewport()->width());
+                const int lineHeight = QFontMetrics(value->font()).height();
+                if (row->row().secret || ItemDetailRules::isMultiline(row->row().key)) {
+                    EXPECT_EQ(value->shownText(), row->row().value);
+                    EXPECT_GE(value->height(), lines * lineHeight) << "the last lines are cut off";
+                    EXPECT_TRUE(value->toolTip().isEmpty());
+                } else {
+                    EXPECT_TRUE(readsWholeOrEllipsis(value->shownText(), row->row().value, 20))
+                        << value->shownText().toStdString();
+                    EXPECT_LE(value->height(), 2 * lineHeight + 2);
+                    EXPECT_EQ(value->isElided(), lines > 2);
+                    if (value->isElided()) EXPECT_EQ(plainTip(value->toolTip()), row->row().value);
+                }
+                // What it draws fits inside it.
+                EXPECT_LE(value->document()->size().width(), value->viewport()->width() + 1);
+                EXPECT_LE(value->document()->size().height(), value->viewport()->height() + 1);
+                EXPECT_TRUE(liesWithin(value, pane, 24));
+                const QWidget* firstButton = row->revealButton() ? static_cast<QWidget*>(row->revealButton())
+                                                                 : static_cast<QWidget*>(row->copyButton());
+                EXPECT_LE(value->mapToGlobal(QPoint(value->width(), 0)).x(), firstButton->mapToGlobal(QPoint()).x());
+            }
+
+            if (item.id() == login.id()) {
+                // The pointer over the user name brings up the whole of it.
+                FieldRowView* username = nullptr;
+                for (FieldRowView* row : shown->fieldRowViews())
+                    if (row->row().key == "username") username = row;
+                ASSERT_TRUE(username);
+                if (username->valueText()->isElided()) {
+                    scroll->ensureWidgetVisible(username->valueText(), 0, 24);
+                    QApplication::processEvents();
+                    ASSERT_TRUE(pointAt(screenPoint(username->valueText(), QPoint(4, 4))));
+                    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 5000));
+                    EXPECT_EQ(plainTip(QToolTip::text()), QString::fromStdString(long_.username));
+                    ASSERT_TRUE(pointAt(screenPoint(title)));
+                }
+                // The history: the two passwords replaced in one minute tell their seconds, the other does not.
+                HistoryCard* history = shown->historyCard();
+                ASSERT_TRUE(history);
+                const std::vector<QString>& dates = history->dateTexts();
+                ASSERT_EQ(dates.size(), 3u);
+                EXPECT_NE(dates[0], dates[1]);
+                EXPECT_GT(dates[0].size(), dates[2].size())
+                    << dates[0].toStdString() << " / " << dates[2].toStdString();
+                for (ElidedLabel* date : history->findChildren<ElidedLabel*>())
+                    EXPECT_EQ(date->shownText(), date->text()) << "the date is cut short";
+            }
+            const QString name = QStringLiteral("long-values-%1-%2-%3")
+                                     .arg(QString::fromStdString(item.type.rawValue()))
+                                     .arg(size.width())
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(showsSomething(render(window.get(), name)));
+        }
+    }
+    useAppearance(false);
 }
 
 // The pill `bar` draws with the pointer over it (the thicker one) where its knob is now, in `card`'s coordinates.

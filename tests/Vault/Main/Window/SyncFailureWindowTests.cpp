@@ -4,8 +4,6 @@
 // on the screen, and the footer's menu card names the reason.
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +21,7 @@
 #include "DesktopInput.h"
 #include "MainWindowRig.h"
 #include "Settings/SyncMethodForm.h"
+#include "Support/ReadOnlyMount.h"
 #include "Support/TempDir.h"
 #include "Sync/RemoteConfig.h"
 #include "Sync/SyncCoordinator.h"
@@ -47,30 +46,6 @@ namespace fs = std::filesystem;
 
 namespace drovane::test {
 namespace {
-
-// This test program's mounts are its own (made before main, while it has one thread), so a read-only mount it makes
-// is seen by nobody else and goes with it.
-const bool ownMounts =
-    ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-
-// `folder` mounted over itself read-only, as a read-only disk or share is; undone when it goes.
-class ReadOnlyMount {
-  public:
-    explicit ReadOnlyMount(const fs::path& folder) : folder_(folder) {
-        mounted_ = ownMounts && ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        if (mounted_ && ::mount("none", folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-            release();
-    }
-    ~ReadOnlyMount() { release(); }
-    bool ok() const { return mounted_; }
-
-  private:
-    void release() {
-        if (std::exchange(mounted_, false)) ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    fs::path folder_;
-    bool mounted_ = false;
-};
 
 // Pixels of `image` plainly in `colour`'s hue: a thin glyph is smoothed into its background at its edges, so few of
 // its pixels are the colour itself, but its strokes keep the hue and much of its saturation.

@@ -1,0 +1,27 @@
+#pragma once
+// A folder mounted over itself read-only, as a read-only disk or share is. The mount is made in a mount namespace of
+// the test program's own (entered before main, while the program has one thread, so every later thread shares it):
+// nobody outside the test sees it, and it goes with the program.
+
+#include <filesystem>
+
+namespace drovane::test {
+
+class ReadOnlyMount {
+  public:
+    explicit ReadOnlyMount(const std::filesystem::path& folder);
+    ~ReadOnlyMount();
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+    // False where this program may not mount (not root): the test skips then.
+    bool ok() const { return mounted_; }
+
+  private:
+    void release();
+
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+}  // namespace drovane::test
