@@ -216,7 +216,11 @@ std::vector<pid_t> processesMentioning(const std::string& text) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(name));
         if (pid == ::getpid()) continue;
-        if (readText(entry.path() / "cmdline").find(text) != std::string::npos) found.push_back(pid);
+        // A process may end while it is looked at: reading its command line then fails, and it is gone anyway.
+        try {
+            if (readText(entry.path() / "cmdline").find(text) != std::string::npos) found.push_back(pid);
+        } catch (const std::exception&) {
+        }
     }
     return found;
 }
