@@ -83,9 +83,7 @@ TEST(BadDaysJourney, AWrongPasswordAndADamagedItem) {
     ASSERT_TRUE(quit(drovane));
 }
 
-// Off in the suite for now: after a failed sync the menu card names the reason on an extra line, so "Sync now" sits
-// lower than the fixed place the journey clicks. Run it with --gtest_also_run_disabled_tests.
-TEST(BadDaysJourney, DISABLED_TheRemoteUnreachableAndBack) {
+TEST(BadDaysJourney, TheRemoteUnreachableAndBack) {
     TempDir dir;
     DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
     ASSERT_TRUE(firstStartWithTheMailLogin(drovane));

@@ -78,12 +78,12 @@ bool settle(const QString& window) {
         20000);
 }
 
-namespace {
-
 QImage picture(const QString& window) {
     QCoreApplication::processEvents();
     return QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
 }
+
+namespace {
 
 qsizetype differingPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height() + 1;

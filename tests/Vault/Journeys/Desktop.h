@@ -3,6 +3,7 @@
 // and a mouse's would), windows are found by name, the clipboard is read with xclip and pictures of the screen go to
 // the build's renderings folder. Every wait is a condition with a limit.
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,9 @@ bool settle(const QString& window);
 // Waits until what `window` shows holds still (animations over; a blinking cursor or a one-time code's ring may
 // still move): two pictures a quarter of a second apart differ in at most a few hundred pixels.
 bool steady(const QString& window);
+
+// What `window` shows now, as the screen has it; null when it is gone.
+QImage picture(const QString& window);
 
 // Saves a picture of the whole screen as renderings/journey-<name>.png.
 bool milestone(const QString& name);

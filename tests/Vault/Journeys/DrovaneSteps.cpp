@@ -39,43 +39,60 @@ bool welcomeShown(const DrovaneCopy& copy) {
     return QJsonDocument::fromJson(file.readAll()).object().value("didShowWelcome").toBool();
 }
 
-// Where the item page's copy buttons sit: the page is anchored to the window's right edge and its rows have fixed
-// heights, so these hold at any window size that shows the page.
-struct Place {
-    int fromRight;
-    int y;
-};
-Place copyButton(ItemPageRow row) {
-    switch (row) {
-        case ItemPageRow::username:
-            return {55, 150};
-        case ItemPageRow::password:
-            return {55, 211};
-        case ItemPageRow::oneTimeCode:
-            return {55, 275};
-        case ItemPageRow::firstEarlierSecret:
-            return {80, 565};
-        case ItemPageRow::secondEarlierSecret:
-            return {80, 599};
+// The item page's copy buttons stand in columns at fixed distances from the window's right edge (the page is
+// anchored there), but how far down depends on the page: its actions take a row of their own under a title they
+// would cut, and a history row is as high as its lines. So the journey looks, as a person does: the fields' copy
+// icons down their column, top to bottom, and the history's Copy buttons in theirs, below the fields.
+constexpr int fieldCopyFromRight = 55;
+constexpr int historyCopyFromRight = 98;
+// Below the title band, whose "New" button reaches into the fields' column.
+constexpr int belowTitleBand = 48;
+
+// The middles of the runs of icon pixels a few pixels either side of x in `image`, from `top` down: strokes that
+// stand out from the background left of the icon. Red is left out: the page's Delete may share a column.
+QList<int> iconMiddlesDown(const QImage& image, int x, int top) {
+    const auto red = [](const QColor& colour) {
+        return colour.hsvSaturation() > 60 && (colour.hsvHue() < 20 || colour.hsvHue() > 340);
+    };
+    const auto isIcon = [&](int y) {
+        const QRgb background = image.pixel(x - 14, y);
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QRgb pixel = image.pixel(x + dx, y);
+            if (!red(QColor(pixel)) && std::abs(qGray(pixel) - qGray(background)) > 50) return true;
+        }
+        return false;
+    };
+    QList<int> middles;
+    int runStart = -1, lastHit = -10;
+    for (int y = top; y < image.height(); ++y) {
+        if (!isIcon(y)) continue;
+        if (y - lastHit > 3) {
+            if (runStart >= 0 && lastHit - runStart >= 6) middles << (runStart + lastHit) / 2;
+            runStart = y;
+        }
+        lastHit = y;
     }
-    return {};
+    if (runStart >= 0 && lastHit - runStart >= 6) middles << (runStart + lastHit) / 2;
+    return middles;
 }
+
 // "New" in the title band, anchored to the window's right edge.
 constexpr int newButtonFromRight = 97;
 constexpr int titleBandMiddle = 21;
 // The lock screen's "Connect an existing vault", below the middle of the window.
 constexpr int connectBelowMiddle = 166;
 // The application menu's button at the foot of the sidebar, anchored to the window's lower left corner, and the
-// menu's first row, "Sync now", in the menu's own window.
+// menu's first row, "Sync now", in the menu's own window: a fixed height above the menu's foot, since the reason of
+// a failed sync may stand on lines of its own above it.
 constexpr int menuButtonX = 88;
 constexpr int menuButtonFromBottom = 32;
 constexpr int syncNowRowX = 100;
-constexpr int syncNowRowY = 82;
+constexpr int syncNowRowFromBottom = 235;
 // The Sync tab in the middle of the settings window's tab bar.
 constexpr int tabBarMiddle = 30;
-// The item page's Edit button, left of Delete at the page's right edge.
+// The item page's Edit button, left of Delete at the page's right edge: the first icon down its column, whether the
+// actions stand beside the title or in a row under it.
 constexpr int editButtonFromRight = 89;
-constexpr int editButtonY = 85;
 
 // How long a sync may take on a loaded computer.
 constexpr int syncLimit = 120000;
@@ -242,15 +259,18 @@ testing::AssertionResult syncNow(DrovaneCopy& copy, bool expectSuccess) {
         return failed(copy, "xdotool failed");
     const QString menu = newWindow(copy, before);
     if (menu.isEmpty()) return failed(copy, "the application menu did not open");
-    if (!click(menu, syncNowRowX, syncNowRowY)) return failed(copy, "xdotool failed");
+    if (!click(menu, syncNowRowX, windowSize(menu).height - syncNowRowFromBottom)) return failed(copy, "xdotool failed");
     return syncsEndedAs(copy, mark, expectSuccess);
 }
 
 testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& password, bool syncSetUp) {
     const QString window = mainWindowInFront(copy);
     if (window.isEmpty()) return failed(copy, "no main window");
-    if (!click(window, windowSize(window).width - editButtonFromRight, editButtonY))
-        return failed(copy, "xdotool failed");
+    const QImage shown = picture(window);
+    const int x = shown.width() - editButtonFromRight;
+    const QList<int> icons = shown.isNull() ? QList<int>() : iconMiddlesDown(shown, x, belowTitleBand);
+    if (icons.isEmpty()) return failed(copy, "no Edit button where the journey looks");
+    if (!click(window, x, icons.front())) return failed(copy, "xdotool failed");
     QString sheet;
     if (!waitUntil([&] { return windowName(sheet = activeWindow()).startsWith("Edit"); }, 30000) || !steady(sheet))
         return failed(copy, "the edit sheet did not open");
@@ -304,8 +324,29 @@ testing::AssertionResult searchAndOpenFirst(DrovaneCopy& copy, const QString& qu
 testing::AssertionResult copyFromItemPage(DrovaneCopy& copy, ItemPageRow row) {
     const QString window = mainWindowInFront(copy);
     if (window.isEmpty()) return failed(copy, "no main window");
-    const Place place = copyButton(row);
-    if (!click(window, windowSize(window).width - place.fromRight, place.y)) return failed(copy, "xdotool failed");
+    const QImage shown = picture(window);
+    if (shown.isNull()) return failed(copy, "the main window went");
+    const QList<int> fields = iconMiddlesDown(shown, shown.width() - fieldCopyFromRight, belowTitleBand);
+    int x = shown.width() - fieldCopyFromRight, y = -1;
+    switch (row) {
+        case ItemPageRow::username:
+        case ItemPageRow::password:
+        case ItemPageRow::oneTimeCode:
+            y = fields.value(int(row) - int(ItemPageRow::username), -1);
+            break;
+        case ItemPageRow::firstEarlierSecret:
+        case ItemPageRow::secondEarlierSecret:
+            x = shown.width() - historyCopyFromRight;
+            if (!fields.isEmpty())
+                y = iconMiddlesDown(shown, x, fields.back() + 20)
+                        .value(int(row) - int(ItemPageRow::firstEarlierSecret), -1);
+            break;
+    }
+    if (y < 0) {
+        milestone("copy-button-not-found");
+        return failed(copy, "no copy button for the row where the journey looks");
+    }
+    if (!click(window, x, y)) return failed(copy, "xdotool failed");
     return testing::AssertionSuccess();
 }
 

@@ -182,7 +182,8 @@ TEST_F(QuickAccessDesktopTest, EscCloseNeverStandsOnALineOfItsOwn) {
         ASSERT_FALSE(hints.empty());
         KeyHint* close = hints.back();
         ASSERT_EQ(close->label(), "close");
-        EXPECT_EQ(hints.size(), typing ? 6u : 4u);
+        // The first item has a user name and no one-time code: no hint for a code.
+        EXPECT_EQ(hints.size(), typing ? 5u : 3u);
         const int line = close->mapToGlobal(QPoint(0, close->height() / 2)).y();
         int beside = 0;
         for (KeyHint* hint : hints) {

@@ -505,9 +505,11 @@ TEST_F(ItemPageWithSync, ASyncMethodSavedWhileThePageShowsGetsItsButtonARoomOfIt
     ASSERT_TRUE(view.syncButton());
     // Every action keeps the width it asks for: none is squeezed under its neighbours.
     QWidget* form = view.syncButton()->parentWidget();
-    for (QWidget* action : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (action->isVisible())
+    for (QWidget* action : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (action->isVisible()) {
             EXPECT_GE(action->width(), action->sizeHint().width()) << action->metaObject()->className();
+        }
+    }
 }
 
 // The choice between labelled and icon actions once followed the header's own width, which the choice changes, and

@@ -231,6 +231,16 @@ TEST(Theme, TextColoursReadOnEverySurfaceInBothAppearances) {
     test::useAppearance(false);
 }
 
+// White text on a solid red (a destructive button) reads at 4.5:1 or more in both appearances.
+TEST(Theme, WhiteReadsOnTheRedFillInBothAppearances) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::useAppearance(dark);
+        EXPECT_GE(test::contrastRatio(Theme::white(), Theme::redFill()), 4.5);
+    }
+    test::useAppearance(false);
+}
+
 TEST(SectionLabel, ShowsTextUpperCased) {
     SectionLabel label(QStringLiteral("Recent items"));
     EXPECT_EQ(label.text(), QStringLiteral("RECENT ITEMS"));

@@ -158,7 +158,7 @@ TEST(UpdateIconButton, DrawsEachStateOnItsDisc) {
                     picture.copy(QRect(button->mapTo(sheet, QPoint(0, 0)) + area.topLeft(), button->size()));
                 // The disc between its edge and the ring.
                 const QColor disc = image.pixelColor(3, 14);
-                EXPECT_TRUE(near(disc, button->model()->isFailure ? Theme::red() : Theme::accentColor()))
+                EXPECT_TRUE(near(disc, button->model()->isFailure ? Theme::redFill() : Theme::accentColor()))
                     << disc.name().toStdString();
                 if (const auto progress = button->model()->progress) {
                     // The arc starts at twelve o'clock and runs clockwise; at 0 it is still a short mark.

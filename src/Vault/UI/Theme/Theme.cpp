@@ -126,6 +126,7 @@ QColor accentColor() { return QApplication::palette().color(QPalette::Highlight)
 // The status colours are also the colours of status texts, so the light appearance takes deeper shades than the
 // desktop's bright ones (which read at 2:1 to 3.5:1 on white).
 QColor red() { return isDark() ? QColor(255, 105, 97) : QColor(200, 16, 28); }
+QColor redFill() { return isDark() ? QColor(215, 38, 38) : red(); }
 QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0); }
 QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(0, 118, 36); }
 QColor white() { return Qt::white; }

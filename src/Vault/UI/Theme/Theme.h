@@ -47,6 +47,9 @@ QColor tertiary();   // tertiary text
 QColor separator();
 QColor accentColor();  // the desktop's highlight colour
 QColor red();
+// A solid red under white text or a white glyph (a destructive button, a failure disc): the dark appearance's red
+// is bright for text on the dark canvas, too bright to carry white.
+QColor redFill();
 QColor orange();  // warnings
 QColor green();   // confirmations
 QColor yellow();  // favourites' stars (the system yellow)

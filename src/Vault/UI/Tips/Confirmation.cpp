@@ -20,7 +20,7 @@ Box make(QWidget* parent, const QString& question, const QString& message, const
     // The style would give Cancel a red stop sign and the destructive button nothing: the red belongs to the action.
     QPalette danger = action->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        danger.setColor(group, QPalette::Button, Theme::red());
+        danger.setColor(group, QPalette::Button, Theme::redFill());
         danger.setColor(group, QPalette::ButtonText, Qt::white);
     }
     action->setPalette(danger);

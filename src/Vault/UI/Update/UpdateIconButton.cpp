@@ -134,7 +134,7 @@ void UpdateIconButton::paintEvent(QPaintEvent*) {
     painter.translate(-centre);
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(drawn_.isFailure ? Theme::red() : Theme::accentColor());
+    painter.setBrush(drawn_.isFailure ? Theme::redFill() : Theme::accentColor());
     painter.drawEllipse(disc);
     if (drawn_.progress) {
         const QRectF ring = disc.adjusted(ringInset, ringInset, -ringInset, -ringInset);
