@@ -3,6 +3,7 @@
 // and a mouse's would), windows are found by name, the clipboard is read with xclip and pictures of the screen go to
 // the build's renderings folder. Every wait is a condition with a limit.
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -41,9 +42,16 @@ bool settle(const QString& window);
 // still move): two pictures a quarter of a second apart differ in at most a few hundred pixels.
 bool steady(const QString& window);
 
+// What `window` shows now; a null picture when it is gone.
+QImage picture(const QString& window);
+// How many pixels differ between two pictures (all of them when their sizes differ).
+qsizetype differingPixels(const QImage& a, const QImage& b);
+
 // Saves a picture of the whole screen as renderings/journey-<name>.png.
 bool milestone(const QString& name);
 // The clipboard's text as another program pastes it; empty when it holds none.
 QString clipboardText();
+// The primary selection's text (what is selected now, in any program); empty when there is none.
+QString primarySelection();
 
 }  // namespace drovane::test
