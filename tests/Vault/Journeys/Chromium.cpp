@@ -63,8 +63,7 @@ Chromium::~Chromium() {
 }
 
 testing::AssertionResult Chromium::waitForPage(const QString& pageTitle) {
-    const QString name = "^" + QRegularExpression::escape(pageTitle + " - Chromium") + "$";
-    if (!waitUntil([&] { return !(window_ = visibleWindows(name).value(0)).isEmpty(); }, 60000))
+    if (!waitUntil([&] { return !(window_ = pageWindow(pageTitle)).isEmpty(); }, 60000))
         return failed("no window shows " + pageTitle);
     if (!activate(window_) || !settle(window_) || !steady(window_))
         return failed("the browser did not come to the front and hold still");
@@ -76,16 +75,17 @@ testing::AssertionResult Chromium::open(const QString& address, const QString& p
     // what is left. So Return comes only once the bar holds exactly the address: Delete drops what the bar completed
     // after it, and Ctrl+A selects what it holds, which makes that the primary selection (the new-tab and extensions
     // pages have no field that could take the keys instead). Until then Ctrl+L again, which selects what the bar
-    // holds, and the address typed over it.
+    // holds, and the address typed over it. A page that commits late (the new tab's own page does, on a busy
+    // machine) resets the bar and drops an address already typed, Return and all: then the address is typed again,
+    // which at worst opens the same address twice.
     QString held;
     for (int attempt = 0; attempt < addressAttempts; ++attempt) {
         if (!press({"ctrl+l"}) || !type(address) || !press({"Delete", "ctrl+a"})) return failed("xdotool failed");
-        if (waitUntil([&] { return (held = primarySelection()) == address; }, 10000)) {
-            if (!press({"Return"})) return failed("xdotool failed");
-            return waitForPage(pageTitle);
-        }
+        if (!waitUntil([&] { return (held = primarySelection()) == address; }, 10000)) continue;
+        if (!press({"Return"})) return failed("xdotool failed");
+        if (waitUntil([&] { return !pageWindow(pageTitle).isEmpty(); }, 30000)) return waitForPage(pageTitle);
     }
-    return failed("the address bar never held exactly " + address + " (the selection was \"" + held + "\")");
+    return failed("the address bar never took " + address + " (the selection was \"" + held + "\")");
 }
 
 testing::AssertionResult Chromium::loadUnpackedFromClipboard() {
@@ -118,6 +118,10 @@ testing::AssertionResult Chromium::loadUnpackedFromClipboard() {
     if (!waitUntil([&] { return folderDialog().isEmpty(); }, 30000)) return failed("the folder dialog stayed");
     if (!activate(window_) || !steady(window_)) return failed("the extensions page did not hold still");
     return testing::AssertionSuccess();
+}
+
+QString Chromium::pageWindow(const QString& pageTitle) {
+    return visibleWindows("^" + QRegularExpression::escape(pageTitle + " - Chromium") + "$").value(0);
 }
 
 QString Chromium::log() {

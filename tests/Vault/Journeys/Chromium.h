@@ -24,7 +24,7 @@ class Chromium {
     // The window last found by waitForPage.
     const QString& window() const { return window_; }
     // Ctrl+L and `address` typed until the address bar holds exactly that, then Return, until the page titled
-    // `pageTitle` shows. Leaves the address as the primary selection.
+    // `pageTitle` shows; typed again when the bar dropped it. Leaves the address as the primary selection.
     testing::AssertionResult open(const QString& address, const QString& pageTitle);
     // On the extensions page (developer mode off, as in a new profile): Developer mode switched on once the page
     // shows its switch, "Load unpacked" once the switch is on and its band has come, and in the folder dialog Ctrl+L,
@@ -35,6 +35,8 @@ class Chromium {
     QString log();
 
   private:
+    // The browser's window while it shows the page titled `pageTitle`; empty when none does.
+    static QString pageWindow(const QString& pageTitle);
     testing::AssertionResult failed(const QString& what);
 
     QProcess process_;
