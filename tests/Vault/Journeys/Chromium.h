@@ -23,16 +23,20 @@ class Chromium {
     testing::AssertionResult waitForPage(const QString& pageTitle);
     // The window last found by waitForPage.
     const QString& window() const { return window_; }
-    // Ctrl+L, `address` and Return, until the page titled `pageTitle` shows.
+    // Ctrl+L and `address` typed until the address bar holds exactly that, then Return, until the page titled
+    // `pageTitle` shows; typed again when the bar dropped it. Leaves the address as the primary selection.
     testing::AssertionResult open(const QString& address, const QString& pageTitle);
-    // On the extensions page: Developer mode on, "Load unpacked", and in the folder dialog Ctrl+L, the clipboard's
-    // path pasted and Open, until the dialog has gone.
+    // On the extensions page (developer mode off, as in a new profile): Developer mode switched on once the page
+    // shows its switch, "Load unpacked" once the switch is on and its band has come, and in the folder dialog Ctrl+L,
+    // the clipboard's path pasted and Open, until the dialog has gone.
     testing::AssertionResult loadUnpackedFromClipboard();
 
     // What the browser has written so far, for failure messages.
     QString log();
 
   private:
+    // The browser's window while it shows the page titled `pageTitle`; empty when none does.
+    static QString pageWindow(const QString& pageTitle);
     testing::AssertionResult failed(const QString& what);
 
     QProcess process_;

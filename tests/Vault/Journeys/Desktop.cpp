@@ -1,10 +1,12 @@
 #include "Desktop.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 
 #include "AppTest.h"
@@ -83,18 +85,14 @@ QImage picture(const QString& window) {
     return QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
 }
 
-namespace {
-
 qsizetype differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    if (a.size() != b.size()) return qsizetype(std::max(a.width(), b.width())) * std::max(a.height(), b.height()) + 1;
     qsizetype differing = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
     return differing;
 }
-
-}  // namespace
 
 bool steady(const QString& window) {
     QImage before = picture(window);
@@ -120,5 +118,20 @@ bool milestone(const QString& name) {
 }
 
 QString clipboardText() { return pastedText(); }
+
+QString primarySelection() {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "primary"});
+    // The selection's owner may be slow to answer on a busy machine; a hung one counts as none.
+    if (!xclip.waitForStarted(10000) ||
+        !waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 20000)) {
+        xclip.kill();
+        xclip.waitForFinished();
+        return {};
+    }
+    return xclip.exitStatus() == QProcess::NormalExit && xclip.exitCode() == 0
+               ? QString::fromUtf8(xclip.readAllStandardOutput())
+               : QString();
+}
 
 }  // namespace drovane::test

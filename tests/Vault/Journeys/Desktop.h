@@ -42,12 +42,16 @@ bool settle(const QString& window);
 // still move): two pictures a quarter of a second apart differ in at most a few hundred pixels.
 bool steady(const QString& window);
 
-// What `window` shows now, as the screen has it; null when it is gone.
+// What `window` shows now; a null picture when it is gone.
 QImage picture(const QString& window);
+// How many pixels differ between two pictures (all of them when their sizes differ).
+qsizetype differingPixels(const QImage& a, const QImage& b);
 
 // Saves a picture of the whole screen as renderings/journey-<name>.png.
 bool milestone(const QString& name);
 // The clipboard's text as another program pastes it; empty when it holds none.
 QString clipboardText();
+// The primary selection's text (what is selected now, in any program); empty when there is none.
+QString primarySelection();
 
 }  // namespace drovane::test

@@ -105,6 +105,16 @@ bool panelShows() {
     return menuPanelOpen() && MenuPanelController::shared().panel()->findChild<Content*>();
 }
 bool contextMenuOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }
+
+// Whether a key pressed now reaches what just opened from `opener`. An open popup takes every key of this program.
+// A sheet or dialog shows before the desktop gives it the keyboard; a key pressed before then goes to the window it
+// blocks, which drops it. What opens inside the main window has the keys once the focus has left the opener.
+bool keysReachWhatOpened(const QWidget* opener) {
+    if (QApplication::activePopupWidget()) return true;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal == QApplication::activeWindow();
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus != opener && focus->window() == QApplication::activeWindow();
+}
 bool pressed(const QString& chord) { return pressKeys({chord}); }
 
 // Moves the highlight of the open popup menu to its last row.
@@ -266,14 +276,14 @@ TEST(EscapeKeys, EveryPopupOfTheMainWindowClosesOnEscapeAndGivesTheKeysBack) {
         QWidget* opener = escape.opener(scene);
         ASSERT_NE(opener, nullptr) << focusName().toStdString();
         ASSERT_TRUE(escape.open(scene));
-        ASSERT_TRUE(waitUntil([&] { return escape.isOpen(scene); }, 3000)) << focusName().toStdString();
-        // A sheet or dialog shows before the desktop gives it the keyboard; an Escape pressed before then goes to
-        // the main window. What leaves the keyboard on the opener (a card) is simply waited out.
-        waitUntil([&] { return !opener->hasFocus(); }, 3000);
+        // Bounds for a busy machine, where the window manager may take seconds to hand over the keyboard.
+        ASSERT_TRUE(waitUntil([&] { return escape.isOpen(scene); }, 20000)) << focusName().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return keysReachWhatOpened(opener); }, 20000))
+            << "the keyboard stays on " << focusName().toStdString();
 
         ASSERT_TRUE(pressed(QStringLiteral("Escape")));
-        EXPECT_TRUE(waitUntil([&] { return !escape.isOpen(scene); }, 3000)) << "still open";
-        EXPECT_TRUE(waitUntil([&] { return opener->hasFocus(); }, 3000))
+        EXPECT_TRUE(waitUntil([&] { return !escape.isOpen(scene); }, 20000)) << "still open";
+        EXPECT_TRUE(waitUntil([&] { return opener->hasFocus(); }, 20000))
             << "the keyboard is on " << focusName().toStdString();
     }
 }

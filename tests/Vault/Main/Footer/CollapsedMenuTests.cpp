@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include "AppTest.h"
 #include "FooterRig.h"
@@ -192,8 +193,12 @@ TEST_F(CollapsedMenuTest, CustomisedEntryShowsItsLookAndOffersReset) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
     auto* list = panel->findChild<MenuList*>();
     ASSERT_NE(list, nullptr);
+    const QWindow* first = panel->windowHandle();
     QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(1).center());
     QApplication::processEvents();
+    // The menu took the keyboard. Once it has gone Qt waits a moment for another window of the program to take it,
+    // then counts the program as inactive and closes every popup open then: the next menu is opened after that.
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() != first; }, exposeTimeout));
     EXPECT_FALSE(looks.isCustomised(MenuEntry::login));
     EXPECT_EQ(login->iconName(), standard.icon);
     EXPECT_EQ(login->colorName(), standard.color);
