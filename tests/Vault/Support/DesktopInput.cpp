@@ -24,6 +24,20 @@ namespace {
 // How long the X server, the window manager and this program may take to act on input on a busy machine.
 constexpr int inputLimitMs = 20000;
 
+// The start of an XInput 2 device event as it comes over the wire (xcb's xinput header is not installed here).
+struct XIDeviceEventHead {
+    uint8_t responseType, extension;
+    uint16_t sequence;
+    uint32_t length;
+    uint16_t eventType, deviceID;
+    uint32_t time, detail, root, event, child, fullSequence;
+    int32_t rootX, rootY, eventX, eventY;
+    uint16_t buttonsLength, valuatorsLength, sourceID;
+};
+
+// A slave device's own event names itself as its source; a master's names the slave it came through.
+bool fromMasterDevice(const XIDeviceEventHead* event) { return event->deviceID != event->sourceID; }
+
 // Counts what this program's own X connection receives: button and key releases (the end of a click or a key
 // press, however the window manager passed them on) and the marker property this file sets behind its input.
 class InputWatch : public QAbstractNativeEventFilter {
@@ -35,9 +49,13 @@ class InputWatch : public QAbstractNativeEventFilter {
             case XCB_BUTTON_RELEASE: ++buttonReleases; break;
             case XCB_KEY_RELEASE: ++keyReleases; break;
             case XCB_GE_GENERIC: {
-                // XInput 2, which Qt uses for the pointer: ButtonRelease is 5.
+                // XInput 2, which Qt uses for the pointer: ButtonRelease is 5. Only the master pointer's counts,
+                // the one Qt turns into the click: the XTEST device's own copy comes at once, while the window
+                // manager may still hold the master's press (its passive grab) and replay it only later.
                 const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-                if (generic->extension == inputOpcode && generic->event_type == 5) ++buttonReleases;
+                if (generic->extension == inputOpcode && generic->event_type == 5 &&
+                    fromMasterDevice(static_cast<const XIDeviceEventHead*>(message)))
+                    ++buttonReleases;
                 break;
             }
             case XCB_PROPERTY_NOTIFY: {

@@ -55,6 +55,8 @@ BrowserSettings::BrowserSettings(Services services, QWidget* parent)
     addSection(extensionSection_);
     connect(&connections_, &BrowserConnections::changed, this, &BrowserSettings::showConnections);
     refresh();
+    // Its rules' height leaves a large empty canvas under the sections.
+    fitToSections();
 }
 
 void BrowserSettings::showEvent(QShowEvent* event) {

@@ -70,6 +70,8 @@ SecuritySettings::SecuritySettings(VaultSession& session, QWidget* parent)
     connect(&session_, &VaultSession::busyChanged, this, &SecuritySettings::refresh);
     connect(form_, &PasswordChangeForm::changed, this, &SecuritySettings::refreshForm);
     refresh();
+    // Its rules' height leaves a large empty canvas under the sections.
+    fitToSections();
 }
 
 void SecuritySettings::buildTouchID() {

@@ -11,7 +11,7 @@
 // "Turn on" asks for the master password in a window-modal dialog ("Enable" hands it to
 // VaultSession::enableTouchID, "Cancel" forgets it). On a computer without the hardware the section only says so.
 // The screen-capture switch is not shown: this desktop has no way to keep windows out of captures. The page is
-// 540 high. Main thread only.
+// 540 high at most, shown as high as its sections need. Main thread only.
 
 #include <QPointer>
 #include <functional>

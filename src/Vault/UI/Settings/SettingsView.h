@@ -3,7 +3,7 @@
 // label) over the selected page. The view owns only the choice of the page, which lives in "settingsTab"
 // (SettingsTabs): it opens on the stored page, a click stores the clicked one, and a write of the key from anywhere
 // while the view exists switches the page. The view is always 560 wide and as high as the tab bar plus the selected
-// page's height; while shown it follows a page that grows but keeps its height when the page shrinks (the page
+// page's shown height; while shown it follows a page that grows but keeps its height when the page shrinks (the page
 // stays at the top), so nothing moves under the pointer of a person editing it. The window holding it takes that
 // size.
 //

@@ -101,11 +101,7 @@ class ErrorLifetimeWindowTest : public ::testing::Test {
     SecuritySettings* page = nullptr;
 };
 
-// Off in the suite for now: on a loaded machine the second Change password click sometimes starts nothing (the button
-// enabled and on top under the pointer, its click never delivered), which is not yet understood. The session's own
-// tests and ClosingTheSettingsWindowTakesItsErrorAlong cover the error's lifetime meanwhile; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(ErrorLifetimeWindowTest, DISABLED_AWrongThenRightCurrentPasswordLeavesOnlyTheConfirmation) {
+TEST_F(ErrorLifetimeWindowTest, AWrongThenRightCurrentPasswordLeavesOnlyTheConfirmation) {
     ASSERT_TRUE(openSecurityPage());
     const QString next = QStringLiteral("a much better passphrase");
 

@@ -66,10 +66,10 @@ class SettingsWindowTest : public ::testing::Test {
     // bar; the window waits for the window manager to apply it.
     static void expectFitsPage(SettingsWindow& window) {
         SettingsView& content = view(window);
-        const int expected = content.tabBar()->height() + 1 + content.page(content.tab())->pageHeight();
+        const int expected = content.tabBar()->height() + 1 + content.page(content.tab())->shownHeight();
         EXPECT_TRUE(waitUntil([&] { return window.size() == QSize(560, expected); }))
             << window.width() << "x" << window.height() << ", want 560x" << expected;
-        EXPECT_EQ(content.page(content.tab())->size(), QSize(560, content.page(content.tab())->pageHeight()));
+        EXPECT_EQ(content.page(content.tab())->size(), QSize(560, content.page(content.tab())->shownHeight()));
     }
 
     SessionRig rig;
@@ -224,7 +224,7 @@ TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealC
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QApplication::processEvents();
         }
-        return waitUntil([&] { return window.height() >= view(window).tabBar()->height() + 1 + page->pageHeight(); });
+        return waitUntil([&] { return window.height() >= view(window).tabBar()->height() + 1 + page->shownHeight(); });
     };
 
     // A longer form grows the window; a shorter one leaves it as it is, the page at its top.
@@ -235,16 +235,16 @@ TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealC
     const int bar = view(window).tabBar()->height() + 1;
     ASSERT_TRUE(choose(RemoteDraft::Backend::github));
     const int grown = window.height();
-    EXPECT_EQ(grown, bar + page->pageHeight());
+    EXPECT_EQ(grown, bar + page->shownHeight());
     ASSERT_TRUE(choose(RemoteDraft::Backend::off));
-    EXPECT_LT(bar + page->pageHeight(), grown);
+    EXPECT_LT(bar + page->shownHeight(), grown);
     EXPECT_EQ(window.height(), grown);
     EXPECT_EQ(page->mapTo(&window, QPoint()).y(), top);
 
     // Another method and a path typed for real: the window only ever grows, and Save takes the click.
     ASSERT_TRUE(choose(RemoteDraft::Backend::folder));
     const int shown = window.height();
-    EXPECT_EQ(shown, std::max(grown, bar + page->pageHeight()));
+    EXPECT_EQ(shown, std::max(grown, bar + page->shownHeight()));
     QLineEdit* folder = page->fields().field(QStringLiteral("Folder"));
     ASSERT_TRUE(folder);
     ASSERT_TRUE(click(folder));
@@ -267,12 +267,37 @@ TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealC
     // Another page takes its own height, its sections from the top.
     ASSERT_TRUE(click(view(window).tabButton(SettingsTab::security)));
     SettingsPage* security = view(window).page(SettingsTab::security);
-    EXPECT_TRUE(settled(view(window).tabBar()->height() + 1 + security->pageHeight()));
+    EXPECT_TRUE(settled(view(window).tabBar()->height() + 1 + security->shownHeight()));
     QWidget* first = security->layout()->itemAt(0)->layout()
                          ? security->layout()->itemAt(0)->layout()->itemAt(0)->widget()
                          : security->layout()->itemAt(0)->widget();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->mapTo(security, QPoint()).y(), SettingsPage::margin);
+}
+
+// Clicked to for real, Security and Browsers are as high as their sections: no empty canvas below the last one beyond
+// the page's margin, whichever page was shown before.
+TEST_F(SettingsWindowTest, EachPageClickedToIsAsHighAsItsSections) {
+    rig.settings.setSettingsTab("vault");
+    const AppEnvironment environment{rig.settings, *session, *sync, *updates, *clipboard, rig.time, rig.background};
+    SettingsWindow window(environment, AppParts::program(), [](AppMenu::Action, QWidget*) {});
+    ASSERT_TRUE(showForReal(&window, window.size()));
+    for (SettingsTab tab : {SettingsTab::security, SettingsTab::browsers, SettingsTab::security}) {
+        SCOPED_TRACE(SettingsTabs::label(tab).toStdString());
+        ASSERT_TRUE(click(view(window).tabButton(tab)));
+        ASSERT_EQ(view(window).tab(), tab);
+        SettingsPage* page = view(window).page(tab);
+        const int bar = view(window).tabBar()->height() + 1;
+        ASSERT_TRUE(waitUntil([&] { return window.height() == bar + page->shownHeight(); }))
+            << window.height() << " for a page of " << page->shownHeight();
+        int lowest = 0;
+        for (QWidget* section : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (section->isVisible()) lowest = std::max(lowest, section->geometry().bottom() + 1);
+        ASSERT_GT(lowest, 0);
+        const int below = window.height() - page->mapTo(&window, QPoint(0, lowest)).y();
+        EXPECT_LE(below, SettingsPage::margin) << "empty canvas under the last section";
+        EXPECT_GE(below, SettingsPage::margin - 1) << "the last section is cut";
+    }
 }
 
 TEST_F(SettingsWindowTest, RendersEveryPageInBothAppearances) {
