@@ -4,12 +4,14 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <vector>
 #include <stdexcept>
+#include <thread>
 
 #include "Platform/ThreadPoolExecutor.h"
 #include "WaitUntil.h"
@@ -57,7 +59,10 @@ TEST(ThreadPoolExecutorTest, AnOutcomeForAContextThatIsGoneIsDropped) {
     bool delivered = false;
     executor.run(
         owner.get(), WorkPriority::utility, [&] { workDone = true; }, [&](Outcome<void>) { delivered = true; });
-    EXPECT_TRUE(test::waitUntil([&] { return workDone.load(); }, 10000) || workDone);
+    // Waited for without running the event loop, which would deliver the outcome while the owner is still there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!workDone && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(workDone);
     owner.reset();
     QObject marker;
     bool markerDelivered = false;
