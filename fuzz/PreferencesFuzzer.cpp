@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 
 #include "Platform/UserDefaults.h"
 #include "VaultError.h"
@@ -13,12 +15,17 @@ using namespace drovane;
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path folder = [] {
-        fs::path made = fs::temp_directory_path() / ("drovane-fuzz-preferences-" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        return made;
-    }();
-    const fs::path file = folder / "defaults.json";
+    // The run's own folder, removed when the run ends.
+    struct Folder {
+        Folder() { fs::create_directories(path); }
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        const fs::path path = fs::temp_directory_path() / ("drovane-fuzz-preferences-" + std::to_string(::getpid()));
+    };
+    static const Folder folder;
+    const fs::path file = folder.path / "defaults.json";
     fs::remove(fs::path(file.string() + ".corrupt"));
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);

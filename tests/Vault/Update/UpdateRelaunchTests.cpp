@@ -62,8 +62,9 @@ class UpdateRelaunchTest : public ::testing::Test, public UpdateRig {
     fs::path installed = dir / "home" / ".local" / "opt" / "Drovane";
 
     void TearDown() override {
-        // The relaunched program is ours to end.
+        // The relaunched program is ours to end, before its folders go: it writes its preferences as it quits.
         for (pid_t pid : processesRunning(installed / "bin" / "drovane")) ::kill(pid, SIGTERM);
+        test::waitUntil([&] { return processesRunning(installed / "bin" / "drovane").empty(); }, startMilliseconds);
     }
 };
 
