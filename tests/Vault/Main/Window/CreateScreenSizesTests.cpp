@@ -13,6 +13,7 @@
 #include "DesktopInput.h"
 #include "Main/MainWindowState.h"
 #include "MainWindowRig.h"
+#include "WindowSizes.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
@@ -24,12 +25,7 @@ namespace {
 
 TEST(CreateScreenSizes, EveryFieldKeepsItsHeightAtEverySize) {
     MainWindowRig rig(false);
-    const std::pair<QSize, bool> sizes[] = {{MainWindow::minimumSize, false},
-                                            {MainWindow::minimumSize, true},
-                                            {MainWindow::defaultSize, false},
-                                            {MainWindow::defaultSize, true},
-                                            {QSize(1920, 1200), false}};
-    for (const auto& [size, dark] : sizes) {
+    for (const auto& [size, dark] : everyWindowSize) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + (dark ? " dark" : ""));
         useAppearance(dark);
         auto window = rig.makeWindow();

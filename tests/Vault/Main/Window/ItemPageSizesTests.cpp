@@ -24,6 +24,7 @@
 #include "DesktopInput.h"
 #include "Main/ItemListModel.h"
 #include "MainWindowRig.h"
+#include "WindowSizes.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
@@ -295,12 +296,7 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
     rig.sync->apply(RemoteConfig::folder(remote.path()), std::nullopt, false);
     rig.pump(0);
 
-    const std::pair<QSize, bool> sizes[] = {{MainWindow::minimumSize, false},
-                                            {MainWindow::minimumSize, true},
-                                            {MainWindow::defaultSize, false},
-                                            {MainWindow::defaultSize, true},
-                                            {QSize(1920, 1200), false}};
-    for (const auto& [size, dark] : sizes) {
+    for (const auto& [size, dark] : everyWindowSize) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + (dark ? " dark" : ""));
         useAppearance(dark);
         auto window = showWindow(size);
