@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <optional>
 
 #include "App/VaultApp.h"
 #include "Platform/DescriptorLimit.h"
@@ -17,11 +18,13 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that every one of them runs under the raised limit.
     drovane::DescriptorLimit::raiseToHardLimit();
     drovane::StartupPlatform::Arguments arguments(argc, argv);
-    if (const std::optional<std::string> problem = drovane::StartupPlatform::displayProblem(arguments)) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    std::optional<drovane::StartupPlatform::DisplayCheck> display(std::in_place, arguments);
+    if (display->problem()) {
+        std::fprintf(stderr, "%s\n", display->problem()->c_str());
         return 1;
     }
     QApplication application(arguments.argc(), arguments.argv());
+    display.reset();  // Qt holds its own connection now
     QApplication::setApplicationName(QStringLiteral("Drovane"));
     QApplication::setOrganizationDomain(QStringLiteral("qorvanti.com"));
     // Closing the windows leaves the program running with its tray item, bridge and hot key.

@@ -55,18 +55,23 @@ Arguments::Arguments(int argc, char** argv)
           return value ? std::optional<std::string>(value) : std::nullopt;
       }()) {}
 
-std::optional<std::string> displayProblem(const Arguments& arguments) {
-    if (arguments.platform() != x11Platform) return std::nullopt;
+DisplayCheck::DisplayCheck(const Arguments& arguments) {
+    if (arguments.platform() != x11Platform) return;
     const char* source = arguments.displayArgument() ? "-display" : "DISPLAY";
     const char* variable = std::getenv("DISPLAY");
     const std::string name = arguments.displayArgument().value_or(variable ? variable : "");
-    if (name.empty())
-        return "drovane: there is no X display to show the window on (DISPLAY is not set)." + std::string(whatToDo);
-    Display* display = XOpenDisplay(name.c_str());
-    if (!display)
-        return "drovane: cannot open the X display \"" + name + "\" that " + source + " names." + std::string(whatToDo);
-    XCloseDisplay(display);
-    return std::nullopt;
+    if (name.empty()) {
+        problem_ = "drovane: there is no X display to show the window on (DISPLAY is not set)." + std::string(whatToDo);
+        return;
+    }
+    display_ = XOpenDisplay(name.c_str());
+    if (!display_)
+        problem_ =
+            "drovane: cannot open the X display \"" + name + "\" that " + source + " names." + std::string(whatToDo);
+}
+
+DisplayCheck::~DisplayCheck() {
+    if (display_) XCloseDisplay(display_);
 }
 
 }  // namespace drovane::StartupPlatform

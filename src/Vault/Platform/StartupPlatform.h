@@ -4,16 +4,22 @@
 // pick it on a Wayland desktop and lose them under XWayland; so the program asks for the X11 platform ("xcb") unless
 // the person chose a platform (QT_QPA_PLATFORM or Qt's -platform argument). On X11 it then makes sure an X display
 // opens: without one Qt aborts the process with a message about plugins, where the program ends with one clear line.
+// The check's connection stays open until Qt has made its own: an X server whose only client goes resets itself, and
+// a connection made during the reset fails (Qt would abort).
 //
 //     StartupPlatform::Arguments arguments(argc, argv);
-//     if (auto problem = StartupPlatform::displayProblem(arguments)) { print *problem; return 1; }
+//     std::optional<StartupPlatform::DisplayCheck> display(std::in_place, arguments);
+//     if (display->problem()) { print *display->problem(); return 1; }
 //     QApplication application(arguments.argc(), arguments.argv());
+//     display.reset();
 //
 // Plain C++ and Xlib; call from main() before Qt starts.
 
 #include <optional>
 #include <string>
 #include <vector>
+
+struct _XDisplay;  // Xlib's Display
 
 namespace drovane::StartupPlatform {
 
@@ -44,8 +50,22 @@ class Arguments {
     std::optional<std::string> display_;
 };
 
-// On the X11 platform: none when the X display opens; otherwise the one line to print (no X display, DISPLAY, and
-// XWayland for Wayland desktops). Other platforms: none, the person chose them.
-std::optional<std::string> displayProblem(const Arguments& arguments);
+// On the X11 platform, opens the X display and holds it open while it lives. Other platforms: nothing to check, the
+// person chose them.
+class DisplayCheck {
+  public:
+    explicit DisplayCheck(const Arguments& arguments);
+    ~DisplayCheck();
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+    // None when the display opened or was not needed; otherwise the one line to print (no X display, DISPLAY, and
+    // XWayland for Wayland desktops).
+    const std::optional<std::string>& problem() const { return problem_; }
+
+  private:
+    _XDisplay* display_ = nullptr;
+    std::optional<std::string> problem_;
+};
 
 }  // namespace drovane::StartupPlatform

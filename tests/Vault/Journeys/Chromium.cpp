@@ -1,5 +1,6 @@
 #include "Chromium.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -47,7 +48,13 @@ int drawnPixels(const QImage& picture) {
 }  // namespace
 
 Chromium::Chromium(const QProcessEnvironment& environment, int width, int height) {
-    process_.setProcessEnvironment(environment);
+    // The browser keeps its single-instance socket in a folder of the temporary folder, which stays when it is
+    // killed: that folder goes in the person's home, which the journey removes.
+    QProcessEnvironment own = environment;
+    const QString temporary = environment.value("HOME") + "/tmp";
+    QDir().mkpath(temporary);
+    own.insert("TMPDIR", temporary);
+    process_.setProcessEnvironment(own);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start("chromium", {"--no-sandbox",  // journeys may run as root
                                 "--test-type",   // no bar over the page warning about the switch above

@@ -1,4 +1,5 @@
-// The platform the program asks Qt for, and what it says without an X display, from its arguments and environment.
+// The platform the program asks Qt for, and what it says without an X display, from its arguments and environment;
+// the display it checks stays open until Qt has connected.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NewXServer.h"
 #include "Platform/StartupPlatform.h"
 #include "Support/EnvironmentGuard.h"
 
@@ -67,19 +69,37 @@ TEST(StartupPlatform, NamesTheDisplayThatDoesNotOpen) {
     std::vector<char*> argv = {name.data(), option.data(), display.data()};
     StartupPlatform::Arguments arguments(3, argv.data(), std::nullopt);
     EXPECT_EQ(arguments.displayArgument(), display);
-    EXPECT_EQ(StartupPlatform::displayProblem(arguments),
+    EXPECT_EQ(StartupPlatform::DisplayCheck(arguments).problem(),
               "drovane: cannot open the X display \"" + display +
                   "\" that -display names. Drovane runs on X11: "
                   "start it in an X11 session, or on a Wayland desktop with XWayland, which sets DISPLAY.");
 
     environment.set("DISPLAY", std::nullopt);
     StartupPlatform::Arguments withoutDisplay(1, argv.data(), std::nullopt);
-    EXPECT_EQ(StartupPlatform::displayProblem(withoutDisplay),
+    EXPECT_EQ(StartupPlatform::DisplayCheck(withoutDisplay).problem(),
               "drovane: there is no X display to show the window on (DISPLAY is not set). Drovane runs on X11: "
               "start it in an X11 session, or on a Wayland desktop with XWayland, which sets DISPLAY.");
     // Another platform was the person's choice: nothing to check.
     StartupPlatform::Arguments offscreen(1, argv.data(), "offscreen");
-    EXPECT_EQ(StartupPlatform::displayProblem(offscreen), std::nullopt);
+    EXPECT_EQ(StartupPlatform::DisplayCheck(offscreen).problem(), std::nullopt);
+}
+
+// An X server whose last client goes resets itself, and a connection made meanwhile fails: Qt, connecting right
+// after the check, would then abort. So the check's connection lasts as long as the check. A mark left on the root
+// window by a client that then goes shows it: a reset would wipe it.
+TEST(StartupPlatform, TheCheckedDisplayStaysOpenWhileTheCheckLives) {
+    test::NewXServer server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    test::EnvironmentGuard environment;
+    environment.set("DISPLAY", server.name());
+    std::string name = "drovane";
+    std::vector<char*> argv = {name.data()};
+    StartupPlatform::Arguments arguments(1, argv.data(), std::nullopt);
+    const StartupPlatform::DisplayCheck check(arguments);
+    ASSERT_EQ(check.problem(), std::nullopt);
+
+    ASSERT_TRUE(test::leaveRootMark(server.name())) << "could not mark the root window";
+    EXPECT_TRUE(test::rootMarkIsThere(server.name())) << "the server reset when the marking client went";
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <numeric>
-#include <vector>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Platform/ThreadPoolExecutor.h"
 #include "WaitUntil.h"

@@ -49,8 +49,15 @@ class UpdateInstallationTest : public ::testing::Test, public UpdateRig {
         quit.onAccept = [this] { running.reset(); };
     }
 
-    // Ends the stand-in programs still running.
-    void TearDown() override { test::writeBytes(stopFile, {}); }
+    // Ends the stand-in programs still running, and waits for them and the swap helper before the folder goes: a
+    // helper still swapping would put folders back into it as it is removed.
+    void TearDown() override {
+        test::writeBytes(stopFile, {});
+        const std::string folder = dir.path().string();
+        if (test::waitUntil([&] { return test::processesMentioning(folder).empty(); }, processMilliseconds)) return;
+        for (pid_t pid : test::processesMentioning(folder)) ::kill(pid, SIGKILL);
+        test::waitUntil([&] { return test::processesMentioning(folder).empty(); }, processMilliseconds);
+    }
 
     std::string program(const std::string& version) const {
         return test::lockingProgram(version, lockFile, record, stopFile);
@@ -112,8 +119,8 @@ TEST_F(UpdateInstallationTest, AfterTheQuitTheNewVersionReplacesTheOldAndStarts)
 // The menu entry names the installed program by its path, which the swap keeps; a release cannot know that path and
 // carries none, so the installation's own goes along with its icon, which the release brings anew.
 TEST_F(UpdateInstallationTest, TheMenuEntryStaysWithTheInstallationAndTheIconComesWithTheRelease) {
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=Drovane\nExec=\"" +
-                              (installed / "bin" / "drovane").string() + "\"\n";
+    const std::string entry =
+        "[Desktop Entry]\nType=Application\nName=Drovane\nExec=\"" + (installed / "bin" / "drovane").string() + "\"\n";
     const std::string icons = "share/icons/hicolor/scalable/apps/com.qorvanti.drovane.svg";
     test::writeFolder(installed, {ArchiveEntry::file("share/applications/com.qorvanti.drovane.desktop", entry),
                                   ArchiveEntry::file(icons, "<svg>1.0</svg>")});
