@@ -64,15 +64,19 @@ QList<int> iconMiddlesDown(const QImage& image, int x, int top) {
     };
     QList<int> middles;
     int runStart = -1, lastHit = -10;
+    // A run of at least 7 rows is an icon; shorter ones are specks of other strokes.
+    const auto endRun = [&] {
+        if (runStart >= 0 && lastHit - runStart >= 6) middles << (runStart + lastHit) / 2;
+    };
     for (int y = top; y < image.height(); ++y) {
         if (!isIcon(y)) continue;
         if (y - lastHit > 3) {
-            if (runStart >= 0 && lastHit - runStart >= 6) middles << (runStart + lastHit) / 2;
+            endRun();
             runStart = y;
         }
         lastHit = y;
     }
-    if (runStart >= 0 && lastHit - runStart >= 6) middles << (runStart + lastHit) / 2;
+    endRun();
     return middles;
 }
 
@@ -236,8 +240,8 @@ testing::AssertionResult connectExistingVault(DrovaneCopy& copy, const SyncMetho
         return failed(copy, "the connect sheet did not open");
     // The sheet opens with the keyboard on the chooser (the scroll area around the form is no stop); its menu has no
     // "Off" and it shows GitHub. The master password comes after the method's fields.
-    if (!chooseAndFill(copy, SyncMethod::githubRow - 1, method.chooserRow - 1, method.fields) ||
-        !press({"Tab"}) || !type(password))
+    if (!chooseAndFill(copy, SyncMethod::githubRow - 1, method.chooserRow - 1, method.fields) || !press({"Tab"}) ||
+        !type(password))
         return failed(copy, "the sheet could not be filled in");
     milestone("connect-sheet-filled");
     const qsizetype mark = copy.mark();
@@ -259,7 +263,8 @@ testing::AssertionResult syncNow(DrovaneCopy& copy, bool expectSuccess) {
         return failed(copy, "xdotool failed");
     const QString menu = newWindow(copy, before);
     if (menu.isEmpty()) return failed(copy, "the application menu did not open");
-    if (!click(menu, syncNowRowX, windowSize(menu).height - syncNowRowFromBottom)) return failed(copy, "xdotool failed");
+    if (!click(menu, syncNowRowX, windowSize(menu).height - syncNowRowFromBottom))
+        return failed(copy, "xdotool failed");
     return syncsEndedAs(copy, mark, expectSuccess);
 }
 

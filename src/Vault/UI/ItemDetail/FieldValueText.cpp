@@ -78,11 +78,7 @@ void FieldValueText::setValue(const QString& text, int lineLimit) {
     if (text == text_ && lineLimit == lineLimit_) return;
     text_ = text;
     lineLimit_ = lineLimit;
-    cachedWidth_ = -1;
-    shown_.clear();
-    setPlainText(QString());
-    layOut();
-    updateGeometry();
+    layOutAnew();
 }
 
 int FieldValueText::lineCountAt(int width) const { return int(linesOf(text_, font(), std::max(1, width)).size()); }
@@ -133,6 +129,14 @@ void FieldValueText::layOut() {
     if (isElided() != wasElided) emit elisionChanged();
 }
 
+void FieldValueText::layOutAnew() {
+    cachedWidth_ = -1;
+    shown_.clear();
+    setPlainText(QString());
+    layOut();
+    updateGeometry();
+}
+
 void FieldValueText::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     layOut();
@@ -140,13 +144,7 @@ void FieldValueText::resizeEvent(QResizeEvent* event) {
 
 void FieldValueText::changeEvent(QEvent* event) {
     QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        cachedWidth_ = -1;
-        shown_.clear();
-        setPlainText(QString());
-        layOut();
-        updateGeometry();
-    }
+    if (event->type() == QEvent::FontChange) layOutAnew();
 }
 
 void FieldValueText::wheelEvent(QWheelEvent* event) {

@@ -39,7 +39,10 @@ class FieldValueText : public QTextEdit {
 
   private:
     QString shownAt(int width) const;
+    // Shows what fits the present width, where that changed.
     void layOut();
+    // Forgets what was measured and shown (a new value, limit or font) and lays out again.
+    void layOutAnew();
 
     QString text_;
     QString shown_;

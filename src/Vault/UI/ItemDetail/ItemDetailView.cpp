@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -318,18 +318,18 @@ void ItemDetailView::applyActionForm() {
                                     typeLine->minimumSize().width());
     const int labelledWidth = actionForms_->widget(0)->sizeHint().width();
     const int iconsWidth = actionForms_->widget(1)->sizeHint().width();
-    const int beside = tileSize + headerSpacing + std::max(minimumGap, headerSpacing) + headerSpacing +
-                       delete_->sizeHint().width();
+    const int beside =
+        tileSize + headerSpacing + std::max(minimumGap, headerSpacing) + headerSpacing + delete_->sizeHint().width();
     const int width = headerWidthFor(scroll_->width());
     const int room = width - beside - titleWidth;
-    const bool labelled = !sizedByPane_ || showsLabelledActions() ? room >= labelledWidth
-                                                                   : room >= labelledWidth + formHysteresis;
+    const bool labelled =
+        !sizedByPane_ || showsLabelledActions() ? room >= labelledWidth : room >= labelledWidth + formHysteresis;
     // Even as icons the actions would leave the title less than its least: they take a row of their own.
     const bool below = !labelled && width - beside - titleLeast < iconsWidth;
-    if (below != (actionsBelow_->indexOf(actions_) >= 0)) {
-        (below ? static_cast<QLayout*>(headerRow_) : actionsBelow_)->removeWidget(actions_);
-        if (below) actionsBelow_->addWidget(actions_);
-        else headerRow_->addWidget(actions_);
+    QHBoxLayout* actionsRow = below ? actionsBelow_ : headerRow_;
+    if (actionsRow->indexOf(actions_) < 0) {
+        (below ? headerRow_ : actionsBelow_)->removeWidget(actions_);
+        actionsRow->addWidget(actions_);
     }
     actionForms_->setCurrentIndex(labelled ? 0 : 1);
     actionForms_->setFixedSize(actionForms_->currentWidget()->sizeHint());
