@@ -391,7 +391,9 @@ TEST_F(ItemPage, ALongTitleInANarrowPaneTakesTwoLinesThenEndsInAnEllipsisBesideT
         WrappingLabel* title = view->titleLabel();
         EXPECT_EQ(title->text(), text);
         EXPECT_EQ(title->shownText().endsWith(QChar(0x2026)), cut) << title->shownText().toStdString();
-        if (!cut) EXPECT_EQ(title->shownText(), text);
+        if (!cut) {
+            EXPECT_EQ(title->shownText(), text);
+        }
         const int lineHeight = QFontMetrics(title->font()).height();
         EXPECT_GE(title->height(), 2 * lineHeight);
         EXPECT_LT(title->height(), 3 * lineHeight);

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QApplication>
 #include <QListView>
 #include <QScrollArea>
@@ -19,12 +17,12 @@
 #include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QToolTip>
+#include <cmath>
 
 #include "AppTest.h"
 #include "DesktopInput.h"
 #include "Main/ItemListModel.h"
 #include "MainWindowRig.h"
-#include "WindowSizes.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
@@ -51,6 +49,7 @@
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/WrappingLabel.h"
+#include "WindowSizes.h"
 
 namespace drovane::test {
 namespace {
@@ -74,9 +73,7 @@ class ItemPageSizes : public ::testing::Test {
         return window;
     }
 
-    static MainWorkspace* workspace(const MainWindow& window) {
-        return qobject_cast<MainWorkspace*>(window.content());
-    }
+    static MainWorkspace* workspace(const MainWindow& window) { return qobject_cast<MainWorkspace*>(window.content()); }
 
     ItemDetailView* page(const MainWindow& window) { return workspace(window)->detailPane()->itemPage(); }
 
@@ -172,8 +169,7 @@ std::vector<QWidget*> pageButtons(const ItemDetailView& page) {
 
 TEST_F(ItemPageSizes, EveryButtonOfTheItemPageLiesInItsPaneAndTakesAClickAtEveryWidth) {
     MainWindowRig::Login login;
-    login.title =
-        "Quarterly payroll and pension administration portal for the northern regional finance office staff";
+    login.title = "Quarterly payroll and pension administration portal for the northern regional finance office staff";
     login.title.resize(90);
     login.username = "firstname.middlename.lastname.with-a-very-long-suffix@subdivision.example-company.co.uk";
     login.urls = {"https://payroll.example.com/login", "https://pensions.example.co.uk", "intranet.example.org/hr",
@@ -185,10 +181,11 @@ TEST_F(ItemPageSizes, EveryButtonOfTheItemPageLiesInItsPaneAndTakesAClickAtEvery
     login.category = category;
     const ItemOverview item = rig.addLogin(login);
     // A second save with a code and notes: the first password goes to the history.
-    ASSERT_TRUE(test::saved(*rig.session, item, ItemDetails({{"password", "a-newer-password-without-any-blanks-in-it"},
-                                                     {"totpSeed", seed},
-                                                     {"notes", "Ask the office for the hardware token."}},
-                                                    {})));
+    ASSERT_TRUE(test::saved(*rig.session, item,
+                            ItemDetails({{"password", "a-newer-password-without-any-blanks-in-it"},
+                                         {"totpSeed", seed},
+                                         {"notes", "Ask the office for the hardware token."}},
+                                        {})));
     rig.pump(0);
 
     auto window = showWindow(MainWindow::defaultSize);
@@ -343,7 +340,9 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
                         << value->shownText().toStdString();
                     EXPECT_LE(value->height(), 2 * lineHeight + 2);
                     EXPECT_EQ(value->isElided(), lines > 2);
-                    if (value->isElided()) EXPECT_EQ(plainTip(value->toolTip()), row->row().value);
+                    if (value->isElided()) {
+                        EXPECT_EQ(plainTip(value->toolTip()), row->row().value);
+                    }
                 }
                 // What it draws fits inside it.
                 EXPECT_LE(value->document()->size().width(), value->viewport()->width() + 1);
@@ -441,10 +440,11 @@ TEST_F(ItemPageSizes, ScrollBarsStayInsideTheCardsAndBesideTheirRows) {
     login.urls = {"https://a.example", "https://b.example", "https://c.example", "https://d.example"};
     login.category = category;
     const ItemOverview item = rig.addLogin(login);
-    ASSERT_TRUE(test::saved(*rig.session, item, ItemDetails({{"password", "a-newer-password"},
-                                                     {"totpSeed", seed},
-                                                     {"notes", "Ask the office for the hardware token."}},
-                                                    {})));
+    ASSERT_TRUE(test::saved(
+        *rig.session, item,
+        ItemDetails(
+            {{"password", "a-newer-password"}, {"totpSeed", seed}, {"notes", "Ask the office for the hardware token."}},
+            {})));
     for (int i = 0; i < 30; ++i) {
         MainWindowRig::Login more;
         more.title = "Item " + std::to_string(i);
@@ -453,10 +453,10 @@ TEST_F(ItemPageSizes, ScrollBarsStayInsideTheCardsAndBesideTheirRows) {
     }
     rig.pump(0);
 
-    for (const auto [width, dark] : {std::pair{MainWindow::minimumSize.width(), false},
-                                     {1040, false},
-                                     {MainWindow::minimumSize.width(), true},
-                                     {1040, true}}) {
+    for (const auto& [width, dark] : {std::pair{MainWindow::minimumSize.width(), false},
+                                      {1040, false},
+                                      {MainWindow::minimumSize.width(), true},
+                                      {1040, true}}) {
         SCOPED_TRACE(width);
         useAppearance(dark);
         auto window = showWindow(QSize(width, MainWindow::minimumSize.height()));
