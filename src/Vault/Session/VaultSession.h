@@ -60,6 +60,7 @@ class Clipboard;
 class FieldTyper;
 class IdleTimeSource;
 class RemoteConfig;
+struct RemoteSecret;
 class RemoteStore;
 class Scheduler;
 class SessionEvents;
@@ -364,7 +365,7 @@ class VaultSession : public QObject {
     // then.
     bool adoptNewVault(NewVault& made, const std::filesystem::path& folder, uint64_t epoch, std::string_view reason);
     // connectExisting from the store construction on, with busy already set.
-    void cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
+    void cloneRemote(const RemoteConfig& config, std::shared_ptr<const RemoteSecret> secret,
                      std::shared_ptr<SecureBytes> password, std::function<void(bool)> done);
     // Ends connectExisting before the download: wipes the password, lastError, busy cleared, done(false).
     void failConnection(const std::exception& error, SecureBytes& password, const std::function<void(bool)>& done);
