@@ -177,8 +177,9 @@ class VaultSession : public QObject {
     // unlocked with the items loaded, then the synchroniser is told and asked for a sync at once. Failure:
     // lastError ("Wrong password or corrupted data." for a wrong password), state unchanged. A load that fails after
     // the unlock leaves the state unlocked with lastError set and tells the synchroniser nothing. The key derivation
-    // and the load both run on the executor; busy stays set until the list is here.
-    void unlock(const QString& password);
+    // and the load both run on the executor; busy stays set until the list is here. `done(true)` follows a success,
+    // `done(false)` a failure or an unlock a lock overtook; no store: neither.
+    void unlock(const QString& password, std::function<void(bool succeeded)> done = {});
     // Unlocks store() with its Touch ID slot; `done(true)` only on success, as for unlock(). No store or no Touch ID
     // slot: done(false) at once, busy untouched. A cancelled prompt: done(false) without lastError. Changed
     // fingerprints: touchIDEnabled becomes false and lastError "Touch ID enrollment changed. ...".
