@@ -341,7 +341,12 @@ TEST_F(HostPeerTest, APeerThatHidesItsExecutableIsRefusedWithTheSystemsReason) {
 
 class RawPeerTest : public BridgeServerTest {
   protected:
-    void SetUp() override { restartServer({}); }
+    void SetUp() override {
+        if (!UnixSocket::executablePath(::getppid()))
+            GTEST_SKIP() << "the program that started the test stands in for the browser, and this user cannot see "
+                            "it (it runs as another user): start the test from a shell of this user";
+        restartServer({});
+    }
 
     void restartServer(BridgeLimits limits) {
         server.reset();
