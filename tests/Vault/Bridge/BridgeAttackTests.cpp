@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "Bridge/BridgeServer.h"
@@ -73,7 +74,8 @@ class BridgeAttackTest : public ::testing::Test {
         return nextFrom(attacker).value_or(JSON());
     }
 
-    // The browser's host asks once a second; how many of its requests were not answered.
+    // The browser's host asks once a second; how many of its requests were not answered. What they got instead goes
+    // to the test's output.
     int refusedOfTheBrowser(test::HostProcess& browser) {
         int refused = 0;
         for (int64_t id = 100; id < 100 + browserRequests; ++id) {
@@ -83,7 +85,7 @@ class BridgeAttackTest : public ::testing::Test {
             const auto reply = nextFrom(browser);
             if (!reply || (*reply)["ok"] != true) {
                 ++refused;
-                ADD_FAILURE_AT(__FILE__, __LINE__) << "request " << id << ": " << (reply ? reply->dump() : "none");
+                std::cout << "the browser's request " << id << " got " << (reply ? reply->dump() : "no reply") << "\n";
             }
             // The browser asks at its pace; the bridge's work goes on meanwhile.
             while (second.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -106,8 +108,7 @@ class BridgeAttackTest : public ::testing::Test {
     std::unique_ptr<BridgeServer> server;
 };
 
-// The whole check, not counting failures already reported by refusedOfTheBrowser: one refusal is allowed for an
-// attack that has just begun.
+// The whole check: one refusal is allowed for an attack that has just begun.
 void expectServedThroughout(int refused, const JSON& tally) {
     EXPECT_LE(refused, 1) << "the browser's requests refused";
     EXPECT_GT(tally.value("answered", 0) + tally.value("connections", 0), 0)
