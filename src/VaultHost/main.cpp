@@ -3,9 +3,10 @@
 // identity, and writes the application's one reply back to standard output. When the application does not answer
 // it starts it and waits for its socket. Single-threaded; every read and write blocks.
 //
-// Requests and replies may carry passwords ("save", "fill"): the host makes itself not dumpable, so that other
-// programs of the user cannot read its memory, wipes each frame and read buffer once relayed, and its heap wipes
-// every block it frees (WipingHeap.cpp).
+// Requests and replies may carry passwords ("save", "fill"): the host makes itself not dumpable before anything
+// else, so that other programs of the user cannot read its memory, and stays so; a helper makes its bridge
+// connections (BridgeConnection.h). It wipes each frame and read buffer once relayed, and its heap wipes every block
+// it frees (WipingHeap.cpp).
 //
 // Exit status: 0 at the end of standard input, 1 when a frame on standard input announces more than 1 MiB.
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,9 +25,11 @@
 
 #include "AppIdentity.h"
 #include "AppLauncher.h"
+#include "BridgeConnection.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
 #include "HostRequest.h"
+#include "Platform/FileDescriptor.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -53,6 +57,14 @@ std::string callerOrigin(int argc, char** argv) {
     return argv[argc - 1];
 }
 
+// This program's file as the kernel named it at start: the helper runs the same path, which is what the application
+// expects of its host even should the file be replaced meanwhile (an update swaps the whole folder).
+std::string ownExecutable() {
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("/proc/self/exe") : path.string();
+}
+
 // The stack frames a relay went through outlive it, with what they held: the JSON writer keeps the text it escapes
 // in a buffer of its own there. Overwrites the stack below the caller's frame.
 [[gnu::noinline]] void wipeStackBelow() {
@@ -63,8 +75,8 @@ std::string callerOrigin(int argc, char** argv) {
 
 class Relay {
   public:
-    Relay(std::string socketPath, std::string origin)
-        : socketPath_(std::move(socketPath)), origin_(std::move(origin)) {}
+    Relay(std::string socketPath, std::string origin, std::string program)
+        : socketPath_(std::move(socketPath)), origin_(std::move(origin)), program_(std::move(program)) {}
 
     int run() {
         for (;;) {
@@ -94,19 +106,23 @@ class Relay {
         Bytes framed = NativeMessageFraming::frame(asBytes(*request.forwarded));
         wipe(*request.forwarded);
 
-        if (!appFD_ && !connectStartingApp()) {
-            wipe(framed);
-            return reply(id, "app_not_running");
+        if (!appFD_.isOpen()) {
+            const BridgeConnection::Outcome outcome = connectStartingApp();
+            if (outcome != BridgeConnection::Outcome::accepted) {
+                wipe(framed);
+                return reply(id,
+                             outcome == BridgeConnection::Outcome::refused ? "app_disconnected" : "app_not_running");
+            }
         }
-        const bool written = UnixSocket::writeAll(*appFD_, framed);
+        const bool written = UnixSocket::writeAll(appFD_.get(), framed);
         wipe(framed);
         if (!written) {
-            disconnect();
+            appFD_.reset();
             return reply(id, "app_disconnected");
         }
-        auto answer = readFrame(*appFD_);
+        auto answer = readFrame(appFD_.get());
         if (!answer) {
-            disconnect();
+            appFD_.reset();
             return reply(id, "app_disconnected");
         }
         writeFrame(*answer);  // passed on as the application wrote it
@@ -119,22 +135,22 @@ class Relay {
         sodium_memzero(readBuffer_.data(), static_cast<size_t>(count));
     }
 
-    bool connectStartingApp() {
-        appFD_ = UnixSocket::connect(socketPath_);
-        if (appFD_) return true;
+    BridgeConnection::Outcome connectStartingApp() {
+        BridgeConnection::Outcome outcome = connect();
+        if (outcome != BridgeConnection::Outcome::noApplication) return outcome;
         launchApp();
         const auto deadline = Clock::now() + appStartWindow;
-        while (Clock::now() < deadline) {
+        while (outcome == BridgeConnection::Outcome::noApplication && Clock::now() < deadline) {
             std::this_thread::sleep_for(appStartRetryInterval);
-            appFD_ = UnixSocket::connect(socketPath_);
-            if (appFD_) return true;
+            outcome = connect();
         }
-        return false;
+        return outcome;
     }
 
-    void disconnect() {
-        ::close(*appFD_);
-        appFD_.reset();
+    BridgeConnection::Outcome connect() {
+        BridgeConnection::Connection connection = BridgeConnection::open(socketPath_, program_);
+        appFD_ = std::move(connection.socket);
+        return connection.outcome;
     }
 
     // One reply frame from the application; nullopt when the stream ends or errs first, or announces too much.
@@ -177,7 +193,8 @@ class Relay {
 
     const std::string socketPath_;
     const std::string origin_;
-    std::optional<int> appFD_;
+    const std::string program_;  // this executable, which the helper runs again
+    FileDescriptor appFD_;       // the accepted connection to the application; closed while there is none
     NativeMessageFraming::Decoder stdinDecoder_;
     // Both streams are read through this one buffer; each read is handed to a decoder before the next.
     Bytes readBuffer_ = Bytes(readBufferSize);
@@ -187,10 +204,14 @@ class Relay {
 }  // namespace drovane
 
 int main(int argc, char** argv) {
-    // Before the first request is read: no other program of the user may attach to us or read our memory.
+    // The helper that connects for the host holds nothing, and must be readable for the application's peer check.
+    if (argc == 3 && std::string_view(argv[1]) == drovane::BridgeConnection::helperArgument)
+        return drovane::BridgeConnection::runHelper(argv[2]);
+    // Before anything is read: no other program of the user may attach to us or read our memory, ever.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // A browser that closes our standard output mid-reply must not end us by signal.
     ::signal(SIGPIPE, SIG_IGN);
-    drovane::Relay relay(drovane::AppIdentity::bridgeSocketURL().string(), drovane::callerOrigin(argc, argv));
+    drovane::Relay relay(drovane::AppIdentity::bridgeSocketURL().string(), drovane::callerOrigin(argc, argv),
+                         drovane::ownExecutable());
     return relay.run();
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AppIdentity.h"
+#include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
 
@@ -69,6 +70,10 @@ int main() {
     while ((count = ::read(*connection, buffer, sizeof buffer)) > 0) {
         decoder.append(ByteView(buffer, static_cast<size_t>(count)));
         while (auto payload = decoder.next()) {
+            if (BridgeGreeting::isHello(*payload)) {
+                UnixSocket::writeAll(*connection, NativeMessageFraming::frame(asBytes(BridgeGreeting::accepted)));
+                continue;
+            }
             JSON request = JSON::parse(payload->begin(), payload->end());
             JSON reply = {{"id", request["id"]}, {"ok", true}, {"stub", report}};
             UnixSocket::writeAll(*connection, NativeMessageFraming::frame(asBytes(reply.dump())));

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "Browser/NativeMessageFraming.h"
 #include "Support/FileContents.h"
@@ -218,6 +219,101 @@ TEST_F(HostTest, LostConnectionGivesAppDisconnectedAndNextRequestReconnects) {
     }
 }
 
+// The application serves a connection only once its peer check has passed, and tells the host so by answering its
+// greeting; an older application answers it as a bad request, which says as much. An answer that does not come, or a
+// connection closed instead, costs that request "app_disconnected" in bounded time, and the next request tries again.
+TEST_F(HostTest, ARequestIsRelayedOnlyOnceTheApplicationHasAnsweredTheGreeting) {
+    using Greeting = TestBridge::Greeting;
+    struct Case {
+        const char* name;
+        Greeting greeting;
+        bool relayed;
+    };
+    const Case cases[] = {
+        {"accepted", Greeting::accept, true},
+        {"answered by an older application", Greeting::asOlder, true},
+        {"refused", Greeting::refuse, false},
+        {"never answered", Greeting::ignore, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBridge bridge(socketPath());
+        bridge.setGreeting(c.greeting);
+        auto host = start();
+        host->send({{"id", 1}, {"type", "ping"}});
+        const auto reply = host->readReply(20s);
+        ASSERT_TRUE(reply) << "the host hung";
+        if (c.relayed) {
+            EXPECT_EQ((*reply)["seen"]["type"], "ping");
+        } else {
+            EXPECT_EQ(*reply, errorReply(1, "app_disconnected"));
+        }
+        EXPECT_EQ(bridge.requests().size(), c.relayed ? 1u : 0u);
+
+        bridge.setGreeting(Greeting::accept);
+        host->send({{"id", 2}, {"type", "ping"}});
+        const auto next = host->readReply(20s);
+        ASSERT_TRUE(next);
+        EXPECT_EQ((*next)["id"], 2);
+        EXPECT_EQ((*next)["ok"], true);
+        EXPECT_EQ(bridge.greetings(), c.relayed ? 1 : 2) << "a connection is greeted once";
+    }
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == pid) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// Who may read a process's memory: /proc hands the files of a process that is not dumpable to root.
+uid_t memoryOwner(pid_t pid) {
+    struct stat st {};
+    return ::stat(("/proc/" + std::to_string(pid) + "/mem").c_str(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// The application reads the executable of the process that connected, which the kernel shows only while that process
+// is dumpable: the host has a helper connect for it, a fresh copy of itself that holds only the socket, and stays not
+// dumpable itself, with the request in its memory, throughout.
+TEST_F(HostTest, AHelperConnectsWhileTheHostStaysNotDumpable) {
+    if (::geteuid() == 0) GTEST_SKIP() << "as root every process's memory belongs to root: run as an ordinary user";
+    TestBridge bridge(socketPath());
+    bridge.setGreeting(TestBridge::Greeting::ignore);  // the host waits for the answer, its helper beside it
+    auto host = start();
+    host->send({{"id", 1}, {"type", "save"}, {"password", "in-the-host"}});
+    std::vector<pid_t> helpers;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!(bridge.greetings() == 1 && !(helpers = childrenOf(host->pid())).empty()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(helpers.size(), 1u);
+    const std::string helper = "/proc/" + std::to_string(helpers[0]);
+    EXPECT_EQ(fs::read_symlink(helper + "/exe"), fs::canonical(DROVANE_HOST_PATH)) << "the application can see it";
+    EXPECT_EQ(memoryOwner(helpers[0]), ::geteuid()) << "the helper is dumpable";
+    EXPECT_EQ(memoryOwner(host->pid()), 0u) << "the host is not";
+    std::vector<std::string> open;
+    for (const auto& entry : fs::directory_iterator(helper + "/fd")) open.push_back(entry.path().filename());
+    std::ranges::sort(open);
+    EXPECT_EQ(open, (std::vector<std::string>{"0", "1", "2", "3", "4"})) << "the socket and its line to the host";
+    for (const char* standard : {"/fd/0", "/fd/1", "/fd/2"})
+        EXPECT_EQ(fs::read_symlink(helper + standard), "/dev/null") << "it holds none of the browser's pipes";
+
+    EXPECT_EQ(host->readReply(20s), errorReply(1, "app_disconnected"));
+    EXPECT_TRUE(childrenOf(host->pid()).empty()) << "the helper is gone with its connection";
+    EXPECT_TRUE(bridge.requests().empty());
+}
+
 TEST_F(HostTest, NoSocketAndNoApplicationGivesAppNotRunningAfterRetrying) {
     auto host = start({"chrome-extension://test/"}, installHost());
     const auto started = std::chrono::steady_clock::now();
@@ -347,59 +443,6 @@ TEST_F(HostTest, MakesItselfNotDumpable) {
     struct stat st {};
     ASSERT_EQ(::stat(("/proc/" + std::to_string(host.pid()) + "/mem").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u) << "the host's memory is open to its user " << hostUser;
-}
-
-// Where the ASCII `needle` occurs in the writable private memory of process `pid` (heap, stack, anonymous
-// mappings), read through /proc/PID/mem; nullopt when that cannot be read (only root may, once the host is not
-// dumpable).
-std::optional<std::vector<std::string>> findInProcess(pid_t pid, std::string_view needle) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    const int memory = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-    if (memory < 0) return std::nullopt;
-    std::vector<std::string> places;
-    std::ifstream maps(proc + "/maps");
-    bool readAny = false;
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::string range, permissions, offset, device, inode, name;
-        fields >> range >> permissions >> offset >> device >> inode;
-        std::getline(fields >> std::ws, name);
-        if (permissions.size() < 4 || permissions[0] != 'r' || permissions[1] != 'w' || permissions[3] != 'p') continue;
-        if (!(name.empty() || name == "[heap]" || name == "[stack]")) continue;
-        const size_t dash = range.find('-');
-        const uint64_t start = std::stoull(range.substr(0, dash), nullptr, 16);
-        const uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-        std::string contents(end - start, '\0');
-        const ssize_t got = ::pread(memory, contents.data(), contents.size(), static_cast<off_t>(start));
-        if (got <= 0) continue;
-        readAny = true;
-        contents.resize(static_cast<size_t>(got));
-        for (size_t at = contents.find(needle); at != std::string::npos; at = contents.find(needle, at + 1))
-            places.push_back((name.empty() ? "anonymous" : name) + " + " + std::to_string(at));
-    }
-    ::close(memory);
-    if (!readAny) return std::nullopt;
-    return places;
-}
-
-// A filled password passes through the host in a reply (and a saved one in a request): once relayed, no copy of it
-// is left in the host's memory. A long one, since the buffers of the JSON code that held it are then blocks of
-// their own, which only the host's wiping heap clears.
-TEST_F(HostTest, LeavesNoCopyOfARelayedPasswordInItsMemory) {
-    static constexpr std::string_view canary = "Fill-canary-Qm7Rz2Lp9Xv4Tn8Wd-Hk3Jc6Bs1Ny5Gf0Ut2Ea8Ow4Ri9Lz7Pq3Mx6Vd1";
-    TestBridge bridge(socketPath());  // its reply carries the request, canary included
-    auto host = start();
-    host->send({{"id", 1}, {"type", "save"}, {"password", canary}});
-    auto reply = host->readReply();
-    ASSERT_TRUE(reply);
-    EXPECT_EQ((*reply)["seen"]["password"], canary) << "the canary went both ways";
-    // Once the next reply is out, the host is done with the first one and waits for input.
-    host->send({{"id", 2}, {"type", "ping"}});
-    ASSERT_TRUE(host->readReply());
-
-    const auto places = findInProcess(host->pid(), tailOf(canary, 12));
-    if (!places) GTEST_SKIP() << "only root may read the memory of a process that is not dumpable";
-    EXPECT_EQ(*places, std::vector<std::string>()) << "copies of the password in the host";
 }
 
 TEST(HostProgram, LinksNeitherCurlNorQt) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <optional>
+#include <utility>
 
 #include "AppIdentity.h"
+#include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
 #include "VaultError.h"
@@ -43,6 +45,16 @@ int TestBridge::connections() const {
     return connections_;
 }
 
+int TestBridge::greetings() const {
+    std::lock_guard lock(mutex_);
+    return greetings_;
+}
+
+void TestBridge::setGreeting(Greeting greeting) {
+    std::lock_guard lock(mutex_);
+    greeting_ = greeting;
+}
+
 TestBridge::Behaviour TestBridge::nextBehaviour() {
     std::lock_guard lock(mutex_);
     if (behaviours_.empty()) return Behaviour::answer;
@@ -69,6 +81,7 @@ void TestBridge::serve() {
 void TestBridge::serveConnection(int fd) {
     NativeMessageFraming::Decoder decoder;
     uint8_t buffer[65536];
+    bool first = true;
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 || fds[1].revents) return;
@@ -83,6 +96,27 @@ void TestBridge::serveConnection(int fd) {
                 return;  // a frame over the limit: hung up on, as the application does
             }
             if (!payload) break;
+            if (std::exchange(first, false) && BridgeGreeting::isHello(*payload)) {
+                Greeting greeting;
+                {
+                    std::lock_guard lock(mutex_);
+                    ++greetings_;
+                    greeting = greeting_;
+                }
+                switch (greeting) {
+                    case Greeting::accept:
+                        UnixSocket::writeAll(fd, NativeMessageFraming::frame(asBytes(BridgeGreeting::accepted)));
+                        continue;
+                    case Greeting::asOlder:
+                        UnixSocket::writeAll(fd, NativeMessageFraming::frame(asBytes(
+                                                     JSON{{"id", 0}, {"ok", false}, {"error", "bad_request"}}.dump())));
+                        continue;
+                    case Greeting::ignore:
+                        continue;
+                    case Greeting::refuse:
+                        return;
+                }
+            }
             JSON request = JSON::parse(payload->begin(), payload->end(), nullptr, false);
             {
                 std::lock_guard lock(mutex_);

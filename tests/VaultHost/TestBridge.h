@@ -1,6 +1,7 @@
 #pragma once
-// A bridge server for host tests on a real Unix socket: answers each request with {"id", "ok": true, "seen"},
-// where "seen" is the request as it arrived, or misbehaves as queued. Serves one connection at a time.
+// A bridge server for host tests on a real Unix socket: answers the host's greeting as the application does (or as
+// set), then each request with {"id", "ok": true, "seen"}, where "seen" is the request as it arrived, or misbehaves
+// as queued. Serves one connection at a time.
 
 #include <deque>
 #include <filesystem>
@@ -25,6 +26,14 @@ class TestBridge {
         answerVerbatim,         // replies with verbatimReply, whatever the request
     };
 
+    // How the greeting that opens a connection is answered.
+    enum class Greeting {
+        accept,   // BridgeGreeting::accepted, as the application does
+        asOlder,  // as an application that does not know it: a request without "id", {"id":0,...,"bad_request"}
+        ignore,   // never answered, the connection left open
+        refuse,   // the connection closed, as after a failed peer check
+    };
+
     // Creates the socket's folder and listens at `socketPath`.
     explicit TestBridge(const std::filesystem::path& socketPath);
     ~TestBridge();
@@ -33,8 +42,11 @@ class TestBridge {
 
     // How to treat the next requests, in arrival order; requests beyond the queue are answered.
     void queue(std::vector<Behaviour> behaviours);
+    void setGreeting(Greeting greeting);
+    // The requests, the greetings not among them.
     std::vector<nlohmann::json> requests() const;
     int connections() const;
+    int greetings() const;
 
   private:
     void serve();
@@ -45,8 +57,10 @@ class TestBridge {
     int stopPipe_[2] = {-1, -1};
     mutable std::mutex mutex_;
     std::deque<Behaviour> behaviours_;
+    Greeting greeting_ = Greeting::accept;
     std::vector<nlohmann::json> requests_;
     int connections_ = 0;
+    int greetings_ = 0;
     std::thread thread_;
 };
 

@@ -30,6 +30,7 @@ namespace drovane {
 AppDelegate::AppDelegate(const AppEnvironment& environment, AppParts parts, QObject* parent)
     : QObject(parent), environment_(environment), parts_(std::move(parts)), reveal_(new FileManagerReveal(this)) {
     environment_.bridgeRunning = [this] { return bridge_ != nullptr; };
+    environment_.servedBrowsers = &servedBrowsers_;
 }
 
 AppDelegate::~AppDelegate() {
@@ -100,6 +101,14 @@ void AppDelegate::finishLaunching() {
     bridge_ = BridgeServer::startForApplication(reportingAnswers(
         parts_.bridgeHandler(environment_, [this](AppMenu::Action action) { perform(action, nullptr); })));
     qCInfo(shellLog) << (bridge_ ? "bridge listening" : "bridge unavailable");
+    if (bridge_)
+        bridge_->onBrowserServed([this](const std::string& executable) {
+            if (const auto browser = servedBrowsers_.add(executable)) {
+                const std::string_view name = NativeMessagingInstaller::displayName(*browser);
+                qCInfo(shellLog).noquote()
+                    << "bridge connected" << QString::fromUtf8(name.data(), qsizetype(name.size()));
+            }
+        });
 
     parts_.refreshBrowserFiles();
     parts_.refreshMenuEntry();

@@ -30,6 +30,7 @@
 #include "App/AppParts.h"
 #include "App/QuickAccessService.h"
 #include "Bridge/BridgeServer.h"
+#include "Bridge/ServedBrowsers.h"
 #include "Shell/AppMenu.h"
 
 namespace drovane {
@@ -96,6 +97,7 @@ class AppDelegate : public QObject {
     AppParts parts_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<QuickAccessService> quickAccess_;
+    ServedBrowsers servedBrowsers_;  // before the bridge and the windows, which refer to it
     std::unique_ptr<BridgeServer> bridge_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;

@@ -10,6 +10,7 @@ class AppSettings;
 class Clipboard;
 class Executor;
 class Scheduler;
+class ServedBrowsers;
 class SyncCoordinator;
 class UpdateManager;
 class VaultSession;
@@ -24,6 +25,8 @@ struct AppEnvironment {
     Executor& executor;
     // Whether the program's own browser bridge server runs; the delegate, which starts it, answers (false before).
     std::function<bool()> bridgeRunning = {};
+    // The browsers that bridge has served since the program started; the delegate's (null before).
+    const ServedBrowsers* servedBrowsers = nullptr;
 };
 
 }  // namespace drovane

@@ -25,6 +25,7 @@ SettingsPage* general(const AppEnvironment& environment) {
 SettingsPage* browsers(const AppEnvironment& environment) {
     return new BrowserSettings({.installation = {},
                                 .bridgeRunning = environment.bridgeRunning,
+                                .servedBrowsers = environment.servedBrowsers,
                                 .extensionFolder = [] { return BrowserIntegration::extensionDistURL(); },
                                 .openFolder =
                                     [](const std::filesystem::path& folder) {

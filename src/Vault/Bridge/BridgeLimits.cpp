@@ -1,54 +1,110 @@
 #include "Bridge/BridgeLimits.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 namespace drovane::BridgeAdmission {
 
 namespace {
 
-// The order peers give way in: stalled mid-frame, idle and never served, idle after a request, busy.
-int keepRank(const Peer& peer) {
-    if (peer.busy) return 3;
-    if (peer.midFrame) return 0;
-    return peer.served ? 2 : 1;
+std::optional<double> waitingSince(const Peer& peer) {
+    if (peer.frameSince && peer.replySince) return std::min(*peer.frameSince, *peer.replySince);
+    return peer.frameSince ? peer.frameSince : peer.replySince;
+}
+
+// The one of `peers` to give way: a stalled one first, then an idle one, then a busy one; the longest silent first.
+uint64_t firstToGo(const std::vector<const Peer*>& peers, double now, const BridgeLimits& limits) {
+    const auto order = [&](const Peer* peer) {
+        return std::tuple(!isStalled(*peer, now, limits), peer->busy, peer->lastInput, peer->id);
+    };
+    return (*std::ranges::min_element(peers, {}, order))->id;
+}
+
+std::map<pid_t, std::vector<const Peer*>> byBrowser(std::span<const Peer> open) {
+    std::map<pid_t, std::vector<const Peer*>> browsers;
+    for (const Peer& peer : open) browsers[peer.browser].push_back(&peer);
+    return browsers;
 }
 
 }  // namespace
 
-std::optional<uint64_t> placeForNewPeer(std::span<const Peer> open, const BridgeLimits& limits) {
-    if (open.size() < limits.maxConnections || open.empty()) return std::nullopt;
-    const auto first = std::ranges::min_element(open, [](const Peer& a, const Peer& b) {
-        return std::tuple(keepRank(a), a.lastInput, a.id) < std::tuple(keepRank(b), b.lastInput, b.id);
-    });
-    return first->id;
+bool isStalled(const Peer& peer, double now, const BridgeLimits& limits) {
+    const std::optional<double> since = waitingSince(peer);
+    return since && now - *since >= limits.stallGraceSeconds;
+}
+
+std::optional<double> closingDeadline(const Peer& peer, const BridgeLimits& limits) {
+    const std::optional<double> since = waitingSince(peer);
+    if (!since) return std::nullopt;
+    return *since + limits.stallSeconds;
+}
+
+Place placeForNewPeer(std::span<const Peer> open, pid_t browser, double now, const BridgeLimits& limits) {
+    auto browsers = byBrowser(open);
+    const std::vector<const Peer*>& own = browsers[browser];
+    if (!own.empty() && own.size() >= limits.maxPerBrowser) return {true, firstToGo(own, now, limits)};
+    if (open.size() < limits.maxConnections) return {true, std::nullopt};
+
+    std::vector<const Peer*> stalled;
+    for (const Peer& peer : open)
+        if (isStalled(peer, now, limits)) stalled.push_back(&peer);
+    if (!stalled.empty()) return {true, firstToGo(stalled, now, limits)};
+    if (!own.empty()) return {true, firstToGo(own, now, limits)};
+
+    // The browser holding the most gives way, while it holds at least two more than the newcomer's would.
+    const std::vector<const Peer*>* largest = nullptr;
+    for (const auto& [id, peers] : browsers)
+        if (!largest || peers.size() > largest->size()) largest = &peers;
+    if (largest && largest->size() >= own.size() + 1 + 2) return {true, firstToGo(*largest, now, limits)};
+    return {false, std::nullopt};
 }
 
 std::vector<uint64_t> roomForInput(std::span<const Peer> open, uint64_t reader, size_t incoming,
                                    const BridgeLimits& limits) {
     size_t total = incoming;
-    for (const Peer& peer : open) total += peer.buffered;
+    std::map<pid_t, size_t> held;  // per browser
+    pid_t readerBrowser = 0;
+    for (const Peer& peer : open) {
+        total += peer.buffered;
+        held[peer.browser] += peer.buffered;
+        if (peer.id == reader) readerBrowser = peer.browser;
+    }
     if (total <= limits.inputBudget) return {};
 
-    std::vector<const Peer*> stalled;
-    for (const Peer& peer : open)
-        if (peer.id != reader && peer.midFrame && !peer.busy) stalled.push_back(&peer);
-    std::ranges::sort(stalled, [](const Peer* a, const Peer* b) {
-        return std::tie(a->lastInput, a->id) < std::tie(b->lastInput, b->id);
-    });
     std::vector<uint64_t> closing;
-    for (const Peer* peer : stalled) {
-        if (total <= limits.inputBudget) break;
-        total -= peer->buffered;
-        closing.push_back(peer->id);
-    }
-    if (total > limits.inputBudget) return {reader};  // closing the others would not be enough
-    return closing;
-}
+    const auto close = [&](const Peer& peer) {
+        total -= peer.buffered;
+        held[peer.browser] -= peer.buffered;
+        closing.push_back(peer.id);
+    };
 
-std::optional<double> stallDeadline(const Peer& peer, const BridgeLimits& limits) {
-    if (!peer.midFrame) return std::nullopt;
-    return peer.lastInput + limits.stallSeconds;
+    std::vector<const Peer*> midFrame;
+    for (const Peer& peer : open)
+        if (peer.id != reader && peer.buffered > 0 && peer.frameSince && !peer.busy) midFrame.push_back(&peer);
+    std::ranges::sort(midFrame, {}, [](const Peer* peer) { return std::tuple(peer->lastInput, peer->id); });
+    for (const Peer* peer : midFrame) {
+        if (total <= limits.inputBudget) return closing;
+        close(*peer);
+    }
+
+    // What other browsers hold beyond what the reader's would, largest holders first.
+    const size_t readerShare = held[readerBrowser] + incoming;
+    std::vector<const Peer*> heavy;
+    for (const Peer& peer : open)
+        if (peer.browser != readerBrowser && peer.buffered > 0 && std::ranges::find(closing, peer.id) == closing.end())
+            heavy.push_back(&peer);
+    std::ranges::sort(heavy, {}, [&](const Peer* peer) {
+        return std::tuple(-static_cast<long long>(held[peer->browser]), -static_cast<long long>(peer->buffered),
+                          peer->id);
+    });
+    for (const Peer* peer : heavy) {
+        if (total <= limits.inputBudget) return closing;
+        if (held[peer->browser] <= readerShare) continue;
+        close(*peer);
+    }
+    if (total > limits.inputBudget) return {reader};
+    return closing;
 }
 
 }  // namespace drovane::BridgeAdmission

@@ -1,21 +1,30 @@
 #pragma once
 // How many peers the bridge serves at once and how much of their input it holds, so that no number of peers (any
-// program of the user's may connect, though only our host is served) can exhaust the program's memory or
-// descriptors, or keep a browser's host out.
+// program of the user's can get a browser executable to start drovane-host) can exhaust the program's memory or
+// descriptors, or push a browser's host out. Peers are told apart by the browser process at the top of their chain
+// (the peer check's verdict): all the connections of one browser are our extension's, so a program that runs
+// browsers of its own competes only with itself and with its own browser processes.
 //
-// - At most maxConnections peers are served. One more that passes the peer check takes the place of another:
-//   first a peer stalled in the middle of a frame, then an idle one that never sent a whole request, then an idle
-//   one that did (a browser's host stays connected between requests), then any; among equals the one whose input
-//   came longest ago.
+// - At most maxPerBrowser connections per browser process: one more from it takes the place of one of its own.
+// - At most maxConnections in all. When they are taken, a newcomer takes the place of a stalled connection (any
+//   browser's), else of one of its own browser's, else of one of the browser holding the most connections, when that
+//   one holds at least two more than the newcomer's would; otherwise it is turned away. So a browser with one
+//   connection never loses it to another's newcomers. Within one browser, a stalled connection goes first, then an
+//   idle one, then a busy one; among equals the one whose input came longest ago.
+// - Stalled: waiting for the rest of a frame, for the first frame since acceptance, or for the peer to take its
+//   replies (the socket holds no more), for stallGraceSeconds. Whoever waits so for stallSeconds is closed: a frame
+//   begun must be whole within stallSeconds, however its bytes trickle in; the time counts only while the
+//   connection's input is read.
 // - The bytes of frames received and not yet handed out, over all peers, stay within inputBudget. Before a peer's
-//   bytes would pass it, other peers in the middle of a frame are closed, longest silent first; when that would not
-//   be enough, the peer itself is.
-// - A peer that leaves a frame unfinished for stallSeconds while it is being read is closed.
+//   bytes would pass it, other peers in the middle of a frame are closed, longest silent first; then peers of
+//   browsers that hold more of the budget than the reader's would, the largest holders first; only then the reader.
 // - No connection is accepted while fewer than descriptorReserve descriptors are free under the soft limit, or
 //   when accepting runs out of descriptors; accepting then rests for acceptPause seconds.
 //
 // The decisions are pure functions of the peers' states and the time the caller read (monotonic seconds), so that
 // they are tested on virtual time; BridgeSocketLoop applies them.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +38,12 @@ namespace drovane {
 
 struct BridgeLimits {
     size_t maxConnections = 32;
+    // Room for a browser's profiles, each with a host of its own.
+    size_t maxPerBrowser = 8;
     // Room for several peers sending the largest frames at once.
     size_t inputBudget = 8 * (NativeMessageFraming::maxLength + 4);
     double stallSeconds = 10;
+    double stallGraceSeconds = 1;
     size_t descriptorReserve = 64;
     double acceptPause = 1;
 };
@@ -41,24 +53,37 @@ namespace BridgeAdmission {
 // One open connection as the limits see it.
 struct Peer {
     uint64_t id = 0;
-    size_t buffered = 0;    // bytes of frames received and not yet handed out
-    bool midFrame = false;  // part of a frame waits for the rest while the connection is read
-    bool busy = false;      // a request is with the handler or waits for its turn, or a reply waits to be written
-    bool served = false;    // it has sent at least one whole request
-    double lastInput = 0;   // when its bytes last arrived, or it was accepted, or reading it resumed
+    pid_t browser = 0;    // the browser process at the top of its chain
+    size_t buffered = 0;  // bytes of frames received and not yet handed out
+    // Since when a frame is awaited while the connection is read: from acceptance until its first frame, and from
+    // the first byte of each later one (or from when reading it resumed) until the frame is whole. Unset while idle
+    // between frames or while its input waits for earlier requests.
+    std::optional<double> frameSince = std::nullopt;
+    std::optional<double> replySince = std::nullopt;  // since when replies wait for the peer to take them
+    bool busy = false;     // a request is with the handler or waits for its turn, or a reply waits
+    double lastInput = 0;  // when its bytes last arrived, or it was accepted, or reading it resumed
 };
 
-// The peer to close so that one more can be served; nullopt while `open` holds fewer than maxConnections.
-std::optional<uint64_t> placeForNewPeer(std::span<const Peer> open, const BridgeLimits& limits);
+// What becomes of a newcomer that passed the peer check.
+struct Place {
+    bool admitted = false;
+    std::optional<uint64_t> giving = std::nullopt;  // the connection to close first
+};
+
+// The place of a newcomer from `browser` among `open` at `now`.
+Place placeForNewPeer(std::span<const Peer> open, pid_t browser, double now, const BridgeLimits& limits);
 
 // The peers to close before `reader` (one of `open`) adds `incoming` bytes: none while the total stays within the
-// budget, else others stalled mid-frame, longest silent first, until it does; only `reader` when closing all of
-// those would not be enough.
+// budget; else others stalled mid-frame, longest silent first, then peers of browsers holding more than the
+// reader's would, largest holders first, until it does; only `reader` when closing all of those would not be enough.
 std::vector<uint64_t> roomForInput(std::span<const Peer> open, uint64_t reader, size_t incoming,
                                    const BridgeLimits& limits);
 
-// When `peer` is to be closed for leaving its frame unfinished; nullopt while it is not in the middle of one.
-std::optional<double> stallDeadline(const Peer& peer, const BridgeLimits& limits);
+// Whether `peer` has waited for a frame or for its replies to be taken for stallGraceSeconds by `now`.
+bool isStalled(const Peer& peer, double now, const BridgeLimits& limits);
+
+// When `peer` is to be closed for waiting stallSeconds; nullopt while it waits for neither.
+std::optional<double> closingDeadline(const Peer& peer, const BridgeLimits& limits);
 
 }  // namespace BridgeAdmission
 

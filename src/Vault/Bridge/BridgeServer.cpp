@@ -1,5 +1,6 @@
 #include "Bridge/BridgeServer.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
@@ -11,6 +12,8 @@
 namespace drovane {
 
 namespace {
+
+Q_LOGGING_CATEGORY(bridgeLog, "drovane.bridge", QtWarningMsg)
 
 constexpr int listenBacklog = 8;
 
@@ -41,6 +44,18 @@ BridgeServer::BridgeServer(const std::filesystem::path& socketPath, std::shared_
     AppIdentity::ensureDirectory(socketPath.parent_path());
     const int listener = UnixSocket::listen(socketPath.string(), listenBacklog);
     QObject* context = mainThread_.get();
+    const auto refused = [](const std::string& reason) {
+        qCWarning(bridgeLog).noquote() << "refused a connection:" << QString::fromStdString(reason);
+    };
+    // Told on the loop's thread, passed on on the main thread.
+    const auto served = [this, context](const std::string& browserExecutable) {
+        QMetaObject::invokeMethod(
+            context,
+            [this, browserExecutable] {
+                if (browserServed_) browserServed_(browserExecutable);
+            },
+            Qt::QueuedConnection);
+    };
     // The loop outlives nothing of ours: the destructor stops it before `context` goes, and Qt drops calls queued
     // for a context that is gone.
     loop_ = std::make_shared<BridgeSocketLoop>(
@@ -51,7 +66,7 @@ BridgeServer::BridgeServer(const std::filesystem::path& socketPath, std::shared_
                 [this, connection, request = std::move(request)]() mutable { handle(connection, std::move(request)); },
                 Qt::QueuedConnection);
         },
-        outputLimit, limits);
+        outputLimit, limits, BridgeSocketLoop::Reports{refused, served});
 }
 
 BridgeServer::~BridgeServer() { loop_->stop(); }

@@ -9,6 +9,9 @@
 // its replies delays nobody else; once more than outputLimit bytes of its replies wait unsent, it is cut off.
 // BridgeLimits bound the peers served at once, the input held for them and the descriptors taken.
 //
+// A refused peer is logged (category "drovane.bridge", a warning, so on standard error unless switched off) with the
+// reason the peer check or the limits gave; nothing a peer sent is logged.
+//
 // The shell starts the one server at launch, after the quick-access controller and before the native-messaging
 // manifests are refreshed:
 //
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Bridge/BridgeLimits.h"
 #include "Bridge/BridgePeerCheck.h"
@@ -62,10 +66,16 @@ class BridgeServer {
     // when it cannot be made; the error is dropped.
     static std::unique_ptr<BridgeServer> startForApplication(Handler handler) noexcept;
 
+    // Called on the main thread each time a connection gets the reply to its first request, with the executable of
+    // the browser that started its host (as the peer check found it). Main thread.
+    using BrowserServed = std::function<void(const std::string& browserExecutable)>;
+    void onBrowserServed(BrowserServed served) { browserServed_ = std::move(served); }
+
   private:
     void handle(uint64_t connection, BridgeRequest request);
 
     const Handler handler_;
+    BrowserServed browserServed_;
     std::unique_ptr<QObject> mainThread_;  // the context that brings requests to the main thread
     std::shared_ptr<BridgeSocketLoop> loop_;
 };

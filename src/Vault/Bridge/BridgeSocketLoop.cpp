@@ -15,7 +15,9 @@
 #include <cmath>
 #include <deque>
 #include <system_error>
+#include <utility>
 
+#include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
 #include "VaultError.h"
@@ -47,6 +49,8 @@ size_t freeDescriptors() {
 struct BridgeSocketLoop::Connection {
     ConnectionID id;
     FileDescriptor fd;  // closed when the connection ends; the record lives on while requests are outstanding
+    pid_t browser = 0;  // the peer check's verdict: the browser process at the top of its chain
+    std::string browserExecutable;
     NativeMessageFraming::Decoder decoder;
     struct Waiting {
         std::optional<BridgeRequest> request;  // nullopt for an unreadable frame
@@ -54,8 +58,11 @@ struct BridgeSocketLoop::Connection {
     };
     std::deque<Waiting> waiting;  // read, not yet handed out
     size_t waitingBytes = 0;
-    double lastInput = 0;      // when bytes last arrived, the connection was accepted, or reading it resumed
-    bool served = false;       // a whole frame has come
+    double lastInput = 0;              // when bytes last arrived, the connection was accepted, or reading it resumed
+    std::optional<double> frameSince;  // a frame is awaited since then (BridgeAdmission::Peer)
+    std::optional<double> replySince;  // the socket has taken no more of its replies since then
+    bool anyFrame = false;             // a whole frame has come
+    bool servedReported = false;
     bool handedOut = false;    // a request is with the sink and its reply has not come
     std::deque<Bytes> output;  // whole reply frames; the first may be partly written
     size_t writtenOfFirst = 0;
@@ -67,10 +74,12 @@ struct BridgeSocketLoop::Connection {
 
     BridgeAdmission::Peer asPeer() const {
         return {.id = id,
+                .browser = browser,
                 .buffered = decoder.buffered() + waitingBytes,
-                .midFrame = decoder.buffered() > 0 && waiting.empty(),
+                // Input that waits for earlier requests is not read: the peer is not the one keeping its frame.
+                .frameSince = waiting.empty() ? frameSince : std::nullopt,
+                .replySince = replySince,
                 .busy = handedOut || !waiting.empty() || !output.empty(),
-                .served = served,
                 .lastInput = lastInput};
     }
 
@@ -79,17 +88,19 @@ struct BridgeSocketLoop::Connection {
         output.clear();
         writtenOfFirst = 0;
         unsentBytes = 0;
+        replySince.reset();
     }
 };
 
 BridgeSocketLoop::BridgeSocketLoop(int listeningFD, std::shared_ptr<const BridgePeerCheck> peerCheck, RequestSink sink,
-                                   size_t outputLimit, BridgeLimits limits, Clock clock)
+                                   size_t outputLimit, BridgeLimits limits, Reports reports, Clock clock)
     : listener_(listeningFD),
       wakeup_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       peerCheck_(std::move(peerCheck)),
       sink_(std::move(sink)),
       outputLimit_(outputLimit),
       limits_(limits),
+      reports_(std::move(reports)),
       clock_(std::move(clock)) {
     if (!wakeup_.isOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
     thread_ = std::thread([this] { run(); });
@@ -182,6 +193,10 @@ void BridgeSocketLoop::takeDeliveries() {
         std::optional<Bytes> payload = delivery.response ? delivery.response->encode() : std::nullopt;
         send(connection, NativeMessageFraming::frame(payload ? ByteView(*payload) : asBytes(unencodableReply)));
         if (payload) wipe(*payload);
+        if (connection.isOpen() && !connection.servedReported) {
+            connection.servedReported = true;
+            if (reports_.served) reports_.served(connection.browserExecutable);
+        }
         handOutNext(connection);
     }
 }
@@ -192,7 +207,7 @@ int BridgeSocketLoop::pollTimeout() const {
     if (acceptingAgainAt_ > now) next = acceptingAgainAt_;
     for (const auto& [id, connection] : connections_) {
         if (!connection->isOpen()) continue;
-        if (auto deadline = BridgeAdmission::stallDeadline(connection->asPeer(), limits_))
+        if (auto deadline = BridgeAdmission::closingDeadline(connection->asPeer(), limits_))
             next = next ? std::min(*next, *deadline) : *deadline;
     }
     if (!next) return -1;
@@ -217,16 +232,31 @@ void BridgeSocketLoop::acceptWaiting() {
         auto connection = std::make_unique<Connection>();
         connection->fd.reset(*accepted);  // a refused peer is closed without a word when `connection` goes
         const int fd = connection->fd.get();
-        if (!peerCheck_->accepts(fd)) continue;
+        const BridgePeerCheck::Verdict verdict = peerCheck_->check(fd);
+        if (!verdict.accepted) {
+            if (reports_.refused) reports_.refused(verdict.refusal);
+            continue;
+        }
         if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) continue;
-        admit(std::move(connection));
+        admit(std::move(connection), verdict);
     }
 }
 
-void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection) {
-    if (auto giving = BridgeAdmission::placeForNewPeer(openPeers(), limits_)) closeByID(*giving);
+void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict) {
+    const double now = clock_();
+    const BridgeAdmission::Place place = BridgeAdmission::placeForNewPeer(openPeers(), verdict.browser, now, limits_);
+    if (!place.admitted) {
+        if (reports_.refused)
+            reports_.refused("every place is taken, and none may go for a host of " + verdict.browserExecutable +
+                             " (process " + std::to_string(verdict.browser) + ")");
+        return;
+    }
+    if (place.giving) closeByID(*place.giving);
     connection->id = ++lastID_;
-    connection->lastInput = clock_();
+    connection->browser = verdict.browser;
+    connection->browserExecutable = verdict.browserExecutable;
+    connection->lastInput = now;
+    connection->frameSince = now;  // its first frame is due
     connections_.emplace(connection->id, std::move(connection));
 }
 
@@ -245,7 +275,7 @@ void BridgeSocketLoop::closeStalled() {
     const double now = clock_();
     for (auto& [id, connection] : connections_) {
         if (!connection->isOpen()) continue;
-        const auto deadline = BridgeAdmission::stallDeadline(connection->asPeer(), limits_);
+        const auto deadline = BridgeAdmission::closingDeadline(connection->asPeer(), limits_);
         if (deadline && now >= *deadline) close(*connection);
     }
 }
@@ -259,7 +289,9 @@ void BridgeSocketLoop::readFrom(Connection& connection) {
          BridgeAdmission::roomForInput(openPeers(), connection.id, static_cast<size_t>(count), limits_))
         closeByID(closing);
     if (!connection.isOpen()) return wipe(buffer);  // it alone would pass the input budget
-    connection.lastInput = clock_();
+    const double now = clock_();
+    connection.lastInput = now;
+    if (!connection.frameSince) connection.frameSince = now;  // a frame begins
     connection.decoder.append(ByteView(buffer.data(), static_cast<size_t>(count)));
     wipe(buffer);
     for (;;) {
@@ -271,8 +303,14 @@ void BridgeSocketLoop::readFrom(Connection& connection) {
             break;
         }
         if (!frame) break;
+        const bool first = !std::exchange(connection.anyFrame, true);
+        // The next frame, if its start came with this one, is due from now.
+        connection.frameSince = connection.decoder.buffered() > 0 ? std::optional(now) : std::nullopt;
+        if (first && BridgeGreeting::isHello(*frame)) {
+            send(connection, NativeMessageFraming::frame(asBytes(BridgeGreeting::accepted)));
+            continue;
+        }
         connection.waiting.push_back({BridgeRequest::decode(*frame), frame->size()});
-        connection.served = true;
         connection.waitingBytes += frame->size();
         wipe(*frame);
     }
@@ -293,7 +331,10 @@ void BridgeSocketLoop::handOutNext(Connection& connection) {
         sink_(connection.id, std::move(*request));
     }
     // Its input is read again from now on: an unfinished frame's time starts over.
-    if (wasWaiting && connection.waiting.empty()) connection.lastInput = clock_();
+    if (wasWaiting && connection.waiting.empty()) {
+        connection.lastInput = clock_();
+        if (connection.decoder.buffered() > 0) connection.frameSince = connection.lastInput;
+    }
 }
 
 void BridgeSocketLoop::send(Connection& connection, Bytes frame) {
@@ -310,7 +351,10 @@ void BridgeSocketLoop::flush(Connection& connection) {
         const ssize_t written = ::send(connection.fd.get(), first.data() + connection.writtenOfFirst,
                                        first.size() - connection.writtenOfFirst, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!connection.replySince) connection.replySince = clock_();  // the peer does not take its replies
+            return;
+        }
         if (written <= 0) {
             // The peer is gone or shut its reading side; the read side tells when the connection ends.
             connection.writeFailed = true;
@@ -324,6 +368,7 @@ void BridgeSocketLoop::flush(Connection& connection) {
             connection.writtenOfFirst = 0;
         }
     }
+    connection.replySince.reset();
 }
 
 void BridgeSocketLoop::close(Connection& connection) {

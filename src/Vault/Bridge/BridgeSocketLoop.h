@@ -9,8 +9,11 @@
 // BridgeRequest is answered here with {"id":0,"ok":false,"error":"bad_request"} in its place in the order. While
 // requests of a connection wait for their turn, no more of its input is read, so a fast sender cannot make it
 // buffer without end. A connection ends when its peer closes or errs, sends a frame longer than 1 MiB, or exceeds
-// the output limit, or when BridgeLimits close it (too many peers, too much input held, a frame left unfinished);
-// requests it sent before that still go out one by one, and their replies are dropped.
+// the output limit, or when BridgeLimits close it (too many peers, too much input held, a frame left unfinished,
+// replies left untaken); requests it sent before that still go out one by one, and their replies are dropped.
+//
+// A connection whose first frame is the host's greeting (BridgeGreeting::hello) gets BridgeGreeting::accepted in
+// reply; it reaches no sink.
 
 #include <sys/types.h>
 
@@ -19,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -40,10 +44,19 @@ class BridgeSocketLoop {
     // Seconds on a clock that only moves forward (CLOCK_MONOTONIC in the program); read on the loop's thread.
     using Clock = std::function<double()>;
 
+    // What the loop tells of its peers, on its own thread; neither may block. Either may be empty.
+    struct Reports {
+        // A connection was closed unserved: why (the peer check's refusal, or that every place was taken).
+        std::function<void(const std::string& reason)> refused;
+        // A connection got the reply to its first request: the browser executable at the top of its chain.
+        std::function<void(const std::string& browserExecutable)> served;
+    };
+
     // Takes over `listeningFD` (a listening, non-blocking Unix-domain socket) and starts the thread.
     // Throws std::system_error when the thread or its wake-up descriptor cannot be made.
     BridgeSocketLoop(int listeningFD, std::shared_ptr<const BridgePeerCheck> peerCheck, RequestSink sink,
-                     size_t outputLimit, BridgeLimits limits = {}, Clock clock = monotonicSeconds);
+                     size_t outputLimit, BridgeLimits limits = {}, Reports reports = {},
+                     Clock clock = monotonicSeconds);
 
     static double monotonicSeconds();
     ~BridgeSocketLoop();
@@ -69,7 +82,7 @@ class BridgeSocketLoop {
     void wake();
     void takeDeliveries();
     void acceptWaiting();
-    void admit(std::unique_ptr<Connection> connection);
+    void admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict);
     std::vector<BridgeAdmission::Peer> openPeers() const;
     void closeByID(ConnectionID id);
     void closeStalled();
@@ -86,6 +99,7 @@ class BridgeSocketLoop {
     const RequestSink sink_;
     const size_t outputLimit_;
     const BridgeLimits limits_;
+    const Reports reports_;
     const Clock clock_;
 
     std::mutex mutex_;  // guards deliveries_ and stopping_

@@ -92,6 +92,16 @@ bool isInstalled(Browser browser) {
     return false;
 }
 
+std::optional<Browser> browserWithExecutable(const fs::path& executable) {
+    for (Browser browser : allBrowsers)
+        for (const fs::path& installed : facts(browser).executables) {
+            std::error_code error;
+            const fs::path resolved = fs::canonical(installed, error);
+            if ((error ? installed : resolved) == executable) return browser;
+        }
+    return std::nullopt;
+}
+
 fs::path hostPath() {
     return InstallLayout::runningExecutable().parent_path() / std::string(AppIdentity::hostExecutableName);
 }

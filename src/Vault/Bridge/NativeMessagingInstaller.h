@@ -39,6 +39,9 @@ std::filesystem::path manifestPath(Browser browser);
 
 // Whether the browser's executable is where its package installs it.
 bool isInstalled(Browser browser);
+// The browser whose package installs its executable at `executable` (a path as /proc names a running program's:
+// symbolic links resolved); nullopt for any other program.
+std::optional<Browser> browserWithExecutable(const std::filesystem::path& executable);
 
 // The host the manifests name: drovane-host beside the running program, symbolic links not resolved beyond what
 // /proc/self/exe already resolves.

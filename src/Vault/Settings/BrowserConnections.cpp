@@ -2,10 +2,18 @@
 
 #include <exception>
 
+#include "Bridge/ServedBrowsers.h"
+
 namespace drovane {
 
-BrowserConnections::BrowserConnections(Installation installation, std::function<bool()> bridgeRunning, QObject* parent)
-    : QObject(parent), installation_(std::move(installation)), bridgeRunning_(std::move(bridgeRunning)) {}
+BrowserConnections::BrowserConnections(Installation installation, std::function<bool()> bridgeRunning,
+                                       const ServedBrowsers* served, QObject* parent)
+    : QObject(parent),
+      installation_(std::move(installation)),
+      bridgeRunning_(std::move(bridgeRunning)),
+      served_(served) {
+    if (served_) connect(served_, &ServedBrowsers::changed, this, &BrowserConnections::refresh);
+}
 
 std::vector<BrowserConnections::Browser> BrowserConnections::browsers() const {
     std::vector<Browser> installed;
@@ -36,6 +44,8 @@ void BrowserConnections::refresh() {
             states[browser] = ManifestState::hostMissing;
         else if (*host != installation_.host.string())
             states[browser] = ManifestState::stale;
+        else if (served_ && served_->contains(browser))
+            states[browser] = ManifestState::connected;
         else
             states[browser] = ManifestState::installed;
     }
@@ -70,8 +80,10 @@ QString BrowserConnections::displayName(Browser browser) {
 
 QString BrowserConnections::statusText(ManifestState state) {
     switch (state) {
-        case ManifestState::installed:
+        case ManifestState::connected:
             return QStringLiteral("Connected");
+        case ManifestState::installed:
+            return QStringLiteral("Installed, not connected yet");
         case ManifestState::stale:
             return QStringLiteral("Points at another copy of the app");
         case ManifestState::hostMissing:

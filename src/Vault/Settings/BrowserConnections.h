@@ -1,13 +1,15 @@
 #pragma once
 // The Browsers settings page's state, apart from its widgets: which supported browsers are installed, whether each
-// one's native-messaging manifest is missing, in place, or names another copy's host; the last result or error to
-// show; and whether the browser bridge listens.
+// one's native-messaging manifest is missing, in place, or names another copy's host, and whether the bridge has
+// served that browser since the program started; the last result or error to show; and whether the browser bridge
+// listens.
 //
 // The bridge listens when the application's own bridge server runs, which `bridgeRunning` answers. The socket file
 // alone says nothing: a program that crashed leaves its file behind, and nobody answers on it.
 //
 // Manifest states are read by refresh() (the page calls it each time it is shown) and after every install and
-// removal; a manifest changed by another program shows at the next of these. Main thread only.
+// removal; a manifest changed by another program shows at the next of these. A browser served for the first time
+// shows at once. Main thread only.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +23,8 @@
 
 namespace drovane {
 
+class ServedBrowsers;
+
 class BrowserConnections : public QObject {
     Q_OBJECT
   public:
@@ -28,7 +32,8 @@ class BrowserConnections : public QObject {
 
     enum class ManifestState {
         missing,      // no manifest file: "Not connected"
-        installed,    // a manifest naming this copy's host, which is there to start: "Connected"
+        installed,    // a manifest naming this copy's host, which is there to start: "Installed, not connected yet"
+        connected,    // that, and the bridge has served the browser since the program started: "Connected"
         stale,        // a manifest whose "path" names another copy's host, which is there
         hostMissing,  // a manifest whose "path" names no program a browser could start
         unreadable,   // a manifest that is not a JSON object with a string "path"
@@ -44,7 +49,9 @@ class BrowserConnections : public QObject {
     static constexpr const char* noBrowserText = "No supported browser found (Chromium, Chrome, Firefox).";
 
     // Starts with no states (every browser missing) and no message; call refresh() to read the manifests.
-    BrowserConnections(Installation installation, std::function<bool()> bridgeRunning, QObject* parent = nullptr);
+    // `served`, which must outlive this object, tells which browsers the bridge has served; none when it is null.
+    BrowserConnections(Installation installation, std::function<bool()> bridgeRunning,
+                       const ServedBrowsers* served = nullptr, QObject* parent = nullptr);
 
     // The installed browsers, in the order Chromium, Google Chrome, Firefox; asked afresh on every call.
     std::vector<Browser> browsers() const;
@@ -74,6 +81,7 @@ class BrowserConnections : public QObject {
   private:
     Installation installation_;
     std::function<bool()> bridgeRunning_;
+    const ServedBrowsers* served_;
     std::map<Browser, ManifestState> states_;
     std::optional<QString> message_;
 };

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "VaultError.h"
@@ -141,17 +140,28 @@ std::optional<int> acceptPending(int listeningFD) {
     return fd;
 }
 
-std::optional<pid_t> peerPID(int fd) {
+std::optional<ucred> peerCredentials(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+    if (size != sizeof credentials) {
+        errno = EINVAL;
         return std::nullopt;
-    if (credentials.pid < 1 || credentials.uid != ::geteuid()) return std::nullopt;
-    return credentials.pid;
+    }
+    return credentials;
+}
+
+std::optional<pid_t> peerPID(int fd) {
+    const auto credentials = peerCredentials(fd);
+    if (!credentials || credentials->pid < 1 || credentials->uid != ::geteuid()) return std::nullopt;
+    return credentials->pid;
 }
 
 std::optional<std::string> executablePath(pid_t pid) {
-    if (pid < 1) return std::nullopt;
+    if (pid < 1) {
+        errno = ESRCH;
+        return std::nullopt;
+    }
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     char buffer[4096] = {};
     ssize_t count = ::readlink(link.c_str(), buffer, sizeof buffer);
@@ -160,17 +170,31 @@ std::optional<std::string> executablePath(pid_t pid) {
 }
 
 std::optional<pid_t> parentPID(pid_t pid) {
-    if (pid < 1) return std::nullopt;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!file || !std::getline(file, line)) return std::nullopt;
+    if (pid < 1) {
+        errno = ESRCH;
+        return std::nullopt;
+    }
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[1024];  // the fields up to the parent's id take far less: comm is at most 64 bytes
+    const ssize_t count = readSome(fd, std::span(reinterpret_cast<uint8_t*>(buffer), sizeof buffer - 1));
+    const int readError = errno;
+    ::close(fd);
+    if (count <= 0) {
+        errno = count == 0 ? ESRCH : readError;
+        return std::nullopt;
+    }
+    const std::string line(buffer, static_cast<size_t>(count));
     // "pid (comm) state ppid ...": comm may hold blanks and parentheses, so the fields start after the last ')'.
     const auto close = line.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(line.substr(close + 1));
+    std::istringstream fields(close == std::string::npos ? std::string() : line.substr(close + 1));
     std::string state;
     long parent = -1;
-    if (!(fields >> state >> parent) || parent < 0) return std::nullopt;
+    if (!(fields >> state >> parent) || parent < 0) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
     return static_cast<pid_t>(parent);
 }
 

@@ -6,6 +6,7 @@
 // Failures that carry no reason worth reporting give nullopt (or false); only listen() throws.
 // A write to a peer that has gone fails; it never raises SIGPIPE.
 
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
 
@@ -38,15 +39,19 @@ int listen(const std::string& path, int backlog);
 // One waiting connection on a listening descriptor, made blocking; nullopt at once when nobody waits or on failure.
 std::optional<int> acceptPending(int listeningFD);
 
+// The process, user and group of the connected peer as they were when it connected (SO_PEERCRED); nullopt when the
+// descriptor is not a Unix-domain socket (errno says why).
+std::optional<ucred> peerCredentials(int fd);
 // The process id of the connected peer (SO_PEERCRED); nullopt when the descriptor is not a Unix-domain socket,
 // the id is below 1, or the peer runs as another user than this process.
 std::optional<pid_t> peerPID(int fd);
 
 // The executable of a process as /proc/PID/exe names it (at most 4096 bytes), invalid UTF-8 replaced by U+FFFD;
-// nullopt when it cannot be read.
+// nullopt when it cannot be read, errno saying why: EACCES for a process of another user, and for one of this user
+// that is not dumpable, unless this process may trace any (CAP_SYS_PTRACE).
 std::optional<std::string> executablePath(pid_t pid);
 
-// The parent process id from /proc/PID/stat; nullopt when it cannot be read.
+// The parent process id from /proc/PID/stat, which anyone may read; nullopt when it cannot be read (errno says why).
 std::optional<pid_t> parentPID(pid_t pid);
 
 // Writes every byte, repeating partial writes and writes a signal interrupted; false as soon as a write fails

@@ -2,46 +2,99 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "Bridge/BridgeLimits.h"
 
 namespace drovane {
 namespace {
 
 using BridgeAdmission::Peer;
+using BridgeAdmission::Place;
 
-Peer stalledPeer(uint64_t id, double lastInput, size_t buffered = 1000) {
-    return {.id = id, .buffered = buffered, .midFrame = true, .busy = false, .lastInput = lastInput};
+constexpr pid_t browser = 100;  // the person's browser
+constexpr pid_t other = 200;    // browsers of a program of theirs
+constexpr pid_t third = 300;
+
+Peer idlePeer(uint64_t id, pid_t of, double lastInput) { return {.id = id, .browser = of, .lastInput = lastInput}; }
+Peer busyPeer(uint64_t id, pid_t of, double lastInput) {
+    return {.id = id, .browser = of, .busy = true, .lastInput = lastInput};
 }
-Peer idlePeer(uint64_t id, double lastInput) { return {.id = id, .lastInput = lastInput}; }
-Peer busyPeer(uint64_t id, double lastInput) { return {.id = id, .busy = true, .lastInput = lastInput}; }
-Peer servedPeer(uint64_t id, double lastInput) { return {.id = id, .served = true, .lastInput = lastInput}; }
+Peer midFramePeer(uint64_t id, pid_t of, double since, size_t buffered = 1000) {
+    return {.id = id, .browser = of, .buffered = buffered, .frameSince = since, .lastInput = since};
+}
+Peer untakenRepliesPeer(uint64_t id, pid_t of, double since) {
+    return {.id = id, .browser = of, .replySince = since, .busy = true, .lastInput = since};
+}
 
-TEST(BridgeLimits, ANewPeerTakesThePlaceOfTheLongestStalledThenIdleThenServedThenBusyOne) {
-    const BridgeLimits limits{.maxConnections = 3};
+std::vector<Peer> peersOf(pid_t of, uint64_t firstID, size_t count, double lastInput, bool busy = false) {
+    std::vector<Peer> peers;
+    for (size_t i = 0; i < count; ++i)
+        peers.push_back({.id = firstID + i, .browser = of, .busy = busy, .lastInput = lastInput + double(i)});
+    return peers;
+}
+
+std::vector<Peer> operator+(std::vector<Peer> a, const std::vector<Peer>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(BridgeLimits, ANewcomerTakesTheplaceOfAStalledOneThenOfItsOwnBrowsersThenOfTheLargestBrowsers) {
+    const BridgeLimits limits{.maxConnections = 4, .maxPerBrowser = 3, .stallGraceSeconds = 1};
+    const double now = 100;
     struct Case {
         const char* name;
         std::vector<Peer> open;
-        std::optional<uint64_t> giving;
+        pid_t from;
+        Place place;
     };
     const Case cases[] = {
-        {"room left", {idlePeer(1, 0), stalledPeer(2, 0)}, std::nullopt},
-        {"stalled before idle", {idlePeer(1, 0), stalledPeer(2, 50), stalledPeer(3, 40)}, 3},
-        {"idle before busy", {busyPeer(1, 0), idlePeer(2, 60), idlePeer(3, 50)}, 3},
-        // A browser's host waits between requests: peers that never asked anything go before it.
-        {"never served before served", {servedPeer(1, 0), idlePeer(2, 60), busyPeer(3, 0)}, 2},
-        {"served before busy", {servedPeer(1, 70), busyPeer(2, 0), busyPeer(3, 0)}, 1},
-        {"all busy: the longest silent", {busyPeer(1, 30), busyPeer(2, 20), busyPeer(3, 40)}, 2},
-        {"over the limit already", {idlePeer(1, 5), idlePeer(2, 1), idlePeer(3, 9), idlePeer(4, 7)}, 2},
+        {"room left", {idlePeer(1, browser, 0), idlePeer(2, other, 0)}, other, {true, std::nullopt}},
+        {"its browser's share taken, room left: its own longest silent idle one",
+         {busyPeer(1, other, 0), idlePeer(2, other, 50), idlePeer(3, other, 40), idlePeer(4, browser, 0)},
+         other,
+         {true, 3}},
+        {"full: a stalled one of any browser before its own",
+         {idlePeer(1, browser, 0), midFramePeer(2, browser, now - 2), busyPeer(3, other, 0), busyPeer(4, other, 0)},
+         other,
+         {true, 2}},
+        {"a frame just begun is not stalled yet",
+         {idlePeer(1, browser, 0), midFramePeer(2, browser, now - 0.5), busyPeer(3, other, 0), busyPeer(4, other, 0)},
+         other,
+         {true, 3}},
+        {"replies left untaken count as stalled",
+         {idlePeer(1, browser, 0), untakenRepliesPeer(2, other, now - 5), busyPeer(3, other, 0), idlePeer(4, third, 0)},
+         browser,
+         {true, 2}},
+        {"full: its own busy one, longest silent, before another browser's idle one",
+         {idlePeer(1, browser, 0), busyPeer(2, other, 30), busyPeer(3, other, 20), idlePeer(4, third, 0)},
+         other,
+         {true, 3}},
+        {"full, none of its own: the largest browser gives way, while it holds two more than the newcomer would",
+         peersOf(other, 1, 3, 10, true) + std::vector{idlePeer(4, browser, 0)},
+         third,
+         {true, 1}},
+        {"full, none of its own, no browser holds so many: turned away",
+         peersOf(other, 1, 2, 10) + peersOf(third, 3, 2, 10),
+         browser,
+         {false, std::nullopt}},
+        {"the person's one served connection is never the one to go",
+         peersOf(other, 1, 1, 10, true) + peersOf(third, 2, 2, 10, true) + std::vector{idlePeer(4, browser, 0)},
+         400,
+         {false, std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BridgeAdmission::placeForNewPeer(c.open, limits), c.giving);
+        const Place place = BridgeAdmission::placeForNewPeer(c.open, c.from, now, limits);
+        EXPECT_EQ(place.admitted, c.place.admitted);
+        EXPECT_EQ(place.giving, c.place.giving);
     }
 }
 
-TEST(BridgeLimits, InputBeyondTheBudgetClosesStalledPeersFirstThenTheReader) {
+TEST(BridgeLimits, InputBeyondTheBudgetClosesStalledPeersThenHeavierBrowsersThenTheReader) {
     const BridgeLimits limits{.inputBudget = 10'000};
-    const Peer reader{.id = 9, .buffered = 2000, .midFrame = true, .lastInput = 100};
+    const Peer reader{.id = 9, .browser = browser, .buffered = 2000, .frameSince = 100, .lastInput = 100};
     struct Case {
         const char* name;
         std::vector<Peer> others;
@@ -49,16 +102,27 @@ TEST(BridgeLimits, InputBeyondTheBudgetClosesStalledPeersFirstThenTheReader) {
         std::vector<uint64_t> closing;
     };
     const Case cases[] = {
-        {"within the budget", {stalledPeer(1, 0, 4000)}, 3000, {}},
-        {"exactly the budget", {stalledPeer(1, 0, 4000)}, 4000, {}},
-        {"one stalled peer makes room", {stalledPeer(1, 10, 4000), stalledPeer(2, 5, 4000)}, 3000, {2}},
+        {"within the budget", {midFramePeer(1, browser, 0, 4000)}, 3000, {}},
+        {"exactly the budget", {midFramePeer(1, browser, 0, 4000)}, 4000, {}},
+        {"one stalled peer makes room", {midFramePeer(1, other, 10, 4000), midFramePeer(2, other, 5, 4000)}, 3000, {2}},
         {"two must go, longest silent first",
-         {stalledPeer(1, 10, 3000), stalledPeer(2, 5, 3000), stalledPeer(3, 20, 3000)},
+         {midFramePeer(1, other, 10, 3000), midFramePeer(2, other, 5, 3000), midFramePeer(3, other, 20, 3000)},
          4000,
          {2, 1}},
-        // Requests that wait for the handler are not stalled input: they stay, and the reader goes.
-        {"only waiting requests", {{.id = 4, .buffered = 7000, .busy = true, .lastInput = 0}}, 2000, {9}},
-        {"the reader alone is too much", {stalledPeer(1, 0, 10)}, 9000, {9}},
+        // Requests waiting for the handler are not stalled input; another browser holding more gives way.
+        {"a heavier browser's waiting requests",
+         {{.id = 4, .browser = other, .buffered = 7000, .busy = true, .lastInput = 0}},
+         2000,
+         {4}},
+        {"the reader's own browser holds them",
+         {{.id = 4, .browser = browser, .buffered = 7000, .busy = true}},
+         2000,
+         {9}},
+        {"a lighter browser keeps its requests",
+         {{.id = 4, .browser = other, .buffered = 3000, .busy = true}},
+         6000,
+         {9}},
+        {"the reader alone is too much", {midFramePeer(1, other, 0, 10)}, 9000, {9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,11 +132,176 @@ TEST(BridgeLimits, InputBeyondTheBudgetClosesStalledPeersFirstThenTheReader) {
     }
 }
 
-TEST(BridgeLimits, OnlyAFrameLeftUnfinishedHasADeadline) {
-    const BridgeLimits limits{.stallSeconds = 10};
-    EXPECT_EQ(BridgeAdmission::stallDeadline(stalledPeer(1, 100), limits), 110.0);
-    EXPECT_EQ(BridgeAdmission::stallDeadline(idlePeer(1, 100), limits), std::nullopt) << "idle for good is fine";
-    EXPECT_EQ(BridgeAdmission::stallDeadline(busyPeer(1, 100), limits), std::nullopt);
+TEST(BridgeLimits, AWaitingConnectionIsStalledAfterTheGraceAndClosedAtTheDeadline) {
+    const BridgeLimits limits{.stallSeconds = 10, .stallGraceSeconds = 1};
+    struct Case {
+        const char* name;
+        Peer peer;
+        std::optional<double> deadline;
+    };
+    const Case cases[] = {
+        {"idle between requests, for good", idlePeer(1, browser, 100), std::nullopt},
+        {"busy with the handler", busyPeer(1, browser, 100), std::nullopt},
+        {"a frame begun, however recent its last byte", midFramePeer(1, browser, 100), 110},
+        {"replies untaken", untakenRepliesPeer(1, browser, 100), 110},
+        {"both: the earlier counts",
+         {.id = 1, .browser = browser, .frameSince = 104, .replySince = 100, .busy = true},
+         110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BridgeAdmission::closingDeadline(c.peer, limits), c.deadline);
+        EXPECT_FALSE(BridgeAdmission::isStalled(c.peer, 100.5, limits));
+        EXPECT_EQ(BridgeAdmission::isStalled(c.peer, 101, limits), c.deadline.has_value());
+    }
+}
+
+// The bridge as the limits run it, on virtual time: connections come (passing the peer check), ask, leave replies
+// untaken, and are closed by the limits. A request answered here is answered at once.
+class Bridge {
+  public:
+    explicit Bridge(BridgeLimits limits = {}) : limits_(limits) {}
+
+    double now() const { return now_; }
+    void advance(double seconds) {
+        now_ += seconds;
+        std::erase_if(open_, [&](const Peer& peer) {
+            const auto deadline = BridgeAdmission::closingDeadline(peer, limits_);
+            return deadline && *deadline <= now_;
+        });
+    }
+
+    // A newcomer from `of`: its id, or nullopt when it was turned away.
+    std::optional<uint64_t> connect(pid_t of) {
+        const Place place = BridgeAdmission::placeForNewPeer(open_, of, now_, limits_);
+        if (place.giving) std::erase_if(open_, [&](const Peer& peer) { return peer.id == *place.giving; });
+        if (!place.admitted) return std::nullopt;
+        open_.push_back({.id = ++lastID_, .browser = of, .frameSince = now_, .lastInput = now_});
+        return lastID_;
+    }
+    bool isOpen(uint64_t id) const {
+        return std::ranges::any_of(open_, [&](const Peer& peer) { return peer.id == id; });
+    }
+    // A whole request, answered, its reply taken.
+    void ask(uint64_t id) {
+        Peer& peer = find(id);
+        peer.lastInput = now_;
+        peer.frameSince.reset();
+    }
+    // Requests sent on top of each other, replies never taken: once the socket is full, the replies wait.
+    void pipeline(uint64_t id) {
+        Peer& peer = find(id);
+        peer.lastInput = now_;
+        peer.frameSince.reset();
+        peer.busy = true;
+        if (!peer.replySince) peer.replySince = now_;
+    }
+
+  private:
+    Peer& find(uint64_t id) {
+        return *std::ranges::find_if(open_, [&](const Peer& peer) { return peer.id == id; });
+    }
+
+    BridgeLimits limits_;
+    double now_ = 0;
+    std::vector<Peer> open_;
+    uint64_t lastID_ = 0;
+};
+
+// drovane-host on the bridge: connects for a request when it has no connection; a request on a connection the
+// bridge has closed is answered "app_disconnected", and the next one connects again.
+class Host {
+  public:
+    explicit Host(pid_t browser) : browser_(browser) {}
+
+    // Whether the request was answered.
+    bool ask(Bridge& bridge) {
+        if (connection_ != none && !bridge.isOpen(connection_)) {
+            connection_ = none;
+            return false;
+        }
+        if (connection_ == none) connection_ = bridge.connect(browser_).value_or(none);
+        if (connection_ == none) return false;
+        bridge.ask(connection_);
+        return true;
+    }
+    // A connection of its own kept pipelining requests, made again when the bridge closes it.
+    void pipeline(Bridge& bridge) {
+        if (connection_ == none || !bridge.isOpen(connection_)) connection_ = bridge.connect(browser_).value_or(none);
+        if (connection_ != none) bridge.pipeline(connection_);
+    }
+
+  private:
+    static constexpr uint64_t none = 0;  // ids start at 1
+    pid_t browser_;
+    uint64_t connection_ = none;
+};
+
+// One attack over virtual time: every tick `attack` acts; each second the person's browser asks (once served
+// before the attack begins). The browser's requests that went unanswered.
+template <typename Attack>
+int refusedUnder(Attack attack, int seconds = 40, double tick = 0.05) {
+    Bridge bridge;
+    Host person(browser);
+    EXPECT_TRUE(person.ask(bridge)) << "served before the attack";
+    int refused = 0;
+    for (int second = 0; second < seconds; ++second) {
+        for (double t = 0; t < 1; t += tick) {
+            attack(bridge);
+            bridge.advance(tick);
+        }
+        if (!person.ask(bridge)) ++refused;
+    }
+    return refused;
+}
+
+TEST(BridgeLimits, FortyFiveHostsOfOneBrowserAskingBackToBackLeaveThePersonServed) {
+    std::vector<Host> hosts(45, Host(other));
+    EXPECT_LE(refusedUnder([&](Bridge& bridge) {
+                  for (Host& host : hosts) host.ask(bridge);
+              }),
+              1);
+}
+
+TEST(BridgeLimits, FortyHostsAskingEveryThreeSecondsLeaveThePersonServed) {
+    std::vector<Host> hosts(40, Host(other));
+    int tick = 0;
+    EXPECT_LE(refusedUnder([&](Bridge& bridge) {
+                  // 60 ticks make three seconds; the hosts ask together, half a second after the person.
+                  if (tick++ % 60 == 10)
+                      for (Host& host : hosts) host.ask(bridge);
+              }),
+              1);
+}
+
+TEST(BridgeLimits, ConnectionsThatNeverReadAndANewcomerEveryHalfSecondLeaveThePersonServed) {
+    std::vector<Host> pipelining(31, Host(other));
+    std::vector<Host> newcomers;
+    int tick = 0;
+    EXPECT_LE(refusedUnder([&](Bridge& bridge) {
+                  for (Host& host : pipelining) host.pipeline(bridge);
+                  if (tick++ % 10 == 0) newcomers.emplace_back(other).ask(bridge);
+              }),
+              1);
+}
+
+// The same attacks from as many browsers as it takes to fill every place.
+TEST(BridgeLimits, AttacksFromManyBrowsersLeaveThePersonServed) {
+    struct Case {
+        const char* name;
+        pid_t browsers;
+        size_t hostsEach;
+    };
+    for (const Case& c : {Case{"five browsers of nine hosts", 5, 9}, Case{"forty browsers of one host", 40, 1}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Host> hosts;
+        for (pid_t b = 0; b < c.browsers; ++b)
+            for (size_t i = 0; i < c.hostsEach; ++i) hosts.emplace_back(other + b);
+        EXPECT_LE(refusedUnder([&](Bridge& bridge) {
+                      for (Host& host : hosts) host.ask(bridge);
+                  }),
+                  1);
+    }
 }
 
 }  // namespace

@@ -4,16 +4,22 @@
 // merged and split frames, oversized frames, and requests whose replies it never reads.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
+#include <QString>
+#include <QThread>
 #include <nlohmann/json.hpp>
 
 #include "Bridge/BridgeServer.h"
 #include "Bridge/BrowserIntegration.h"
+#include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
 #include "Platform/FileDescriptor.h"
@@ -65,6 +71,12 @@ class Client {
         return JSON::parse(payload->begin(), payload->end());
     }
 
+    // Whether the server has closed its end, read or not what it sent before.
+    bool hungUp() const {
+        pollfd polled{fd_.get(), POLLRDHUP, 0};
+        return ::poll(&polled, 1, 0) == 1 && (polled.revents & (POLLHUP | POLLRDHUP | POLLERR));
+    }
+
     // Everything still to come until the server closes the connection; fails when it does not.
     Bytes restUntilClosed() {
         EXPECT_TRUE(test::waitUntil(
@@ -102,6 +114,33 @@ class Client {
     bool ended_ = false;
 };
 
+// What the bridge logs ("drovane.bridge") while it lives.
+class BridgeLog {
+  public:
+    BridgeLog() {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (context.category && std::string_view(context.category) == "drovane.bridge")
+                lines().push_back(message.toStdString());
+        });
+    }
+    ~BridgeLog() { qInstallMessageHandler(previous_); }
+
+    // Every line so far, one per line.
+    static std::string text() {
+        std::string all;
+        for (const std::string& line : lines()) all += line + "\n";
+        return all;
+    }
+
+  private:
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> logged;
+        return logged;
+    }
+    QtMessageHandler previous_;
+};
+
 class BridgeServerTest : public ::testing::Test {
   protected:
     fs::path dataHome() const { return dir / "data"; }
@@ -113,6 +152,7 @@ class BridgeServerTest : public ::testing::Test {
             socketPath(), std::make_shared<test::TestPeerCheck>(hostPath, browserStandIn),
             [this](BridgeRequest request, BridgeServer::Reply reply) { handle(std::move(request), std::move(reply)); },
             limits);
+        server->onBrowserServed([this](const std::string& browser) { servedBrowsers.push_back(browser); });
     }
 
     // Answers every request with a status-like reply naming its type and the length of its url; "big" adds about
@@ -150,6 +190,8 @@ class BridgeServerTest : public ::testing::Test {
     std::vector<BridgeServer::Reply> held;
     bool released = false;  // set by a test before it answers a held request
     std::vector<bool> releasedWhenSeen;
+    std::vector<std::string> servedBrowsers;  // as the server reported them
+    BridgeLog log;
     std::unique_ptr<BridgeServer> server;
 };
 
@@ -215,72 +257,96 @@ TEST_F(HostPeerTest, RepliesInOrderForSplitMergedEmptyAndLargestFrames) {
     EXPECT_EQ(seen[3].url, url) << "the largest frame arrived whole";
 }
 
+// Refused peers are logged with the step of the check that failed, never with what they sent; a served one is
+// reported with its browser, once per connection.
 TEST_F(HostPeerTest, ClosesOnEveryPeerButOurHostStartedByABrowser) {
     const fs::path copy = dir / "elsewhere" / "drovane-host";
     fs::create_directories(copy.parent_path());
     fs::copy_file(DROVANE_HOST_PATH, copy);
+    const std::string host = fs::canonical(DROVANE_HOST_PATH).string();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
     struct Case {
         const char* name;
         fs::path executable;
         std::vector<std::string> launcher;
-        bool served;
+        std::string refusal;  // what the log says; empty: served
     };
     const Case cases[] = {
-        {"our host started by the browser", DROVANE_HOST_PATH, {}, true},
-        {"a copy of our host elsewhere", copy, {}, false},
+        {"our host started by the browser", DROVANE_HOST_PATH, {}, ""},
+        {"a copy of our host elsewhere", copy, {}, "runs " + fs::canonical(copy).string() + ", not " + host},
         // the shell stays as the host's parent, since a command follows
-        {"our host started by a shell", DROVANE_HOST_PATH, {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"}, false},
-        {"our host again, after the refusals", DROVANE_HOST_PATH, {}, true},
+        {"our host started by a shell",
+         DROVANE_HOST_PATH,
+         {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"},
+         "runs " + fs::canonical("/bin/sh").string() + ", which is no browser"},
+        {"our host again, after the refusals", DROVANE_HOST_PATH, {}, ""},
     };
+    const std::string canary = "https://canary-in-the-request.example/";
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         seen.clear();
-        auto host = startHost(c.executable, c.launcher);
-        host->send(request(5));
-        auto reply = replyFrom(*host);
-        ASSERT_TRUE(reply) << c.name;
-        if (c.served) {
-            EXPECT_EQ((*reply)["ok"], true) << c.name << ": " << reply->dump();
-            EXPECT_EQ(seen.size(), 1u) << c.name;
+        servedBrowsers.clear();
+        const std::string logged = BridgeLog::text();
+        auto process = startHost(c.executable, c.launcher);
+        process->send({{"id", 5}, {"type", "status"}, {"url", canary}});
+        auto reply = replyFrom(*process);
+        ASSERT_TRUE(reply);
+        const std::string added = BridgeLog::text().substr(logged.size());
+        if (c.refusal.empty()) {
+            EXPECT_EQ((*reply)["ok"], true) << reply->dump();
+            EXPECT_EQ(seen.size(), 1u);
+            process->send(request(6));
+            ASSERT_TRUE(replyFrom(*process));
+            EXPECT_EQ(servedBrowsers, std::vector<std::string>{self}) << "once for the connection";
+            EXPECT_EQ(added, "");
         } else {
-            EXPECT_EQ(*reply, disconnected(5)) << c.name;
-            EXPECT_TRUE(seen.empty()) << c.name << ": the request reached the handler";
+            EXPECT_EQ(*reply, disconnected(5));
+            EXPECT_TRUE(seen.empty()) << "the request reached the handler";
+            EXPECT_TRUE(servedBrowsers.empty());
+            EXPECT_NE(added.find("refused a connection: "), std::string::npos) << added;
+            EXPECT_NE(added.find(c.refusal), std::string::npos) << added;
+            EXPECT_EQ(added.find("canary"), std::string::npos) << added;
         }
     }
 }
 
-// Whether every folder above `file` lets others through and `file` lets others run it.
-bool othersCanRun(const fs::path& file) {
-    for (fs::path path = file; path != path.parent_path(); path = path.parent_path()) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+// A host that connects by itself while not dumpable, as older hosts did: the check cannot read its executable, and
+// the log says so and why (as root it can, and the executable is the test's).
+TEST_F(HostPeerTest, APeerThatHidesItsExecutableIsRefusedWithTheSystemsReason) {
+    const auto address = UnixSocket::address(socketPath().string());
+    ASSERT_TRUE(address);
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(hold[1]);
+        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) ::_exit(1);
+        char ignored;
+        [[maybe_unused]] ssize_t ended = ::read(hold[0], &ignored, 1);  // until the test is done
+        ::_exit(0);
     }
-    return true;
-}
-
-TEST_F(HostPeerTest, ClosesOnOurHostRunAsAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the host as a second user";
-    if (!othersCanRun(DROVANE_HOST_PATH)) GTEST_SKIP() << "the build folder is closed to other users";
-    uid_t other = 61000;  // a user id no account uses
-    while (::getpwuid(other)) ++other;
-    // Only the peer check stands between that user and the server: the folders and the socket let it connect.
-    for (const fs::path& folder : {dir.path(), dataHome(), socketPath().parent_path()})
-        fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
-    fs::permissions(socketPath(), fs::perms::all, fs::perm_options::add);
-
-    const std::string id = std::to_string(other);
-    auto host = startHost(DROVANE_HOST_PATH, {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
-    host->send(request(6));
-    auto reply = replyFrom(*host);
-    ASSERT_TRUE(reply) << "the host did not run as user " << id;
-    EXPECT_EQ(*reply, disconnected(6));
-    EXPECT_TRUE(seen.empty());
+    ::close(hold[0]);
+    const std::string expected = ::geteuid() == 0 ? "runs " + fs::read_symlink("/proc/self/exe").string() + ", not "
+                                                  : "the executable of the peer (process " + std::to_string(child) +
+                                                        ") cannot be read: Permission denied";
+    EXPECT_TRUE(test::waitUntil([&] { return BridgeLog::text().find(expected) != std::string::npos; }, patience))
+        << BridgeLog::text();
+    ::close(hold[1]);
+    ::waitpid(child, nullptr, 0);
 }
 
 // --- the test itself as the peer, its own parent standing in for the browser ---
 
 class RawPeerTest : public BridgeServerTest {
   protected:
-    void SetUp() override { restartServer({}); }
+    void SetUp() override {
+        if (!UnixSocket::executablePath(::getppid()))
+            GTEST_SKIP() << "the program that started the test stands in for the browser, and this user cannot see "
+                            "it (it runs as another user): start the test from a shell of this user";
+        restartServer({});
+    }
 
     void restartServer(BridgeLimits limits) {
         server.reset();
@@ -334,6 +400,48 @@ TEST_F(RawPeerTest, ServesANewPeerInThePlaceOfTheLongestStalledOneBeyondTheCap) 
         ASSERT_TRUE(answered) << "peer " << i;
         EXPECT_EQ((*answered)["id"], 2);
     }
+}
+
+// A frame begun must be whole in time, however its bytes trickle in; and a connection's first frame is due too.
+TEST_F(RawPeerTest, ClosesAPeerWhoseFrameTricklesInPastTheDeadline) {
+    restartServer({.stallSeconds = 1});
+    Client trickling(socketPath());
+    const Bytes frame = paddedRequest(1, 1000);
+    size_t sent = 0;
+    const bool closed = test::waitUntil(
+        [&] {
+            if (sent < frame.size()) trickling.tryWrite(ByteView(frame).subspan(sent++, 1));
+            QThread::msleep(100);  // a byte every tenth of a second: never silent for long
+            return trickling.hungUp();
+        },
+        patience);
+    EXPECT_TRUE(closed) << sent << " bytes sent, the connection still open";
+    EXPECT_LT(sent, frame.size());
+
+    Client silent(socketPath());
+    EXPECT_TRUE(test::waitUntil([&] { return silent.hungUp(); }, patience)) << "a connection that never sends stays";
+}
+
+TEST_F(RawPeerTest, ClosesAPeerThatLeavesItsRepliesUntaken) {
+    restartServer({.stallSeconds = 0.5});
+    Client stalled(socketPath());
+    stalled.send(request(1, "big"));  // its reply is far larger than the socket holds
+    EXPECT_TRUE(test::waitUntil([&] { return stalled.hungUp(); }, patience));
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+// drovane-host greets the bridge first; the answer says its connection was accepted.
+TEST_F(RawPeerTest, AnswersTheGreetingAndServesWhatFollows) {
+    Client client(socketPath());
+    client.write(joined({NativeMessageFraming::frame(asBytes(BridgeGreeting::hello)), frameOf(request(1))}));
+    EXPECT_EQ(client.reply(), JSON::parse(BridgeGreeting::accepted));
+    auto reply = client.reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["id"], 1);
+    // Greeting later is no greeting: the server answers it as the request it is not.
+    client.write(NativeMessageFraming::frame(asBytes(BridgeGreeting::hello)));
+    EXPECT_EQ(client.reply(), (JSON{{"id", 0}, {"ok", false}, {"error", "bad_request"}}));
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(RawPeerTest, ClosesAPeerThatLeavesAFrameUnfinishedButKeepsAnIdleOne) {

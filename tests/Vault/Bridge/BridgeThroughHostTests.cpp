@@ -139,7 +139,9 @@ TEST(BridgeThroughHost, AHostIsServedAndTheVaultWorksWhileMorePeersThanTheCapPar
     rig.openUnlocked();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const auto parent = UnixSocket::executablePath(::getppid());
-    ASSERT_TRUE(parent);
+    if (!parent)
+        GTEST_SKIP() << "the program that started the test stands in for the browser of the parked peers, and this "
+                        "user cannot see it (it runs as another user): start the test from a shell of this user";
     BridgeServer server(AppIdentity::bridgeSocketURL(),
                         std::make_shared<EitherPeerCheck>(std::make_shared<TestPeerCheck>(DROVANE_HOST_PATH, self),
                                                           std::make_shared<TestPeerCheck>(self, *parent)),

@@ -1,10 +1,13 @@
 #pragma once
-// The bridge's peer check with one more "browser": a program of the test's choosing, which need not be installed
-// or owned by root. Exists in test programs only; the application has no way to widen its list.
+// The bridge's peer check with more "browsers": programs of the test's choosing, which need not be installed or owned
+// by root. Every other step is the program's own. Exists in test programs only; the application has no way to widen
+// its list.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Bridge/BridgePeerCheck.h"
 
@@ -12,16 +15,19 @@ namespace drovane::test {
 
 class TestPeerCheck : public BridgePeerCheck {
   public:
+    TestPeerCheck(const std::filesystem::path& hostPath, std::vector<std::string> browserStandIns)
+        : BridgePeerCheck(hostPath), browserStandIns_(std::move(browserStandIns)) {}
     TestPeerCheck(const std::filesystem::path& hostPath, std::string browserStandIn)
-        : BridgePeerCheck(hostPath), browserStandIn_(std::move(browserStandIn)) {}
+        : TestPeerCheck(hostPath, std::vector<std::string>{std::move(browserStandIn)}) {}
 
   protected:
     bool isBrowser(const std::string& executable) const override {
-        return executable == browserStandIn_ || BridgePeerCheck::isBrowser(executable);
+        return std::ranges::find(browserStandIns_, executable) != browserStandIns_.end() ||
+               BridgePeerCheck::isBrowser(executable);
     }
 
   private:
-    std::string browserStandIn_;
+    std::vector<std::string> browserStandIns_;
 };
 
 // Serves the peers either check accepts: the real host beside raw peers of the test's own, say.
@@ -30,7 +36,10 @@ class EitherPeerCheck : public BridgePeerCheck {
     EitherPeerCheck(std::shared_ptr<const BridgePeerCheck> first, std::shared_ptr<const BridgePeerCheck> second)
         : BridgePeerCheck(first->hostPath()), first_(std::move(first)), second_(std::move(second)) {}
 
-    bool accepts(int socketFD) const override { return first_->accepts(socketFD) || second_->accepts(socketFD); }
+    Verdict check(int socketFD) const override {
+        Verdict verdict = first_->check(socketFD);
+        return verdict.accepted ? verdict : second_->check(socketFD);
+    }
 
   private:
     std::shared_ptr<const BridgePeerCheck> first_, second_;

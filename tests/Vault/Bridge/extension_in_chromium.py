@@ -50,7 +50,6 @@ def browser(extension, profile):
         f"--user-data-dir={profile}",
         f"--load-extension={extension}",
         f"--disable-extensions-except={extension}",
-        "--no-sandbox",  # the test may run as root
         "--no-first-run",
         "--disable-gpu",
         # nothing a test needs, each a wait or a network call at start
@@ -63,6 +62,8 @@ def browser(extension, profile):
         "--window-size=1000,700",
     ):
         options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses root
     # Developer mode, as a user who loads an unpacked extension has it: the extensions page then collects errors too.
     options.add_experimental_option("prefs", {"extensions": {"ui": {"developer_mode": True}}})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)

@@ -1,11 +1,13 @@
 // Journey: the browser. The person connects Chromium in Settings > Browsers, copies the extension's folder from the
 // same page and loads it on Chromium's extensions page, opens a shop's sign-in page (served on 127.0.0.1) and picks
 // their login in the extension's popup: the page's fields are filled from the running program's vault, and signing
-// in sends what was filled.
+// in sends what was filled. Chromium's row reads "Installed, not connected yet" until then, and "Connected" in green
+// once the program has served the browser. The program, drovane-host and Chromium run as an ordinary user.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -17,6 +19,7 @@
 #include "InstalledDrovane.h"
 #include "JourneyLogins.h"
 #include "Support/LoopbackHTTPServer.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
 
@@ -76,6 +79,8 @@ constexpr int tabBarMiddle = 29;
 // button of the extension's folder for Chromium; the page's sections stand from its top.
 constexpr int installX = 493;
 constexpr int chromiumRowY = 131;
+// Chromium's status under its name.
+const QRect chromiumStatus(30, chromiumRowY + 1, 230, 17);
 constexpr int copyFolderX = 481;
 constexpr int chromiumFolderY = 254;
 // Chromium's window, and in it the extensions button at the right of the toolbar and the extension's entry in the
@@ -89,6 +94,27 @@ constexpr int menuEntryY = 223;
 // The extension's popup, anchored below the toolbar's right end, and its first login's Fill button.
 constexpr int fillButtonFromRight = 355;
 constexpr int popupFirstRowY = 149;
+
+// The pixels of `area` in `window` drawn in a green of the theme's (light or dark), as "Connected" is.
+int greenPixels(const QString& window, const QRect& area) {
+    const QImage shown = picture(window).copy(area);
+    int green = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            if (colour.green() > colour.red() + 60 && colour.green() > colour.blue() + 40) ++green;
+        }
+    return green;
+}
+
+// The real user a process runs as; -1 when it cannot be told.
+long userOf(qint64 processID) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(processID));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Uid:")) return line.mid(4).simplified().split(' ').value(0).toLong();
+    return -1;
+}
 
 // The host a native-messaging manifest names.
 fs::path manifestHost(const fs::path& manifest) {
@@ -106,6 +132,7 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     ASSERT_FALSE(drovane.program().empty());
     ASSERT_TRUE(drovane.start());
     ASSERT_TRUE(createVault(drovane, masterPassword));
+    EXPECT_EQ(userOf(drovane.processID()), long(OrdinaryUser::id()));
     ASSERT_TRUE(addLogin(drovane, shopLogin));
 
     ASSERT_TRUE(openSettings(drovane));
@@ -118,6 +145,7 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(manifest); }, 20000)) << drovane.log().toStdString();
     EXPECT_EQ(manifestHost(manifest), drovane.program().parent_path() / "drovane-host");
     ASSERT_TRUE(steady(settings));
+    EXPECT_EQ(greenPixels(settings, chromiumStatus), 0) << "Chromium reads as connected before it asked anything";
     // The person copies the extension's folder from the page, to load it in the browser.
     ASSERT_TRUE(click(settings, copyFolderX, chromiumFolderY));
     QString extension;
@@ -129,6 +157,7 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     // The person loads the extension from that folder on Chromium's extensions page, then opens the shop.
     Chromium chromium(drovane.environment(), browserWidth, browserHeight);
     ASSERT_TRUE(chromium.waitForPage("New Tab"));
+    EXPECT_EQ(userOf(chromium.processID()), long(OrdinaryUser::id()));
     ASSERT_TRUE(chromium.open("chrome://extensions", "Extensions"));
     ASSERT_TRUE(chromium.loadUnpackedFromClipboard());
     milestone("browser-extension-loaded");
@@ -154,6 +183,8 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     EXPECT_EQ(filled->queryItemValue("password", QUrl::FullyDecoded), shopLogin.password);
     ASSERT_TRUE(steady(browser));
     milestone("browser-filled");
+    EXPECT_TRUE(drovane.said("bridge connected Chromium"));
+    EXPECT_EQ(drovane.log().indexOf("drovane.bridge: refused"), -1) << drovane.log().toStdString();
 
     // Return in the password field, where the fill left the keyboard, signs in with what was filled.
     ASSERT_TRUE(press({"Return"}));
@@ -161,6 +192,12 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     ASSERT_TRUE(waitUntil([&] { return (signedIn = shop.posted("/signed-in")).has_value(); }, 30000));
     EXPECT_EQ(signedIn->queryItemValue("user", QUrl::FullyDecoded), shopLogin.username);
     EXPECT_EQ(signedIn->queryItemValue("password", QUrl::FullyDecoded), shopLogin.password);
+
+    // The settings window, still open behind the browser, says so.
+    ASSERT_TRUE(activate(settings));
+    ASSERT_TRUE(steady(settings));
+    milestone("browser-settings-connected");
+    EXPECT_GT(greenPixels(settings, chromiumStatus), 20) << "Chromium does not read as connected";
 
     ASSERT_TRUE(quit(drovane));
 }

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <filesystem>
 
 #include "Desktop.h"
+#include "Support/OrdinaryUser.h"
 #include "WaitUntil.h"
 
 namespace drovane::test {
@@ -51,17 +53,27 @@ Chromium::Chromium(const QProcessEnvironment& environment, int width, int height
     // The browser keeps its single-instance socket in a folder of the temporary folder, which stays when it is
     // killed: that folder goes in the person's home, which the journey removes.
     QProcessEnvironment own = environment;
-    const QString temporary = environment.value("HOME") + "/tmp";
+    const std::filesystem::path home = environment.value("HOME").toStdString();
+    const QString temporary = QString::fromStdString((home / "tmp").string());
     QDir().mkpath(temporary);
     own.insert("TMPDIR", temporary);
+    OrdinaryUser::give(home, home.parent_path());
     process_.setProcessEnvironment(own);
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start("chromium", {"--no-sandbox",  // journeys may run as root
-                                "--test-type",   // no bar over the page warning about the switch above
-                                "--no-first-run", "--no-default-browser-check", "--password-store=basic",
-                                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                "--disable-gpu", "--disable-features=Translate,OptimizationHints,MediaRouter",
-                                "--window-position=0,0", QStringLiteral("--window-size=%1,%2").arg(width).arg(height)});
+    QStringList words;
+    for (const std::string& word : OrdinaryUser::launcher()) words << QString::fromStdString(word);
+    words << "/usr/bin/chromium"
+          << "--test-type"  // no bar over the page warning about the switches
+          << "--no-first-run"
+          << "--no-default-browser-check"
+          << "--password-store=basic"
+          << "--disable-background-networking"
+          << "--disable-component-update"
+          << "--disable-sync"
+          << "--disable-gpu"
+          << "--disable-features=Translate,OptimizationHints,MediaRouter"
+          << "--window-position=0,0" << QStringLiteral("--window-size=%1,%2").arg(width).arg(height);
+    process_.start(words.takeFirst(), words);
 }
 
 Chromium::~Chromium() {

@@ -1,7 +1,8 @@
 #pragma once
-// Chromium as the person runs it beside their copy of Drovane: in the copy's home and XDG folders, so that its
-// profile is the default one ($XDG_CONFIG_HOME/chromium) and the native-messaging manifests it reads are the ones
-// the program installed there. What a first start of a browser asks or fetches is switched off. The person's steps
+// Chromium as the person runs it beside their copy of Drovane: as the same ordinary user (OrdinaryUser), with its
+// sandbox, in the copy's home and XDG folders, so that its profile is the default one ($XDG_CONFIG_HOME/chromium)
+// and the native-messaging manifests it reads are the ones the program installed there. What a first start of a
+// browser asks or fetches is switched off. The person's steps
 // in it are keys and clicks, as in the program's own windows. Ended when the object goes.
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ class Chromium {
 
     // What the browser has written so far, for failure messages.
     QString log();
+    qint64 processID() const { return process_.processId(); }
 
   private:
     // The browser's window while it shows the page titled `pageTitle`; empty when none does.

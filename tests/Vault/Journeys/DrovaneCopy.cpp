@@ -7,7 +7,7 @@
 
 #include "AppIdentity.h"
 #include "Desktop.h"
-#include "InstalledDrovane.h"
+#include "Support/OrdinaryUser.h"
 #include "WaitUntil.h"
 
 namespace drovane::test {
@@ -15,7 +15,8 @@ namespace drovane::test {
 namespace fs = std::filesystem;
 
 DrovaneCopy::DrovaneCopy(fs::path program, fs::path home) : program_(std::move(program)), home_(std::move(home)) {
-    for (const fs::path& folder : {home_, dataFolder(), configFolder(), cacheFolder()}) fs::create_directories(folder);
+    for (const fs::path& folder : {home_, dataFolder(), configFolder(), cacheFolder(), home_ / "tmp"})
+        fs::create_directories(folder);
     fs::create_directories(home_ / "runtime");
     fs::permissions(home_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 
@@ -28,6 +29,13 @@ DrovaneCopy::DrovaneCopy(fs::path program, fs::path home) : program_(std::move(p
     set("XDG_CONFIG_HOME", configFolder());
     set("XDG_CACHE_HOME", cacheFolder());
     set("XDG_RUNTIME_DIR", home_ / "runtime");
+    set("TMPDIR", home_ / "tmp");
+    // An X server that asks for a cookie gets the person's copy of it.
+    if (const QString cookie = environment.value("XAUTHORITY"); OrdinaryUser::isOther() && !cookie.isEmpty()) {
+        std::error_code ignored;
+        fs::copy_file(cookie.toStdString(), home_ / ".Xauthority", fs::copy_options::overwrite_existing, ignored);
+        set("XAUTHORITY", home_ / ".Xauthority");
+    }
     environment.insert("QT_LOGGING_RULES", "drovane.shell.info=true");
     // The sync's own log says when each run starts and how it ended.
     environment.insert("DROVANE_LOG_VERBOSE", "1");
@@ -72,20 +80,14 @@ void DrovaneCopy::unsetEnvironment(const QString& name) {
     process_.setProcessEnvironment(environment);
 }
 
-void DrovaneCopy::runAsPerson() {
-    launcher_.clear();
-    for (const std::string& word : asPerson()) launcher_ << QString::fromStdString(word);
-}
+void DrovaneCopy::handOverHome() const { OrdinaryUser::give(home_, home_.parent_path()); }
 
 bool DrovaneCopy::start() {
-    // setpriv runs the program in its own place: the process id stays the program's.
-    const QString program = QString::fromStdString(program_);
-    if (launcher_.isEmpty()) {
-        process_.start(program, {});
-    } else {
-        handOver(home_);  // with whatever the journey put there since
-        process_.start(launcher_.front(), launcher_.mid(1) << program);
-    }
+    handOverHome();
+    QStringList words;
+    for (const std::string& word : OrdinaryUser::launcher()) words << QString::fromStdString(word);
+    words << QString::fromStdString(program_);
+    process_.start(words.takeFirst(), words);  // the launcher, when there is one, runs the program in its place
     return process_.waitForStarted(20000);
 }
 
@@ -93,11 +95,6 @@ bool DrovaneCopy::waitForExit(int milliseconds) {
     // It may have ended already, while the journey's event loop turned: waiting then reports false.
     if (isRunning() && !waitUntil([&] { return !isRunning(); }, milliseconds)) return false;
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-}
-
-bool DrovaneCopy::terminateAndWait(int milliseconds) {
-    process_.terminate();
-    return waitForExit(milliseconds);
 }
 
 bool DrovaneCopy::waitFor(const QString& line, qsizetype since, int milliseconds) {

@@ -1,7 +1,8 @@
 #pragma once
-// One copy of the installed program as a person runs it on one computer: its own home and XDG folders below `home`,
-// started and ended by the journey, its diagnostics ("drovane.shell", and the sync's "drovane[sync]" lines) collected
-// as they come. Settings a person chose earlier can be put in its defaults before it starts.
+// One copy of the installed program as a person runs it on one computer: as an ordinary user (OrdinaryUser), who owns
+// the home `home` with its XDG and temporary folders, started and ended by the journey, its diagnostics
+// ("drovane.shell", the bridge's "drovane.bridge" and the sync's "drovane[sync]" lines) collected as they come.
+// Settings a person chose earlier can be put in its defaults before it starts.
 
 #include <QJsonValue>
 #include <QProcess>
@@ -24,12 +25,11 @@ class DrovaneCopy {
     // Adds `name`=`value` to the environment the program starts in; unsetEnvironment takes `name` out of it.
     void setEnvironment(const QString& name, const QString& value);
     void unsetEnvironment(const QString& name);
-    // From now on the program starts as the person's user (personsUser), to whom the home is handed over at each
-    // start.
-    void runAsPerson();
     // The environment the program starts in: its home and XDG folders, for the other programs the same person runs.
     QProcessEnvironment environment() const { return process_.processEnvironment(); }
 
+    // Hands the home, with all that the journey put in it, to the person (OrdinaryUser::give). start() does so.
+    void handOverHome() const;
     // Starts the program; a copy that ended may be started again. False when it did not start.
     bool start();
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
@@ -62,7 +62,6 @@ class DrovaneCopy {
   private:
     std::filesystem::path program_;
     std::filesystem::path home_;
-    QStringList launcher_;  // what starts the program, in front of it; empty: the program itself
     QProcess process_;
     QString log_;
 };

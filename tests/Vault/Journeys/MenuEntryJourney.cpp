@@ -15,6 +15,7 @@
 #include "Settings/AutostartEntry.h"
 #include "Settings/DesktopEntryText.h"
 #include "Support/FileContents.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 // A session as the person's desktop starts it: HOME and nothing of the journey's XDG folders, so the program takes
 // the usual ones below the home folder.
 void asInAPlainSession(DrovaneCopy& drovane) {
-    drovane.runAsPerson();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) drovane.unsetEnvironment(name);
 }
 
@@ -51,7 +51,7 @@ TEST(MenuEntryJourney, AnInstallThatUpdatesItselfIsInTheDesktopsMenu) {
     // The README's steps: cmake --install into a folder of its own, then the program started from there.
     const fs::path program = installDrovane(home / ".local" / "opt" / "drovane");
     ASSERT_FALSE(program.empty());
-    handOver(dir.path());
+    OrdinaryUser::give(dir.path(), dir.path());
     DrovaneCopy drovane(program, home);
     asInAPlainSession(drovane);
     ASSERT_TRUE(startOnce(drovane, "menu entry written"));

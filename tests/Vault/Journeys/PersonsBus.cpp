@@ -3,7 +3,7 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "InstalledDrovane.h"
+#include "Support/OrdinaryUser.h"
 
 namespace drovane::test {
 
@@ -34,7 +34,7 @@ constexpr int startMilliseconds = 120000;
 // Runs `command` as the person, in `environment`; its standard output, empty when it failed.
 QString asThePerson(QStringList command, const QProcessEnvironment& environment, int milliseconds = 60000) {
     QStringList launcher;
-    for (const std::string& word : asPerson()) launcher << QString::fromStdString(word);
+    for (const std::string& word : OrdinaryUser::launcher()) launcher << QString::fromStdString(word);
     command = launcher + command;
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -61,10 +61,10 @@ PersonsBus::PersonsBus(const fs::path& folder, const QProcessEnvironment& enviro
     // The reader runs as the person, who may not reach the build folder.
     reader_ = QString::fromStdString(folder / "accessible-texts");
     fs::copy_file(DROVANE_ACCESSIBLE_TEXTS, reader_.toStdString(), fs::copy_options::overwrite_existing);
-    handOver(folder);
+    OrdinaryUser::give(folder, folder);
 
     QStringList command;
-    for (const std::string& word : asPerson()) command << QString::fromStdString(word);
+    for (const std::string& word : OrdinaryUser::launcher()) command << QString::fromStdString(word);
     command += QStringList{"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"};
     daemon_.setProcessEnvironment(environment);
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

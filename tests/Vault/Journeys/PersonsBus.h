@@ -1,5 +1,5 @@
 #pragma once
-// The person's desktop session bus, as a desktop session starts one, run as the person's user (personsUser), with
+// The person's desktop session bus, as a desktop session starts one, run as the person's user (OrdinaryUser), with
 // the accessibility bus that at-spi2-core's launcher starts on it when first asked: the program joins that bus and
 // shows its windows' contents there, as it does for a screen reader. Each bus lets in its own user only, so what the
 // journey asks of them it asks as the person. Stopped with the object, with the launcher and the accessibility bus

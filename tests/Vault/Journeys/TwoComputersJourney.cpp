@@ -105,11 +105,13 @@ class GitOverHTTPS {
         return QString::fromStdString("https://localhost:" + std::to_string(apache_.port()) + "/git/vault.git");
     }
 
-    // Sets git up in `home` as a person does for this server: the certificate trusted and the password kept by
-    // git's credential store.
+    // Sets git up in `home` as a person does for this server: a copy of the certificate kept and trusted, and the
+    // password kept by git's credential store.
     void trustIn(const fs::path& home) const {
+        const fs::path certificate = home / "git-server.crt";
+        fs::copy_file(identity_.certificateFile, certificate, fs::copy_options::overwrite_existing);
         std::ofstream(home / ".gitconfig")
-            << "[http]\n\tsslCAInfo = " << identity_.certificateFile.string()
+            << "[http]\n\tsslCAInfo = " << certificate.string()
             << "\n[credential]\n\thelper = store --file=" << (home / ".git-credentials").string() << "\n";
         std::ofstream(home / ".git-credentials")
             << "https://" << user << ":" << password << "@localhost:" << apache_.port() << "\n";

@@ -71,8 +71,11 @@ TEST(UpdateJourney, ASignedNewerVersionIsDownloadedInstalledAndRuns) {
 
     DrovaneCopy drovane(installed / "bin" / "drovane", dir / "ada");
     const HTTPSession::Options network = server.network();
+    // The server's certificate, in the person's keeping.
+    const fs::path certificate = dir / "ada" / "update-server.crt";
+    fs::copy_file(network.caFile, certificate);
     drovane.setEnvironment("DROVANE_JOURNEY_UPDATE_KEY", QString::fromStdString(server.publicKey()));
-    drovane.setEnvironment("DROVANE_JOURNEY_UPDATE_CA", QString::fromStdString(network.caFile));
+    drovane.setEnvironment("DROVANE_JOURNEY_UPDATE_CA", QString::fromStdString(certificate.string()));
     QStringList connectTo;
     for (const std::string& entry : network.connectTo) connectTo << QString::fromStdString(entry);
     drovane.setEnvironment("DROVANE_JOURNEY_UPDATE_CONNECT_TO", connectTo.join(' '));

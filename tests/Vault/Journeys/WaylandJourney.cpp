@@ -15,6 +15,7 @@
 #include "DrovaneSteps.h"
 #include "InstalledDrovane.h"
 #include "PersonsBus.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
 
@@ -49,9 +50,8 @@ TEST(WaylandJourney, TheSettingsSayWhatReachesX11ApplicationsOnly) {
         DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
         ASSERT_FALSE(drovane.program().empty());
         // The session's folders are the person's before its bus starts.
-        handOver(dir.path());
-        drovane.runAsPerson();
-        drovane.unsetEnvironment("QT_QPA_PLATFORM");
+        OrdinaryUser::give(dir.path(), dir.path());
+            drovane.unsetEnvironment("QT_QPA_PLATFORM");
         drovane.unsetEnvironment("WAYLAND_DISPLAY");
         for (const auto& [name, value] : session.variables) drovane.setEnvironment(name, value);
         std::unique_ptr<PersonsBus> bus;

@@ -14,13 +14,14 @@ namespace {
 
 QColor stateColor(BrowserConnections::ManifestState state) {
     switch (state) {
-        case BrowserConnections::ManifestState::installed:
+        case BrowserConnections::ManifestState::connected:
             return Theme::green();
         case BrowserConnections::ManifestState::stale:
             return Theme::orange();
         case BrowserConnections::ManifestState::hostMissing:
         case BrowserConnections::ManifestState::unreadable:
             return Theme::red();
+        case BrowserConnections::ManifestState::installed:
         case BrowserConnections::ManifestState::missing:
             break;
     }

@@ -29,7 +29,7 @@ QLabel* secondaryText(const QString& text = QString()) {
 BrowserSettings::BrowserSettings(Services services, QWidget* parent)
     : SettingsPage(height, parent),
       services_(std::move(services)),
-      connections_(services_.installation, services_.bridgeRunning),
+      connections_(services_.installation, services_.bridgeRunning, services_.servedBrowsers),
       connectionSection_(new SettingsSection(QStringLiteral("Connection"))),
       noBrowser_(secondaryText(QString::fromUtf8(BrowserConnections::noBrowserText))),
       bridgeStatus_(new StatusLine),

@@ -1,6 +1,7 @@
 #pragma once
 // The Browsers settings page: for each installed supported browser, whether its native-messaging manifest is in
-// place (with Install, or Remove and Reinstall); whether the browser bridge listens; the last result or error; and
+// place (with Install, or Remove and Reinstall) and whether the bridge has served it; whether the browser bridge
+// listens; the last result or error; and
 // where the unpacked extension lies, with buttons to copy its path or show it in the file manager. The states are
 // read again each time the page is shown and after every install and removal (BrowserConnections). 560 high.
 // Main thread only.
@@ -33,6 +34,8 @@ class BrowserSettings : public SettingsPage {
         BrowserConnections::Installation installation;
         // Whether the application's own bridge server runs.
         std::function<bool()> bridgeRunning;
+        // The browsers it has served; none when null. Outlives the page.
+        const ServedBrowsers* servedBrowsers = nullptr;
         // The unpacked extension's folder (BrowserIntegration::extensionDistURL).
         std::function<std::optional<std::filesystem::path>()> extensionFolder;
         // Shows a folder in the file manager; false when that failed.

@@ -6,6 +6,7 @@
 
 #include "AppIdentity.h"
 #include "Bridge/BridgeServer.h"
+#include "Bridge/ServedBrowsers.h"
 #include "BrowserHome.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ TEST_F(BrowserConnectionsTest, InstallConnectsAndRemoveDisconnects) {
     connections.install(Browser::chromium);
     EXPECT_EQ(connections.state(Browser::chromium), State::installed);
     EXPECT_EQ(BrowserHome::manifestHost(Browser::chromium), home.host.string());
-    EXPECT_EQ(BrowserConnections::statusText(State::installed), QStringLiteral("Connected"));
+    EXPECT_EQ(BrowserConnections::statusText(State::installed), QStringLiteral("Installed, not connected yet"));
     EXPECT_EQ(connections.state(Browser::firefox), State::missing);
 
     connections.setMessage(QStringLiteral("Path copied."));
@@ -78,7 +79,7 @@ TEST_F(BrowserConnectionsTest, AFailedInstallSaysWhyUntilOneSucceeds) {
     EXPECT_EQ(connections.state(Browser::chromium), State::installed);
 }
 
-// Connected only when the manifest names a host that is there to start; otherwise the row says what is wrong.
+// Installed only when the manifest names a host that is there to start; otherwise the row says what is wrong.
 TEST_F(BrowserConnectionsTest, AManifestWhoseHostCannotRunOrThatCannotBeReadIsNotConnected) {
     struct Case {
         std::string content;  // of the Chromium manifest
@@ -87,7 +88,8 @@ TEST_F(BrowserConnectionsTest, AManifestWhoseHostCannotRunOrThatCannotBeReadIsNo
     };
     const std::string missingHost = (home.host.parent_path() / "gone/drovane-host").string();
     const Case cases[] = {
-        {nlohmann::json{{"path", home.host.string()}}.dump(), State::installed, QStringLiteral("Connected")},
+        {nlohmann::json{{"path", home.host.string()}}.dump(), State::installed,
+         QStringLiteral("Installed, not connected yet")},
         {nlohmann::json{{"path", missingHost}}.dump(), State::hostMissing,
          QStringLiteral("Not connected: the drovane-host it names is missing or cannot run")},
         {nlohmann::json{{"path", home.host.parent_path().string()}}.dump(), State::hostMissing,
@@ -113,6 +115,36 @@ TEST_F(BrowserConnectionsTest, InstallWithoutTheHostSaysItIsMissing) {
     EXPECT_EQ(connections.message(), QStringLiteral("drovane-host is missing: ") + QString::fromStdString(home.host));
     EXPECT_EQ(connections.state(Browser::firefox), State::missing);
     EXPECT_FALSE(fs::exists(NativeMessagingInstaller::manifestPath(Browser::firefox)));
+}
+
+// A manifest in place says only that the browser may start the host: "Connected" once the bridge has served a host
+// that browser started, since this program started, and at once.
+TEST_F(BrowserConnectionsTest, ConnectedOnlyOnceTheBridgeHasServedTheBrowser) {
+    ServedBrowsers served;
+    BrowserConnections followsBridge(
+        home.installation(), [] { return true; }, &served);
+    followsBridge.install(Browser::chromium);
+    followsBridge.install(Browser::firefox);
+    NativeMessagingInstaller::install(Browser::chrome, home.otherHost);
+    home.installed.insert(Browser::chrome);
+    followsBridge.refresh();
+    int changed = 0;
+    QObject::connect(&followsBridge, &BrowserConnections::changed, [&changed] { ++changed; });
+
+    served.add("/usr/bin/python3");  // no browser: nothing changes
+    EXPECT_EQ(changed, 0);
+    served.add("/usr/lib/chromium/chromium");
+    served.add("/opt/google/chrome/chrome");
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(followsBridge.state(Browser::chromium), State::connected);
+    EXPECT_EQ(BrowserConnections::statusText(State::connected), QStringLiteral("Connected"));
+    EXPECT_EQ(followsBridge.state(Browser::firefox), State::installed) << "another browser's host was served";
+    EXPECT_EQ(followsBridge.state(Browser::chrome), State::stale) << "its manifest names another copy's host";
+
+    followsBridge.remove(Browser::chromium);
+    EXPECT_EQ(followsBridge.state(Browser::chromium), State::missing);
+    followsBridge.install(Browser::chromium);
+    EXPECT_EQ(followsBridge.state(Browser::chromium), State::connected) << "served since the program started";
 }
 
 TEST_F(BrowserConnectionsTest, EveryChangeIsAnnounced) {

@@ -11,6 +11,7 @@
 #include "AppIdentity.h"
 #include "AppTest.h"
 #include "Bridge/BridgeServer.h"
+#include "Bridge/ServedBrowsers.h"
 #include "BrowserHome.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
@@ -34,6 +35,7 @@ class BrowserSettingsTest : public testing::Test {
         auto page = std::make_unique<BrowserSettings>(
             BrowserSettings::Services{.installation = home.installation(),
                                       .bridgeRunning = [this] { return server != nullptr; },
+                                      .servedBrowsers = served.get(),
                                       .extensionFolder = [this] { return extension; },
                                       .openFolder =
                                           [this](const fs::path& path) {
@@ -59,6 +61,7 @@ class BrowserSettingsTest : public testing::Test {
     }
 
     BrowserHome home;
+    std::unique_ptr<ServedBrowsers> served = std::make_unique<ServedBrowsers>();
     std::unique_ptr<BridgeServer> server;
     std::optional<fs::path> extension = AppIdentity::supportDirectory() / "extension";
     bool fileManagerWorks = true;
@@ -76,16 +79,21 @@ TEST_F(BrowserSettingsTest, AManifestOfAnotherCopyIsRepairedByReinstall) {
     EXPECT_FALSE(shown(row->installButton()));
 
     QTest::mouseClick(row->reinstallButton(), Qt::LeftButton);
+    EXPECT_EQ(row->status()->text(), QStringLiteral("Installed, not connected yet"));
+    EXPECT_EQ(row->status()->palette().color(QPalette::WindowText), Theme::secondary());
+    EXPECT_EQ(BrowserHome::manifestHost(Browser::firefox), home.host.string());
+
+    // Firefox's host is served: the row says so while the page is open.
+    served->add("/usr/lib/firefox-esr/firefox-esr");
     EXPECT_EQ(row->status()->text(), QStringLiteral("Connected"));
     EXPECT_EQ(row->status()->palette().color(QPalette::WindowText), Theme::green());
-    EXPECT_EQ(BrowserHome::manifestHost(Browser::firefox), home.host.string());
 }
 
 TEST_F(BrowserSettingsTest, RemoveAndInstallSwitchTheRowsButtons) {
     NativeMessagingInstaller::install(Browser::chromium, home.host);
     auto page = makePage();
     BrowserRow* row = page->row(Browser::chromium);
-    EXPECT_EQ(row->status()->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(row->status()->text(), QStringLiteral("Installed, not connected yet"));
 
     QTest::mouseClick(row->removeButton(), Qt::LeftButton);
     EXPECT_EQ(row->status()->text(), QStringLiteral("Not connected"));
@@ -93,7 +101,7 @@ TEST_F(BrowserSettingsTest, RemoveAndInstallSwitchTheRowsButtons) {
     EXPECT_FALSE(shown(row->reinstallButton()));
 
     QTest::mouseClick(row->installButton(), Qt::LeftButton);
-    EXPECT_EQ(row->status()->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(row->status()->text(), QStringLiteral("Installed, not connected yet"));
     EXPECT_FALSE(shown(page->messageText()));
 }
 
@@ -177,6 +185,25 @@ TEST_F(BrowserSettingsTest, PagesAreRendered) {
             expectContentFits(*page);
             test::expectEveryLabelShowsItsText(page.get());
             EXPECT_TRUE(test::showsSomething(test::render(page.get(), "browsers" + appearance)));
+            server.reset();
+        }
+        {
+            // Before the browser's first request and after it.
+            home.installed = {Browser::chromium, Browser::firefox};
+            NativeMessagingInstaller::install(Browser::chromium, home.host);
+            NativeMessagingInstaller::remove(Browser::firefox);
+            fs::remove(NativeMessagingInstaller::manifestPath(Browser::chrome));
+            startServer();
+            served = std::make_unique<ServedBrowsers>();
+            auto page = makePage();
+            expectContentFits(*page);
+            test::expectEveryLabelShowsItsText(page.get());
+            EXPECT_TRUE(test::showsSomething(test::render(page.get(), "browsers-before-connection" + appearance)));
+            served->add("/usr/lib/chromium/chromium");
+            QApplication::processEvents();
+            EXPECT_EQ(page->row(Browser::chromium)->status()->text(), QStringLiteral("Connected"));
+            test::expectEveryLabelShowsItsText(page.get());
+            EXPECT_TRUE(test::showsSomething(test::render(page.get(), "browsers-connected" + appearance)));
             server.reset();
         }
         {

@@ -1,0 +1,277 @@
+// drovane-test-browser: a browser process as a program of the user's could run one (a real browser executable whose
+// children it controls), keeping the bridge busy. The bridge tests let its executable pass for a browser's.
+//
+//     drovane-test-browser <drovane-host> <origin> <plan>...
+//
+// The plan, any of:
+//   hosts=<n>        n hosts, started as a browser starts them, each asking "status" without end
+//   every=<seconds>  the hosts ask at most this often (0, the default: back to back)
+//   pipelined=<n>    n connections of its own, made through drovane-host's helper (so this process heads their
+//                    chain), each sent requests without end while it never reads a reply; those the bridge closes
+//                    are made again, one at a time
+//   churn=<seconds>  a new host this often, each asking once
+//
+// Writes the frame {"ready":true} once every host has had an answer and every connection was accepted; at the end of
+// its standard input it ends its hosts and writes the frame {"answered":n,"refused":n,"connections":n} (the hosts'
+// replies, ok or not, and the connections of its own the bridge accepted). Frames as drovane-host writes them, so
+// that the test reads them alike.
+// The socket is the bridge's under XDG_DATA_HOME, as the host finds it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppIdentity.h"
+#include "Browser/BridgeGreeting.h"
+#include "Browser/NativeMessageFraming.h"
+#include "Browser/UnixSocket.h"
+#include "VaultError.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace drovane;
+using JSON = nlohmann::json;
+
+double now() {
+    timespec time{};
+    ::clock_gettime(CLOCK_MONOTONIC, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+struct Plan {
+    std::string host;
+    std::string origin;
+    int hosts = 0;
+    double every = 0;
+    int pipelined = 0;
+    double churn = 0;
+};
+
+// A host started as a browser starts it: its standard input and output on pipes.
+struct Host {
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+    NativeMessageFraming::Decoder replies;
+    bool asking = false;  // a request is out
+    bool answeredOnce = false;
+    bool once = false;  // asks a single time
+    double nextAt = 0;
+};
+
+Host startHost(const Plan& plan) {
+    int in[2], out[2];
+    Host host;
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return host;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, in[0], 0);
+    posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    std::string program = plan.host, origin = plan.origin;
+    char* const argv[] = {program.data(), origin.data(), nullptr};
+    ::posix_spawn(&host.pid, program.c_str(), &files, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(in[0]);
+    ::close(out[1]);
+    host.input = in[1];
+    host.output = out[0];
+    return host;
+}
+
+void ask(Host& host, int64_t id) {
+    const std::string request = JSON{{"id", id}, {"type", "status"}}.dump();
+    host.asking = UnixSocket::writeAllPlain(host.input, NativeMessageFraming::frame(asBytes(request)));
+}
+
+// A connection of this process's own, which drovane-host's helper connects so that the check sees the helper, then
+// its parent (this browser). Greeted and accepted; nullopt when it was not.
+std::optional<int> connectionOfOurOwn(const Plan& plan) {
+    const std::string socketPath = AppIdentity::bridgeSocketURL().string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    int line[2];
+    if (fd < 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) return std::nullopt;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, fd, 3);
+    posix_spawn_file_actions_adddup2(&files, line[1], 4);
+    std::string program = plan.host, argument = "--bridge-connect", path = socketPath;
+    char* const argv[] = {program.data(), argument.data(), path.data(), nullptr};
+    pid_t helper = -1;
+    const bool started = ::posix_spawn(&helper, program.c_str(), &files, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    ::close(line[1]);
+    char told = 0;
+    bool accepted = started && ::read(line[0], &told, 1) == 1 && told == 'c' &&
+                    UnixSocket::writeAll(fd, NativeMessageFraming::frame(asBytes(BridgeGreeting::hello)));
+    if (accepted) {
+        NativeMessageFraming::Decoder decoder;
+        uint8_t buffer[256];
+        std::optional<Bytes> answer;
+        while (!answer) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count <= 0) break;
+            decoder.append(ByteView(buffer, static_cast<size_t>(count)));
+            answer = decoder.next();
+        }
+        accepted = answer && std::string(answer->begin(), answer->end()) == BridgeGreeting::accepted;
+    }
+    ::close(line[0]);
+    if (started) {
+        ::kill(helper, SIGKILL);
+        ::waitpid(helper, nullptr, 0);
+    }
+    if (!accepted) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+void report(const JSON& message) {
+    UnixSocket::writeAllPlain(STDOUT_FILENO, NativeMessageFraming::frame(asBytes(message.dump())));
+}
+
+std::optional<Plan> parse(int argc, char** argv) {
+    if (argc < 3) return std::nullopt;
+    Plan plan{argv[1], argv[2]};
+    for (int i = 3; i < argc; ++i) {
+        const std::string item = argv[i];
+        const size_t equals = item.find('=');
+        if (equals == std::string::npos) return std::nullopt;
+        const std::string key = item.substr(0, equals);
+        const double value = std::atof(item.c_str() + equals + 1);
+        if (key == "hosts")
+            plan.hosts = static_cast<int>(value);
+        else if (key == "every")
+            plan.every = value;
+        else if (key == "pipelined")
+            plan.pipelined = static_cast<int>(value);
+        else if (key == "churn")
+            plan.churn = value;
+        else
+            return std::nullopt;
+    }
+    return plan;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Plan> plan = parse(argc, argv);
+    if (!plan) {
+        std::fprintf(stderr,
+                     "usage: drovane-test-browser <drovane-host> <origin> [hosts=N] [every=S] "
+                     "[pipelined=N] [churn=S]\n");
+        return 2;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<int> pipelined;
+    for (int i = 0; i < plan->pipelined; ++i)
+        if (auto fd = connectionOfOurOwn(*plan)) pipelined.push_back(*fd);
+    int connections = static_cast<int>(pipelined.size());
+    std::vector<size_t> sentOfFrame(pipelined.size(), 0);  // frames go whole, however the socket takes them
+    const Bytes request = NativeMessageFraming::frame(asBytes(JSON{{"id", 1}, {"type", "status"}}.dump()));
+
+    std::vector<Host> hosts;
+    for (int i = 0; i < plan->hosts; ++i) hosts.push_back(startHost(*plan));
+    int64_t nextID = 1;
+    for (Host& host : hosts) ask(host, nextID++);
+
+    int answered = 0, refused = 0;
+    bool ready = false;
+    double nextChurn = plan->churn > 0 ? now() + plan->churn : 0;
+    for (;;) {
+        if (!ready && static_cast<int>(pipelined.size()) == plan->pipelined &&
+            std::all_of(hosts.begin(), hosts.end(), [](const Host& host) { return host.answeredOnce; })) {
+            ready = true;
+            report({{"ready", true}});
+        }
+        std::vector<pollfd> polled{{0, POLLIN, 0}};
+        for (const Host& host : hosts) polled.push_back({host.output, POLLIN, 0});
+        for (int fd : pipelined) polled.push_back({fd, POLLOUT, 0});
+        double wake = nextChurn;
+        for (const Host& host : hosts)
+            if (!host.asking && !host.once && (wake == 0 || host.nextAt < wake)) wake = host.nextAt;
+        int timeout = wake == 0 ? -1 : std::max(0, static_cast<int>((wake - now()) * 1000) + 1);
+        if (std::ranges::find(pipelined, -1) != pipelined.end() && (timeout < 0 || timeout > 10))
+            timeout = 10;  // a connection to make again
+        if (::poll(polled.data(), polled.size(), timeout) < 0) continue;
+        if (polled[0].revents) {
+            char ignored[64];
+            if (::read(0, ignored, sizeof ignored) <= 0) break;
+        }
+        for (size_t i = 0; i < hosts.size(); ++i) {
+            Host& host = hosts[i];
+            if (!(polled[1 + i].revents & (POLLIN | POLLHUP))) continue;
+            uint8_t buffer[65536];
+            const ssize_t count = ::read(host.output, buffer, sizeof buffer);
+            if (count <= 0) {
+                ::close(std::exchange(host.output, -1));  // the host has ended
+                continue;
+            }
+            host.replies.append(ByteView(buffer, static_cast<size_t>(count)));
+            while (auto reply = host.replies.next()) {
+                const JSON parsed = JSON::parse(reply->begin(), reply->end(), nullptr, false);
+                (parsed.value("ok", false) ? answered : refused) += 1;
+                host.asking = false;
+                host.answeredOnce = true;
+                host.nextAt = now() + plan->every;
+            }
+        }
+        bool remade = false;
+        for (size_t i = 0; i < pipelined.size(); ++i) {
+            if (pipelined[i] < 0 && !std::exchange(remade, true)) {
+                if (auto fd = connectionOfOurOwn(*plan)) {
+                    pipelined[i] = *fd;
+                    ++connections;
+                }
+                continue;
+            }
+            if (!polled[1 + hosts.size() + i].revents) continue;
+            const ssize_t sent =
+                ::send(pipelined[i], request.data() + sentOfFrame[i], request.size() - sentOfFrame[i], MSG_NOSIGNAL);
+            if (sent > 0)
+                sentOfFrame[i] = (sentOfFrame[i] + static_cast<size_t>(sent)) % request.size();
+            else if (errno != EAGAIN && errno != EINTR) {
+                ::close(std::exchange(pipelined[i], -1));  // the bridge closed it: another takes its place
+                sentOfFrame[i] = 0;
+            }
+        }
+        const double time = now();
+        for (Host& host : hosts)
+            if (!host.asking && !host.once && host.nextAt <= time) ask(host, nextID++);
+        if (nextChurn != 0 && time >= nextChurn) {
+            hosts.push_back(startHost(*plan));
+            hosts.back().once = true;
+            ask(hosts.back(), nextID++);
+            nextChurn = time + plan->churn;
+        }
+    }
+
+    for (Host& host : hosts) {
+        ::kill(host.pid, SIGKILL);
+        ::waitpid(host.pid, nullptr, 0);
+    }
+    report({{"answered", answered}, {"refused", refused}, {"connections", connections}});
+    return 0;
+}
