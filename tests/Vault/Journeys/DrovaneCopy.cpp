@@ -97,6 +97,11 @@ bool DrovaneCopy::waitForExit(int milliseconds) {
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+bool DrovaneCopy::terminateAndWait(int milliseconds) {
+    process_.terminate();
+    return waitForExit(milliseconds);
+}
+
 bool DrovaneCopy::waitFor(const QString& line, qsizetype since, int milliseconds) {
     return waitUntil([&] { return said(line, since); }, milliseconds);
 }
