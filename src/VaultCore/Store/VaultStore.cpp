@@ -702,15 +702,10 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
 
 namespace {
 
-// Appends one line to the note file `name` in `folder`.
+// Appends one line to the note file `name` in `folder`, flushed like the files whose changes it notes: a note lost
+// to a power cut would leave a pulled or merged file that looks like a change made here.
 void appendNote(const fs::path& folder, const std::string& name, const std::string& line) {
-    const fs::path file = folder / name;
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw VaultError::ioFromErrno("open " + name);
-    ssize_t written = ::write(fd, line.data(), line.size());
-    int error = errno;
-    ::close(fd);
-    if (written != static_cast<ssize_t>(line.size())) throw VaultError::ioFromErrno("write " + name, error);
+    AtomicFile::append(asBytes(line), folder / name);
 }
 
 // The whole lines of the note file `name`, each split at its first `fields` - 1 blanks. Lines with fewer parts, an

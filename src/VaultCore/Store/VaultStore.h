@@ -126,7 +126,7 @@ class VaultStore {
 
     // What syncs sent to the remote since a sync last saved its state in full: a stop between an upload and that save
     // loses the upload's record, and without this note the computer would take its own upload for another's change.
-    // Notes are appended without flushing: one lost to a power cut costs a needless merge, never data.
+    // Notes are flushed to disk, with their folder, as the item files they speak of are.
     void noteUpload(const std::string& path, const std::string& sha);
     // Remote path -> the Git blob identifiers of the bytes sent there. A torn last line is skipped.
     std::map<std::string, std::set<std::string>> notedUploads();
