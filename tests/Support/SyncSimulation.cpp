@@ -566,7 +566,10 @@ class Schedule {
         machine.hadValues[id].insert(held[id].begin(), held[id].end());
         std::string value = nextValue(c);
         log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
-        if (save(c, [&](SyncComputer& computer) { computer.setPassword(id, value); })) saves_.push_back({id, value});
+        if (save(c, [&](SyncComputer& computer) { computer.setPassword(id, value); })) {
+            saves_.push_back({id, value});
+            checkCapAfterSave(c, id);
+        }
         noteSaved(machine, c, id);
     }
 
@@ -745,6 +748,7 @@ class Schedule {
         }
 
         if (repeatedMerge_) return *repeatedMerge_;
+        if (pastTheCapAfterASave_) return *pastTheCapAfterASave_;
         std::map<UUID, std::set<std::string>> shown;
         for (const auto& machine : machines_)
             for (const auto& [id, values] : machine->hadValues) shown[id].insert(values.begin(), values.end());
@@ -760,20 +764,23 @@ class Schedule {
         return std::nullopt;
     }
 
-    // No history of computer c's files is longer than its cap, and no item that one computer alone saved carries the
-    // "conflict" tag: nothing was there to merge.
+    // After a save that records a change, the item's history holds at most its cap: the save shows the whole copy,
+    // and cuts what it let go. Only a merge, which nobody sees, leaves a longer history.
+    void checkCapAfterSave(int c, const UUID& id) {
+        auto bytes = machines_[c]->computer.vault->itemData(id);
+        if (!bytes || pastTheCapAfterASave_) return;
+        if (ItemFile::decodeDetails(*bytes, *keys_).history.size() > ItemDetails::historyCap)
+            pastTheCapAfterASave_ = "computer " + std::to_string(c) + " holds " + id.uuidString().substr(0, 8) +
+                                    " with a history past its cap after a save";
+    }
+
+    // No item that one computer alone saved carries the "conflict" tag: nothing was there to merge.
     std::optional<std::string> checkFiles(int c) {
         VaultStore& vault = *machines_[c]->computer.vault;
         for (const UUID& id : items_) {
             auto bytes = vault.itemData(id);
             if (!bytes) continue;
             const std::string item = id.uuidString().substr(0, 8);
-            try {
-                if (ItemFile::decodeDetails(*bytes, *keys_).history.size() > ItemDetails::historyCap)
-                    return "computer " + std::to_string(c) + " holds " + item + " with a history past its cap";
-            } catch (const std::exception&) {
-                // A tombstone without a details box has no history.
-            }
             const std::vector<std::string> tags = ItemFile::decodeOverview(*bytes, *keys_).overview.tags;
             if (editors_[id].size() == 1 && std::find(tags.begin(), tags.end(), "conflict") != tags.end())
                 return "computer " + std::to_string(c) + " holds " + item + ", which computer " +
@@ -873,6 +880,7 @@ class Schedule {
     // The merges made: computer, path, the remote copy's ETag, the saves of the item on that computer until then.
     std::set<std::tuple<int, std::string, std::string, int>> mergedAgainst_;
     std::optional<std::string> repeatedMerge_;
+    std::optional<std::string> pastTheCapAfterASave_;
     std::vector<std::string> passwords_;
     std::vector<std::string> steps_;
     std::vector<std::string> faultLog_;  // what the syncs' faults did, logged by the controller

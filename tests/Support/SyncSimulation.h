@@ -14,8 +14,9 @@
 // naming exactly these versions and this header; every value a save wrote that no save has shown since present on
 // every computer (as the item's value or in its history), unless a deletion made on a computer that held it removed
 // it (a save shows every value its computer's copy of the item held; those values may age out of a history); no
-// history longer than its cap; no "conflict" tag on an item that one computer alone saved; and no computer merging
-// an item twice against one remote copy of it.
+// history longer than its cap after a save that recorded a change (a merge, which nobody sees, cuts nothing); no
+// "conflict" tag on an item that one computer alone saved; and no computer merging an item twice against one remote
+// copy of it.
 //
 //   SyncSimulation simulation({.computers = 3, .makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); }});
 //   simulation.expectSchedulesPass(1, 1000);
@@ -84,7 +85,8 @@ class SyncSimulation {
     void expectSchedulesPass(uint64_t first, int count) const;
 
     // The same for a campaign run by hand: every schedule runs, and the failures are counted by kind (lost values,
-    // repeated merges, conflict tags on items one computer alone saved, histories past the cap, others) and printed.
+    // repeated merges, conflict tags on items one computer alone saved, histories past the cap after a save, others)
+    // and printed.
     // Returns the failures.
     int runCampaign(uint64_t first, int count) const;
 

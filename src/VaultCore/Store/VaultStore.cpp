@@ -94,65 +94,52 @@ bool isAuthOrCorruptData(const VaultError& e) {
     return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
 }
 
-// Whether `side` holds `field` = `value`, as a current field or in its history.
-bool holds(const ItemDetails& side, const SecretRevision& revision) {
-    auto current = side.fields.find(revision.field);
-    if (current != side.fields.end() && CanonicalText::equal(current->second, revision.value)) return true;
-    return std::any_of(side.history.begin(), side.history.end(), [&](const SecretRevision& r) {
-        return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
-    });
-}
-
-// The history of a merged item: the merge's new revisions, then the winner's history, each field and value once and
-// none that is the winner's current value of its field (the loser may have replaced the value that wins by its later
-// time); the first historyCap entries remain.
-//
-// The loser's history is not simply dropped: an earlier merge may have put a value there that nobody has seen since,
-// and a tombstone holds its values nowhere else. What it holds and the winner does not, in front of the last entry
-// both hold, takes turns with the winner's history, each side newest first, so that neither side's recent values
-// push out the other's. What lies behind that entry is older than a value the winner kept, mostly values the winner
-// aged out with saves that showed them: it only fills the room left.
+// The history of a merged item: the merge's new revisions, then every entry of either side's history, newest first,
+// each field and value once and none that is the winner's current value of its field (the loser may have replaced
+// the value that wins by its later time). Nothing is cut: nobody saw the merged copy, so no value of it may go before
+// a save shows it; the next save that records a change cuts the history to its cap.
 std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
                                           const ItemDetails& loser) {
+    std::vector<SecretRevision> earlier = winner.history;
+    earlier.insert(earlier.end(), loser.history.begin(), loser.history.end());
+    // Of a value both sides replaced, the later replacement stays; equal times keep the winner's entry.
+    std::stable_sort(earlier.begin(), earlier.end(),
+                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
     std::vector<SecretRevision> history;
-    auto add = [&](const SecretRevision& revision) {
-        if (history.size() >= ItemDetails::historyCap) return;
-        auto field = winner.fields.find(revision.field);
-        if (field != winner.fields.end() && CanonicalText::equal(field->second, revision.value)) return;
-        bool kept = std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
+    auto kept = [&](const SecretRevision& revision) {
+        return std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
             return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
         });
-        if (!kept) history.push_back(revision);
     };
-    for (const SecretRevision& revision : revisions) add(revision);
-    // Two copies with the same fields whose histories differ only in that the loser's holds all of the winner's and
-    // more: the loser is a later merge of the winner (two copies of one merge met again with equal times). Its order is
-    // the one that merge chose, with its new revisions in front; taking turns with the winner's would move those
-    // behind entries both hold, where the next merge into a full history cuts them.
-    const bool laterMerge =
-        !winner.history.empty() && winner.fields == loser.fields &&
-        std::all_of(winner.history.begin(), winner.history.end(), [&](const SecretRevision& revision) {
-            return std::any_of(loser.history.begin(), loser.history.end(), [&](const SecretRevision& r) {
-                return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
-            });
-        });
-    if (laterMerge) {
-        for (const SecretRevision& revision : loser.history) add(revision);
-        return history;
+    for (SecretRevision& revision : revisions)
+        if (!kept(revision)) history.push_back(std::move(revision));
+    for (SecretRevision& revision : earlier) {
+        auto field = winner.fields.find(revision.field);
+        if (field != winner.fields.end() && CanonicalText::equal(field->second, revision.value)) continue;
+        if (!kept(revision)) history.push_back(std::move(revision));
     }
-    // Behind the last entry the winner also holds lie values older than it, which the winner has aged out.
-    size_t shared = loser.history.size();
-    while (shared > 0 && !holds(winner, loser.history[shared - 1])) --shared;
-    const size_t recent = shared == 0 ? loser.history.size() : shared;
-    std::vector<const SecretRevision*> loserOnly;
-    for (size_t at = 0; at < recent; ++at)
-        if (!holds(winner, loser.history[at])) loserOnly.push_back(&loser.history[at]);
-    for (size_t at = 0; at < std::max(winner.history.size(), loserOnly.size()); ++at) {
-        if (at < winner.history.size()) add(winner.history[at]);
-        if (at < loserOnly.size()) add(*loserOnly[at]);
-    }
-    for (size_t at = recent; at < loser.history.size(); ++at) add(loser.history[at]);
     return history;
+}
+
+// The details of an item file whose header is `header`: a tombstone has no fields, but may keep the history an earlier
+// merge gave it.
+ItemDetails detailsOf(ByteView file, const ItemFileHeader& header, const VaultKeys& keys) {
+    if (!header.deleted()) return ItemFile::decodeDetails(file, keys);
+    try {
+        return ItemDetails(ItemFields(), ItemFile::decodeDetails(file, keys).history);
+    } catch (const VaultError& error) {
+        if (error.kind() != VaultError::Kind::corruptItemData) throw;
+        return ItemDetails();  // no details box
+    }
+}
+
+// Whether the item file `a` (whose overview is `aOverview`) wins a merge against `b`, which it is compared with as the
+// remote side: the later edit wins; equal times fall back to the greater content identity (`a` when equal), so every
+// device picks the same winner.
+bool winsMerge(ByteView a, const ItemOverview& aOverview, ByteView b, const ItemOverview& bOverview) {
+    if (aOverview.updatedAt != bOverview.updatedAt) return aOverview.updatedAt > bOverview.updatedAt;
+    std::string aSHA = GitBlob::sha(a), bSHA = GitBlob::sha(b);
+    return aSHA == bSHA || aSHA > bSHA;
 }
 
 void setMode(const fs::path& path, mode_t mode) {
@@ -975,29 +962,9 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     Side remoteSide{remote, ItemFile::decodeOverview(remote, keys), {}};
     // Two different items are refused before any secret is opened.
     if (localSide.decoded.header.id() != remoteSide.decoded.header.id()) throw VaultError::corruptItemData();
-    for (Side* side : {&localSide, &remoteSide}) {
-        if (!side->decoded.header.deleted()) {
-            side->details = ItemFile::decodeDetails(side->bytes, keys);
-            continue;
-        }
-        // A tombstone has no fields, but may keep the history an earlier merge gave it.
-        try {
-            side->details = ItemDetails(ItemFields(), ItemFile::decodeDetails(side->bytes, keys).history);
-        } catch (const VaultError& error) {
-            if (error.kind() != VaultError::Kind::corruptItemData) throw;  // no details box
-        }
-    }
+    for (Side* side : {&localSide, &remoteSide}) side->details = detailsOf(side->bytes, side->decoded.header, keys);
 
-    // The later edit wins; equal times fall back to the greater content identity (the remote side when equal), so
-    // every device picks the same winner.
-    bool remoteWins;
-    Timestamp localTime = localSide.decoded.overview.updatedAt, remoteTime = remoteSide.decoded.overview.updatedAt;
-    if (localTime != remoteTime) {
-        remoteWins = remoteTime > localTime;
-    } else {
-        std::string localSHA = GitBlob::sha(local), remoteSHA = GitBlob::sha(remote);
-        remoteWins = localSHA == remoteSHA || remoteSHA > localSHA;
-    }
+    bool remoteWins = winsMerge(remote, remoteSide.decoded.overview, local, localSide.decoded.overview);
     const Side& winner = remoteWins ? remoteSide : localSide;
     const Side& loser = remoteWins ? localSide : remoteSide;
 
@@ -1013,8 +980,10 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         if (!known) history.emplace_back(field, value, loserTime);
     }
     history = mergedHistory(std::move(history), winner.details, loser.details);
-    // The merge keeps the winner's time: stamping it later would let it outrank an edit made after both sides.
+    // Stamped with the time of the merge, yet never before the edit it kept: a merge made where the clock runs behind
+    // would otherwise let the copy it overruled win the next merge against it.
     ItemOverview overview = winner.decoded.overview;
+    overview.updatedAt = std::max(millisecondPrecision(clock_()), overview.updatedAt);
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())
         overview.tags.push_back("conflict");
     uint64_t version = std::max(localSide.decoded.header.version(), remoteSide.decoded.header.version()) + 1;

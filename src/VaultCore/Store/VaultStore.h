@@ -185,7 +185,11 @@ class VaultStore {
     // Writes only when the item's current file equals `expected` (nullopt: the file must not exist); otherwise
     // SyncError::conflict("<UUID>.vitem").
     void writeRawItem(ByteView data, const std::optional<Bytes>& ifCurrentIs);
-    // The merged item file of two diverging versions of one item; nothing is written.
+    // The merged item file of two diverging versions of one item; nothing is written. The later edit wins (equal times:
+    // the greater Git blob identifier, the remote when equal) and keeps its fields and overview, tagged "conflict" and
+    // stamped now, or with the winner's time when the clock reads earlier. Its history is the loser's differing values
+    // first, then every entry of both histories, newest first, each field and value once and none the winner holds as
+    // current: a merge cuts nothing.
     Bytes mergeConflict(ByteView local, ByteView remote);
     void replaceManifest(const Manifest& manifest);
     void applyRemoteHeader(ByteView data);

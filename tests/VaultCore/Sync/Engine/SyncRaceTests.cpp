@@ -151,9 +151,9 @@ TEST_P(SyncRaceTest, PulledCopyIsNoLocalChangeWhenTheRoundIsRetried) {
 // Timestamps are whole milliseconds: edits a few apart are ordered.
 void later() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
-// A merge keeps the time of the later side it merged: an edit made after both sides, but before the merge reached
-// its computer, still wins against the merge.
-TEST_P(SyncRaceTest, EditMadeAfterBothMergedSidesOutranksTheMerge) {
+// A merge is stamped with its own time: an edit made after both sides it merged, but before the merge reached its
+// computer, meets a later change and loses to it; its value stays in the history.
+TEST_P(SyncRaceTest, MergeOutranksAnEditMadeBeforeItArrived) {
     a.setPassword(alpha, "from-a");
     later();
     b.setPassword(alpha, "from-b");
@@ -162,11 +162,12 @@ TEST_P(SyncRaceTest, EditMadeAfterBothMergedSidesOutranksTheMerge) {
     a.setPassword(alpha, "from-a-later");
     later();
     EXPECT_EQ(b.sync().conflicts, 1);
-    a.sync();
+    EXPECT_EQ(a.sync().conflicts, 1);
     b.sync();
     for (SyncComputer* computer : {&a, &b}) {
-        EXPECT_EQ(computer->passwords()["alpha"], "from-a-later") << computer->index;
-        EXPECT_TRUE(contains(computer->passwordValues(alpha), "from-b")) << computer->index;
+        EXPECT_EQ(computer->passwords()["alpha"], "from-b") << computer->index;
+        for (const char* value : {"from-a", "from-a-later"})
+            EXPECT_TRUE(contains(computer->passwordValues(alpha), value)) << computer->index << " lost " << value;
     }
     expectInStep();
 }
