@@ -20,6 +20,7 @@
 #include "Store/AtomicFile.h"
 #include "Store/VaultFiles.h"
 #include "Sync/GitBlob.h"
+#include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
 
@@ -227,7 +228,20 @@ std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID&
     std::shared_ptr<VaultStore> store(
         new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID, std::move(clock)));
     store->readTouchIDSlot();
+    store->adoptStoppedPulls();
     return store;
+}
+
+// A pulled file looks like a change made here until the state records it; a save over it before the next sync would
+// turn the other computer's version into a conflict.
+void VaultStore::adoptStoppedPulls() {
+    try {
+        if (notedPulls().empty()) return;
+        SyncState state = loadSyncState();
+        if (adoptNotedPulls(state)) saveSyncState(std::move(state));
+    } catch (const std::exception&) {
+        // Left to the next sync, which adopts them itself or refuses an unreadable state.
+    }
 }
 
 VaultHeader VaultStore::header() const {
@@ -745,6 +759,25 @@ std::map<std::string, std::map<std::string, std::string>> VaultStore::notedPulls
     return noted;
 }
 
+bool VaultStore::adoptNotedPulls(SyncState& state) {
+    bool adopted = false;
+    for (const auto& [path, pulled] : notedPulls()) {
+        std::optional<UUID> id = RemotePaths::itemID(path);
+        if (!id || path != RemotePaths::item(*id)) continue;
+        std::optional<Bytes> local = itemData(*id);
+        if (!local) continue;
+        std::string sha = GitBlob::sha(*local);
+        auto noted = pulled.find(sha);
+        if (noted == pulled.end()) continue;
+        uint64_t version = ItemFileHeader::decode(*local).version();
+        state.record(path, noted->second, std::move(sha));
+        uint64_t& base = state.synced[id->uuidString()];
+        base = std::max(base, version);
+        adopted = true;
+    }
+    return adopted;
+}
+
 void VaultStore::noteMerge(const std::string& path, const std::string& mergedSha, const std::string& remoteSha) {
     std::lock_guard guard(mutex_);
     appendNote(url_, mergedFileName, mergedSha + " " + remoteSha + " " + path + "\n");
@@ -996,6 +1029,32 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     else if (!history.empty())
         merged = ItemDetails(ItemFields(), std::move(history));
     return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys);
+}
+
+bool VaultStore::buildsOn(ByteView newer, ByteView older) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    ItemFile::DecodedOverview newerOverview = ItemFile::decodeOverview(newer, keys);
+    ItemFile::DecodedOverview olderOverview = ItemFile::decodeOverview(older, keys);
+    if (newerOverview.header.id() != olderOverview.header.id() || newerOverview.header.deleted() ||
+        olderOverview.header.deleted() || newerOverview.header.version() <= olderOverview.header.version())
+        return false;
+    if (!winsMerge(newer, newerOverview.overview, older, olderOverview.overview)) return false;
+    ItemOverview sameTime = olderOverview.overview;
+    sameTime.updatedAt = newerOverview.overview.updatedAt;
+    if (!(sameTime == newerOverview.overview)) return false;
+    ItemDetails newerDetails = ItemFile::decodeDetails(newer, keys), olderDetails = ItemFile::decodeDetails(older, keys);
+    auto holds = [&](const std::string& field, const std::string& value) {
+        auto current = newerDetails.fields.find(field);
+        if (current != newerDetails.fields.end() && CanonicalText::equal(current->second, value)) return true;
+        return std::any_of(newerDetails.history.begin(), newerDetails.history.end(), [&](const SecretRevision& r) {
+            return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+        });
+    };
+    for (const auto& [field, value] : olderDetails.fields)
+        if (!value.empty() && !holds(field, value)) return false;
+    return std::all_of(olderDetails.history.begin(), olderDetails.history.end(),
+                       [&](const SecretRevision& r) { return holds(r.field, r.value); });
 }
 
 void VaultStore::replaceManifest(const Manifest& manifest) {
