@@ -82,7 +82,8 @@ TEST_P(RealStoreCampaignTest, DISABLED_HotItemsWithKills) {
                     .faults = true,
                     .maxEditsPerItem = 60,
                     .manyEdits = true,
-                    .hotItems = 2})
+                    .hotItems = 2,
+                    .conflictsOnTakenWork = true})
         .runCampaign(GetParam().firstSeed, 10);
 }
 
