@@ -565,8 +565,18 @@ class Schedule {
         std::map<UUID, std::set<std::string>> held = passwordValues(*machine.computer.vault, *keys_, {id});
         machine.hadValues[id].insert(held[id].begin(), held[id].end());
         std::string value = nextValue(c);
+        // A save on a copy that did not show another computer's last value of the item was made beside that one.
+        // (Its earlier values may have aged out of the copy's history.)
+        std::map<int, std::string> lastOf;
+        for (const auto& [other, earlier] : savedValues_[id]) lastOf[other] = earlier;
+        for (const auto& [other, last] : lastOf)
+            if (other != c && !machine.hadValues[id].contains(last)) concurrent_.insert(id);
+        savedValues_[id].push_back({c, value});
         log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
-        if (save(c, [&](SyncComputer& computer) { computer.setPassword(id, value); })) saves_.push_back({id, value});
+        if (save(c, [&](SyncComputer& computer) { computer.setPassword(id, value); })) {
+            saves_.push_back({id, value});
+            checkCapAfterSave(c, id);
+        }
         noteSaved(machine, c, id);
     }
 
@@ -578,6 +588,7 @@ class Schedule {
         log("computer " + std::to_string(c) + " adds " + id.uuidString().substr(0, 8) + " as " + value);
         // A crashed add may have left its item file behind, to be synced like any other.
         items_.push_back(id);
+        savedValues_[id].push_back({c, value});
         if (save(c, [&](SyncComputer& computer) { computer.add(title, value, id); })) saves_.push_back({id, value});
         noteSaved(*machines_[c], c, id);
     }
@@ -593,6 +604,7 @@ class Schedule {
         held[id].insert(machine.hadValues[id].begin(), machine.hadValues[id].end());
         for (const std::string& value : held[id]) deleted_.insert({id, value});
         log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));
+        concurrent_.insert(id);  // a deletion is met by edits, which nothing here orders
         save(c, [&](SyncComputer& computer) { computer.remove(id); });
         noteSaved(machine, c, id);
     }
@@ -745,6 +757,7 @@ class Schedule {
         }
 
         if (repeatedMerge_) return *repeatedMerge_;
+        if (pastTheCapAfterASave_) return *pastTheCapAfterASave_;
         std::map<UUID, std::set<std::string>> shown;
         for (const auto& machine : machines_)
             for (const auto& [id, values] : machine->hadValues) shown[id].insert(values.begin(), values.end());
@@ -760,24 +773,32 @@ class Schedule {
         return std::nullopt;
     }
 
-    // No history of computer c's files is longer than its cap, and no item that one computer alone saved carries the
-    // "conflict" tag: nothing was there to merge.
+    // After a save that records a change, the item's history holds at most its cap: the save shows the whole copy,
+    // and cuts what it let go. Only a merge, which nobody sees, leaves a longer history.
+    void checkCapAfterSave(int c, const UUID& id) {
+        auto bytes = machines_[c]->computer.vault->itemData(id);
+        if (!bytes || pastTheCapAfterASave_) return;
+        if (ItemFile::decodeDetails(*bytes, *keys_).history.size() > ItemDetails::historyCap)
+            pastTheCapAfterASave_ = "computer " + std::to_string(c) + " holds " + id.uuidString().substr(0, 8) +
+                                    " with a history past its cap after a save";
+    }
+
+    // No item whose every save was made on a copy that showed every other computer's earlier saves of it carries the
+    // "conflict" tag: each computer only took the others' work, and nothing was there to merge.
     std::optional<std::string> checkFiles(int c) {
         VaultStore& vault = *machines_[c]->computer.vault;
         for (const UUID& id : items_) {
             auto bytes = vault.itemData(id);
             if (!bytes) continue;
             const std::string item = id.uuidString().substr(0, 8);
-            try {
-                if (ItemFile::decodeDetails(*bytes, *keys_).history.size() > ItemDetails::historyCap)
-                    return "computer " + std::to_string(c) + " holds " + item + " with a history past its cap";
-            } catch (const std::exception&) {
-                // A tombstone without a details box has no history.
-            }
             const std::vector<std::string> tags = ItemFile::decodeOverview(*bytes, *keys_).overview.tags;
-            if (editors_[id].size() == 1 && std::find(tags.begin(), tags.end(), "conflict") != tags.end())
+            if (std::find(tags.begin(), tags.end(), "conflict") == tags.end()) continue;
+            if (editors_[id].size() == 1)
                 return "computer " + std::to_string(c) + " holds " + item + ", which computer " +
                        std::to_string(*editors_[id].begin()) + " alone saved, tagged as a conflict";
+            if (!options_.conflictsOnTakenWork || concurrent_.contains(id)) continue;
+            return "computer " + std::to_string(c) + " holds " + item +
+                   ", which no two computers saved side by side, tagged as a conflict after one took another's work";
         }
         return std::nullopt;
     }
@@ -868,11 +889,14 @@ class Schedule {
     std::set<std::pair<UUID, std::string>> deleted_;
     std::map<UUID, int> editsOf_;
     std::map<UUID, std::set<int>> editors_;  // the computers that saved each item
+    std::map<UUID, std::vector<std::pair<int, std::string>>> savedValues_;  // by item: computer and value, in order
+    std::set<UUID> concurrent_;  // items two computers saved (or one deleted) without the other's work in view
     std::set<std::string> madeOrSent_;       // item files saves made or syncs sent, as blob identifiers
     std::map<std::pair<int, std::string>, int> savesOn_;  // by computer and item key
     // The merges made: computer, path, the remote copy's ETag, the saves of the item on that computer until then.
     std::set<std::tuple<int, std::string, std::string, int>> mergedAgainst_;
     std::optional<std::string> repeatedMerge_;
+    std::optional<std::string> pastTheCapAfterASave_;
     std::vector<std::string> passwords_;
     std::vector<std::string> steps_;
     std::vector<std::string> faultLog_;  // what the syncs' faults did, logged by the controller
@@ -908,10 +932,12 @@ void SyncSimulation::expectSchedulesPass(uint64_t first, int count) const {
 }
 
 int SyncSimulation::runCampaign(uint64_t first, int count) const {
-    static const std::pair<const char*, const char*> kinds[] = {{"lost the saved value", "lost values"},
-                                                                {"twice against one remote copy", "repeated merges"},
-                                                                {"tagged as a conflict", "conflict tags"},
-                                                                {"past its cap", "histories past the cap"}};
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"lost the saved value", "lost values"},
+        {"twice against one remote copy", "repeated merges"},
+        {"alone saved, tagged as a conflict", "conflict tags on items one computer alone saved"},
+        {"after one took another's work", "conflict tags after one computer took another's work"},
+        {"past its cap", "histories past the cap after a save"}};
     std::map<std::string, int> counted;
     int schedules = 0, failures = 0;
     for (uint64_t seed : seeds(first, count)) {

@@ -14,8 +14,10 @@
 // naming exactly these versions and this header; every value a save wrote that no save has shown since present on
 // every computer (as the item's value or in its history), unless a deletion made on a computer that held it removed
 // it (a save shows every value its computer's copy of the item held; those values may age out of a history); no
-// history longer than its cap; no "conflict" tag on an item that one computer alone saved; and no computer merging
-// an item twice against one remote copy of it.
+// history longer than its cap after a save that recorded a change (a merge, which nobody sees, cuts nothing); no
+// "conflict" tag on an item whose saves were each made on a copy showing every other computer's last save of it (one
+// computer alone, or each taking the others' work before its own); and no computer merging an item twice against one
+// remote copy of it.
 //
 //   SyncSimulation simulation({.computers = 3, .makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); }});
 //   simulation.expectSchedulesPass(1, 1000);
@@ -65,6 +67,10 @@ struct SimulationOptions {
     // Three edits in four go to the first hotItems items (none: every item alike), so that a few items meet many
     // saves of every computer.
     int hotItems = 0;
+    // Also fails a "conflict" tag on an item that several computers saved, each on a copy showing the others' last
+    // saves of it. Off by default: a save made while a sync that pulled the item is under way, and a kill of that
+    // sync before it records the pull, still make such a conflict (no value is lost).
+    bool conflictsOnTakenWork = false;
 };
 
 class SyncSimulation {
@@ -84,7 +90,8 @@ class SyncSimulation {
     void expectSchedulesPass(uint64_t first, int count) const;
 
     // The same for a campaign run by hand: every schedule runs, and the failures are counted by kind (lost values,
-    // repeated merges, conflict tags on items one computer alone saved, histories past the cap, others) and printed.
+    // repeated merges, conflict tags on items one computer alone saved or that computers only took from each other,
+    // histories past the cap after a save, others) and printed.
     // Returns the failures.
     int runCampaign(uint64_t first, int count) const;
 

@@ -145,6 +145,30 @@ void write(ByteView data, const std::filesystem::path& path, bool flushingFolder
         flushingFolder);
 }
 
+void append(ByteView data, const std::filesystem::path& path) {
+    beforeWrite(path);
+    const std::string name = path.filename().string();
+    bool created = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) throw VaultError::ioFromErrno("open " + name);
+    try {
+        writeAll(fd, data);
+        if (::fsync(fd) != 0) throw VaultError::ioFromErrno("fsync " + name);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    if (created) {
+        std::filesystem::path folder = path.parent_path();
+        syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+    }
+}
+
 bool create(ByteView data, const std::filesystem::path& path) {
     beforeWrite(path);
     return writeThenPlace(data, path, [&](const std::filesystem::path& temporary) {

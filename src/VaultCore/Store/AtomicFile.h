@@ -23,6 +23,11 @@ void write(ByteView data, const std::filesystem::path& path, bool flushingFolder
 // create one file exactly one wins. The file appears complete or not at all. Throws VaultError::io like write().
 bool create(ByteView data, const std::filesystem::path& path);
 
+// Appends `data` to the file at `path` (created with mode 0600 when absent) and flushes it to disk, with the folder
+// when the file is new, so that what was appended survives a crash as a replaced file does. Not atomic: a crash may
+// leave the last append torn, which the reader must skip. Throws VaultError::io with the failing call's text.
+void append(ByteView data, const std::filesystem::path& path);
+
 // How old a temporary file of write() or create() must be before removeStaleTemporaries takes it for one that a
 // crash left behind, unless the caller says otherwise. A writer holds an advisory lock (flock) on its temporary file
 // from creating it until it is in place, so a file nobody holds locked has lost its writer on this machine; the age
@@ -38,8 +43,8 @@ void removeStaleTemporaries(const std::filesystem::path& folder,
 // while one operation runs, which a crash must not leave behind for good.
 std::filesystem::path temporaryPath(const std::filesystem::path& path);
 
-// Called with the target's path before each write() and create() of the thread that installed it, while the hook is
-// in scope: how a test stops a thread between two of its writes, as a crash would. The program installs none.
+// Called with the target's path before each write(), create() and append() of the thread that installed it, while the
+// hook is in scope: how a test stops a thread between two of its writes, as a crash would. The program installs none.
 using WriteHook = std::function<void(const std::filesystem::path& path)>;
 
 class ScopedWriteHook {

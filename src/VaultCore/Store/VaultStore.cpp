@@ -20,6 +20,7 @@
 #include "Store/AtomicFile.h"
 #include "Store/VaultFiles.h"
 #include "Sync/GitBlob.h"
+#include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
 
@@ -94,65 +95,52 @@ bool isAuthOrCorruptData(const VaultError& e) {
     return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
 }
 
-// Whether `side` holds `field` = `value`, as a current field or in its history.
-bool holds(const ItemDetails& side, const SecretRevision& revision) {
-    auto current = side.fields.find(revision.field);
-    if (current != side.fields.end() && CanonicalText::equal(current->second, revision.value)) return true;
-    return std::any_of(side.history.begin(), side.history.end(), [&](const SecretRevision& r) {
-        return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
-    });
-}
-
-// The history of a merged item: the merge's new revisions, then the winner's history, each field and value once and
-// none that is the winner's current value of its field (the loser may have replaced the value that wins by its later
-// time); the first historyCap entries remain.
-//
-// The loser's history is not simply dropped: an earlier merge may have put a value there that nobody has seen since,
-// and a tombstone holds its values nowhere else. What it holds and the winner does not, in front of the last entry
-// both hold, takes turns with the winner's history, each side newest first, so that neither side's recent values
-// push out the other's. What lies behind that entry is older than a value the winner kept, mostly values the winner
-// aged out with saves that showed them: it only fills the room left.
+// The history of a merged item: the merge's new revisions, then every entry of either side's history, newest first,
+// each field and value once and none that is the winner's current value of its field (the loser may have replaced
+// the value that wins by its later time). Nothing is cut: nobody saw the merged copy, so no value of it may go before
+// a save shows it; the next save that records a change cuts the history to its cap.
 std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
                                           const ItemDetails& loser) {
+    std::vector<SecretRevision> earlier = winner.history;
+    earlier.insert(earlier.end(), loser.history.begin(), loser.history.end());
+    // Of a value both sides replaced, the later replacement stays; equal times keep the winner's entry.
+    std::stable_sort(earlier.begin(), earlier.end(),
+                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
     std::vector<SecretRevision> history;
-    auto add = [&](const SecretRevision& revision) {
-        if (history.size() >= ItemDetails::historyCap) return;
-        auto field = winner.fields.find(revision.field);
-        if (field != winner.fields.end() && CanonicalText::equal(field->second, revision.value)) return;
-        bool kept = std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
+    auto kept = [&](const SecretRevision& revision) {
+        return std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
             return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
         });
-        if (!kept) history.push_back(revision);
     };
-    for (const SecretRevision& revision : revisions) add(revision);
-    // Two copies with the same fields whose histories differ only in that the loser's holds all of the winner's and
-    // more: the loser is a later merge of the winner (two copies of one merge met again with equal times). Its order is
-    // the one that merge chose, with its new revisions in front; taking turns with the winner's would move those
-    // behind entries both hold, where the next merge into a full history cuts them.
-    const bool laterMerge =
-        !winner.history.empty() && winner.fields == loser.fields &&
-        std::all_of(winner.history.begin(), winner.history.end(), [&](const SecretRevision& revision) {
-            return std::any_of(loser.history.begin(), loser.history.end(), [&](const SecretRevision& r) {
-                return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
-            });
-        });
-    if (laterMerge) {
-        for (const SecretRevision& revision : loser.history) add(revision);
-        return history;
+    for (SecretRevision& revision : revisions)
+        if (!kept(revision)) history.push_back(std::move(revision));
+    for (SecretRevision& revision : earlier) {
+        auto field = winner.fields.find(revision.field);
+        if (field != winner.fields.end() && CanonicalText::equal(field->second, revision.value)) continue;
+        if (!kept(revision)) history.push_back(std::move(revision));
     }
-    // Behind the last entry the winner also holds lie values older than it, which the winner has aged out.
-    size_t shared = loser.history.size();
-    while (shared > 0 && !holds(winner, loser.history[shared - 1])) --shared;
-    const size_t recent = shared == 0 ? loser.history.size() : shared;
-    std::vector<const SecretRevision*> loserOnly;
-    for (size_t at = 0; at < recent; ++at)
-        if (!holds(winner, loser.history[at])) loserOnly.push_back(&loser.history[at]);
-    for (size_t at = 0; at < std::max(winner.history.size(), loserOnly.size()); ++at) {
-        if (at < winner.history.size()) add(winner.history[at]);
-        if (at < loserOnly.size()) add(*loserOnly[at]);
-    }
-    for (size_t at = recent; at < loser.history.size(); ++at) add(loser.history[at]);
     return history;
+}
+
+// The details of an item file whose header is `header`: a tombstone has no fields, but may keep the history an earlier
+// merge gave it.
+ItemDetails detailsOf(ByteView file, const ItemFileHeader& header, const VaultKeys& keys) {
+    if (!header.deleted()) return ItemFile::decodeDetails(file, keys);
+    try {
+        return ItemDetails(ItemFields(), ItemFile::decodeDetails(file, keys).history);
+    } catch (const VaultError& error) {
+        if (error.kind() != VaultError::Kind::corruptItemData) throw;
+        return ItemDetails();  // no details box
+    }
+}
+
+// Whether the item file `a` (whose overview is `aOverview`) wins a merge against `b`, which it is compared with as the
+// remote side: the later edit wins; equal times fall back to the greater content identity (`a` when equal), so every
+// device picks the same winner.
+bool winsMerge(ByteView a, const ItemOverview& aOverview, ByteView b, const ItemOverview& bOverview) {
+    if (aOverview.updatedAt != bOverview.updatedAt) return aOverview.updatedAt > bOverview.updatedAt;
+    std::string aSHA = GitBlob::sha(a), bSHA = GitBlob::sha(b);
+    return aSHA == bSHA || aSHA > bSHA;
 }
 
 void setMode(const fs::path& path, mode_t mode) {
@@ -240,7 +228,20 @@ std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID&
     std::shared_ptr<VaultStore> store(
         new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID, std::move(clock)));
     store->readTouchIDSlot();
+    store->adoptStoppedPulls();
     return store;
+}
+
+// A pulled file looks like a change made here until the state records it; a save over it before the next sync would
+// turn the other computer's version into a conflict.
+void VaultStore::adoptStoppedPulls() {
+    try {
+        if (notedPulls().empty()) return;
+        SyncState state = loadSyncState();
+        if (adoptNotedPulls(state)) saveSyncState(std::move(state));
+    } catch (const std::exception&) {
+        // Left to the next sync, which adopts them itself or refuses an unreadable state.
+    }
 }
 
 VaultHeader VaultStore::header() const {
@@ -702,15 +703,10 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
 
 namespace {
 
-// Appends one line to the note file `name` in `folder`.
+// Appends one line to the note file `name` in `folder`, flushed like the files whose changes it notes: a note lost
+// to a power cut would leave a pulled or merged file that looks like a change made here.
 void appendNote(const fs::path& folder, const std::string& name, const std::string& line) {
-    const fs::path file = folder / name;
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw VaultError::ioFromErrno("open " + name);
-    ssize_t written = ::write(fd, line.data(), line.size());
-    int error = errno;
-    ::close(fd);
-    if (written != static_cast<ssize_t>(line.size())) throw VaultError::ioFromErrno("write " + name, error);
+    AtomicFile::append(asBytes(line), folder / name);
 }
 
 // The whole lines of the note file `name`, each split at its first `fields` - 1 blanks. Lines with fewer parts, an
@@ -761,6 +757,25 @@ std::map<std::string, std::map<std::string, std::string>> VaultStore::notedPulls
     std::map<std::string, std::map<std::string, std::string>> noted;
     for (auto& note : readNotes(url_, pulledFileName, 3)) noted[std::move(note[1])][std::move(note[0])] = note[2];
     return noted;
+}
+
+bool VaultStore::adoptNotedPulls(SyncState& state) {
+    bool adopted = false;
+    for (const auto& [path, pulled] : notedPulls()) {
+        std::optional<UUID> id = RemotePaths::itemID(path);
+        if (!id || path != RemotePaths::item(*id)) continue;
+        std::optional<Bytes> local = itemData(*id);
+        if (!local) continue;
+        std::string sha = GitBlob::sha(*local);
+        auto noted = pulled.find(sha);
+        if (noted == pulled.end()) continue;
+        uint64_t version = ItemFileHeader::decode(*local).version();
+        state.record(path, noted->second, std::move(sha));
+        uint64_t& base = state.synced[id->uuidString()];
+        base = std::max(base, version);
+        adopted = true;
+    }
+    return adopted;
 }
 
 void VaultStore::noteMerge(const std::string& path, const std::string& mergedSha, const std::string& remoteSha) {
@@ -980,29 +995,9 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     Side remoteSide{remote, ItemFile::decodeOverview(remote, keys), {}};
     // Two different items are refused before any secret is opened.
     if (localSide.decoded.header.id() != remoteSide.decoded.header.id()) throw VaultError::corruptItemData();
-    for (Side* side : {&localSide, &remoteSide}) {
-        if (!side->decoded.header.deleted()) {
-            side->details = ItemFile::decodeDetails(side->bytes, keys);
-            continue;
-        }
-        // A tombstone has no fields, but may keep the history an earlier merge gave it.
-        try {
-            side->details = ItemDetails(ItemFields(), ItemFile::decodeDetails(side->bytes, keys).history);
-        } catch (const VaultError& error) {
-            if (error.kind() != VaultError::Kind::corruptItemData) throw;  // no details box
-        }
-    }
+    for (Side* side : {&localSide, &remoteSide}) side->details = detailsOf(side->bytes, side->decoded.header, keys);
 
-    // The later edit wins; equal times fall back to the greater content identity (the remote side when equal), so
-    // every device picks the same winner.
-    bool remoteWins;
-    Timestamp localTime = localSide.decoded.overview.updatedAt, remoteTime = remoteSide.decoded.overview.updatedAt;
-    if (localTime != remoteTime) {
-        remoteWins = remoteTime > localTime;
-    } else {
-        std::string localSHA = GitBlob::sha(local), remoteSHA = GitBlob::sha(remote);
-        remoteWins = localSHA == remoteSHA || remoteSHA > localSHA;
-    }
+    bool remoteWins = winsMerge(remote, remoteSide.decoded.overview, local, localSide.decoded.overview);
     const Side& winner = remoteWins ? remoteSide : localSide;
     const Side& loser = remoteWins ? localSide : remoteSide;
 
@@ -1018,8 +1013,10 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         if (!known) history.emplace_back(field, value, loserTime);
     }
     history = mergedHistory(std::move(history), winner.details, loser.details);
-    // The merge keeps the winner's time: stamping it later would let it outrank an edit made after both sides.
+    // Stamped with the time of the merge, yet never before the edit it kept: a merge made where the clock runs behind
+    // would otherwise let the copy it overruled win the next merge against it.
     ItemOverview overview = winner.decoded.overview;
+    overview.updatedAt = std::max(millisecondPrecision(clock_()), overview.updatedAt);
     if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())
         overview.tags.push_back("conflict");
     uint64_t version = std::max(localSide.decoded.header.version(), remoteSide.decoded.header.version()) + 1;
@@ -1032,6 +1029,32 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     else if (!history.empty())
         merged = ItemDetails(ItemFields(), std::move(history));
     return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys);
+}
+
+bool VaultStore::buildsOn(ByteView newer, ByteView older) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    ItemFile::DecodedOverview newerOverview = ItemFile::decodeOverview(newer, keys);
+    ItemFile::DecodedOverview olderOverview = ItemFile::decodeOverview(older, keys);
+    if (newerOverview.header.id() != olderOverview.header.id() || newerOverview.header.deleted() ||
+        olderOverview.header.deleted() || newerOverview.header.version() <= olderOverview.header.version())
+        return false;
+    if (!winsMerge(newer, newerOverview.overview, older, olderOverview.overview)) return false;
+    ItemOverview sameTime = olderOverview.overview;
+    sameTime.updatedAt = newerOverview.overview.updatedAt;
+    if (!(sameTime == newerOverview.overview)) return false;
+    ItemDetails newerDetails = ItemFile::decodeDetails(newer, keys), olderDetails = ItemFile::decodeDetails(older, keys);
+    auto holds = [&](const std::string& field, const std::string& value) {
+        auto current = newerDetails.fields.find(field);
+        if (current != newerDetails.fields.end() && CanonicalText::equal(current->second, value)) return true;
+        return std::any_of(newerDetails.history.begin(), newerDetails.history.end(), [&](const SecretRevision& r) {
+            return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+        });
+    };
+    for (const auto& [field, value] : olderDetails.fields)
+        if (!value.empty() && !holds(field, value)) return false;
+    return std::all_of(olderDetails.history.begin(), olderDetails.history.end(),
+                       [&](const SecretRevision& r) { return holds(r.field, r.value); });
 }
 
 void VaultStore::replaceManifest(const Manifest& manifest) {

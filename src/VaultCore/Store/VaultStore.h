@@ -62,7 +62,8 @@ class VaultStore {
     // so the same call can simply be retried. Every time the store stamps (header, items) is read from `clock`.
     static std::shared_ptr<VaultStore> create(const std::filesystem::path& folder, const SecureBytes& password,
                                               const KDFParams& kdfParams, const UUID& deviceID, WallClock clock = now);
-    // Reads an existing vault's header and returns the store locked.
+    // Reads an existing vault's header and returns the store locked. Pulls a stopped sync left unrecorded are
+    // recorded in "sync.json" before anything can save over the files they wrote.
     static std::shared_ptr<VaultStore> open(const std::filesystem::path& folder, const UUID& deviceID,
                                             WallClock clock = now);
 
@@ -126,7 +127,7 @@ class VaultStore {
 
     // What syncs sent to the remote since a sync last saved its state in full: a stop between an upload and that save
     // loses the upload's record, and without this note the computer would take its own upload for another's change.
-    // Notes are appended without flushing: one lost to a power cut costs a needless merge, never data.
+    // Notes are flushed to disk, with their folder, as the item files they speak of are.
     void noteUpload(const std::string& path, const std::string& sha);
     // Remote path -> the Git blob identifiers of the bytes sent there. A torn last line is skipped.
     std::map<std::string, std::set<std::string>> notedUploads();
@@ -136,6 +137,9 @@ class VaultStore {
     void notePull(const std::string& path, const std::string& sha, const std::string& etag);
     // Remote path -> Git blob identifier of the bytes taken -> the ETag they came with (the last one noted).
     std::map<std::string, std::map<std::string, std::string>> notedPulls();
+    // Records in `state` every noted pull whose item file still holds the pulled bytes, as the sync that pulled them
+    // would have, had it saved its state. Returns whether any was recorded.
+    bool adoptNotedPulls(SyncState& state);
     // The same for a merge, noted before the merged file replaces the local one: the merged bytes and the remote
     // bytes they were merged against, so that a round whose publish was lost sends that file again instead of
     // merging it once more.
@@ -185,8 +189,17 @@ class VaultStore {
     // Writes only when the item's current file equals `expected` (nullopt: the file must not exist); otherwise
     // SyncError::conflict("<UUID>.vitem").
     void writeRawItem(ByteView data, const std::optional<Bytes>& ifCurrentIs);
-    // The merged item file of two diverging versions of one item; nothing is written.
+    // The merged item file of two diverging versions of one item; nothing is written. The later edit wins (equal times:
+    // the greater Git blob identifier, the remote when equal) and keeps its fields and overview, tagged "conflict" and
+    // stamped now, or with the winner's time when the clock reads earlier. Its history is the loser's differing values
+    // first, then every entry of both histories, newest first, each field and value once and none the winner holds as
+    // current: a merge cuts nothing.
     Bytes mergeConflict(ByteView local, ByteView remote);
+    // Whether the item file `newer` was made on `older`, as far as its bytes can tell: neither is deleted, `newer`
+    // has the greater version, wins a merge against `older`, has the same overview but for its time, and holds every
+    // value of `older` (current or earlier) as a current or earlier value. Their merge would add only the "conflict"
+    // tag.
+    bool buildsOn(ByteView newer, ByteView older);
     void replaceManifest(const Manifest& manifest);
     void applyRemoteHeader(ByteView data);
 
@@ -204,6 +217,7 @@ class VaultStore {
     // in the manifest, which is written with the next generation when `bumpingGeneration`.
     void replaceHeader(VaultHeader header, const Bytes& bytes, bool bumpingGeneration);
     void readTouchIDSlot();
+    void adoptStoppedPulls();
     const VaultKeys& requireKeys() const;
     std::filesystem::path itemPath(const UUID& id) const;
     // The item's file as it is on disk, or nullopt when it is absent or cannot be read.

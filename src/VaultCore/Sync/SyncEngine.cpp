@@ -234,7 +234,10 @@ class SyncEngine::Round {
             fromDisk = true;
         }
         try {
-            if (fromDisk) adoptNotedPulls();
+            // A sync that stopped after a pull and before its state was saved left the pulled bytes in the local
+            // file but not in the state; a file that still holds them is what the pull made it. Opening the vault
+            // adopted them already, unless the stopped sync ran after that.
+            if (fromDisk) store_.adoptNotedPulls(state_);
             std::string fingerprint = filter_.fingerprint();
             if (fingerprint != state_.filterFingerprint) {
                 state_.skipped.clear();
@@ -257,25 +260,6 @@ class SyncEngine::Round {
     }
 
   private:
-    // A sync that stopped after a pull and before its state was saved left the pulled bytes in the local file but
-    // not in the state. A local file that still holds them is what the pull made it: both sides held that version,
-    // exactly as the saved state would say.
-    void adoptNotedPulls() {
-        for (const auto& [path, pulled] : store_.notedPulls()) {
-            std::optional<UUID> id = RemotePaths::itemID(path);
-            if (!id || path != RemotePaths::item(*id)) continue;
-            std::optional<Bytes> local = store_.itemData(*id);
-            if (!local) continue;
-            std::string sha = GitBlob::sha(*local);
-            auto noted = pulled.find(sha);
-            if (noted == pulled.end()) continue;
-            uint64_t version = ItemFileHeader::decode(*local).version();
-            state_.record(path, noted->second, std::move(sha));
-            uint64_t& base = state_.synced[id->uuidString()];
-            base = std::max(base, version);
-        }
-    }
-
     void readRemoteManifest() {
         readChecked(remote_, RemotePaths::manifest, [&](const std::optional<RemoteObject>& object) {
             remoteManifestObject_ = object;
@@ -516,6 +500,12 @@ class SyncEngine::Round {
             // This computer sent these bytes and stopped before recording them; the local file has moved on since.
             state_.record(item.path, object.etag, object.data);
             return push(item, object.etag, std::move(localSha));
+        }
+        if (remoteVersion > item.localVersion && isOwnUpload(item.path, localBytes) &&
+            store_.buildsOn(object.data, localBytes)) {
+            // This computer sent its copy and stopped before recording it; another computer took it and changed it
+            // since. The note alone does not show that the upload landed, so the remote copy must hold all of it.
+            return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
         }
         bool remoteChanged = remoteVersion > base, localChanged = item.localVersion > base;
         if (remoteChanged == localChanged && !remoteChanged) {

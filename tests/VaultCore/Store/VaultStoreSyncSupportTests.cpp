@@ -162,7 +162,9 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
                                        {"username", ""}},          // empty: skipped
                                       {SecretRevision("password", "ancient", 0.1)}));
 
+    const Timestamp before = now();
     Bytes merged = store->mergeConflict(local, remote);
+    const Timestamp after = now();
     auto decoded = store->overview(merged);
     EXPECT_EQ(decoded.header.version(), 6u);
     EXPECT_FALSE(decoded.header.deleted());
@@ -172,18 +174,18 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
         store->withVaultKey([&](const SecureBytes& key) { return ItemFile::decodeDetails(merged, VaultKeys(key)); });
     EXPECT_EQ(details.fields.at("password"), "local-pw");
     EXPECT_EQ(details.fields.size(), 3u);
-    // The new revisions, then the winner's history, taking turns with what the loser's holds and the winner's lacks.
+    // The new revisions, then both histories, newest first.
     std::vector<SecretRevision> expected = {SecretRevision("password", "remote-pw", 1.0),
                                             SecretRevision("url", "old", 1.0), SecretRevision("pin", "1234", 0.5),
                                             SecretRevision("password", "ancient", 0.1)};
     EXPECT_EQ(details.history, expected);
-    EXPECT_EQ(decoded.overview.updatedAt, 2.0) << "the merge keeps the later side's time";
+    EXPECT_GE(decoded.overview.updatedAt, before) << "the merge is stamped with its own time";
+    EXPECT_LE(decoded.overview.updatedAt, after);
 }
 
-// The merged history holds each field and value once. The loser's history behind the last entry the winner also holds
-// (values older than one the winner kept: mostly what the winner has aged out) comes after the winner's history, and
-// the first ten remain.
-TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheWinnersBeforeWhatTheWinnerAgedOut) {
+// The merged history holds every value of both histories once, newest first, however many: nobody has seen the merged
+// copy, so nothing of it is cut before a save shows it.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsEveryValueOfBothNewestFirst) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
         return loginFile(item, time, password, std::move(history));
@@ -199,9 +201,9 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheWinnersBeforeWhatTheWinne
         ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
             return ItemFile::decodeDetails(store->mergeConflict(local, remote), VaultKeys(key));
         });
-        // p3 is in the winner's history already: no new revision. n7 finds no room.
+        // p3 is in the winner's history already: no new revision.
         std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), shared[0], shared[1]};
-        for (int i = 0; i < 7; ++i) expected.push_back(n(i));
+        for (int i = 0; i < 8; ++i) expected.push_back(n(i));
         EXPECT_EQ(details.history, expected);
     }
 }
@@ -231,30 +233,29 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryDoesNotRepeatTheWinnersCurrentVal
     }
 }
 
-// A loser whose history holds all of the winner's (a later merge of the same copy, as when two copies of one merge
-// meet again) keeps its own order: u, which that merge put in front, stays in front of the values both hold, where
-// the next merge into a full history still finds it.
-TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheOrderOfALaterMergeOfTheWinner) {
+// Both sides replaced s, at different times: the merged history holds it once, at the later replacement, among the
+// other values by time; of equal times the winner's entry comes first.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryHoldsAValueBothReplacedOnceAtTheLaterTime) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, std::vector<SecretRevision> history) {
         return loginFile(item, time, "p", std::move(history));
     };
-    const SecretRevision u("password", "u", 30), s("password", "s", 20), v("password", "v", 30),
-        o("password", "o", 10);
-    Bytes winner = fileOf(40, {s, o});
-    Bytes loser = fileOf(35, {u, s, v, o});
+    const SecretRevision u("password", "u", 30), s("password", "s", 20), v("password", "v", 30), o("password", "o", 10),
+        w("notes", "w", 30);
+    Bytes winner = fileOf(40, {w, s, o});
+    Bytes loser = fileOf(35, {u, SecretRevision("password", "s", 25), v, o});
 
     for (auto [local, remote] : {std::pair{winner, loser}, std::pair{loser, winner}}) {
         ItemDetails details = store->withVaultKey([&](const SecureBytes& key) {
             return ItemFile::decodeDetails(store->mergeConflict(local, remote), VaultKeys(key));
         });
         EXPECT_EQ(details.fields.at("password"), "p");
-        EXPECT_EQ(details.history, (std::vector<SecretRevision>{u, s, v, o}));
+        EXPECT_EQ(details.history, (std::vector<SecretRevision>{w, u, v, SecretRevision("password", "s", 25), o}));
     }
 }
 
-// B saves b1 offline; A saves ten times and syncs; B's save loses on time. It must survive the merge, on either
-// side, while the value both had before goes.
+// B saves b1 offline; A saves ten times and syncs; B's save loses on time. It survives the merge, on either side, and
+// so does the value both had before: the merged history runs past the cap until a save cuts it.
 TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
     auto item = test::loginOverview("mail");
     Bytes base = saveAt(item, 1.0, "x0");
@@ -269,12 +270,19 @@ TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
         EXPECT_EQ(details.fields.at("password"), "a10");
         std::vector<std::string> values;
         for (const SecretRevision& revision : details.history) values.push_back(revision.value);
-        EXPECT_EQ(values, (std::vector<std::string>{"b1", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1"}));
+        EXPECT_EQ(values, (std::vector<std::string>{"b1", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1", "x0"}));
     }
+    // The next save that records a change keeps the ten newest.
+    ItemOverview edited = store->overview(*store->itemData(item.id())).overview;
+    store->save(edited, test::loginDetails("a11"));
+    ItemDetails saved = store->details(item.id());
+    ASSERT_EQ(saved.history.size(), ItemDetails::historyCap);
+    EXPECT_EQ(saved.history.front().value, "a10");
+    EXPECT_EQ(saved.history.back().value, "a2");
 }
 
-// Every value of one losing save stays, however full the winner's history is: the winner's oldest values give way,
-// which its own saves showed. x0, which the winner has aged out, takes its turn after the winner's newest.
+// Every value of one losing save stays, however full the winner's history is, and so does every value of both
+// histories: x0, which the winner's own saves have aged out, comes back from the loser's.
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     auto item = test::loginOverview("mail");
     Bytes base = saveAt(item, 1.0, "x0");
@@ -292,7 +300,26 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     EXPECT_EQ(details.history[1], SecretRevision("password", "b1", 2.0));
     std::vector<std::string> rest;
     for (size_t i = 2; i < details.history.size(); ++i) rest.push_back(details.history[i].value);
-    EXPECT_EQ(rest, (std::vector<std::string>{"a11", "x0", "a10", "a9", "a8", "a7", "a6", "a5"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"a11", "a10", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "x0"}));
+}
+
+// A merge is stamped with the time it is made, unless the clock reads earlier than the edit it keeps: then with that
+// edit's time, so that the copy it overruled cannot win the next merge against it.
+TEST_F(VaultStoreSyncSupportTest, MergeIsStampedNowButNeverBeforeTheEditItKeeps) {
+    const UUID item = UUID::random();
+    const Timestamp future = 4'000'000'000.0;
+    for (Timestamp winnerTime : {2.0, future}) {
+        Bytes winner = loginFile(item, winnerTime, "winner", {});
+        Bytes loser = loginFile(item, 1.0, "loser", {});
+        const Timestamp before = now();
+        Timestamp stamped = store->overview(store->mergeConflict(loser, winner)).overview.updatedAt;
+        if (winnerTime == future) {
+            EXPECT_EQ(stamped, future);
+        } else {
+            EXPECT_GE(stamped, before);
+            EXPECT_LE(stamped, now());
+        }
+    }
 }
 
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsTheLaterEditAndRecordsTheOtherAsHistory) {
@@ -391,9 +418,8 @@ TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDeta
     }
 }
 
-// A losing save's values are new to the winner and come first, in the order of their fields; the history still
-// ends at its cap.
-TEST_F(VaultStoreSyncSupportTest, MergeKeepsNewRevisionsFirstUpToTheCap) {
+// A losing save's values are new to the winner and come first, in the order of their fields, every one of them.
+TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryNewRevisionInTheOrderOfItsFields) {
     auto item = test::loginOverview("mail");
     ItemFields many;
     for (int i = 0; i < 12; ++i) many["field" + std::to_string(10 + i)] = "value" + std::to_string(i);
@@ -404,13 +430,12 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsNewRevisionsFirstUpToTheCap) {
     Bytes winner = saveAt(item, 9.0, "pw");
     store->writeRawItem(store->mergeConflict(loser, winner));
     auto history = store->details(item.id()).history;
-    ASSERT_EQ(history.size(), ItemDetails::historyCap);
+    ASSERT_EQ(history.size(), 12u);
     for (size_t i = 0; i < history.size(); ++i) EXPECT_EQ(history[i].field, "field" + std::to_string(10 + i));
 }
 
 // A value an earlier merge put into a history, which nobody has seen since, survives the merged item losing the next
-// merge, however full the winner's history: what only the loser holds in front of the last entry both hold takes
-// turns with the winner's history.
+// merge, however full the winner's history: it takes its place among the winner's values by time.
 TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMerge) {
     const UUID item = UUID::random();
     const SecretRevision both("password", "s", 1), kept("password", "c1", 15);
@@ -426,8 +451,9 @@ TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMe
     };
     const SecretRevision b1("password", "b1", 20);
     auto a = [](int i) { return SecretRevision("password", "a" + std::to_string(i), 10 - i); };
-    EXPECT_EQ(history(0), (std::vector<SecretRevision>{b1, both, kept}));
-    EXPECT_EQ(history(9), (std::vector<SecretRevision>{b1, a(0), kept, a(1), a(2), a(3), a(4), a(5), a(6), a(7)}));
+    EXPECT_EQ(history(0), (std::vector<SecretRevision>{b1, kept, both}));
+    EXPECT_EQ(history(9),
+              (std::vector<SecretRevision>{b1, kept, a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), both}));
 }
 
 TEST_F(VaultStoreSyncSupportTest, ReplaceManifestStampsThisDevice) {

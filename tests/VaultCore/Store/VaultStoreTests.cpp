@@ -4,15 +4,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
+#include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "VaultError.h"
@@ -681,6 +684,86 @@ TEST_F(VaultStoreTest, SyncStateIsFreshWhenMissingAndRefusedWhenUnreadable) {
                   0u);
     }
     EXPECT_EQ(readBytes(folder / "sync.json"), toBytes("{not json"));
+}
+
+namespace {
+
+// One system call of an strace log: its name, its first argument, and for openat the path, flags and result.
+struct TracedCall {
+    std::string name;
+    int fd = -1;  // the descriptor it works on, or openat's result
+    std::string path;
+    std::string flags;
+};
+
+std::vector<TracedCall> tracedCalls(const std::string& log) {
+    static const std::regex opened(R"re(^openat\(AT_FDCWD, "([^"]*)", ([A-Z_|]+).*\) = (\d+)$)re");
+    static const std::regex onDescriptor(R"re(^(write|fsync|fdatasync|close)\((\d+)[,)])re");
+    std::vector<TracedCall> calls;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, opened))
+            calls.push_back({"openat", std::stoi(match[3]), match[1], match[2]});
+        else if (std::regex_search(line, match, onDescriptor))
+            calls.push_back({match[1], std::stoi(match[2]), "", ""});
+    }
+    return calls;
+}
+
+// The index of the first call from `from` on that `matches`, or nullopt.
+std::optional<size_t> findCall(const std::vector<TracedCall>& calls, size_t from,
+                               const std::function<bool(const TracedCall&)>& matches) {
+    for (size_t at = from; at < calls.size(); ++at)
+        if (matches(calls[at])) return at;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A note is flushed to disk like the item file it speaks of: its data before the file is closed, and the folder once
+// the note file is new, so that a power cut cannot keep a pulled or merged file and lose its note. strace (a test
+// package) shows the system calls of a program that writes the notes.
+TEST_F(VaultStoreTest, SyncNotesReachTheDiskWithTheirFolder) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    test::makeVault(folder, device);
+    const fs::path log = dir / "calls";
+    test::ProgramResult probe =
+        test::runProgram({"/usr/bin/strace", "-qq", "-e", "trace=openat,write,fsync,fdatasync,close", "-o",
+                          log.string(), NOTE_PROBE, folder.string()});
+    ASSERT_EQ(probe.exitStatus, 0);
+    const std::vector<TracedCall> calls = tracedCalls(test::readText(log));
+
+    size_t from = 0;
+    for (const char* note : {"sync.sent", "sync.pulled", "sync.merged", "sync.sent"}) {
+        SCOPED_TRACE(note);
+        auto opened = findCall(calls, from, [&](const TracedCall& call) {
+            return call.name == "openat" && call.path == (folder / note).string() && call.fd >= 0;
+        });
+        ASSERT_TRUE(opened);
+        const int fd = calls[*opened].fd;
+        auto on = [&](const char* name, int descriptor) {
+            return [=](const TracedCall& call) { return call.name == name && call.fd == descriptor; };
+        };
+        auto written = findCall(calls, *opened, on("write", fd));
+        auto flushed = findCall(calls, *opened, [&](const TracedCall& call) {
+            return (call.name == "fsync" || call.name == "fdatasync") && call.fd == fd;
+        });
+        auto closed = findCall(calls, *opened, on("close", fd));
+        ASSERT_TRUE(written && flushed && closed);
+        EXPECT_LT(*written, *flushed);
+        EXPECT_LT(*flushed, *closed) << "the note is flushed before its file is closed";
+        from = *closed;
+        if (calls[*opened].flags.find("O_CREAT") == std::string::npos) continue;
+        auto folderOpened = findCall(calls, *closed, [&](const TracedCall& call) {
+            return call.name == "openat" && call.path == folder.string() &&
+                   call.flags.find("O_DIRECTORY") != std::string::npos;
+        });
+        ASSERT_TRUE(folderOpened) << "a new note file's folder is flushed";
+        auto folderFlushed = findCall(calls, *folderOpened, on("fsync", calls[*folderOpened].fd));
+        ASSERT_TRUE(folderFlushed);
+        from = *folderFlushed;
+    }
 }
 
 TEST_F(VaultStoreTest, SyncStateSavedByAnotherStoreOfTheFolderIsReadAgain) {

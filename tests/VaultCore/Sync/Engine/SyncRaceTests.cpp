@@ -151,9 +151,9 @@ TEST_P(SyncRaceTest, PulledCopyIsNoLocalChangeWhenTheRoundIsRetried) {
 // Timestamps are whole milliseconds: edits a few apart are ordered.
 void later() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
-// A merge keeps the time of the later side it merged: an edit made after both sides, but before the merge reached
-// its computer, still wins against the merge.
-TEST_P(SyncRaceTest, EditMadeAfterBothMergedSidesOutranksTheMerge) {
+// A merge is stamped with its own time: an edit made after both sides it merged, but before the merge reached its
+// computer, meets a later change and loses to it; its value stays in the history.
+TEST_P(SyncRaceTest, MergeOutranksAnEditMadeBeforeItArrived) {
     a.setPassword(alpha, "from-a");
     later();
     b.setPassword(alpha, "from-b");
@@ -162,11 +162,12 @@ TEST_P(SyncRaceTest, EditMadeAfterBothMergedSidesOutranksTheMerge) {
     a.setPassword(alpha, "from-a-later");
     later();
     EXPECT_EQ(b.sync().conflicts, 1);
-    a.sync();
+    EXPECT_EQ(a.sync().conflicts, 1);
     b.sync();
     for (SyncComputer* computer : {&a, &b}) {
-        EXPECT_EQ(computer->passwords()["alpha"], "from-a-later") << computer->index;
-        EXPECT_TRUE(contains(computer->passwordValues(alpha), "from-b")) << computer->index;
+        EXPECT_EQ(computer->passwords()["alpha"], "from-b") << computer->index;
+        for (const char* value : {"from-a", "from-a-later"})
+            EXPECT_TRUE(contains(computer->passwordValues(alpha), value)) << computer->index << " lost " << value;
     }
     expectInStep();
 }
@@ -468,6 +469,45 @@ TEST_P(SyncRaceTest, OwnUploadAKillLeftUnrecordedIsNoConflict) {
     expectInStep();
 }
 
+// Killed right after its upload of an edit landed: another computer takes the upload and edits it. The killed one's
+// next sync takes that edit as a pull, though the remote copy is newer than its own: nothing was concurrent.
+TEST_P(SyncRaceTest, EditMadeOnAnOwnUploadAKillLeftUnrecordedIsNoConflict) {
+    a.setPassword(alpha, "alpha-2");
+    killDuring(a, Method::put, RemotePaths::manifest, dir);
+    b.sync();
+    EXPECT_EQ(b.passwords()["alpha"], "alpha-2");
+    later();
+    b.setPassword(alpha, "alpha-3");
+    b.sync();
+    SyncReport report = a.sync();
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(report.pulled, 1);
+    b.sync();
+    for (SyncComputer* computer : {&a, &b}) {
+        EXPECT_EQ(computer->passwords()["alpha"], "alpha-3") << computer->index;
+        EXPECT_FALSE(contains(computer->tags(alpha), "conflict")) << computer->index;
+    }
+    expectInStep();
+}
+
+// Killed before its upload landed: the note of the upload does not make the other computer's later, independent
+// edits a continuation of it. They merge, and the killed computer's value stays.
+TEST_P(SyncRaceTest, UploadAKillStoppedBeforeItLandedStillMerges) {
+    a.setPassword(alpha, "alpha-a");
+    killDuring(a, Method::put, RemotePaths::item(alpha), dir);
+    later();
+    b.setPassword(alpha, "alpha-b1");
+    b.setPassword(alpha, "alpha-b2");
+    b.sync();
+    EXPECT_EQ(a.sync().conflicts, 1);
+    b.sync();
+    for (SyncComputer* computer : {&a, &b}) {
+        EXPECT_EQ(computer->passwords()["alpha"], "alpha-b2") << computer->index;
+        EXPECT_TRUE(contains(computer->passwordValues(alpha), "alpha-a")) << computer->index;
+    }
+    expectInStep();
+}
+
 // A computer is killed just before it writes `fileName` into its vault folder during a sync: the folder is left as it
 // was at that moment, and the computer starts again from there.
 void killBeforeLocalWrite(SyncComputer& computer, const std::string& fileName, const TempDir& dir) {
@@ -506,6 +546,29 @@ TEST_P(SyncRaceTest, PullAKillLeftUnrecordedIsNoConflict) {
     EXPECT_EQ(b.passwords()["gamma"], "gamma-2");
     EXPECT_EQ(b.passwords()["alpha"], "alpha-3");
     a.sync();
+    expectInStep();
+}
+
+// Killed after its pulls, of a new item and of an edited one, reached the local folder but before its sync state:
+// the computer restarts and edits both before it syncs again. The edits build on the pulled copies, so they go up as
+// plain uploads, not merges.
+TEST_P(SyncRaceTest, EditOfAPullAKillLeftUnrecordedIsNoConflict) {
+    UUID gamma = a.add("gamma", "gamma-1");
+    a.setPassword(alpha, "alpha-2");
+    a.sync();
+    killBeforeLocalWrite(b, VaultStore::syncStateFileName, dir);
+    later();
+    b.setPassword(gamma, "gamma-2");
+    b.setPassword(alpha, "alpha-3");
+    SyncReport report = b.sync();
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(report.pushed, 2);
+    a.sync();
+    for (SyncComputer* computer : {&a, &b}) {
+        EXPECT_EQ(computer->passwords()["gamma"], "gamma-2") << computer->index;
+        EXPECT_EQ(computer->passwords()["alpha"], "alpha-3") << computer->index;
+        for (const UUID& id : {alpha, gamma}) EXPECT_FALSE(contains(computer->tags(id), "conflict")) << computer->index;
+    }
     expectInStep();
 }
 

@@ -55,10 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A longer campaign, run by hand (--gtest_also_run_disabled_tests, DROVANE_SIM_SCHEDULES to size it): three
 // computers save two hot items far past the history's cap, with faults, crashes between remote calls and crashes
-// between local writes, through the folder and the Git store.
+// between local writes, through each store.
 struct Campaign {
     const char* label;
     std::function<RemoteOpener()> makeRemote;
+    std::function<void()> startServer;
     uint64_t firstSeed;
 };
 
@@ -67,6 +68,13 @@ void PrintTo(const Campaign& campaign, std::ostream* out) { *out << campaign.lab
 class RealStoreCampaignTest : public testing::TestWithParam<Campaign> {};
 
 TEST_P(RealStoreCampaignTest, DISABLED_HotItemsWithKills) {
+    if (GetParam().startServer) {
+        try {
+            GetParam().startServer();
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
     SyncSimulation({.computers = 3,
                     .steps = 120,
                     .makeRemote = GetParam().makeRemote,
@@ -74,12 +82,16 @@ TEST_P(RealStoreCampaignTest, DISABLED_HotItemsWithKills) {
                     .faults = true,
                     .maxEditsPerItem = 60,
                     .manyEdits = true,
-                    .hotItems = 2})
+                    .hotItems = 2,
+                    .conflictsOnTakenWork = true})
         .runCampaign(GetParam().firstSeed, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByHand, RealStoreCampaignTest,
-                         testing::Values(Campaign{"Folder", folderRemote, 5000001}, Campaign{"Git", gitRemote, 6000001}),
+                         testing::Values(Campaign{"Folder", folderRemote, nullptr, 5000001},
+                                         Campaign{"Git", gitRemote, nullptr, 6000001},
+                                         Campaign{"ApacheWebDAV", webDAVRemote, startApache, 7000001},
+                                         Campaign{"CephRGW", cephRemote, startCeph, 8000001}),
                          [](const testing::TestParamInfo<Campaign>& info) { return info.param.label; });
 
 }  // namespace

@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SyncScheduleCampaign, DISABLED_HotItemsWithKills) {
     SimulationOptions options = withLocalCrashes(hotItems);
     options.makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); };
+    options.conflictsOnTakenWork = true;
     SyncSimulation(options).runCampaign(3000001, 200);
 }
 
