@@ -97,7 +97,7 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRectF highlight = QRectF(option.rect).adjusted(0, rowGap / 2.0, 0, -rowGap / 2.0);
     const QPainterPath highlightShape = Theme::continuousRoundedRect(highlight, highlightRadius);
     if (selected)
-        painter->fillPath(highlightShape, Theme::accentColor());
+        painter->fillPath(highlightShape, Theme::accentFill());
     else if (hovered)
         painter->fillPath(highlightShape, Theme::hover());
     // The keyboard's row while the list has focus.
@@ -109,8 +109,8 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                    Qt::white);
 
     const QColor primary = selected ? Theme::white() : Theme::primary();
-    const QColor secondary = selected ? Theme::withOpacity(Theme::white(), 0.8) : Theme::secondary();
-    const QColor tertiary = selected ? Theme::withOpacity(Theme::white(), 0.7) : Theme::tertiary();
+    const QColor secondary = selected ? Theme::onFillSecondary() : Theme::secondary();
+    const QColor tertiary = selected ? Theme::onFillSecondary() : Theme::tertiary();
 
     painter->setFont(titleFont());
     painter->setPen(primary);
