@@ -68,6 +68,23 @@ TEST(Theme, LabelTable) {
     }
 }
 
+// A label inside a sentence ("Copy password", "Copy API key"): its first letter in lower case, an abbreviation kept.
+TEST(Theme, LabelsInASentenceTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Password", "password"},
+        {"API key", "API key"},
+        {"Private key", "private key"},
+        {"Url", "url"},
+        {"Authenticator key", "authenticator key"},
+        {"Éclair", "éclair"},
+        {"", ""},
+        {"A", "a"},
+    };
+    for (const auto& [label, inSentence] : cases) {
+        EXPECT_EQ(FieldLabel::inSentence(QString::fromUtf8(label)), QString::fromUtf8(inSentence)) << label;
+    }
+}
+
 TEST(Theme, AccentTable) {
     const struct {
         ItemType type;
