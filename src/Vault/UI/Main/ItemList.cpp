@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "UI/Main/Block.h"
 #include "UI/Main/CountBadge.h"
 #include "UI/Main/ItemRowDelegate.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Scrollers/ScrollerRoom.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/Theme.h"
@@ -58,8 +58,7 @@ ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(headerPadding, 0, headerPadding, 0);
     headerRow->setSpacing(10);
-    title_ = new QLabel(header);
-    title_->setTextFormat(Qt::PlainText);
+    title_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, header);
     title_->setFont(headerFont());
     headerRow->addWidget(title_);
     badge_ = new CountBadge(header);

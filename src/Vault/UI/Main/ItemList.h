@@ -17,7 +17,6 @@
 #include "Main/ItemQuickActions.h"
 #include "Model/Timestamp.h"
 
-class QLabel;
 class QListView;
 class QMenu;
 
@@ -26,6 +25,7 @@ namespace drovane {
 class AppSettings;
 class Clipboard;
 class CountBadge;
+class ElidedLabel;
 class EmptyState;
 class ItemRowDelegate;
 class MainWindowState;
@@ -51,7 +51,8 @@ class ItemList : public QWidget {
     const ItemListContents& contents() const { return contents_; }
     QListView* view() const { return view_; }
     ItemRowDelegate* delegate() const { return delegate_; }
-    QLabel* titleLabel() const { return title_; }
+    // The title, cut with an ellipsis (and then whole in its tooltip) where the header is too narrow for it.
+    ElidedLabel* titleLabel() const { return title_; }
     CountBadge* countBadge() const { return badge_; }
     // The empty state shown over the list, or null while there are rows.
     EmptyState* shownEmptyState() const;
@@ -74,7 +75,7 @@ class ItemList : public QWidget {
     MainWindowState& state_;
     ItemListContents contents_;
     ItemQuickActions actions_;
-    QLabel* title_;
+    ElidedLabel* title_;
     CountBadge* badge_;
     QListView* view_;
     ItemRowDelegate* delegate_;
