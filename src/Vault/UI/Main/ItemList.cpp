@@ -44,10 +44,18 @@ QFont headerFont() {
 }  // namespace
 
 ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
+    : ItemList(services, std::make_unique<ItemListContents>(services.session, state), nullptr, state, parent) {}
+
+ItemList::ItemList(Services services, ItemListContents& contents, MainWindowState& state, QWidget* parent)
+    : ItemList(std::move(services), nullptr, &contents, state, parent) {}
+
+ItemList::ItemList(Services services, std::unique_ptr<ItemListContents> own, ItemListContents* contents,
+                   MainWindowState& state, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
       state_(state),
-      contents_(services_.session, state),
+      ownContents_(std::move(own)),
+      contents_(contents ? *contents : *ownContents_),
       actions_(services_.session, services_.clipboard, services_.settings) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

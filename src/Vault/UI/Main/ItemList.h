@@ -45,7 +45,9 @@ class ItemList : public QWidget {
         std::function<Timestamp()> clock = [] { return now(); };  // the time the rows' ages count to
     };
 
+    // The list works out what it shows itself, or shows `contents` (which must outlive it) when they are given.
     ItemList(Services services, MainWindowState& state, QWidget* parent = nullptr);
+    ItemList(Services services, ItemListContents& contents, MainWindowState& state, QWidget* parent = nullptr);
     ~ItemList() override;
 
     const ItemListContents& contents() const { return contents_; }
@@ -64,6 +66,8 @@ class ItemList : public QWidget {
     QMenu* contextMenu(const ItemOverview& item);
 
   private:
+    ItemList(Services services, std::unique_ptr<ItemListContents> own, ItemListContents* contents,
+             MainWindowState& state, QWidget* parent);
     void refresh();
     void showSelectedItem();
     void takeSelection();
@@ -73,7 +77,8 @@ class ItemList : public QWidget {
 
     Services services_;
     MainWindowState& state_;
-    ItemListContents contents_;
+    std::unique_ptr<ItemListContents> ownContents_;
+    ItemListContents& contents_;
     ItemQuickActions actions_;
     ElidedLabel* title_;
     CountBadge* badge_;

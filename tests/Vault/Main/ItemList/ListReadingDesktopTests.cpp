@@ -2,7 +2,8 @@
 // pointer and keyboard: a category named "Infrastructure and Cloud Providers" heads its list, and a search in it,
 // whole or ending in an ellipsis that gives the name all the room the header has, with the whole name under the
 // pointer, at the smallest, the default and a large size, light and dark; its sidebar row and a long item title tell
-// the whole of themselves under the pointer; and a row's menu writes its entries alike.
+// the whole of themselves under the pointer; a row's menu writes its entries alike; and an item's page goes when the
+// item leaves the list (another menu entry, a search that finds nothing, an empty new category).
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,56 @@ TEST_F(ListReading, TheRowMenuWritesItsEntriesAlike) {
     EXPECT_EQ(entries, (QStringList{"Copy password", "Copy username", "Copy one-time code", "", "Add to favorites"}));
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }, 5000));
+}
+
+// The page of the selected item stands beside its row only: when the row leaves the list the pane shows "Select an
+// item", and the page comes back with the row.
+TEST_F(ListReading, TheItemPageGoesWhenItsItemLeavesTheList) {
+    auto window = showWindow(MainWindow::defaultSize);
+    DetailPane* pane = workspace(*window)->detailPane();
+    ASSERT_TRUE(choose(*window, QStringLiteral("All items")));
+    ASSERT_TRUE(clickRow(*window, mail->id()));
+    ASSERT_EQ(pane->kind(), DetailContent::Kind::item);
+
+    // Another menu entry the item does not belong to.
+    ASSERT_TRUE(choose(*window, QStringLiteral("Favorites")));
+    ASSERT_NE(list(*window)->shownEmptyState(), nullptr);
+    EXPECT_EQ(pane->kind(), DetailContent::Kind::empty) << "an item page beside an empty list";
+    render(window.get(), QStringLiteral("item-left-the-list-favorites"));
+    ASSERT_TRUE(choose(*window, QStringLiteral("All items")));
+    EXPECT_EQ(pane->kind(), DetailContent::Kind::item) << "the row is back, and its page with it";
+
+    // A search that finds nothing, then Escape.
+    ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+f")}));
+    ASSERT_TRUE(typeText(QStringLiteral("zzzz")));
+    rig.pump(0);
+    ASSERT_NE(list(*window)->shownEmptyState(), nullptr);
+    EXPECT_EQ(pane->kind(), DetailContent::Kind::empty) << "an item page beside \"No matches\"";
+    ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
+    rig.pump(0);
+    EXPECT_EQ(pane->kind(), DetailContent::Kind::item);
+
+    // A new category, empty and selected at once.
+    auto* sidebar = qobject_cast<Sidebar*>(qobject_cast<MenuColumn*>(workspace(*window)->menuColumn())->content());
+    ASSERT_NE(sidebar, nullptr);
+    QAbstractButton* add = nullptr;
+    for (QAbstractButton* button : sidebar->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->accessibleName() == QStringLiteral("New category")) add = button;
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(click(add));
+    ASSERT_TRUE(waitUntil([&] {
+        rig.pump(0.2);
+        auto* draft = qobject_cast<CategoryDraftRow*>(sidebar->draftRow());
+        return draft && draft->nameField()->hasFocus();
+    }));
+    ASSERT_TRUE(typeText(QStringLiteral("Garden")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    rig.pump(0);
+    ASSERT_EQ(window->state().selection().value_or(SidebarSelection::all()).kind(), SidebarSelection::Kind::category);
+    ASSERT_NE(list(*window)->shownEmptyState(), nullptr);
+    EXPECT_EQ(pane->kind(), DetailContent::Kind::empty) << "an item page beside an empty new category";
+    EXPECT_TRUE(pane->emptyState()->isVisible());
+    render(window.get(), QStringLiteral("item-left-the-list-new-category"));
 }
 
 }  // namespace
