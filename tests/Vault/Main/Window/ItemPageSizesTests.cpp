@@ -156,6 +156,44 @@ TEST_F(ItemPageSizes, AClickOnALoginInACategoryAtTheDefaultSizeShowsItsPage) {
     EXPECT_EQ(page(*window)->titleLabel()->text(), "Bank");
 }
 
+// Tab walks the header's actions in the order they are drawn, the sync button first, with labels and as icons.
+TEST_F(ItemPageSizes, TabWalksTheHeaderActionsAsTheyAreDrawn) {
+    MainWindowRig::Login login;
+    login.category = category;
+    const ItemOverview mail = rig.addLogin(login);
+    TempDir remote;
+    rig.sync->apply(RemoteConfig::folder(remote.path()), std::nullopt, false);
+    rig.pump(0);
+    for (const QSize size : {MainWindow::defaultSize, MainWindow::minimumSize}) {
+        SCOPED_TRACE(size.width());
+        auto window = showWindow(size);
+        window->state().setSelection(SidebarSelection::category(category));
+        rig.pump();
+        ItemDetailView* shown = open(*window, mail.id());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->syncButton());
+        std::vector<QWidget*> drawn = {shown->syncButton()->button()};
+        if (shown->showsLabelledActions()) {
+            drawn.insert(drawn.end(), {shown->rotatePill(), shown->editPill()});
+        } else {
+            drawn.insert(drawn.end(), {shown->rotateIcon(), shown->editIcon()});
+        }
+        drawn.push_back(shown->deleteButton());
+        std::sort(drawn.begin(), drawn.end(), [](const QWidget* a, const QWidget* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        ASSERT_EQ(drawn.front(), shown->syncButton()->button()) << "the sync button is not drawn first";
+        // From the list (where the click on the row left the keyboard), Tab by Tab.
+        std::vector<QWidget*> reached;
+        for (int presses = 0; presses < 40 && reached.size() < drawn.size(); ++presses) {
+            ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
+            QWidget* focus = QApplication::focusWidget();
+            if (std::find(drawn.begin(), drawn.end(), focus) != drawn.end()) reached.push_back(focus);
+        }
+        EXPECT_EQ(reached, drawn) << "Tab does not follow the header as drawn";
+    }
+}
+
 // The buttons a person uses on the page, as shown now.
 std::vector<QWidget*> pageButtons(const ItemDetailView& page) {
     std::vector<QWidget*> buttons;
