@@ -97,7 +97,7 @@ AppParts AppParts::program() {
             const AppEnvironment& environment = context.environment;
             return new ItemList(
                 ItemList::Services{environment.session, &environment.sync, environment.clipboard, environment.settings},
-                context.state);
+                context.workspace.listContents(), context.state);
         };
         views.workspaceRail = [](const MainWorkspace::Context& context) -> QWidget* {
             return new WorkspaceRail(context.environment.session);

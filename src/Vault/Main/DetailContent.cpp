@@ -1,13 +1,12 @@
 #include "Main/DetailContent.h"
 
-#include <algorithm>
-
 namespace drovane {
 
-DetailContent DetailContent::choose(const MainWindowState& state, const std::vector<ItemOverview>& items) {
+DetailContent DetailContent::choose(const MainWindowState& state, const ItemListModel& listed) {
     if (const auto& id = state.selectedItem()) {
-        const auto found = std::ranges::find(items, *id, &ItemOverview::id);
-        if (found != items.end()) return {Kind::item, *found};
+        if (const std::optional<int> row = listed.row(*id)) {
+            if (const ItemOverview* item = listed.itemAt(*row)) return {Kind::item, *item};
+        }
     }
     if (state.selectionOrHome() == SidebarSelection::home()) return {Kind::overview, std::nullopt};
     return {Kind::empty, std::nullopt};

@@ -1,11 +1,12 @@
 #pragma once
-// What the detail pane shows, first match wins: the page of the selected item when the session lists it; the
-// Overview page while the Overview (or nothing) is selected; else the empty state "Select an item". A selected id
-// that names no item (after a delete, a failed save, a reload) falls through until the user picks an item.
+// What the detail pane shows, first match wins: the page of the selected item while the item list shows it; the
+// Overview page while the Overview (or nothing) is selected; else the empty state "Select an item". A selected item
+// the list does not show (deleted, never saved, left out by the menu selection or the search) falls through; it
+// stays selected, so its page comes back when the list shows it again.
 
 #include <optional>
-#include <vector>
 
+#include "Main/ItemListModel.h"
 #include "Main/MainWindowState.h"
 #include "Model/ItemOverview.h"
 
@@ -17,7 +18,8 @@ struct DetailContent {
     Kind kind = Kind::empty;
     std::optional<ItemOverview> item;  // for Kind::item
 
-    static DetailContent choose(const MainWindowState& state, const std::vector<ItemOverview>& items);
+    // `listed`: the rows of the item list.
+    static DetailContent choose(const MainWindowState& state, const ItemListModel& listed);
 };
 
 }  // namespace drovane

@@ -10,7 +10,8 @@
 namespace drovane {
 
 QString ItemQuickActions::copySecretTitle(ItemType type) {
-    return QStringLiteral("Copy ") + FieldLabel::of(QString::fromStdString(type.primarySecretField()));
+    return QStringLiteral("Copy ") +
+           FieldLabel::inSentence(FieldLabel::of(QString::fromStdString(type.primarySecretField())));
 }
 
 std::vector<ItemQuickActions::Entry> ItemQuickActions::entries(const ItemOverview& item) {

@@ -1,9 +1,11 @@
 #include "Main/ItemSheetFlow.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 #include "Main/ActionFailures.h"
+#include "Main/ItemListRules.h"
 #include "Session/SessionSync.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
@@ -34,6 +36,22 @@ void save(VaultSession& session, const ItemOverview& overview, const ItemDetails
     });
 }
 
+// The page of an item opens only beside its row: where the list would not show the item (a search it does not match,
+// a menu entry it does not belong to), the search makes way and, when that is not enough, All items is shown.
+void bringIntoList(const VaultSession& session, MainWindowState& state, const UUID& id) {
+    const auto listed = [&] {
+        const std::vector<ItemOverview> shown =
+            ItemListRules::visibleItems(session.items(), session.index(), state.selectionOrHome(), state.query());
+        return std::ranges::find(shown, id, &ItemOverview::id) != shown.end();
+    };
+    if (listed()) return;
+    if (!state.query().empty()) {
+        state.setQuery({});
+        if (listed()) return;
+    }
+    state.setSelection(SidebarSelection::all());
+}
+
 }  // namespace
 
 ItemEditorForm newItemForm(ItemType type, const MainWindowState& state) {
@@ -52,8 +70,12 @@ ItemEditorForm editForm(const VaultSession& session, const ItemOverview& given) 
 void saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
                  const ItemDetails& details, Answer answer) {
     save(session, overview, details,
-         [state = QPointer<MainWindowState>(&state), id = overview.id(), answer = std::move(answer)](auto failure) {
-             if (!failure && state) state->setSelectedItem(id);
+         [&session, state = QPointer<MainWindowState>(&state), id = overview.id(),
+          answer = std::move(answer)](auto failure) {
+             if (!failure && state) {
+                 bringIntoList(session, *state, id);
+                 state->setSelectedItem(id);
+             }
              answer(std::move(failure));
          });
 }

@@ -33,7 +33,8 @@ ItemEditorForm editForm(const VaultSession& session, const ItemOverview& item);
 // How a save ends: none when the item was written, else the failure's text.
 using Answer = std::function<void(std::optional<QString> failure)>;
 
-// Saves the new item and, when it was written, selects it.
+// Saves the new item and, when it was written, selects it, making the list show it (the search cleared, else All
+// items selected) when it would not.
 void saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
                  const ItemDetails& details, Answer answer);
 // Saves the edited item (the selected item stays).

@@ -66,7 +66,8 @@ QString QuickAccessModel::emptyText() const {
 QString QuickAccessModel::copyHint() const {
     const std::optional<ItemOverview> item = selectedItem();
     const ItemType type = item ? item->type : ItemType(ItemType::login);
-    return QStringLiteral("copy ") + FieldLabel::of(QString::fromStdString(type.primarySecretField())).toLower();
+    return QStringLiteral("copy ") +
+           FieldLabel::inSentence(FieldLabel::of(QString::fromStdString(type.primarySecretField())));
 }
 
 bool QuickAccessModel::offersUsername() const {
@@ -143,8 +144,8 @@ void QuickAccessModel::act(bool copyUsername) {
         case QuickAccessActions::CopyResult::Kind::copied:
             return confirmCopy(titleOf(*item));
         case QuickAccessActions::CopyResult::Kind::nothingToCopy: {
-            const QString what =
-                copyUsername ? QStringLiteral("username") : FieldLabel::of(QString::fromStdString(field)).toLower();
+            const QString what = copyUsername ? QStringLiteral("username")
+                                              : FieldLabel::inSentence(FieldLabel::of(QString::fromStdString(field)));
             return showProblem(QStringLiteral("Nothing to copy: %1 has no %2").arg(titleOf(*item), what));
         }
         case QuickAccessActions::CopyResult::Kind::failed:

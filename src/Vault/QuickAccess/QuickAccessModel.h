@@ -61,8 +61,8 @@ class QuickAccessModel : public QObject {
     QString prompt() const;
     // "No items yet" for an empty query, else "No matches"; meant for when there are no results.
     QString emptyText() const;
-    // "copy " and the selected item's main secret field in lower case ("copy api key"); "copy password" without a
-    // selection.
+    // "copy " and the selected item's main secret field as it reads in a sentence ("copy API key"); "copy password"
+    // without a selection.
     QString copyHint() const;
     // The hints "copy username" and "copy one-time code" are shown: the selected item has that to copy.
     bool offersUsername() const;

@@ -5,6 +5,15 @@
 #include <utility>
 
 namespace drovane::FieldLabel {
+namespace {
+
+// Where the first character ends: a whole grapheme.
+qsizetype firstCharacterEnd(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    return std::max<qsizetype>(finder.toNextBoundary(), 1);
+}
+
+}  // namespace
 
 QString of(const QString& key) {
     static const std::pair<const char*, const char*> fixed[] = {
@@ -16,10 +25,15 @@ QString of(const QString& key) {
         if (key == QLatin1String(from)) return QString::fromLatin1(to);
     }
     if (key.isEmpty()) return key;
-    // The first character is a whole grapheme; its full upper-case mapping may be longer (ß -> SS).
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, key);
-    const qsizetype firstEnd = std::max<qsizetype>(finder.toNextBoundary(), 1);
+    // Its full upper-case mapping may be longer (ß -> SS).
+    const qsizetype firstEnd = firstCharacterEnd(key);
     return key.left(firstEnd).toUpper() + key.mid(firstEnd);
+}
+
+QString inSentence(const QString& label) {
+    if (label.isEmpty() || (label.size() >= 2 && label.at(0).isUpper() && label.at(1).isUpper())) return label;
+    const qsizetype firstEnd = firstCharacterEnd(label);
+    return label.left(firstEnd).toLower() + label.mid(firstEnd);
 }
 
 }  // namespace drovane::FieldLabel

@@ -10,4 +10,8 @@ namespace drovane::FieldLabel {
 // (a whole grapheme) upper-cased.
 QString of(const QString& key);
 
+// A label (as `of` gives it) as it reads inside a sentence ("Copy password", "Generate a new API key"): its first
+// letter in lower case, unless the label starts with an abbreviation written in capitals ("API key").
+QString inSentence(const QString& label);
+
 }  // namespace drovane::FieldLabel

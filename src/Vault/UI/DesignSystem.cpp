@@ -6,12 +6,14 @@
 #include "UI/Icons/AppIcon.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Scrollers/RoundedScroller.h"
+#include "UI/Tips/ToolTips.h"
 
 namespace drovane::DesignSystem {
 
 bool install() {
     Appearance::shared();
     RoundedScroller::install();
+    ToolTips::install();
     QApplication::setWindowIcon(AppIcon::icon());
     return IconFont::registerFont();
 }

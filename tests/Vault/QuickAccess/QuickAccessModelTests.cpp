@@ -319,7 +319,7 @@ TEST_F(QuickAccessModelTest, NothingToCopyIsSaidAndThePanelStaysOpen) {
     const EmptyCase cases[] = {
         {"No name", Qt::ControlModifier, "Nothing to copy: No name has no username"},
         {"Empty", Qt::NoModifier, "Nothing to copy: Empty has no password"},
-        {"Key", Qt::NoModifier, "Nothing to copy: Key has no api key"},
+        {"Key", Qt::NoModifier, "Nothing to copy: Key has no API key"},
         {"Key", Qt::MetaModifier, "Key has no one-time code"},
     };
     for (const EmptyCase& c : cases) {
@@ -333,7 +333,7 @@ TEST_F(QuickAccessModelTest, NothingToCopyIsSaidAndThePanelStaysOpen) {
         EXPECT_TRUE(window.presented);
         EXPECT_EQ(clipboardAccess.copies, 0);
     }
-    EXPECT_EQ(model.copyHint(), "copy api key");
+    EXPECT_EQ(model.copyHint(), "copy API key");
 }
 
 TEST_F(QuickAccessModelTest, AFailedTypingShowsThePanelAgainWithTheReason) {

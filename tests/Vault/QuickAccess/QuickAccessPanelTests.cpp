@@ -109,7 +109,7 @@ TEST_F(QuickAccessPanelTest, TheSearchFaceShowsTheResultsForTheApplicationInFron
     rig.settings.setAutoTypeEnabled(false);
     model().setQuery("stripe");
     EXPECT_EQ(search().hints().size(), 2u);
-    EXPECT_EQ(search().hints()[0]->label(), "copy api key");
+    EXPECT_EQ(search().hints()[0]->label(), "copy API key");
 
     model().setQuery("nothing like it");
     EXPECT_TRUE(search().rows().empty());

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -231,6 +233,27 @@ bool pointAt(QPoint screen) {
     XTestFakeMotionEvent(d.display, -1, screen.x(), screen.y(), CurrentTime);
     XSync(d.display, False);
     return marker();
+}
+
+std::optional<QString> toolTipAt(const QWidget* widget, QPoint at) {
+    QToolTip::hideText();
+    if (!waitUntil([] { return !QToolTip::isVisible(); }, 5000)) return std::nullopt;
+    const QPoint target = screenPoint(widget, at);
+    // A tooltip wakes when the pointer moves onto what carries it.
+    if (!pointAt(target + QPoint(0, target.y() >= 24 ? -24 : 24)) || !pointAt(target)) return std::nullopt;
+    if (!waitUntil([] { return QToolTip::isVisible(); }, 5000)) return std::nullopt;
+    return plainToolTip(QToolTip::text());
+}
+
+QString plainToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    QString plain = document.toPlainText();
+    // A block of markup (a table, a paragraph) stands on lines of its own.
+    if (plain.startsWith(QLatin1Char('\n'))) plain.remove(0, 1);
+    if (plain.endsWith(QLatin1Char('\n'))) plain.chop(1);
+    return plain;
 }
 
 bool clickAt(QPoint screen, Qt::MouseButton button) {

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string_view>
 
 class QWidget;
@@ -39,6 +40,12 @@ bool clickAt(QPoint screen, Qt::MouseButton button = Qt::LeftButton);
 bool rightClick(const QWidget* widget, QPoint at = QPoint(-1, -1));
 // Moves the pointer there without clicking.
 bool pointAt(QPoint screen);
+// Rests the pointer on `widget`'s point (its centre by default), coming from a little above it as a person's hand
+// does, once any tooltip shown before has gone; then waits for a tooltip. Its text without markup, or nothing when
+// none came.
+std::optional<QString> toolTipAt(const QWidget* widget, QPoint at = QPoint(-1, -1));
+// What a tooltip's text reads on screen: the text itself, or the text of its markup.
+QString plainToolTip(const QString& tip);
 // Presses the left button at `from`, moves the pointer to `to` in steps and releases it there (a window's title bar
 // or corner dragged, for one). False when either point is off the screen.
 bool drag(QPoint from, QPoint to);

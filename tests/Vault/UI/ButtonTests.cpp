@@ -64,13 +64,13 @@ TEST(PillButton, LongTitleWidensThePillAndIsNeverSqueezed) {
 }
 
 TEST(PillButton, ColoursTable) {
-    const QColor primary = Theme::primary(), accent = Theme::accentColor(), red = Theme::red();
+    const QColor primary = Theme::primary(), accent = Theme::accentFill(), red = Theme::red();
     const struct {
         PillKind kind;
         QColor label, fillRest, fillHover;
         bool visibleBorder;
     } cases[] = {
-        {PillKind::primary, Qt::white, Theme::withOpacity(accent, 1.0), Theme::withOpacity(accent, 0.85), false},
+        {PillKind::primary, Qt::white, accent, Theme::mix(accent, Qt::black, 0.12), false},
         {PillKind::secondary, primary, Theme::withOpacity(primary, 0.06), Theme::withOpacity(primary, 0.10), true},
         {PillKind::danger, red, Theme::withOpacity(red, 0.10), Theme::withOpacity(red, 0.18), false},
         {PillKind::ghost, Theme::secondary(), Theme::withOpacity(primary, 0.0), Theme::withOpacity(primary, 0.07),
@@ -85,6 +85,7 @@ TEST(PillButton, ColoursTable) {
         test::sendEnter(&pill, QPointF(4, 4));
         ASSERT_TRUE(test::waitUntil([&] { return pill.hoverLevel() >= 1; }));
         EXPECT_NEAR(pill.fillColor().alphaF(), c.fillHover.alphaF(), 0.01);
+        EXPECT_NEAR(pill.fillColor().lightnessF(), c.fillHover.lightnessF(), 0.01);
         if (c.kind == PillKind::ghost) {
             EXPECT_EQ(pill.labelColor().rgba(), primary.rgba());
         }

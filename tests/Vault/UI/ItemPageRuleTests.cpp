@@ -111,7 +111,7 @@ TEST(ItemPageFieldRows, CarryValueKeyAndTheParsedKey) {
     EXPECT_EQ(rows[2].totp->code(59), "287082");
     EXPECT_EQ(rows[3].value, QString::fromStdString(rfcSeed));
     EXPECT_EQ(mask, QString(12, QChar(0x2022)));
-    EXPECT_EQ(copyHelp("API key"), "Copy api key");
+    EXPECT_EQ(copyHelp("API key"), "Copy API key");
     EXPECT_TRUE(isMultiline("notes"));
     EXPECT_TRUE(isMultiline("privateKey"));
     EXPECT_FALSE(isMultiline("publicKey"));
@@ -140,7 +140,7 @@ TEST(ItemPageCode, RingTurnsToWarningForTheLastFiveSeconds) {
 TEST(ItemPageRotation, ReplacesOnlySecretsAGeneratedPasswordCanStandFor) {
     const std::tuple<ItemType, std::optional<std::string>, QString> cases[] = {
         {ItemType::login, "password", "Generate a new password; the old one is kept in history"},
-        {ItemType::apiKey, "apiKey", "Generate a new api key; the old one is kept in history"},
+        {ItemType::apiKey, "apiKey", "Generate a new API key; the old one is kept in history"},
         {ItemType::dbCredential, "password", "Generate a new password; the old one is kept in history"},
         {ItemType::sshKey, std::nullopt, "A private key cannot be replaced by a generated password"},
         {ItemType::secureNote, std::nullopt, "Generate a new notes; the old one is kept in history"},

@@ -512,10 +512,10 @@ TEST_F(PopupTest, RenderingsOfAnOpenMenuAndAnInfoCard) {
             if (item.subtitle) {
                 EXPECT_GE(room, QFontMetricsF(Theme::caption()).horizontalAdvance(*item.subtitle));
             }
-            // The highlighted (checked) row is filled with the accent; the text of every row shows on its fill.
+            // The highlighted (checked) row is filled with the accent fill; the text of every row shows on its fill.
             const QColor fill = menu.pixelColor(row.translated(listOrigin).topLeft() + QPoint(row.width() / 2, 2));
             if (i == 1) {
-                EXPECT_EQ(fill.rgb(), Theme::accentColor().rgb());
+                EXPECT_EQ(fill.rgb(), Theme::accentFill().rgb());
             }
             EXPECT_GT(test::strongestContrast(menu, row.translated(listOrigin), fill), 3);
         }

@@ -6,15 +6,23 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <map>
 
 #include "AppTest.h"
+#include "Main/ItemListModel.h"
 #include "Platform/Appearance.h"
 #include "Platform/ScreenCapturePolicy.h"
+#include "Session/FieldLabel.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/Main/ItemRowDelegate.h"
 #include "UI/Main/TypeCard.h"
 #include "UI/Settings/SettingsNote.h"
 #include "UI/Settings/StatusLine.h"
@@ -25,6 +33,7 @@
 #include "UI/Theme/LevelAnimation.h"
 #include "UI/Theme/SectionLabel.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Tips/Confirmation.h"
 #include "UI/Tips/InfoTip.h"
 
 using namespace drovane;
@@ -56,6 +65,23 @@ TEST(Theme, LabelTable) {
     };
     for (const auto& [key, label] : cases) {
         EXPECT_EQ(Theme::label(QString::fromUtf8(key)), QString::fromUtf8(label)) << key;
+    }
+}
+
+// A label inside a sentence ("Copy password", "Copy API key"): its first letter in lower case, an abbreviation kept.
+TEST(Theme, LabelsInASentenceTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Password", "password"},
+        {"API key", "API key"},
+        {"Private key", "private key"},
+        {"Url", "url"},
+        {"Authenticator key", "authenticator key"},
+        {"Éclair", "éclair"},
+        {"", ""},
+        {"A", "a"},
+    };
+    for (const auto& [label, inSentence] : cases) {
+        EXPECT_EQ(FieldLabel::inSentence(QString::fromUtf8(label)), QString::fromUtf8(inSentence)) << label;
     }
 }
 
@@ -237,6 +263,94 @@ TEST(Theme, WhiteReadsOnTheRedFillInBothAppearances) {
         SCOPED_TRACE(dark ? "dark" : "light");
         test::useAppearance(dark);
         EXPECT_GE(test::contrastRatio(Theme::white(), Theme::redFill()), 4.5);
+    }
+    test::useAppearance(false);
+}
+
+// The fill behind a painted control and the strongest contrast of its ink in `area`: the fill is read at `fillAt`,
+// a point of it no text covers.
+struct InkOnFill {
+    QColor fill;
+    double ink;
+};
+InkOnFill inkOnFill(const QImage& picture, QPoint fillAt, const QRect& area) {
+    const QColor fill = picture.pixelColor(fillAt);
+    return {fill, test::strongestContrast(picture, area, fill)};
+}
+
+// The selected list row, as the list paints it: its title, second line and time read at 4.5:1 or more on its fill in
+// both appearances, under the test's highlight colours and under a light one a desktop may choose.
+TEST(Theme, TheSelectedListRowReadsOnItsFill) {
+    const ItemOverview item(UUID::random(), ItemType::login, "Mail", std::string("ada@example.com"),
+                            {"https://mail.example.com"}, {}, {}, std::nullopt, false, now() - 7200, now() - 7200);
+    ItemListModel model;
+    model.setItems({item});
+    ItemRowDelegate delegate(nullptr, [] { return now(); });
+    for (bool dark : {false, true}) {
+        for (const QColor highlight : {QColor(), QColor(61, 174, 233)}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << " highlight "
+                                            << (highlight.isValid() ? highlight.name().toStdString() : "of the test"));
+            test::useAppearance(dark);
+            if (highlight.isValid()) {
+                QPalette palette = QApplication::palette();
+                palette.setColor(QPalette::Highlight, highlight);
+                QApplication::setPalette(palette);
+            }
+            QImage picture(320, ItemRowDelegate::rowHeight(), QImage::Format_ARGB32);
+            picture.fill(Theme::card());
+            QStyleOptionViewItem option;
+            option.rect = picture.rect();
+            option.state = QStyle::State_Enabled | QStyle::State_Selected;
+            {
+                QPainter painter(&picture);
+                delegate.paint(&painter, option, model.index(0));
+            }
+            const ItemRowDelegate::Layout parts = delegate.layout(option.rect, item);
+            const QPoint fillAt(3, option.rect.center().y());
+            for (const auto& [what, area] : {std::pair{"title", parts.title}, std::pair{"second line", parts.subtitle},
+                                             std::pair{"time", parts.time}}) {
+                EXPECT_GE(inkOnFill(picture, fillAt, area).ink, 4.5) << what;
+            }
+            picture.save(test::renderingsFolder() + QStringLiteral("/selected-row-%1%2.png")
+                                                        .arg(dark ? "dark" : "light")
+                                                        .arg(highlight.isValid() ? "-light-highlight" : ""));
+        }
+    }
+    test::useAppearance(false);
+}
+
+// White on the red of a confirmation's destructive button (as drawn, resting and under the pointer) and on a primary
+// button reads at 4.5:1 or more in both appearances.
+TEST(Theme, WhiteReadsOnTheRedAndPrimaryButtonsAsDrawn) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::useAppearance(dark);
+        const Confirmation::Box confirmation = Confirmation::make(nullptr, QStringLiteral("Delete \u201CMail\u201D?"),
+                                                                  QStringLiteral("It goes."), QStringLiteral("Delete"));
+        std::unique_ptr<QMessageBox> box(confirmation.box);
+        QPushButton* action = confirmation.action;
+        action->ensurePolished();
+        action->resize(action->sizeHint());
+        PillButton primary(QStringLiteral("Change password"), Codicon::key, PillKind::primary, true);
+        primary.resize(primary.sizeHint());
+        for (bool hovered : {false, true}) {
+            SCOPED_TRACE(hovered ? "hovered" : "resting");
+            action->setAttribute(Qt::WA_UnderMouse, hovered);
+            for (QWidget* button : {static_cast<QWidget*>(action), static_cast<QWidget*>(&primary)}) {
+                SCOPED_TRACE(button->metaObject()->className());
+                const QImage picture = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                const QRect middle = picture.rect().adjusted(picture.width() / 4, 3, -picture.width() / 8, -3);
+                const InkOnFill seen = inkOnFill(picture, QPoint(6, picture.height() / 2), middle);
+                if (button == action) {
+                    EXPECT_GT(seen.fill.red(), seen.fill.blue() + 60) << "not the red fill";
+                }
+                EXPECT_GE(seen.ink, 4.5) << "on " << seen.fill.name().toStdString();
+                picture.save(test::renderingsFolder() + QStringLiteral("/%1-button-%2-%3.png")
+                                                            .arg(button == action ? "delete" : "primary")
+                                                            .arg(hovered ? "hovered" : "resting")
+                                                            .arg(dark ? "dark" : "light"));
+            }
+        }
     }
     test::useAppearance(false);
 }

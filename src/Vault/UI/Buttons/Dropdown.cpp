@@ -2,13 +2,16 @@
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 #include <cmath>
 
 #include "UI/Icons/IconFont.h"
 #include "UI/Popup/MenuPanelController.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Tips/ToolTips.h"
 
 namespace drovane {
 
@@ -106,6 +109,15 @@ double Dropdown::labelWidth() const {
     double width = QFontMetricsF(labelFont()).horizontalAdvance(shownTitle()) + spacing + leastGap + spacing + chevronSize;
     if (option && option->icon) width += glyphSize + spacing;
     return std::max(width, minWidth_);
+}
+
+bool Dropdown::event(QEvent* event) {
+    // A title cut short reads whole under the pointer.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && width() < sizeHint().width()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTips::fitted(shownTitle()), this);
+        return true;
+    }
+    return PillButtonStyle::event(event);
 }
 
 void Dropdown::paintLabel(QPainter& painter, const QRectF& rect, const QColor& color) {

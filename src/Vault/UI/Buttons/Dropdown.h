@@ -3,8 +3,8 @@
 // when no option matches) with a chevron, as wide as that title needs but at least minWidth wide, that opens the
 // application's popup menu of the options with a check on every option equal to the selection. Choosing a row sets
 // the selection. Unlike other pills it gives way where its row has less room: down to minWidth, its title cut short
-// with an ellipsis (the menu shows every title whole). Assistive technology sees a combo box named by the label it
-// is the buddy of (else by its title) whose value is the option.
+// with an ellipsis (the menu shows every title whole, and so does its tooltip). Assistive technology sees a combo box
+// named by the label it is the buddy of (else by its title) whose value is the option.
 
 #include <QVariant>
 #include <optional>
@@ -48,6 +48,7 @@ signals:
     void selectionChanged(const QVariant& selection);
 
 protected:
+    bool event(QEvent* event) override;
     double labelWidth() const override;
     void paintLabel(QPainter& painter, const QRectF& rect, const QColor& color) override;
 

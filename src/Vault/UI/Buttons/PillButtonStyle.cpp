@@ -35,7 +35,8 @@ QColor PillButtonStyle::fillColor() const {
     const double h = hoverLevel();
     switch (kind_) {
         case PillKind::primary:
-            return Theme::withOpacity(Theme::accentColor(), 1.0 + (0.85 - 1.0) * h);
+            // Deepened rather than faded under the pointer: the white label keeps reading on it.
+            return Theme::mix(Theme::accentFill(), Qt::black, 0.12 * h);
         case PillKind::secondary:
             return Theme::withOpacity(Theme::primary(), 0.06 + (0.10 - 0.06) * h);
         case PillKind::danger:

@@ -83,15 +83,7 @@ void FieldRowView::applyToolTip() {
         value_->setToolTip(QString());
         return;
     }
-    // A tip wraps only at breaks, and a long value may have none: each character may end a line.
-    QString breakable;
-    breakable.reserve(row_.value.size() * 2);
-    for (qsizetype at = 0; at < row_.value.size(); ++at) {
-        breakable += row_.value.at(at);
-        if (!row_.value.at(at).isHighSurrogate()) breakable += QChar(0x200B);
-    }
-    value_->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakable.toHtmlEscaped() +
-                       QStringLiteral("</p>"));
+    value_->setToolTip(row_.value);
 }
 
 bool FieldRowView::isShown() const { return !row_.secret || revealed_.contains(row_.key); }

@@ -1,5 +1,6 @@
 #include "UI/ItemDetail/FieldRows.h"
 
+#include "Session/FieldLabel.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane::ItemDetailRules {
@@ -47,6 +48,6 @@ std::vector<FieldRow> fieldRows(const ItemOverview& overview, const ItemDetails&
 
 bool isMultiline(const QString& key) { return key == QLatin1String("notes") || key == QLatin1String("privateKey"); }
 
-QString copyHelp(const QString& label) { return QStringLiteral("Copy ") + label.toLower(); }
+QString copyHelp(const QString& label) { return QStringLiteral("Copy ") + FieldLabel::inSentence(label); }
 
 }  // namespace drovane::ItemDetailRules

@@ -42,7 +42,7 @@ std::vector<FieldRow> fieldRows(const ItemOverview& overview, const ItemDetails&
 
 // Notes and private keys wrap without limit; every other value stops at two lines.
 bool isMultiline(const QString& key);
-// "Copy " and the label in lower case.
+// "Copy " and the label as it reads in a sentence ("Copy password", "Copy API key").
 QString copyHelp(const QString& label);
 
 }  // namespace drovane::ItemDetailRules

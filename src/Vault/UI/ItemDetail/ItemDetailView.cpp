@@ -202,6 +202,12 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     auto* labelledRow = new QHBoxLayout(labelled);
     labelledRow->setContentsMargins(0, 0, 0, 0);
     labelledRow->setSpacing(8);
+    // The sync buttons stand first in both forms (shown while a sync method is set up); made first, they come first
+    // in the Tab order too.
+    if (services_.sync) {
+        syncPill_ = new ItemSyncButton(*services_.sync, overview_, true, labelled);
+        labelledRow->addWidget(syncPill_);
+    }
     rotatePill_ = new PillButton(QStringLiteral("Rotate"), Codicon::refresh, PillKind::secondary, false, labelled);
     rotatePill_->setToolTip(ItemDetailRules::rotateHelp(overview_.type));
     editPill_ = new PillButton(QStringLiteral("Edit"), Codicon::edit, PillKind::secondary, false, labelled);
@@ -212,6 +218,10 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
     auto* iconRow = new QHBoxLayout(icons);
     iconRow->setContentsMargins(0, 0, 0, 0);
     iconRow->setSpacing(8);
+    if (services_.sync) {
+        syncIcon_ = new ItemSyncButton(*services_.sync, overview_, false, icons);
+        iconRow->addWidget(syncIcon_);
+    }
     rotateIcon_ = new IconButton(Codicon::refresh, QStringLiteral("Rotate"), PillKind::secondary, 30, icons);
     editIcon_ = new IconButton(Codicon::edit, QStringLiteral("Edit"), PillKind::secondary, 30, icons);
     iconRow->addWidget(rotateIcon_);
@@ -260,27 +270,20 @@ void ItemDetailView::applyHeader() {
 }
 
 void ItemDetailView::applySyncButtons() {
-    // Made afresh for the overview of now (its category decides what the button says).
+    // The overview of now: its category decides what the buttons say.
+    const bool shown = services_.sync && !services_.sync->config().isOff();
     for (ItemSyncButton* button : {syncPill_, syncIcon_}) {
         if (!button) continue;
-        button->hide();
-        button->deleteLater();  // its menu may be the one running this
-    }
-    syncPill_ = syncIcon_ = nullptr;
-    if (services_.sync && !services_.sync->config().isOff()) {
-        syncPill_ = new ItemSyncButton(*services_.sync, overview_, true);
-        syncIcon_ = new ItemSyncButton(*services_.sync, overview_, false);
-        static_cast<QHBoxLayout*>(actionForms_->widget(0)->layout())->insertWidget(0, syncPill_);
-        static_cast<QHBoxLayout*>(actionForms_->widget(1)->layout())->insertWidget(0, syncIcon_);
-        // A widget added to a shown page stays hidden until the next turn of the event loop, and a layout leaves
-        // hidden widgets out of its size: shown now, the forms are measured with the new buttons in them.
-        syncPill_->show();
-        syncIcon_->show();
+        button->setOverview(overview_);
+        button->setVisible(shown);
     }
     applyActionForm();
 }
 
-ItemSyncButton* ItemDetailView::syncButton() const { return showsLabelledActions() ? syncPill_ : syncIcon_; }
+ItemSyncButton* ItemDetailView::syncButton() const {
+    ItemSyncButton* button = showsLabelledActions() ? syncPill_ : syncIcon_;
+    return button && !button->isHidden() ? button : nullptr;
+}
 
 void ItemDetailView::applyMeta() {
     meta_[0]->setText(QStringLiteral("Created ") + ItemDates::dayText(overview_.createdAt));

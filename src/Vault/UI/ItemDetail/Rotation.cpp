@@ -1,5 +1,6 @@
 #include "UI/ItemDetail/Rotation.h"
 
+#include "Session/FieldLabel.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane::ItemDetailRules {
@@ -22,7 +23,7 @@ std::optional<std::string> rotatableField(ItemType type) {
 QString rotateHelp(ItemType type) {
     const std::string& field = type.primarySecretField();
     if (field == "privateKey") return QStringLiteral("A private key cannot be replaced by a generated password");
-    return QStringLiteral("Generate a new ") + Theme::label(QString::fromStdString(field)).toLower() +
+    return QStringLiteral("Generate a new ") + FieldLabel::inSentence(Theme::label(QString::fromStdString(field))) +
            QStringLiteral("; the old one is kept in history");
 }
 

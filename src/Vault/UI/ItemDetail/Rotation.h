@@ -17,7 +17,7 @@ inline constexpr int64_t rotatedLength = 24;
 
 // The field Rotate replaces for this kind; nullopt when a generated password cannot replace its main secret.
 std::optional<std::string> rotatableField(ItemType type);
-// The Rotate button's hover help: "Generate a new <label in lower case>; the old one is kept in history", and for a
+// The Rotate button's hover help: "Generate a new <label in a sentence>; the old one is kept in history", and for a
 // kind that does not rotate because its main secret is a key, why not.
 QString rotateHelp(ItemType type);
 // `details` with the rotatable field set to `secret` (added when absent); nullopt for a kind that does not rotate.

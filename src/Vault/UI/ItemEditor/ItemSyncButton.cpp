@@ -65,6 +65,11 @@ ItemSyncButton::ItemSyncButton(SyncCoordinator& sync, ItemOverview overview, boo
     refresh();
 }
 
+void ItemSyncButton::setOverview(ItemOverview overview) {
+    overview_ = std::move(overview);
+    refresh();
+}
+
 Choice ItemSyncButton::choice() const { return SyncCoordinator::choice(sync_.selection(), overview_.id()); }
 
 bool ItemSyncButton::included() const { return sync_.selection().includes(overview_); }

@@ -20,6 +20,9 @@ class ItemSyncButton : public QWidget {
   public:
     ItemSyncButton(SyncCoordinator& sync, ItemOverview overview, bool labels, QWidget* parent = nullptr);
 
+    // The item as it is now (a change of its category may change what the button says).
+    void setOverview(ItemOverview overview);
+
     SyncCoordinator::ItemSyncChoice choice() const;
     bool included() const;
     // The three menu entries, the current choice checked; each stores its choice.

@@ -8,6 +8,7 @@
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Look/StaticGlyph.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Tips/ToolTips.h"
 
 namespace drovane {
 
@@ -155,7 +156,7 @@ bool StylePicker::event(QEvent* event) {
         }
         // The palette name with its first letter in upper case.
         const QString name = CategoryStyle::palette()[size_t(swatch)].name;
-        QToolTip::showText(help->globalPos(), name.left(1).toUpper() + name.mid(1), this);
+        QToolTip::showText(help->globalPos(), ToolTips::fitted(name.left(1).toUpper() + name.mid(1)), this);
         return true;
     }
     return QWidget::event(event);

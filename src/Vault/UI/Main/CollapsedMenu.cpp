@@ -4,8 +4,12 @@
 #include <QVBoxLayout>
 
 #include "Session/VaultSession.h"
+#include "UI/Glass/GlassSurface.h"
+#include "UI/Main/MenuColumn.h"
 #include "UI/Main/SidebarFooter.h"
+#include "UI/Scrollers/ScrollCue.h"
 #include "UI/Theme/Divider.h"
+#include "UI/Theme/Theme.h"
 
 namespace drovane {
 
@@ -22,6 +26,15 @@ CollapsedMenu::CollapsedMenu(VaultSession& session, MainWindowState& state, Menu
     scroll_->setWidgetResizable(true);
     scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from entry to entry; the area follows the focus
     scroll_->viewport()->setAutoFillBackground(false);
+    // Without scroll bars, the rail says so where tiles lie beyond an edge (a short window holds only some of them).
+    ScrollCue::attach(
+        scroll_,
+        [] {
+            const QColor material = GlassSurface::materialColor();
+            return Theme::mix(Theme::canvas(), QColor(material.red(), material.green(), material.blue()),
+                              material.alphaF());
+        },
+        MenuColumn::cornerRadius);
 
     footer_ = new SidebarFooter(std::move(footer), true);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The menu column while it is collapsed (56 points wide): a rail of icon tiles for the vault views, the user's
 // categories and the item kinds (CollapsedMenuItems), separated by rules, over the footer in its column form. The
-// tiles scroll (without visible scroll bars) when they do not fit; the footer stays at the bottom. The rail is
+// tiles scroll (without visible scroll bars) when they do not fit, a ScrollCue at the edge where more lie; the
+// footer stays at the bottom. The rail is
 // rebuilt when the session's categories change; the selection lives in the window's state and survives switching
 // between the rail and the sidebar. Main thread only.
 

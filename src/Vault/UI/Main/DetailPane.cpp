@@ -3,8 +3,8 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 
+#include "Main/ItemListContents.h"
 #include "Main/MainWindowState.h"
-#include "Session/VaultSession.h"
 #include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/Main/Block.h"
 #include "UI/Scrollers/ScrollerRoom.h"
@@ -31,23 +31,24 @@ void keepScrollBarOffTheCorners(QWidget* page) {
 
 }  // namespace
 
-DetailPane::DetailPane(MainWindowState& state, ItemPageServices services, std::function<QWidget*()> makeOverview,
-                       QWidget* parent)
+DetailPane::DetailPane(MainWindowState& state, const ItemListContents& listed, ItemPageServices services,
+                       std::function<QWidget*()> makeOverview, QWidget* parent)
     : QWidget(parent),
       state_(state),
+      listed_(listed),
       services_(std::move(services)),
       makeOverview_(std::move(makeOverview)),
       stack_(new QStackedLayout(this)),
       empty_(new EmptyState(Codicon::key, QStringLiteral("Select an item"), std::nullopt, this)) {
     stack_->addWidget(empty_);
+    // The list's rows follow the session's items, the menu selection and the search.
     connect(&state_, &MainWindowState::selectedItemChanged, this, &DetailPane::follow);
-    connect(&state_, &MainWindowState::selectionChanged, this, &DetailPane::follow);
-    connect(&services_.session, &VaultSession::itemsChanged, this, &DetailPane::follow);
+    connect(&listed_, &ItemListContents::rebuilt, this, &DetailPane::follow);
     follow();
 }
 
 void DetailPane::follow() {
-    const DetailContent content = DetailContent::choose(state_, services_.session.items());
+    const DetailContent content = DetailContent::choose(state_, listed_.model());
     kind_ = content.kind;
     if (content.kind != DetailContent::Kind::item || (page_ && page_->overview().id() != content.item->id())) {
         if (page_) {

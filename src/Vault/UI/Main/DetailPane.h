@@ -1,8 +1,8 @@
 #pragma once
-// The detail pane's content, following the window's state and the session's items (DetailContent): the selected
-// item's page (ItemDetailView, whose Edit opens the edit sheet), the Overview page, or the empty state "Select an
-// item". The page is built afresh for another item, so nothing of one item's page carries over to the next; a
-// newer overview of the same item is handed to the page it has. Main thread only.
+// The detail pane's content, following the window's state and the item list's rows (DetailContent): the selected
+// item's page while the list shows the item (ItemDetailView, whose Edit opens the edit sheet), the Overview page, or
+// the empty state "Select an item". The page is built afresh for another item, so nothing of one item's page carries
+// over to the next; a newer overview of the same item is handed to the page it has. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -15,14 +15,16 @@ class QStackedLayout;
 namespace drovane {
 
 class ItemDetailView;
+class ItemListContents;
 class MainWindowState;
 
 class DetailPane : public QWidget {
     Q_OBJECT
   public:
-    // `makeOverview` builds the Overview page (once, when it is first shown).
-    DetailPane(MainWindowState& state, ItemPageServices services, std::function<QWidget*()> makeOverview,
-               QWidget* parent = nullptr);
+    // `listed` is what the item list shows; it and `state` must outlive the pane. `makeOverview` builds the Overview
+    // page (once, when it is first shown).
+    DetailPane(MainWindowState& state, const ItemListContents& listed, ItemPageServices services,
+               std::function<QWidget*()> makeOverview, QWidget* parent = nullptr);
 
     DetailContent::Kind kind() const { return kind_; }
     ItemDetailView* itemPage() const { return page_; }
@@ -33,6 +35,7 @@ class DetailPane : public QWidget {
     void follow();
 
     MainWindowState& state_;
+    const ItemListContents& listed_;
     ItemPageServices services_;
     std::function<QWidget*()> makeOverview_;
     QStackedLayout* stack_;

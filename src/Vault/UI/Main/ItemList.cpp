@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "UI/Main/Block.h"
 #include "UI/Main/CountBadge.h"
 #include "UI/Main/ItemRowDelegate.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Scrollers/ScrollerRoom.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/Theme.h"
@@ -44,10 +44,18 @@ QFont headerFont() {
 }  // namespace
 
 ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
+    : ItemList(services, std::make_unique<ItemListContents>(services.session, state), nullptr, state, parent) {}
+
+ItemList::ItemList(Services services, ItemListContents& contents, MainWindowState& state, QWidget* parent)
+    : ItemList(std::move(services), nullptr, &contents, state, parent) {}
+
+ItemList::ItemList(Services services, std::unique_ptr<ItemListContents> own, ItemListContents* contents,
+                   MainWindowState& state, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
       state_(state),
-      contents_(services_.session, state),
+      ownContents_(std::move(own)),
+      contents_(contents ? *contents : *ownContents_),
       actions_(services_.session, services_.clipboard, services_.settings) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -58,8 +66,7 @@ ItemList::ItemList(Services services, MainWindowState& state, QWidget* parent)
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(headerPadding, 0, headerPadding, 0);
     headerRow->setSpacing(10);
-    title_ = new QLabel(header);
-    title_->setTextFormat(Qt::PlainText);
+    title_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, header);
     title_->setFont(headerFont());
     headerRow->addWidget(title_);
     badge_ = new CountBadge(header);

@@ -17,7 +17,6 @@
 #include "Main/ItemQuickActions.h"
 #include "Model/Timestamp.h"
 
-class QLabel;
 class QListView;
 class QMenu;
 
@@ -26,6 +25,7 @@ namespace drovane {
 class AppSettings;
 class Clipboard;
 class CountBadge;
+class ElidedLabel;
 class EmptyState;
 class ItemRowDelegate;
 class MainWindowState;
@@ -45,13 +45,16 @@ class ItemList : public QWidget {
         std::function<Timestamp()> clock = [] { return now(); };  // the time the rows' ages count to
     };
 
+    // The list works out what it shows itself, or shows `contents` (which must outlive it) when they are given.
     ItemList(Services services, MainWindowState& state, QWidget* parent = nullptr);
+    ItemList(Services services, ItemListContents& contents, MainWindowState& state, QWidget* parent = nullptr);
     ~ItemList() override;
 
     const ItemListContents& contents() const { return contents_; }
     QListView* view() const { return view_; }
     ItemRowDelegate* delegate() const { return delegate_; }
-    QLabel* titleLabel() const { return title_; }
+    // The title, cut with an ellipsis (and then whole in its tooltip) where the header is too narrow for it.
+    ElidedLabel* titleLabel() const { return title_; }
     CountBadge* countBadge() const { return badge_; }
     // The empty state shown over the list, or null while there are rows.
     EmptyState* shownEmptyState() const;
@@ -63,6 +66,8 @@ class ItemList : public QWidget {
     QMenu* contextMenu(const ItemOverview& item);
 
   private:
+    ItemList(Services services, std::unique_ptr<ItemListContents> own, ItemListContents* contents,
+             MainWindowState& state, QWidget* parent);
     void refresh();
     void showSelectedItem();
     void takeSelection();
@@ -72,9 +77,10 @@ class ItemList : public QWidget {
 
     Services services_;
     MainWindowState& state_;
-    ItemListContents contents_;
+    std::unique_ptr<ItemListContents> ownContents_;
+    ItemListContents& contents_;
     ItemQuickActions actions_;
-    QLabel* title_;
+    ElidedLabel* title_;
     CountBadge* badge_;
     QListView* view_;
     ItemRowDelegate* delegate_;

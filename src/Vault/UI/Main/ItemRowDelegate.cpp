@@ -15,6 +15,7 @@
 #include "UI/Buttons/AnimatedButton.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Tips/ToolTips.h"
 
 namespace drovane {
 namespace {
@@ -77,6 +78,7 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect& rect, const ItemOve
         int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(QString::fromStdString(item.title))));
     const int titleWidth = std::min(titleAdvance, std::max(0, textWidth - starRoom));
     layout.title = QRect(textLeft, top, titleWidth, titleMetrics.height());
+    layout.titleCut = titleWidth < titleAdvance;
     if (item.favorite) {
         layout.star = QRect(layout.title.right() + 1 + titleStarSpacing, layout.title.center().y() - starSize / 2,
                             starSize, starSize);
@@ -84,6 +86,8 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect& rect, const ItemOve
     layout.subtitle =
         hasSubtitle ? QRect(textLeft, layout.title.bottom() + 1 + textLineSpacing, textWidth, captionMetrics.height())
                     : QRect();
+    layout.subtitleCut =
+        hasSubtitle && QFontMetricsF(Theme::caption()).horizontalAdvance(ItemRowText::subtitle(item)) > textWidth;
     return layout;
 }
 
@@ -97,7 +101,7 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRectF highlight = QRectF(option.rect).adjusted(0, rowGap / 2.0, 0, -rowGap / 2.0);
     const QPainterPath highlightShape = Theme::continuousRoundedRect(highlight, highlightRadius);
     if (selected)
-        painter->fillPath(highlightShape, Theme::accentColor());
+        painter->fillPath(highlightShape, Theme::accentFill());
     else if (hovered)
         painter->fillPath(highlightShape, Theme::hover());
     // The keyboard's row while the list has focus.
@@ -109,8 +113,8 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                    Qt::white);
 
     const QColor primary = selected ? Theme::white() : Theme::primary();
-    const QColor secondary = selected ? Theme::withOpacity(Theme::white(), 0.8) : Theme::secondary();
-    const QColor tertiary = selected ? Theme::withOpacity(Theme::white(), 0.7) : Theme::tertiary();
+    const QColor secondary = selected ? Theme::onFillSecondary() : Theme::secondary();
+    const QColor tertiary = selected ? Theme::onFillSecondary() : Theme::tertiary();
 
     painter->setFont(titleFont());
     painter->setPen(primary);
@@ -136,16 +140,22 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {240, rowHeight()}; }
 
+ItemRowDelegate::Tip ItemRowDelegate::toolTipAt(const QRect& rect, const ItemOverview& item, const QPoint& pos) const {
+    const Layout parts = layout(rect, item);
+    if (parts.mark && parts.mark->adjusted(-3, -3, 3, 3).contains(pos)) return {LocalOnlyMark::toolTip, *parts.mark};
+    if (parts.titleCut && parts.title.contains(pos)) return {QString::fromStdString(item.title), parts.title};
+    if (parts.subtitleCut && parts.subtitle.contains(pos)) return {ItemRowText::subtitle(item), parts.subtitle};
+    return {};
+}
+
 bool ItemRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) {
     const ItemOverview* item = itemAt(index);
     if (event->type() == QEvent::ToolTip && item) {
-        const Layout parts = layout(option.rect, *item);
-        if (parts.mark && parts.mark->adjusted(-3, -3, 3, 3).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), LocalOnlyMark::toolTip, view, *parts.mark);
-            return true;
-        }
-        QToolTip::hideText();
+        if (const Tip tip = toolTipAt(option.rect, *item, event->pos()); !tip.text.isEmpty())
+            QToolTip::showText(event->globalPos(), ToolTips::fitted(tip.text), view, tip.area);
+        else
+            QToolTip::hideText();
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

@@ -3,8 +3,9 @@
 // medium) with a yellow star for a favourite, the user name and first host below it (caption, secondary), the
 // local-only lock mark (11, tertiary, tool tip "Stays on this computer") while a sync method is configured and this
 // computer keeps the item, and how long ago it changed (caption, tertiary, never cut: the text column gives way).
-// The selected row is filled with the accent colour and drawn in white; a hovered one gets a faint fill. Rows are
-// painted, not widgets, so a list of any length stays quick. Main thread only.
+// The selected row is filled with the accent fill and drawn in white (Theme::onFillSecondary below the title); a
+// hovered one gets a faint fill. A title or second line cut short ends in an ellipsis and reads whole in a tooltip.
+// Rows are painted, not widgets, so a list of any length stays quick. Main thread only.
 
 #include <QRect>
 #include <QStyledItemDelegate>
@@ -29,10 +30,12 @@ class ItemRowDelegate : public QStyledItemDelegate {
     static constexpr int starSize = 10;
     static constexpr int markSize = 11;
 
-    // Where each part of a row goes within `rect`; `star` and `mark` only when they are shown.
+    // Where each part of a row goes within `rect`; `star` and `mark` only when they are shown. A title or subtitle
+    // is cut when its rectangle is narrower than its text.
     struct Layout {
         QRect tile, title, subtitle, time;
         std::optional<QRect> star, mark;
+        bool titleCut = false, subtitleCut = false;
     };
 
     // `sync` (may be null: no marks) is read at every paint; `clock` gives the time the ages count to.
@@ -43,7 +46,14 @@ class ItemRowDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The mark's tool tip where the pointer rests on it.
+    // The tooltip of a row in `rect` where the pointer rests at `pos`, and the part it belongs to: the mark's, or the
+    // whole title or second line where it is cut short; an empty text elsewhere.
+    struct Tip {
+        QString text;
+        QRect area;
+    };
+    Tip toolTipAt(const QRect& rect, const ItemOverview& item, const QPoint& pos) const;
+    // Shows toolTipAt.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Main/ItemListContents.h"
 #include "Main/LayoutSpring.h"
 #include "Main/MainWindowState.h"
 #include "Session/VaultSession.h"
@@ -25,6 +26,7 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
                              QWidget* parent)
     : QWidget(parent), environment_(environment), state_(state) {
     setObjectName(QStringLiteral("workspace"));
+    listContents_ = new ItemListContents(environment_.session, state_, this);
     titleBand_ = make(views.titleBand);
     rail_ = make(views.workspaceRail);
     menu_ = make(views.menuColumn);
@@ -39,7 +41,7 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
                           .openAddress = desktop.openAddress,
                           .sync = &environment_.sync};
     auto makeOverview = [this, overview = views.overview] { return make(overview); };
-    detail_ = new DetailPane(state_, std::move(page), std::move(makeOverview));
+    detail_ = new DetailPane(state_, *listContents_, std::move(page), std::move(makeOverview));
     detailBlock_ = new Block(detail_, this);
 
     handle_ = new SplitHandle({.width = [this] { return responsive().listWidth(); },

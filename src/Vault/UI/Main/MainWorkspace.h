@@ -11,7 +11,8 @@
 // stepped on the scheduler; any other change takes effect at once. The editor sheets hang here.
 //
 // The title band, workspace rail, menu column, item list and Overview page are brought by other parts of the
-// program through Views, every one of which must be given. Main thread only.
+// program through Views, every one of which must be given. What the list shows (listContents) is the workspace's: the
+// detail pane shows the selected item only while the list does. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -27,6 +28,7 @@ class ApplicationWorkspace;
 class Block;
 class DesktopEntries;
 class DetailPane;
+class ItemListContents;
 class MainWindowState;
 class SplitHandle;
 
@@ -41,7 +43,7 @@ class MainWorkspace : public QWidget {
     struct Context {
         const AppEnvironment& environment;
         MainWindowState& state;
-        MainWorkspace& workspace;  // responsive() and layoutChanged() (the menu column's expanded or not)
+        MainWorkspace& workspace;  // responsive(), layoutChanged() (the menu column's expanded or not), listContents()
     };
     using Factory = std::function<QWidget*(const Context&)>;
     struct Views {
@@ -63,6 +65,8 @@ class MainWorkspace : public QWidget {
 
     // The width rules as the workspace applies them now.
     Responsive responsive() const;
+    // What the item list shows, kept current from the session and the window's state.
+    ItemListContents& listContents() const { return *listContents_; }
     // The menu and list widths on screen (between two layouts while the spring moves).
     double shownMenuWidth() const { return shown_.menu; }
     double shownListWidth() const { return shown_.list; }
@@ -98,6 +102,7 @@ class MainWorkspace : public QWidget {
 
     AppEnvironment environment_;
     MainWindowState& state_;
+    ItemListContents* listContents_;
     QWidget* titleBand_;
     QWidget* rail_;
     QWidget* menu_;

@@ -42,6 +42,7 @@ MenuRow::MenuRow(MainWindowState& state, SidebarSelection target, const QString&
     title_->setFont(Theme::body());
     title_->setText(title);
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title_->setToolTipHolder(this);  // the pointer meets the row, not the label
     layout->addWidget(title_, 0, Qt::AlignVCenter);
     // The count keeps to the right edge, at least 4 points from whatever stands before it.
     layout->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));

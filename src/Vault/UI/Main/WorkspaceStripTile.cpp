@@ -1,7 +1,10 @@
 #include "UI/Main/WorkspaceStripTile.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "Main/WorkspaceLook.h"
 #include "Session/VaultSession.h"
@@ -16,6 +19,7 @@ WorkspaceStripTile::WorkspaceStripTile(VaultSession& session, const Workspace& w
     AccessibleChoice::installFactory();
     setFixedSize(sizeHint());
     setAccessibleName(QString::fromStdString(workspace_.name));
+    if (shownName() != QString::fromStdString(workspace_.name)) setToolTip(QString::fromStdString(workspace_.name));
     connect(this, &QAbstractButton::clicked, this, [this] { session_.switchWorkspace(workspace_.id); });
     connect(&session_, &VaultSession::activeWorkspaceIDChanged, this, &WorkspaceStripTile::refresh);
     connect(&session_, &VaultSession::busyChanged, this, &WorkspaceStripTile::refresh);
@@ -27,16 +31,20 @@ bool WorkspaceStripTile::isActive() const { return WorkspaceLook::isActive(works
 double WorkspaceStripTile::opacity() const { return WorkspaceLook::stripOpacity(isActive()); }
 
 QString WorkspaceStripTile::shownName() const {
-    return QFontMetrics(Theme::caption())
-        .elidedText(QString::fromStdString(workspace_.name), Qt::ElideRight, columnWidth);
+    const QString name = QString::fromStdString(workspace_.name);
+    if (QFontMetricsF(Theme::caption()).horizontalAdvance(name) <= widestColumn) return name;
+    return QFontMetrics(Theme::caption()).elidedText(name, Qt::ElideRight, widestColumn);
 }
 
 QColor WorkspaceStripTile::nameColor() const { return isActive() ? Theme::primary() : Theme::secondary(); }
 
-QRectF WorkspaceStripTile::tileRect() const { return {(columnWidth - tileSize) / 2, ringOutset, tileSize, tileSize}; }
+QRectF WorkspaceStripTile::tileRect() const { return {(width() - tileSize) / 2, ringOutset, tileSize, tileSize}; }
 
 QSize WorkspaceStripTile::sizeHint() const {
-    return {columnWidth, int(ringOutset + tileSize) + nameGap + QFontMetrics(Theme::caption()).height()};
+    // Whole points up from the exact advance, so a name that fits is never cut by a rounding.
+    const int name = int(std::ceil(QFontMetricsF(Theme::caption()).horizontalAdvance(shownName())));
+    return {std::clamp(name, columnWidth, widestColumn),
+            int(ringOutset + tileSize) + nameGap + QFontMetrics(Theme::caption()).height()};
 }
 
 void WorkspaceStripTile::refresh() {
@@ -63,7 +71,7 @@ void WorkspaceStripTile::paintEvent(QPaintEvent*) {
     }
     painter.setFont(Theme::caption());
     painter.setPen(nameColor());
-    const QRectF line(0, tile.bottom() + nameGap, columnWidth, height() - tile.bottom() - nameGap);
+    const QRectF line(0, tile.bottom() + nameGap, width(), height() - tile.bottom() - nameGap);
     painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, shownName());
     painter.setOpacity(1);
     paintFocusRing(painter, Theme::continuousRoundedRect(tile, tileRadius));

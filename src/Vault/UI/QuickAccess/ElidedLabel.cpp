@@ -1,9 +1,12 @@
 #include "UI/QuickAccess/ElidedLabel.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+#include "UI/Tips/ToolTips.h"
 
 namespace drovane {
 
@@ -16,9 +19,22 @@ void ElidedLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     setAccessibleName(text);
-    setToolTip(text);
     updateGeometry();
     update();
+    showWholeTextWhenCut();
+}
+
+void ElidedLabel::setToolTipHolder(QWidget* holder) {
+    if (QWidget* previous = toolTipHolder_ ? toolTipHolder_.data() : this; previous != holder)
+        previous->setToolTip(QString());
+    toolTipHolder_ = holder;
+    showWholeTextWhenCut();
+}
+
+void ElidedLabel::showWholeTextWhenCut() {
+    QWidget* holder = toolTipHolder_ ? toolTipHolder_.data() : this;
+    const QString tip = isElided() ? text_ : QString();
+    if (ToolTips::plainText(holder->toolTip()) != tip) holder->setToolTip(tip);
 }
 
 void ElidedLabel::setColor(const QColor& color) {
@@ -29,6 +45,7 @@ void ElidedLabel::setColor(const QColor& color) {
 void ElidedLabel::setShrinkLimit(double scale) {
     shrinkLimit_ = scale;
     update();
+    showWholeTextWhenCut();
 }
 
 QFont ElidedLabel::shownFont() const {
@@ -62,6 +79,16 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
     painter.setFont(shownFont());
     painter.drawText(rect(), alignment_ | Qt::AlignVCenter, shownText());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showWholeTextWhenCut();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) showWholeTextWhenCut();
 }
 
 }  // namespace drovane

@@ -133,7 +133,6 @@ void RemoteDraftFields::addText(Backend backend, const QString& label, std::stri
     auto* field = secret ? new SecretField : new QLineEdit;
     PlainField::apply(field);
     FieldFocusRing::attach(field);
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->setAccessibleName(label);
     if (secret) field->setEchoMode(QLineEdit::Password);
     QWidget* row = after ? new LabelledRow(label, field, {after}) : new LabelledRow(label, field);

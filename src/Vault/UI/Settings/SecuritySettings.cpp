@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <memory>
+#include <tuple>
 
 #include "Main/ActionFailures.h"
 #include "Session/AutoLock.h"
@@ -61,9 +62,7 @@ SecuritySettings::SecuritySettings(VaultSession& session, QWidget* parent)
     buildPassword();
     buildAutoLock();
     message_ = coloured(QString(), &Theme::secondary);
-    error_ = coloured(QString(), &Theme::red);
     addSection(message_);
-    addSection(error_);
 
     connect(&session_, &VaultSession::stateChanged, this, &SecuritySettings::refresh);
     connect(&session_, &VaultSession::touchIDEnabledChanged, this, &SecuritySettings::refresh);
@@ -85,9 +84,10 @@ void SecuritySettings::buildTouchID() {
     offNote_ = SettingsNote::make(
         QStringLiteral("Bound to the fingerprints enrolled now. Changing fingerprints turns it off until you enable it "
                        "again."));
-    for (QWidget* row :
-         {static_cast<QWidget*>(unavailableRow_), static_cast<QWidget*>(enabledRow_),
-          static_cast<QWidget*>(touchIDLockedRow_), static_cast<QWidget*>(offRow_), static_cast<QWidget*>(offNote_)})
+    touchIDError_ = coloured(QString(), &Theme::red);
+    for (QWidget* row : {static_cast<QWidget*>(unavailableRow_), static_cast<QWidget*>(enabledRow_),
+                         static_cast<QWidget*>(touchIDLockedRow_), static_cast<QWidget*>(offRow_),
+                         static_cast<QWidget*>(touchIDError_), static_cast<QWidget*>(offNote_)})
         touchID_->addRow(row);
     connect(turnOff_, &PillButton::clicked, this, &SecuritySettings::turnOffTouchID);
     connect(turnOn_, &PillButton::clicked, this, &SecuritySettings::askTouchIDPassword);
@@ -102,7 +102,7 @@ void SecuritySettings::buildPassword() {
     // One reveal switch for the three fields.
     revealed_ = new FlagBinding(false, this);
     auto input = [&](const QString& placeholder) {
-        auto* field = new PasswordInput(placeholder, revealed_, false, Qt::AlignRight);
+        auto* field = new PasswordInput(placeholder, revealed_);
         field->setFixedWidth(passwordFieldWidth);
         return field;
     };
@@ -124,6 +124,8 @@ void SecuritySettings::buildPassword() {
                      new LabelledRow(QStringLiteral("New password"), newInput_),
                      new LabelledRow(QStringLiteral("Confirm"), confirmInput_), hintRow};
     for (QWidget* row : passwordRows_) password_->addRow(row);
+    passwordError_ = coloured(QString(), &Theme::red);
+    password_->addRow(passwordError_);
     // A screen reader names each field by its row, not by its placeholder.
     oldInput_->field()->setAccessibleName(QStringLiteral("Current password"));
     newInput_->field()->setAccessibleName(QStringLiteral("New password"));
@@ -167,8 +169,12 @@ void SecuritySettings::refresh() {
     password_->setRowVisible(passwordLockedRow_, !offersChange);
     for (QWidget* row : passwordRows_) password_->setRowVisible(row, offersChange);
 
-    error_->setText(actionError_.value_or(QString()));
-    error_->setVisible(actionError_.has_value());
+    for (auto [label, section, action] : {std::tuple{touchIDError_, touchID_, Action::touchID},
+                                          std::tuple{passwordError_, password_, Action::passwordChange}}) {
+        const bool shows = actionError_ && failed_ == action;
+        label->setText(shows ? *actionError_ : QString());
+        section->setRowVisible(label, shows);
+    }
     refreshForm();
 }
 
@@ -188,7 +194,7 @@ void SecuritySettings::refreshForm() {
 void SecuritySettings::turnOffTouchID() {
     const std::shared_ptr<VaultStore>& store = session_.store();
     if (!store) return;
-    const std::function<void(bool)> done = startAction();
+    const std::function<void(bool)> done = startAction(Action::touchID);
     try {
         store->removeSecureEnclaveSlots();
         session_.setTouchIDEnabled(false);
@@ -201,10 +207,10 @@ void SecuritySettings::turnOffTouchID() {
 }
 
 void SecuritySettings::changePassword() {
-    if (form_->canSubmit()) form_->submit(startAction());
+    if (form_->canSubmit()) form_->submit(startAction(Action::passwordChange));
 }
 
-std::function<void(bool)> SecuritySettings::startAction() {
+std::function<void(bool)> SecuritySettings::startAction(Action action) {
     // The naming clears the session's lastError, so the answer's error is this action's own.
     auto naming = std::make_shared<ActionFailures::Naming>(ActionFailures::of(session_).beginElsewhere());
     if (actionError_) {
@@ -212,15 +218,16 @@ std::function<void(bool)> SecuritySettings::startAction() {
         refresh();
     }
     QPointer<SecuritySettings> page(this);
-    return [page, naming](bool succeeded) {
+    return [page, naming, action](bool succeeded) {
         if (!page) return;
         page->actionError_ = succeeded ? std::nullopt : page->session_.lastError();
+        page->failed_ = action;
         page->refresh();
     };
 }
 
 void SecuritySettings::enableTouchID(const QString& password) {
-    std::function<void(bool)> done = startAction();
+    std::function<void(bool)> done = startAction(Action::touchID);
     session_.enableTouchID(password);
     if (!session_.busy()) return done(session_.touchIDEnabled());  // nothing was started
     // Its answer comes with the end of busy, after the session published any failure.

@@ -2,10 +2,10 @@
 // The Security page of the settings window: Touch ID for the open vault, the master password change, and the
 // auto-lock sources this desktop lacks. What it offers follows the session (SecurityPageRules), recomputed whenever
 // the session's state, Touch ID flag, busy flag or error changes; the password change is a PasswordChangeForm.
-// Below the sections: the form's confirmation in the secondary colour and, in red, why the page's own last action
-// failed (the session's lastError as that action left it). That error names one attempt: it goes when the action is
-// tried again or the page is forgotten (the window closed, the vault locked), and it is told here only, never on the
-// main window's bar (ActionFailures::beginElsewhere).
+// Below the sections: the form's confirmation in the secondary colour. Why the page's own last action failed (the
+// session's lastError as that action left it) stands in red in that action's section, under the row of its button.
+// That error names one attempt: it goes when an action is tried again or the page is forgotten (the window closed,
+// the vault locked), and it is told here only, never on the main window's bar (ActionFailures::beginElsewhere).
 //
 // Touch ID: "Turn off" removes the vault's Touch ID slot at once (a failure becomes lastError and the row stays);
 // "Turn on" asks for the master password in a window-modal dialog ("Enable" hands it to
@@ -54,7 +54,9 @@ class SecuritySettings : public SettingsPage {
     QLabel* hintLabel() const { return hint_; }
     PillButton* changeButton() const { return change_; }
     QLabel* messageLabel() const { return message_; }
-    QLabel* errorLabel() const { return error_; }
+    // The error of the last failed action: in the Touch ID section after a Touch ID action, else under the password
+    // change.
+    QLabel* errorLabel() const { return failed_ == Action::touchID ? touchIDError_ : passwordError_; }
     // The Touch ID password dialog while it is open, else null.
     QInputDialog* touchIDDialog() const;
 
@@ -63,6 +65,8 @@ class SecuritySettings : public SettingsPage {
     void forgetViewState() override;
 
   private:
+    enum class Action { touchID, passwordChange };
+
     void buildTouchID();
     void buildPassword();
     void buildAutoLock();
@@ -73,8 +77,8 @@ class SecuritySettings : public SettingsPage {
     void changePassword();
     void enableTouchID(const QString& password);
     // An action of the page starts: the error of the one before goes. Returns the `done` that takes the action's
-    // answer (on failure, the session's lastError becomes the page's error).
-    std::function<void(bool)> startAction();
+    // answer (on failure, the session's lastError becomes the page's error, shown with `action`).
+    std::function<void(bool)> startAction(Action action);
 
     VaultSession& session_;
     PasswordChangeForm* form_;
@@ -96,8 +100,10 @@ class SecuritySettings : public SettingsPage {
     PillButton* change_;
     SettingsSection* autoLock_ = nullptr;
     QLabel* message_;
-    QLabel* error_;
+    QLabel* touchIDError_;
+    QLabel* passwordError_;
     std::optional<QString> actionError_;  // why the page's last action failed
+    Action failed_ = Action::passwordChange;  // the action actionError_ belongs to
     QPointer<QInputDialog> dialog_;
     FlagBinding* revealed_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryTile.h"
 #include "UI/Icons/Icon.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Settings/RemoteDraftFields.h"
 #include "UI/Settings/SettingsNote.h"
 #include "UI/Settings/SettingsSection.h"
@@ -66,8 +67,9 @@ QWidget* toggleRow(QWidget* leading, const QString& text, SettingsSwitch* toggle
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     if (leading) layout->addWidget(leading, 0, Qt::AlignVCenter);
-    auto* label = new QLabel(text);
+    auto* label = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(Theme::body());
+    label->setText(text);
     layout->addWidget(label, 1);
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     row->setMinimumHeight(24);

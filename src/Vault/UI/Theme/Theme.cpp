@@ -123,6 +123,20 @@ QColor secondary() { return withOpacity(primary(), isDark() ? 0.75 : 0.8); }
 QColor tertiary() { return withOpacity(primary(), isDark() ? 0.62 : 0.66); }
 QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26); }
 QColor accentColor() { return QApplication::palette().color(QPalette::Highlight); }
+// The desktop's highlight is made for a thin selection or a ring, and is often too light to carry white text: the
+// fill takes as little black as it needs for the fainter white on it to read.
+QColor accentFill() {
+    const QColor accent = accentColor();
+    const auto reads = [](const QColor& fill) {
+        const QColor ink = onFillSecondary();
+        return contrastRatio(mix(fill, QColor(ink.red(), ink.green(), ink.blue()), ink.alphaF()), fill) >= 4.5;
+    };
+    for (int step = 0; step <= 100; ++step) {
+        const QColor fill = mix(accent, QColor(0, 0, 0, accent.alpha()), step / 100.0);
+        if (reads(fill)) return fill;
+    }
+    return Qt::black;
+}
 // The status colours are also the colours of status texts, so the light appearance takes deeper shades than the
 // desktop's bright ones (which read at 2:1 to 3.5:1 on white).
 QColor red() { return isDark() ? QColor(255, 105, 97) : QColor(200, 16, 28); }
@@ -130,7 +144,20 @@ QColor redFill() { return isDark() ? QColor(215, 38, 38) : red(); }
 QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0); }
 QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(0, 118, 36); }
 QColor white() { return Qt::white; }
+QColor onFillSecondary() { return withOpacity(Qt::white, 0.85); }
 QColor yellow() { return isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double first = luminance(a) + 0.05;
+    const double second = luminance(b) + 0.05;
+    return std::max(first, second) / std::min(first, second);
+}
 
 QString label(const QString& key) { return FieldLabel::of(key); }
 

@@ -46,6 +46,9 @@ QColor secondary();  // secondary text
 QColor tertiary();   // tertiary text
 QColor separator();
 QColor accentColor();  // the desktop's highlight colour
+// The accent as a solid fill under white text (a selected list row, a primary button): the desktop's highlight
+// colour, deepened where the secondary text on it (onFillSecondary) would read at less than 4.5:1.
+QColor accentFill();
 QColor red();
 // A solid red under white text or a white glyph (a destructive button, a failure disc): the dark appearance's red
 // is bright for text on the dark canvas, too bright to carry white.
@@ -54,6 +57,8 @@ QColor orange();  // warnings
 QColor green();   // confirmations
 QColor yellow();  // favourites' stars (the system yellow)
 QColor white();
+// Secondary and tertiary text on a solid fill (accentFill, redFill): a white that still reads at 4.5:1 there.
+QColor onFillSecondary();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
 // Draws the text of `widget` (a label) in the colour `color` gives, which is asked again whenever the palette
@@ -62,6 +67,8 @@ QColor withOpacity(QColor color, double opacity);
 void setTextColor(QWidget* widget, std::function<QColor()> color);
 // The colour `fraction` of the way from `from` to `to`, each component (alpha too) blended on its own.
 QColor mix(const QColor& from, const QColor& to, double fraction);
+// The contrast ratio (1 to 21) of two opaque colours, as the accessibility guidelines define it.
+double contrastRatio(const QColor& a, const QColor& b);
 
 // The display label of an item field key: the fixed labels, else the key with its first character upper-cased.
 QString label(const QString& key);

@@ -2,10 +2,14 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 #include <cmath>
 #include <vector>
+
+#include "UI/Tips/ToolTips.h"
 
 namespace drovane {
 
@@ -98,6 +102,15 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     layOut(text_, font(), width(), lineLimit_, &painter);
+}
+
+bool WrappingLabel::event(QEvent* event) {
+    // A text cut short at its line limit reads whole under the pointer.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && shownText() != text_) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTips::fitted(text_), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void WrappingLabel::changeEvent(QEvent* event) {

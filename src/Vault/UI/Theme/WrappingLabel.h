@@ -2,7 +2,8 @@
 // A label of plain text that asks for one line at its natural width but takes any width it is given, wrapping at
 // word boundaries and, where one word is wider than the line, anywhere inside it: its height follows its width, and
 // it never makes its container wider than that container is. With a line limit it stops after that many lines, the
-// last one ending in an ellipsis where the text goes on. Text colour from its palette (WindowText).
+// last one ending in an ellipsis where the text goes on, and the whole text then in its tooltip. Text colour from its
+// palette (WindowText).
 
 #include <QWidget>
 
@@ -26,6 +27,7 @@ class WrappingLabel : public QWidget {
     int heightForWidth(int width) const override;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -2,12 +2,42 @@
 
 #include <QIcon>
 #include <QMessageBox>
-#include <QPalette>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 
+#include "UI/Buttons/AnimatedButton.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane::Confirmation {
+namespace {
+
+// The destructive action's button: the size the style gives a push button, drawn as a solid red that white reads on
+// (the style would lighten and wash out any colour it is given, down to about 3:1 under the white), darker under the
+// pointer and while pressed.
+class DestructiveButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+        const double darker = isDown() ? 0.16 : underMouse() ? 0.08 : 0;
+        const QPainterPath shape = Theme::continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius);
+        painter.fillPath(shape, Theme::mix(Theme::redFill(), Qt::black, darker));
+        painter.setPen(Theme::white());
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+        if (hasFocus()) AnimatedButton::drawFocusRing(painter, shape);
+    }
+
+  private:
+    static constexpr double cornerRadius = 5;
+};
+
+}  // namespace
 
 Box make(QWidget* parent, const QString& question, const QString& message, const QString& actionTitle) {
     auto* box = new QMessageBox(parent);
@@ -16,15 +46,10 @@ Box make(QWidget* parent, const QString& question, const QString& message, const
     box->setIcon(QMessageBox::Warning);
     box->setText(question);
     box->setInformativeText(message);
-    QPushButton* action = box->addButton(actionTitle, QMessageBox::DestructiveRole);
     // The style would give Cancel a red stop sign and the destructive button nothing: the red belongs to the action.
-    QPalette danger = action->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        danger.setColor(group, QPalette::Button, Theme::redFill());
-        danger.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    action->setPalette(danger);
-    action->setIcon(QIcon());
+    auto* action = new DestructiveButton(actionTitle);
+    action->setAttribute(Qt::WA_Hover);
+    box->addButton(action, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     cancel->setIcon(QIcon());
     box->setDefaultButton(cancel);

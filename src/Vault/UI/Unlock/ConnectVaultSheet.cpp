@@ -60,7 +60,7 @@ QWidget* ConnectVaultSheet::makeForm() {
     layout->addWidget(where);
 
     auto* unlock = new SettingsSection(QStringLiteral("Unlock"));
-    password_ = new PasswordInput(QStringLiteral("Of that vault"), nullptr, false, Qt::AlignRight);
+    password_ = new PasswordInput(QStringLiteral("Of that vault"), nullptr);
     password_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     unlock->addRow(new LabelledRow(QStringLiteral("Master password"), password_));
     unlock->setNote(QStringLiteral("Touch ID is set up per computer; enable it again here afterwards."));

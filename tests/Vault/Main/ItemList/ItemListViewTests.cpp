@@ -22,6 +22,7 @@
 #include "UI/Main/CountBadge.h"
 #include "UI/Main/ItemList.h"
 #include "UI/Main/ItemRowDelegate.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/EmptyState.h"
 
@@ -193,13 +194,13 @@ TEST_F(ItemListView, EachKindsContextMenuAndItsActions) {
     const std::vector<ItemOverview> items = saveSampleItems(std::nullopt);
     std::unique_ptr<ItemList> list(makeList());
     const std::map<std::string, std::vector<QString>> expected{
-        {"Server", {"Copy Private key", "Copy username", "Add to favorites"}},
-        {"Release notes", {"Copy Notes", "Add to favorites"}},
+        {"Server", {"Copy private key", "Copy username", "Add to favorites"}},
+        {"Release notes", {"Copy notes", "Add to favorites"}},
         {"Payments", {"Copy API key", "Add to favorites"}},
-        {"Postgres", {"Copy Password", "Copy username", "Add to favorites"}},
-        {"Build hook", {"Copy Url", "Add to favorites"}},
-        {"Mail", {"Copy Password", "Copy username", "Copy one-time code", "Remove from favorites"}},
-        {"GitHub", {"Copy Password", "Copy username", "Copy one-time code", "Remove from favorites"}},
+        {"Postgres", {"Copy password", "Copy username", "Add to favorites"}},
+        {"Build hook", {"Copy url", "Add to favorites"}},
+        {"Mail", {"Copy password", "Copy username", "Copy one-time code", "Remove from favorites"}},
+        {"GitHub", {"Copy password", "Copy username", "Copy one-time code", "Remove from favorites"}},
     };
     for (const ItemOverview& item : items) {
         std::unique_ptr<QMenu> menu(list->contextMenu(item));

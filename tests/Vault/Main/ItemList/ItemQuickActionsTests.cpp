@@ -35,14 +35,14 @@ TEST(ItemQuickActions, EachKindsEntries) {
         {ItemType::login,
          "octo",
          false,
-         {"Copy Password", "Copy username", "Copy one-time code", "—", "Add to favorites"}},
-        {ItemType::login, std::nullopt, true, {"Copy Password", "Copy one-time code", "—", "Remove from favorites"}},
+         {"Copy password", "Copy username", "Copy one-time code", "—", "Add to favorites"}},
+        {ItemType::login, std::nullopt, true, {"Copy password", "Copy one-time code", "—", "Remove from favorites"}},
         // An empty user name is still a user name.
-        {ItemType::dbCredential, "", false, {"Copy Password", "Copy username", "—", "Add to favorites"}},
+        {ItemType::dbCredential, "", false, {"Copy password", "Copy username", "—", "Add to favorites"}},
         {ItemType::apiKey, std::nullopt, false, {"Copy API key", "—", "Add to favorites"}},
-        {ItemType::sshKey, "deploy", true, {"Copy Private key", "Copy username", "—", "Remove from favorites"}},
-        {ItemType::webhook, std::nullopt, false, {"Copy Url", "—", "Add to favorites"}},
-        {ItemType::secureNote, std::nullopt, false, {"Copy Notes", "—", "Add to favorites"}},
+        {ItemType::sshKey, "deploy", true, {"Copy private key", "Copy username", "—", "Remove from favorites"}},
+        {ItemType::webhook, std::nullopt, false, {"Copy url", "—", "Add to favorites"}},
+        {ItemType::secureNote, std::nullopt, false, {"Copy notes", "—", "Add to favorites"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(titles(ItemQuickActions::entries(overview(c.type, c.username, c.favorite))), c.expected)

@@ -14,6 +14,7 @@
 #include "UI/Main/CountBadge.h"
 #include "UI/Main/ItemList.h"
 #include "UI/Main/SearchField.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Tips/EmptyState.h"
 
 namespace drovane::test {
@@ -96,7 +97,7 @@ TEST_F(SearchScope, Renderings) {
             // The offer is whole and in reach at every size.
             EXPECT_TRUE(reachableByClick(list->searchAllButton()));
             EXPECT_TRUE(liesWithin(list->searchAllButton(), list));
-            EXPECT_TRUE(showsAllText(list->titleLabel()));
+            EXPECT_FALSE(list->titleLabel()->isElided());
             const QImage picture = render(window.get(), QStringLiteral("search-in-tag-%1x%2-%3")
                                                             .arg(size.width())
                                                             .arg(size.height())

@@ -21,6 +21,7 @@
 #include "UI/Main/ItemList.h"
 #include "UI/Main/SearchField.h"
 #include "UI/Main/TitleBand.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 
 namespace drovane::test {
 namespace {

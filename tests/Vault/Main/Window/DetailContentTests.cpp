@@ -9,13 +9,14 @@ using namespace drovane;
 
 namespace {
 
-TEST(DetailContent, TheListedSelectedItemThenTheOverviewThenTheEmptyState) {
+TEST(DetailContent, TheSelectedItemTheListShowsThenTheOverviewThenTheEmptyState) {
     test::TempDir dir;
     UserDefaults defaults{dir / "defaults.json"};
     AppSettings settings{defaults};
     const ItemOverview listed(UUID::random(), ItemType::login, "Mail", std::nullopt, {}, {}, {}, std::nullopt, false, 1,
                               1);
-    const std::vector<ItemOverview> items{listed};
+    ItemListModel items;
+    items.setItems({listed});
     using Kind = DetailContent::Kind;
     struct Case {
         std::optional<SidebarSelection> selection;
@@ -27,7 +28,7 @@ TEST(DetailContent, TheListedSelectedItemThenTheOverviewThenTheEmptyState) {
         {SidebarSelection::home(), std::nullopt, Kind::overview},
         {std::nullopt, std::nullopt, Kind::overview},
         {SidebarSelection::all(), std::nullopt, Kind::empty},
-        {SidebarSelection::all(), UUID::random(), Kind::empty},  // deleted, or never saved
+        {SidebarSelection::all(), UUID::random(), Kind::empty},  // deleted, never saved, or not in the list
         {SidebarSelection::category(UUID::random()), std::nullopt, Kind::empty},
         {std::nullopt, UUID::random(), Kind::overview},
     };

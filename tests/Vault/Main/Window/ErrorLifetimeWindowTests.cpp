@@ -27,6 +27,7 @@
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/Settings/SecuritySettings.h"
+#include "UI/Settings/SettingsSection.h"
 #include "UI/Settings/SettingsTabButton.h"
 #include "UI/Settings/SettingsView.h"
 #include "UI/Unlock/UnlockStatus.h"
@@ -156,6 +157,34 @@ TEST_F(ErrorLifetimeWindowTest, ClosingTheSettingsWindowTakesItsErrorAlong) {
     settings->show();
     ASSERT_TRUE(showForReal(settings.get(), settings->size()));
     EXPECT_FALSE(page->errorLabel()->isVisible()) << "the page opens clean";
+}
+
+// The error of a failed password change stands under "Change password", inside the Master password section, not
+// under the sections below it; the password fields read from the left, as every text field of the settings does.
+TEST_F(ErrorLifetimeWindowTest, AFailedChangeIsToldUnderItsButtonAndTheFieldsReadFromTheLeft) {
+    ASSERT_TRUE(openSecurityPage());
+    ASSERT_TRUE(changePassword(QStringLiteral("not the password"), QStringLiteral("a much better passphrase")));
+    ASSERT_TRUE(waitUntil([&] { return page->errorLabel()->isVisible(); }));
+    ASSERT_TRUE(resizeForReal(settings.get(), settings->size()));
+    QLabel* error = page->errorLabel();
+    EXPECT_EQ(error->text(), wrongText);
+    EXPECT_TRUE(liesWithin(error, page->passwordSection())) << "the error stands outside the password's section";
+    const int buttonBottom = page->changeButton()->mapToGlobal(QPoint(0, page->changeButton()->height())).y();
+    const int errorTop = error->mapToGlobal(QPoint()).y();
+    EXPECT_GE(errorTop, buttonBottom);
+    EXPECT_LE(errorTop - buttonBottom, 24) << "the error stands away from the button whose action failed";
+    if (page->autoLockSection() && page->autoLockSection()->isVisible()) {
+        EXPECT_LT(errorTop, page->autoLockSection()->mapToGlobal(QPoint()).y());
+    }
+    for (QLineEdit* field : settings->findChildren<QLineEdit*>()) {
+        SCOPED_TRACE(field->accessibleName().toStdString());
+        EXPECT_FALSE(field->alignment() & Qt::AlignRight) << "a right-aligned field";
+    }
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        render(settings.get(), QStringLiteral("security-failed-change-%1").arg(dark ? "dark" : "light"));
+    }
+    useAppearance(false);
 }
 
 TEST(QuickAccessErrorLifetime, ARightPasswordAfterAWrongOneLeavesTheNextLockScreenClean) {

@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
-#include <QTextDocument>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 #include "AppTest.h"
@@ -37,6 +38,7 @@
 #include "UI/ItemDetail/OneTimeCodeRow.h"
 #include "UI/ItemDetail/UsedInSection.h"
 #include "UI/ItemDetail/UsedTile.h"
+#include "UI/ItemEditor/ItemSyncButton.h"
 #include "UI/Main/Block.h"
 #include "UI/Main/CategoryRow.h"
 #include "UI/Main/DetailPane.h"
@@ -114,12 +116,20 @@ bool readsWholeOrEllipsis(const QString& shown, const QString& whole, int atLeas
     return start.size() >= atLeast && whole.startsWith(start.trimmed().left(atLeast));
 }
 
-// The text of a tip without its markup and the break opportunities it carries.
-QString plainTip(QString tip) {
-    tip.remove(QChar(0x200B));
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
+// The tooltip on screen lays `text` out as wide as a sentence: on one line up to about 400 points, beyond that in
+// as few lines as that width allows (not a narrow column of a few words a line).
+void expectTipReadsLikeASentence(const QString& text) {
+    const QLabel* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == QStringLiteral("qtooltip_label")) tip = qobject_cast<QLabel*>(top);
+    ASSERT_NE(tip, nullptr) << "no tooltip on screen";
+    const double natural = QFontMetricsF(tip->font()).horizontalAdvance(text);
+    const double sentence = 400;
+    EXPECT_GE(tip->width(), std::min(natural, sentence)) << "a narrow tooltip";
+    EXPECT_LE(tip->width(), std::max(natural, sentence) + 40);
+    const int lines = int(std::ceil(natural / sentence));
+    EXPECT_LE(tip->height(), (lines + 1) * QFontMetrics(tip->font()).lineSpacing() + 8)
+        << tip->width() << " x " << tip->height();
 }
 
 TEST_F(ItemPageSizes, AClickOnALoginInACategoryAtTheDefaultSizeShowsItsPage) {
@@ -144,6 +154,44 @@ TEST_F(ItemPageSizes, AClickOnALoginInACategoryAtTheDefaultSizeShowsItsPage) {
     const ItemOverview bank = rig.addLogin(login);
     ASSERT_TRUE(open(*window, bank.id()));
     EXPECT_EQ(page(*window)->titleLabel()->text(), "Bank");
+}
+
+// Tab walks the header's actions in the order they are drawn, the sync button first, with labels and as icons.
+TEST_F(ItemPageSizes, TabWalksTheHeaderActionsAsTheyAreDrawn) {
+    MainWindowRig::Login login;
+    login.category = category;
+    const ItemOverview mail = rig.addLogin(login);
+    TempDir remote;
+    rig.sync->apply(RemoteConfig::folder(remote.path()), std::nullopt, false);
+    rig.pump(0);
+    for (const QSize size : {MainWindow::defaultSize, MainWindow::minimumSize}) {
+        SCOPED_TRACE(size.width());
+        auto window = showWindow(size);
+        window->state().setSelection(SidebarSelection::category(category));
+        rig.pump();
+        ItemDetailView* shown = open(*window, mail.id());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->syncButton());
+        std::vector<QWidget*> drawn = {shown->syncButton()->button()};
+        if (shown->showsLabelledActions()) {
+            drawn.insert(drawn.end(), {shown->rotatePill(), shown->editPill()});
+        } else {
+            drawn.insert(drawn.end(), {shown->rotateIcon(), shown->editIcon()});
+        }
+        drawn.push_back(shown->deleteButton());
+        std::sort(drawn.begin(), drawn.end(), [](const QWidget* a, const QWidget* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        ASSERT_EQ(drawn.front(), shown->syncButton()->button()) << "the sync button is not drawn first";
+        // From the list (where the click on the row left the keyboard), Tab by Tab.
+        std::vector<QWidget*> reached;
+        for (int presses = 0; presses < 40 && reached.size() < drawn.size(); ++presses) {
+            ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
+            QWidget* focus = QApplication::focusWidget();
+            if (std::find(drawn.begin(), drawn.end(), focus) != drawn.end()) reached.push_back(focus);
+        }
+        EXPECT_EQ(reached, drawn) << "Tab does not follow the header as drawn";
+    }
 }
 
 // The buttons a person uses on the page, as shown now.
@@ -312,6 +360,10 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
                 << title->shownText().toStdString();
             EXPECT_LE(title->height(), 2 * QFontMetrics(title->font()).height() + 1);
             EXPECT_TRUE(liesWithin(title, pane, 24));
+            if (title->shownText() != title->text()) {
+                EXPECT_EQ(toolTipAt(title, QPoint(8, 8)).value_or(QString()), title->text())
+                    << "cut, and not whole under the pointer";
+            }
             EXPECT_EQ(shown->categoryLabel()->shownText(), QStringLiteral("Work"));
             EXPECT_TRUE(shown->syncButton());
 
@@ -341,7 +393,7 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
                     EXPECT_LE(value->height(), 2 * lineHeight + 2);
                     EXPECT_EQ(value->isElided(), lines > 2);
                     if (value->isElided()) {
-                        EXPECT_EQ(plainTip(value->toolTip()), row->row().value);
+                        EXPECT_EQ(plainToolTip(value->toolTip()), row->row().value);
                     }
                 }
                 // What it draws fits inside it.
@@ -364,7 +416,8 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
                     QApplication::processEvents();
                     ASSERT_TRUE(pointAt(screenPoint(username->valueText(), QPoint(4, 4))));
                     EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 5000));
-                    EXPECT_EQ(plainTip(QToolTip::text()), QString::fromStdString(long_.username));
+                    EXPECT_EQ(plainToolTip(QToolTip::text()), QString::fromStdString(long_.username));
+                    expectTipReadsLikeASentence(QString::fromStdString(long_.username));
                     ASSERT_TRUE(pointAt(screenPoint(title)));
                 }
                 // The history: the two passwords replaced in one minute tell their seconds, the other does not.

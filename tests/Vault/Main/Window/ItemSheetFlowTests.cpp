@@ -138,6 +138,38 @@ TEST_F(ItemSheetFlowTest, ASavedNewItemIsSelectedAndAFailedOneAnswersWhyAndSelec
     EXPECT_EQ(rig.sync().calls, (std::vector<std::string>{"request item saved 2"}));
 }
 
+// A new item's page opens beside its row: where the list would not show the item, the search makes way, and where
+// that is not enough, All items is shown; where the list shows it, nothing moves.
+TEST_F(ItemSheetFlowTest, ASavedNewItemIsBroughtIntoTheList) {
+    add("Mail", {{"password", "pw"}});
+    struct Case {
+        const char* name;
+        std::optional<SidebarSelection> selection;
+        std::string query;
+        std::optional<SidebarSelection> expectedSelection;
+        std::string expectedQuery;
+    } cases[] = {
+        {"a search it matches", SidebarSelection::all(), "bank", SidebarSelection::all(), "bank"},
+        {"a search it does not match", SidebarSelection::all(), "mail", SidebarSelection::all(), ""},
+        {"a kind it is of", SidebarSelection::type(ItemType::login), "", SidebarSelection::type(ItemType::login), ""},
+        {"Recent", SidebarSelection::recent(), "", SidebarSelection::recent(), ""},
+        {"Favorites", SidebarSelection::favorites(), "", SidebarSelection::all(), ""},
+        {"another kind and a search", SidebarSelection::type(ItemType::apiKey), "mail", SidebarSelection::all(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setSelection(c.selection);
+        state.setQuery(c.query);
+        ItemEditorForm form = ItemSheetFlow::newItemForm(ItemType::login, state);
+        form.title = "Bank";
+        const ItemEditorForm::Result result = form.build();
+        ASSERT_EQ(saveNew(session, state, result), std::nullopt);
+        EXPECT_EQ(state.selectedItem(), result.overview.id());
+        EXPECT_EQ(state.selection(), c.expectedSelection);
+        EXPECT_EQ(state.query(), c.expectedQuery);
+    }
+}
+
 TEST_F(ItemSheetFlowTest, AnEditedItemIsSavedInPlaceAndAFailureLeavesTheStoredOne) {
     const ItemOverview item = add("Mail", {{"password", "old"}});
     state.setSelectedItem(item.id());

@@ -58,7 +58,7 @@ TEST_F(Strip, ASingleWorkspaceShowsItsRingedTileAndNew) {
     EXPECT_EQ(row->newButton()->mapTo(&screen, QPoint()).x() - (tile->mapTo(&screen, QPoint()).x() + 64), 16);
     EXPECT_LE(std::abs(row->mapTo(&screen, QPoint(row->width() / 2, 0)).x() - screen.width() / 2), 1);
 
-    // An inactive tile: faded, secondary name, no ring; a long name cut to the column.
+    // An inactive tile: faded, secondary name, no ring; a long name cut to the widest column.
     rig.session().addWorkspace(QStringLiteral("A workspace with a very long name"), {}, {});
     ASSERT_EQ(row->tiles().size(), 2u);
     EXPECT_FALSE(row->tiles()[0]->isActive());
@@ -66,7 +66,9 @@ TEST_F(Strip, ASingleWorkspaceShowsItsRingedTileAndNew) {
     EXPECT_EQ(row->tiles()[0]->nameColor(), Theme::secondary());
     const QString cut = row->tiles()[1]->shownName();
     EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
-    EXPECT_LE(QFontMetrics(Theme::caption()).horizontalAdvance(cut), 64);
+    EXPECT_LE(QFontMetrics(Theme::caption()).horizontalAdvance(cut), WorkspaceStripTile::widestColumn);
+    EXPECT_GT(row->tiles()[1]->width(), WorkspaceStripTile::columnWidth);
+    EXPECT_LE(row->tiles()[1]->width(), WorkspaceStripTile::widestColumn);
 }
 
 TEST_F(Strip, PressingATileSwitchesAndNewCreatesAVaultlessWorkspace) {

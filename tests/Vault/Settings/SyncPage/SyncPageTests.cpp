@@ -2,6 +2,7 @@
 // Apache's WebDAV for the methods that must pass the connection check.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "Support/TempDir.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Settings/RemoteDraftFields.h"
 #include "UI/Settings/SettingsSection.h"
 #include "UI/Settings/SettingsSwitch.h"
@@ -235,6 +237,25 @@ TEST(SyncPage, CategoriesAndItemsWithTheirOwnSettingDecideWhatSyncs) {
     EXPECT_TRUE(rig.coordinator().selection().itemOverrides.empty());
     EXPECT_FALSE(rig.coordinator().selection().syncUncategorized);
     EXPECT_EQ(page.ruleHeight(), 330 + 120 + 32);
+}
+
+// A long category name ends in an ellipsis, whole in its tooltip, and leaves its switch in the card.
+TEST(SyncPage, ALongCategoryNameKeepsItsSwitchInTheCard) {
+    PageRig rig;
+    const QString name = QStringLiteral("Infrastructure and Cloud Providers of the Northern Regional Offices");
+    rig.session().saveCategory(std::nullopt, name, "folder", "blue");
+    rig.coordinator().apply(rig.folderRemote(), std::nullopt, true);
+    SyncSettings& page = rig.page();
+    ASSERT_EQ(page.categoryToggles().size(), 1u);
+    QWidget* toggle = page.categoryToggles()[0];
+    QApplication::processEvents();
+    const QRect inPage(toggle->mapTo(&page, QPoint()), toggle->size());
+    EXPECT_TRUE(QRect(QPoint(), page.size()).contains(inPage)) << "the switch is pushed out of the page";
+    ElidedLabel* label = toggle->parentWidget()->findChild<ElidedLabel*>();
+    ASSERT_NE(label, nullptr) << "the name cannot end in an ellipsis";
+    EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label->toolTip(), name);
+    EXPECT_LE(label->mapTo(&page, QPoint(label->width(), 0)).x(), inPage.left());
 }
 
 TEST(SyncPage, SyncNowWaitsWhileASyncRunsAndWhileTheVaultIsLocked) {
