@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,12 +39,22 @@ std::vector<Region> searchableRegions() {
     return regions;
 }
 
+// The kernel gives the /proc files of a process that is not dumpable (as the program makes itself) to root, so its
+// own user cannot open them: the process is dumpable for the moment it opens its memory, which is checked only then.
+int openOwnMemory() {
+    const bool dumpable = ::prctl(PR_GET_DUMPABLE) == 1;
+    if (!dumpable) ::prctl(PR_SET_DUMPABLE, 1);
+    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (!dumpable) ::prctl(PR_SET_DUMPABLE, 0);
+    return memory;
+}
+
 }  // namespace
 
 std::vector<std::string> findInMemory(std::string_view ascii, Encoding encoding) {
     std::vector<std::string> places;
     if (ascii.empty()) return places;
-    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    const int memory = openOwnMemory();
     if (memory < 0) return {"(cannot open /proc/self/mem)"};
     // The window and the needle in the searched form lie in a mapping of their own, left out by address.
     constexpr size_t windowSize = 1 << 20;

@@ -4,6 +4,7 @@
 // This test process plays the running 1.0 (it holds the instance lock and its update manager installs); the
 // relaunched program is the real drovane of this build under the test's X server. What it reports is what it stores
 // as "lastRunVersion" at start, which it reads from the bundle.json of the folder it runs from (/proc/self/exe).
+// Under root, the test runs as an ordinary user, and so do the programs it starts.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,8 @@
 #include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/LoopbackHTTPServer.h"
+#include "Support/OrdinaryUser.h"
+#include "Support/RunAsOrdinaryUser.h"
 #include "Support/RunProgram.h"
 #include "UpdateRig.h"
 #include "WaitUntil.h"
@@ -30,15 +33,37 @@ namespace fs = std::filesystem;
 
 constexpr int startMilliseconds = 20000;  // the longest the helper and the new program may take to come up
 
-// The processes running `executable`.
+// The processes started as `executable` (their first argument): the program is not dumpable, so a process of its
+// user cannot read its /proc/PID/exe.
 std::vector<pid_t> processesRunning(const fs::path& executable) {
     std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path() / "exe", error) == executable)
-            found.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    for (const pid_t pid : test::processesMentioning(executable.string())) {
+        try {
+            const std::string arguments = test::readText("/proc/" + std::to_string(pid) + "/cmdline");
+            if (arguments.substr(0, arguments.find('\0')) == executable.string()) found.push_back(pid);
+        } catch (const std::exception&) {  // it ended meanwhile
+        }
     }
     return found;
+}
+
+// Where the copy of this test that runs as root leaves this build installed for its copy that runs as the ordinary
+// user: the build folder is the builder's, and `cmake --install` writes its list of what it installed there.
+constexpr const char* installedByRoot = "DROVANE_TEST_INSTALLED_BUILD";
+
+// This build at `prefix`, as `cmake --install` lays it out.
+testing::AssertionResult installThisBuild(const fs::path& prefix) {
+    if (const char* made = std::getenv(installedByRoot)) {
+        std::error_code error;
+        fs::create_directories(prefix.parent_path(), error);
+        fs::copy(made, prefix, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        if (error) return testing::AssertionFailure() << "copying " << made << ": " << error.message();
+        return testing::AssertionSuccess();
+    }
+    const auto install =
+        test::runProgram({DROVANE_CMAKE, "--install", DROVANE_BINARY_DIR, "--prefix", prefix.string(), "--strip"});
+    if (install.exitStatus != 0) return testing::AssertionFailure() << install.output;
+    return testing::AssertionSuccess();
 }
 
 void setVersion(const fs::path& installFolder, const std::string& version) {
@@ -69,10 +94,15 @@ class UpdateRelaunchTest : public ::testing::Test, public UpdateRig {
 };
 
 TEST_F(UpdateRelaunchTest, AnInstalledVersionIsReplacedByTheSignedNextOneWhichThenRuns) {
+    // The test plays the running program, so the updated program runs as whoever runs the test.
+    if (test::OrdinaryUser::isOther()) {
+        const fs::path made = dir / "installed by root";
+        ASSERT_TRUE(installThisBuild(made));
+        test::OrdinaryUser::give(made, dir.path());
+        return test::runThisTestAsOrdinaryUser({{installedByRoot, made.string()}});
+    }
     // 1.0 installed as `cmake --install` lays it out.
-    const auto install =
-        test::runProgram({DROVANE_CMAKE, "--install", DROVANE_BINARY_DIR, "--prefix", installed.string(), "--strip"});
-    ASSERT_EQ(install.exitStatus, 0) << install.output;
+    ASSERT_TRUE(installThisBuild(installed));
     EXPECT_EQ(test::namesIn(installed), (std::vector<std::string>{"bin", "share"}));
     EXPECT_EQ(test::namesIn(installed / "bin"), (std::vector<std::string>{"drovane", "drovane-host"}));
     ASSERT_TRUE(InstallLayout(installed).bundle());
