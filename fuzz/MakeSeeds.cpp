@@ -10,16 +10,20 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "Browser/NativeMessageFraming.h"
 #include "Crypto/KeySlot.h"
 #include "FuzzSupport.h"
+#include "Main/MenuLookStore.h"
 #include "Model/ItemFile.h"
 #include "Model/JSONCoding.h"
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
+#include "Session/Workspace.h"
 #include "Sync/GitBlob.h"
 #include "Sync/GitHubRepo.h"
+#include "Sync/RemoteConfig.h"
 #include "Sync/SyncSelection.h"
 #include "Sync/SyncState.h"
 
@@ -211,6 +215,35 @@ void syncFiles() {
          "330.5\n}\n");
 }
 
+// What the application keeps in the preferences file besides its plain settings.
+void preferenceValues() {
+    const std::vector<Workspace> workspaces{
+        {itemID, "Personal", "/home/ada/.local/share/Drovane/default.vault", "home", "blue"},
+        {otherID, "Work \u00e9", "/home/ada/.local/share/Drovane/workspaces/1e2d.vault", std::nullopt, std::nullopt}};
+    seed("WorkspaceListFuzzer", "two", *Workspace::encodeList(workspaces));
+    seed("WorkspaceListFuzzer", "lower-case-id-null-look",
+         R"([{"id":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","name":"A","path":"/v","iconName":null,"extra":1}])");
+    MenuLookStore::Overrides looks;
+    looks["login"] = MenuLook{"drovane.login", "red"};
+    looks["noSuchEntry"] = MenuLook{"drovane.key", "teal"};
+    seed("MenuLooksFuzzer", "two", MenuLookStore::encode(looks));
+    seed("MenuLooksFuzzer", "empty", "{}");
+    const RemoteConfig configs[] = {
+        RemoteConfig::off(),
+        RemoteConfig::folder("/home/ada/Sync/My Vault"),
+        RemoteConfig::github(GitHubRepo("owner", "vault", "main", "sub/")),
+        RemoteConfig::git(GitConfig("git@example.com:ada/vault.git", "main", "vaults/me")),
+        RemoteConfig::webdav("https://dav.example.org/vault/", "ada"),
+        RemoteConfig::s3(S3Config("https://s3.example.com", "eu-west-1", "bucket", "ada", "AKIDEXAMPLE")),
+    };
+    for (const RemoteConfig& config : configs) {
+        std::string name = config.encoded();
+        name = name.substr(2, name.find('"', 2) - 2);
+        seed("SyncConfigFuzzer", name + "-text", config.encoded(), 0);
+        seed("SyncConfigFuzzer", name + "-value", config.encoded(), 1);
+    }
+}
+
 // Inputs that once hung or crashed a parser, kept so that every replay runs them under the sanitizers.
 void formerFaults() {
     const std::string deep = std::string(20000, '[') + std::string(20000, ']');  // far past the bound
@@ -252,6 +285,7 @@ int main(int argc, char** argv) {
     updates();
     addresses();
     syncFiles();
+    preferenceValues();
     formerFaults();
     return 0;
 }

@@ -18,4 +18,7 @@ set(DROVANE_FUZZ_TARGETS
   URLFuzzer
   SyncStateFuzzer
   PreferencesFuzzer
-  HostNameFuzzer)
+  HostNameFuzzer
+  WorkspaceListFuzzer
+  MenuLooksFuzzer
+  SyncConfigFuzzer)

@@ -48,7 +48,9 @@ fs::path baseDirectory(const char* variable, const char* homeRelative) {
 
 }  // namespace
 
-fs::path supportDirectory() { return baseDirectory("XDG_DATA_HOME", ".local/share") / std::string(name); }
+fs::path userDataHome() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
+
+fs::path supportDirectory() { return userDataHome() / std::string(name); }
 
 fs::path defaultVaultURL() { return supportDirectory() / "default.vault"; }
 

@@ -37,6 +37,9 @@ std::filesystem::path instanceLockURL();
 
 // The user's home folder: $HOME, else the password database's entry (a fatal error when neither names one).
 std::filesystem::path homeDirectory();
+// $XDG_DATA_HOME, or ~/.local/share when the variable is unset, empty or not absolute: where the desktop reads the
+// user's menu entries and icons.
+std::filesystem::path userDataHome();
 // $XDG_CONFIG_HOME, or ~/.config when the variable is unset, empty or not absolute: where other programs (browsers
 // among them) keep their per-user settings.
 std::filesystem::path userConfigHome();

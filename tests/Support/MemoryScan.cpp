@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace drovane::test {
@@ -49,43 +50,84 @@ int openOwnMemory() {
     return memory;
 }
 
+constexpr size_t windowSize = 1 << 20;
+constexpr size_t needleRoom = 1 << 12;
+
+// Reads every searchable region through /proc/self/mem into `window` (whose own mapping is left out) one window
+// at a time and hands each to `look`, which gives the offsets in it of what it found; consecutive windows overlap
+// by `span` less one bytes, so that nothing `span` bytes long is missed at their seams. The places found.
+std::vector<std::string> searchWindows(char* window, size_t span,
+                                       const std::function<std::vector<size_t>(std::string_view seen)>& look) {
+    std::vector<std::string> places;
+    const int memory = openOwnMemory();
+    if (memory < 0) return {"(cannot open /proc/self/mem)"};
+    const auto windowStart = reinterpret_cast<uintptr_t>(window);
+    for (const Region& region : searchableRegions()) {
+        if (region.start <= windowStart && windowStart < region.end) continue;
+        for (uintptr_t at = region.start; at < region.end; at += windowSize - span + 1) {
+            const size_t length = std::min<uintptr_t>(windowSize, region.end - at);
+            const ssize_t got = ::pread(memory, window, length, static_cast<off_t>(at));
+            if (got <= 0) break;
+            for (size_t found : look(std::string_view(window, static_cast<size_t>(got))))
+                places.push_back(region.name + " + " + std::to_string(at + found - region.start));
+            if (static_cast<size_t>(got) < length || at + length >= region.end) break;
+        }
+    }
+    ::close(memory);
+    return places;
+}
+
+// A window, with room after it for a needle in its searched form, in a mapping of their own; null when none.
+char* mapWindow() {
+    void* mapped = ::mmap(nullptr, windowSize + needleRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+}
+
+void unmapWindow(char* window) { ::munmap(window, windowSize + needleRoom); }
+
 }  // namespace
 
 std::vector<std::string> findInMemory(std::string_view ascii, Encoding encoding) {
-    std::vector<std::string> places;
-    if (ascii.empty()) return places;
-    const int memory = openOwnMemory();
-    if (memory < 0) return {"(cannot open /proc/self/mem)"};
-    // The window and the needle in the searched form lie in a mapping of their own, left out by address.
-    constexpr size_t windowSize = 1 << 20;
-    constexpr size_t needleRoom = 1 << 12;
+    if (ascii.empty()) return {};
     const size_t width = encoding == Encoding::utf16 ? 2 : 1;
     if (ascii.size() * width > needleRoom) return {"(needle too long)"};
-    void* mapped = ::mmap(nullptr, windowSize + needleRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    auto* window = static_cast<char*>(mapped);
+    char* window = mapWindow();
+    if (!window) return {"(cannot map a window)"};
+    // The needle in its searched form lies beside the window, outside the memory searched.
     char* needleBytes = window + windowSize;
     for (size_t i = 0; i < ascii.size(); ++i) {
         needleBytes[i * width] = ascii[i];
         if (width == 2) needleBytes[i * width + 1] = '\0';
     }
     const std::string_view needle(needleBytes, ascii.size() * width);
-    const auto windowStart = reinterpret_cast<uintptr_t>(mapped);
-    for (const Region& region : searchableRegions()) {
-        if (region.start <= windowStart && windowStart < region.end) continue;
-        // Consecutive windows overlap by the needle's length less one, so nothing is missed at their seams.
-        for (uintptr_t at = region.start; at < region.end; at += windowSize - needle.size() + 1) {
-            const size_t length = std::min<uintptr_t>(windowSize, region.end - at);
-            const ssize_t got = ::pread(memory, window, length, static_cast<off_t>(at));
-            if (got <= 0) break;
-            const std::string_view seen(window, static_cast<size_t>(got));
-            for (size_t found = seen.find(needle); found != std::string_view::npos;
-                 found = seen.find(needle, found + 1))
-                places.push_back(region.name + " + " + std::to_string(at + found - region.start));
-            if (static_cast<size_t>(got) < length || at + length >= region.end) break;
+    std::vector<std::string> places = searchWindows(window, needle.size(), [&](std::string_view seen) {
+        std::vector<size_t> found;
+        for (size_t at = seen.find(needle); at != std::string_view::npos; at = seen.find(needle, at + 1))
+            found.push_back(at);
+        return found;
+    });
+    unmapWindow(window);
+    return places;
+}
+
+std::vector<std::string> findSpacedInMemory(std::string_view ascii, size_t stride) {
+    if (ascii.empty() || stride < 2) return {};
+    char* window = mapWindow();
+    if (!window) return {"(cannot map a window)"};
+    const size_t span = (ascii.size() - 1) * stride + 2;
+    const char first[2] = {ascii[0], '\0'};
+    std::vector<std::string> places = searchWindows(window, span, [&](std::string_view seen) {
+        std::vector<size_t> found;
+        const std::string_view start(first, 2);
+        for (size_t at = seen.find(start); at != std::string_view::npos && at + span <= seen.size();
+             at = seen.find(start, at + 1)) {
+            size_t i = 1;
+            while (i < ascii.size() && seen[at + i * stride] == ascii[i] && seen[at + i * stride + 1] == '\0') ++i;
+            if (i == ascii.size()) found.push_back(at);
         }
-    }
-    ::munmap(mapped, windowSize + needleRoom);
-    ::close(memory);
+        return found;
+    });
+    unmapWindow(window);
     return places;
 }
 

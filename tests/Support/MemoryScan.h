@@ -19,6 +19,10 @@ enum class Encoding { utf8, utf16 };
 // text); empty when nowhere. The needle must itself lie outside the memory searched (a string literal, say); the
 // search keeps its working copies in a mapping it leaves out.
 std::vector<std::string> findInMemory(std::string_view needle, Encoding encoding = Encoding::utf8);
+// The places where the ASCII `needle`'s characters occur one every `stride` bytes, each in UTF-16, whatever lies
+// between them: how a list of records keeps text one character per record (Qt's line edit keeps each character
+// typed in an entry of its undo history). A stride of 2 is the plain UTF-16 search.
+std::vector<std::string> findSpacedInMemory(std::string_view needle, size_t stride);
 // The last `length` bytes of `text`.
 std::string_view tailOf(std::string_view text, size_t length);
 

@@ -102,6 +102,7 @@ void AppDelegate::finishLaunching() {
     qCInfo(shellLog) << (bridge_ ? "bridge listening" : "bridge unavailable");
 
     parts_.refreshBrowserFiles();
+    parts_.refreshMenuEntry();
 
     HotKey& hotKey = HotKey::shared();
     hotKey.onPress = [this] { toggleQuickAccess(); };

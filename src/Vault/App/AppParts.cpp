@@ -19,6 +19,7 @@
 #include "Platform/X11ApplicationWorkspace.h"
 #include "QuickAccess/QuickAccessController.h"
 #include "Settings/VaultPageRules.h"
+#include "Shell/DesktopMenuEntry.h"
 #include "UI/Buttons/MenuButton.h"
 #include "UI/Main/CategoryRows.h"
 #include "UI/Main/CollapsedMenu.h"
@@ -160,6 +161,27 @@ AppParts AppParts::program() {
         NativeMessagingInstaller::refreshStalePaths();
         ExtensionFiles::refresh();
         qCInfo(shellLog) << "browser manifests and extension files refreshed";
+    };
+    parts.refreshMenuEntry = [] {
+        const std::optional<DesktopMenuEntry> entry = DesktopMenuEntry::forThisProgram();
+        if (!entry) return;
+        try {
+            switch (entry->refresh()) {
+                case DesktopMenuEntry::Outcome::written:
+                    qCInfo(shellLog).noquote() << "menu entry written:" << QString::fromStdString(entry->entryFile());
+                    break;
+                case DesktopMenuEntry::Outcome::unchanged:
+                    qCInfo(shellLog) << "menu entry up to date";
+                    break;
+                case DesktopMenuEntry::Outcome::notOurs:
+                    qCInfo(shellLog).noquote()
+                        << "menu entry of another program left as it is:" << QString::fromStdString(entry->entryFile());
+                    break;
+            }
+        } catch (const std::exception& error) {
+            // The program works without it; the next start tries again.
+            qCWarning(shellLog) << "menu entry not written:" << error.what();
+        }
     };
     return parts;
 }

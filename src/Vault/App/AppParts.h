@@ -17,6 +17,9 @@
 //                  carrying out commands (showing the main window or the settings)
 //   refreshBrowserFiles
 //                  rewrites stale native-messaging manifests and refreshes the unpacked extension; never throws
+//   refreshMenuEntry
+//                  puts the desktop's menu entry of an installation in a folder of its own where the user's desktop
+//                  reads it (DesktopMenuEntry); never throws
 //
 // Widgets returned are unparented; the caller takes them.
 
@@ -43,6 +46,7 @@ struct AppParts {
     std::function<BridgeServer::Handler(const AppEnvironment&, std::function<void(AppMenu::Action)> perform)>
         bridgeHandler;
     std::function<void()> refreshBrowserFiles;
+    std::function<void()> refreshMenuEntry;
 
     static AppParts program();
 };

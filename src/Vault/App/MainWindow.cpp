@@ -37,6 +37,8 @@ MainWindow::MainWindow(const AppEnvironment& environment, const AppParts& parts,
         std::vector<QRect> screens;  // the primary first
         for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
         setGeometry(MainWindowFrame::onScreens(*kept, screens, minimumSize));
+        // Maximised once more, over the place it had: un-maximising returns there.
+        if (kept->maximized) setWindowState(windowState() | Qt::WindowMaximized);
     }
     layout_->setContentsMargins(0, 0, 0, 0);
     auto* windowLayout = new QVBoxLayout(this);
@@ -86,7 +88,8 @@ void MainWindow::replaceContent(QWidget* content, bool lockScreen) {
 void MainWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous()) return;
-    placement_ = geometry();
+    // A maximised window stays so (its state outlives the hiding) and keeps the place it returns to.
+    placement_ = isMaximized() ? normalGeometry() : geometry();
     pendingFrame_.cancel();
     keepFrame();
 }
@@ -113,11 +116,15 @@ void MainWindow::keepFrame() {
     const bool whole = isMaximized() || isFullScreen();
     const QRect content = whole ? normalGeometry() : geometry();
     const QRect outside = frameGeometry();
-    const QMargins decoration =
-        whole ? QMargins() : QMargins(content.left() - outside.left(), content.top() - outside.top(),
-                                      outside.right() - content.right(), outside.bottom() - content.bottom());
+    // Filling the screen, the window wears no frame of its normal size: the one kept from before stays.
+    const std::optional<MainWindowFrame::Kept> before =
+        whole ? MainWindowFrame::stored(environment_.settings) : std::nullopt;
+    const QMargins decoration = whole
+                                    ? (before ? before->decoration : QMargins())
+                                    : QMargins(content.left() - outside.left(), content.top() - outside.top(),
+                                               outside.right() - content.right(), outside.bottom() - content.bottom());
     try {
-        MainWindowFrame::store(environment_.settings, {content, decoration});
+        MainWindowFrame::store(environment_.settings, {content, decoration, isMaximized() && !isFullScreen()});
     } catch (const std::exception& error) {
         qCWarning(shellLog) << "main window frame not kept:" << error.what();
     }

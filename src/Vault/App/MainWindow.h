@@ -8,7 +8,8 @@
 // window is shown it starts the update checks (only the first start acts); the first time it also hands itself to
 // AppParts::welcome. Closing it only hides it; the program keeps running, and the window comes back where it was.
 // Its place and size are kept in the settings too (MainWindowFrame), and the next start opens it there, brought
-// onto the screens of then. Main thread only.
+// onto the screens of then, maximised when it was left maximised (un-maximising returns it to its kept place).
+// Main thread only.
 
 #include <QWidget>
 #include <optional>

@@ -5,6 +5,7 @@
 
 #include "AutoType/AutoType.h"
 #include "Bridge/BrowserIntegration.h"
+#include "Platform/DesktopSession.h"
 #include "QuickAccess/HotKey.h"
 #include "UI/Settings/BrowserSettings.h"
 #include "UI/Settings/GeneralSettings.h"
@@ -17,7 +18,8 @@ SettingsPage* general(const AppEnvironment& environment) {
                                 .hotKey = HotKey::shared(),
                                 .autostart = AutostartEntry::forThisProgram(),
                                 .autoTypeAvailable = [] { return AutoType::isAvailable(); },
-                                .autoTypeRequirement = QString::fromUtf8(AutoType::requirementText)});
+                                .autoTypeRequirement = QString::fromUtf8(AutoType::requirementText),
+                                .throughXWayland = DesktopSession::runsThroughXWayland()});
 }
 
 SettingsPage* browsers(const AppEnvironment& environment) {

@@ -31,6 +31,8 @@ std::optional<Kept> stored(const AppSettings& settings) {
         }))
         kept.decoration = QMargins((*decoration)[0].get<int>(), (*decoration)[1].get<int>(),
                                    (*decoration)[2].get<int>(), (*decoration)[3].get<int>());
+    const auto maximized = value->find("maximized");
+    kept.maximized = maximized != value->end() && maximized->is_boolean() && maximized->get<bool>();
     return kept;
 }
 
@@ -42,7 +44,8 @@ void store(AppSettings& settings, const Kept& frame) {
                        {"y", content.y()},
                        {"width", content.width()},
                        {"height", content.height()},
-                       {"decoration", {decoration.left(), decoration.top(), decoration.right(), decoration.bottom()}}});
+                       {"decoration", {decoration.left(), decoration.top(), decoration.right(), decoration.bottom()}},
+                       {"maximized", frame.maximized}});
 }
 
 QRect onScreens(const Kept& frame, const std::vector<QRect>& available, const QSize& minimum) {

@@ -1,9 +1,9 @@
 #pragma once
 // Where the main window was and how large, kept in the user defaults under "mainWindowFrame" ({"x", "y", "width",
 // "height"}: the window's content in points, without the desktop's frame; "decoration": the frame's [left, top,
-// right, bottom] around it then) so that the next start opens it there, and the rule that brings a kept frame back
-// onto the screens there are now. Pure functions over the settings; main
-// thread only for the settings, any thread for onScreens.
+// right, bottom] around it then; "maximized": true while it fills the screen, the place and size then being those it
+// returns to) so that the next start opens it there, and the rule that brings a kept frame back onto the screens
+// there are now. Pure functions over the settings; main thread only for the settings, any thread for onScreens.
 
 #include <QMargins>
 #include <QRect>
@@ -21,12 +21,13 @@ inline constexpr const char* key = "mainWindowFrame";
 
 struct Kept {
     QRect content;
-    QMargins decoration;  // the desktop's frame around the content; none when not known
+    QMargins decoration;     // the desktop's frame around the content; none when not known
+    bool maximized = false;  // the window fills the screen; `content` is where it goes when it no longer does
     bool operator==(const Kept&) const = default;
 };
 
 // The kept frame; nullopt when none was kept or what is stored is not a frame (a missing or non-number member, a
-// width or height below 1). A missing or odd "decoration" reads as none.
+// width or height below 1). A missing or odd "decoration" reads as none, a missing or odd "maximized" as false.
 std::optional<Kept> stored(const AppSettings& settings);
 // Keeps `frame`, unless it is kept already. Throws VaultError::io when the user defaults cannot be written.
 void store(AppSettings& settings, const Kept& frame);

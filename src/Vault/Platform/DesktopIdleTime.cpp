@@ -7,6 +7,8 @@
 #include <X11/extensions/scrnsaver.h>
 // clang-format on
 
+#include "Platform/DesktopSession.h"
+
 namespace drovane {
 
 DesktopIdleTime::DesktopIdleTime() {
@@ -19,6 +21,7 @@ DesktopIdleTime::DesktopIdleTime() {
         reason_ = QStringLiteral("Locking when idle needs the X server's screen-saver extension, which is missing.");
     } else {
         display_ = display;
+        if (DesktopSession::runsThroughXWayland()) limitation_ = throughXWaylandText;
     }
 }
 

@@ -237,6 +237,9 @@ void QuickAccessModel::sessionBusyChanged() {
         unlockInFlight_ = false;
         if (!showsSearch()) {
             unlockError_ = services_.session.lastError().value_or(QStringLiteral("The vault could not be unlocked."));
+            emit changed();
+            emit passwordRejected();
+            return;
         }
     }
     emit changed();

@@ -112,7 +112,8 @@ class QuickAccessModel : public QObject {
     void typeSelected(const std::optional<std::string>& field);
 
     // Return in the master-password field: unlocks with the typed password. On success the password is emptied and
-    // the first result highlighted; on failure the text stays and unlockError says why. Nothing without a vault.
+    // the first result highlighted; on failure the text stays, unlockError says why and passwordRejected is emitted.
+    // Nothing without a vault.
     void submitPassword();
     // The Touch ID button; also started by each showing while the vault is locked and has a Touch ID slot.
     void unlockWithTouchID();
@@ -122,6 +123,8 @@ class QuickAccessModel : public QObject {
     void changed();
     // The panel was shown: the search field (or the master-password field) should take the keyboard.
     void focusRequested();
+    // An unlock started here failed: the password stays, to be replaced by what the person types next.
+    void passwordRejected();
 
   private:
     void resetOnShow();

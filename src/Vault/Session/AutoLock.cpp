@@ -20,11 +20,12 @@ AutoLock::AutoLock(std::function<double()> idleLimitSeconds, std::function<void(
     pollTimer_ = scheduler_.callEvery(pollInterval, [this] { poll(); });
 }
 
-QStringList AutoLock::unavailableReasons() const {
-    QStringList reasons;
-    if (QString reason = idleTime_.unavailableReason(); !reason.isEmpty()) reasons << reason;
-    if (QString reason = sessionEvents_.unavailableReason(); !reason.isEmpty()) reasons << reason;
-    return reasons;
+QStringList AutoLock::limitations() const {
+    QStringList limitations;
+    for (const QString& limitation :
+         {idleTime_.unavailableReason(), idleTime_.limitation(), sessionEvents_.unavailableReason()})
+        if (!limitation.isEmpty()) limitations << limitation;
+    return limitations;
 }
 
 void AutoLock::poll() {

@@ -1,7 +1,7 @@
 #pragma once
 // Locks the vault without the user asking: when the login session has had no input for longer than the idle limit,
-// and when the computer is about to sleep, the displays sleep, the screen is locked, the user switches to another session or the
-// application quits. It knows nothing of the vault: it is given the limit and the lock action.
+// and when the computer is about to sleep, the displays sleep, the screen is locked, the user switches to another
+// session or the application quits. It knows nothing of the vault: it is given the limit and the lock action.
 //
 // The idle time is polled every 15 seconds, the first time 15 seconds after construction. A poll asks
 // idleLimitSeconds() afresh (so a changed setting applies at the next poll); a limit of 0 or less switches idle
@@ -10,7 +10,8 @@
 // calls onLock on the next turn of the event loop, after its handler has returned; quitting calls it at once,
 // since no later turn may come.
 //
-// A source that cannot work on this desktop is reported through unavailableReasons(); the others keep working.
+// A source that cannot work on this desktop, or works only in part, is reported through limitations(); the others
+// keep working.
 // Main thread only.
 
 #include <QObject>
@@ -33,9 +34,9 @@ class AutoLock : public QObject {
     AutoLock(std::function<double()> idleLimitSeconds, std::function<void()> onLock, Scheduler& scheduler,
              IdleTimeSource& idleTime, SessionEvents& sessionEvents, QObject* parent = nullptr);
 
-    // The reasons of the sources that cannot work here (idle time first), for the Security settings; empty when
-    // both work.
-    QStringList unavailableReasons() const;
+    // For the Security settings, what does not work here: the reasons of the sources that cannot work (idle time
+    // first), and what the idle time misses; empty when both sources work fully.
+    QStringList limitations() const;
 
   private:
     void poll();

@@ -16,6 +16,9 @@ class IdleTimeSource {
     // Empty when the source works here; otherwise a short text for the user saying why it cannot (for example
     // "Idle time needs an X11 session.").
     virtual QString unavailableReason() const = 0;
+    // Empty when the source sees all the session's input; otherwise a short text for the user saying what it misses
+    // (on a Wayland desktop, input to applications that are not X11 ones).
+    virtual QString limitation() const { return {}; }
 };
 
 }  // namespace drovane

@@ -112,7 +112,7 @@ void VaultSession::openVault() {
 
 // MARK: - Unlocking and locking
 
-void VaultSession::unlock(const QString& password) {
+void VaultSession::unlock(const QString& password, std::function<void(bool)> done) {
     std::shared_ptr<VaultStore> store = store_;
     if (!store) return;
     auto secret = std::make_shared<SecureBytes>(passwordBytes(password));
@@ -133,7 +133,8 @@ void VaultSession::unlock(const QString& password) {
             VaultLoad::Unlocked& unlocked = outcome.value();
             enterUnlocked("unlock", std::move(unlocked.loaded), unlocked.loadError);
             return true;
-        });
+        },
+        std::move(done));
 }
 
 void VaultSession::unlockWithBiometrics(std::function<void(bool)> done) {

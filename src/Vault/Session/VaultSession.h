@@ -60,6 +60,7 @@ class Clipboard;
 class FieldTyper;
 class IdleTimeSource;
 class RemoteConfig;
+struct RemoteSecret;
 class RemoteStore;
 class Scheduler;
 class SessionEvents;
@@ -176,8 +177,9 @@ class VaultSession : public QObject {
     // unlocked with the items loaded, then the synchroniser is told and asked for a sync at once. Failure:
     // lastError ("Wrong password or corrupted data." for a wrong password), state unchanged. A load that fails after
     // the unlock leaves the state unlocked with lastError set and tells the synchroniser nothing. The key derivation
-    // and the load both run on the executor; busy stays set until the list is here.
-    void unlock(const QString& password);
+    // and the load both run on the executor; busy stays set until the list is here. `done(true)` follows a success,
+    // `done(false)` a failure or an unlock a lock overtook; no store: neither.
+    void unlock(const QString& password, std::function<void(bool succeeded)> done = {});
     // Unlocks store() with its Touch ID slot; `done(true)` only on success, as for unlock(). No store or no Touch ID
     // slot: done(false) at once, busy untouched. A cancelled prompt: done(false) without lastError. Changed
     // fingerprints: touchIDEnabled becomes false and lastError "Touch ID enrollment changed. ...".
@@ -364,7 +366,7 @@ class VaultSession : public QObject {
     // then.
     bool adoptNewVault(NewVault& made, const std::filesystem::path& folder, uint64_t epoch, std::string_view reason);
     // connectExisting from the store construction on, with busy already set.
-    void cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
+    void cloneRemote(const RemoteConfig& config, std::shared_ptr<const RemoteSecret> secret,
                      std::shared_ptr<SecureBytes> password, std::function<void(bool)> done);
     // Ends connectExisting before the download: wipes the password, lastError, busy cleared, done(false).
     void failConnection(const std::exception& error, SecureBytes& password, const std::function<void(bool)>& done);

@@ -16,21 +16,23 @@ void VaultSession::connectExisting(const RemoteConfig& config, const std::option
                                    const QString& password, std::function<void(bool)> done) {
     setBusy(true);
     auto typedPassword = std::make_shared<SecureBytes>(passwordBytes(password));
+    // Overwritten when the last step that needs it is done with it.
+    auto typedSecret = std::make_shared<const RemoteSecret>(RemoteSecret{secret});
     const bool tried = config.kind() == RemoteConfig::Kind::webdav || config.kind() == RemoteConfig::Kind::s3;
     if (!tried || !sync_) {
-        cloneRemote(config, secret, std::move(typedPassword), std::move(done));
+        cloneRemote(config, std::move(typedSecret), std::move(typedPassword), std::move(done));
         return;
     }
     // Only these two can accept writes without honouring the conditions the sync relies on: refuse them before
     // anything is downloaded.
-    sync_->check(config, secret,
-                 [this, config, secret, typedPassword, done = std::move(done)](Outcome<QString> outcome) mutable {
+    sync_->check(config, typedSecret->text,
+                 [this, config, typedSecret, typedPassword, done = std::move(done)](Outcome<QString> outcome) mutable {
                      try {
                          outcome.value();
                      } catch (const std::exception& error) {
                          return failConnection(error, *typedPassword, done);
                      }
-                     cloneRemote(config, secret, std::move(typedPassword), std::move(done));
+                     cloneRemote(config, std::move(typedSecret), std::move(typedPassword), std::move(done));
                  });
 }
 
@@ -42,11 +44,12 @@ void VaultSession::failConnection(const std::exception& error, SecureBytes& pass
     if (done) done(false);
 }
 
-void VaultSession::cloneRemote(const RemoteConfig& config, const std::optional<std::string>& secret,
+void VaultSession::cloneRemote(const RemoteConfig& config, std::shared_ptr<const RemoteSecret> secret,
                                std::shared_ptr<SecureBytes> password, std::function<void(bool)> done) {
     std::shared_ptr<RemoteStore> remote;
     try {
-        remote = services_.makeRemoteStore ? services_.makeRemoteStore(config, secret) : config.makeStore(secret);
+        remote = services_.makeRemoteStore ? services_.makeRemoteStore(config, secret->text)
+                                           : config.makeStore(secret->text);
     } catch (const std::exception& error) {
         return failConnection(error, *password, done);
     }
@@ -69,7 +72,7 @@ void VaultSession::cloneRemote(const RemoteConfig& config, const std::optional<s
             if (!adoptNewVault(outcome.value(), folder, epoch, "connect")) return false;
             // After the request for the configuration the clone brought (none: it is a local secret), so the
             // chosen one is stored and synced next.
-            if (sync_) sync_->apply(config, secret, false);
+            if (sync_) sync_->apply(config, secret->text, false);
             return true;
         },
         std::move(done));

@@ -22,4 +22,31 @@ Workspace Workspace::fromJSON(const nlohmann::json& value) {
     return workspace;
 }
 
+std::optional<std::vector<Workspace>> Workspace::decodeList(std::string_view text) {
+    JSON array;
+    try {
+        array = JSONCoding::decode(asBytes(text));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (!array.is_array()) return std::nullopt;
+    std::vector<Workspace> workspaces;
+    try {
+        for (const auto& element : array) workspaces.push_back(fromJSON(element));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    return workspaces;
+}
+
+std::optional<std::string> Workspace::encodeList(const std::vector<Workspace>& workspaces) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const Workspace& workspace : workspaces) array.push_back(workspace.toJSON());
+    try {
+        return array.dump();
+    } catch (const nlohmann::json::type_error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace drovane

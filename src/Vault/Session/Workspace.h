@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "UUID.h"
 
@@ -24,6 +26,12 @@ struct Workspace {
     // Needs "id" (a UUID in either case), "name" and "path" as text; a missing or null "iconName" or "colorName"
     // reads as absent; other members are ignored. Throws JSONCoding::Error for anything else.
     static Workspace fromJSON(const nlohmann::json& value);
+
+    // The workspace list as the user defaults keep it: the JSON text of an array of fromJSON's objects. Nullopt when
+    // the text is not such an array (one bad element spoils the list). Never throws.
+    static std::optional<std::vector<Workspace>> decodeList(std::string_view text);
+    // The array's compact text, members in toJSON's order; nullopt when a text member is not UTF-8.
+    static std::optional<std::string> encodeList(const std::vector<Workspace>& workspaces);
 };
 
 }  // namespace drovane

@@ -10,28 +10,11 @@
 
 namespace drovane::WorkspaceStore {
 
-namespace {
-
-// The stored list; nullopt when it cannot be read as a whole.
-std::optional<std::vector<Workspace>> decodeList(const std::string& text) {
-    nlohmann::json array = nlohmann::json::parse(text, nullptr, false);
-    if (!array.is_array()) return std::nullopt;
-    std::vector<Workspace> workspaces;
-    try {
-        for (const auto& element : array) workspaces.push_back(Workspace::fromJSON(element));
-    } catch (const JSONCoding::Error&) {
-        return std::nullopt;
-    }
-    return workspaces;
-}
-
-}  // namespace
-
 Loaded load(AppSettings& settings) {
     std::vector<Workspace> workspaces;
     if (std::optional<nlohmann::json> stored = settings.value(AppSettings::workspacesKey)) {
         std::optional<std::vector<Workspace>> decoded;
-        if (stored->is_string()) decoded = decodeList(stored->get<std::string>());
+        if (stored->is_string()) decoded = Workspace::decodeList(stored->get<std::string>());
         if (decoded) {
             workspaces = std::move(*decoded);
         } else {
@@ -57,14 +40,7 @@ Loaded load(AppSettings& settings) {
 }
 
 void save(AppSettings& settings, const std::vector<Workspace>& workspaces, const UUID& activeID) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const Workspace& workspace : workspaces) array.push_back(workspace.toJSON());
-    std::optional<std::string> text;
-    try {
-        text = array.dump();
-    } catch (const nlohmann::json::type_error&) {
-    }
-    if (text)
+    if (const std::optional<std::string> text = Workspace::encodeList(workspaces))
         settings.set(AppSettings::workspacesKey, *text);
     else
         settings.remove(AppSettings::workspacesKey);

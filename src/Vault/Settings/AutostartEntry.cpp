@@ -1,50 +1,19 @@
 #include "Settings/AutostartEntry.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "AppIdentity.h"
 #include "Bytes.h"
 #include "Platform/InstallLayout.h"
+#include "Settings/DesktopEntryText.h"
 #include "Store/AtomicFile.h"
 #include "VaultError.h"
 
 namespace fs = std::filesystem;
 
 namespace drovane {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// Whether the [Desktop Entry] group of `text` switches the entry off.
-bool switchesItselfOff(std::istream& text) {
-    bool inMainGroup = false;
-    std::string line;
-    while (std::getline(text, line)) {
-        line = trimmed(line);
-        if (line.empty() || line[0] == '#') continue;
-        if (line[0] == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = trimmed(line.substr(0, equals));
-        const std::string value = trimmed(line.substr(equals + 1));
-        if (key == "Hidden" && value == "true") return true;
-        if (key == "X-GNOME-Autostart-enabled" && value == "false") return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 AutostartEntry::AutostartEntry(fs::path folder, fs::path executable)
     : folder_(std::move(folder)), executable_(std::move(executable)) {}
@@ -60,7 +29,10 @@ bool AutostartEntry::isOn() const {
     if (!fs::is_regular_file(path(), error)) return false;
     std::ifstream file(path());
     if (!file) return false;
-    return !switchesItselfOff(file);
+    const std::string entry{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The desktop's own start-up settings switch an entry off with one of these.
+    return DesktopEntryText::valueOf(entry, "Hidden") != "true" &&
+           DesktopEntryText::valueOf(entry, "X-GNOME-Autostart-enabled") != "false";
 }
 
 void AutostartEntry::setOn(bool on) const {

@@ -1,7 +1,9 @@
 #include "Settings/ConnectVaultForm.h"
 
 #include <QPointer>
+#include <utility>
 
+#include "Session/PasswordBytes.h"
 #include "Session/VaultSession.h"
 
 namespace drovane {
@@ -11,11 +13,17 @@ ConnectVaultForm::ConnectVaultForm(VaultSession& session, QObject* parent) : QOb
     QObject::connect(&session_, &VaultSession::busyChanged, this, &ConnectVaultForm::changed);
 }
 
+ConnectVaultForm::~ConnectVaultForm() {
+    draft_.forgetSecret();
+    wipe(password_);
+}
+
 void ConnectVaultForm::edited() { emit changed(); }
 
 void ConnectVaultForm::setPassword(const QString& password) {
     if (password == password_) return;
-    password_ = password;
+    QString replaced = std::exchange(password_, password);
+    wipe(replaced);
     emit changed();
 }
 
@@ -34,11 +42,13 @@ void ConnectVaultForm::connect(std::function<void()> succeeded) {
     message_.reset();
     emit changed();
     QPointer<ConnectVaultForm> form(this);
-    session_.connectExisting(draft_.commit(), draft_.secret, password_,
+    const RemoteSecret secret{draft_.secret};  // the session keeps a copy of its own while it connects
+    session_.connectExisting(draft_.commit(), secret.text, password_,
                              [form, succeeded = std::move(succeeded)](bool connected) {
                                  if (!form) return;
                                  if (connected) {
-                                     form->password_.clear();
+                                     wipe(form->password_);
+                                     form->draft_.forgetSecret();
                                      emit form->changed();
                                      if (succeeded) succeeded();
                                      return;

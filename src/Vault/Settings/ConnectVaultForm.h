@@ -7,7 +7,9 @@
 // S3) and a session that is not busy. connect() clears the last failure, commits the draft and hands it, the typed
 // credential and the password (both exactly as typed) to VaultSession::connectExisting. Success empties the
 // password and reports true (the sheet closes); failure keeps the draft and password and shows the session's
-// lastError. The session carries an attempt on when the form is gone.
+// lastError. The session carries an attempt on when the form is gone. The typed credential and password are
+// overwritten in memory once they have served (success) and when the form goes; each password the field replaces
+// as the user types is too.
 
 #include <QObject>
 #include <QString>
@@ -25,6 +27,7 @@ class ConnectVaultForm : public QObject {
   public:
     // `session` must outlive the form.
     explicit ConnectVaultForm(VaultSession& session, QObject* parent = nullptr);
+    ~ConnectVaultForm() override;
 
     // The draft, edited in place by the form's fields; call edited() after each change.
     RemoteDraft& draft() { return draft_; }

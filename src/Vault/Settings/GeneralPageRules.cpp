@@ -11,6 +11,7 @@ int height(const Switches& switches) {
     if (switches.updatesSetUp) height += 150;
     if (switches.hotKey) height += 56;
     if (switches.hotKey && switches.hotKeyConflict) height += 28;
+    if (switches.throughXWayland) height += xwaylandNoteHeight;
     return height + startAtLoginRowHeight;
 }
 
@@ -51,6 +52,12 @@ QString updatesNote() {
 QString hotKeyNotice(bool available) {
     return available ? QStringLiteral("Another app already uses this shortcut. Record a different one.")
                      : QStringLiteral("This desktop offers no global hot key; it needs an X11 session.");
+}
+
+QString xwaylandNote() {
+    return QStringLiteral(
+        "On Wayland, the shortcut works only while an X11 application is in front, and auto-type types only into X11 "
+        "applications.");
 }
 
 QString autoTypeStatus(bool available) {

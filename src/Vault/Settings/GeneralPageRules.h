@@ -18,13 +18,17 @@ struct Switches {
     bool hotKey = false;          // "hotKeyEnabled": the Shortcut row
     bool hotKeyConflict = false;  // the shortcut is taken, or the desktop has no global hot key: the notice under it
                                   // (only while hotKey)
+    // A Wayland desktop: the note that the shortcut and auto-type reach X11 applications only.
+    bool throughXWayland = false;
 };
 
 // The room of the "Start at login" row, which every page has.
 inline constexpr int startAtLoginRowHeight = 40;
+// The room of the Wayland note's row, two lines.
+inline constexpr int xwaylandNoteHeight = 44;
 
 // 290, or 390 with auto-type on; plus 150 with the Updates section, 56 with the hot key on, and 28 more while its
-// shortcut is in conflict; plus startAtLoginRowHeight.
+// shortcut is in conflict; plus xwaylandNoteHeight on a Wayland desktop, and startAtLoginRowHeight.
 int height(const Switches& switches);
 
 // One row of a delay menu: a stored value with its title and an optional second line.
@@ -49,6 +53,9 @@ QString updatesNote();
 // The notice under the Shortcut row: that another application holds the shortcut, or that this desktop offers no
 // global hot key at all (`available` false), which comes first.
 QString hotKeyNotice(bool available);
+
+// The note in the Quick Access section on a Wayland desktop, where the program runs through XWayland.
+QString xwaylandNote();
 
 // The typing status row: whether this desktop lets auto-type type into other applications.
 QString autoTypeStatus(bool available);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Bytes.h"
 #include "URL.h"
 #include "Unicode.h"
 
@@ -148,6 +149,11 @@ bool RemoteDraft::isComplete() const {
             return hasHost(s3Endpoint) && !s3Bucket.empty() && !s3AccessKey.empty();
     }
     return false;
+}
+
+void RemoteDraft::forgetSecret() {
+    wipe(secret);
+    secret.clear();
 }
 
 RemoteConfig RemoteDraft::commit() const {

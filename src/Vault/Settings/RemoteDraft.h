@@ -62,6 +62,10 @@ struct RemoteDraft {
     // The store configurations normalise the rest.
     RemoteConfig commit() const;
 
+    // Overwrites the typed secret in memory, then empties it. The draft's owner calls it once the secret has served
+    // and before the draft is replaced or goes: assigning or clearing a string leaves its characters in its storage.
+    void forgetSecret();
+
     // The address a WebDAV draft commits to when its address does not parse: one that can never be reached.
     static constexpr const char* invalidAddress = "https://invalid";
 

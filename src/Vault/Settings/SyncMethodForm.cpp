@@ -1,6 +1,7 @@
 #include "Settings/SyncMethodForm.h"
 
 #include <QPointer>
+#include <memory>
 
 #include "Sync/SyncCoordinator.h"
 
@@ -18,6 +19,8 @@ SyncMethodForm::SyncMethodForm(SyncCoordinator& sync, QObject* parent) : QObject
     });
 }
 
+SyncMethodForm::~SyncMethodForm() { draft_.forgetSecret(); }
+
 void SyncMethodForm::edited() {
     // What Test or Save said was about the settings before this change.
     message_.reset();
@@ -25,6 +28,7 @@ void SyncMethodForm::edited() {
 }
 
 void SyncMethodForm::reload() {
+    draft_.forgetSecret();
     draft_ = RemoteDraft(sync_.config());
     emit changed();
 }
@@ -49,7 +53,8 @@ void SyncMethodForm::test() {
     testing_ = true;
     emit changed();
     QPointer<SyncMethodForm> form(this);
-    sync_.test(draft_.commit(), draft_.secret, [form](QString text, bool passed) {
+    const RemoteSecret secret{draft_.secret};  // the synchroniser keeps a copy of its own for the test
+    sync_.test(draft_.commit(), secret.text, [form](QString text, bool passed) {
         if (!form) return;
         form->testing_ = false;
         form->setMessage(std::move(text), !passed);
@@ -62,11 +67,11 @@ void SyncMethodForm::save() {
     emit changed();
     // The credential that goes with this method is the one typed when Save was pressed: the one the check tried.
     const RemoteConfig config = draft_.commit();
-    const std::string secret = draft_.secret;
+    auto secret = std::make_shared<const RemoteSecret>(RemoteSecret{draft_.secret});
     if (config.kind() != RemoteConfig::Kind::webdav && config.kind() != RemoteConfig::Kind::s3)
-        return finishSave(config, secret);
+        return finishSave(config, *secret);
     QPointer<SyncMethodForm> form(this);
-    sync_.check(config, secret, [form, config, secret](Outcome<QString> outcome) {
+    sync_.check(config, secret->text, [form, config, secret](Outcome<QString> outcome) {
         if (!form) return;
         try {
             outcome.value();
@@ -74,14 +79,14 @@ void SyncMethodForm::save() {
             form->saving_ = false;
             return form->setMessage(SyncCoordinator::describe(error, config), true);
         }
-        form->finishSave(config, secret);
+        form->finishSave(config, *secret);
     });
 }
 
-void SyncMethodForm::finishSave(const RemoteConfig& config, const std::string& secret) {
+void SyncMethodForm::finishSave(const RemoteConfig& config, const RemoteSecret& secret) {
     try {
-        sync_.apply(config, secret, true);
-        draft_.secret.clear();
+        sync_.apply(config, secret.text, true);
+        draft_.forgetSecret();
         message_ = savedText;
         messageIsFailure_ = false;
     } catch (const std::exception& error) {

@@ -11,7 +11,9 @@
 //           synchroniser's status says why then); a failure of apply() becomes message and the draft stays as it
 //           was. The other fields keep their text as typed.
 // Test and Save each disable only themselves while they run; a result that arrives after the form is gone is
-// dropped.
+// dropped. The typed secret is overwritten in memory once it has served: after a successful Save, when the stored
+// method becomes the draft again (reload, forget: also when the vault locks) and when the form goes; the copies
+// Test and Save hand on are overwritten when they end.
 
 #include <QObject>
 #include <QString>
@@ -30,6 +32,7 @@ class SyncMethodForm : public QObject {
 
     // `sync` must outlive the form.
     explicit SyncMethodForm(SyncCoordinator& sync, QObject* parent = nullptr);
+    ~SyncMethodForm() override;
 
     // The draft, edited in place by the form's fields; call edited() after each change, which also drops the
     // message of the last Test or Save.
@@ -62,7 +65,7 @@ class SyncMethodForm : public QObject {
     void changed();
 
   private:
-    void finishSave(const RemoteConfig& config, const std::string& secret);
+    void finishSave(const RemoteConfig& config, const RemoteSecret& secret);
     void setMessage(QString text, bool failure);
 
     SyncCoordinator& sync_;

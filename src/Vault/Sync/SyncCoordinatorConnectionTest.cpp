@@ -4,6 +4,7 @@
 
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
+#include "Sync/FolderStore.h"
 #include "Sync/GitHubStore.h"
 #include "Sync/GitStore.h"
 #include "Sync/HTTPClient.h"
@@ -34,6 +35,8 @@ std::string verify(RemoteStore& store) {
         git->verify();
         return "Repository is reachable.";
     }
+    // A folder must take what the first sync writes: reading alone would pass a read-only one.
+    if (auto* folder = dynamic_cast<FolderStore*>(&store)) folder->verify();
     return "Folder reachable.";
 }
 

@@ -85,7 +85,12 @@ fs::path InstallLayout::menuEntryFile() const {
     return folder_ / "share" / "applications" / (std::string(AppIdentity::bundleID) + ".desktop");
 }
 
-bool InstallLayout::isReplaceable() const {
+fs::path InstallLayout::iconFile() const {
+    return folder_ / "share" / "icons" / "hicolor" / "scalable" / "apps" /
+           (std::string(AppIdentity::bundleID) + ".svg");
+}
+
+bool InstallLayout::holdsOnlyItself() const {
     const std::string application = applicationExecutable().filename().string();
     const std::string host(AppIdentity::hostExecutableName);
     const std::string id(AppIdentity::bundleID);
@@ -96,8 +101,11 @@ bool InstallLayout::isReplaceable() const {
            isMissingOrHoldsOnly(share / "applications", {id + ".desktop"}) &&
            isMissingOrHoldsOnly(icons, {"hicolor"}) && isMissingOrHoldsOnly(icons / "hicolor", {"scalable"}) &&
            isMissingOrHoldsOnly(icons / "hicolor" / "scalable", {"apps"}) &&
-           isMissingOrHoldsOnly(icons / "hicolor" / "scalable" / "apps", {id + ".svg"}) &&
-           isWritableFolder(folder_) && isWritableFolder(folder_.parent_path());
+           isMissingOrHoldsOnly(icons / "hicolor" / "scalable" / "apps", {id + ".svg"});
+}
+
+bool InstallLayout::isReplaceable() const {
+    return holdsOnlyItself() && isWritableFolder(folder_) && isWritableFolder(folder_.parent_path());
 }
 
 }  // namespace drovane

@@ -5,7 +5,8 @@
 //   bin/drovane-host                  the native-messaging host
 //   share/drovane/bundle.json         {"identifier": "com.qorvanti.drovane", "version": "1.2.0"}
 //   share/drovane/extension/          the unpacked browser extension, when the build has one
-//   share/applications/com.qorvanti.drovane.desktop          the desktop's menu entry (naming bin/drovane here)
+//   share/applications/com.qorvanti.drovane.desktop          the desktop's menu entry (naming bin/drovane here),
+//                                                             which a release archive leaves out
 //   share/icons/hicolor/scalable/apps/com.qorvanti.drovane.svg   its icon
 //
 // The running program finds its parts from its own executable (/proc/self/exe), so a moved or copied installation
@@ -51,16 +52,20 @@ class InstallLayout {
     std::filesystem::path bundleFile() const { return resourcesFolder() / "bundle.json"; }
     // The desktop's menu entry; its Exec line names this folder's bin/drovane, so it belongs to the folder's place.
     std::filesystem::path menuEntryFile() const;
+    // The menu entry's icon (scalable, in the hicolor theme).
+    std::filesystem::path iconFile() const;
 
     // bundle.json read afresh; nullopt when it is missing, unreadable, not a JSON object, or either member is missing
     // or not text.
     std::optional<Bundle> bundle() const;
 
-    // Whether the updater may replace the whole folder in place: it holds nothing but an installation (top level
-    // only "bin" and "share", bin/ only our two programs, share/ only "drovane" and our own menu entry and icon at
-    // their places), so swapping it cannot take anything else with it, as it would for a shared prefix such as
-    // /usr/local; and this user may write both the folder and the folder that holds it (a read-only mount or an
-    // immutable folder counts as not writable).
+    // Whether the folder is one of its own: it holds nothing but an installation (top level only "bin" and "share",
+    // bin/ only our two programs, share/ only "drovane" and our own menu entry and icon at their places), as
+    // ~/.local/opt/drovane or /opt/drovane do and a shared prefix such as /usr/local or a build folder does not.
+    bool holdsOnlyItself() const;
+    // Whether the updater may replace the whole folder in place: it holds only itself, so swapping it cannot take
+    // anything else with it; and this user may write both the folder and the folder that holds it (a read-only mount
+    // or an immutable folder counts as not writable).
     bool isReplaceable() const;
 
   private:

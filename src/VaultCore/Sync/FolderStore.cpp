@@ -1,5 +1,7 @@
 #include "Sync/FolderStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "Sync/LockFile.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
+#include "UUID.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -60,6 +63,52 @@ void createFolders(const std::filesystem::path& folder, const std::filesystem::p
     if (folder.empty() || std::filesystem::is_directory(folder, ignored)) return;
     createFolders(folder.parent_path(), root);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw refusedWrite(root, errno);
+}
+
+// A name for a verification's own file or folder: hidden, so that listings skip it, and never one the store uses.
+std::filesystem::path probeIn(const std::filesystem::path& folder) {
+    return folder / (".drovane-probe-" + UUID::random().uuidString());
+}
+
+// Creates a file in `folder` and takes an advisory lock on it, as a write of the store does, then removes it again.
+// Returns 0, or the errno of the step that failed.
+int tryFileAndLock(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = probeIn(folder);
+    const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    const int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    ::unlink(probe.c_str());
+    ::close(fd);
+    return error;
+}
+
+// The root's own lock file, when one is there: a writer must open it, and may have to wait for another's lock, but
+// must be able to take one. Returns 0, or the errno that stops it.
+int tryLockFile(const std::filesystem::path& root) {
+    const int fd = ::open((root / FolderStore::lockFileName).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    const int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == EWOULDBLOCK ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Why a root cannot be made in `parent`, the nearest folder above it that exists.
+std::string cannotBeMade(const std::filesystem::path& parent, int systemError) {
+    const std::string where = "it cannot be made in " + parent.native();
+    switch (systemError) {
+        case EROFS:
+            return "it cannot be made: " + parent.native() + " is read-only";
+        case EACCES:
+        case EPERM:
+            return where + ": permission denied";
+        case ENOSPC:
+        case EDQUOT:
+            return where + ": the disk is full";
+        case ENOENT:  // a folder that takes no new entries, such as /proc
+            return where;
+        default:
+            return where + ": " + std::strerror(systemError);
+    }
 }
 
 }  // namespace
@@ -144,6 +193,42 @@ std::map<std::string, std::string> FolderStore::list(const std::string& prefix) 
     auto listed = BlobFolder::listing(fileOf(prefix), prefix, &hashes_);
     hashes_.save();
     return listed;
+}
+
+void FolderStore::verify() const {
+    const std::string named = root_.native();
+    // The root, or the nearest folder above it that exists.
+    std::filesystem::path existing = root_;
+    bool rootExists = true;
+    struct stat st {};
+    while (::stat(existing.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR) throw SyncError::folder(named, error);
+        std::filesystem::path parent = existing.parent_path();
+        if (parent.empty()) parent = ".";
+        if (parent == existing) throw SyncError::folder(named, error);
+        existing = std::move(parent);
+        rootExists = false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        throw SyncError::folder(
+            named, ENOTDIR,
+            rootExists ? std::string("it is a file, not a folder") : existing.native() + " is a file, not a folder");
+    }
+    if (rootExists) {
+        if (const int error = tryFileAndLock(root_)) throw SyncError::folder(named, error);
+        if (const int error = tryLockFile(root_)) throw SyncError::folder(named, error);
+        return;
+    }
+    // The first write makes the missing folders, then writes and locks a file in the innermost one.
+    const std::filesystem::path folder = probeIn(existing);
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        const int error = errno;
+        throw SyncError::folder(named, error, cannotBeMade(existing, error));
+    }
+    const int error = tryFileAndLock(folder);
+    ::rmdir(folder.c_str());
+    if (error) throw SyncError::folder(named, error, cannotBeMade(existing, error));
 }
 
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {

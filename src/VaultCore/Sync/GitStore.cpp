@@ -224,6 +224,11 @@ std::string GitStore::locateGitAmong(const std::vector<fs::path>& candidates) {
     throw SyncError::remote(0, notInstalledText);
 }
 
+const std::vector<fs::path>& GitStore::gitCandidates() {
+    static const std::vector<fs::path> candidates{"/usr/local/bin/git", "/usr/bin/git"};
+    return candidates;
+}
+
 std::string GitStore::locateGit() {
     static std::mutex lock;
     static std::optional<std::string> cached;
@@ -231,7 +236,7 @@ std::string GitStore::locateGit() {
         std::lock_guard<std::mutex> guard(lock);
         if (cached) return *cached;
     }
-    std::string path = locateGitAmong({"/opt/homebrew/bin/git", "/usr/local/bin/git", "/usr/bin/git"});
+    std::string path = locateGitAmong(gitCandidates());
     std::lock_guard<std::mutex> guard(lock);
     cached = path;
     return path;
@@ -242,7 +247,7 @@ GitStore::GitResult GitStore::run(const std::string& executable, const std::vect
                                   const std::map<std::string, std::string>& environment,
                                   std::chrono::milliseconds timeout) {
     std::map<std::string, std::string> variables{
-        {"PATH", "/usr/bin:/bin:/usr/local/bin:/opt/homebrew/bin"}, {"HOME", homeFolder()}, {"LC_ALL", "C"}};
+        {"PATH", "/usr/bin:/bin:/usr/local/bin"}, {"HOME", homeFolder()}, {"LC_ALL", "C"}};
     for (const auto& [name, value] : environment) variables[name] = value;
 
     ChildProcess::Request request;

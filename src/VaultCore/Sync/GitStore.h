@@ -85,15 +85,18 @@ class GitStore : public BatchingRemoteStore {
     // The connection check: "ls-remote" of the address, outside the work tree; an empty repository passes.
     void verify();
 
-    // The path of a working git, looked up once per process among the usual install locations. Throws
+    // Where locateGit looks, in this order: a git the administrator installed (/usr/local/bin/git), then the
+    // distribution's (/usr/bin/git).
+    static const std::vector<std::filesystem::path>& gitCandidates();
+    // The path of a working git, the first of gitCandidates() that answers, looked up once per process. Throws
     // SyncError::remote(0, "Git is not installed. ...") when none answers "--version".
     static std::string locateGit();
     // The first of `candidates` that is executable and answers "--version" with status 0; nothing cached.
     static std::string locateGitAmong(const std::vector<std::filesystem::path>& candidates);
 
-    // Runs `executable` with exactly PATH, HOME and LC_ALL=C plus `environment` (an entry there replaces one of
-    // those). Throws SyncError::network with the system's text when the process cannot be started; a command the
-    // watchdog stopped returns a non-zero status.
+    // Runs `executable` with exactly PATH (/usr/bin:/bin:/usr/local/bin), HOME and LC_ALL=C plus `environment` (an
+    // entry there replaces one of those). Throws SyncError::network with the system's text when the process cannot be
+    // started; a command the watchdog stopped returns a non-zero status.
     static GitResult run(const std::string& executable, const std::vector<std::string>& arguments,
                          const std::optional<std::filesystem::path>& cwd,
                          const std::map<std::string, std::string>& environment,

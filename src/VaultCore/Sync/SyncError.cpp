@@ -34,27 +34,25 @@ SyncError SyncError::busy(std::string path) {
 }
 
 SyncError SyncError::folder(std::string folder, int systemError) {
-    SyncError e(Kind::folder);
-    std::string reason;
     switch (systemError) {
         case EROFS:
-            reason = "it is read-only";
-            break;
+            return SyncError::folder(std::move(folder), systemError, "it is read-only");
         case EACCES:
         case EPERM:
-            reason = "permission denied";
-            break;
+            return SyncError::folder(std::move(folder), systemError, "permission denied");
         case ENOSPC:
         case EDQUOT:
-            reason = "the disk is full";
-            break;
+            return SyncError::folder(std::move(folder), systemError, "the disk is full");
         case ENOENT:
         case ENOTDIR:
-            reason = "it is no longer there";
-            break;
+            return SyncError::folder(std::move(folder), systemError, "it is no longer there");
         default:
-            reason = std::strerror(systemError);
+            return SyncError::folder(std::move(folder), systemError, std::strerror(systemError));
     }
+}
+
+SyncError SyncError::folder(std::string folder, int systemError, const std::string& reason) {
+    SyncError e(Kind::folder);
     e.message_ = "Cannot write to the sync folder " + folder + ": " + reason + ".";
     e.status_ = systemError;
     e.text_ = std::move(folder);
@@ -84,7 +82,7 @@ SyncError SyncError::remote(int status, std::string message) {
 }
 
 bool SyncError::operator==(const SyncError& other) const {
-    return kind_ == other.kind_ && status_ == other.status_ && text_ == other.text_;
+    return kind_ == other.kind_ && status_ == other.status_ && text_ == other.text_ && message_ == other.message_;
 }
 
 }  // namespace drovane

@@ -35,6 +35,8 @@ public:
     // errno of the failed call. The text names the folder and the reason in plain words ("Cannot write to the sync
     // folder /media/usb/Vault: it is read-only.").
     static SyncError folder(std::string folder, int systemError);
+    // The same with a reason of its own in place of the system error's ("it is a file, not a folder").
+    static SyncError folder(std::string folder, int systemError, const std::string& reason);
 
     Kind kind() const { return kind_; }
     // The string payload: the path of conflict and busy, the missing thing of notFound, the message of network and remote.
@@ -48,7 +50,7 @@ public:
     const std::string& errorDescription() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-    // Same case and equal payloads.
+    // Same case and equal payloads (a folder's reason included).
     bool operator==(const SyncError& other) const;
 
 private:

@@ -7,6 +7,7 @@
 
 #include "AppIdentity.h"
 #include "Desktop.h"
+#include "InstalledDrovane.h"
 #include "WaitUntil.h"
 
 namespace drovane::test {
@@ -65,8 +66,26 @@ void DrovaneCopy::setEnvironment(const QString& name, const QString& value) {
     process_.setProcessEnvironment(environment);
 }
 
+void DrovaneCopy::unsetEnvironment(const QString& name) {
+    QProcessEnvironment environment = process_.processEnvironment();
+    environment.remove(name);
+    process_.setProcessEnvironment(environment);
+}
+
+void DrovaneCopy::runAsPerson() {
+    launcher_.clear();
+    for (const std::string& word : asPerson()) launcher_ << QString::fromStdString(word);
+}
+
 bool DrovaneCopy::start() {
-    process_.start(QString::fromStdString(program_), {});
+    // setpriv runs the program in its own place: the process id stays the program's.
+    const QString program = QString::fromStdString(program_);
+    if (launcher_.isEmpty()) {
+        process_.start(program, {});
+    } else {
+        handOver(home_);  // with whatever the journey put there since
+        process_.start(launcher_.front(), launcher_.mid(1) << program);
+    }
     return process_.waitForStarted(20000);
 }
 
@@ -74,6 +93,11 @@ bool DrovaneCopy::waitForExit(int milliseconds) {
     // It may have ended already, while the journey's event loop turned: waiting then reports false.
     if (isRunning() && !waitUntil([&] { return !isRunning(); }, milliseconds)) return false;
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+bool DrovaneCopy::terminateAndWait(int milliseconds) {
+    process_.terminate();
+    return waitForExit(milliseconds);
 }
 
 bool DrovaneCopy::waitFor(const QString& line, qsizetype since, int milliseconds) {

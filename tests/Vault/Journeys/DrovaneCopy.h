@@ -21,8 +21,12 @@ class DrovaneCopy {
     // Stores `value` under `key` in the copy's defaults.json, as the program would after the person chose it.
     void preset(const QString& key, const QJsonValue& value);
 
-    // Adds `name`=`value` to the environment the program starts in.
+    // Adds `name`=`value` to the environment the program starts in; unsetEnvironment takes `name` out of it.
     void setEnvironment(const QString& name, const QString& value);
+    void unsetEnvironment(const QString& name);
+    // From now on the program starts as the person's user (personsUser), to whom the home is handed over at each
+    // start.
+    void runAsPerson();
     // The environment the program starts in: its home and XDG folders, for the other programs the same person runs.
     QProcessEnvironment environment() const { return process_.processEnvironment(); }
 
@@ -31,6 +35,8 @@ class DrovaneCopy {
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
     // Waits until the program has ended by itself; true when it has, with exit code 0.
     bool waitForExit(int milliseconds = 20000);
+    // Asks the program to quit as a logout does (SIGTERM) and waits for waitForExit.
+    bool terminateAndWait(int milliseconds = 20000);
     qint64 processID() const { return process_.processId(); }
 
     // The diagnostics so far. A mark is a position in them: waitFor(line, mark) looks only at what came after.
@@ -56,6 +62,7 @@ class DrovaneCopy {
   private:
     std::filesystem::path program_;
     std::filesystem::path home_;
+    QStringList launcher_;  // what starts the program, in front of it; empty: the program itself
     QProcess process_;
     QString log_;
 };

@@ -87,11 +87,22 @@ TEST(MainWindowFrameTest, AKeptFrameReadsBackAndAnythingElseReadsAsNone) {
     const MainWindowFrame::Kept kept{QRect(140, 127, 1200, 760), QMargins(1, 24, 1, 5)};
     MainWindowFrame::store(settings, kept);
     EXPECT_EQ(MainWindowFrame::stored(settings), kept);
-    EXPECT_EQ(*settings.value(MainWindowFrame::key),
-              (nlohmann::json{{"x", 140}, {"y", 127}, {"width", 1200}, {"height", 760}, {"decoration", {1, 24, 1, 5}}}));
+    EXPECT_EQ(*settings.value(MainWindowFrame::key), (nlohmann::json{{"x", 140},
+                                                                     {"y", 127},
+                                                                     {"width", 1200},
+                                                                     {"height", 760},
+                                                                     {"decoration", {1, 24, 1, 5}},
+                                                                     {"maximized", false}}));
+    const MainWindowFrame::Kept maximized{QRect(140, 127, 1200, 760), QMargins(1, 24, 1, 5), true};
+    MainWindowFrame::store(settings, maximized);
+    EXPECT_EQ(MainWindowFrame::stored(settings), maximized);
     settings.set(MainWindowFrame::key, nlohmann::json{{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}});
     EXPECT_EQ(MainWindowFrame::stored(settings), (MainWindowFrame::Kept{QRect(1, 2, 3, 4), QMargins()}))
-        << "no decoration kept: none";
+        << "no decoration kept: none; not maximized";
+    settings.set(MainWindowFrame::key,
+                 nlohmann::json{{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}, {"maximized", 1}});
+    EXPECT_EQ(MainWindowFrame::stored(settings), (MainWindowFrame::Kept{QRect(1, 2, 3, 4), QMargins()}))
+        << "an odd maximized: not maximized";
     for (const nlohmann::json& odd :
          {nlohmann::json("140,127"), nlohmann::json{{"x", 1}, {"y", 2}, {"width", 3}},
           nlohmann::json{{"x", 1}, {"y", 2}, {"width", 0}, {"height", 5}},

@@ -124,12 +124,14 @@ TEST_F(QuickAccessPanelTest, TheCardsHeightFollowsItsRowsAndItsPartsKeepTheirOwn
     ASSERT_EQ(search().rows().size(), 4u);
     panel().activateWindow();
     QWidget* header = search().field()->parentWidget();
+    // The height the contents ask for at the card's width (the footer's hints wrap).
+    const auto wanted = [&] { return panel().surface()->heightForWidth(QuickAccessPanel::cardWidth); };
     // The card has taken the height its contents ask for now; on a busy machine that may take several turns of the
     // event loop, each with a card that fits its surface.
     const auto settled = [&] {
         QCoreApplication::processEvents();
         return panel().cardGeometry().height() == panel().surface()->height() &&
-               panel().cardGeometry().height() == panel().surface()->sizeHint().height();
+               panel().cardGeometry().height() == wanted();
     };
     ASSERT_TRUE(test::waitUntil(settled));
     const int headerHeight = header->height();
@@ -143,7 +145,7 @@ TEST_F(QuickAccessPanelTest, TheCardsHeightFollowsItsRowsAndItsPartsKeepTheirOwn
     ASSERT_TRUE(test::waitUntil([&] { return settled() && panel().cardGeometry().height() < fullHeight; }));
     EXPECT_EQ(header->height(), headerHeight);
     EXPECT_LE(panel().cardGeometry().height(), fullHeight - 3 * rowHeight);
-    EXPECT_EQ(panel().cardGeometry().height(), panel().surface()->sizeHint().height());
+    EXPECT_EQ(panel().cardGeometry().height(), wanted());
 
     // And grows again with them.
     model().setQuery("");

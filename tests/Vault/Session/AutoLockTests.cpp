@@ -31,6 +31,8 @@ class FakeIdleTime : public IdleTimeSource {
     QString unavailableReason() const override {
         return available_ ? QString() : QStringLiteral("Idle time needs an X11 session.");
     }
+    QString limitation() const override { return limited; }
+    QString limited;  // what a working source misses
 
   private:
     const VirtualScheduler& time_;
@@ -139,16 +141,26 @@ TEST_F(AutoLockTest, QuittingLocksAtOnce) {
 }
 
 TEST_F(AutoLockTest, AMissingSourceIsReportedAndTheOthersKeepWorking) {
-    EXPECT_TRUE(autoLock->unavailableReasons().isEmpty());
+    EXPECT_TRUE(autoLock->limitations().isEmpty());
     idle.makeUnavailable();
     events.reason = QStringLiteral("No login manager answers.");
-    EXPECT_EQ(autoLock->unavailableReasons(),
-              (QStringList{"Idle time needs an X11 session.", "No login manager answers."}));
+    EXPECT_EQ(autoLock->limitations(), (QStringList{"Idle time needs an X11 session.", "No login manager answers."}));
 
     advanceTo(3600);
     EXPECT_EQ(locks, 0);
     events.send(SessionEvents::Reason::screenLocked);
     time.runDue();
+    EXPECT_EQ(locks, 1);
+}
+
+// An idle source that sees only part of the input (X11 applications' on a Wayland desktop) still locks, and says what
+// it misses.
+TEST_F(AutoLockTest, WhatAWorkingIdleSourceMissesIsReportedAndItStillLocks) {
+    idle.limited = QStringLiteral("Only input to X11 applications counts.");
+    events.reason = QStringLiteral("No login manager answers.");
+    EXPECT_EQ(autoLock->limitations(),
+              (QStringList{"Only input to X11 applications counts.", "No login manager answers."}));
+    advanceTo(600);
     EXPECT_EQ(locks, 1);
 }
 

@@ -1,4 +1,5 @@
-// The real program under Xvfb and openbox, in the test's own XDG folders: the first start plays the welcome and offers
+// The real program under Xvfb and openbox, in the test's own XDG folders, installed where a person keeps programs
+// (~/.local/opt/drovane, wherever the build folder lies): the first start plays the welcome and offers
 // to create a vault, creating one unlocks the window, a second launch hands over to the first and ends, the hot key
 // shows the quick-access panel (which Escape closes, as only the real one does) and hides it, Ctrl+Shift+L locks, and
 // Ctrl+Q, SIGTERM and SIGINT quit with the vault locked, leaving no process behind. Keys are sent with xdotool as a
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <map>
 
+#include "../Journeys/InstalledDrovane.h"
 #include "AppIdentity.h"
 #include "AppTest.h"
 #include "Support/RunProgram.h"
@@ -35,10 +37,21 @@ namespace fs = std::filesystem;
 
 const QString program = QStringLiteral(DROVANE_PROGRAM);
 
+// This build installed in the test's home, as a person's copy is: run from the build folder, the program would warn
+// of a temporary place whenever that folder lies in the temporary folder, and show no window before it is answered.
+// Installed once per test program (each test is a program of its own, in a home of its own).
+const QString& installed() {
+    static const QString path = [] {
+        const fs::path home = qEnvironmentVariable("HOME").toStdString();
+        return QString::fromStdString(installDrovaneIn(home).string());
+    }();
+    return path;
+}
+
 // One copy of drovane, its diagnostics collected as they come.
 class Drovane {
   public:
-    explicit Drovane(const QString& executable = program, const QStringList& unset = {}) {
+    explicit Drovane(const QString& executable = installed(), const QStringList& unset = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_LOGGING_RULES", "drovane.shell.info=true");
         for (const QString& name : unset) environment.remove(name);
@@ -90,7 +103,7 @@ bool saveWindowPicture(const QString& window, const QString& name) {
 // Processes running the program with this test's data folder.
 int copiesRunning() {
     const std::string ours = "XDG_DATA_HOME=" + qEnvironmentVariable("XDG_DATA_HOME").toStdString();
-    const fs::path binary = fs::canonical(program.toStdString());
+    const fs::path binary = fs::canonical(installed().toStdString());
     int count = 0;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::error_code error;
@@ -272,7 +285,7 @@ TEST(DrovaneProgram, WarnsWhenStartedFromATemporaryPlaceOnly) {
 TEST(DrovaneProgram, StartsOnTheXDisplayWhenNoPlatformIsChosen) {
     qputenv("WAYLAND_DISPLAY", "wayland-0");
     qputenv("XDG_SESSION_TYPE", "wayland");
-    Drovane copy(program, {QStringLiteral("QT_QPA_PLATFORM")});
+    Drovane copy(installed(), {QStringLiteral("QT_QPA_PLATFORM")});
     ASSERT_TRUE(copy.waitFor("main window shown")) << copy.log().toStdString();
     EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
     EXPECT_TRUE(quitsLockedOn(copy, SIGTERM));

@@ -301,6 +301,17 @@ bool typeText(const QString& text) {
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0 && settleInput();
 }
 
+bool typeKeyByKey(std::string_view text) {
+    QStringList keys;
+    for (char c : text) {
+        // The Latin-1 keysyms are the characters' own codes; each goes by its name ("a", "minus", "slash").
+        const char* name = XKeysymToString(KeySym(static_cast<unsigned char>(c)));
+        if (!name) return false;
+        keys << QString::fromLatin1(name);
+    }
+    return pressKeys(keys);
+}
+
 bool settleInput() {
     Desktop& d = desktop();
     if (!d.display) return false;

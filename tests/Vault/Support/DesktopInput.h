@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <string_view>
 
 class QWidget;
 
@@ -47,6 +48,9 @@ bool drag(QPoint from, QPoint to);
 bool pressKeys(const QStringList& chords);
 // Types `text` into whatever has the keyboard.
 bool typeText(const QString& text);
+// Types the printable ASCII `text` key by key, as pressKeys presses them. Unlike typeText, which hands the text to
+// another program, it leaves no copy of the text in this one: for tests that look for a secret in memory.
+bool typeKeyByKey(std::string_view text);
 
 // Waits until this program has processed every input the X server has made so far.
 bool settleInput();

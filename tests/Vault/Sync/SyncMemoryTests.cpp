@@ -5,27 +5,23 @@
 // copy something still holds. Each server runs in a child process, so that its own copies of the credential (its
 // configuration, the requests it received) are not in the memory searched.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <sodium.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CoordinatorRig.h"
-#include "Support/ApacheServer.h"
 #include "Support/GitHubContentsServer.h"
 #include "Support/MemoryScan.h"
 #include "Support/S3TestServers.h"
+#include "Support/ServerInChild.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/GitHubStore.h"
 #include "Sync/RemotePaths.h"
@@ -41,56 +37,6 @@ constexpr char davUser[] = "canary-user";
 constexpr char davPassword[] = "dav-canary-password-Rk2Wm9Qx4Tz7";
 constexpr char gitHubToken[] = "ghp_canaryTokenXw3Rt7Yu1Io5Pa9Sd";
 constexpr size_t tailLength = 12;
-
-// A server started in a child process made for it; the child keeps it up until this object goes.
-class ServerInChild {
-  public:
-    // `serve` runs in the child: it starts the server, calls `ready` with the server's address once it answers, and
-    // stops the server when `ready` returns.
-    explicit ServerInChild(std::function<void(const std::function<void(const std::string&)>& ready)> serve) {
-        int toParent[2], fromParent[2];
-        if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(fromParent, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(toParent[0]);
-            ::close(fromParent[1]);
-            int status = 0;
-            try {
-                serve([&](const std::string& address) {
-                    const std::string line = address + "\n";
-                    if (::write(toParent[1], line.data(), line.size()) < 0) return;
-                    char ignored;
-                    while (::read(fromParent[0], &ignored, 1) > 0) {
-                    }  // until the parent closes its end
-                });
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "server in child: %s\n", error.what());
-                status = 1;
-            }
-            ::_exit(status);
-        }
-        ::close(toParent[1]);
-        ::close(fromParent[0]);
-        stop_ = fromParent[1];
-        char c;
-        while (::read(toParent[0], &c, 1) == 1 && c != '\n') address_.push_back(c);
-        ::close(toParent[0]);
-    }
-    ~ServerInChild() {
-        if (stop_ >= 0) ::close(stop_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    ServerInChild(const ServerInChild&) = delete;
-    ServerInChild& operator=(const ServerInChild&) = delete;
-
-    // Empty when the server did not start.
-    const std::string& address() const { return address_; }
-
-  private:
-    pid_t pid_ = -1;
-    int stop_ = -1;
-    std::string address_;
-};
 
 struct Canary {
     const char* name;
@@ -164,12 +110,7 @@ class SyncMemoryTest : public testing::Test {
 };
 
 TEST_F(SyncMemoryTest, AWebDAVPasswordAndItsBasicHeaderAreGoneAfterALock) {
-    ServerInChild apache([](const auto& ready) {
-        ApacheServer server({.siteConfig = ApacheServer::config("webdav.conf"),
-                             .users = {{davUser, davPassword}},
-                             .folders = {"dav"}});
-        ready(server.url("/dav/vault/"));
-    });
+    ServerInChild apache(ServerInChild::apacheWebDAV(davUser, davPassword));
     ASSERT_FALSE(apache.address().empty());
     // The header's Base64, made on this thread's stack, which the scan leaves out.
     char credentials[64];

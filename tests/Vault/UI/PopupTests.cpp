@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "AppTest.h"
 #include "Platform/ScreenCapturePolicy.h"
@@ -70,6 +71,19 @@ class PopupTest : public ::testing::Test {
     }
 
     QRect anchorOnScreen() const { return QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()); }
+
+    // Gives the window the keyboard, as a person's click in it does, and waits until the application has it. A popup
+    // takes the keyboard from the X server; when it goes, the server gives it to no window of ours, and the
+    // application learns a moment later that it has lost it, which closes any popup it shows by then (rightly: the
+    // person went to another program). With the window given the keyboard after that loss, no such news is still on
+    // its way when the next popup opens.
+    bool keyboardOnWindow() {
+        window.activateWindow();
+        return QTest::qWaitFor([&] {
+            return QGuiApplication::focusWindow() == window.windowHandle() &&
+                   QGuiApplication::applicationState() == Qt::ApplicationActive;
+        });
+    }
 
     QWidget window;
     QPushButton* anchor = nullptr;
@@ -153,6 +167,7 @@ TEST_F(PopupTest, CardDismissHandlerRunsExactlyOnceEachWayOut) {
     enum Way { closeCallback, escape, outsideClick, nextPopup };
     for (Way way : {closeCallback, escape, outsideClick, nextPopup}) {
         SCOPED_TRACE(way);
+        ASSERT_TRUE(keyboardOnWindow());
         int dismissals = 0;
         bool panelGoneWhenHandled = false;
         std::function<void()> close;
@@ -168,9 +183,12 @@ TEST_F(PopupTest, CardDismissHandlerRunsExactlyOnceEachWayOut) {
                 label->setFixedSize(160, 80);
                 return label;
             });
-        MenuPanel* panel = controller.panel();
+        QPointer<MenuPanel> panel = controller.panel();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 20000));
+        // Watched through a guard: a panel that closed meanwhile is deleted while the wait turns the event loop.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !panel || (panel->windowHandle() && panel->windowHandle()->isExposed()); }, 20000));
+        ASSERT_TRUE(panel) << "the card closed before it was on the screen";
         switch (way) {
             case closeCallback:
                 close();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <utility>
 
 #include "Store/FileIdentity.h"
@@ -198,6 +200,127 @@ TEST(FolderStore, RemovingAMissingObjectNeedsNoLock) {
     fs::create_symlink(dir / "elsewhere", dir / FolderStore::lockFileName);  // no lock can be taken
     EXPECT_NO_THROW(store.remove("items/gone.vitem", std::nullopt));
     EXPECT_NO_THROW(store.remove("items/gone.vitem", std::string("some-etag")));
+}
+
+// Every entry below `folder`, hidden ones included.
+std::set<fs::path> entriesBelow(const fs::path& folder) {
+    std::set<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) found.insert(entry.path());
+    return found;
+}
+
+// The text of the SyncError that verifying `root` throws; "" when it passes. The error must be the folder's.
+std::string verifyFailure(const fs::path& root) {
+    try {
+        FolderStore(root).verify();
+    } catch (const SyncError& e) {
+        EXPECT_EQ(e.kind(), SyncError::Kind::folder) << e.what();
+        EXPECT_EQ(e.text(), root.native());
+        return e.what();
+    }
+    return "";
+}
+
+std::string refusal(const fs::path& root, const std::string& reason) {
+    return "Cannot write to the sync folder " + root.native() + ": " + reason + ".";
+}
+
+// Runs `body` as an ordinary user would meet it: in a child process that gives up root's rights (as user and group
+// nobody) when this runs as root, as this user otherwise. Returns what `body` returned.
+std::string asOrdinaryUser(const std::function<std::string()>& body) {
+    int answer[2];
+    if (::pipe(answer) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(answer[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                                 ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(2);
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception& e) {
+            text = std::string("threw ") + e.what();
+        }
+        const bool written = ::write(answer[1], text.data(), text.size()) == ssize_t(text.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(answer[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not run as an ordinary user";
+    return text;
+}
+
+TEST(FolderStoreVerify, PassesWhereASyncCanWriteAndLeavesNothingBehind) {
+    TempDir dir;
+    writeFile(dir / "Vault" / "manifest.vman", "m");
+    fs::create_directories(dir / "Empty");
+    const std::set<fs::path> before = entriesBelow(dir.path());
+    for (const fs::path& root : {dir / "Vault", dir / "Empty", dir / "New" / "Deeper" / "Vault", dir / "Vault/"}) {
+        EXPECT_EQ(verifyFailure(root), "") << root;
+        EXPECT_EQ(entriesBelow(dir.path()), before) << root << ": nothing made, nothing left";
+    }
+    // A lock another writer holds only means that a sync waits for it.
+    const int writer = ::open((dir / "Vault" / FolderStore::lockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    EXPECT_EQ(verifyFailure(dir / "Vault"), "");
+    ::close(writer);
+}
+
+TEST(FolderStoreVerify, AFolderThatCannotServeIsToldInItsOwnWords) {
+    TempDir dir;
+    writeFile(dir / "notes.txt", "a file where a folder belongs");
+    fs::create_directories(dir / "Linked");
+    fs::create_symlink(dir / "elsewhere", dir / "Linked" / FolderStore::lockFileName);
+    const std::pair<fs::path, std::string> cases[] = {
+        {dir / "notes.txt", refusal(dir / "notes.txt", "it is a file, not a folder")},
+        {dir / "notes.txt" / "Drovane",
+         refusal(dir / "notes.txt" / "Drovane", (dir / "notes.txt").native() + " is a file, not a folder")},
+        {"/proc/nonexistent/drovane", refusal("/proc/nonexistent/drovane", "it cannot be made in /proc")},
+        // The lock a sync must take is a link, which the store never follows.
+        {dir / "Linked", SyncError::folder((dir / "Linked").native(), ELOOP).what()},
+    };
+    const std::set<fs::path> before = entriesBelow(dir.path());
+    for (const auto& [root, expected] : cases) EXPECT_EQ(verifyFailure(root), expected) << root;
+    EXPECT_EQ(entriesBelow(dir.path()), before);
+}
+
+TEST(FolderStoreVerify, AReadOnlyFolderFailsAsItsFirstWriteWould) {
+    TempDir dir;
+    writeFile(dir / "Stick" / "Vault" / "manifest.vman", "m");
+    ReadOnlyMount readOnly(dir / "Stick");
+    if (!readOnly.ok()) GTEST_SKIP() << "this process may not mount";
+    const fs::path existing = dir / "Stick" / "Vault", missing = dir / "Stick" / "New" / "Vault";
+    EXPECT_EQ(verifyFailure(existing), SyncError::folder(existing.native(), EROFS).what());
+    EXPECT_EQ(verifyFailure(existing), refusal(existing, "it is read-only"));
+    EXPECT_EQ(verifyFailure(missing),
+              refusal(missing, "it cannot be made: " + (dir / "Stick").native() + " is read-only"));
+    // The store itself fails the same way on its first write.
+    expectError(SyncError::folder(existing.native(), EROFS),
+                [&] { FolderStore(existing).put("vault.vhdr", asBytes("h"), std::nullopt); });
+}
+
+// Root may write anywhere: the folder another user owns is tried by an ordinary user.
+TEST(FolderStoreVerify, AFolderTheUserMayNotWriteIsPermissionDenied) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const fs::path locked = dir / "Locked";
+    writeFile(locked / "manifest.vman", "m");
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(locked, readable);
+    const fs::path missing = locked / "New";
+    EXPECT_EQ(asOrdinaryUser([&] { return verifyFailure(locked); }), refusal(locked, "permission denied"));
+    EXPECT_EQ(asOrdinaryUser([&] { return verifyFailure(missing); }),
+              refusal(missing, "it cannot be made in " + locked.native() + ": permission denied"));
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(entriesBelow(locked), std::set<fs::path>{locked / "manifest.vman"});
 }
 
 TEST(FolderStore, FoldersItMakesAreTheOwnersOnly) {

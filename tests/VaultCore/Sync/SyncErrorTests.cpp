@@ -22,12 +22,15 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::unauthorized(), "The remote rejected the credentials. Sign in again."},
         {SyncError::notConfigured(), "No remote configured."},
         {SyncError::missingToken(), "No GitHub token is saved on this computer. Paste it in Settings \u2192 Sync."},
-        {SyncError::folder("/media/usb/Vault", EROFS), "Cannot write to the sync folder /media/usb/Vault: it is read-only."},
+        {SyncError::folder("/media/usb/Vault", EROFS),
+         "Cannot write to the sync folder /media/usb/Vault: it is read-only."},
         {SyncError::folder("/srv/Vault", EACCES), "Cannot write to the sync folder /srv/Vault: permission denied."},
         {SyncError::folder("/srv/Vault", EPERM), "Cannot write to the sync folder /srv/Vault: permission denied."},
         {SyncError::folder("/srv/Vault", ENOSPC), "Cannot write to the sync folder /srv/Vault: the disk is full."},
         {SyncError::folder("/srv/Vault", ENOENT), "Cannot write to the sync folder /srv/Vault: it is no longer there."},
         {SyncError::folder("/srv/Vault", EIO), "Cannot write to the sync folder /srv/Vault: Input/output error."},
+        {SyncError::folder("/srv/notes", ENOTDIR, "it is a file, not a folder"),
+         "Cannot write to the sync folder /srv/notes: it is a file, not a folder."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.error.what(), c.text);
@@ -46,6 +49,8 @@ TEST(SyncError, EqualityComparesCaseAndPayload) {
     EXPECT_EQ(SyncError::folder("/v", EROFS), SyncError::folder("/v", EROFS));
     EXPECT_FALSE(SyncError::folder("/v", EROFS) == SyncError::folder("/v", EACCES));
     EXPECT_FALSE(SyncError::folder("/v", EROFS) == SyncError::folder("/w", EROFS));
+    EXPECT_EQ(SyncError::folder("/v", EROFS), SyncError::folder("/v", EROFS, "it is read-only"));
+    EXPECT_FALSE(SyncError::folder("/v", ENOTDIR) == SyncError::folder("/v", ENOTDIR, "it is a file, not a folder"));
 }
 
 TEST(SyncError, CarriesItsPayload) {

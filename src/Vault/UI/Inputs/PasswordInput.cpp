@@ -9,11 +9,9 @@
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PlainField.h"
 #include "UI/Inputs/RevealKey.h"
-#include "UI/Inputs/SecretText.h"
+#include "UI/Inputs/SecretField.h"
 
 namespace drovane {
-
-PasswordInput::~PasswordInput() { SecretText::wipe(field_); }
 
 PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool autofocus, Qt::Alignment alignment,
                              QWidget* parent)
@@ -22,7 +20,7 @@ PasswordInput::PasswordInput(const QString& title, FlagBinding* revealed, bool a
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    field_ = new QLineEdit(this);
+    field_ = new SecretField(this);
     PlainField::apply(field_);
     field_->setPlaceholderText(title);
     field_->setAccessibleName(title);
@@ -47,7 +45,9 @@ void PasswordInput::setFramed() {
     field_->setPalette(QPalette());
 }
 
+QLineEdit* PasswordInput::field() const { return field_; }
 QString PasswordInput::text() const { return field_->text(); }
+void PasswordInput::wipe() { field_->wipe(); }
 void PasswordInput::setText(const QString& text) { field_->setText(text); }
 bool PasswordInput::isRevealed() const { return revealed_->value(); }
 

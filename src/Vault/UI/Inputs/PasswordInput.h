@@ -5,6 +5,7 @@
 // The one line edit only changes its echo mode, so the text and the cursor survive every switch; a field that had
 // focus keeps it. Return emits `submitted` once. The text is the field's own (text(), setText(), textEdited);
 // `revealed` belongs to the caller and may be shared by several fields. The field's accessible name is the title.
+// The line edit is a SecretField: what was typed is overwritten in memory when it goes.
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@ namespace drovane {
 
 class FlagBinding;
 class IconButton;
+class SecretField;
 
 class PasswordInput : public QWidget {
     Q_OBJECT
@@ -21,14 +23,13 @@ class PasswordInput : public QWidget {
     // `revealed` may be null: the input then owns a flag of its own, starting hidden.
     PasswordInput(const QString& title, FlagBinding* revealed, bool autofocus = false,
                   Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
-    // Overwrites the typed text in memory (SecretText) before the field goes.
-    ~PasswordInput() override;
-
     QString text() const;
     void setText(const QString& text);
     bool isRevealed() const;
     FlagBinding* revealed() const { return revealed_; }
-    QLineEdit* field() const { return field_; }
+    QLineEdit* field() const;
+    // Empties the field with what was typed overwritten in memory (SecretField::wipe); emits no signal.
+    void wipe();
     // Gives the line edit the ordinary frame and base of a text field, for a form of framed fields, in place of the
     // plain look it starts with.
     void setFramed();
@@ -48,7 +49,7 @@ class PasswordInput : public QWidget {
 
     FlagBinding* revealed_;
     bool autofocus_;
-    QLineEdit* field_;
+    SecretField* field_;
     IconButton* eye_;
 };
 

@@ -4,6 +4,7 @@
 // Here the field lets go of its text (and of its undo history) while a copy still shares the text's storage, and
 // that copy, left the only owner, is overwritten in place. Copies made elsewhere (a signal's receivers) are their
 // owners' to drop. The field's signals are blocked meanwhile: this runs when pages close and widgets go.
+// The characters the undo history recorded stay where they were: a SecretField overwrites those as well.
 
 class QLineEdit;
 

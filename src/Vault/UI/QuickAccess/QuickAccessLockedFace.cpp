@@ -27,6 +27,8 @@ QuickAccessLockedFace::QuickAccessLockedFace(QuickAccessModel& model, QWidget* p
     field_->setAccessibleName(field_->placeholderText());
     connect(field_, &QLineEdit::textEdited, &model_, &QuickAccessModel::setPassword);
     connect(field_, &QLineEdit::returnPressed, &model_, &QuickAccessModel::submitPassword);
+    // A mistyped password stays, selected, so that typing replaces it rather than adding to it.
+    connect(&model_, &QuickAccessModel::passwordRejected, field_, &QLineEdit::selectAll);
 
     touchID_ = new PillButton(QStringLiteral("Touch ID"), Codicon::unlock, PillKind::secondary, true);
     connect(touchID_, &QAbstractButton::clicked, &model_, &QuickAccessModel::unlockWithTouchID);

@@ -1,8 +1,9 @@
 #pragma once
 // The quick-access card while the vault is locked or absent: the lock glyph, a masked field "Master password to
 // unlock" (16 points) whose Return unlocks, a "Touch ID" button when the vault has a Touch ID slot, and a busy
-// indicator that keeps its place; below them, in red, why the last unlock started here failed. The field follows the
-// model's password both ways, so when the model wipes it (the panel was hidden) the field is emptied too.
+// indicator that keeps its place; below them, in red, why the last unlock started here failed, with the password that
+// failed selected in the field, so that typing replaces it. The field follows the model's password both ways, so when
+// the model wipes it (the panel was hidden) the field is emptied too.
 
 #include <QWidget>
 

@@ -56,7 +56,13 @@ QuickAccessPanel::QuickAccessPanel(QuickAccessModel& model, QuickAccessControlle
     refresh();
 }
 
-QColor QuickAccessPanel::surfaceColor() const { return GlassSurface::materialColor(); }
+QColor QuickAccessPanel::surfaceColor() const {
+    // Opaque, as the main window's cards are: without a material's blur behind it, a see-through card lets the
+    // window under the panel show through its rows and hints.
+    QColor colour = GlassSurface::materialColor();
+    colour.setAlpha(255);
+    return colour;
+}
 
 QRect QuickAccessPanel::standardPlacement(const QRect& available, const QSize& size) {
     const double centreX = available.x() + available.width() * 0.5;
@@ -68,9 +74,14 @@ QRect QuickAccessPanel::standardPlacement(const QRect& available, const QSize& s
 int QuickAccessPanel::contentHeight() {
     // A face's nested layouts learn of its changed rows and hints only when their posted layout requests arrive:
     // measured before that, the card would keep the height of what it showed before and stretch its parts over it.
+    // Each part's remembered height at a width (the hints' lines) is dropped with it.
     for (QLayout* nested : surface()->findChildren<QLayout*>()) nested->invalidate();
+    for (QWidget* part : surface()->findChildren<QWidget*>())
+        if (part->layout()) part->updateGeometry();
     layout()->activate();
-    return surface()->sizeHint().height();
+    // The hints wrap, so the search face is as tall as its lines are at the card's width.
+    QWidget* card = surface();
+    return card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height();
 }
 
 void QuickAccessPanel::placeAtStandardPosition() {

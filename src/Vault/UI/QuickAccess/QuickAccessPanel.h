@@ -1,5 +1,5 @@
 #pragma once
-// The quick-access panel: a floating card 620 points wide (radius 16, the translucent material with a hairline
+// The quick-access panel: a floating card 620 points wide (radius 16, the material's colour, opaque, with a hairline
 // border) above every other window, showing the search face while the vault is unlocked and the locked face
 // otherwise. Shown, it takes the keyboard; it hides itself on Esc and when another window takes the keyboard (a
 // click elsewhere) and keeps it for keyboardLossMilliseconds, and reports every hiding to its controller. Its height

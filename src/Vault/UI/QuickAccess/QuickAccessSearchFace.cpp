@@ -13,6 +13,7 @@
 #include "UI/QuickAccess/FaceField.h"
 #include "UI/QuickAccess/KeyHint.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
+#include "UI/Theme/FlowLayout.h"
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -59,10 +60,13 @@ QuickAccessSearchFace::QuickAccessSearchFace(QuickAccessModel& model, QWidget* p
     layout->addWidget(results_);
 
     layout->addWidget(divider());
-    layout->addWidget(makeFooter());
+    QWidget* footer = makeFooter();
+    layout->addWidget(footer);
     // Each part keeps its own height: room the card has beyond them stays below them, never between the lines.
     for (int i = 0; i < layout->count(); ++i) layout->itemAt(i)->widget()->setSizePolicy(QSizePolicy::Preferred,
                                                                                          QSizePolicy::Fixed);
+    // The footer's height is that of its hints' lines at the card's width, which a fixed height would cut to one.
+    footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addStretch(1);
     refresh();
 }
@@ -84,32 +88,26 @@ QWidget* QuickAccessSearchFace::makeHeader() {
 }
 
 QWidget* QuickAccessSearchFace::makeFooter() {
-    // Linux names the keys in full ("Ctrl+Return"), so the hints take two lines, copying, then typing and closing,
-    // with the message line below them while there is a message.
+    // Linux names the keys in full ("Ctrl+Return"), so the hints take more than one line: they wrap as whole hints,
+    // in their order, "Esc close" never alone on the last line. The message line goes below them while there is a
+    // message.
     auto* footer = new QWidget;
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(6);
 
-    auto* copying = new QHBoxLayout;
-    copyingHints_ = copying;
-    copying->setSpacing(12);
+    auto* hintsArea = new QWidget;
+    auto* flow = new FlowLayout(12, 6, hintsArea);
+    flow->setLastItemNeverAlone(true);
     copyHint_ = new KeyHint(QKeySequence(Qt::Key_Return), {});
     usernameHint_ = new KeyHint(QKeySequence(Qt::CTRL | Qt::Key_Return), QStringLiteral("copy username"));
     codeHint_ = new KeyHint(QKeySequence(Qt::META | Qt::Key_Return), QStringLiteral("copy one-time code"));
-    for (KeyHint* hint : {copyHint_, usernameHint_, codeHint_}) copying->addWidget(hint);
-    copying->addStretch(1);
-    column->addLayout(copying);
-
-    auto* typing = new QHBoxLayout;
-    typingHints_ = typing;
-    typing->setSpacing(12);
     typeHint_ = new KeyHint(QKeySequence(Qt::SHIFT | Qt::Key_Return), {});
     typeUsernameHint_ = new KeyHint(QKeySequence(Qt::ALT | Qt::Key_Return), QStringLiteral("type username"));
     closeHint_ = new KeyHint(QKeySequence(Qt::Key_Escape), QStringLiteral("close"));
-    for (KeyHint* hint : {typeHint_, typeUsernameHint_, closeHint_}) typing->addWidget(hint);
-    typing->addStretch(1);
-    column->addLayout(typing);
+    for (KeyHint* hint : {copyHint_, usernameHint_, codeHint_, typeHint_, typeUsernameHint_, closeHint_})
+        flow->addWidget(hint);
+    column->addWidget(hintsArea);
 
     // The message has a line of its own: typing errors are whole sentences.
     message_ = new ElidedLabel(Qt::ElideMiddle, Qt::AlignLeft);
@@ -148,8 +146,12 @@ void QuickAccessSearchFace::refresh() {
 }
 
 void QuickAccessSearchFace::refreshRows() {
-    for (QuickAccessRow* row : rows_) row->deleteLater();
-    for (QuickAccessRow* row : rows_) rowsLayout_->removeWidget(row);
+    for (QuickAccessRow* row : rows_) {
+        // Hidden at once: until its deferred deletion, a row left on screen would be drawn under its successor.
+        rowsLayout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
     rows_.clear();
     const std::vector<ItemOverview> found = model_.results();
     empty_->setVisible(found.empty());
@@ -172,12 +174,6 @@ void QuickAccessSearchFace::refreshFooter() {
     typeHint_->setLabel(model_.typeHint());
     typeHint_->setVisible(model_.showsTypingHints());
     typeUsernameHint_->setVisible(model_.showsTypingHints());
-    // Esc ends the last line of hints: without the typing hints it joins the copying ones rather than stand alone.
-    QHBoxLayout* closeLine = model_.showsTypingHints() ? typingHints_ : copyingHints_;
-    if (closeLine->indexOf(closeHint_) < 0) {
-        (closeLine == typingHints_ ? copyingHints_ : typingHints_)->removeWidget(closeHint_);
-        closeLine->insertWidget(closeLine->count() - 1, closeHint_);  // before the line's stretch
-    }
 
     const std::optional<QString>& error = model_.typeError();
     const std::optional<QString>& copied = model_.copiedTitle();

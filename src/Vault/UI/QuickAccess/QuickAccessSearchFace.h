@@ -1,16 +1,15 @@
 #pragma once
 // The quick-access card while the vault is unlocked: the search field (20 points) with the remembered application's
-// name in a capsule, at most eight result rows (or "No items yet" / "No matches"), and a footer of key hints with the
-// confirmation or error of the last action. Keys in the field: ↓ and ↑ move the selection; Return with Shift types
-// the main secret, with Alt the user name, with Meta copies the one-time code, with Ctrl the user name, alone the
-// main secret; Esc reaches the panel. Shows the model; every decision is the model's.
+// name in a capsule, at most eight result rows (or "No items yet" / "No matches"), and a footer of key hints (wrapped
+// as whole hints) with the confirmation or error of the last action. Keys in the field: ↓ and ↑ move the selection;
+// Return with Shift types the main secret, with Alt the user name, with Meta copies the one-time code, with Ctrl the
+// user name, alone the main secret; Esc reaches the panel. Shows the model; every decision is the model's.
 
 #include <QWidget>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace drovane {
@@ -50,8 +49,6 @@ class QuickAccessSearchFace : public QWidget {
     QLabel* capsule_;
     QWidget* results_;
     QVBoxLayout* rowsLayout_;
-    QHBoxLayout* copyingHints_ = nullptr;
-    QHBoxLayout* typingHints_ = nullptr;
     QLabel* empty_;
     std::vector<QuickAccessRow*> rows_;
     KeyHint* copyHint_;

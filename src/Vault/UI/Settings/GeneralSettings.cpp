@@ -120,6 +120,11 @@ void GeneralSettings::buildQuickAccessSection() {
     autoTypeStatus_ = new StatusLine;
     autoTypeStatusRow_ = autoTypeStatus_;
     quickAccessSection_->addRow(autoTypeStatusRow_);
+    if (services_.throughXWayland) {
+        xwaylandNote_ = new StatusLine;
+        xwaylandNote_->setStatus(Codicon::info, GeneralPageRules::xwaylandNote(), &Theme::secondary);
+        quickAccessSection_->addRow(xwaylandNote_);
+    }
     addSection(quickAccessSection_);
 
     connect(hotKeySwitch_, &SettingsSwitch::clicked, this, [this](bool on) {
@@ -196,7 +201,8 @@ void GeneralSettings::showQuickAccess() {
     setPageHeight(GeneralPageRules::height({.autoType = autoType,
                                             .updatesSetUp = updatesSection_ != nullptr,
                                             .hotKey = hotKey,
-                                            .hotKeyConflict = conflict}));
+                                            .hotKeyConflict = conflict,
+                                            .throughXWayland = xwaylandNote_ != nullptr}));
 }
 
 }  // namespace drovane

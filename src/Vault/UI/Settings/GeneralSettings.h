@@ -41,6 +41,9 @@ class GeneralSettings : public SettingsPage {
         std::function<bool()> autoTypeAvailable;
         // What auto-type needs where it is not available (AutoType::requirementText).
         QString autoTypeRequirement;
+        // The program runs through XWayland on a Wayland desktop (DesktopSession::runsThroughXWayland): the Quick
+        // Access section says that the shortcut and auto-type reach X11 applications only.
+        bool throughXWayland = false;
     };
 
     explicit GeneralSettings(Services services, QWidget* parent = nullptr);
@@ -60,6 +63,7 @@ class GeneralSettings : public SettingsPage {
     StatusLine* conflictNotice() const { return conflictNotice_; }
     SettingsSwitch* autoTypeSwitch() const { return autoTypeSwitch_; }
     StatusLine* autoTypeStatus() const { return autoTypeStatus_; }
+    StatusLine* xwaylandNote() const { return xwaylandNote_; }  // null unless throughXWayland
 
   private:
     void buildGeneralSection();
@@ -97,6 +101,7 @@ class GeneralSettings : public SettingsPage {
     SettingsSwitch* autoTypeSwitch_ = nullptr;
     QWidget* autoTypeStatusRow_ = nullptr;
     StatusLine* autoTypeStatus_ = nullptr;
+    StatusLine* xwaylandNote_ = nullptr;
 };
 
 }  // namespace drovane

@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "Session/PasswordBytes.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/FieldFocusRing.h"
 #include "UI/Inputs/PlainField.h"
+#include "UI/Inputs/SecretField.h"
 #include "UI/Settings/LabelledRow.h"
 #include "UI/Settings/SettingsSection.h"
 #include "UI/Theme/Theme.h"
@@ -128,7 +130,7 @@ void RemoteDraftFields::addChooser(bool allowOff) {
 
 void RemoteDraftFields::addText(Backend backend, const QString& label, std::string RemoteDraft::*text,
                                 const QString& placeholder, bool secret, QWidget* after) {
-    auto* field = new QLineEdit;
+    auto* field = secret ? new SecretField : new QLineEdit;
     PlainField::apply(field);
     FieldFocusRing::attach(field);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -150,8 +152,13 @@ void RemoteDraftFields::addNote() {
 }
 
 void RemoteDraftFields::write(const TextRow& row, const QString& text) {
-    draft_.*row.text = text.toStdString();
-    if (row.secret) row.field->setPlaceholderText(placeholder(row));
+    if (row.secret) {
+        draft_.forgetSecret();
+        draft_.secret = secretUtf8(text);
+        row.field->setPlaceholderText(placeholder(row));
+    } else {
+        draft_.*row.text = text.toStdString();
+    }
     emit edited();
 }
 
@@ -162,14 +169,32 @@ QString RemoteDraftFields::placeholder(const TextRow& row) const {
 void RemoteDraftFields::refresh() {
     chooser_->setSelection(QString::fromUtf8(RemoteDraft::rawValue(draft_.backend)));
     for (const TextRow& row : rows_) {
-        const QString text = fromDraft(draft_.*row.text);
-        if (row.field->text() != text) row.field->setText(text);  // keeps the cursor of the field being typed in
+        if (row.secret) {
+            refreshSecret(row);
+        } else {
+            const QString text = fromDraft(draft_.*row.text);
+            if (row.field->text() != text) row.field->setText(text);  // keeps the cursor of the field being typed in
+        }
         row.field->setPlaceholderText(placeholder(row));
         section_.setRowVisible(row.row, row.backend == draft_.backend);
     }
     note_->setText(noteText(draft_.backend));
     // Off has no fields: its one sentence stands at the body size, the help notes under fields are smaller.
     note_->setFont(draft_.backend == Backend::off ? Theme::body() : Theme::caption());
+}
+
+void RemoteDraftFields::refreshSecret(const TextRow& row) {
+    auto* field = static_cast<SecretField*>(row.field);
+    if (row.backend != draft_.backend || draft_.secret.empty()) {
+        if (!field->text().isEmpty()) field->wipe();
+        return;
+    }
+    QString text = fromDraft(draft_.secret);
+    if (field->text() != text) {
+        field->wipe();
+        field->setText(text);
+    }
+    wipe(text);  // the field keeps its own reference
 }
 
 void RemoteDraftFields::setSecretSaved(bool saved) {

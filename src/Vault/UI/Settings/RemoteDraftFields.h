@@ -7,7 +7,9 @@
 // Every edit writes into the draft at once (nothing trimmed or checked) and emits `edited`; a view that changes the
 // draft itself calls refresh(). Fields shared between kinds (branch, prefix) show the same draft text under each
 // kind. The credential field is masked and shows only what was typed into this draft: with `secretSaved` its empty
-// placeholder says that the stored credential stays in force. Main thread only.
+// placeholder says that the stored credential stays in force. The kinds share the draft's one secret, but only the
+// credential field on show holds it: the others, and that one once the draft's secret is emptied, are wiped
+// (SecretField), and the copies made on the way into the draft are overwritten. Main thread only.
 
 #include <QObject>
 #include <QString>
@@ -58,7 +60,7 @@ class RemoteDraftFields : public QObject {
     struct TextRow {
         RemoteDraft::Backend backend;
         QWidget* row;
-        QLineEdit* field;
+        QLineEdit* field;  // a SecretField for the credential
         QString label;
         std::string RemoteDraft::*text;
         QString placeholder;
@@ -70,6 +72,8 @@ class RemoteDraftFields : public QObject {
     void addNote();
     void choose();
     void write(const TextRow& row, const QString& text);
+    // Shows the draft's secret in the credential field `row` when it is on show, and empties it otherwise.
+    void refreshSecret(const TextRow& row);
     QString placeholder(const TextRow& row) const;
 
     RemoteDraft& draft_;

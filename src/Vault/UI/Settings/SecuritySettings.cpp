@@ -131,11 +131,11 @@ void SecuritySettings::buildPassword() {
     addSection(password_);
 }
 
-// Linux has no counterpart of some lock triggers on every desktop; say which ones do not work here rather than let
-// the user rely on them.
+// Linux has no counterpart of some lock triggers on every desktop; say which ones do not work here, or only in part,
+// rather than let the user rely on them.
 void SecuritySettings::buildAutoLock() {
     const AutoLock* autoLock = session_.autoLock();
-    const QStringList reasons = autoLock ? autoLock->unavailableReasons() : QStringList();
+    const QStringList reasons = autoLock ? autoLock->limitations() : QStringList();
     if (reasons.isEmpty()) return;
     autoLock_ = new SettingsSection(QStringLiteral("Auto-lock"));
     for (const QString& reason : reasons) {

@@ -56,16 +56,44 @@ void FlowLayout::setGeometry(const QRect& rect) {
     arrange(rect, true);
 }
 
+void FlowLayout::setLastItemNeverAlone(bool neverAlone) {
+    lastItemNeverAlone_ = neverAlone;
+    invalidate();
+}
+
+std::vector<bool> FlowLayout::lineStarts(const std::vector<QLayoutItem*>& shown, int lineWidth) const {
+    std::vector<bool> starts(shown.size(), false);
+    std::vector<int> widths;
+    int x = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        widths.push_back(std::min(shown[i]->sizeHint().width(), lineWidth));
+        starts[i] = x > 0 && x + spacing_ + widths[i] > lineWidth;
+        x = (x > 0 && !starts[i] ? x + spacing_ : 0) + widths[i];
+    }
+    const size_t n = shown.size();
+    // The last item alone on its line, after a line of two or more that the one before it could leave.
+    if (lastItemNeverAlone_ && n >= 3 && starts[n - 1] && !starts[n - 2] &&
+        widths[n - 2] + spacing_ + widths[n - 1] <= lineWidth) {
+        starts[n - 1] = false;
+        starts[n - 2] = true;
+    }
+    return starts;
+}
+
 int FlowLayout::arrange(const QRect& rect, bool place) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int lineWidth = std::max(1, area.width());
+    std::vector<QLayoutItem*> shown;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) shown.push_back(item);
+    const std::vector<bool> starts = lineStarts(shown, lineWidth);
     int x = 0;
     int y = 0;
     int lineHeight = 0;
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        QLayoutItem* item = shown[i];
         const int width = std::min(item->sizeHint().width(), lineWidth);
-        if (x > 0 && x + spacing_ + width > lineWidth) {
+        if (starts[i]) {
             y += lineHeight + lineSpacing_;
             x = 0;
             lineHeight = 0;

@@ -14,6 +14,10 @@ class FlowLayout : public QLayout {
     FlowLayout(int spacing, int lineSpacing, QWidget* parent = nullptr);
     ~FlowLayout() override;
 
+    // The last item never starts a line of its own while the line before has more than one item: that line's last
+    // item goes down with it (a closing hint, say, stays in company).
+    void setLastItemNeverAlone(bool neverAlone);
+
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(items_.size()); }
     QLayoutItem* itemAt(int index) const override;
@@ -28,9 +32,12 @@ class FlowLayout : public QLayout {
 
   private:
     int arrange(const QRect& rect, bool place) const;
+    // For each shown item in order, whether it starts a new line at `lineWidth`.
+    std::vector<bool> lineStarts(const std::vector<QLayoutItem*>& shown, int lineWidth) const;
 
     int spacing_;
     int lineSpacing_;
+    bool lastItemNeverAlone_ = false;
     std::vector<QLayoutItem*> items_;
 };
 

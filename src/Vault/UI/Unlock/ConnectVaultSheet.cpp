@@ -91,7 +91,11 @@ QWidget* ConnectVaultSheet::makeBar() {
 
 void ConnectVaultSheet::refresh() {
     fields_->refresh();
-    if (password_->text() != form_->password()) password_->setText(form_->password());
+    if (form_->password().isEmpty()) {
+        if (!password_->text().isEmpty()) password_->wipe();  // the form let go of it: connected
+    } else if (password_->text() != form_->password()) {
+        password_->setText(form_->password());
+    }
     connect_->setEnabled(form_->canConnect());
     message_->setText(form_->message().value_or(QString()));
     message_->setVisible(form_->message().has_value());

@@ -238,10 +238,22 @@ void UnlockView::submit() {
     if (!valid() || session_.busy()) return;
     session_.setLastError(std::nullopt);
     const QString password = password_->text();
-    if (face() == UnlockForm::Face::create)
+    if (face() == UnlockForm::Face::create) {
         session_.createVault(password);
-    else
-        session_.unlock(password);
+        return;
+    }
+    QPointer<UnlockView> self(this);
+    session_.unlock(password, [self](bool unlocked) {
+        if (self && !unlocked) self->offerRetyping();
+    });
+}
+
+void UnlockView::offerRetyping() {
+    // A mistyped password stays for the eye to show, selected, so that what the person types next replaces it.
+    QLineEdit* field = password_->field();
+    if (field->text().isEmpty() || !field->isVisible()) return;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 void UnlockView::clearForm() {

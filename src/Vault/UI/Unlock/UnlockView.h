@@ -16,7 +16,8 @@
 //
 // Submitting (Return in a field, Return anywhere on the screen, the main button) does nothing while the form is not
 // valid or the session is busy; otherwise it clears the session's last error and unlocks or creates with the text of
-// "Master password". The fields are emptied and hidden again when the vault unlocks and when the workspace changes.
+// "Master password". A password that does not unlock stays in its field, selected, so that typing replaces it. The
+// fields are emptied and hidden again when the vault unlocks and when the workspace changes.
 // The first time the screen is shown with a Touch ID slot on a computer that can prompt for Touch ID, it starts one
 // Touch ID attempt; being shown again never starts another. Main thread only.
 //
@@ -112,6 +113,8 @@ class UnlockView : public QWidget {
     void placeColumn();
     void applyColours();
     void submit();
+    // After a failed unlock: the typed password selected in its field, which has the keyboard.
+    void offerRetyping();
     void clearForm();
     bool showsTouchID() const;
     void tryTouchIDOnce();

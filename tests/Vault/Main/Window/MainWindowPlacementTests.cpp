@@ -1,5 +1,6 @@
 // The main window under openbox: closed and shown again (as a second launch does), it comes back where the person
-// had put it, at the size they gave it; started again, it opens where it was left, on a screen that is there.
+// had put it, at the size they gave it; started again, it opens where it was left, on a screen that is there, and
+// maximised when it was left maximised.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,53 @@ TEST(MainWindowPlacement, TheNextStartOpensItWhereThePersonLeftItAtTheSizeTheyGa
     EXPECT_TRUE(waitUntil([&] { return again.geometry() == left; }))
         << "at " << again.geometry().x() << "," << again.geometry().y() << " " << again.width() << "x"
         << again.height() << ", want " << left.x() << "," << left.y() << " " << left.width() << "x" << left.height();
+}
+
+// The point of the window's title bar a person grabs: in the desktop's frame above the content.
+QPoint titleBar(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    return {frame.left() + 200, (frame.top() + window.geometry().top()) / 2};
+}
+
+// Maximises or restores the window as a person does under openbox: a double click on its title bar.
+bool doubleClickTitleBar(const QWidget& window) { return clickAt(titleBar(window)) && clickAt(titleBar(window)); }
+
+TEST(MainWindowPlacement, MaximisedItOpensMaximisedAndUnMaximisedWhereItWas) {
+    MainWindowRig rig;
+    const QRect screen = availableAreas().front();
+    QRect normal;
+    {
+        auto window = rig.makeWindow();
+        window->state().setDidShowWelcome(true);
+        ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+        // Moved by its title bar, with the pointer, then maximised there.
+        const QRect frame = window->frameGeometry();
+        ASSERT_TRUE(drag(titleBar(*window), titleBar(*window) + QPoint(120, 70)));
+        ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == frame.topLeft() + QPoint(120, 70); }))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y();
+        QApplication::processEvents();
+        normal = window->geometry();
+        ASSERT_TRUE(doubleClickTitleBar(*window));
+        ASSERT_TRUE(waitUntil([&] { return window->isMaximized() && window->width() > normal.width(); }))
+            << window->width() << "x" << window->height();
+        rig.pump(1);  // the window rests: its frame is kept
+        // The program ends (Ctrl+Q).
+    }
+
+    MainWindow again(rig.environment(), AppParts::program(), [](AppMenu::Action, QWidget*) {});
+    again.state().setDidShowWelcome(true);
+    ASSERT_TRUE(showAsAtStart(again));
+    EXPECT_TRUE(waitUntil([&] { return again.isMaximized() && again.frameGeometry().width() == screen.width(); }))
+        << "at " << again.geometry().x() << "," << again.geometry().y() << " " << again.width() << "x" << again.height()
+        << (again.isMaximized() ? ", maximised" : ", not maximised");
+    EXPECT_TRUE(screen.contains(again.frameGeometry()));
+    EXPECT_TRUE(reachableByClick(&again));
+
+    // Un-maximised, it goes back to where it was before.
+    ASSERT_TRUE(doubleClickTitleBar(again));
+    EXPECT_TRUE(waitUntil([&] { return !again.isMaximized() && again.geometry() == normal; }))
+        << "at " << again.geometry().x() << "," << again.geometry().y() << " " << again.width() << "x" << again.height()
+        << ", want " << normal.x() << "," << normal.y() << " " << normal.width() << "x" << normal.height();
 }
 
 TEST(MainWindowPlacement, AFrameKeptOnAMonitorThatWentAwayOpensOnTheScreen) {

@@ -1,11 +1,13 @@
 // A sync folder that cannot be written, as a person meets it in real windows under openbox: the Sync page's Test
-// of a folder that is no folder says so in red with a warning, Save into a read-only folder drops its "Saved." once
-// the sync fails, the heads-up tells the failure in the folder's words without anybody pressing "Sync now" and fits
-// on the screen, and the footer's menu card names the reason.
+// of a folder that is no folder, is read-only or cannot be made says so in red with a warning, Save into a read-only
+// folder drops its "Saved." once the sync fails, the heads-up tells the failure in the folder's words without anybody
+// pressing "Sync now" and fits on the screen, and the footer's menu card names the reason.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "App/MainWindow.h"
@@ -159,6 +162,90 @@ TEST_F(SyncFailureWindowTest, AFailedTestIsRedWithAWarning) {
     EXPECT_NE(page->messageLabel()->palette().color(QPalette::WindowText), Theme::red());
     EXPECT_EQ(page->messageIcon()->icon(), Codicon::passFilled);
     EXPECT_EQ(pixelsOfHue(page->messageIcon()->grab().toImage(), Theme::red()), 0) << "no red on a success";
+}
+
+// Every entry below `folder`, hidden ones included.
+std::set<fs::path> entriesBelow(const fs::path& folder) {
+    std::set<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) found.insert(entry.path());
+    return found;
+}
+
+// Test tries what the first sync would do: a folder that cannot take it fails in the folder's own words, one that
+// can passes, and nothing is left in either. Pictures of a read-only folder's Test over the main window.
+TEST_F(SyncFailureWindowTest, TheTestOfAFolderTellsWhatTheFirstSyncWouldMeet) {
+    fs::create_directories(readOnlyFolder.parent_path() / "Vault");
+    std::ofstream(readOnlyFolder.parent_path() / "Vault" / "manifest.vman") << "a vault is there";
+    ReadOnlyMount readOnly(readOnlyFolder.parent_path());
+    if (!readOnly.ok()) GTEST_SKIP() << "this test program may not mount";
+    const auto refused = [](const fs::path& folder, const std::string& reason) {
+        return QString::fromStdString("Cannot write to the sync folder " + folder.native() + ": " + reason + ".");
+    };
+    const fs::path withVault = readOnlyFolder.parent_path() / "Vault";
+    const fs::path toBeMade = goodFolder.parent_path() / "New" / "Drovane";
+    struct Case {
+        fs::path folder;
+        QString says;
+        bool fails;
+    };
+    std::vector<Case> cases = {
+        {withVault, refused(withVault, "it is read-only"), true},
+        {readOnlyFolder / "Drovane",
+         refused(readOnlyFolder / "Drovane", "it cannot be made: " + readOnlyFolder.native() + " is read-only"), true},
+        {"/proc/nonexistent/drovane", refused("/proc/nonexistent/drovane", "it cannot be made in /proc"), true},
+        {notAFolder, refused(notAFolder, "it is a file, not a folder"), true},
+        {notAFolder / "Drovane", refused(notAFolder / "Drovane", notAFolder.native() + " is a file, not a folder"),
+         true},
+        {toBeMade, QStringLiteral("Folder reachable. No vault there yet; the first sync creates it."), false},
+    };
+    // Root writes anywhere, so a folder the user may not write is tried only by an ordinary user (the folder store's
+    // own tests try it as one when they run as root).
+    const fs::path locked = folders / "Locked";
+    fs::create_directories(locked);
+    if (::geteuid() != 0) {
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        cases.push_back({locked, refused(locked, "permission denied"), true});
+    }
+    const std::set<fs::path> before = entriesBelow(folders.path());
+
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+    ASSERT_TRUE(openSyncPage());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.native());
+        ASSERT_TRUE(typeFolder(c.folder));
+        ASSERT_TRUE(runTest());
+        EXPECT_EQ(page->messageLabel()->text(), c.says);
+        EXPECT_EQ(page->form().messageIsFailure(), c.fails);
+        EXPECT_EQ(page->messageIcon()->icon(), c.fails ? Codicon::warning : Codicon::passFilled);
+        expectEveryLabelShowsItsText(page);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(entriesBelow(folders.path()), before) << "the tests left something behind";
+
+    // The read-only folder's Test as a person sees it, over the main window at its smallest and default sizes.
+    ASSERT_TRUE(typeFolder(withVault));
+    ASSERT_TRUE(runTest());
+    QDir().mkpath(renderingsFolder());
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
+            ASSERT_TRUE(showForReal(window.get(), size));
+            rig.pump();  // the columns spring to their places for the new width on the rig's clock
+            ASSERT_TRUE(showForReal(settings.get(), settings->size()));
+            EXPECT_EQ(page->messageLabel()->text(), refused(withVault, "it is read-only"));
+            expectEveryLabelShowsItsText(page);
+            QApplication::processEvents();
+            const QRect shown = window->frameGeometry()
+                                    .united(settings->frameGeometry())
+                                    .intersected(QGuiApplication::primaryScreen()->geometry());
+            QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
+                renderingsFolder() + QStringLiteral("/sync-test-read-only-folder-%1x%2-%3.png")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+    }
+    useAppearance(false);
 }
 
 TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAPersonLooks) {

@@ -15,18 +15,31 @@ struct HeightCase {
 TEST(GeneralPageRules, HeightFollowsEverySwitch) {
     // autoType, updatesSetUp, hotKey, hotKeyConflict
     const HeightCase cases[] = {
-        {{false, false, false, false}, 290}, {{false, false, false, true}, 290},  // a conflict needs the hot key on
-        {{false, false, true, false}, 346},  {{false, false, true, true}, 374},  {{false, true, false, false}, 440},
-        {{false, true, false, true}, 440},   {{false, true, true, false}, 496},  {{false, true, true, true}, 524},
-        {{true, false, false, false}, 390},  {{true, false, false, true}, 390},  {{true, false, true, false}, 446},
-        {{true, false, true, true}, 474},    {{true, true, false, false}, 540},  {{true, true, false, true}, 540},
-        {{true, true, true, false}, 596},    {{true, true, true, true}, 624},
+        {{false, false, false, false}, 290},
+        {{false, false, false, true}, 290},  // a conflict needs the hot key on
+        {{false, false, true, false}, 346},
+        {{false, false, true, true}, 374},
+        {{false, true, false, false}, 440},
+        {{false, true, false, true}, 440},
+        {{false, true, true, false}, 496},
+        {{false, true, true, true}, 524},
+        {{true, false, false, false}, 390},
+        {{true, false, false, true}, 390},
+        {{true, false, true, false}, 446},
+        {{true, false, true, true}, 474},
+        {{true, true, false, false}, 540},
+        {{true, true, false, true}, 540},
+        {{true, true, true, false}, 596},
+        {{true, true, true, true}, 624},
+        // On a Wayland desktop, the note that the shortcut and auto-type reach X11 applications only.
+        {{false, false, false, false, true}, 290 + 44},
+        {{true, true, true, true, true}, 624 + 44},
     };
     for (const HeightCase& c : cases) {
         const Switches& s = c.switches;
         EXPECT_EQ(GeneralPageRules::height(s), c.height + GeneralPageRules::startAtLoginRowHeight)
             << "autoType " << s.autoType << " updates " << s.updatesSetUp << " hotKey " << s.hotKey << " conflict "
-            << s.hotKeyConflict;
+            << s.hotKeyConflict << " XWayland " << s.throughXWayland;
     }
 }
 

@@ -76,7 +76,8 @@ class GeneralSettingsTest : public testing::Test {
                                       .hotKey = *hotKey,
                                       .autostart = AutostartEntry(autostartFolder, "/opt/Drovane/bin/drovane"),
                                       .autoTypeAvailable = [this] { return typingAvailable; },
-                                      .autoTypeRequirement = QStringLiteral("Log in to an X11 session to use it.")});
+                                      .autoTypeRequirement = QStringLiteral("Log in to an X11 session to use it."),
+                                      .throughXWayland = throughXWayland});
         page->setAttribute(Qt::WA_DontShowOnScreen);
         page->show();
         QApplication::processEvents();
@@ -103,6 +104,7 @@ class GeneralSettingsTest : public testing::Test {
     FileManagerReveal reveal;
     DesktopGrab grab;
     bool typingAvailable = true;
+    bool throughXWayland = false;
     fs::path autostartFolder = dir / "config" / "autostart";
     std::unique_ptr<UpdateManager> updates;
     std::unique_ptr<HotKey> hotKey;
@@ -222,6 +224,44 @@ TEST_F(GeneralSettingsTest, ADesktopWithoutAGlobalHotKeySaysSo) {
 
     QTest::mouseClick(page->hotKeySwitch(), Qt::LeftButton);  // off: nothing to say
     EXPECT_FALSE(shown(page->conflictNotice()));
+}
+
+// Through XWayland the hot key and auto-type work, but only where an X11 application has the keyboard: the Quick
+// Access section says so in every state of its switches, and an X11 session has no such note.
+TEST_F(GeneralSettingsTest, AWaylandDesktopSaysTheShortcutAndAutoTypeReachX11ApplicationsOnly) {
+    EXPECT_EQ(makePage()->xwaylandNote(), nullptr);
+
+    throughXWayland = true;
+    const QString note = QStringLiteral(
+        "On Wayland, the shortcut works only while an X11 application is in front, and auto-type types only into X11 "
+        "applications.");
+    struct Case {
+        bool hotKey, autoType;
+        int height;
+        const char* name;
+    };
+    const Case cases[] = {
+        {true, false, 496, "general-wayland"},
+        {true, true, 596, "general-wayland-autotype"},
+        {false, false, 440, "general-wayland-hotkey-off"},
+    };
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            test::useAppearance(dark);
+            settings.setHotKeyEnabled(c.hotKey);
+            settings.setAutoTypeEnabled(c.autoType);
+            auto page = makePage();
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(shown(page->xwaylandNote()));
+            EXPECT_EQ(page->xwaylandNote()->text(), note);
+            EXPECT_EQ(page->xwaylandNote()->glyph(), Codicon::info);
+            EXPECT_EQ(page->pageHeight(), withStartAtLogin(c.height + GeneralPageRules::xwaylandNoteHeight));
+            expectContentFits(*page);
+            EXPECT_TRUE(
+                test::showsSomething(render(page.get(), QString::fromUtf8(c.name) + (dark ? "-dark" : "-light"))));
+        }
+    }
+    test::useAppearance(false);
 }
 
 TEST_F(GeneralSettingsTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {

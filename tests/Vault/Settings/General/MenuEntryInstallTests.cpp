@@ -8,6 +8,7 @@
 #include "AppIdentity.h"
 #include "Platform/InstallLayout.h"
 #include "Settings/AutostartEntry.h"
+#include "Shell/DesktopMenuEntry.h"
 #include "Support/FileContents.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
@@ -55,6 +56,8 @@ TEST(MenuEntry, InstalledEntryValidatesStartsTheInstalledProgramAndFindsItsIcon)
               test::readBytes(fs::path(DROVANE_TEST_SOURCE_DIR) / ".." / "src" / "Vault" / "UI" / "Icons" / "AppIcon.svg"));
     // The menu entry and icon are the installation's own: the updater may still replace the folder.
     EXPECT_TRUE(layout.isReplaceable());
+    // The entry the program writes for its user when it runs from such a folder is this one, marked as its own.
+    EXPECT_EQ(DesktopMenuEntry::text(layout.applicationExecutable()), entry + DesktopMenuEntry::markKey + "=true\n");
 }
 
 }  // namespace

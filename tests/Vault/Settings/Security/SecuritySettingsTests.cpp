@@ -12,11 +12,13 @@
 #include <filesystem>
 
 #include "AppTest.h"
+#include "Platform/DesktopIdleTime.h"
 #include "Session/IdleTimeSource.h"
 #include "Session/SessionEvents.h"
 #include "SessionRig.h"
 #include "Settings/PasswordChangeForm.h"
 #include "Store/VaultStore.h"
+#include "Support/EnvironmentGuard.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/Settings/SecuritySettings.h"
@@ -197,6 +199,29 @@ TEST_F(SecurityPage, NamesTheAutoLockSourcesThisDesktopLacks) {
     ASSERT_NE(security.autoLockSection(), nullptr);
     EXPECT_EQ(visibleTexts(security.autoLockSection()), QStringList{"Locking when idle needs an X11 session."});
     expectEveryLabelShowsItsText(&security);
+}
+
+// Through XWayland the X server's idle time counts input to X11 applications only: beside locking when idle, the page
+// says that the vault may lock while the user works elsewhere.
+TEST_F(SecurityPage, OnAWaylandDesktopSaysThatIdleTimeSeesOnlyX11Input) {
+    EnvironmentGuard environment;
+    environment.set("XDG_SESSION_TYPE", "wayland");
+    DesktopIdleTime x11Idle;
+    rig.makeVault(rig.defaultVault());
+    rig.start([&](VaultSession::Services& services) {
+        services.idleTime = &x11Idle;
+        services.sessionEvents = &events;
+    });
+    rig.unlock();
+    SecuritySettings& security = show();
+    ASSERT_NE(security.autoLockSection(), nullptr);
+    EXPECT_EQ(visibleTexts(security.autoLockSection()), QStringList{DesktopIdleTime::throughXWaylandText});
+    renderBothAppearances(
+        "security-wayland", [&] { return new SecuritySettings(rig.session()); },
+        [](QWidget* content, const QImage& picture, const QRect&, bool) {
+            EXPECT_TRUE(showsSomething(picture));
+            expectEveryLabelShowsItsText(content);
+        });
 }
 
 TEST_F(SecurityPage, Renderings) {

@@ -59,7 +59,7 @@ TEST(GitRunner, ChildSeesExactlyTheFixedEnvironmentPlusItsOwn) {
     ::setenv("HOME", "/home/someone", 1);
     auto result = GitStore::run("/usr/bin/env", {}, std::nullopt, {{"EXTRA", "x y"}, {"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(lines(result.stdoutText), (std::set<std::string>{"PATH=/usr/bin:/bin:/usr/local/bin:/opt/homebrew/bin",
+    EXPECT_EQ(lines(result.stdoutText), (std::set<std::string>{"PATH=/usr/bin:/bin:/usr/local/bin",
                                                                "HOME=/home/someone", "LC_ALL=C.UTF-8", "EXTRA=x y"}));
 }
 
@@ -217,6 +217,8 @@ TEST(GitRunner, LocatesTheFirstCandidateThatAnswers) {
     } catch (const SyncError& e) {
         EXPECT_EQ(e, SyncError::remote(0, notInstalledText));
     }
+    // git comes from the system: one the administrator installed, else the distribution's.
+    EXPECT_EQ(GitStore::gitCandidates(), (std::vector<fs::path>{"/usr/local/bin/git", "/usr/bin/git"}));
     const std::string found = GitStore::locateGit();
     EXPECT_EQ(GitStore::locateGit(), found);
     EXPECT_EQ(GitStore::run(found, {"--version"}, std::nullopt, {}).stdoutText.rfind("git version ", 0), 0u);
