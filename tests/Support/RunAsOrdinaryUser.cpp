@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,6 +19,13 @@ namespace drovane::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Names this build as root installed it, for the test's copy that runs as the ordinary user.
+constexpr const char* installedByRoot = "DROVANE_TEST_INSTALLED_BUILD";
+
+}  // namespace
+
 void runThisTestAsOrdinaryUser(const std::map<std::string, std::string>& environment) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(test->test_suite_name()) + "." + test->name();
@@ -30,6 +38,7 @@ void runThisTestAsOrdinaryUser(const std::map<std::string, std::string>& environ
         {"XDG_DATA_HOME", home / ".local" / "share"},
         {"XDG_CACHE_HOME", home / ".cache"},
         {"XDG_RUNTIME_DIR", home / "runtime"},
+        {"DROVANE_TEST_RENDERINGS", home / "renderings"},  // the build folder's renderings are root's
     };
     for (const auto& [name, folder] : folders) fs::create_directories(folder);
     ::chmod(folders.at("XDG_RUNTIME_DIR").c_str(), 0700);
@@ -44,10 +53,15 @@ void runThisTestAsOrdinaryUser(const std::map<std::string, std::string>& environ
     for (const auto& [name, folder] : folders) variables.push_back(name + "=" + folder.string());
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
     std::vector<std::string> command = OrdinaryUser::launcher();
-    command.insert(command.end(), {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name,
-                                   "--gtest_color=no"});
+    command.insert(command.end(),
+                   {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name, "--gtest_color=no"});
 
     const ProgramResult run = runProgram(command, variables);
+    // The pictures it kept go where every test keeps them.
+    const fs::path renderings = fs::path(DROVANE_BINARY_DIR) / "renderings";
+    fs::create_directories(renderings);
+    for (const auto& picture : fs::directory_iterator(folders.at("DROVANE_TEST_RENDERINGS")))
+        fs::copy_file(picture.path(), renderings / picture.path().filename(), fs::copy_options::overwrite_existing);
     const std::string who = "as user " + std::to_string(OrdinaryUser::id()) + ":\n";
     if (run.exitStatus != 0) {
         ADD_FAILURE() << who << run.output;
@@ -56,6 +70,32 @@ void runThisTestAsOrdinaryUser(const std::map<std::string, std::string>& environ
     } else if (run.output.find("[       OK ] " + name) == std::string::npos) {
         ADD_FAILURE() << who << "the test did not run\n" << run.output;
     }
+}
+
+void runThisTestAsOrdinaryUserWithThisBuild() {
+    const TempDir place;
+    const fs::path made = place / "installed by root";
+    const testing::AssertionResult installed = installThisBuild(made);
+    if (!installed) {
+        ADD_FAILURE() << installed.message();
+        return;
+    }
+    OrdinaryUser::give(made, place.path());
+    runThisTestAsOrdinaryUser({{installedByRoot, made.string()}});
+}
+
+testing::AssertionResult installThisBuild(const fs::path& prefix) {
+    if (const char* made = std::getenv(installedByRoot)) {
+        std::error_code error;
+        fs::create_directories(prefix.parent_path(), error);
+        fs::copy(made, prefix, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        if (error) return testing::AssertionFailure() << "copying " << made << ": " << error.message();
+        return testing::AssertionSuccess();
+    }
+    const ProgramResult install =
+        runProgram({DROVANE_CMAKE_COMMAND, "--install", DROVANE_BINARY_DIR, "--prefix", prefix.string(), "--strip"});
+    if (install.exitStatus != 0) return testing::AssertionFailure() << install.output;
+    return testing::AssertionSuccess();
 }
 
 }  // namespace drovane::test

@@ -19,6 +19,7 @@
 #include "Support/FileContents.h"
 #include "Support/LoopbackHTTPServer.h"
 #include "Support/OrdinaryUser.h"
+#include "Support/ProcessesStarted.h"
 #include "Support/RunAsOrdinaryUser.h"
 #include "Support/RunProgram.h"
 #include "UpdateRig.h"
@@ -32,39 +33,6 @@ using test::UpdateRig;
 namespace fs = std::filesystem;
 
 constexpr int startMilliseconds = 20000;  // the longest the helper and the new program may take to come up
-
-// The processes started as `executable` (their first argument): the program is not dumpable, so a process of its
-// user cannot read its /proc/PID/exe.
-std::vector<pid_t> processesRunning(const fs::path& executable) {
-    std::vector<pid_t> found;
-    for (const pid_t pid : test::processesMentioning(executable.string())) {
-        try {
-            const std::string arguments = test::readText("/proc/" + std::to_string(pid) + "/cmdline");
-            if (arguments.substr(0, arguments.find('\0')) == executable.string()) found.push_back(pid);
-        } catch (const std::exception&) {  // it ended meanwhile
-        }
-    }
-    return found;
-}
-
-// Where the copy of this test that runs as root leaves this build installed for its copy that runs as the ordinary
-// user: the build folder is the builder's, and `cmake --install` writes its list of what it installed there.
-constexpr const char* installedByRoot = "DROVANE_TEST_INSTALLED_BUILD";
-
-// This build at `prefix`, as `cmake --install` lays it out.
-testing::AssertionResult installThisBuild(const fs::path& prefix) {
-    if (const char* made = std::getenv(installedByRoot)) {
-        std::error_code error;
-        fs::create_directories(prefix.parent_path(), error);
-        fs::copy(made, prefix, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-        if (error) return testing::AssertionFailure() << "copying " << made << ": " << error.message();
-        return testing::AssertionSuccess();
-    }
-    const auto install =
-        test::runProgram({DROVANE_CMAKE, "--install", DROVANE_BINARY_DIR, "--prefix", prefix.string(), "--strip"});
-    if (install.exitStatus != 0) return testing::AssertionFailure() << install.output;
-    return testing::AssertionSuccess();
-}
 
 void setVersion(const fs::path& installFolder, const std::string& version) {
     test::writeBytes(InstallLayout(installFolder).bundleFile(),
@@ -88,21 +56,17 @@ class UpdateRelaunchTest : public ::testing::Test, public UpdateRig {
 
     void TearDown() override {
         // The relaunched program is ours to end, before its folders go: it writes its preferences as it quits.
-        for (pid_t pid : processesRunning(installed / "bin" / "drovane")) ::kill(pid, SIGTERM);
-        test::waitUntil([&] { return processesRunning(installed / "bin" / "drovane").empty(); }, startMilliseconds);
+        for (pid_t pid : test::processesStartedAs(installed / "bin" / "drovane")) ::kill(pid, SIGTERM);
+        test::waitUntil([&] { return test::processesStartedAs(installed / "bin" / "drovane").empty(); },
+                        startMilliseconds);
     }
 };
 
 TEST_F(UpdateRelaunchTest, AnInstalledVersionIsReplacedByTheSignedNextOneWhichThenRuns) {
     // The test plays the running program, so the updated program runs as whoever runs the test.
-    if (test::OrdinaryUser::isOther()) {
-        const fs::path made = dir / "installed by root";
-        ASSERT_TRUE(installThisBuild(made));
-        test::OrdinaryUser::give(made, dir.path());
-        return test::runThisTestAsOrdinaryUser({{installedByRoot, made.string()}});
-    }
+    if (test::OrdinaryUser::isOther()) return test::runThisTestAsOrdinaryUserWithThisBuild();
     // 1.0 installed as `cmake --install` lays it out.
-    ASSERT_TRUE(installThisBuild(installed));
+    ASSERT_TRUE(test::installThisBuild(installed));
     EXPECT_EQ(test::namesIn(installed), (std::vector<std::string>{"bin", "share"}));
     EXPECT_EQ(test::namesIn(installed / "bin"), (std::vector<std::string>{"drovane", "drovane-host"}));
     ASSERT_TRUE(InstallLayout(installed).bundle());
@@ -157,7 +121,7 @@ TEST_F(UpdateRelaunchTest, AnInstalledVersionIsReplacedByTheSignedNextOneWhichTh
     ASSERT_TRUE(
         test::waitUntil([&] { return UserDefaults(defaults).string("lastRunVersion") == "1.1"; }, startMilliseconds))
         << "the relaunched program reports " << UserDefaults(defaults).string("lastRunVersion").value_or("nothing");
-    EXPECT_EQ(processesRunning(installed / "bin" / "drovane").size(), 1u);
+    EXPECT_EQ(test::processesStartedAs(installed / "bin" / "drovane").size(), 1u);
     EXPECT_EQ(InstallLayout(installed).bundle()->version, "1.1");
     EXPECT_EQ(test::readBytes(installed / "bin" / "drovane"), test::readBytes(next / "bin" / "drovane"));
     // The previous folder goes once the new program is up; nothing else is left beside the installation.
