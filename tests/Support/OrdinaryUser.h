@@ -1,8 +1,8 @@
 #pragma once
 // The person the programs under test run as. People run Drovane, drovane-host and their browser as an ordinary user,
 // and root hides faults (a process of root reads what the kernel keeps from a user's programs). So when the tests run
-// as root, those programs run as a user id no account uses (the first free one from 61000, as tests/run-as-ordinary-
-// user picks), with no supplementary groups; otherwise as the current user, and nothing changes.
+// as root, those programs run as a user id no account uses (the first free one from 61000, as scripts/test-as-user
+// picks), with no supplementary groups; otherwise as the current user, and nothing changes.
 
 #include <sys/types.h>
 
