@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,16 @@ std::vector<Region> searchableRegions() {
     return regions;
 }
 
+// The kernel gives the /proc files of a process that is not dumpable (as the program makes itself) to root, so its
+// own user cannot open them: the process is dumpable for the moment it opens its memory, which is checked only then.
+int openOwnMemory() {
+    const bool dumpable = ::prctl(PR_GET_DUMPABLE) == 1;
+    if (!dumpable) ::prctl(PR_SET_DUMPABLE, 1);
+    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (!dumpable) ::prctl(PR_SET_DUMPABLE, 0);
+    return memory;
+}
+
 constexpr size_t windowSize = 1 << 20;
 constexpr size_t needleRoom = 1 << 12;
 
@@ -48,7 +59,7 @@ constexpr size_t needleRoom = 1 << 12;
 std::vector<std::string> searchWindows(char* window, size_t span,
                                        const std::function<std::vector<size_t>(std::string_view seen)>& look) {
     std::vector<std::string> places;
-    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    const int memory = openOwnMemory();
     if (memory < 0) return {"(cannot open /proc/self/mem)"};
     const auto windowStart = reinterpret_cast<uintptr_t>(window);
     for (const Region& region : searchableRegions()) {

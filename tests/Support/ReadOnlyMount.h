@@ -1,7 +1,8 @@
 #pragma once
 // A folder mounted over itself read-only, as a read-only disk or share is. The mount is made in a mount namespace of
 // the test program's own (entered before main, while the program has one thread, so every later thread shares it):
-// nobody outside the test sees it, and it goes with the program.
+// nobody outside the test sees it, and it goes with the program. An ordinary user makes it in a user namespace of its
+// own, where it keeps its user id and, but while it mounts, no more rights than before.
 
 #include <filesystem>
 
@@ -14,7 +15,7 @@ class ReadOnlyMount {
     ReadOnlyMount(const ReadOnlyMount&) = delete;
     ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
 
-    // False where this program may not mount (not root): the test skips then.
+    // False where this program may not mount (neither root nor allowed a user namespace): the test skips then.
     bool ok() const { return mounted_; }
 
   private:

@@ -5,7 +5,8 @@
 // Ctrl+Q, SIGTERM and SIGINT quit with the vault locked, leaving no process behind. Keys are sent with xdotool as a
 // person's would arrive; what the windows show is read from the program's own diagnostics ("drovane.shell"). Pictures
 // of the create, unlocked and locked window and of the panel are kept. Without a platform chosen it starts on the X
-// display; without an X display it says in one line what it needs and ends.
+// display; without an X display it says in one line what it needs and ends. Under root, each test runs as an ordinary
+// user, and so does the program it starts.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@
 #include "../Journeys/InstalledDrovane.h"
 #include "AppIdentity.h"
 #include "AppTest.h"
+#include "Support/OrdinaryUser.h"
+#include "Support/ProcessesStarted.h"
+#include "Support/RunAsOrdinaryUser.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 
@@ -42,8 +46,9 @@ const QString program = QStringLiteral(DROVANE_PROGRAM);
 // Installed once per test program (each test is a program of its own, in a home of its own).
 const QString& installed() {
     static const QString path = [] {
-        const fs::path home = qEnvironmentVariable("HOME").toStdString();
-        return QString::fromStdString(installDrovaneIn(home).string());
+        const fs::path prefix = installFolderIn(qEnvironmentVariable("HOME").toStdString());
+        EXPECT_TRUE(installThisBuild(prefix));
+        return QString::fromStdString((prefix / "bin" / "drovane").string());
     }();
     return path;
 }
@@ -100,20 +105,8 @@ bool saveWindowPicture(const QString& window, const QString& name) {
     return windowPicture(window).save(renderingsFolder() + "/" + name + ".png");
 }
 
-// Processes running the program with this test's data folder.
-int copiesRunning() {
-    const std::string ours = "XDG_DATA_HOME=" + qEnvironmentVariable("XDG_DATA_HOME").toStdString();
-    const fs::path binary = fs::canonical(installed().toStdString());
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path() / "exe", error) != binary) continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
-        for (std::string variable; std::getline(environ, variable, '\0');)
-            if (variable == ours) ++count;
-    }
-    return count;
-}
+// Processes running the program installed in this test's home.
+int copiesRunning() { return int(processesStartedAs(installed().toStdString()).size()); }
 
 // On the create screen: the master password, its confirmation and Return.
 testing::AssertionResult typeNewMasterPassword(const std::string& password) {
@@ -138,6 +131,7 @@ testing::AssertionResult quitsLockedOn(Drovane& copy, int signal) {
 }
 
 TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     const std::string password = "a long enough master password";
     Drovane first;
     ASSERT_TRUE(first.waitFor("main window shown")) << first.log().toStdString();
@@ -228,6 +222,7 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
 
 // A logout sends SIGTERM, Ctrl+C in a terminal SIGINT: either quits as Ctrl+Q does, locking the unlocked vault first.
 TEST(DrovaneProgram, TerminationSignalsLockAndQuit) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     const std::string password = "a long enough master password";
     {
         Drovane first;
@@ -253,6 +248,7 @@ TEST(DrovaneProgram, TerminationSignalsLockAndQuit) {
 
 // Started from the temporary folder, the program says so before it goes on; from ~/.local it says nothing.
 TEST(DrovaneProgram, WarnsWhenStartedFromATemporaryPlaceOnly) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     TempDir dir;  // in the system's temporary folder
     const fs::path temporary = dir.path() / "drovane";
     const fs::path kept = fs::path(qEnvironmentVariable("HOME").toStdString()) / ".local" / "bin" / "drovane";
@@ -283,6 +279,7 @@ TEST(DrovaneProgram, WarnsWhenStartedFromATemporaryPlaceOnly) {
 // Without a platform chosen (no QT_QPA_PLATFORM), also when the desktop says it is Wayland, the program starts on the
 // X display.
 TEST(DrovaneProgram, StartsOnTheXDisplayWhenNoPlatformIsChosen) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     qputenv("WAYLAND_DISPLAY", "wayland-0");
     qputenv("XDG_SESSION_TYPE", "wayland");
     Drovane copy(installed(), {QStringLiteral("QT_QPA_PLATFORM")});
@@ -302,6 +299,7 @@ std::string unusedDisplay() {
 // Without an X display the program says in one line what it needs and ends with status 1, before it touches any of
 // its folders; it does not abort.
 TEST(DrovaneProgram, WithoutAnXDisplaySaysWhatItNeedsAndEnds) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     struct Case {
         const char* name;
         std::map<QString, QString> set;  // DISPLAY, QT_QPA_PLATFORM and WAYLAND_DISPLAY are unset unless set here

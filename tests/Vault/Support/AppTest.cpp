@@ -40,7 +40,11 @@ void useAppearance(bool dark) {
     QApplication::setPalette(palette);
 }
 
-QString renderingsFolder() { return QStringLiteral(DROVANE_BINARY_DIR "/renderings"); }
+// A test that runs as an ordinary user under root keeps its pictures apart, and its root copy moves them here.
+QString renderingsFolder() {
+    const QString apart = qEnvironmentVariable("DROVANE_TEST_RENDERINGS");
+    return apart.isEmpty() ? QStringLiteral(DROVANE_BINARY_DIR "/renderings") : apart;
+}
 
 QImage render(QWidget* widget, const QString& name) {
     widget->ensurePolished();

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "Support/FileContents.h"
+#include "Support/ProcessesStarted.h"
 
 namespace drovane::test {
 
@@ -210,19 +211,7 @@ UnwritableFolder::~UnwritableFolder() {
 bool UnwritableFolder::isUnwritable() const { return ::access(folder_.c_str(), W_OK) != 0; }
 
 std::vector<pid_t> processesMentioning(const std::string& text) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (pid == ::getpid()) continue;
-        // A process may end while it is looked at: reading its command line then fails, and it is gone anyway.
-        try {
-            if (readText(entry.path() / "cmdline").find(text) != std::string::npos) found.push_back(pid);
-        } catch (const std::exception&) {
-        }
-    }
-    return found;
+    return processesWhoseCommandLine([&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 DeepChain::DeepChain(fs::path top, size_t levels) : top_(std::move(top)) {

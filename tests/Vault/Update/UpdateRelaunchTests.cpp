@@ -4,6 +4,7 @@
 // This test process plays the running 1.0 (it holds the instance lock and its update manager installs); the
 // relaunched program is the real drovane of this build under the test's X server. What it reports is what it stores
 // as "lastRunVersion" at start, which it reads from the bundle.json of the folder it runs from (/proc/self/exe).
+// Under root, the test runs as an ordinary user, and so do the programs it starts.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,9 @@
 #include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/LoopbackHTTPServer.h"
+#include "Support/OrdinaryUser.h"
+#include "Support/ProcessesStarted.h"
+#include "Support/RunAsOrdinaryUser.h"
 #include "Support/RunProgram.h"
 #include "UpdateRig.h"
 #include "WaitUntil.h"
@@ -29,17 +33,6 @@ using test::UpdateRig;
 namespace fs = std::filesystem;
 
 constexpr int startMilliseconds = 20000;  // the longest the helper and the new program may take to come up
-
-// The processes running `executable`.
-std::vector<pid_t> processesRunning(const fs::path& executable) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path() / "exe", error) == executable)
-            found.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
-    }
-    return found;
-}
 
 void setVersion(const fs::path& installFolder, const std::string& version) {
     test::writeBytes(InstallLayout(installFolder).bundleFile(),
@@ -63,16 +56,17 @@ class UpdateRelaunchTest : public ::testing::Test, public UpdateRig {
 
     void TearDown() override {
         // The relaunched program is ours to end, before its folders go: it writes its preferences as it quits.
-        for (pid_t pid : processesRunning(installed / "bin" / "drovane")) ::kill(pid, SIGTERM);
-        test::waitUntil([&] { return processesRunning(installed / "bin" / "drovane").empty(); }, startMilliseconds);
+        for (pid_t pid : test::processesStartedAs(installed / "bin" / "drovane")) ::kill(pid, SIGTERM);
+        test::waitUntil([&] { return test::processesStartedAs(installed / "bin" / "drovane").empty(); },
+                        startMilliseconds);
     }
 };
 
 TEST_F(UpdateRelaunchTest, AnInstalledVersionIsReplacedByTheSignedNextOneWhichThenRuns) {
+    // The test plays the running program, so the updated program runs as whoever runs the test.
+    if (test::OrdinaryUser::isOther()) return test::runThisTestAsOrdinaryUserWithThisBuild();
     // 1.0 installed as `cmake --install` lays it out.
-    const auto install =
-        test::runProgram({DROVANE_CMAKE, "--install", DROVANE_BINARY_DIR, "--prefix", installed.string(), "--strip"});
-    ASSERT_EQ(install.exitStatus, 0) << install.output;
+    ASSERT_TRUE(test::installThisBuild(installed));
     EXPECT_EQ(test::namesIn(installed), (std::vector<std::string>{"bin", "share"}));
     EXPECT_EQ(test::namesIn(installed / "bin"), (std::vector<std::string>{"drovane", "drovane-host"}));
     ASSERT_TRUE(InstallLayout(installed).bundle());
@@ -127,7 +121,7 @@ TEST_F(UpdateRelaunchTest, AnInstalledVersionIsReplacedByTheSignedNextOneWhichTh
     ASSERT_TRUE(
         test::waitUntil([&] { return UserDefaults(defaults).string("lastRunVersion") == "1.1"; }, startMilliseconds))
         << "the relaunched program reports " << UserDefaults(defaults).string("lastRunVersion").value_or("nothing");
-    EXPECT_EQ(processesRunning(installed / "bin" / "drovane").size(), 1u);
+    EXPECT_EQ(test::processesStartedAs(installed / "bin" / "drovane").size(), 1u);
     EXPECT_EQ(InstallLayout(installed).bundle()->version, "1.1");
     EXPECT_EQ(test::readBytes(installed / "bin" / "drovane"), test::readBytes(next / "bin" / "drovane"));
     // The previous folder goes once the new program is up; nothing else is left beside the installation.

@@ -156,6 +156,20 @@ TEST(FolderStore, ALockFileThatIsALinkIsNeverOpened) {
     EXPECT_TRUE(fs::exists(dir / "manifest.vman"));
 }
 
+// A store over a folder it may not write: each write is refused with the folder and the reason (`systemError`),
+// reading goes on, and nothing changed.
+void expectWritesRefused(FolderStore& store, const fs::path& root, const std::string& etag, int systemError,
+                         const std::string& reason) {
+    const SyncError refused = SyncError::folder(root.native(), systemError);
+    EXPECT_STREQ(refused.what(), ("Cannot write to the sync folder " + root.native() + ": " + reason + ".").c_str());
+    expectError(refused, [&] { store.put("items/a.vitem", asBytes("a"), std::nullopt); });
+    expectError(refused, [&] { store.put("manifest.vman", asBytes("m2"), etag); });
+    expectError(refused, [&] { store.remove("manifest.vman", std::nullopt); });
+    ASSERT_TRUE(store.get("manifest.vman"));
+    EXPECT_EQ(store.get("manifest.vman")->etag, etag);
+    EXPECT_FALSE(store.get("items/a.vitem"));
+}
+
 TEST(FolderStore, AFolderThatCannotBeWrittenIsToldAsTheFoldersWithTheReason) {
     TempDir dir;
     const fs::path root = dir / "Vault";
@@ -164,16 +178,19 @@ TEST(FolderStore, AFolderThatCannotBeWrittenIsToldAsTheFoldersWithTheReason) {
     const std::string etag = store.get("manifest.vman")->etag;
     ReadOnlyMount readOnly(root);
     if (!readOnly.ok()) GTEST_SKIP() << "this process may not mount";
+    expectWritesRefused(store, root, etag, EROFS, "it is read-only");
+}
 
-    const SyncError refused = SyncError::folder(root.native(), EROFS);
-    EXPECT_STREQ(refused.what(), ("Cannot write to the sync folder " + root.native() + ": it is read-only.").c_str());
-    expectError(refused, [&] { store.put("items/a.vitem", asBytes("a"), std::nullopt); });
-    expectError(refused, [&] { store.put("manifest.vman", asBytes("m2"), etag); });
-    expectError(refused, [&] { store.remove("manifest.vman", std::nullopt); });
-    // Reading goes on, and nothing changed.
-    ASSERT_TRUE(store.get("manifest.vman"));
-    EXPECT_EQ(store.get("manifest.vman")->etag, etag);
-    EXPECT_FALSE(store.get("items/a.vitem"));
+TEST(FolderStore, AFolderItsUserMayNotWriteIsToldAsTheFolderWithTheReason) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a folder whatever its permissions say";
+    TempDir dir;
+    const fs::path root = dir / "Vault";
+    writeFile(root / "manifest.vman", "m");
+    FolderStore store(root);
+    const std::string etag = store.get("manifest.vman")->etag;
+    fs::permissions(root, fs::perms::owner_read | fs::perms::owner_exec);
+    expectWritesRefused(store, root, etag, EACCES, "permission denied");
+    fs::permissions(root, fs::perms::owner_all);  // so that the temporary folder can go
 }
 
 // Removing what is not there needs no lock, so it succeeds in a folder where none can be taken (read-only, say).
