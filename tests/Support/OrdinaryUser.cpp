@@ -15,8 +15,8 @@ bool isOther() { return ::geteuid() == 0; }
 
 uid_t id() {
     if (!isOther()) return ::geteuid();
-    // The account with nothing of its own, which the password database knows (the session bus and GLib look the user
-    // up); a user id no account has where there is none.
+    // As tests/ordinary-user-id picks: the account with nothing of its own, which the password database knows (the
+    // session bus and GLib look the user up); a user id no account has where there is none.
     static const uid_t person = [] {
         if (const struct passwd* nobody = ::getpwnam("nobody")) return nobody->pw_uid;
         uid_t candidate = 61000;

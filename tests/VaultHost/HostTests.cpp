@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "Support/FileContents.h"
 #include "Support/HostProcess.h"
 #include "Support/MemoryScan.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/TempDir.h"
 #include "TestBridge.h"
 
@@ -430,8 +430,7 @@ TEST_F(HostTest, MakesItselfNotDumpable) {
     uid_t hostUser = ::geteuid();
     if (hostUser == 0) {
         if (!othersCanRun(DROVANE_HOST_PATH)) GTEST_SKIP() << "the build folder is closed to other users";
-        hostUser = 61000;  // a user id no account uses
-        while (::getpwuid(hostUser)) ++hostUser;
+        hostUser = test::OrdinaryUser::id();
         const std::string id = std::to_string(hostUser);
         launcher = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
     }
