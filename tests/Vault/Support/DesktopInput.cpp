@@ -223,6 +223,20 @@ bool resizeForReal(QWidget* window, QSize size) {
     return resized && keepOnScreen(window) && placedOnServer(window) && marker();
 }
 
+bool maximiseForReal(QWidget* window) {
+    window->showMaximized();
+    if (!waitUntil([&] { return window->isMaximized(); }, inputLimitMs)) return false;
+    // The size is final once a round trip to the server brings no other.
+    const bool settled = waitUntil(
+        [&] {
+            const QSize before = window->size();
+            return marker() && window->size() == before && window->isMaximized();
+        },
+        inputLimitMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return settled && placedOnServer(window) && marker();
+}
+
 QPoint screenPoint(const QWidget* widget, QPoint at) {
     return widget->mapToGlobal(at == QPoint(-1, -1) ? widget->rect().center() : at);
 }

@@ -28,6 +28,9 @@ bool showForReal(QWidget* window, QSize size);
 // Resizes a shown window and waits until it has the new size, lies wholly on the screen and its layouts have
 // settled.
 bool resizeForReal(QWidget* window, QSize size);
+// Maximises a shown window and waits until the window manager has given it its final size (it may configure it in
+// steps), it lies on the screen and its layouts have settled.
+bool maximiseForReal(QWidget* window);
 
 // The point of `widget` in screen coordinates: `at` in its own coordinates, its centre by default.
 QPoint screenPoint(const QWidget* widget, QPoint at = QPoint(-1, -1));

@@ -61,9 +61,8 @@ TEST(MistypedPassword, OnTheLockScreenItStaysSelectedAndTheRightOneReplacesIt) {
         window->state().setDidShowWelcome(true);
         ASSERT_TRUE(showForReal(window.get(), c.size.isEmpty() ? MainWindow::defaultSize : c.size));
         if (c.size.isEmpty()) {
-            window->showMaximized();
-            ASSERT_TRUE(waitUntil([&] { return window->isMaximized() && window->width() > 1200; }));
-            ASSERT_TRUE(resizeForReal(window.get(), window->size()));
+            ASSERT_TRUE(maximiseForReal(window.get()));
+            ASSERT_GT(window->width(), 1200);
         }
         auto* screen = window->findChild<UnlockView*>();
         ASSERT_TRUE(screen);
