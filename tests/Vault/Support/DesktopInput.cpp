@@ -223,18 +223,39 @@ bool resizeForReal(QWidget* window, QSize size) {
     return resized && keepOnScreen(window) && placedOnServer(window) && marker();
 }
 
-bool maximiseForReal(QWidget* window) {
-    window->showMaximized();
-    if (!waitUntil([&] { return window->isMaximized(); }, inputLimitMs)) return false;
-    // The size is final once a round trip to the server brings no other.
+namespace {
+
+// Whether the X server has `window` where and as large as the program believes: a window manager applies a request
+// to move or resize only when it gets to it, and may then place the window elsewhere.
+bool serverAgrees(QWidget* window) {
+    Desktop& d = desktop();
+    const auto id = static_cast<Window>(window->winId());
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(d.display, id, &attributes) ||
+        !XTranslateCoordinates(d.display, id, DefaultRootWindow(d.display), 0, 0, &x, &y, &child))
+        return false;
+    return QSize(attributes.width, attributes.height) == window->size() && QPoint(x, y) == window->mapToGlobal(QPoint(0, 0));
+}
+
+}  // namespace
+
+bool settleForReal(QWidget* window) {
+    if (!desktop().display) return false;
     const bool settled = waitUntil(
         [&] {
-            const QSize before = window->size();
-            return marker() && window->size() == before && window->isMaximized();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QRect before = window->geometry();
+            return marker() && window->geometry() == before && serverAgrees(window);
         },
         inputLimitMs);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return settled && placedOnServer(window) && marker();
+}
+
+bool maximiseForReal(QWidget* window) {
+    window->showMaximized();
+    return waitUntil([&] { return window->isMaximized(); }, inputLimitMs) && settleForReal(window);
 }
 
 QPoint screenPoint(const QWidget* widget, QPoint at) {

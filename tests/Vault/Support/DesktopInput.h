@@ -28,8 +28,10 @@ bool showForReal(QWidget* window, QSize size);
 // Resizes a shown window and waits until it has the new size, lies wholly on the screen and its layouts have
 // settled.
 bool resizeForReal(QWidget* window, QSize size);
-// Maximises a shown window and waits until the window manager has given it its final size (it may configure it in
-// steps), it lies on the screen and its layouts have settled.
+// Waits until a shown window's layouts have settled and the window manager has put it where and as large as the
+// program asked (it may do so in steps, or a while later on a busy machine), so that a click lands where it aims.
+bool settleForReal(QWidget* window);
+// Maximises a shown window and waits until it has settled (settleForReal) at its maximised size.
 bool maximiseForReal(QWidget* window);
 
 // The point of `widget` in screen coordinates: `at` in its own coordinates, its centre by default.

@@ -238,7 +238,7 @@ TEST(SettingsWindowKeys, TheTabsAreOneStopOfPageTabsThatArrowsSwitch) {
     // A click on another tab takes the keyboard and its ring along; Tab goes on into the page shown. The Vault page
     // is taller than Security's: the window grows and, near the screen's foot, moves up, so the click waits until
     // the window manager has it where the program put it.
-    ASSERT_TRUE(resizeForReal(&window, window.size()));
+    ASSERT_TRUE(settleForReal(&window));
     ASSERT_TRUE(click(view->tabButton(SettingsTab::sync)));
     EXPECT_EQ(view->tab(), SettingsTab::sync);
     EXPECT_TRUE(view->tabButton(SettingsTab::sync)->hasFocus()) << focusName().toStdString();
