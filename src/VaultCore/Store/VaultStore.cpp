@@ -95,6 +95,19 @@ bool isAuthOrCorruptData(const VaultError& e) {
     return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
 }
 
+// Whether `history` records `field` = `value`.
+bool inHistory(const std::vector<SecretRevision>& history, const std::string& field, const std::string& value) {
+    return std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
+        return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+    });
+}
+
+// Whether `field` currently holds `value` in `fields`.
+bool isCurrent(const ItemFields& fields, const std::string& field, const std::string& value) {
+    auto current = fields.find(field);
+    return current != fields.end() && CanonicalText::equal(current->second, value);
+}
+
 // The history of a merged item: the merge's new revisions, then every entry of either side's history, newest first,
 // each field and value once and none that is the winner's current value of its field (the loser may have replaced
 // the value that wins by its later time). Nothing is cut: nobody saw the merged copy, so no value of it may go before
@@ -107,16 +120,11 @@ std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions,
     std::stable_sort(earlier.begin(), earlier.end(),
                      [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
     std::vector<SecretRevision> history;
-    auto kept = [&](const SecretRevision& revision) {
-        return std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
-            return CanonicalText::equal(r.field, revision.field) && CanonicalText::equal(r.value, revision.value);
-        });
-    };
+    auto kept = [&](const SecretRevision& revision) { return inHistory(history, revision.field, revision.value); };
     for (SecretRevision& revision : revisions)
         if (!kept(revision)) history.push_back(std::move(revision));
     for (SecretRevision& revision : earlier) {
-        auto field = winner.fields.find(revision.field);
-        if (field != winner.fields.end() && CanonicalText::equal(field->second, revision.value)) continue;
+        if (isCurrent(winner.fields, revision.field, revision.value)) continue;
         if (!kept(revision)) history.push_back(std::move(revision));
     }
     return history;
@@ -1005,12 +1013,8 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     Timestamp loserTime = millisecondPrecision(loser.decoded.overview.updatedAt);
     for (const auto& [field, value] : loser.details.fields) {  // ascending key order
         if (value.empty()) continue;
-        auto same = winner.details.fields.find(field);
-        if (same != winner.details.fields.end() && CanonicalText::equal(same->second, value)) continue;
-        bool known = std::any_of(winner.details.history.begin(), winner.details.history.end(), [&](const auto& r) {
-            return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
-        });
-        if (!known) history.emplace_back(field, value, loserTime);
+        if (isCurrent(winner.details.fields, field, value)) continue;
+        if (!inHistory(winner.details.history, field, value)) history.emplace_back(field, value, loserTime);
     }
     history = mergedHistory(std::move(history), winner.details, loser.details);
     // Stamped with the time of the merge, yet never before the edit it kept: a merge made where the clock runs behind
@@ -1045,11 +1049,7 @@ bool VaultStore::buildsOn(ByteView newer, ByteView older) {
     if (!(sameTime == newerOverview.overview)) return false;
     ItemDetails newerDetails = ItemFile::decodeDetails(newer, keys), olderDetails = ItemFile::decodeDetails(older, keys);
     auto holds = [&](const std::string& field, const std::string& value) {
-        auto current = newerDetails.fields.find(field);
-        if (current != newerDetails.fields.end() && CanonicalText::equal(current->second, value)) return true;
-        return std::any_of(newerDetails.history.begin(), newerDetails.history.end(), [&](const SecretRevision& r) {
-            return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
-        });
+        return isCurrent(newerDetails.fields, field, value) || inHistory(newerDetails.history, field, value);
     };
     for (const auto& [field, value] : olderDetails.fields)
         if (!value.empty() && !holds(field, value)) return false;
