@@ -23,6 +23,8 @@
 //   browsers that hold more of the budget than the reader's would, the largest holders first; only then the reader.
 // - No connection is accepted while fewer than descriptorReserve descriptors are free under the soft limit, or
 //   when accepting runs out of descriptors; accepting then rests for acceptPause seconds.
+// - Refusals are logged once per reason within refusalLogSeconds (BridgeRefusalLog), at most refusalReasonsLogged
+//   reasons in that time; the refusals left out are counted once it ends.
 //
 // The decisions are pure functions of the peers' states and the time the caller read (monotonic seconds), so that
 // they are tested on virtual time; BridgeSocketLoop applies them.
@@ -50,6 +52,8 @@ struct BridgeLimits {
     double stallGraceSeconds = 1;
     size_t descriptorReserve = 64;
     double acceptPause = 1;
+    double refusalLogSeconds = 60;
+    size_t refusalReasonsLogged = 6;
 };
 
 namespace BridgeAdmission {
