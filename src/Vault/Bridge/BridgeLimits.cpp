@@ -50,13 +50,20 @@ Place placeForNewPeer(std::span<const Peer> open, pid_t browser, double now, con
     for (const Peer& peer : open)
         if (isStalled(peer, now, limits)) stalled.push_back(&peer);
     if (!stalled.empty()) return {true, firstToGo(stalled, now, limits)};
-    if (!own.empty()) return {true, firstToGo(own, now, limits)};
 
-    // The browser holding the most gives way, while it holds at least two more than the newcomer's would.
-    const std::vector<const Peer*>* largest = nullptr;
+    // Browsers that would still hold at least as many as the newcomer's give way: idle connections before busy
+    // ones, the largest holder's first, then the longest idle.
+    const Peer* giving = nullptr;
+    const auto order = [&](const Peer* peer) {
+        return std::tuple(peer->busy, -static_cast<long long>(browsers[peer->browser].size()), peer->lastInput,
+                          peer->id);
+    };
     for (const auto& [id, peers] : browsers)
-        if (!largest || peers.size() > largest->size()) largest = &peers;
-    if (largest && largest->size() >= own.size() + 1 + 2) return {true, firstToGo(*largest, now, limits)};
+        if (id != browser && peers.size() >= own.size() + 2)
+            for (const Peer* peer : peers)
+                if (!giving || order(peer) < order(giving)) giving = peer;
+    if (giving) return {true, giving->id};
+    if (!own.empty()) return {true, firstToGo(own, now, limits)};
     return {false, std::nullopt};
 }
 

@@ -7,10 +7,13 @@
 //
 // - At most maxPerBrowser connections per browser process: one more from it takes the place of one of its own.
 // - At most maxConnections in all. When they are taken, a newcomer takes the place of a stalled connection (any
-//   browser's), else of one of its own browser's, else of one of the browser holding the most connections, when that
-//   one holds at least two more than the newcomer's would; otherwise it is turned away. So a browser with one
-//   connection never loses it to another's newcomers. Within one browser, a stalled connection goes first, then an
-//   idle one, then a busy one; among equals the one whose input came longest ago.
+//   browser's); else of one of a browser that holds at least two more than the newcomer's browser (so that it still
+//   holds as many once the newcomer is in): an idle one before a busy one, the largest holder's first, then the one
+//   whose input came longest ago; else of one of its own browser's; otherwise it is turned away. So a browser
+//   holding one connection never loses it to another's newcomers, and a browser holding none finds a place as long
+//   as any browser holds two: only as many browser processes as there are places, each holding one, can keep a
+//   browser out. Within one browser, a stalled connection goes first, then an idle one, then a busy one; among
+//   equals the one whose input came longest ago.
 // - Stalled: waiting for the rest of a frame, for the first frame since acceptance, or for the peer to take its
 //   replies (the socket holds no more), for stallGraceSeconds. Whoever waits so for stallSeconds is closed: a frame
 //   begun must be whole within stallSeconds, however its bytes trickle in; the time counts only while the
@@ -20,6 +23,8 @@
 //   browsers that hold more of the budget than the reader's would, the largest holders first; only then the reader.
 // - No connection is accepted while fewer than descriptorReserve descriptors are free under the soft limit, or
 //   when accepting runs out of descriptors; accepting then rests for acceptPause seconds.
+// - Refusals are logged once per reason within refusalLogSeconds (BridgeRefusalLog), at most refusalReasonsLogged
+//   reasons in that time; the refusals left out are counted once it ends.
 //
 // The decisions are pure functions of the peers' states and the time the caller read (monotonic seconds), so that
 // they are tested on virtual time; BridgeSocketLoop applies them.
@@ -37,7 +42,8 @@
 namespace drovane {
 
 struct BridgeLimits {
-    size_t maxConnections = 32;
+    // Holding every place takes this many browser processes, each one a real browser's executable.
+    size_t maxConnections = 128;
     // Room for a browser's profiles, each with a host of its own.
     size_t maxPerBrowser = 8;
     // Room for several peers sending the largest frames at once.
@@ -46,6 +52,8 @@ struct BridgeLimits {
     double stallGraceSeconds = 1;
     size_t descriptorReserve = 64;
     double acceptPause = 1;
+    double refusalLogSeconds = 60;
+    size_t refusalReasonsLogged = 6;
 };
 
 namespace BridgeAdmission {

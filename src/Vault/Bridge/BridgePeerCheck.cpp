@@ -1,15 +1,12 @@
 #include "Bridge/BridgePeerCheck.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "Bridge/NativeMessagingInstaller.h"
-#include "Bridge/ProcessHandle.h"
-#include "Browser/UnixSocket.h"
 #include "Platform/InstallLayout.h"
 
 namespace drovane {
@@ -18,34 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program whose file was replaced while it ran (a browser updated by the package manager, our own update) is
-// named with this suffix. Its file lay at the named path, which only those who may write there could have put.
-constexpr std::string_view replacedSuffix = " (deleted)";
-
-// An executable as /proc names it, or the system's reason why it cannot be read.
-struct Executable {
-    std::optional<std::string> path;
-    int error = 0;
-};
-
-Executable executableOf(pid_t pid) {
-    Executable executable{UnixSocket::executablePath(pid), 0};
-    if (!executable.path) executable.error = errno;
-    if (executable.path && executable.path->ends_with(replacedSuffix))
-        executable.path->resize(executable.path->size() - replacedSuffix.size());
-    return executable;
-}
-
 fs::path resolvedIfPresent(const fs::path& path) {
     std::error_code error;
     fs::path resolved = fs::canonical(path, error);
     return error ? path : resolved;
-}
-
-bool ownedByRootAlone(const fs::path& file) {
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string systemText(int error) { return std::generic_category().message(error); }
@@ -54,19 +27,32 @@ std::string named(const std::string& who, pid_t pid) { return who + " (process "
 
 BridgePeerCheck::Verdict refused(std::string why) { return {.refusal = std::move(why)}; }
 
-// The parent of `child` (named `who` in a refusal), pinned; or the refusal.
+std::string shown(const ProcessHandle::Executable& executable) {
+    return executable.replaced ? executable.name + " (deleted)" : executable.name;
+}
+
+// Why `process` (named `who`) is refused for the namespaces it is in; nullopt when it shares ours.
+std::optional<std::string> namespaceRefusal(const ProcessHandle& process, const std::string& who) {
+    const auto others = process.namespacesNotOurs();
+    if (!others.value) return "the namespaces of " + who + " cannot be read: " + systemText(others.error);
+    if (others.value->empty()) return std::nullopt;
+    std::string which;
+    for (const std::string& name : *others.value) which += (which.empty() ? "" : " and ") + name;
+    return who + " runs in another " + which + " namespace than this program";
+}
+
+// The parent of `child` (named `who`), pinned; or why there is none.
 struct Parent {
     std::optional<ProcessHandle> handle;
     std::string refusal;
 };
 
 Parent parentOf(const ProcessHandle& child, const std::string& who) {
-    const std::optional<pid_t> id = UnixSocket::parentPID(child.pid());
-    if (!id) return {std::nullopt, "the parent of " + who + " cannot be read: " + systemText(errno)};
-    if (*id < 2) return {std::nullopt, who + " has no parent left: what started it has ended"};
-    std::optional<ProcessHandle> handle = ProcessHandle::open(*id);
-    if (!handle) return {std::nullopt, "the parent of " + who + " has gone"};
-    return {std::move(handle), {}};
+    auto parent = child.parent();
+    if (parent.value) return {std::move(parent.value), {}};
+    if (parent.error == ECHILD) return {std::nullopt, who + " has no parent left: what started it has ended"};
+    if (parent.error == ESRCH) return {std::nullopt, "the parent of " + who + " has gone"};
+    return {std::nullopt, "the parent of " + who + " cannot be read: " + systemText(parent.error)};
 }
 
 }  // namespace
@@ -76,62 +62,85 @@ BridgePeerCheck BridgePeerCheck::forThisProgram() { return BridgePeerCheck(Insta
 BridgePeerCheck::BridgePeerCheck(const fs::path& hostPath) : hostPath_(resolvedIfPresent(hostPath)) {}
 
 BridgePeerCheck::Verdict BridgePeerCheck::check(int socketFD) const {
-    const std::optional<ucred> credentials = UnixSocket::peerCredentials(socketFD);
-    if (!credentials) return refused("its credentials cannot be read: " + systemText(errno));
-    if (credentials->uid != ::geteuid()) return refused("it runs as user " + std::to_string(credentials->uid));
-    const std::optional<ProcessHandle> peer = ProcessHandle::ofSocketPeer(socketFD);
-    if (!peer) return refused(named("the peer", credentials->pid) + " has gone");
-    const std::string peerName = named("the peer", peer->pid());
-    const Executable peerExecutable = executableOf(peer->pid());
-    if (!peerExecutable.path)
+    const ProcessHandle::SocketPeer connected = ProcessHandle::ofSocketPeer(socketFD);
+    if (!connected.credentials) return refused("its credentials cannot be read: " + systemText(connected.error));
+    if (connected.credentials->uid != ::geteuid())
+        return refused("it runs as user " + std::to_string(connected.credentials->uid));
+    if (!connected.process) return refused(named("the peer", connected.credentials->pid) + " has gone");
+    const ProcessHandle& peer = *connected.process;
+    const std::string peerName = named("the peer", peer.pid());
+    const auto peerExecutable = peer.executable();
+    if (!peerExecutable.value)
         return refused("the executable of " + peerName + " cannot be read: " + systemText(peerExecutable.error));
-    if (*peerExecutable.path != hostPath_.string())
-        return refused(peerName + " runs " + *peerExecutable.path + ", not " + hostPath_.string());
+    if (auto refusal = namespaceRefusal(peer, peerName)) return refused(*refusal);
+    if (!isHost(*peerExecutable.value)) {
+        if (peerExecutable.value->name == hostPath_.string())
+            return refused(peerName + " runs another file than " + hostPath_.string() + " under its name");
+        return refused(peerName + " runs " + shown(*peerExecutable.value) + ", not " + hostPath_.string());
+    }
 
-    const Parent parent = parentOf(*peer, peerName);
+    Parent parent = parentOf(peer, peerName);
     if (!parent.handle) return refused(parent.refusal);
     const std::string parentName = named("its parent", parent.handle->pid());
-    const Executable parentExecutable = executableOf(parent.handle->pid());
+    const auto parentExecutable = parent.handle->executable();
     Verdict accepted{.accepted = true};
     std::optional<ProcessHandle> grandparent;
-    if (parentExecutable.path && isBrowser(*parentExecutable.path)) {
+    if (parentExecutable.value) {
+        if (auto refusal = namespaceRefusal(*parent.handle, parentName)) return refused(*refusal);
+    } else if (parentExecutable.error != EACCES) {
+        return refused("the executable of " + parentName + " cannot be read: " + systemText(parentExecutable.error));
+    }
+    const std::optional<std::string> parentBrowser =
+        parentExecutable.value ? browserRunning(*parentExecutable.value) : std::nullopt;
+    if (parentBrowser) {
         // A host that connected by itself.
         accepted.browser = parent.handle->pid();
-        accepted.browserExecutable = *parentExecutable.path;
+        accepted.browserExecutable = *parentBrowser;
     } else {
         // The helper of a host: the host is ours, or at least keeps its memory to itself, as ours does.
-        const bool hostParent =
-            parentExecutable.path ? *parentExecutable.path == hostPath_.string() : parentExecutable.error == EACCES;
-        if (!hostParent && parentExecutable.path)
-            return refused(parentName + " runs " + *parentExecutable.path + ", which is no browser");
-        if (!hostParent)
-            return refused("the executable of " + parentName +
-                           " cannot be read: " + systemText(parentExecutable.error));
+        if (parentExecutable.value && !isHost(*parentExecutable.value))
+            return refused(parentName + " runs " + shown(*parentExecutable.value) + ", which is no browser");
         Parent browser = parentOf(*parent.handle, parentName);
         if (!browser.handle) return refused(browser.refusal);
         const std::string browserName = named("the process that started its parent", browser.handle->pid());
-        const Executable browserExecutable = executableOf(browser.handle->pid());
-        if (!browserExecutable.path)
+        const auto browserExecutable = browser.handle->executable();
+        if (!browserExecutable.value)
             return refused("the executable of " + browserName +
                            " cannot be read: " + systemText(browserExecutable.error));
-        if (!isBrowser(*browserExecutable.path))
-            return refused(browserName + " runs " + *browserExecutable.path + ", which is no browser");
+        if (auto refusal = namespaceRefusal(*browser.handle, browserName)) return refused(*refusal);
+        const std::optional<std::string> installed = browserRunning(*browserExecutable.value);
+        if (!installed)
+            return refused(browserName + " runs " + shown(*browserExecutable.value) + ", which is no browser");
         accepted.browser = browser.handle->pid();
-        accepted.browserExecutable = *browserExecutable.path;
+        accepted.browserExecutable = *installed;
         grandparent = std::move(browser.handle);
     }
 
-    // Had a process above exited before its pidfd was opened, the one below would have a new parent by now.
-    const bool unchanged =
-        peer->isRunning() && UnixSocket::parentPID(peer->pid()) == parent.handle->pid() && parent.handle->isRunning() &&
-        (accepted.browser == parent.handle->pid() ||
-         (UnixSocket::parentPID(parent.handle->pid()) == accepted.browser && grandparent && grandparent->isRunning()));
+    // Each parent was pinned while its child still had it; the chain must still stand now that all was read.
+    const bool unchanged = parent.handle->isParentOf(peer) && (!grandparent || grandparent->isParentOf(*parent.handle));
     if (!unchanged) return refused("the processes above " + peerName + " changed while they were checked");
     return accepted;
 }
 
-bool BridgePeerCheck::isBrowser(const std::string& executable) const {
-    return NativeMessagingInstaller::browserWithExecutable(executable) && ownedByRootAlone(executable);
+bool BridgePeerCheck::isHost(const ProcessHandle::Executable& executable) const {
+    const std::optional<FileNode> host = FileNode::of(hostPath_);
+    return host && !executable.replaced && executable.file.isSameFile(*host);
+}
+
+std::optional<std::string> BridgePeerCheck::browserRunning(const ProcessHandle::Executable& executable) const {
+    for (NativeMessagingInstaller::Browser browser : NativeMessagingInstaller::allBrowsers)
+        for (const fs::path& path : NativeMessagingInstaller::executables(browser)) {
+            const fs::path installed = resolvedIfPresent(path);
+            const std::optional<FileNode> file = FileNode::of(installed);
+            if (!file || !file->isRootsAlone()) continue;
+            if (executable.file.isSameFile(*file)) return installed.string();
+            // Replaced by an update while it ran: the file that was there, root's too, gone from every folder. The
+            // name means the same here, as the process shares our mount namespace.
+            if (executable.replaced && executable.name == installed.string() && executable.file.links == 0 &&
+                executable.file.isRootsAlone() && executable.file.device == file->device)
+                return installed.string();
+        }
+    return std::nullopt;
 }
 
 }  // namespace drovane

@@ -44,8 +44,8 @@ BridgeServer::BridgeServer(const std::filesystem::path& socketPath, std::shared_
     AppIdentity::ensureDirectory(socketPath.parent_path());
     const int listener = UnixSocket::listen(socketPath.string(), listenBacklog);
     QObject* context = mainThread_.get();
-    const auto refused = [](const std::string& reason) {
-        qCWarning(bridgeLog).noquote() << "refused a connection:" << QString::fromStdString(reason);
+    const auto refused = [](const std::string& line) {
+        qCWarning(bridgeLog).noquote() << QString::fromStdString(line);
     };
     // Told on the loop's thread, passed on on the main thread.
     const auto served = [this, context](const std::string& browserExecutable) {

@@ -27,6 +27,8 @@ namespace drovane {
 namespace {
 
 constexpr size_t readChunk = 65536;
+// Connections accepted in one turn of the loop: a flood of them must leave the loop time for those it serves.
+constexpr int acceptsPerTurn = 64;
 // Sent when a reply cannot be encoded, so that the peer still gets one reply per request.
 constexpr std::string_view unencodableReply = "{}";
 
@@ -101,7 +103,8 @@ BridgeSocketLoop::BridgeSocketLoop(int listeningFD, std::shared_ptr<const Bridge
       outputLimit_(outputLimit),
       limits_(limits),
       reports_(std::move(reports)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      refusals_(limits_) {
     if (!wakeup_.isOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
     thread_ = std::thread([this] { run(); });
 }
@@ -167,6 +170,7 @@ void BridgeSocketLoop::run() {
             [[maybe_unused]] ssize_t ignored = ::read(wakeup_.get(), &count, sizeof count);
             takeDeliveries();
         }
+        report(refusals_.counts(clock_()));
         if (polled[1].revents & POLLIN) acceptWaiting();
         for (size_t i = 0; i < polledConnections.size(); ++i) {
             Connection& connection = *polledConnections[i];
@@ -205,6 +209,7 @@ int BridgeSocketLoop::pollTimeout() const {
     const double now = clock_();
     std::optional<double> next;
     if (acceptingAgainAt_ > now) next = acceptingAgainAt_;
+    if (auto due = refusals_.countsDue()) next = next ? std::min(*next, *due) : *due;
     for (const auto& [id, connection] : connections_) {
         if (!connection->isOpen()) continue;
         if (auto deadline = BridgeAdmission::closingDeadline(connection->asPeer(), limits_))
@@ -216,7 +221,7 @@ int BridgeSocketLoop::pollTimeout() const {
 }
 
 void BridgeSocketLoop::acceptWaiting() {
-    for (;;) {
+    for (int turn = 0; turn < acceptsPerTurn; ++turn) {
         // The rest of the program keeps its descriptors: with few left, waiting peers wait in the backlog.
         if (freeDescriptors() <= limits_.descriptorReserve) {
             acceptingAgainAt_ = clock_() + limits_.acceptPause;
@@ -234,7 +239,7 @@ void BridgeSocketLoop::acceptWaiting() {
         const int fd = connection->fd.get();
         const BridgePeerCheck::Verdict verdict = peerCheck_->check(fd);
         if (!verdict.accepted) {
-            if (reports_.refused) reports_.refused(verdict.refusal);
+            refuse(verdict.refusal);
             continue;
         }
         if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) continue;
@@ -245,12 +250,9 @@ void BridgeSocketLoop::acceptWaiting() {
 void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict) {
     const double now = clock_();
     const BridgeAdmission::Place place = BridgeAdmission::placeForNewPeer(openPeers(), verdict.browser, now, limits_);
-    if (!place.admitted) {
-        if (reports_.refused)
-            reports_.refused("every place is taken, and none may go for a host of " + verdict.browserExecutable +
-                             " (process " + std::to_string(verdict.browser) + ")");
-        return;
-    }
+    if (!place.admitted)
+        return refuse("every place is taken, and none may go for a host of " + verdict.browserExecutable +
+                      " (process " + std::to_string(verdict.browser) + ")");
     if (place.giving) closeByID(*place.giving);
     connection->id = ++lastID_;
     connection->browser = verdict.browser;
@@ -258,6 +260,13 @@ void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection, const Bridg
     connection->lastInput = now;
     connection->frameSince = now;  // its first frame is due
     connections_.emplace(connection->id, std::move(connection));
+}
+
+void BridgeSocketLoop::refuse(const std::string& reason) { report(refusals_.refused(reason, clock_())); }
+
+void BridgeSocketLoop::report(const std::vector<std::string>& lines) {
+    if (reports_.refused)
+        for (const std::string& line : lines) reports_.refused(line);
 }
 
 std::vector<BridgeAdmission::Peer> BridgeSocketLoop::openPeers() const {

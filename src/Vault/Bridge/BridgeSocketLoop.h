@@ -29,6 +29,7 @@
 
 #include "Bridge/BridgeLimits.h"
 #include "Bridge/BridgePeerCheck.h"
+#include "Bridge/BridgeRefusalLog.h"
 #include "Bridge/BridgeRequest.h"
 #include "Bridge/BridgeResponse.h"
 #include "Platform/FileDescriptor.h"
@@ -46,8 +47,9 @@ class BridgeSocketLoop {
 
     // What the loop tells of its peers, on its own thread; neither may block. Either may be empty.
     struct Reports {
-        // A connection was closed unserved: why (the peer check's refusal, or that every place was taken).
-        std::function<void(const std::string& reason)> refused;
+        // A line for the log on connections closed unserved (the peer check's refusal, or that every place was
+        // taken), as BridgeRefusalLog lets them through.
+        std::function<void(const std::string& line)> refused;
         // A connection got the reply to its first request: the browser executable at the top of its chain.
         std::function<void(const std::string& browserExecutable)> served;
     };
@@ -83,6 +85,8 @@ class BridgeSocketLoop {
     void takeDeliveries();
     void acceptWaiting();
     void admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict);
+    void refuse(const std::string& reason);
+    void report(const std::vector<std::string>& lines);
     std::vector<BridgeAdmission::Peer> openPeers() const;
     void closeByID(ConnectionID id);
     void closeStalled();
@@ -110,6 +114,7 @@ class BridgeSocketLoop {
     std::unordered_map<ConnectionID, std::unique_ptr<Connection>> connections_;
     ConnectionID lastID_ = 0;
     double acceptingAgainAt_ = 0;  // accepting rests until then after descriptors ran short
+    BridgeRefusalLog refusals_;
 
     std::thread thread_;
 };

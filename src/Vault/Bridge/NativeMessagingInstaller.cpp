@@ -85,6 +85,8 @@ fs::path manifestPath(Browser browser) {
     return manifestDirectory(browser) / (std::string(AppIdentity::nativeHostName) + ".json");
 }
 
+const std::vector<fs::path>& executables(Browser browser) { return facts(browser).executables; }
+
 bool isInstalled(Browser browser) {
     std::error_code error;
     for (const fs::path& executable : facts(browser).executables)

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace drovane::NativeMessagingInstaller {
 
@@ -37,6 +38,8 @@ std::filesystem::path manifestDirectory(Browser browser);
 // manifestDirectory(browser)/com.qorvanti.drovane.json.
 std::filesystem::path manifestPath(Browser browser);
 
+// Where the browser's packages install its executable, as absolute paths.
+const std::vector<std::filesystem::path>& executables(Browser browser);
 // Whether the browser's executable is where its package installs it.
 bool isInstalled(Browser browser);
 // The browser whose package installs its executable at `executable` (a path as /proc names a running program's:

@@ -1,24 +1,59 @@
 #pragma once
-// A process pinned by a pidfd. A process id is only a name: once its process has exited and been reaped the id can
-// be handed to another. While the handle reports its process running, the id still names that process, so
-// anything read from /proc under the id before that report belongs to it. Linux 5.3 or later.
+// A process pinned by a pidfd, and what the bridge's peer check learns of it. A process id is only a name: once its
+// process has exited and been reaped the id can be handed to another. So the handle opens the process's /proc folder
+// once the pidfd pins it, and reads every fact through that folder, which goes on naming the same process however the
+// id is reused; a fact read is the process's own when the process is still running after the read. Linux 5.3 or later.
+//
+// Names are not facts: /proc/PID/exe names the executable as it is mounted in the process's own mount namespace,
+// where a program of the user's may have bound any file over any path. The file itself is (device and inode, from
+// stat() through the link), and so are the namespaces.
 //
 // Movable, not copyable; any thread, one owner at a time.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Platform/FileDescriptor.h"
 
 namespace drovane {
 
+// A file as the kernel holds it, whatever path led to it: its device and inode, with the owner, mode and link count
+// that say who could have put it where it is. (FileIdentity, by contrast, tells one content of a file from another.)
+struct FileNode {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+
+    // The file at `path`, symbolic links followed; nullopt when there is none (errno says why).
+    static std::optional<FileNode> of(const std::filesystem::path& path);
+    static FileNode from(const struct stat& st);
+
+    bool isSameFile(const FileNode& other) const { return device == other.device && inode == other.inode; }
+    // A regular file owned by root that neither group nor others may write: only root could have put it there.
+    bool isRootsAlone() const;
+};
+
+// A look-up's outcome: the value, or errno saying why there is none (ESRCH once the process has exited).
+template <typename T>
+struct Found {
+    std::optional<T> value;
+    int error = 0;
+};
+
 class ProcessHandle {
   public:
-    // The process at the other end of a connected Unix-domain socket, which runs as this process's user:
+    // The process at the other end of a connected Unix-domain socket, as SO_PEERCRED gave it when it connected.
+    struct SocketPeer;
     // SO_PEERPIDFD where the kernel has it (6.5 and later), else a pidfd opened on SO_PEERCRED's process id.
-    // nullopt when the peer is another user, has gone, or the socket is no Unix-domain socket.
-    static std::optional<ProcessHandle> ofSocketPeer(int socketFD);
+    static SocketPeer ofSocketPeer(int socketFD);
     // The process with this id now; nullopt when there is none.
     static std::optional<ProcessHandle> open(pid_t pid);
 
@@ -26,11 +61,44 @@ class ProcessHandle {
     // False once the process has exited (a zombie counts as exited).
     bool isRunning() const;
 
+    // The file the process runs.
+    struct Executable {
+        // As /proc names it (from this program's view of the process's mount namespace), without the mark
+        // " (deleted)" that a file removed or replaced while it ran gets; for messages, and for that case.
+        std::string name;
+        bool replaced = false;  // the name carried that mark
+        FileNode file;
+    };
+    // EACCES for a process that is not dumpable (or runs as another user), unless this one may trace any.
+    Found<Executable> executable() const;
+
+    // The parent, pinned. ECHILD when its id is below 2: what started this process has ended, and it was handed
+    // to init or a subreaper.
+    Found<ProcessHandle> parent() const;
+    // Whether `child` is still running and this process is still its parent.
+    bool isParentOf(const ProcessHandle& child) const;
+
+    // The namespaces ("user", "mount") the process does not share with this program; empty when it shares both.
+    Found<std::vector<std::string>> namespacesNotOurs() const;
+
   private:
-    ProcessHandle(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    ProcessHandle(pid_t pid, FileDescriptor pidfd, FileDescriptor folder)
+        : pid_(pid), pidfd_(std::move(pidfd)), folder_(std::move(folder)) {}
+    static std::optional<ProcessHandle> pin(pid_t pid, FileDescriptor pidfd);
+
+    // `value` when the process is still running, else ESRCH: what was read may be another's.
+    template <typename T>
+    Found<T> ifStillRunning(std::optional<T> value, int error) const;
 
     pid_t pid_;
     FileDescriptor pidfd_;
+    FileDescriptor folder_;  // /proc/PID
+};
+
+struct ProcessHandle::SocketPeer {
+    std::optional<ucred> credentials;      // nullopt when they cannot be read (`error`)
+    std::optional<ProcessHandle> process;  // pinned when it runs as this process's user and has not gone
+    int error = 0;
 };
 
 }  // namespace drovane

@@ -157,25 +157,18 @@ std::optional<pid_t> peerPID(int fd) {
     return credentials->pid;
 }
 
-std::optional<std::string> executablePath(pid_t pid) {
-    if (pid < 1) {
-        errno = ESRCH;
-        return std::nullopt;
-    }
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+namespace {
+
+// `path` relative to `folder` (AT_FDCWD for an absolute one): one process's /proc files.
+std::optional<std::string> readExecutable(int folder, const char* path) {
     char buffer[4096] = {};
-    ssize_t count = ::readlink(link.c_str(), buffer, sizeof buffer);
+    ssize_t count = ::readlinkat(folder, path, buffer, sizeof buffer);
     if (count < 1) return std::nullopt;
     return replacingInvalidUTF8(std::string(buffer, ::strnlen(buffer, static_cast<size_t>(count))));
 }
 
-std::optional<pid_t> parentPID(pid_t pid) {
-    if (pid < 1) {
-        errno = ESRCH;
-        return std::nullopt;
-    }
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<pid_t> readParentPID(int folder, const char* path) {
+    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     char buffer[1024];  // the fields up to the parent's id take far less: comm is at most 64 bytes
     const ssize_t count = readSome(fd, std::span(reinterpret_cast<uint8_t*>(buffer), sizeof buffer - 1));
@@ -197,6 +190,30 @@ std::optional<pid_t> parentPID(pid_t pid) {
     }
     return static_cast<pid_t>(parent);
 }
+
+std::string procPath(pid_t pid, const char* file) { return "/proc/" + std::to_string(pid) + "/" + file; }
+
+}  // namespace
+
+std::optional<std::string> executablePath(pid_t pid) {
+    if (pid < 1) {
+        errno = ESRCH;
+        return std::nullopt;
+    }
+    return readExecutable(AT_FDCWD, procPath(pid, "exe").c_str());
+}
+
+std::optional<pid_t> parentPID(pid_t pid) {
+    if (pid < 1) {
+        errno = ESRCH;
+        return std::nullopt;
+    }
+    return readParentPID(AT_FDCWD, procPath(pid, "stat").c_str());
+}
+
+std::optional<std::string> executablePathAt(int processFolder) { return readExecutable(processFolder, "exe"); }
+
+std::optional<pid_t> parentPIDAt(int processFolder) { return readParentPID(processFolder, "stat"); }
 
 namespace {
 

@@ -53,6 +53,10 @@ std::optional<std::string> executablePath(pid_t pid);
 
 // The parent process id from /proc/PID/stat, which anyone may read; nullopt when it cannot be read (errno says why).
 std::optional<pid_t> parentPID(pid_t pid);
+// The same two through a descriptor of the process's /proc folder, which names that one process however its id is
+// reused later: once it has exited they fail.
+std::optional<std::string> executablePathAt(int processFolder);
+std::optional<pid_t> parentPIDAt(int processFolder);
 
 // Writes every byte, repeating partial writes and writes a signal interrupted; false as soon as a write fails
 // otherwise or returns 0. Empty input returns true without writing. On a socket a gone peer only fails the write;

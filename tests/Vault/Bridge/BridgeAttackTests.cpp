@@ -9,11 +9,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
 
 #include "Bridge/BridgeServer.h"
 #include "Bridge/BrowserIntegration.h"
+#include "BridgeLog.h"
+#include "Browser/UnixSocket.h"
 #include "Support/HostProcess.h"
 #include "Support/TempDir.h"
 #include "TestPeerCheck.h"
@@ -31,12 +36,16 @@ constexpr int browserRequests = 10;
 
 class BridgeAttackTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { startServer({}); }
+
+    void startServer(BridgeLimits limits) {
+        server.reset();
         const std::vector<std::string> browsers{fs::read_symlink("/proc/self/exe").string(), DROVANE_TEST_BROWSER};
-        server = std::make_unique<BridgeServer>(dir / "data" / "Drovane" / "bridge.sock",
-                                                std::make_shared<test::TestPeerCheck>(DROVANE_HOST_PATH, browsers),
-                                                answerAtOnce);
+        server = std::make_unique<BridgeServer>(
+            socketPath(), std::make_shared<test::TestPeerCheck>(DROVANE_HOST_PATH, browsers), answerAtOnce, limits);
     }
+
+    fs::path socketPath() const { return dir / "data" / "Drovane" / "bridge.sock"; }
 
     static void answerAtOnce(BridgeRequest request, BridgeServer::Reply reply) {
         BridgeResponse response;
@@ -105,6 +114,7 @@ class BridgeAttackTest : public ::testing::Test {
 
     const std::string origin = BrowserIntegration::chromiumOrigin();
     test::TempDir dir;
+    test::BridgeLog log;
     std::unique_ptr<BridgeServer> server;
 };
 
@@ -145,6 +155,57 @@ TEST_F(BridgeAttackTest, FiveBrowsersOfNineHostsEachAskingBackToBack) {
     int answered = 0;
     for (auto& attacker : attackers) answered += endAttack(*attacker).value("answered", 0);
     expectServedThroughout(refused, {{"answered", answered}});
+}
+
+// Sixteen threads of a program of the user's connect straight to the socket as fast as they can while the browser
+// asks: each connection is refused, and the log says so once per reason in each window (here 3 seconds in place of
+// the program's minute) with the count of the rest, so that it grows by a few lines a window however many come.
+TEST_F(BridgeAttackTest, AFloodOfRefusedConnectionsAddsAFewLinesAWindowToTheLog) {
+    constexpr double window = 3;
+    startServer({.refusalLogSeconds = window});
+    auto browser = servedBrowser();
+    std::atomic<bool> stop = false;
+    std::atomic<size_t> connections = 0;
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 16; ++i)
+        flood.emplace_back([&] {
+            // Bounded in count as well as by the browser's requests.
+            for (int made = 0; !stop && made < 100'000; ++made)
+                if (auto fd = UnixSocket::connect(socketPath().string())) {
+                    ++connections;
+                    ::close(*fd);
+                }
+        });
+    QElapsedTimer flooding;
+    flooding.start();
+    const int refused = refusedOfTheBrowser(*browser);
+    stop = true;
+    for (std::thread& thread : flood) thread.join();
+    const double seconds = double(flooding.elapsed()) / 1000;
+    std::cout << connections << " connections in " << seconds << " seconds\n";
+
+    // Every connection made is accounted for once the last window's counts are out.
+    const auto accounted = [] {
+        size_t total = 0;
+        const std::string text = test::BridgeLog::text();
+        const std::regex count("refused ([0-9]+) more connections?");
+        for (auto line = std::sregex_iterator(text.begin(), text.end(), count); line != std::sregex_iterator(); ++line)
+            total += std::stoul((*line)[1]);
+        for (size_t at = text.find("refused a connection: "); at != std::string::npos;
+             at = text.find("refused a connection: ", at + 1))
+            ++total;
+        return total;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return accounted() == connections; }, patience))
+        << accounted() << " refusals in the log for " << connections << " connections";
+    EXPECT_LE(refused, 1) << "the browser's requests refused";
+    const std::string text = test::BridgeLog::text();
+    const size_t windows = static_cast<size_t>(seconds / window) + 2;
+    EXPECT_GT(connections, windows * 2) << "the flood made too few connections to tell";
+    // One reason (the test program is no drovane-host): its line and its count, each window.
+    EXPECT_LE(static_cast<size_t>(std::ranges::count(text, '\n')), windows * 2) << text;
+    EXPECT_LE(text.size(), windows * 512) << text;
+    std::cout << "the log:\n" << text;
 }
 
 }  // namespace

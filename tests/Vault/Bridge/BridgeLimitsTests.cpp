@@ -40,7 +40,7 @@ std::vector<Peer> operator+(std::vector<Peer> a, const std::vector<Peer>& b) {
     return a;
 }
 
-TEST(BridgeLimits, ANewcomerTakesTheplaceOfAStalledOneThenOfItsOwnBrowsersThenOfTheLargestBrowsers) {
+TEST(BridgeLimits, ANewcomerTakesThePlaceOfAStalledOneThenOfLargerBrowsersThenOfItsOwnBrowsers) {
     const BridgeLimits limits{.maxConnections = 4, .maxPerBrowser = 3, .stallGraceSeconds = 1};
     const double now = 100;
     struct Case {
@@ -67,22 +67,30 @@ TEST(BridgeLimits, ANewcomerTakesTheplaceOfAStalledOneThenOfItsOwnBrowsersThenOf
          {idlePeer(1, browser, 0), untakenRepliesPeer(2, other, now - 5), busyPeer(3, other, 0), idlePeer(4, third, 0)},
          browser,
          {true, 2}},
-        {"full: its own busy one, longest silent, before another browser's idle one",
+        {"full: its own busy one, longest silent, before another browser's idle one holding as many",
          {idlePeer(1, browser, 0), busyPeer(2, other, 30), busyPeer(3, other, 20), idlePeer(4, third, 0)},
          other,
          {true, 3}},
-        {"full, none of its own: the largest browser gives way, while it holds two more than the newcomer would",
-         peersOf(other, 1, 3, 10, true) + std::vector{idlePeer(4, browser, 0)},
-         third,
+        {"full: a browser holding two more gives way before its own",
+         peersOf(other, 1, 3, 10) + std::vector{idlePeer(4, browser, 0)},
+         browser,
          {true, 1}},
-        {"full, none of its own, no browser holds so many: turned away",
-         peersOf(other, 1, 2, 10) + peersOf(third, 3, 2, 10),
+        {"full, none of its own: an idle one before a busy one, the largest holder's, the longest idle",
+         std::vector{busyPeer(1, other, 0), idlePeer(2, other, 30), idlePeer(3, third, 5), idlePeer(4, third, 20)},
+         browser,
+         {true, 3}},
+        {"two browsers holding two each: a third browser's first host finds a place",
+         peersOf(other, 1, 2, 10) + peersOf(third, 3, 2, 20),
+         browser,
+         {true, 1}},
+        {"every browser holding one: turned away",
+         std::vector{idlePeer(1, other, 0), idlePeer(2, third, 0), idlePeer(3, 400, 0), idlePeer(4, 500, 0)},
          browser,
          {false, std::nullopt}},
-        {"the person's one served connection is never the one to go",
+        {"the person's one connection is never the one to go",
          peersOf(other, 1, 1, 10, true) + peersOf(third, 2, 2, 10, true) + std::vector{idlePeer(4, browser, 0)},
          400,
-         {false, std::nullopt}},
+         {true, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +187,10 @@ class Bridge {
         open_.push_back({.id = ++lastID_, .browser = of, .frameSince = now_, .lastInput = now_});
         return lastID_;
     }
+    // The peer hung up.
+    void close(uint64_t id) {
+        std::erase_if(open_, [&](const Peer& peer) { return peer.id == id; });
+    }
     bool isOpen(uint64_t id) const {
         return std::ranges::any_of(open_, [&](const Peer& peer) { return peer.id == id; });
     }
@@ -224,6 +236,11 @@ class Host {
         if (connection_ == none) return false;
         bridge.ask(connection_);
         return true;
+    }
+    // The host ends (its browser closed its port), and so does its connection.
+    void end(Bridge& bridge) {
+        if (connection_ != none) bridge.close(connection_);
+        connection_ = none;
     }
     // A connection of its own kept pipelining requests, made again when the bridge closes it.
     void pipeline(Bridge& bridge) {
@@ -301,6 +318,70 @@ TEST(BridgeLimits, AttacksFromManyBrowsersLeaveThePersonServed) {
                       for (Host& host : hosts) host.ask(bridge);
                   }),
                   1);
+    }
+}
+
+// Other browsers hold every place; then the person starts a browser. Its host asks once a second, and so does the
+// next host of that browser once the first has ended (the browser closed its port) while the others' hosts take
+// every place that comes free. Each host may have one request refused at most, unless every browser holds a single
+// place: only as many browsers as there are places can keep the person's out.
+TEST(BridgeLimits, ABrowserStartedWhileOthersHoldEveryPlaceIsServedAndSoIsItsNextHost) {
+    const BridgeLimits limits;
+    struct Case {
+        const char* name;
+        size_t browsers;
+        size_t hostsEach;
+        std::optional<double> every;  // how often the others' hosts ask; nullopt: only once, then idle
+        bool served;
+    };
+    const Case cases[] = {
+        {"browsers holding two idle hosts each", limits.maxConnections / 2, 2, std::nullopt, true},
+        {"browsers holding two hosts each asking every 0.3 seconds", limits.maxConnections / 2, 2, 0.3, true},
+        {"browsers holding all they may, asking back to back", limits.maxConnections / limits.maxPerBrowser,
+         limits.maxPerBrowser, 0.0, true},
+        {"more hosts than places, three to a browser, asking every 0.3 seconds", limits.maxConnections / 3 + 1, 3, 0.3,
+         true},
+        {"more browsers than places, one host each asking every 0.3 seconds", limits.maxConnections + 10, 1, 0.3,
+         false},
+        {"as many browsers as places, one idle host each", limits.maxConnections, 1, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bridge bridge(limits);
+        std::vector<Host> hosts;
+        for (size_t b = 0; b < c.browsers; ++b)
+            for (size_t i = 0; i < c.hostsEach; ++i) hosts.emplace_back(other + static_cast<pid_t>(b));
+        for (Host& host : hosts) host.ask(bridge);
+        double nextRound = 0;
+        const auto othersAct = [&] {
+            if (c.every && bridge.now() >= nextRound) {
+                for (Host& host : hosts) host.ask(bridge);
+                nextRound = bridge.now() + *c.every;
+            }
+        };
+        // Each second: the others act every tick, then the person's host asks. Its requests refused.
+        const auto refusedOf = [&](Host& person) {
+            int refused = 0;
+            for (int second = 0; second < 10; ++second) {
+                for (int tick = 0; tick < 20; ++tick) {
+                    othersAct();
+                    bridge.advance(0.05);
+                }
+                if (!person.ask(bridge)) ++refused;
+            }
+            return refused;
+        };
+        Host first(browser);
+        const int refusedFirst = refusedOf(first);
+        first.end(bridge);
+        Host next(browser);
+        const int refusedNext = refusedOf(next);
+        if (c.served) {
+            EXPECT_LE(refusedFirst, 1);
+            EXPECT_LE(refusedNext, 1);
+        } else {
+            EXPECT_EQ(refusedFirst, 10);
+        }
     }
 }
 

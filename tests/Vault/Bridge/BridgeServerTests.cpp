@@ -19,12 +19,14 @@
 
 #include "Bridge/BridgeServer.h"
 #include "Bridge/BrowserIntegration.h"
+#include "BridgeLog.h"
 #include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
 #include "Platform/FileDescriptor.h"
 #include "Support/EnvironmentGuard.h"
 #include "Support/HostProcess.h"
+#include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "TestPeerCheck.h"
 #include "VaultError.h"
@@ -114,33 +116,6 @@ class Client {
     bool ended_ = false;
 };
 
-// What the bridge logs ("drovane.bridge") while it lives.
-class BridgeLog {
-  public:
-    BridgeLog() {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
-            if (context.category && std::string_view(context.category) == "drovane.bridge")
-                lines().push_back(message.toStdString());
-        });
-    }
-    ~BridgeLog() { qInstallMessageHandler(previous_); }
-
-    // Every line so far, one per line.
-    static std::string text() {
-        std::string all;
-        for (const std::string& line : lines()) all += line + "\n";
-        return all;
-    }
-
-  private:
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> logged;
-        return logged;
-    }
-    QtMessageHandler previous_;
-};
-
 class BridgeServerTest : public ::testing::Test {
   protected:
     fs::path dataHome() const { return dir / "data"; }
@@ -191,7 +166,7 @@ class BridgeServerTest : public ::testing::Test {
     bool released = false;  // set by a test before it answers a held request
     std::vector<bool> releasedWhenSeen;
     std::vector<std::string> servedBrowsers;  // as the server reported them
-    BridgeLog log;
+    test::BridgeLog log;
     std::unique_ptr<BridgeServer> server;
 };
 
@@ -286,12 +261,12 @@ TEST_F(HostPeerTest, ClosesOnEveryPeerButOurHostStartedByABrowser) {
         SCOPED_TRACE(c.name);
         seen.clear();
         servedBrowsers.clear();
-        const std::string logged = BridgeLog::text();
+        const std::string logged = test::BridgeLog::text();
         auto process = startHost(c.executable, c.launcher);
         process->send({{"id", 5}, {"type", "status"}, {"url", canary}});
         auto reply = replyFrom(*process);
         ASSERT_TRUE(reply);
-        const std::string added = BridgeLog::text().substr(logged.size());
+        const std::string added = test::BridgeLog::text().substr(logged.size());
         if (c.refusal.empty()) {
             EXPECT_EQ((*reply)["ok"], true) << reply->dump();
             EXPECT_EQ(seen.size(), 1u);
@@ -308,6 +283,41 @@ TEST_F(HostPeerTest, ClosesOnEveryPeerButOurHostStartedByABrowser) {
             EXPECT_EQ(added.find("canary"), std::string::npos) << added;
         }
     }
+}
+
+// In namespaces of its own, a program of the user's can bind any file over drovane-host and over a browser's
+// executable: /proc then names the files it runs by those paths. Here a copy of drovane-host (another file) and the
+// test's browser stand-in pose as both. The program's own check refuses them, and the log says why.
+TEST_F(HostPeerTest, AFakeHostAndBrowserBoundOverTheRealOnesInANamespaceAreRefused) {
+    const fs::path chromium = "/usr/lib/chromium/chromium";
+    if (!fs::exists(chromium)) GTEST_SKIP() << "needs Chromium's executable, " << chromium << ", to bind over";
+    const test::ProgramResult probe = test::runProgram({"unshare", "-Urm", "true"});
+    if (probe.exitStatus != 0)
+        GTEST_SKIP() << "this kernel lets no ordinary user make a user namespace (unshare -Urm failed), so no program "
+                        "of the user's can pose so either";
+    server.reset();
+    startServer(DROVANE_HOST_PATH, "/nonexistent");  // the program's own browsers only
+    const fs::path fakeHost = dir / "fake" / "drovane-host";
+    fs::create_directories(fakeHost.parent_path());
+    fs::copy_file(DROVANE_HOST_PATH, fakeHost);
+
+    // In the namespace, "Chromium" starts "drovane-host", which connects through its helper and asks.
+    const char* script = R"(mount --bind "$1" "$2" && mount --bind "$3" "$4" && exec "$4" "$2" "$5" hosts=1)";
+    test::HostProcess fake("/bin/sh",
+                           {"-c", script, "sh", fakeHost.string(), DROVANE_HOST_PATH, DROVANE_TEST_BROWSER,
+                            chromium.string(), chromiumOrigin},
+                           dataHome(), -1, {"/usr/bin/unshare", "-Urm"});
+    EXPECT_EQ(replyFrom(fake), (JSON{{"ready", true}})) << "the fake never got an answer";
+    fake.closeInput();
+    const auto tally = replyFrom(fake);
+    ASSERT_TRUE(tally);
+    EXPECT_EQ((*tally)["answered"], 0) << tally->dump();
+    EXPECT_GE((*tally)["refused"], 1) << tally->dump();
+    EXPECT_TRUE(seen.empty()) << "a request reached the handler";
+    EXPECT_TRUE(servedBrowsers.empty());
+    EXPECT_NE(test::BridgeLog::text().find("runs in another user and mount namespace than this program"),
+              std::string::npos)
+        << test::BridgeLog::text();
 }
 
 // A host that connects by itself while not dumpable, as older hosts did: the check cannot read its executable, and
@@ -331,8 +341,8 @@ TEST_F(HostPeerTest, APeerThatHidesItsExecutableIsRefusedWithTheSystemsReason) {
     const std::string expected = ::geteuid() == 0 ? "runs " + fs::read_symlink("/proc/self/exe").string() + ", not "
                                                   : "the executable of the peer (process " + std::to_string(child) +
                                                         ") cannot be read: Permission denied";
-    EXPECT_TRUE(test::waitUntil([&] { return BridgeLog::text().find(expected) != std::string::npos; }, patience))
-        << BridgeLog::text();
+    EXPECT_TRUE(test::waitUntil([&] { return test::BridgeLog::text().find(expected) != std::string::npos; }, patience))
+        << test::BridgeLog::text();
     ::close(hold[1]);
     ::waitpid(child, nullptr, 0);
 }

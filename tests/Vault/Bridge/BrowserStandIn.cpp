@@ -1,20 +1,27 @@
 // drovane-test-browser: a browser process as a program of the user's could run one (a real browser executable whose
 // children it controls), keeping the bridge busy. The bridge tests let its executable pass for a browser's.
 //
-//     drovane-test-browser <drovane-host> <origin> <plan>...
+//     drovane-test-browser <drovane-host> <origin> <plan>... [-- <browser> <argument>...]
 //
 // The plan, any of:
 //   hosts=<n>        n hosts, started as a browser starts them, each asking "status" without end
 //   every=<seconds>  the hosts ask at most this often (0, the default: back to back)
+//   turns=<n>        the hosts ask one after another instead, each n times and then ended, as a browser's host
+//                    ends when the browser closes its port and the next one starts; the process then writes its
+//                    tally and ends by itself
 //   pipelined=<n>    n connections of its own, made through drovane-host's helper (so this process heads their
 //                    chain), each sent requests without end while it never reads a reply; those the bridge closes
 //                    are made again, one at a time
 //   churn=<seconds>  a new host this often, each asking once
 //
+// With a browser's command line after "--", the process starts its hosts and then runs that browser in its own place
+// (so a real browser executable is their parent, as when a program of the user's runs one), while a child of it
+// asks through the hosts once the browser runs; pipelined and churn need the process itself and are left out then.
+//
 // Writes the frame {"ready":true} once every host has had an answer and every connection was accepted; at the end of
-// its standard input it ends its hosts and writes the frame {"answered":n,"refused":n,"connections":n} (the hosts'
-// replies, ok or not, and the connections of its own the bridge accepted). Frames as drovane-host writes them, so
-// that the test reads them alike.
+// its standard input (or of its turns) it ends its hosts and writes the frame
+// {"answered":n,"refused":n,"connections":n,"refusedByHost":[n,...]} (the hosts' replies, ok or not, and the
+// connections of its own the bridge accepted). Frames as drovane-host writes them, so that the test reads them alike.
 // The socket is the bridge's under XDG_DATA_HOME, as the host finds it.
 
 #include <fcntl.h>
@@ -63,6 +70,8 @@ struct Plan {
     double every = 0;
     int pipelined = 0;
     double churn = 0;
+    int turns = 0;
+    std::vector<std::string> browser;  // the command line to run in this process's place
 };
 
 // A host started as a browser starts it: its standard input and output on pipes.
@@ -73,8 +82,11 @@ struct Host {
     NativeMessageFraming::Decoder replies;
     bool asking = false;  // a request is out
     bool answeredOnce = false;
-    bool once = false;  // asks a single time
+    bool once = false;   // asks a single time
+    bool active = true;  // asks; a host waiting for its turn, or done with it, does not
     double nextAt = 0;
+    int asked = 0;
+    int refused = 0;
 };
 
 Host startHost(const Plan& plan) {
@@ -155,6 +167,10 @@ std::optional<Plan> parse(int argc, char** argv) {
     Plan plan{argv[1], argv[2]};
     for (int i = 3; i < argc; ++i) {
         const std::string item = argv[i];
+        if (item == "--") {
+            plan.browser.assign(argv + i + 1, argv + argc);
+            return plan.browser.empty() ? std::nullopt : std::optional(plan);
+        }
         const size_t equals = item.find('=');
         if (equals == std::string::npos) return std::nullopt;
         const std::string key = item.substr(0, equals);
@@ -167,10 +183,36 @@ std::optional<Plan> parse(int argc, char** argv) {
             plan.pipelined = static_cast<int>(value);
         else if (key == "churn")
             plan.churn = value;
+        else if (key == "turns")
+            plan.turns = static_cast<int>(value);
         else
             return std::nullopt;
     }
     return plan;
+}
+
+// This process runs the plan's browser in its own place; its child returns, once the browser runs, to ask through
+// the hosts, whose parent is then the browser.
+void becomeTheBrowserLeavingAChild(const Plan& plan) {
+    int running[2];  // its writing end closes when the browser's executable takes this process over
+    if (::pipe2(running, O_CLOEXEC) != 0) std::exit(2);
+    const pid_t child = ::fork();
+    if (child < 0) std::exit(2);
+    if (child > 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);  // the child keeps the test's pipes
+        std::vector<std::string> words = plan.browser;
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(running[1]);
+    char ignored;
+    while (::read(running[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    ::close(running[0]);
 }
 
 }  // namespace
@@ -180,7 +222,11 @@ int main(int argc, char** argv) {
     if (!plan) {
         std::fprintf(stderr,
                      "usage: drovane-test-browser <drovane-host> <origin> [hosts=N] [every=S] "
-                     "[pipelined=N] [churn=S]\n");
+                     "[pipelined=N] [churn=S] [turns=N] [-- <browser> <argument>...]\n");
+        return 2;
+    }
+    if (!plan->browser.empty() && (plan->pipelined > 0 || plan->churn > 0)) {
+        std::fprintf(stderr, "drovane-test-browser: pipelined and churn need the process itself, not a browser\n");
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -194,14 +240,19 @@ int main(int argc, char** argv) {
 
     std::vector<Host> hosts;
     for (int i = 0; i < plan->hosts; ++i) hosts.push_back(startHost(*plan));
+    if (!plan->browser.empty()) becomeTheBrowserLeavingAChild(*plan);
+    // Taking turns, the first host asks now and the others wait for theirs.
+    for (size_t i = 1; plan->turns > 0 && i < hosts.size(); ++i) hosts[i].active = false;
+    size_t turn = 0;
     int64_t nextID = 1;
-    for (Host& host : hosts) ask(host, nextID++);
+    for (Host& host : hosts)
+        if (host.active) ask(host, nextID++);
 
     int answered = 0, refused = 0;
     bool ready = false;
     double nextChurn = plan->churn > 0 ? now() + plan->churn : 0;
     for (;;) {
-        if (!ready && static_cast<int>(pipelined.size()) == plan->pipelined &&
+        if (!ready && plan->turns == 0 && static_cast<int>(pipelined.size()) == plan->pipelined &&
             std::all_of(hosts.begin(), hosts.end(), [](const Host& host) { return host.answeredOnce; })) {
             ready = true;
             report({{"ready", true}});
@@ -211,7 +262,7 @@ int main(int argc, char** argv) {
         for (int fd : pipelined) polled.push_back({fd, POLLOUT, 0});
         double wake = nextChurn;
         for (const Host& host : hosts)
-            if (!host.asking && !host.once && (wake == 0 || host.nextAt < wake)) wake = host.nextAt;
+            if (host.active && !host.asking && !host.once && (wake == 0 || host.nextAt < wake)) wake = host.nextAt;
         int timeout = wake == 0 ? -1 : std::max(0, static_cast<int>((wake - now()) * 1000) + 1);
         if (std::ranges::find(pipelined, -1) != pipelined.end() && (timeout < 0 || timeout > 10))
             timeout = 10;  // a connection to make again
@@ -233,11 +284,21 @@ int main(int argc, char** argv) {
             while (auto reply = host.replies.next()) {
                 const JSON parsed = JSON::parse(reply->begin(), reply->end(), nullptr, false);
                 (parsed.value("ok", false) ? answered : refused) += 1;
+                host.refused += parsed.value("ok", false) ? 0 : 1;
                 host.asking = false;
                 host.answeredOnce = true;
                 host.nextAt = now() + plan->every;
+                if (plan->turns > 0 && ++host.asked == plan->turns) {
+                    ::close(std::exchange(host.input, -1));  // as when the browser closes the port: the host ends
+                    host.active = false;
+                    if (++turn < hosts.size()) {
+                        hosts[turn].active = true;
+                        hosts[turn].nextAt = host.nextAt;
+                    }
+                }
             }
         }
+        if (plan->turns > 0 && turn == hosts.size()) break;
         bool remade = false;
         for (size_t i = 0; i < pipelined.size(); ++i) {
             if (pipelined[i] < 0 && !std::exchange(remade, true)) {
@@ -259,7 +320,7 @@ int main(int argc, char** argv) {
         }
         const double time = now();
         for (Host& host : hosts)
-            if (!host.asking && !host.once && host.nextAt <= time) ask(host, nextID++);
+            if (host.active && !host.asking && !host.once && host.nextAt <= time) ask(host, nextID++);
         if (nextChurn != 0 && time >= nextChurn) {
             hosts.push_back(startHost(*plan));
             hosts.back().once = true;
@@ -272,6 +333,9 @@ int main(int argc, char** argv) {
         ::kill(host.pid, SIGKILL);
         ::waitpid(host.pid, nullptr, 0);
     }
-    report({{"answered", answered}, {"refused", refused}, {"connections", connections}});
+    JSON refusedByHost = JSON::array();
+    for (const Host& host : hosts) refusedByHost.push_back(host.refused);
+    report(
+        {{"answered", answered}, {"refused", refused}, {"connections", connections}, {"refusedByHost", refusedByHost}});
     return 0;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The bridge's peer check with more "browsers": programs of the test's choosing, which need not be installed or owned
-// by root. Every other step is the program's own. Exists in test programs only; the application has no way to widen
-// its list.
+// by root. A process passes for one when it runs the very file at one of those paths. Every other step is the
+// program's own. Exists in test programs only; the application has no way to widen its list.
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,9 +20,12 @@ class TestPeerCheck : public BridgePeerCheck {
         : TestPeerCheck(hostPath, std::vector<std::string>{std::move(browserStandIn)}) {}
 
   protected:
-    bool isBrowser(const std::string& executable) const override {
-        return std::ranges::find(browserStandIns_, executable) != browserStandIns_.end() ||
-               BridgePeerCheck::isBrowser(executable);
+    std::optional<std::string> browserRunning(const ProcessHandle::Executable& executable) const override {
+        for (const std::string& standIn : browserStandIns_) {
+            const auto file = FileNode::of(standIn);
+            if (file && executable.file.isSameFile(*file)) return standIn;
+        }
+        return BridgePeerCheck::browserRunning(executable);
     }
 
   private:

@@ -1,0 +1,102 @@
+// Places on the bridge for real browser processes, checked by the program's own peer check: headless Chromium
+// processes hold every place with real drovane-host processes below them (drovane-test-browser starts the hosts and
+// then runs Chromium in its own place, as a program of the user's can), and the person's browser comes later.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "Bridge/BridgeServer.h"
+#include "Bridge/BrowserIntegration.h"
+#include "Support/HostProcess.h"
+#include "Support/TempDir.h"
+#include "WaitUntil.h"
+
+namespace drovane {
+namespace {
+
+namespace fs = std::filesystem;
+using JSON = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr int patience = 90000;  // milliseconds; only ever reached when something is wrong
+const fs::path chromium = "/usr/lib/chromium/chromium";
+
+class BridgePlacesInChromiumTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(chromium)) GTEST_SKIP() << "needs Chromium at " << chromium;
+        server = std::make_unique<BridgeServer>(
+            dir / "data" / "Drovane" / "bridge.sock", std::make_shared<BridgePeerCheck>(DROVANE_HOST_PATH),
+            [](BridgeRequest request, BridgeServer::Reply reply) {
+                BridgeResponse response;
+                response.id = request.id;
+                response.ok = true;
+                response.version = "1";
+                reply(response);
+            },
+            limits);
+    }
+
+    // A headless Chromium (flags as the extension's browser test has them) with drovane-host processes below it,
+    // going about `plan` (see drovane-test-browser).
+    std::unique_ptr<test::HostProcess> browser(const std::string& name, std::vector<std::string> plan) {
+        plan.insert(plan.begin(), {DROVANE_HOST_PATH, BrowserIntegration::chromiumOrigin()});
+        for (const char* word :
+             {"--", chromium.c_str(), "--headless", "--no-first-run", "--disable-gpu", "--password-store=basic",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--no-default-browser-check", "--disable-features=Translate,OptimizationHints,MediaRouter"})
+            plan.emplace_back(word);
+        plan.push_back("--user-data-dir=" + (dir / "profiles" / name).string());
+        if (::geteuid() == 0) plan.emplace_back("--no-sandbox");  // Chromium's sandbox refuses root
+        plan.emplace_back("about:blank");
+        return std::make_unique<test::HostProcess>(DROVANE_TEST_BROWSER, plan, dir / "data");
+    }
+
+    // The next frame `process` writes, while this thread answers the bridge's requests.
+    static std::optional<JSON> nextFrom(test::HostProcess& process) {
+        std::optional<JSON> frame;
+        test::waitUntil(
+            [&] {
+                if (!frame) frame = process.readReply(10ms);
+                return frame.has_value();
+            },
+            patience);
+        return frame;
+    }
+
+    const BridgeLimits limits{.maxConnections = 8};
+    test::TempDir dir;
+    std::unique_ptr<BridgeServer> server;
+};
+
+// Four browsers hold two places each, all there are, and their hosts ask every 0.3 seconds, so that a place that
+// comes free is taken at once. The person's browser, started after them, asks once a second through one host, then
+// through the next (the first ended, as when the browser closes its port): each may have one request refused.
+TEST_F(BridgePlacesInChromiumTest, ABrowserStartedWhileOthersHoldEveryPlaceIsServedAndSoIsItsNextHost) {
+    std::vector<std::unique_ptr<test::HostProcess>> others;
+    for (size_t i = 0; i < limits.maxConnections / 2; ++i)
+        others.push_back(browser("other-" + std::to_string(i), {"hosts=2", "every=0.3"}));
+    for (auto& other : others)
+        ASSERT_EQ(nextFrom(*other), (JSON{{"ready", true}})) << "a browser did not get its places";
+
+    auto person = browser("person", {"hosts=2", "turns=6", "every=1"});
+    const auto tally = nextFrom(*person);
+    ASSERT_TRUE(tally) << "the person's browser did not finish";
+    std::cout << "the person's browser: " << tally->dump() << "\n";
+    ASSERT_EQ((*tally)["refusedByHost"].size(), 2u) << tally->dump();
+    EXPECT_LE((*tally)["refusedByHost"][0], 1) << "the browser's first host: " << tally->dump();
+    EXPECT_LE((*tally)["refusedByHost"][1], 1) << "its next host: " << tally->dump();
+
+    for (auto& other : others) {
+        other->closeInput();
+        const auto otherTally = nextFrom(*other);
+        EXPECT_TRUE(otherTally && (*otherTally)["answered"] > 0) << "the others' hosts were served too";
+    }
+}
+
+}  // namespace
+}  // namespace drovane
