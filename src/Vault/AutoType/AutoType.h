@@ -42,8 +42,10 @@ bool isAvailable();
 //  4. Throws secureInput when another program holds the keyboard. Types the text one user-perceived character (a
 //     base with its combining marks) at a time, each code point as one key, checking before each character that the
 //     application is still in front; when it has left, throws targetNotFrontmost(name) if nothing had been typed
-//     yet, else partiallyTyped(name). No character is ever sent twice, and a failed call is never continued or
-//     repeated by auto-type itself. The result is Method::keystrokes.
+//     yet, else partiallyTyped(name). What arrives is exactly the text, or typing stops with failed before the first
+//     character it cannot be sure of (X11KeyTyper): a window that reads its keys late must show it has read them
+//     before a key lent to a missing character changes. No character is ever sent twice, and a failed call is never
+//     continued or repeated by auto-type itself. The result is Method::keystrokes.
 // The name is the application's name, else its desktop-file id, else "the app". A call made while another is typing
 // throws failed and types nothing. Blocks the calling thread for the waits and about 4 ms per character: call it
 // from a worker thread.

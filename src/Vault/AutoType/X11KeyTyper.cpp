@@ -1,34 +1,30 @@
 #include "AutoType/X11KeyTyper.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <poll.h>
 #include <sodium.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include "AutoType/AutoTypeError.h"
+#include "AutoType/SpareKeys.h"
+#include "AutoType/WindowPing.h"
 #include "Platform/X11Connection.h"
 
 namespace drovane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How long a window that answers pings may take to answer, and the pause given to one that does not.
-constexpr auto pingTimeout = std::chrono::seconds(2);
-constexpr auto pauseWithoutPing = std::chrono::milliseconds(150);
+const char* const notConfirmed =
+    "the application did not show that it had read the keys typed so far, so typing stopped before the end of the "
+    "value. Clear the field before trying again.";
 
 // A key press that yields one keysym: the keycode and the modifiers to hold down with it.
 struct Stroke {
@@ -68,10 +64,12 @@ struct X11KeyTyper::State {
     // How the keyboard's own keys type each symbol, as found before any change; none for a missing symbol.
     std::map<KeySym, std::optional<Stroke>> ownStrokes;
 
-    std::vector<KeyCode> spareKeys;         // keycodes without symbols, in the order they are used
-    std::map<KeySym, KeyCode> onSpareKeys;  // what the spare keys carry now
-    size_t spareKeysUsed = 0;               // how many spare keys have ever carried something
-    bool typedOnSpareKeys = false;          // since they were last given symbols
+    std::unique_ptr<SpareKeys> spareKeys;
+    bool answersPing = false;
+    std::chrono::milliseconds answerBound{0};
+    bool silent = false;  // the target left a ping unanswered
+    // Whether keys were typed on lent keys since the target last showed it had read its keys.
+    bool typedSinceConfirmed = false;
     bool finished = false;
 
     ~State() {
@@ -177,12 +175,6 @@ struct X11KeyTyper::State {
         return best;
     }
 
-    void findSpareKeys() {
-        for (int key = map->min_key_code; key <= map->max_key_code; ++key) {
-            if (XkbKeyNumGroups(map, key) == 0 && map->map->modmap[key] == 0) spareKeys.push_back(KeyCode(key));
-        }
-    }
-
     void send(KeyCode key, bool down) {
         if (!XTestFakeKeyEvent(display, key, down ? True : False, CurrentTime))
             throw AutoTypeError::failed("event creation");
@@ -199,77 +191,15 @@ struct X11KeyTyper::State {
         for (auto key = held.rbegin(); key != held.rend(); ++key) send(*key, false);
     }
 
-    // Returns once the target has handled every event sent to it before this call.
-    void waitForTarget() {
+    // Waits until the target shows that it has read every key sent so far; throws when it does not.
+    void confirmTarget() {
         XSync(display, False);
-        const auto protocols = connection->longProperty(target, "WM_PROTOCOLS", XA_ATOM);
-        const uint64_t ping = connection->atom("_NET_WM_PING");
-        if (std::find(protocols.begin(), protocols.end(), ping) == protocols.end()) {
-            std::this_thread::sleep_for(pauseWithoutPing);
-            return;
+        if (silent || !answersPing || !WindowPing::roundTrip(*connection, target, answerBound)) {
+            silent = true;
+            throw AutoTypeError::failed(notConfirmed);
         }
-        // The answer comes back to the root window, where our connection listens while it waits. Toolkits differ in
-        // the mask they send it with (GTK the substructure, Qt the structure of the root), so both are selected.
-        XSelectInput(display, connection->root(), StructureNotifyMask | SubstructureNotifyMask);
-        static std::atomic<long> tokens = 0;
-        const long ourToken = ++tokens;
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = target;
-        request.xclient.message_type = connection->atom("WM_PROTOCOLS");
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = long(ping);
-        request.xclient.data.l[1] = ourToken;
-        request.xclient.data.l[2] = long(target);
-        XSendEvent(display, target, False, NoEventMask, &request);
-        XFlush(display);
-        const auto deadline = Clock::now() + pingTimeout;
-        bool answered = false;
-        while (!answered && Clock::now() < deadline) {
-            while (!answered && XPending(display)) {
-                XEvent event;
-                XNextEvent(display, &event);
-                answered = event.type == ClientMessage && event.xclient.data.l[0] == long(ping) &&
-                           event.xclient.data.l[1] == ourToken && Window(event.xclient.data.l[2]) == target;
-            }
-            if (answered) break;
-            pollfd waiting{ConnectionNumber(display), POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            poll(&waiting, 1, int(std::max<int64_t>(left.count(), 0)));
-        }
-        XSelectInput(display, connection->root(), NoEventMask);
-        connection->sync();  // a target that has gone leaves an error behind
-    }
-
-    void setSpareKey(KeyCode key, KeySym symbol) {
-        // A letter with a capital gets both, as a letter key has, so that the server gives the key a type that
-        // takes Caps Lock into account; any other symbol sits on both levels, out of reach of Shift.
-        KeySym lower = symbol, upper = symbol;
-        XConvertCase(symbol, &lower, &upper);
-        KeySym symbols[2] = {symbol, symbol};
-        if (lower != upper) symbols[0] = lower, symbols[1] = upper;
-        XChangeKeyboardMapping(display, key, 2, symbols, 1);
-    }
-
-    // Puts `first`, then the missing symbols of the characters from `from` on in order, onto the spare keys, as many
-    // as fit.
-    void fillSpareKeys(KeySym first, size_t from) {
-        if (typedOnSpareKeys) waitForTarget();
-        onSpareKeys.clear();
-        auto add = [&](KeySym symbol) {
-            if (onSpareKeys.size() == spareKeys.size() || onSpareKeys.count(symbol) || inOwnMap(symbol)) return;
-            const KeyCode key = spareKeys[onSpareKeys.size()];
-            onSpareKeys.emplace(symbol, key);
-            setSpareKey(key, symbol);
-        };
-        add(first);
-        for (size_t i = from; i < keysyms.size(); ++i) {
-            for (KeySym symbol : keysyms[i]) add(symbol);
-        }
-        spareKeysUsed = std::max(spareKeysUsed, onSpareKeys.size());
-        typedOnSpareKeys = false;
-        if (!connection->sync()) throw AutoTypeError::failed("the keyboard map cannot be changed");
-        readMap();
+        typedSinceConfirmed = false;
+        SpareKeys::readBy(target);
     }
 
     bool inOwnMap(KeySym symbol) const {
@@ -277,20 +207,37 @@ struct X11KeyTyper::State {
         return found != ownStrokes.end() && found->second;
     }
 
-    Stroke strokeOnSpareKey(KeySym symbol, size_t character) {
-        if (!onSpareKeys.count(symbol)) fillSpareKeys(symbol, character);
-        if (const auto stroke = strokeFor(symbol, onSpareKeys.at(symbol))) return *stroke;
-        throw AutoTypeError::failed("the keyboard map did not take a character");
+    // What the characters from `from` on need on spare keys, in order and without repeats; at most `limit` entries.
+    std::vector<SpareKeys::Symbols> missingFrom(size_t from, size_t limit) const {
+        std::vector<SpareKeys::Symbols> missing;
+        for (size_t i = from; i < keysyms.size() && missing.size() < limit; ++i) {
+            for (KeySym symbol : keysyms[i]) {
+                const SpareKeys::Symbols symbols = SpareKeys::symbolsFor(symbol);
+                if (!inOwnMap(symbol) && missing.size() < limit &&
+                    std::find(missing.begin(), missing.end(), symbols) == missing.end())
+                    missing.push_back(symbols);
+            }
+        }
+        return missing;
     }
 
-    void restoreSpareKeys() {
-        if (spareKeysUsed == 0) return;
-        if (typedOnSpareKeys) waitForTarget();
-        for (size_t i = 0; i < spareKeysUsed; ++i) setSpareKey(spareKeys[i], NoSymbol);
-        spareKeysUsed = 0;
-        onSpareKeys.clear();
-        typedOnSpareKeys = false;
-        if (!connection->sync()) throw AutoTypeError::failed("the keyboard map cannot be restored");
+    // Puts the missing symbols of the characters from `from` on onto the spare keys, as many as fit, in one change of
+    // the map made before the keys that use it are sent. A lent key changes only once the target has read it.
+    void lendSpareKeys(size_t from) {
+        if (typedSinceConfirmed) confirmTarget();
+        std::vector<SpareKeys::Symbols> missing = missingFrom(from, spareKeys->size());
+        const bool carried = spareKeys->carry(missing);
+        sodium_memzero(missing.data(), missing.size() * sizeof(SpareKeys::Symbols));
+        if (!carried) throw AutoTypeError::failed("the keyboard map cannot be changed");
+        readMap();
+    }
+
+    // The stroke that types `symbol` of character number `character`, lending spare keys when it needs them.
+    Stroke strokeToType(KeySym symbol, size_t character) {
+        if (const auto& own = ownStrokes.at(symbol)) return *own;
+        if (!spareKeys->keyFor(symbol)) lendSpareKeys(character);
+        if (const auto stroke = strokeFor(symbol, int(spareKeys->keyFor(symbol)))) return *stroke;
+        throw AutoTypeError::failed("the keyboard map did not take a character");
     }
 };
 
@@ -304,9 +251,11 @@ bool X11KeyTyper::isAvailable() {
     return connection && displayTakesTypedKeys(connection->display());
 }
 
-X11KeyTyper::X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t targetWindow)
+X11KeyTyper::X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t targetWindow,
+                         std::chrono::milliseconds answerBound)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.answerBound = answerBound;
     s.connection = X11Connection::open();
     if (!s.connection || !displayTakesTypedKeys(s.connection->display())) throw AutoTypeError::notTrusted();
     s.display = s.connection->display();
@@ -323,20 +272,24 @@ X11KeyTyper::X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t
         s.keysyms.push_back(std::move(symbols));
     }
 
+    SpareKeys::releaseLeftovers(*s.connection);
     s.readMap();
     s.readState();
     s.findModifierKeys();
-    s.findSpareKeys();
-    bool needsSpareKey = false;
+    s.spareKeys = std::make_unique<SpareKeys>(*s.connection, s.map);
     for (const auto& symbols : s.keysyms) {
         for (KeySym symbol : symbols) {
             auto [entry, added] = s.ownStrokes.emplace(symbol, std::nullopt);
             if (added) entry->second = s.strokeFor(symbol);
-            needsSpareKey |= !entry->second;
         }
     }
-    if (needsSpareKey && s.spareKeys.empty())
-        throw AutoTypeError::failed("the keyboard map has no free key for some characters");
+    // A window that answers no pings never shows that it has read a key, so no lent key may change while typing
+    // into it: what the value lacks must fit onto the spare keys at once.
+    s.answersPing = WindowPing::isAnswered(*s.connection, s.target);
+    const size_t spare = s.spareKeys->size();
+    const size_t missing = s.missingFrom(0, spare + 1).size();
+    if (missing > 0 && (spare == 0 || (missing > spare && !s.answersPing)))
+        throw AutoTypeError::failed("the keyboard map has too few free keys for the characters of this value");
 }
 
 X11KeyTyper::~X11KeyTyper() {
@@ -369,13 +322,12 @@ void X11KeyTyper::releaseHeldModifiers() {
 bool X11KeyTyper::typeNext() {
     State& s = *state_;
     if (s.next == s.keysyms.size()) return false;
-    for (KeySym symbol : s.keysyms[s.next]) {
-        if (const auto& own = s.ownStrokes.at(symbol)) {
-            s.type(*own);
-        } else {
-            s.type(s.strokeOnSpareKey(symbol, s.next));
-            s.typedOnSpareKeys = true;
-        }
+    // Every key of the character is found before the first is sent, so that a stop leaves no half character.
+    std::vector<Stroke> strokes;
+    for (KeySym symbol : s.keysyms[s.next]) strokes.push_back(s.strokeToType(symbol, s.next));
+    for (const Stroke& stroke : strokes) {
+        s.type(stroke);
+        s.typedSinceConfirmed |= s.spareKeys->isLent(stroke.keycode);
     }
     XFlush(s.display);
     ++s.next;
@@ -388,8 +340,16 @@ void X11KeyTyper::finish() {
     State& s = *state_;
     if (s.finished) return;
     s.finished = true;
-    XSync(s.display, False);
-    s.restoreSpareKeys();
+    if (s.typedSinceConfirmed) {
+        try {
+            s.confirmTarget();
+        } catch (const AutoTypeError&) {
+            // The keys typed stay as they are, so that the target reads them as sent whenever it reads them.
+            s.spareKeys->leaveFor(s.target);
+            return;
+        }
+    }
+    if (!s.spareKeys->release()) throw AutoTypeError::failed("the keyboard map cannot be restored");
 }
 
 }  // namespace drovane

@@ -1,12 +1,14 @@
 #pragma once
 // Types text through the XTEST extension into the window that has the keyboard focus, as a person would on the
 // current keyboard map: every code point goes out as the key, and the Shift or AltGr level, that the map gives it
-// in the active layout, whatever Caps Lock or Num Lock say. A code point the map lacks is put on a spare key
-// (a keycode without symbols) while it is needed; spare keys are emptied again by finish(), so the keyboard map
-// is the same afterwards. Before a spare key changes meaning, the target window is asked (_NET_WM_PING) to confirm
-// it has handled the keys sent so far; a window that does not answer pings gets a fixed pause instead.
+// in the active layout, whatever Caps Lock or Num Lock say. Code points the map lacks are lent spare keys (SpareKeys:
+// keycodes without symbols), all of them in one change of the map before the first key where they fit. A lent key is
+// given other symbols only after the target window has answered a ping sent after the keys typed on it
+// (WindowPing); where it does not answer, typing stops there. After typing the lent keys are emptied once the target
+// has answered such a ping, and otherwise left over until its window has gone (emptied by a later typing).
 // Used by one thread; every call blocks on the X server.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,9 +26,13 @@ class X11KeyTyper {
 
     // Prepares to type `characters` (each a run of code points typed together; '\n', "\r\n" and '\r' as Return,
     // '\t' as Tab) into `targetWindow`. Throws AutoTypeError: notTrusted when the display does not take typed keys;
-    // failed when a character cannot be typed (a control character, or no spare key for a missing one). Nothing
-    // is typed by the constructor.
-    X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t targetWindow);
+    // failed when a character cannot be typed (a control character), or when the missing code points need more spare
+    // keys than there are and the window answers no pings (or there are none at all). Empties the keys left over from
+    // earlier typing whose windows have gone. Nothing is typed by the constructor.
+    // `answerBound`: how long the target may take to answer a ping, on a busy desktop; one that has not answered by
+    // then is taken for one that may never read its keys.
+    X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t targetWindow,
+                std::chrono::milliseconds answerBound = std::chrono::seconds(30));
     // Calls finish() when it has not run; a failure there is dropped.
     ~X11KeyTyper();
 
@@ -37,12 +43,14 @@ class X11KeyTyper {
     // not change the keys typed next.
     void releaseHeldModifiers();
 
-    // Types the next character; false when all have been typed. Throws AutoTypeError::failed.
+    // Types the next character, whole; false when all have been typed. Throws AutoTypeError::failed, with nothing of
+    // the character typed, when spare keys must change and the target has not answered a ping within the bound: what
+    // went before stays as typed.
     bool typeNext();
     size_t typedCount() const;
 
-    // Waits until the target has handled keys typed on spare keys, then empties them. Throws AutoTypeError::failed
-    // when the map cannot be restored.
+    // Waits (at most the bound) until the target has answered a ping after the keys typed on lent keys, then empties
+    // them; without an answer leaves them over. Throws AutoTypeError::failed when the map cannot be restored.
     void finish();
 
   private:

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
+#include <csignal>
 #include <functional>
+#include <memory>
 
 #include "AppTest.h"
 #include "AutoType/AutoType.h"
 #include "AutoType/AutoTypeFieldTyper.h"
+#include "AutoType/X11KeyTyper.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
@@ -15,6 +18,7 @@
 #include "Support/RunProgram.h"
 #include "Support/VaultFixtures.h"
 #include "TextFieldProcess.h"
+#include "Unicode.h"
 #include "XtermLineReader.h"
 
 namespace drovane {
@@ -58,6 +62,10 @@ class SteeredWorkspace : public ApplicationWorkspace {
 
 std::string keyboardMap() { return test::runProgram({"xmodmap", "-pke"}).output; }
 
+bool windowExists(uint64_t window) {
+    return test::runProgram({"xwininfo", "-id", std::to_string(window)}).exitStatus == 0;
+}
+
 class AutoTypeTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -86,6 +94,28 @@ class AutoTypeTest : public testing::Test {
         return application;
     }
     bool bringToFront(const test::TextFieldProcess& program) { return program.bringToFront(workspace); }
+    // A window of plain Xlib that reads its events `delay` milliseconds late (-1: only when asked to take its text).
+    static std::unique_ptr<test::TextFieldProcess> slowWindow(bool answersPing, int delay) {
+        return std::make_unique<test::TextFieldProcess>(
+            QStringLiteral(DROVANE_SLOW_WINDOW_PROGRAM),
+            QStringList{QStringLiteral("Slow"), answersPing ? QStringLiteral("ping") : QStringLiteral("noping"),
+                        QString::number(delay)});
+    }
+    // Once `window` has gone, the next typing empties the keys still lent to it. The window should not be in front
+    // when it goes: the window manager would hand the focus on at a moment of its own.
+    void expectKeyboardMapBackOnceGone(uint64_t window) {
+        ASSERT_TRUE(test::waitUntil([&] { return !windowExists(window); }, desktopBoundMilliseconds));
+        EXPECT_EQ(AutoType::type("x", applicationOf(*target), desktop), AutoType::Method::keystrokes);
+        EXPECT_EQ(target->take(), "x");
+        EXPECT_EQ(keyboardMap(), mapBefore);
+    }
+    // Ends a window of slowWindow() while another is in front, then as expectKeyboardMapBackOnceGone.
+    void endAndExpectKeyboardMapBack(std::unique_ptr<test::TextFieldProcess> program) {
+        const uint64_t window = program->window();
+        ASSERT_TRUE(bringToFront(*other));
+        program.reset();
+        expectKeyboardMapBackOnceGone(window);
+    }
     uint64_t frontmostWindow() { return test::frontmostWindow(workspace); }
 
     static inline test::TextFieldProcess* target = nullptr;
@@ -247,15 +277,87 @@ TEST_F(AutoTypeTest, WithoutAnX11DisplayItSaysThisDesktopDoesNotOfferIt) {
               std::string("Auto-type needs an X11 session with the XTEST extension; this desktop does not offer it."));
 }
 
-// xterm reads its keys through Xlib and answers no pings, so spare keys are held for a fixed pause instead.
-TEST_F(AutoTypeTest, AnXtermReceivesTheText) {
+// A window that reads its keys late, as a program on a busy desktop does: Xlib reads a key with the keyboard map as it
+// stands when the key is read, so a spare key given other symbols before that would type something else. A window
+// that answers pings shows when it has read its keys; one that does not can only have the keys it needs all at once.
+TEST_F(AutoTypeTest, AWindowThatReadsItsKeysLateReceivesExactlyTheTextOrNothing) {
+    struct SlowCase {
+        const char* text;
+        bool fitsTheSpareKeys;  // without pings the text is typed only when it does, else nothing is
+    };
+    const SlowCase cases[] = {
+        {"pässwörd 😀 Ω", true},
+        {"Tr0ub4dor&3 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", true},
+        {"αβγδεζηθικλμνξοπρστυφχψω АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЭЮЯ", false},
+    };
+    for (const bool answersPing : {true, false}) {
+        SCOPED_TRACE(answersPing ? "answering pings, reading 3 s late" : "without pings, reading only when asked");
+        auto slow = slowWindow(answersPing, answersPing ? 3000 : -1);
+        ASSERT_TRUE(slow->isReady());
+        for (const SlowCase& c : cases) {
+            SCOPED_TRACE(c.text);
+            if (answersPing || c.fitsTheSpareKeys) {
+                EXPECT_EQ(AutoType::type(c.text, applicationOf(*slow), desktop), AutoType::Method::keystrokes);
+                EXPECT_EQ(slow->take(), c.text);
+            } else {
+                test::expectError(
+                    AutoTypeError::failed("the keyboard map has too few free keys for the characters of this value"),
+                    [&] { AutoType::type(c.text, applicationOf(*slow), desktop); });
+                EXPECT_EQ(slow->take(), "");
+            }
+        }
+        // A window that answers gets the keyboard map back at once; one that does not, once it has gone.
+        if (answersPing) {
+            EXPECT_EQ(keyboardMap(), mapBefore);
+        }
+        endAndExpectKeyboardMapBack(std::move(slow));
+    }
+}
+
+// A window that says it answers pings but never reads its events: typing stops before the first character that needs
+// a lent key to change, and what went in is exactly the start of the value.
+TEST_F(AutoTypeTest, AWindowThatNeverAnswersItsPingGetsTheStartOfTheValueAndTypingSaysItStopped) {
+    auto silent = slowWindow(true, -1);
+    ASSERT_TRUE(silent->isReady());
+    ASSERT_TRUE(bringToFront(*silent));
+    const std::string text = "αβγδεζηθικλμνξοπρστυφχψω АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЭЮЯ";
+    std::vector<std::u32string> characters;
+    for (char32_t c : Unicode::codePoints(text)) characters.push_back(std::u32string(1, c));
+    {
+        // The window never answers, so a short bound runs out as surely as a long one.
+        X11KeyTyper typer(characters, silent->window(), std::chrono::milliseconds(200));
+        test::expectError(AutoTypeError::failed("the application did not show that it had read the keys typed so far, "
+                                                "so typing stopped before the end of the value. Clear the field before "
+                                                "trying again."),
+                          [&] {
+                              while (typer.typeNext()) {
+                              }
+                          });
+        EXPECT_GT(typer.typedCount(), 0u);
+        EXPECT_LT(typer.typedCount(), characters.size());
+    }
+    const std::string received = silent->take();
+    EXPECT_FALSE(received.empty());
+    EXPECT_EQ(received, text.substr(0, received.size()));
+    // Its keys keep their symbols while it may still read them.
+    EXPECT_NE(keyboardMap(), mapBefore);
+    endAndExpectKeyboardMapBack(std::move(silent));
+}
+
+// xterm reads its keys through Xlib and answers no pings; stopped while the value is typed, it reads them afterwards.
+TEST_F(AutoTypeTest, AnXtermThatReadsItsKeysLateReceivesTheText) {
     test::XtermLineReader xterm;
     const std::optional<RunningApplication> application = xterm.application(workspace);
     ASSERT_TRUE(application);
     ASSERT_TRUE(bringToFront(*other));
-    EXPECT_EQ(AutoType::type("pässwörd 😀 Ω\n", *application, desktop), AutoType::Method::keystrokes);
+    ASSERT_EQ(kill(pid_t(application->processID), SIGSTOP), 0);
+    const auto method = AutoType::type("pässwörd 😀 Ω\n", *application, desktop);
+    // The keys are in its queue already; it reads them in the back, and ends.
+    ASSERT_TRUE(bringToFront(*other));
+    kill(pid_t(application->processID), SIGCONT);
+    EXPECT_EQ(method, AutoType::Method::keystrokes);
     EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω");
-    EXPECT_EQ(keyboardMap(), mapBefore);
+    expectKeyboardMapBackOnceGone(application->window);
 }
 
 // The session's typeField with the program's typer: the value reaches the target, and auto-type's failure comes

@@ -64,12 +64,21 @@ TextFieldProcess::TextFieldProcess(const QString& title, Options options) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (options.accessible) environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     process_.setProcessEnvironment(environment);
+    start(QStringLiteral(DROVANE_TEXT_FIELD_PROGRAM), {title, argumentFor(options.element)});
+}
+
+TextFieldProcess::TextFieldProcess(const QString& program, const QStringList& arguments) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start(program, arguments);
+}
+
+void TextFieldProcess::start(const QString& program, const QStringList& arguments) {
     // On a fresh system's first run one of several programs starting at once has been seen to hang before showing its
     // window while the next one showed at once: one that has not shown within a start's bound is stopped, with what
     // it was waiting for, and started again.
     const QDeadlineTimer deadline(answerBoundMilliseconds);
     while (!deadline.hasExpired()) {
-        process_.start(QStringLiteral(DROVANE_TEXT_FIELD_PROGRAM), {title, argumentFor(options.element)});
+        process_.start(program, arguments);
         if (!process_.waitForStarted(int(deadline.remainingTime()))) return;
         const QString line = readLine(std::min<qint64>(startBoundMilliseconds, deadline.remainingTime()));
         if (line.startsWith(QLatin1String("ready "))) {
@@ -77,8 +86,9 @@ TextFieldProcess::TextFieldProcess(const QString& title, Options options) {
             return;
         }
         if (process_.state() == QProcess::Running) {
-            std::fprintf(stderr, "drovane-text-field \"%s\" showed no window within %d s (%s); starting it again\n",
-                         qPrintable(title), startBoundMilliseconds / 1000, waitingFor(process_.processId()).c_str());
+            std::fprintf(stderr, "%s \"%s\" showed no window within %d s (%s); starting it again\n",
+                         qPrintable(program), qPrintable(arguments.value(0)), startBoundMilliseconds / 1000,
+                         waitingFor(process_.processId()).c_str());
         }
         process_.kill();
         process_.waitForFinished(answerBoundMilliseconds);

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,8 @@ class TextFieldProcess {
     // A plain text field that stays off the accessibility bus.
     explicit TextFieldProcess(const QString& title);
     TextFieldProcess(const QString& title, Options options);
+    // Another program that answers the same way ("ready <window id>", then the commands take and quit).
+    TextFieldProcess(const QString& program, const QStringList& arguments);
     ~TextFieldProcess();
     TextFieldProcess(const TextFieldProcess&) = delete;
     TextFieldProcess& operator=(const TextFieldProcess&) = delete;
@@ -46,6 +49,7 @@ class TextFieldProcess {
     bool bringToFront(ApplicationWorkspace& workspace) const;
 
   private:
+    void start(const QString& program, const QStringList& arguments);
     QString readLine(qint64 boundMilliseconds = 120000);
     QProcess process_;
     uint64_t window_ = 0;
