@@ -24,6 +24,7 @@
 #include "DesktopInput.h"
 #include "MainWindowRig.h"
 #include "Settings/SyncMethodForm.h"
+#include "Support/FullDisk.h"
 #include "Support/ReadOnlyMount.h"
 #include "Support/TempDir.h"
 #include "Sync/RemoteConfig.h"
@@ -240,6 +241,59 @@ TEST_F(SyncFailureWindowTest, TheTestOfAFolderTellsWhatTheFirstSyncWouldMeet) {
                                     .intersected(QGuiApplication::primaryScreen()->geometry());
             QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
                 renderingsFolder() + QStringLiteral("/sync-test-read-only-folder-%1x%2-%3.png")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+    }
+    useAppearance(false);
+}
+
+// A full disk takes an empty file and a folder, and refuses only the bytes: the Test says it is full, in red, for the
+// vault's folder and for one still to be made there, before Save would fail with the same words. Pictures in both
+// appearances at the smallest and default sizes.
+TEST_F(SyncFailureWindowTest, TheTestOfAFolderOnAFullDiskSaysTheDiskIsFull) {
+    const fs::path disk = folders / "Full";
+    fs::create_directories(disk);
+    FullDisk full(disk);
+    if (!full.ok()) GTEST_SKIP() << "this test program may not mount";
+    fs::create_directories(disk / "Vault");
+    std::ofstream(disk / "Vault" / "manifest.vman") << "a vault is there";
+    ASSERT_TRUE(full.fill());
+    const std::pair<fs::path, std::string> cases[] = {
+        {disk / "Vault", "the disk is full"},
+        {disk / "New" / "Drovane", "it cannot be made in " + disk.native() + ": the disk is full"},
+    };
+    const std::set<fs::path> before = entriesBelow(disk);
+
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+    ASSERT_TRUE(openSyncPage());
+    for (const auto& [folder, reason] : cases) {
+        SCOPED_TRACE(folder.native());
+        ASSERT_TRUE(typeFolder(folder));
+        ASSERT_TRUE(runTest());
+        EXPECT_EQ(page->messageLabel()->text(),
+                  QString::fromStdString("Cannot write to the sync folder " + folder.native() + ": " + reason + "."));
+        EXPECT_TRUE(page->form().messageIsFailure());
+        EXPECT_EQ(page->messageIcon()->icon(), Codicon::warning);
+        expectEveryLabelShowsItsText(page);
+    }
+    EXPECT_EQ(entriesBelow(disk), before) << "the Test left something behind";
+
+    QDir().mkpath(renderingsFolder());
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
+            ASSERT_TRUE(showForReal(window.get(), size));
+            rig.pump();
+            ASSERT_TRUE(showForReal(settings.get(), settings->size()));
+            expectEveryLabelShowsItsText(page);
+            QApplication::processEvents();
+            const QRect shown = window->frameGeometry()
+                                    .united(settings->frameGeometry())
+                                    .intersected(QGuiApplication::primaryScreen()->geometry());
+            QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
+                renderingsFolder() + QStringLiteral("/sync-test-full-disk-%1x%2-%3.png")
                                          .arg(size.width())
                                          .arg(size.height())
                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
