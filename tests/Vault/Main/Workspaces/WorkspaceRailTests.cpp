@@ -240,10 +240,11 @@ TEST_F(Rail, ATilesMenuChosenRowReadsInBothAppearances) {
     const Workspace home = personal(), work = in("Work");
     startWith({home, work}, home.id);
     WorkspaceRail& rail = showRail();
-    WorkspaceRailTile* tile = rail.tiles()[1];
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         test::useAppearance(dark);
+        // A tile apart for each: a right-click where the last menu closed would land as a click in the new one.
+        WorkspaceRailTile* tile = rail.tiles()[dark ? 0 : 1];
         ASSERT_TRUE(test::rightClick(tile));
         ASSERT_TRUE(test::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 5000));
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
