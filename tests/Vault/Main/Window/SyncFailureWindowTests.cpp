@@ -124,6 +124,33 @@ class SyncFailureWindowTest : public ::testing::Test {
         });
     }
 
+    // The page's message as a person sees it, over the main window at its smallest and default sizes, light and
+    // dark: it reads `message` whole each time; pictures named `name`.
+    void picturePageOverWindow(const QString& name, const QString& message) {
+        QDir().mkpath(renderingsFolder());
+        for (bool dark : {false, true}) {
+            useAppearance(dark);
+            for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
+                ASSERT_TRUE(showForReal(window.get(), size));
+                rig.pump();  // the columns spring to their places for the new width on the rig's clock
+                ASSERT_TRUE(showForReal(settings.get(), settings->size()));
+                EXPECT_EQ(page->messageLabel()->text(), message);
+                expectEveryLabelShowsItsText(page);
+                QApplication::processEvents();
+                const QRect shown = window->frameGeometry()
+                                        .united(settings->frameGeometry())
+                                        .intersected(QGuiApplication::primaryScreen()->geometry());
+                QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
+                    renderingsFolder() + QStringLiteral("/%1-%2x%3-%4.png")
+                                             .arg(name)
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        useAppearance(false);
+    }
+
     MainMenuCard* openMenuCard() {
         // The sidebar's footer, or the collapsed rail's where the window is narrow: the one on screen.
         SidebarFooter* footer = nullptr;
@@ -226,27 +253,7 @@ TEST_F(SyncFailureWindowTest, TheTestOfAFolderTellsWhatTheFirstSyncWouldMeet) {
     // The read-only folder's Test as a person sees it, over the main window at its smallest and default sizes.
     ASSERT_TRUE(typeFolder(withVault));
     ASSERT_TRUE(runTest());
-    QDir().mkpath(renderingsFolder());
-    for (bool dark : {false, true}) {
-        useAppearance(dark);
-        for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
-            ASSERT_TRUE(showForReal(window.get(), size));
-            rig.pump();  // the columns spring to their places for the new width on the rig's clock
-            ASSERT_TRUE(showForReal(settings.get(), settings->size()));
-            EXPECT_EQ(page->messageLabel()->text(), refused(withVault, "it is read-only"));
-            expectEveryLabelShowsItsText(page);
-            QApplication::processEvents();
-            const QRect shown = window->frameGeometry()
-                                    .united(settings->frameGeometry())
-                                    .intersected(QGuiApplication::primaryScreen()->geometry());
-            QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
-                renderingsFolder() + QStringLiteral("/sync-test-read-only-folder-%1x%2-%3.png")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
-    }
-    useAppearance(false);
+    picturePageOverWindow(QStringLiteral("sync-test-read-only-folder"), refused(withVault, "it is read-only"));
 }
 
 // A full disk takes an empty file and a folder, and refuses only the bytes: the Test says it is full, in red, for the
@@ -279,27 +286,9 @@ TEST_F(SyncFailureWindowTest, TheTestOfAFolderOnAFullDiskSaysTheDiskIsFull) {
         expectEveryLabelShowsItsText(page);
     }
     EXPECT_EQ(entriesBelow(disk), before) << "the Test left something behind";
-
-    QDir().mkpath(renderingsFolder());
-    for (bool dark : {false, true}) {
-        useAppearance(dark);
-        for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
-            ASSERT_TRUE(showForReal(window.get(), size));
-            rig.pump();
-            ASSERT_TRUE(showForReal(settings.get(), settings->size()));
-            expectEveryLabelShowsItsText(page);
-            QApplication::processEvents();
-            const QRect shown = window->frameGeometry()
-                                    .united(settings->frameGeometry())
-                                    .intersected(QGuiApplication::primaryScreen()->geometry());
-            QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
-                renderingsFolder() + QStringLiteral("/sync-test-full-disk-%1x%2-%3.png")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
-    }
-    useAppearance(false);
+    picturePageOverWindow(QStringLiteral("sync-test-full-disk"),
+                          QString::fromStdString("Cannot write to the sync folder " + cases[1].first.native() + ": " +
+                                                 cases[1].second + "."));
 }
 
 TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAPersonLooks) {
