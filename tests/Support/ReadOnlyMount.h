@@ -1,8 +1,6 @@
 #pragma once
-// A folder mounted over itself read-only, as a read-only disk or share is. The mount is made in a mount namespace of
-// the test program's own (entered before main, while the program has one thread, so every later thread shares it):
-// nobody outside the test sees it, and it goes with the program. An ordinary user makes it in a user namespace of its
-// own, where it keeps its user id and, but while it mounts, no more rights than before.
+// A folder mounted over itself read-only, as a read-only disk or share is, among the test program's own mounts
+// (OwnMounts): nobody outside the test sees it.
 
 #include <filesystem>
 

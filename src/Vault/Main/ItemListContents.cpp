@@ -19,6 +19,12 @@ std::optional<ItemListRules::EmptyKind> ItemListContents::emptyKind() const {
     return ItemListRules::emptyKind(state_.query());
 }
 
+QString ItemListContents::emptyTitle() const {
+    const auto kind = emptyKind();
+    if (!kind) return {};
+    return ItemListRules::emptyTitle(*kind, filter_, !session_.items().empty(), session_.categories());
+}
+
 void ItemListContents::rebuild() {
     filter_ = state_.selectionOrHome();
     const std::string& query = state_.query();
@@ -31,7 +37,11 @@ void ItemListContents::rebuild() {
 }
 
 void ItemListContents::followSelection() {
-    const bool changed = !(state_.selectionOrHome() == filter_);
+    // The Overview lists all items: going from one to the other keeps the list where it is.
+    const auto listed = [](const SidebarSelection& filter) {
+        return filter.kind() == SidebarSelection::Kind::home ? SidebarSelection::all() : filter;
+    };
+    const bool changed = !(listed(state_.selectionOrHome()) == listed(filter_));
     rebuild();
     if (changed) emit filterChanged();
 }

@@ -32,6 +32,8 @@ class ItemListContents : public QObject {
     size_t count() const { return size_t(model_.rowCount()); }
     // Set while nothing is visible.
     std::optional<ItemListRules::EmptyKind> emptyKind() const;
+    // What stands over the list while it is empty (ItemListRules::emptyTitle); empty while it lists something.
+    QString emptyTitle() const;
 
     // Recomputes everything from the current session and state (the changes it follows call it).
     void rebuild();

@@ -90,8 +90,30 @@ QString selectionName(const SidebarSelection& filter, const std::vector<Category
 
 EmptyKind emptyKind(std::string_view query) { return query.empty() ? EmptyKind::noItems : EmptyKind::noMatches; }
 
-QString emptyTitle(EmptyKind kind) {
-    return kind == EmptyKind::noItems ? QStringLiteral("No items yet") : QStringLiteral("No matches");
+QString emptyTitle(EmptyKind kind, const SidebarSelection& filter, bool vaultHasItems,
+                   const std::vector<CategoryInfo>& categories) {
+    if (kind == EmptyKind::noMatches) return QStringLiteral("No matches");
+    const QString nothingAtAll = QStringLiteral("No items yet");
+    if (!vaultHasItems) return nothingAtAll;
+    switch (filter.kind()) {
+        case SidebarSelection::Kind::home:
+        case SidebarSelection::Kind::all:
+            return nothingAtAll;
+        case SidebarSelection::Kind::favorites:
+            return QStringLiteral("No favorites yet");
+        case SidebarSelection::Kind::recent:
+            return QStringLiteral("No recent items");
+        case SidebarSelection::Kind::stale:
+            return QStringLiteral("Nothing to rotate soon");
+        case SidebarSelection::Kind::type:
+            return QStringLiteral("No ") + QString::fromStdString(filter.itemType().displayName()) +
+                   QStringLiteral(" items yet");
+        case SidebarSelection::Kind::tag:
+            return QStringLiteral("No items tagged ") + selectionName(filter, categories);
+        case SidebarSelection::Kind::category:
+            return QStringLiteral("No items in ") + selectionName(filter, categories) + QStringLiteral(" yet");
+    }
+    return nothingAtAll;
 }
 
 }  // namespace drovane::ItemListRules

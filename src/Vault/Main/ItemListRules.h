@@ -49,8 +49,11 @@ QString title(const SidebarSelection& filter, std::string_view query, const std:
 // What stands over an empty list: nothing in the vault or selection, or nothing matching the search.
 enum class EmptyKind { noItems, noMatches };
 EmptyKind emptyKind(std::string_view query);
-// "No items yet", "No matches".
-QString emptyTitle(EmptyKind kind);
+// "No matches" over a search that found nothing. Otherwise what is empty: "No items yet" for an empty vault (and for
+// All items and the Overview), else the selection's own words: "No favorites yet", "No recent items", "Nothing to
+// rotate soon", "No Login items yet" (the kind's display name), "No items tagged #work", "No items in <category> yet".
+QString emptyTitle(EmptyKind kind, const SidebarSelection& filter, bool vaultHasItems,
+                   const std::vector<CategoryInfo>& categories);
 // The action a search that found nothing in part of the vault offers: the same search in all items.
 inline constexpr const char* searchAllItemsTitle = "Search all items";
 

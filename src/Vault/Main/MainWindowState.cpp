@@ -28,6 +28,9 @@ void MainWindowState::setSelection(std::optional<SidebarSelection> selection) {
 void MainWindowState::setSelectedItem(std::optional<UUID> id) {
     if (selectedItem_ == id) return;
     selectedItem_ = id;
+    // The Overview's list is All items: an item's page opened from it (a row chosen, a new item saved) stands beside
+    // All items, and the menu's highlight says so.
+    if (id && selectionOrHome().kind() == SidebarSelection::Kind::home) setSelection(SidebarSelection::all());
     emit selectedItemChanged();
 }
 

@@ -3,7 +3,8 @@
 // shown in the detail pane, the search text, the open editor sheets, the window's measured width and the persisted
 // menu and list preferences ("menuExpanded", "listWidth", "didShowWelcome" in the user defaults). Views read it and
 // write it through the setters; every setter emits its signal only when the value changes. Selecting the Overview
-// (`home`) clears the selected item. Main thread only.
+// (`home`) clears the selected item, and selecting an item while on the Overview selects All items (the list the
+// Overview shows). Main thread only.
 
 #include <QObject>
 #include <optional>

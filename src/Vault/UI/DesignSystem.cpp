@@ -6,6 +6,7 @@
 #include "UI/Icons/AppIcon.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Scrollers/RoundedScroller.h"
+#include "UI/Theme/ReadableMenus.h"
 #include "UI/Tips/ToolTips.h"
 
 namespace drovane::DesignSystem {
@@ -13,6 +14,7 @@ namespace drovane::DesignSystem {
 bool install() {
     Appearance::shared();
     RoundedScroller::install();
+    ReadableMenus::install();
     ToolTips::install();
     QApplication::setWindowIcon(AppIcon::icon());
     return IconFont::registerFont();

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up of the design system, called once after the QApplication exists and before any window is made: makes
 // the bundled icon font available as "codicon" and installs the application-wide look (the rounded scrollers,
-// tooltips a sentence wide and the application's icon on every window).
+// menus whose chosen row reads, tooltips a sentence wide and the application's icon on every window).
 
 namespace drovane::DesignSystem {
 

@@ -70,13 +70,30 @@ std::filesystem::path probeIn(const std::filesystem::path& folder) {
     return folder / (".drovane-probe-" + UUID::random().uuidString());
 }
 
-// Creates a file in `folder` and takes an advisory lock on it, as a write of the store does, then removes it again.
-// Returns 0, or the errno of the step that failed.
+// Writes a block of bytes to `fd` and has the disk take them. A full disk (or a used-up quota) may still take a new
+// empty file, and may take the bytes into the cache and refuse them only when they go to the disk. Returns 0, or the
+// errno of the step that failed.
+int writeAndSync(int fd) {
+    constexpr size_t probeBytes = 1024;  // about what the first sync's vault header needs
+    const char block[probeBytes] = {};
+    for (size_t written = 0; written < probeBytes;) {
+        const ssize_t n = ::write(fd, block + written, probeBytes - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        written += size_t(n);
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Creates a file in `folder`, takes an advisory lock on it and writes to it, as a write of the store does, then
+// removes it again. Returns 0, or the errno of the step that failed.
 int tryFileAndLock(const std::filesystem::path& folder) {
     const std::filesystem::path probe = probeIn(folder);
     const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
-    const int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (!error) error = writeAndSync(fd);
     ::unlink(probe.c_str());
     ::close(fd);
     return error;

@@ -52,12 +52,13 @@ class FolderStore : public RemoteStore {
     // Emptied folders stay in place. Failures as for put.
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
 
-    // Proves that a sync can write here, without changing anything: the root takes a new file and an advisory lock on
-    // it, and its lock file, when there is one, opens for writing and locks unless another writer holds it. A root
-    // still to be made is tried as the first write would make it: the nearest folder above it that exists takes a new
-    // folder holding such a file. Everything it makes it removes again. Throws SyncError::folder naming the root with
-    // the reason: read-only, permission denied, the disk is full, "it is a file, not a folder" (or "<path> is a
-    // file, not a folder" for one above it), "it cannot be made in <folder>" (for example below /proc).
+    // Proves that a sync can write here, without changing anything: the root takes a new file, an advisory lock on
+    // it and a kilobyte written into it and synced to the disk (a full disk still takes an empty file), and its lock
+    // file, when there is one, opens for writing and locks unless another writer holds it. A root still to be made is
+    // tried as the first write would make it: the nearest folder above it that exists takes a new folder holding such
+    // a file. Everything it makes it removes again. Throws SyncError::folder naming the root with the reason:
+    // read-only, permission denied, the disk is full, "it is a file, not a folder" (or "<path> is a file, not a
+    // folder" for one above it), "it cannot be made in <folder>" (for example below /proc).
     void verify() const;
 
   private:

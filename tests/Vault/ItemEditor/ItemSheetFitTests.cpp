@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <functional>
+#include <optional>
 
 #include "AppTest.h"
 #include "DesktopInput.h"
@@ -20,7 +21,11 @@
 #include "Sync/RemoteConfig.h"
 #include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/Dropdown.h"
+#include "UI/Inputs/PasswordInput.h"
+#include "UI/ItemEditor/AuthenticatorKeyField.h"
+#include "UI/ItemEditor/ItemEditor.h"
 #include "UI/Main/ItemSheets.h"
+#include "UI/Theme/Theme.h"
 
 using namespace drovane;
 using namespace drovane::test;
@@ -136,6 +141,68 @@ TEST_F(Sheets, EveryFieldLiesWithinTheSheetAtTheSmallestAndTheFirstWindowSize) {
                 sheet->close();
                 ASSERT_TRUE(waitUntil([&] { return !sheetCase.sheet(*sheets); }));
             }
+        }
+    }
+    useAppearance(false);
+}
+
+// The columns of `field` that hold its text (placeholder or typed dots): the first and the last, as the screen shows
+// them; none when nothing stands out from the field's own fill.
+std::optional<std::pair<int, int>> inkedColumns(QLineEdit* field) {
+    const QImage picture = field->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect inside = field->rect().adjusted(3, 3, -3, -3);
+    const QColor fill = picture.pixelColor(inside.left(), inside.top());
+    std::optional<std::pair<int, int>> columns;
+    for (int x = inside.left(); x <= inside.right(); ++x)
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            if (contrastRatio(picture.pixelColor(x, y), fill) > 1.6) {
+                if (!columns) columns = std::pair{x, x};
+                columns->second = x;
+                break;
+            }
+    return columns;
+}
+
+// Every field of the editor reads from the left, as the settings' fields do: the authenticator key's placeholder and
+// the dots of a key typed into it start at the field's left edge, under the password field's text, at the smallest and
+// the first window size, light and dark.
+TEST_F(Sheets, EveryFieldOfTheEditorReadsFromTheLeft) {
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        for (QSize size : {QSize(MainWindow::minimumSize), QSize(MainWindow::defaultSize)}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark " : "light ") << size.width() << "x" << size.height());
+            auto window = rig.makeWindow();
+            ASSERT_TRUE(showForReal(window.get(), size));
+            auto* sheets = window->findChild<ItemSheets*>();
+            window->state().setCreatingType(ItemType::login);
+            ASSERT_TRUE(waitUntil([&] { return sheets->newItemSheet() && sheets->newItemSheet()->isActiveWindow(); }));
+            QDialog* sheet = sheets->newItemSheet();
+            ItemEditor* editor = sheets->newItemEditor();
+            for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
+                EXPECT_FALSE(field->alignment() & Qt::AlignRight) << field->accessibleName().toStdString();
+            }
+            auto* key = qobject_cast<AuthenticatorKeyField*>(editor->fieldEditor("totpSeed"));
+            ASSERT_NE(key, nullptr);
+            QLineEdit* keyField = key->input()->field();
+            scrollIntoView(sheet->findChild<QScrollArea*>(), keyField);
+            ASSERT_TRUE(click(keyField));
+            ASSERT_TRUE(waitUntil([&] { return keyField->hasFocus(); }));
+            for (const bool typed : {false, true}) {
+                SCOPED_TRACE(typed ? "a typed key" : "the placeholder");
+                if (typed) ASSERT_TRUE(typeText(QStringLiteral("JBSWY3DPEHPK3PXP")));
+                ASSERT_TRUE(waitUntil([&] { return keyField->text().isEmpty() != typed; }));
+                const auto columns = inkedColumns(keyField);
+                ASSERT_TRUE(columns.has_value()) << "nothing drawn in the field";
+                EXPECT_LE(columns->first, 14) << "the text starts away from the field's left edge";
+                EXPECT_GT(keyField->width() - columns->second, columns->first) << "the text leans to the right edge";
+                sheet->grab().save(renderingsFolder() + QStringLiteral("/authenticator-key-%1-%2x%3-%4.png")
+                                                             .arg(typed ? "typed" : "placeholder")
+                                                             .arg(size.width())
+                                                             .arg(size.height())
+                                                             .arg(dark ? "dark" : "light"));
+            }
+            sheet->close();
+            ASSERT_TRUE(waitUntil([&] { return !sheets->newItemSheet(); }));
         }
     }
     useAppearance(false);

@@ -62,9 +62,10 @@ TEST_F(ItemSyncButtonTest, LookAndMenuFollowTheSelection) {
         for (bool labels : {true, false}) {
             ItemSyncButton button(*sync, overview, labels);
             EXPECT_EQ(button.included(), c.included);
-            EXPECT_EQ(button.button()->toolTip(), c.included
-                                                      ? "This secret may sync. Click to change."
-                                                      : "This secret never leaves this computer. Click to change.");
+            EXPECT_EQ(button.button()->toolTip(),
+                      c.included ? "This item goes to your other computers with each sync. Click to change."
+                                 : "This item stays on this computer and never goes to your other computers. Click "
+                                   "to change.");
             if (labels) {
                 EXPECT_EQ(button.button()->accessibleName(), c.included ? "Sync allowed" : "Local only");
             }

@@ -149,7 +149,7 @@ QImage QuickAccessCard::screenWithCard(QPoint behind, const QColor& behindColour
         QImage now;
         const bool settled = waitUntil([&] {
             now = grabScreen();
-            const bool drawn = now.pixel(inSelected) == Theme::accent(ItemType::login).rgb() &&
+            const bool drawn = now.pixel(inSelected) == QuickAccessRow::selectedFill(ItemType::login).rgb() &&
                                now.pixel(behind) == behindColour.rgb();
             const bool same = drawn && !previous.isNull() && now.copy(area) == previous.copy(area);
             previous = drawn ? now : QImage();

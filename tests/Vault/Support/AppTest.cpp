@@ -7,6 +7,8 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QScreen>
 #include <QPalette>
 #include <QProcess>
 #include <QWidget>
@@ -135,6 +137,22 @@ double strongestContrast(const QImage& image, const QRect& area, const QColor& b
         for (int x = inside.left(); x <= inside.right(); ++x)
             strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), background));
     return strongest;
+}
+
+void expectChosenMenuRowReads(QMenu* menu, const QString& picture) {
+    QApplication::processEvents();
+    ASSERT_NE(menu->activeAction(), nullptr) << "no row chosen";
+    const QRect row = menu->actionGeometry(menu->activeAction());
+    const QPoint at = menu->mapToGlobal(QPoint());
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, at.x(), at.y(), menu->width(), menu->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QDir().mkpath(renderingsFolder());
+    shown.save(renderingsFolder() + QLatin1Char('/') + picture + QStringLiteral(".png"));
+    const QColor fill = shown.pixelColor(row.right() - 3, row.center().y());
+    EXPECT_GT(contrastRatio(fill, QApplication::palette().color(QPalette::Base)), 1.5) << "the chosen row is not filled";
+    EXPECT_GE(strongestContrast(shown, row.adjusted(4, 2, -4, -2), fill), 4.5) << "on " << fill.name().toStdString();
 }
 
 bool xdotool(const QStringList& arguments) {

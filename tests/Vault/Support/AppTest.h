@@ -13,6 +13,8 @@
 class QLabel;
 class QWidget;
 
+class QMenu;
+
 namespace drovane::test {
 
 // Sets a plain light or dark application palette (the appearance the theme follows).
@@ -47,6 +49,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 // The strongest contrast between any pixel of `area` in `image` and `background`: how well the ink drawn there
 // (text, a glyph) stands out.
 double strongestContrast(const QImage& image, const QRect& area, const QColor& background);
+// `menu` open on screen with a chosen row: the row's fill (read beside its text) stands out from the canvas and its
+// text reaches 4.5:1 on it, as the screen shows them. A picture of the menu is left as `picture`.png.
+void expectChosenMenuRowReads(QMenu* menu, const QString& picture);
 
 // The folder the renderings go to.
 QString renderingsFolder();

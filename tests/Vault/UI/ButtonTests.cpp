@@ -79,7 +79,13 @@ TEST(PillButton, ColoursTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(kindName(c.kind));
         PillButton pill(QStringLiteral("Go"), Codicon::check, c.kind, true);
-        EXPECT_EQ(pill.labelColor().rgba(), c.label.rgba());
+        if (c.kind == PillKind::danger) {
+            // A red that reads on its own red tint (the theme's tests measure it): the red's hue, deepened.
+            EXPECT_NEAR(pill.labelColor().hsvHue(), c.label.hsvHue(), 4);
+            EXPECT_LE(pill.labelColor().valueF(), c.label.valueF() + 0.01);
+        } else {
+            EXPECT_EQ(pill.labelColor().rgba(), c.label.rgba());
+        }
         EXPECT_EQ(pill.fillColor().rgba(), c.fillRest.rgba());
         EXPECT_EQ(pill.borderColor().alpha() > 0, c.visibleBorder);
         test::sendEnter(&pill, QPointF(4, 4));

@@ -24,6 +24,8 @@
 #include "UI/Buttons/PillButton.h"
 #include "UI/Main/ItemRowDelegate.h"
 #include "UI/Main/TypeCard.h"
+#include "UI/QuickAccess/QuickAccessRow.h"
+#include "UI/ReadableTexts.h"
 #include "UI/Settings/SettingsNote.h"
 #include "UI/Settings/StatusLine.h"
 #include "UI/Theme/Card.h"
@@ -314,6 +316,77 @@ TEST(Theme, TheSelectedListRowReadsOnItsFill) {
             picture.save(test::renderingsFolder() + QStringLiteral("/selected-row-%1%2.png")
                                                         .arg(dark ? "dark" : "light")
                                                         .arg(highlight.isValid() ? "-light-highlight" : ""));
+        }
+    }
+    test::useAppearance(false);
+}
+
+// The palettes the theme meets: the tests' light and dark ones, each with the light highlight a desktop may choose,
+// and the style's own, which the program takes on a desktop that offers none.
+struct PaletteCase {
+    std::string name;
+    std::function<void()> apply;
+};
+std::vector<PaletteCase> palettesMet() {
+    const auto withHighlight = [](bool dark, QColor highlight) {
+        test::useAppearance(dark);
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Highlight, highlight);
+        QApplication::setPalette(palette);
+    };
+    return {
+        {"light", [] { test::useAppearance(false); }},
+        {"dark", [] { test::useAppearance(true); }},
+        {"light, light highlight", [=] { withHighlight(false, QColor(61, 174, 233)); }},
+        {"dark, light highlight", [=] { withHighlight(true, QColor(61, 174, 233)); }},
+        {"the style's own", [] { QApplication::setPalette(QApplication::style()->standardPalette()); }},
+    };
+}
+
+// Every text colour the program paints, on every surface it paints it on, as the painting code declares them, reads
+// at 4.5:1 or more: a pair added or changed there cannot fall below unseen.
+TEST(Theme, EveryTextReadsOnWhatItIsDrawnOnInEveryAppearance) {
+    for (const PaletteCase& palette : palettesMet()) {
+        SCOPED_TRACE(palette.name);
+        palette.apply();
+        const std::vector<ReadableTexts::Pair> pairs = ReadableTexts::all();
+        ASSERT_GT(pairs.size(), 100u);
+        for (const ReadableTexts::Pair& pair : pairs) {
+            ASSERT_EQ(pair.surface.alpha(), 255) << pair.where.toStdString();
+            const double ratio = test::contrastRatio(paintedOver(pair.ink, pair.surface), pair.surface);
+            EXPECT_GE(ratio, pair.least) << pair.where.toStdString() << ": " << pair.ink.name(QColor::HexArgb).toStdString()
+                                         << " on " << pair.surface.name().toStdString();
+        }
+    }
+    test::useAppearance(false);
+}
+
+// The texts measured from pixels where they once read too faintly, drawn as the program draws them: quick access's
+// selected row (title and second line, every kind) and an item kind's name on the canvas and on a card.
+TEST(Theme, TheSelectedQuickAccessRowAndTheKindsNameReadAsDrawn) {
+    for (const PaletteCase& palette : palettesMet()) {
+        SCOPED_TRACE(palette.name);
+        palette.apply();
+        for (const ItemType type : ItemType::allCases()) {
+            SCOPED_TRACE(type.displayName());
+            const QColor fill = QuickAccessRow::selectedFill(type);
+            const QColor title = paintedOver(QuickAccessRow::selectedTitleColor(), fill);
+            const QColor detail = paintedOver(QuickAccessRow::selectedDetailColor(), fill);
+            EXPECT_GE(test::contrastRatio(title, fill), 4.5);
+            EXPECT_GE(test::contrastRatio(detail, fill), 4.5);
+            for (const QColor& surface : {Theme::canvas(), Theme::card()}) {
+                QLabel name(QString::fromStdString(type.displayName()));
+                name.setFont(Theme::caption());
+                Theme::setTextColor(&name, [type] { return Theme::kindText(type); });
+                name.setAutoFillBackground(true);
+                QPalette background = name.palette();
+                background.setColor(QPalette::Window, surface);
+                name.setPalette(background);
+                name.adjustSize();
+                const QImage picture = name.grab().toImage();
+                EXPECT_GE(test::strongestContrast(picture, picture.rect(), surface), 4.5)
+                    << "on " << surface.name().toStdString();
+            }
         }
     }
     test::useAppearance(false);

@@ -17,6 +17,7 @@
 #include "Store/SafeFile.h"
 #include "Support/ErrorChecks.h"
 #include "Support/FileContents.h"
+#include "Support/FullDisk.h"
 #include "Support/ReadOnlyMount.h"
 #include "Support/RemoteStoreContract.h"
 #include "Support/TempDir.h"
@@ -302,6 +303,27 @@ TEST(FolderStoreVerify, AReadOnlyFolderFailsAsItsFirstWriteWould) {
               refusal(missing, "it cannot be made: " + (dir / "Stick").native() + " is read-only"));
     // The store itself fails the same way on its first write.
     expectError(SyncError::folder(existing.native(), EROFS),
+                [&] { FolderStore(existing).put("vault.vhdr", asBytes("h"), std::nullopt); });
+}
+
+// A full disk still takes an empty file and a folder: the Test writes, and syncs, what a first sync would, so the
+// vault folder and one still to be made below it both fail as the first sync would, and nothing is left.
+TEST(FolderStoreVerify, AFullDiskFailsAsItsFirstWriteWould) {
+    TempDir dir;
+    const fs::path disk = dir / "Disk";
+    fs::create_directories(disk);
+    FullDisk full(disk);
+    if (!full.ok()) GTEST_SKIP() << "this process may not mount";
+    writeFile(disk / "Vault" / "manifest.vman", "m");
+    ASSERT_TRUE(full.fill());
+    const fs::path existing = disk / "Vault", missing = disk / "New" / "Vault";
+    const std::set<fs::path> before = entriesBelow(disk);
+    EXPECT_EQ(verifyFailure(existing), SyncError::folder(existing.native(), ENOSPC).what());
+    EXPECT_EQ(verifyFailure(existing), refusal(existing, "the disk is full"));
+    EXPECT_EQ(verifyFailure(missing), refusal(missing, "it cannot be made in " + disk.native() + ": the disk is full"));
+    EXPECT_EQ(entriesBelow(disk), before) << "the Test left something behind";
+    // The store itself fails the same way on its first write.
+    expectError(SyncError::folder(existing.native(), ENOSPC),
                 [&] { FolderStore(existing).put("vault.vhdr", asBytes("h"), std::nullopt); });
 }
 

@@ -17,23 +17,24 @@ QFont PillButtonStyle::labelFont() const {
     return Theme::weighted(compact_ ? Theme::caption() : Theme::body(), QFont::Medium);
 }
 
-QColor PillButtonStyle::labelColor() const {
-    switch (kind_) {
+QColor PillButtonStyle::labelColor(PillKind kind, double hover) {
+    switch (kind) {
         case PillKind::primary:
             return Theme::white();
         case PillKind::secondary:
             return Theme::primary();
         case PillKind::danger:
-            return Theme::red();
+            // Red on its own red tint: a deeper (or, dark, lighter) red where the tint under the pointer needs it.
+            return Theme::textTint(Theme::red(), {Theme::paintedOver(fillColor(kind, hover), Theme::canvas()),
+                                                  Theme::paintedOver(fillColor(kind, hover), Theme::card())});
         case PillKind::ghost:
-            return Theme::mix(Theme::secondary(), Theme::primary(), hoverLevel());
+            return Theme::mix(Theme::secondary(), Theme::primary(), hover);
     }
     return Theme::primary();
 }
 
-QColor PillButtonStyle::fillColor() const {
-    const double h = hoverLevel();
-    switch (kind_) {
+QColor PillButtonStyle::fillColor(PillKind kind, double h) {
+    switch (kind) {
         case PillKind::primary:
             // Deepened rather than faded under the pointer: the white label keeps reading on it.
             return Theme::mix(Theme::accentFill(), Qt::black, 0.12 * h);

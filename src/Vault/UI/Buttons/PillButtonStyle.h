@@ -32,8 +32,11 @@ public:
     bool stretches() const { return stretches_; }
 
     // Colours at the current hover level.
-    QColor labelColor() const;
-    QColor fillColor() const;
+    QColor labelColor() const { return labelColor(kind_, hoverLevel()); }
+    QColor fillColor() const { return fillColor(kind_, hoverLevel()); }
+    // A kind's colours `hover` of the way (0 to 1) from resting to under the pointer; the fill may be translucent.
+    static QColor labelColor(PillKind kind, double hover);
+    static QColor fillColor(PillKind kind, double hover);
     QColor borderColor() const;
     double scale() const;
     double opacity() const;

@@ -249,7 +249,7 @@ void ItemDetailView::applyHeader() {
     title_->setText(overview_.title.empty() ? QString() : QString::fromStdString(overview_.title));
     Theme::setTextColor(title_, &Theme::primary);
     typeName_->setText(QString::fromStdString(overview_.type.displayName()));
-    Theme::setTextColor(typeName_, [type = overview_.type] { return Theme::accent(type); });
+    Theme::setTextColor(typeName_, [type = overview_.type] { return Theme::kindText(type); });
     std::optional<CategoryInfo> category = services_.session.category(overview_);
     categoryPart_->setVisible(category.has_value());
     if (category) {

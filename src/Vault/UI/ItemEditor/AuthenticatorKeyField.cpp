@@ -87,10 +87,9 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     title->addStretch();
     top->addWidget(title_);
     top->addSpacing(titleGap);
-    input_ = new PasswordInput("Key or otpauth:// link", revealed_, false, Qt::AlignRight);
-    // A field of the form like the ones above it, not a plain one; its trailing text would touch the frame.
+    // A field of the form like the ones above it, reading from the left as they do.
+    input_ = new PasswordInput("Key or otpauth:// link", revealed_);
     input_->setFramed();
-    input_->field()->setTextMargins(0, 0, 3, 0);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(Theme::body().pointSizeF());
     input_->field()->setFont(mono);

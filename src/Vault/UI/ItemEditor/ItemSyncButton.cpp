@@ -78,8 +78,9 @@ QString ItemSyncButton::labelText() const { return included() ? "Sync allowed" :
 
 void ItemSyncButton::refresh() {
     const Codicon icon = included() ? Codicon::cloudUpload : Codicon::lock;
-    const QString tip = included() ? "This secret may sync. Click to change."
-                                   : "This secret never leaves this computer. Click to change.";
+    const QString tip =
+        included() ? "This item goes to your other computers with each sync. Click to change."
+                   : "This item stays on this computer and never goes to your other computers. Click to change.";
     if (labels_) {
         static_cast<SyncPill*>(button_)->show(icon, labelText());
         button_->setToolTip(tip);

@@ -56,9 +56,11 @@ void ActionFailureBar::placeAtFoot() {
     raise();
 }
 
+QColor ActionFailureBar::fill() { return Theme::mix(Theme::canvas(), Theme::red(), 0.12); }
+
 void ActionFailureBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Theme::mix(Theme::canvas(), Theme::red(), 0.12));
+    painter.fillRect(rect(), fill());
     painter.fillRect(QRect(0, 0, width(), 1), Theme::withOpacity(Theme::red(), 0.4));
 }
 

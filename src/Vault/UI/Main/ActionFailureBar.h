@@ -20,6 +20,8 @@ class ActionFailureBar : public QWidget {
     ActionFailureBar(ActionFailures& failures, QWidget* parent);
 
     QLabel* textLabel() const { return text_; }
+    // The bar's fill, under its text in the primary colour.
+    static QColor fill();
     IconButton* dismissButton() const { return dismiss_; }
 
   protected:

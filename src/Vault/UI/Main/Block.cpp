@@ -28,7 +28,7 @@ void Block::setContent(QWidget* content) {
     if (content_) layout()->addWidget(content_);
 }
 
-QColor Block::backdrop() { return Theme::mix(Theme::canvas(), Theme::primary(), 0.045); }
+QColor Block::backdrop() { return Theme::backdrop(); }
 
 void Block::paintEvent(QPaintEvent* event) {
     QPainter painter(this);

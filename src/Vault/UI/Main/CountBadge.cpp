@@ -28,12 +28,13 @@ QSize CountBadge::sizeHint() const {
     return {QFontMetrics(badgeFont()).horizontalAdvance(text()) + 2 * padding, badgeHeight};
 }
 
+QColor CountBadge::fill() { return Theme::withOpacity(Theme::primary(), 0.07); }
+
 void CountBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule(rect());
-    painter.fillPath(Theme::continuousRoundedRect(capsule, capsule.height() / 2),
-                     Theme::withOpacity(Theme::primary(), 0.07));
+    painter.fillPath(Theme::continuousRoundedRect(capsule, capsule.height() / 2), fill());
     painter.setFont(badgeFont());
     painter.setPen(Theme::secondary());
     painter.drawText(rect(), Qt::AlignCenter, text());

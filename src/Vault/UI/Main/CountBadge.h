@@ -16,6 +16,8 @@ class CountBadge : public QWidget {
     void setCount(size_t count);
 
     QSize sizeHint() const override;
+    // Its capsule, translucent over what it stands on; the count is in the secondary colour.
+    static QColor fill();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

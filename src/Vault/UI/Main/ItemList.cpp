@@ -1,6 +1,7 @@
 #include "UI/Main/ItemList.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -100,10 +101,9 @@ ItemList::ItemList(Services services, std::unique_ptr<ItemListContents> own, Ite
     view_->setItemDelegate(delegate_);
     view_->setModel(&contents_.model());
 
-    noItems_ = new EmptyState(Codicon::inbox, ItemListRules::emptyTitle(ItemListRules::EmptyKind::noItems),
-                              std::nullopt, this);
-    noMatches_ = new EmptyState(Codicon::search, ItemListRules::emptyTitle(ItemListRules::EmptyKind::noMatches),
-                                std::nullopt, this);
+    // Their titles say what is empty (ItemListContents::emptyTitle), set whenever the list is rebuilt.
+    noItems_ = new EmptyState(Codicon::inbox, QString(), std::nullopt, this);
+    noMatches_ = new EmptyState(Codicon::search, QString(), std::nullopt, this);
     searchAll_ = new PillButton(QString::fromLatin1(ItemListRules::searchAllItemsTitle), Codicon::search,
                                 PillKind::secondary, false);
     searchAll_->setAccessibleDescription(QStringLiteral("Searches every item for the same text"));
@@ -148,8 +148,12 @@ void ItemList::refresh() {
     view_->setAccessibleName(contents_.title());
     badge_->setCount(contents_.count());
     const auto empty = contents_.emptyKind();
-    noItems_->setVisible(empty == ItemListRules::EmptyKind::noItems);
-    noMatches_->setVisible(empty == ItemListRules::EmptyKind::noMatches);
+    for (EmptyState* state : {noItems_, noMatches_}) {
+        const bool shown = empty == (state == noItems_ ? ItemListRules::EmptyKind::noItems
+                                                       : ItemListRules::EmptyKind::noMatches);
+        if (shown) state->titleLabel()->setText(contents_.emptyTitle());
+        state->setVisible(shown);
+    }
     searchAll_->setVisible(ItemListRules::searchesPart(contents_.filter()));
     showSelectedItem();
 }

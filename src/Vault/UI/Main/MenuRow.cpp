@@ -101,8 +101,10 @@ std::unique_ptr<QMenu> MenuRow::makeContextMenu() {
     return menu;
 }
 
+QColor MenuRow::selectedFill() { return Theme::withOpacity(Theme::primary(), selectedOpacity); }
+
 QColor MenuRow::backgroundColor() const {
-    if (selected_) return Theme::withOpacity(Theme::primary(), selectedOpacity);
+    if (selected_) return selectedFill();
     if (hovering_) return Theme::withOpacity(Theme::primary(), hoverOpacity);
     return Qt::transparent;
 }

@@ -38,6 +38,8 @@ class MenuRow : public QAbstractButton {
     static constexpr double cornerRadius = 8;
     static constexpr double selectedOpacity = 0.1;
     static constexpr double hoverOpacity = 0.05;
+    // The selected row's fill, translucent over the sidebar.
+    static QColor selectedFill();
     static inline const QString changeLookTitle = QStringLiteral("Change icon and colour\u2026");
     static inline const QString resetLookTitle = QStringLiteral("Reset to default");
 

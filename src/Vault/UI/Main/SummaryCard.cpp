@@ -29,7 +29,8 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
     glyph->setColor(color);
     auto* titleLabel = new QLabel(title);
     titleLabel->setFont(Theme::headline());
-    Theme::setTextColor(titleLabel, [color] { return color; });
+    // The card's colour as text: a tint of it that reads on the card.
+    Theme::setTextColor(titleLabel, [color] { return Theme::textTint(color); });
     heading->addWidget(glyph);
     heading->addWidget(titleLabel, 1);
     column->addLayout(heading);

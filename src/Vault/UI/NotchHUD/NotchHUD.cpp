@@ -88,7 +88,7 @@ class NotchPanel : public QWidget {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
         const auto& geometry = hud_.geometry();
-        painter.fillPath(hud_.shapeOutline(), Qt::black);
+        painter.fillPath(hud_.shapeOutline(), NotchHUD::surface());
 
         if (hud_.contentOpacity() <= 0) return;
         painter.setOpacity(hud_.contentOpacity());
@@ -103,11 +103,11 @@ class NotchPanel : public QWidget {
         const double block = titleMetrics.height() + 2 + detailMetrics.height() * std::max<qsizetype>(1, detail.size());
         const double top = row.center().y() - block / 2;
         const double textWidth = row.right() - textLeft;
-        painter.setPen(Qt::white);
+        painter.setPen(NotchHUD::titleColor());
         painter.setFont(titleFont);
         painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
                          titleMetrics.elidedText(hud_.message().title, Qt::ElideRight, textWidth));
-        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.65f));
+        painter.setPen(NotchHUD::detailColor());
         painter.setFont(detailFont);
         double lineTop = top + titleMetrics.height() + 2;
         for (const QString& line : detail) {

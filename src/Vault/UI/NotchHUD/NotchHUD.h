@@ -8,6 +8,7 @@
 // show replaces the text at once and restarts the full time; a show during the withdrawal opens it again.
 // Main thread only.
 
+#include <QColor>
 #include <QObject>
 #include <QPainterPath>
 #include <QRectF>
@@ -32,6 +33,10 @@ class NotchHUD : public QObject {
     static constexpr double topRadius = 22;
     static constexpr double bottomRadius = 24;
     static constexpr int withdrawMilliseconds = 450;
+    // The shape's fill and the colours of its title and detail lines.
+    static QColor surface() { return Qt::black; }
+    static QColor titleColor() { return Qt::white; }
+    static QColor detailColor() { return QColor::fromRgbF(1, 1, 1, 0.65f); }
 
     struct Message {
         QString title;

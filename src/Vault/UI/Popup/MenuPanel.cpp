@@ -20,7 +20,7 @@ MenuPanel::MenuPanel(QWidget* content, QWidget* parentWindow)
 }
 
 // The popover material: the window colour, very slightly translucent.
-QColor MenuPanel::surfaceColor() const { return Theme::withOpacity(Theme::canvas(), 0.97); }
+QColor MenuPanel::surfaceFill() { return Theme::withOpacity(Theme::canvas(), 0.97); }
 
 void MenuPanel::runOnDismiss() {
     const std::function<void()> dismiss = onDismiss;

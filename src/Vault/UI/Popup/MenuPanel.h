@@ -23,9 +23,11 @@ class MenuPanel : public FloatingCard {
 
     std::function<void()> onDismiss;
     QWidget* content() const { return content_; }
+    // The panel's fill, nearly opaque over what lies behind it.
+    static QColor surfaceFill();
 
   protected:
-    QColor surfaceColor() const override;
+    QColor surfaceColor() const override { return surfaceFill(); }
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

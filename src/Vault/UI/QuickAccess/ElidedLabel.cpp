@@ -1,24 +1,32 @@
 #include "UI/QuickAccess/ElidedLabel.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "UI/Accessibility/AccessibleElidedLabel.h"
 #include "UI/Tips/ToolTips.h"
 
 namespace drovane {
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, Qt::Alignment alignment, QWidget* parent)
     : QWidget(parent), mode_(mode), alignment_(alignment) {
+    AccessibleElidedLabel::installFactory();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void ElidedLabel::setText(const QString& text) {
     if (text == text_) return;
-    text_ = text;
+    const QString before = std::exchange(text_, text);
     setAccessibleName(text);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, before, text_);
+        QAccessible::updateAccessibility(&event);
+    }
     updateGeometry();
     update();
     showWholeTextWhenCut();

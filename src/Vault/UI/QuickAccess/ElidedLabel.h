@@ -3,7 +3,7 @@
 // shortening the text with an ellipsis where `mode` puts it. With a shrink limit below 1 it first draws the text
 // smaller, down to that fraction of its font size, and cuts it only when that is not enough (a large figure stays
 // whole in a narrow card as long as it can). text() is always the whole text; while it is cut short, it is also the
-// tooltip.
+// tooltip. Assistive technology sees a label with the whole text (AccessibleElidedLabel).
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +16,7 @@ class ElidedLabel : public QWidget {
     ElidedLabel(Qt::TextElideMode mode, Qt::Alignment alignment, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
+    Qt::Alignment alignment() const { return alignment_; }
     void setText(const QString& text);
     // The text's colour; without one, the palette's text colour of the moment.
     void setColor(const QColor& color);

@@ -56,7 +56,7 @@ QuickAccessPanel::QuickAccessPanel(QuickAccessModel& model, QuickAccessControlle
     refresh();
 }
 
-QColor QuickAccessPanel::surfaceColor() const {
+QColor QuickAccessPanel::surfaceFill() {
     // Opaque, as the main window's cards are: without a material's blur behind it, a see-through card lets the
     // window under the panel show through its rows and hints.
     QColor colour = GlassSurface::materialColor();

@@ -33,13 +33,15 @@ class QuickAccessPanel : public FloatingCard, public QuickAccessWindow {
 
     // The card's place on a screen whose available area is `available` (y downwards), for a card of `size`.
     static QRect standardPlacement(const QRect& available, const QSize& size);
+    // The card's opaque fill, under its rows and hints.
+    static QColor surfaceFill();
 
     void present() override;
     void dismiss() override;
     bool isPresented() const override;
 
   protected:
-    QColor surfaceColor() const override;
+    QColor surfaceColor() const override { return surfaceFill(); }
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -34,6 +34,8 @@ QuickAccessRow::QuickAccessRow(const ItemOverview& item, bool selected, QuickAcc
     setAccessibleName(QString::fromStdString(item_.title));
 }
 
+QColor QuickAccessRow::selectedFill(ItemType type) { return Theme::fillUnderWhite(Theme::accent(type)); }
+
 QString QuickAccessRow::detailLine() const { return ItemRowText::subtitle(item_); }
 
 QSize QuickAccessRow::sizeHint() const {
@@ -44,7 +46,7 @@ QSize QuickAccessRow::sizeHint() const {
 void QuickAccessRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (selected_) painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), 8), Theme::accent(item_.type));
+    if (selected_) painter.fillPath(Theme::continuousRoundedRect(QRectF(rect()), 8), selectedFill(item_.type));
 
     const int textLeft = horizontalPadding + tileSize + spacing;
     const int starRoom = item_.favorite ? starSize + spacing : 0;
@@ -56,13 +58,13 @@ void QuickAccessRow::paintEvent(QPaintEvent*) {
     int y = (height() - textHeight) / 2;
 
     painter.setFont(titleFont());
-    painter.setPen(selected_ ? Theme::white() : Theme::primary());
+    painter.setPen(selected_ ? selectedTitleColor() : Theme::primary());
     painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(QString::fromStdString(item_.title), Qt::ElideRight, textWidth));
     if (!detail.isEmpty()) {
         y += titleMetrics.height() + 1;
         painter.setFont(Theme::caption());
-        painter.setPen(selected_ ? Theme::withOpacity(Theme::white(), 0.8) : Theme::secondary());
+        painter.setPen(selected_ ? selectedDetailColor() : Theme::secondary());
         painter.drawText(QRect(textLeft, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
     }

@@ -1,13 +1,14 @@
 #pragma once
 // One result of the quick-access search: the item kind's tile (26 points), the title (13 medium) over the user name
-// and first host joined by " · " (11), and a star for a favourite. The selected row is filled with the kind's accent
-// in a rounded rectangle (radius 8) with white text (the second line at 80%); other rows show primary and secondary
-// text and a yellow star. The pointer moving over the row selects it (a panel that appears under a resting pointer
+// and first host joined by " · " (11), and a star for a favourite. The selected row is filled with the kind's accent,
+// deepened so that white reads on it, in a rounded rectangle (radius 8) with white text (the second line the fainter
+// white of text on fills); other rows show primary and secondary text and a yellow star. The pointer moving over the row selects it (a panel that appears under a resting pointer
 // keeps its selection); a click selects it and copies its main secret.
 
 #include <QWidget>
 
 #include "Model/ItemOverview.h"
+#include "UI/Theme/Theme.h"
 
 namespace drovane {
 
@@ -24,6 +25,11 @@ class QuickAccessRow : public QWidget {
     QString detailLine() const;
 
     QSize sizeHint() const override;
+
+    // The selected row's fill for an item of `type`, its title's colour and its second line's.
+    static QColor selectedFill(ItemType type);
+    static QColor selectedTitleColor() { return Theme::white(); }
+    static QColor selectedDetailColor() { return Theme::onFillSecondary(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -182,7 +182,7 @@ void QuickAccessSearchFace::refreshFooter() {
     messageRow_->setVisible(!text.isEmpty());
     messageIcon_->setIcon(error ? Codicon::warning : Codicon::check);
     messageIcon_->setColor(color);
-    message_->setColor(color);
+    message_->setColor(error ? color : Theme::textTint(color));
     message_->setText(text);
 }
 

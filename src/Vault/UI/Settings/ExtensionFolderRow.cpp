@@ -33,7 +33,7 @@ ExtensionFolderRow::ExtensionFolderRow(QWidget* parent)
       title_(new QLabel),
       pathLabel_(new MiddleElidedLabel),
       copy_(new IconButton(Codicon::copy, QStringLiteral("Copy path"), PillKind::secondary, 26)),
-      open_(new IconButton(Codicon::folderOpened, QStringLiteral("Open in file manager"), PillKind::secondary, 26)) {
+      open_(new IconButton(Codicon::folderOpened, QStringLiteral("Open in File Manager"), PillKind::secondary, 26)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

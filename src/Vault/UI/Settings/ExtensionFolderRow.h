@@ -1,7 +1,7 @@
 #pragma once
 // A folder of the unpacked extension on the Browsers settings page: the browsers it is for, its full path below in
 // a small monospaced font (shortened in the middle when it does not fit, the whole path in its tooltip, selectable),
-// and two round buttons, "Copy path" and "Open in file manager", which report through `copyRequested` and
+// and two round buttons, "Copy path" and "Open in File Manager", which report through `copyRequested` and
 // `openRequested`. Main thread only.
 
 #include <QLabel>

@@ -113,8 +113,10 @@ void GeneralSettings::buildQuickAccessSection() {
     quickAccessSection_->addRow(shortcutRow_);
     conflictNotice_ = new StatusLine;
     quickAccessSection_->addRow(conflictNotice_);
-    const QString autoTypeTitle = QStringLiteral("Auto-type into other apps (%1)")
-                                      .arg(QKeySequence(Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText));
+    // Both keys that type in quick access: the main secret and the user name.
+    const QString autoTypeTitle = QStringLiteral("Auto-type into other apps (%1, %2)")
+                                      .arg(QKeySequence(Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText),
+                                           QKeySequence(Qt::ALT | Qt::Key_Return).toString(QKeySequence::NativeText));
     autoTypeSwitch_ = new SettingsSwitch(autoTypeTitle);
     quickAccessSection_->addRow(new LabelledRow(autoTypeTitle, autoTypeSwitch_));
     autoTypeStatus_ = new StatusLine;

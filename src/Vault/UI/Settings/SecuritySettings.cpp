@@ -75,7 +75,6 @@ SecuritySettings::SecuritySettings(VaultSession& session, QWidget* parent)
 
 void SecuritySettings::buildTouchID() {
     touchID_ = new SettingsSection(QStringLiteral("Touch ID"));
-    unavailableRow_ = coloured(unavailableText, &Theme::secondary);
     touchIDLockedRow_ = coloured(unlockFirstText, &Theme::secondary);
     turnOff_ = new PillButton(QStringLiteral("Turn off"), Codicon::close, PillKind::danger, true);
     enabledRow_ = statusRow(Codicon::verifiedFilled, QStringLiteral("Enabled"), &Theme::green, turnOff_);
@@ -85,8 +84,7 @@ void SecuritySettings::buildTouchID() {
         QStringLiteral("Bound to the fingerprints enrolled now. Changing fingerprints turns it off until you enable it "
                        "again."));
     touchIDError_ = coloured(QString(), &Theme::red);
-    for (QWidget* row : {static_cast<QWidget*>(unavailableRow_), static_cast<QWidget*>(enabledRow_),
-                         static_cast<QWidget*>(touchIDLockedRow_), static_cast<QWidget*>(offRow_),
+    for (QWidget* row : {static_cast<QWidget*>(enabledRow_), static_cast<QWidget*>(touchIDLockedRow_), static_cast<QWidget*>(offRow_),
                          static_cast<QWidget*>(touchIDError_), static_cast<QWidget*>(offNote_)})
         touchID_->addRow(row);
     connect(turnOff_, &PillButton::clicked, this, &SecuritySettings::turnOffTouchID);
@@ -158,7 +156,8 @@ void SecuritySettings::refresh() {
     using SecurityPageRules::TouchIDOffer;
     const TouchIDOffer offer =
         SecurityPageRules::touchIDOffer(session_.touchIDAvailable(), session_.touchIDEnabled(), session_.state());
-    touchID_->setRowVisible(unavailableRow_, offer == TouchIDOffer::unavailable);
+    // Where the hardware cannot exist (Linux has no Touch ID), the page has no word of it.
+    touchID_->setVisible(offer != TouchIDOffer::unavailable);
     touchID_->setRowVisible(enabledRow_, offer == TouchIDOffer::enabled);
     touchID_->setRowVisible(touchIDLockedRow_, offer == TouchIDOffer::unlockFirst);
     touchID_->setRowVisible(offRow_, offer == TouchIDOffer::off);

@@ -9,7 +9,8 @@
 //
 // Touch ID: "Turn off" removes the vault's Touch ID slot at once (a failure becomes lastError and the row stays);
 // "Turn on" asks for the master password in a window-modal dialog ("Enable" hands it to
-// VaultSession::enableTouchID, "Cancel" forgets it). On a computer without the hardware the section only says so.
+// VaultSession::enableTouchID, "Cancel" forgets it). On a computer without the hardware, as every Linux computer
+// is, the page leaves the section out: it opens with the master password only.
 // The screen-capture switch is not shown: this desktop has no way to keep windows out of captures. The page is
 // 540 high at most, shown as high as its sections need. Main thread only.
 
@@ -35,13 +36,13 @@ class VaultSession;
 class SecuritySettings : public SettingsPage {
     Q_OBJECT
   public:
-    static inline const QString unavailableText = QStringLiteral("Touch ID is not available on this computer.");
     static inline const QString unlockFirstText = QStringLiteral("Unlock the vault to change this.");
 
     // `session` must outlive the page.
     explicit SecuritySettings(VaultSession& session, QWidget* parent = nullptr);
 
     PasswordChangeForm& passwordForm() const { return *form_; }
+    // Hidden where the computer has no Touch ID.
     SettingsSection* touchIDSection() const { return touchID_; }
     SettingsSection* passwordSection() const { return password_; }
     // Null when every auto-lock source works here.
@@ -83,7 +84,6 @@ class SecuritySettings : public SettingsPage {
     VaultSession& session_;
     PasswordChangeForm* form_;
     SettingsSection* touchID_;
-    QLabel* unavailableRow_;
     QLabel* touchIDLockedRow_;
     QWidget* enabledRow_;
     QWidget* offRow_;

@@ -93,12 +93,19 @@ QSize SettingsTabButton::sizeHint() const {
     return {width, padding + glyphSize + labelGap + metrics.height() + padding};
 }
 
+QColor SettingsTabButton::checkedFill() { return Theme::withOpacity(Theme::primary(), 0.09); }
+
+QColor SettingsTabButton::checkedInk() {
+    return Theme::textTint(Theme::accentColor(), {Theme::paintedOver(checkedFill(), Theme::canvas())});
+}
+
 void SettingsTabButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const QPainterPath shape = shapeOf(this);
-    if (isChecked() || isDown()) painter.fillPath(shape, Theme::withOpacity(Theme::primary(), isChecked() ? 0.09 : 0.05));
-    const QColor ink = isChecked() ? Theme::accentColor() : Theme::primary();
+    if (isChecked() || isDown())
+        painter.fillPath(shape, isChecked() ? checkedFill() : Theme::withOpacity(Theme::primary(), 0.05));
+    const QColor ink = isChecked() ? checkedInk() : Theme::primary();
     const QRectF glyph(0, padding, width(), glyphSize);
     IconFont::draw(painter, icon_, glyph, glyphSize, ink);
     const QFontMetrics metrics(font());

@@ -24,6 +24,10 @@ class SettingsTabButton : public QAbstractButton {
     Q_OBJECT
   public:
     static constexpr int glyphSize = 16;
+    // The chosen tab's fill (translucent, over the canvas) and the colour of its glyph and label: the accent as text
+    // that reads on that fill.
+    static QColor checkedFill();
+    static QColor checkedInk();
 
     SettingsTabButton(const QString& label, Codicon icon, QWidget* parent = nullptr);
 

@@ -41,6 +41,12 @@ QSize ShortcutRecordButton::sizeHint() const {
     return QSize(std::max(faceMinimumWidth, int(std::ceil(textWidth)) + 2 * horizontalPadding), faceHeight);
 }
 
+QColor ShortcutRecordButton::recordingFill() { return Theme::withOpacity(Theme::primary(), 0.10); }
+
+QColor ShortcutRecordButton::recordingInk() {
+    return Theme::textTint(Theme::accentColor(), {Theme::paintedOver(recordingFill(), Theme::canvas())});
+}
+
 void ShortcutRecordButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -48,12 +54,12 @@ void ShortcutRecordButton::paintEvent(QPaintEvent*) {
     // The border lies inside the box.
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     const QPainterPath shape = Theme::continuousRoundedRect(box, cornerRadius - border / 2);
-    painter.fillPath(shape, Theme::withOpacity(Theme::primary(), recording_ ? 0.10 : 0.06));
+    painter.fillPath(shape, recording_ ? recordingFill() : Theme::withOpacity(Theme::primary(), 0.06));
     painter.setPen(QPen(recording_ ? Theme::accentColor() : Theme::hairline(), border));
     painter.drawPath(shape);
 
     painter.setFont(faceFont());
-    painter.setPen(recording_ ? Theme::accentColor() : Theme::primary());
+    painter.setPen(recording_ ? recordingInk() : Theme::primary());
     painter.drawText(QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter, text());
     paintFocusRing(painter, shape);
 }

@@ -17,6 +17,10 @@ class ShortcutRecordButton : public AnimatedButton {
     void setFace(const QString& text, bool recording);
 
     static QFont faceFont();
+    // While it records: the face's fill (translucent, over the settings' canvas) and its text, the accent as text
+    // that reads there.
+    static QColor recordingFill();
+    static QColor recordingInk();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Session/FieldLabel.h"
 #include "UI/Categories/CategoryStyle.h"
@@ -115,6 +116,7 @@ QColor canvas() { return QApplication::palette().color(QPalette::Window); }
 QColor card() { return QApplication::palette().color(QPalette::Base); }
 QColor hairline() { return withOpacity(separator(), 0.6); }
 QColor hover() { return withOpacity(primary(), 0.05); }
+QColor backdrop() { return mix(canvas(), primary(), 0.045); }
 
 QColor primary() { return QApplication::palette().color(QPalette::WindowText); }
 // Secondary and tertiary text stay readable (4.5:1 and more) on the canvas, on cards and on a hovered row, in both
@@ -123,26 +125,49 @@ QColor secondary() { return withOpacity(primary(), isDark() ? 0.75 : 0.8); }
 QColor tertiary() { return withOpacity(primary(), isDark() ? 0.62 : 0.66); }
 QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26); }
 QColor accentColor() { return QApplication::palette().color(QPalette::Highlight); }
-// The desktop's highlight is made for a thin selection or a ring, and is often too light to carry white text: the
-// fill takes as little black as it needs for the fainter white on it to read.
-QColor accentFill() {
-    const QColor accent = accentColor();
-    const auto reads = [](const QColor& fill) {
-        const QColor ink = onFillSecondary();
-        return contrastRatio(mix(fill, QColor(ink.red(), ink.green(), ink.blue()), ink.alphaF()), fill) >= 4.5;
-    };
+// The desktop's highlight is made for a thin selection or a ring, and is often too light to carry white text.
+QColor accentFill() { return fillUnderWhite(accentColor()); }
+
+QColor fillUnderWhite(const QColor& colour) {
+    const auto reads = [](const QColor& fill) { return contrastRatio(paintedOver(onFillSecondary(), fill), fill) >= 4.5; };
     for (int step = 0; step <= 100; ++step) {
-        const QColor fill = mix(accent, QColor(0, 0, 0, accent.alpha()), step / 100.0);
+        const QColor fill = mix(colour, QColor(0, 0, 0, colour.alpha()), step / 100.0);
         if (reads(fill)) return fill;
     }
     return Qt::black;
+}
+
+// Text sits on the canvas, on cards, on hovered rows of cards and on the blocks' backdrop; a tint must read on each.
+QColor textTint(const QColor& colour, std::initializer_list<QColor> alsoOn) {
+    std::vector<QColor> surfaces = {canvas(), card(), paintedOver(hover(), card()), paintedOver(backdrop(), canvas())};
+    surfaces.insert(surfaces.end(), alsoOn);
+    // A little above 4.5:1: the smoothed edges of small text never show the whole colour.
+    const auto reads = [&](const QColor& ink) {
+        return std::all_of(surfaces.begin(), surfaces.end(),
+                           [&](const QColor& surface) { return contrastRatio(ink, surface) >= 5; });
+    };
+    const QColor toward = isDark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    for (int step = 0; step <= 100; ++step) {
+        const QColor ink = mix(colour, toward, step / 100.0);
+        if (reads(ink)) return ink;
+    }
+    return toward;
+}
+
+QColor kindText(ItemType type) { return textTint(accent(type)); }
+
+QColor paintedOver(const QColor& colour, const QColor& background) {
+    const double a = colour.alphaF();
+    const auto channel = [a](double ink, double under) { return float(ink * a + under * (1 - a)); };
+    return QColor::fromRgbF(channel(colour.redF(), background.redF()), channel(colour.greenF(), background.greenF()),
+                            channel(colour.blueF(), background.blueF()));
 }
 // The status colours are also the colours of status texts, so the light appearance takes deeper shades than the
 // desktop's bright ones (which read at 2:1 to 3.5:1 on white).
 QColor red() { return isDark() ? QColor(255, 105, 97) : QColor(200, 16, 28); }
 QColor redFill() { return isDark() ? QColor(215, 38, 38) : red(); }
 QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0); }
-QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(0, 118, 36); }
+QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(0, 112, 33); }
 QColor white() { return Qt::white; }
 QColor onFillSecondary() { return withOpacity(Qt::white, 0.85); }
 QColor yellow() { return isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }

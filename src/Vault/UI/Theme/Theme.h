@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
@@ -38,6 +39,7 @@ QColor canvas();    // the window background
 QColor card();      // the control background
 QColor hairline();  // separator at opacity 0.6
 QColor hover();     // primary at opacity 0.05
+QColor backdrop();  // behind the main window's blocks: the canvas with a touch of the text colour
 
 // Semantic colours of the current appearance.
 // Every text colour below reads at 4.5:1 or more on the canvas, a card and a hovered row of a card.
@@ -59,6 +61,17 @@ QColor yellow();  // favourites' stars (the system yellow)
 QColor white();
 // Secondary and tertiary text on a solid fill (accentFill, redFill): a white that still reads at 4.5:1 there.
 QColor onFillSecondary();
+// `colour` as a solid fill under white text (a selected row, a primary button): with as little black as the fainter
+// white on it (onFillSecondary) needs to read at 4.5:1.
+QColor fillUnderWhite(const QColor& colour);
+// A colour of the look palette (an item kind's accent, a card's colour) as text: the same hue, deepened in the light
+// appearance and lightened in the dark one as little as it needs to read at 5:1 on the canvas, a card, a hovered
+// row and the backdrop of the main window's blocks, and on the opaque surfaces `alsoOn`.
+QColor textTint(const QColor& colour, std::initializer_list<QColor> alsoOn = {});
+// The kind's name under an item's title: its accent as text.
+QColor kindText(ItemType type);
+// `colour` (possibly translucent) painted over the opaque `background`: the opaque colour a person sees.
+QColor paintedOver(const QColor& colour, const QColor& background);
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
 // Draws the text of `widget` (a label) in the colour `color` gives, which is asked again whenever the palette

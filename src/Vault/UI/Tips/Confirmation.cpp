@@ -1,10 +1,13 @@
 #include "UI/Tips/Confirmation.h"
 
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <algorithm>
 
 #include "UI/Buttons/AnimatedButton.h"
 #include "UI/Theme/Theme.h"
@@ -37,6 +40,9 @@ class DestructiveButton : public QPushButton {
     static constexpr double cornerRadius = 5;
 };
 
+// About the width of a sentence that reads without a second line.
+constexpr int sentenceWidth = 360;
+
 }  // namespace
 
 Box make(QWidget* parent, const QString& question, const QString& message, const QString& actionTitle) {
@@ -46,6 +52,12 @@ Box make(QWidget* parent, const QString& question, const QString& message, const
     box->setIcon(QMessageBox::Warning);
     box->setText(question);
     box->setInformativeText(message);
+    // The box is as wide as its question and buttons, which left the sentence a column of a few words a line: it
+    // asks for the width of a sentence, up to two lines of it.
+    if (auto* sentence = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        const int natural = QFontMetrics(sentence->font()).horizontalAdvance(message);
+        sentence->setMinimumWidth(std::min(natural + 1, std::max(sentenceWidth, (natural + 1) / 2 + 20)));
+    }
     // The style would give Cancel a red stop sign and the destructive button nothing: the red belongs to the action.
     auto* action = new DestructiveButton(actionTitle);
     action->setAttribute(Qt::WA_Hover);

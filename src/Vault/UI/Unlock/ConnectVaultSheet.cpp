@@ -12,6 +12,7 @@
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/Settings/LabelledRow.h"
 #include "UI/Settings/RemoteDraftFields.h"
+#include "Session/VaultSession.h"
 #include "UI/Settings/SettingsSection.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/Theme.h"
@@ -36,7 +37,7 @@ ConnectVaultSheet::ConnectVaultSheet(VaultSession& session, QWidget* parent)
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setFocusPolicy(Qt::NoFocus);  // Tab goes from field to field; the area follows the focus
-    scroller->setWidget(makeForm());
+    scroller->setWidget(makeForm(session));
     layout->addWidget(scroller, 1);
     layout->addWidget(new Divider);
     layout->addWidget(makeBar());
@@ -49,7 +50,7 @@ ConnectVaultSheet::ConnectVaultSheet(VaultSession& session, QWidget* parent)
     refresh();
 }
 
-QWidget* ConnectVaultSheet::makeForm() {
+QWidget* ConnectVaultSheet::makeForm(const VaultSession& session) {
     auto* form = new QWidget;
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -63,7 +64,9 @@ QWidget* ConnectVaultSheet::makeForm() {
     password_ = new PasswordInput(QStringLiteral("Of that vault"), nullptr);
     password_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     unlock->addRow(new LabelledRow(QStringLiteral("Master password"), password_));
-    unlock->setNote(QStringLiteral("Touch ID is set up per computer; enable it again here afterwards."));
+    // Where no such unlock can exist, there is nothing to set up again.
+    if (session.touchIDAvailable())
+        unlock->setNote(QStringLiteral("Touch ID is set up per computer; enable it again here afterwards."));
     layout->addWidget(unlock);
 
     message_ = new QLabel;

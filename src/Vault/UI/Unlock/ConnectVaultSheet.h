@@ -40,7 +40,7 @@ class ConnectVaultSheet : public QDialog {
     void changeEvent(QEvent* event) override;
 
   private:
-    QWidget* makeForm();
+    QWidget* makeForm(const VaultSession& session);
     QWidget* makeBar();
     void refresh();
     void connectVault();

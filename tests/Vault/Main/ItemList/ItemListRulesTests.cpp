@@ -170,11 +170,34 @@ TEST(ItemListRules, Titles) {
     for (const Case& c : cases) EXPECT_EQ(ItemListRules::title(c.filter, c.query, categories), c.expected);
 }
 
+// An empty list says what is empty: the vault, or only the selection of a vault that has items.
 TEST(ItemListRules, EmptyStates) {
-    EXPECT_EQ(ItemListRules::emptyKind(""), ItemListRules::EmptyKind::noItems);
-    EXPECT_EQ(ItemListRules::emptyKind(" "), ItemListRules::EmptyKind::noMatches);
-    EXPECT_EQ(ItemListRules::emptyTitle(ItemListRules::EmptyKind::noItems), "No items yet");
-    EXPECT_EQ(ItemListRules::emptyTitle(ItemListRules::EmptyKind::noMatches), "No matches");
+    using Kind = ItemListRules::EmptyKind;
+    EXPECT_EQ(ItemListRules::emptyKind(""), Kind::noItems);
+    EXPECT_EQ(ItemListRules::emptyKind(" "), Kind::noMatches);
+    const std::vector<CategoryInfo> categories{{home, "Home"}};
+    struct Case {
+        Kind kind;
+        SidebarSelection filter;
+        bool vaultHasItems;
+        QString expected;
+    } cases[] = {
+        {Kind::noItems, SidebarSelection::home(), false, "No items yet"},
+        {Kind::noItems, SidebarSelection::all(), false, "No items yet"},
+        {Kind::noItems, SidebarSelection::favorites(), false, "No items yet"},
+        {Kind::noItems, SidebarSelection::favorites(), true, "No favorites yet"},
+        {Kind::noItems, SidebarSelection::recent(), true, "No recent items"},
+        {Kind::noItems, SidebarSelection::stale(), true, "Nothing to rotate soon"},
+        {Kind::noItems, SidebarSelection::type(ItemType::sshKey), true, "No SSH Key items yet"},
+        {Kind::noItems, SidebarSelection::tag("work"), true, "No items tagged #work"},
+        {Kind::noItems, SidebarSelection::category(home), true, "No items in Home yet"},
+        {Kind::noMatches, SidebarSelection::favorites(), true, "No matches"},
+        {Kind::noMatches, SidebarSelection::all(), false, "No matches"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ItemListRules::emptyTitle(c.kind, c.filter, c.vaultHasItems, categories), c.expected)
+            << c.expected.toStdString();
+    }
 }
 
 // Rows set from pointers: the same rows refresh in place (the view keeps its selection), other rows reset.

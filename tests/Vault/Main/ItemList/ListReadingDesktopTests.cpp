@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <map>
+#include <QAccessible>
 #include <QMenu>
 
 #include "App/MainWindow.h"
@@ -25,8 +27,10 @@
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/ItemList.h"
 #include "UI/Main/ItemRowDelegate.h"
+#include "UI/Main/ItemSheets.h"
 #include "UI/Main/MainWorkspace.h"
 #include "UI/Main/MenuColumn.h"
+#include "UI/Main/MenuRow.h"
 #include "UI/Main/Sidebar.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Theme.h"
@@ -180,6 +184,122 @@ TEST_F(ListReading, TheRowMenuWritesItsEntriesAlike) {
     EXPECT_EQ(entries, (QStringList{"Copy password", "Copy username", "Copy one-time code", "", "Add to favorites"}));
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }, 5000));
+}
+
+// Texts that may end in an ellipsis are labels to a screen reader, as a QLabel is: the label role, named with the
+// whole text, and a text interface that reads the whole text even while the screen shows it cut: the list's header,
+// the sidebar's row and the item page's category, at the smallest size where they are cut.
+TEST_F(ListReading, CutTextsAreLabelsThatReadWhole) {
+    const auto expectLabelReadingWhole = [](ElidedLabel* label) {
+        ASSERT_NE(label, nullptr);
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->role(), QAccessible::StaticText);
+        EXPECT_EQ(seen->text(QAccessible::Name), longName);
+        QAccessibleTextInterface* text = seen->textInterface();
+        ASSERT_NE(text, nullptr) << "no text interface";
+        EXPECT_EQ(text->characterCount(), longName.size());
+        EXPECT_EQ(text->text(0, text->characterCount()), longName);
+        if (!label->isElided()) {
+            EXPECT_TRUE(label->rect().contains(label->mapFromGlobal(text->characterRect(0).center())));
+        }
+        // Its window's tree reaches it, as a screen reader walks it.
+        QAccessibleInterface* parent = seen->parent();
+        ASSERT_NE(parent, nullptr);
+        EXPECT_GE(parent->indexOfChild(seen), 0);
+    };
+    auto window = showWindow(MainWindow::defaultSize);
+    ASSERT_TRUE(choose(*window, longName));
+    ASSERT_TRUE(clickRow(*window, console->id()));
+    rig.pump();
+    ElidedLabel* header = list(*window)->titleLabel();
+    std::map<std::string, ElidedLabel*> labels{{"the list's header", header}};
+    for (ElidedLabel* label : window->findChildren<ElidedLabel*>()) {
+        if (!label->isVisible() || label->text() != longName || label == header) continue;
+        const bool inSidebar = qobject_cast<MenuRow*>(label->parentWidget()) != nullptr;
+        labels[inSidebar ? "the sidebar's row" : "the item page's category"] = label;
+    }
+    ASSERT_EQ(labels.size(), 3u) << "the header, the sidebar's row and the item page's category";
+    for (const auto& [where, label] : labels) {
+        SCOPED_TRACE(where);
+        expectLabelReadingWhole(label);
+    }
+    // At the smallest size the header cuts the name short; it still reads whole.
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::minimumSize));
+    rig.pump();
+    ASSERT_TRUE(header->isElided()) << header->shownText().toStdString();
+    expectLabelReadingWhole(header);
+}
+
+// The row's menu as the screen shows it, in both appearances: the row the keyboard chose is a fill that its white
+// text reads on at 4.5:1, not the desktop's light highlight.
+TEST_F(ListReading, TheRowMenusChosenRowReadsInBothAppearances) {
+    auto window = showWindow(MainWindow::defaultSize);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useAppearance(dark);
+        rig.pump(0);
+        // A row apart for each: a right-click where the last menu closed would land as a click in the new one.
+        const QRect rect = rowRect(*window, (dark ? console : mail)->id());
+        ASSERT_TRUE(rightClick(list(*window)->view()->viewport(), rect.center()));
+        ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 5000));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(pressKeys({QStringLiteral("Down")}));
+        ASSERT_TRUE(waitUntil([&] { return menu->activeAction() != nullptr; }, 5000));
+        expectChosenMenuRowReads(menu, QStringLiteral("item-row-menu-chosen-%1").arg(dark ? "dark" : "light"));
+        ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
+        ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }, 5000));
+    }
+    useAppearance(false);
+}
+
+// An empty menu entry of a vault with items says what is empty, not that the vault has nothing.
+TEST_F(ListReading, AnEmptyMenuEntrySaysWhatIsEmpty) {
+    auto window = showWindow(MainWindow::defaultSize);
+    ASSERT_TRUE(choose(*window, QStringLiteral("Favorites")));
+    EmptyState* empty = list(*window)->shownEmptyState();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No favorites yet"));
+    EXPECT_TRUE(empty->titleLabel()->isVisible());
+    for (bool dark : {false, true}) {
+        useAppearance(dark);
+        render(window.get(), QStringLiteral("empty-favorites-%1").arg(dark ? "dark" : "light"));
+    }
+    useAppearance(false);
+}
+
+// Saving a new item while on the Overview shows it in All items, and the sidebar's highlight (and what assistive
+// technology reads as selected) moves there with the list.
+TEST_F(ListReading, ASavedNewItemTakesTheSidebarsHighlightToAllItems) {
+    auto window = showWindow(MainWindow::defaultSize);
+    ASSERT_TRUE(choose(*window, QStringLiteral("Overview")));
+    ASSERT_EQ(workspace(*window)->detailPane()->kind(), DetailContent::Kind::overview);
+    window->state().setCreatingType(ItemType::secureNote);
+    auto* sheets = window->findChild<ItemSheets*>();
+    ASSERT_TRUE(waitUntil([&] { return sheets->newItemSheet() && sheets->newItemSheet()->isActiveWindow(); }));
+    ASSERT_TRUE(typeText(QStringLiteral("Garden shed")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] {
+        rig.pump(0);
+        return !sheets->newItemSheet();
+    }));
+    rig.pump(0);
+    EXPECT_EQ(list(*window)->titleLabel()->text(), QStringLiteral("All items"));
+    EXPECT_EQ(workspace(*window)->detailPane()->kind(), DetailContent::Kind::item);
+    ASSERT_TRUE(window->state().selection().has_value());
+    EXPECT_EQ(window->state().selection()->kind(), SidebarSelection::Kind::all);
+    auto* sidebar = qobject_cast<Sidebar*>(qobject_cast<MenuColumn*>(workspace(*window)->menuColumn())->content());
+    ASSERT_NE(sidebar, nullptr);
+    QStringList selected;
+    for (MenuRow* row : sidebar->findChildren<MenuRow*>()) {
+        if (!row->isVisible()) continue;
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(row);
+        if (row->isSelected()) selected << row->title();
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->state().selected, row->isSelected()) << row->title().toStdString();
+    }
+    EXPECT_EQ(selected, QStringList{QStringLiteral("All items")});
+    render(window.get(), QStringLiteral("new-item-saved-from-overview"));
 }
 
 // The page of the selected item stands beside its row only: when the row leaves the list the pane shows "Select an

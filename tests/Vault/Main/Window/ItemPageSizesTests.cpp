@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -154,6 +155,44 @@ TEST_F(ItemPageSizes, AClickOnALoginInACategoryAtTheDefaultSizeShowsItsPage) {
     const ItemOverview bank = rig.addLogin(login);
     ASSERT_TRUE(open(*window, bank.id()));
     EXPECT_EQ(page(*window)->titleLabel()->text(), "Bank");
+}
+
+// The Delete confirmation, opened with a real click on the page's Delete button: its sentence takes the card's
+// width, in at most two lines, rather than a narrow column beside the title, at every size and in both appearances.
+TEST_F(ItemPageSizes, TheDeleteConfirmationsSentenceTakesTheCardsWidth) {
+    const ItemOverview mail = rig.addLogin(MainWindowRig::Login());
+    for (const auto& [size, dark] : everyWindowSize) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << (dark ? " dark" : " light"));
+        useAppearance(dark);
+        auto window = showWindow(size);
+        ItemDetailView* shown = open(*window, mail.id());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(click(shown->deleteButton()));
+        ASSERT_TRUE(waitUntil([&] { return shown->deleteConfirmation() && shown->deleteConfirmation()->isVisible(); }));
+        QMessageBox* box = shown->deleteConfirmation();
+        ASSERT_TRUE(resizeForReal(box, box->size()));
+        auto* sentence = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(sentence, nullptr);
+        auto* question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(question, nullptr);
+        const QFontMetrics metrics(sentence->font());
+        const int lines =
+            metrics.boundingRect(QRect(0, 0, sentence->contentsRect().width(), 1 << 20), Qt::TextWordWrap,
+                                 sentence->text())
+                .height() /
+            metrics.lineSpacing();
+        EXPECT_LE(lines, 2) << "the sentence wraps into a column " << sentence->width() << " points wide";
+        EXPECT_GE(sentence->width(), 300);
+        EXPECT_GE(sentence->width(), question->width()) << "the sentence is narrower than the question over it";
+        EXPECT_TRUE(showsAllText(sentence));
+        box->grab().save(renderingsFolder() + QStringLiteral("/delete-confirmation-%1x%2-%3.png")
+                                                  .arg(size.width())
+                                                  .arg(size.height())
+                                                  .arg(dark ? "dark" : "light"));
+        box->button(QMessageBox::Cancel)->click();
+        ASSERT_TRUE(waitUntil([&] { return !shown->deleteConfirmation(); }));
+    }
+    useAppearance(false);
 }
 
 // Tab walks the header's actions in the order they are drawn, the sync button first, with labels and as icons.

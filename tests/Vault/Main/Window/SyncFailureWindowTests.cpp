@@ -24,6 +24,7 @@
 #include "DesktopInput.h"
 #include "MainWindowRig.h"
 #include "Settings/SyncMethodForm.h"
+#include "Support/FullDisk.h"
 #include "Support/ReadOnlyMount.h"
 #include "Support/TempDir.h"
 #include "Sync/RemoteConfig.h"
@@ -121,6 +122,33 @@ class SyncFailureWindowTest : public ::testing::Test {
             rig.pump(0);
             return page->messageLabel()->isVisible();
         });
+    }
+
+    // The page's message as a person sees it, over the main window at its smallest and default sizes, light and
+    // dark: it reads `message` whole each time; pictures named `name`.
+    void picturePageOverWindow(const QString& name, const QString& message) {
+        QDir().mkpath(renderingsFolder());
+        for (bool dark : {false, true}) {
+            useAppearance(dark);
+            for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
+                ASSERT_TRUE(showForReal(window.get(), size));
+                rig.pump();  // the columns spring to their places for the new width on the rig's clock
+                ASSERT_TRUE(showForReal(settings.get(), settings->size()));
+                EXPECT_EQ(page->messageLabel()->text(), message);
+                expectEveryLabelShowsItsText(page);
+                QApplication::processEvents();
+                const QRect shown = window->frameGeometry()
+                                        .united(settings->frameGeometry())
+                                        .intersected(QGuiApplication::primaryScreen()->geometry());
+                QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
+                    renderingsFolder() + QStringLiteral("/%1-%2x%3-%4.png")
+                                             .arg(name)
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        useAppearance(false);
     }
 
     MainMenuCard* openMenuCard() {
@@ -225,27 +253,42 @@ TEST_F(SyncFailureWindowTest, TheTestOfAFolderTellsWhatTheFirstSyncWouldMeet) {
     // The read-only folder's Test as a person sees it, over the main window at its smallest and default sizes.
     ASSERT_TRUE(typeFolder(withVault));
     ASSERT_TRUE(runTest());
-    QDir().mkpath(renderingsFolder());
-    for (bool dark : {false, true}) {
-        useAppearance(dark);
-        for (QSize size : {MainWindow::minimumSize, MainWindow::defaultSize}) {
-            ASSERT_TRUE(showForReal(window.get(), size));
-            rig.pump();  // the columns spring to their places for the new width on the rig's clock
-            ASSERT_TRUE(showForReal(settings.get(), settings->size()));
-            EXPECT_EQ(page->messageLabel()->text(), refused(withVault, "it is read-only"));
-            expectEveryLabelShowsItsText(page);
-            QApplication::processEvents();
-            const QRect shown = window->frameGeometry()
-                                    .united(settings->frameGeometry())
-                                    .intersected(QGuiApplication::primaryScreen()->geometry());
-            QGuiApplication::primaryScreen()->grabWindow(0).copy(shown).save(
-                renderingsFolder() + QStringLiteral("/sync-test-read-only-folder-%1x%2-%3.png")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
+    picturePageOverWindow(QStringLiteral("sync-test-read-only-folder"), refused(withVault, "it is read-only"));
+}
+
+// A full disk takes an empty file and a folder, and refuses only the bytes: the Test says it is full, in red, for the
+// vault's folder and for one still to be made there, before Save would fail with the same words. Pictures in both
+// appearances at the smallest and default sizes.
+TEST_F(SyncFailureWindowTest, TheTestOfAFolderOnAFullDiskSaysTheDiskIsFull) {
+    const fs::path disk = folders / "Full";
+    fs::create_directories(disk);
+    FullDisk full(disk);
+    if (!full.ok()) GTEST_SKIP() << "this test program may not mount";
+    fs::create_directories(disk / "Vault");
+    std::ofstream(disk / "Vault" / "manifest.vman") << "a vault is there";
+    ASSERT_TRUE(full.fill());
+    const std::pair<fs::path, std::string> cases[] = {
+        {disk / "Vault", "the disk is full"},
+        {disk / "New" / "Drovane", "it cannot be made in " + disk.native() + ": the disk is full"},
+    };
+    const std::set<fs::path> before = entriesBelow(disk);
+
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+    ASSERT_TRUE(openSyncPage());
+    for (const auto& [folder, reason] : cases) {
+        SCOPED_TRACE(folder.native());
+        ASSERT_TRUE(typeFolder(folder));
+        ASSERT_TRUE(runTest());
+        EXPECT_EQ(page->messageLabel()->text(),
+                  QString::fromStdString("Cannot write to the sync folder " + folder.native() + ": " + reason + "."));
+        EXPECT_TRUE(page->form().messageIsFailure());
+        EXPECT_EQ(page->messageIcon()->icon(), Codicon::warning);
+        expectEveryLabelShowsItsText(page);
     }
-    useAppearance(false);
+    EXPECT_EQ(entriesBelow(disk), before) << "the Test left something behind";
+    picturePageOverWindow(QStringLiteral("sync-test-full-disk"),
+                          QString::fromStdString("Cannot write to the sync folder " + cases[1].first.native() + ": " +
+                                                 cases[1].second + "."));
 }
 
 TEST_F(SyncFailureWindowTest, AReadOnlySyncFolderIsToldInItsOwnWordsEverywhereAPersonLooks) {

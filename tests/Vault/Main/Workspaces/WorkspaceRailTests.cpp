@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "AppTest.h"
+#include "DesktopInput.h"
 #include "Main/WorkspaceRemoval.h"
 #include "Session/WorkspaceStore.h"
 #include "UI/Buttons/PillButton.h"
@@ -230,6 +232,29 @@ TEST_F(Rail, RemovingTheActiveWorkspaceSwitchesAwayAndTrashesItsFolder) {
     EXPECT_TRUE(fs::exists(home.path)) << "only the removed workspace's own folder moves";
     EXPECT_FALSE(session.lastError());
     ASSERT_EQ(rail.tiles().size(), 1u);
+}
+
+// A tile's menu, right-clicked with the real pointer and its first entry chosen with the real keyboard, in both
+// appearances: the chosen row's white text reads on its fill at 4.5:1.
+TEST_F(Rail, ATilesMenuChosenRowReadsInBothAppearances) {
+    const Workspace home = personal(), work = in("Work");
+    startWith({home, work}, home.id);
+    WorkspaceRail& rail = showRail();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::useAppearance(dark);
+        // A tile apart for each: a right-click where the last menu closed would land as a click in the new one.
+        WorkspaceRailTile* tile = rail.tiles()[dark ? 0 : 1];
+        ASSERT_TRUE(test::rightClick(tile));
+        ASSERT_TRUE(test::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 5000));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(test::pressKeys({QStringLiteral("Down")}));
+        ASSERT_TRUE(test::waitUntil([&] { return menu->activeAction() != nullptr; }, 5000));
+        test::expectChosenMenuRowReads(menu, QStringLiteral("rail-tile-menu-chosen-%1").arg(dark ? "dark" : "light"));
+        ASSERT_TRUE(test::pressKeys({QStringLiteral("Escape")}));
+        ASSERT_TRUE(test::waitUntil([] { return !QApplication::activePopupWidget(); }, 5000));
+    }
+    test::useAppearance(false);
 }
 
 TEST_F(Rail, Renderings) {

@@ -309,6 +309,16 @@ TEST_F(GeneralSettingsTest, DelayMenusWriteTheChosenValue) {
 TEST_F(GeneralSettingsTest, AutoTypeSwitchShowsWhetherTypingWorksHere) {
     typingAvailable = false;
     auto page = makePage();
+    // Both keys that type in quick access are named, on the row and to a screen reader, and read whole.
+    const QString title = QStringLiteral("Auto-type into other apps (Shift+Return, Alt+Return)");
+    EXPECT_EQ(page->autoTypeSwitch()->accessibleName(), title);
+    bool rowShown = false;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text() != title) continue;
+        rowShown = label->isVisible();
+        EXPECT_TRUE(test::showsAllText(label));
+    }
+    EXPECT_TRUE(rowShown) << "no row reads " << title.toStdString();
     QTest::mouseClick(page->autoTypeSwitch(), Qt::LeftButton);
     EXPECT_TRUE(settings.autoTypeEnabled());
     EXPECT_TRUE(shown(page->autoTypeStatus()));

@@ -110,13 +110,27 @@ TEST_F(SecurityPage, WhatEachSectionOffersFollowsTheSession) {
     EXPECT_EQ(visibleTexts(security.touchIDSection()), QStringList{"Unlock the vault to change this."});
 }
 
-TEST_F(SecurityPage, WithoutTheHardwareTheTouchIDSectionOnlySaysSo) {
+// Linux computers have no Touch ID: the page names no unlock that cannot exist, locked or not, and starts with the
+// master password.
+TEST_F(SecurityPage, WithoutTheHardwareThePageHasNoTouchIDSection) {
     rig.hardware.setAvailable(false);
     rig.startUnlocked();
     SecuritySettings& security = show();
-    EXPECT_EQ(visibleTexts(security.touchIDSection()), QStringList{"Touch ID is not available on this computer."});
-    EXPECT_FALSE(security.turnOnButton()->isVisible());
-    EXPECT_FALSE(security.turnOffButton()->isVisible());
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        if (locked) rig.session().lock();
+        EXPECT_FALSE(security.touchIDSection()->isVisible());
+        EXPECT_FALSE(security.turnOnButton()->isVisible());
+        EXPECT_FALSE(security.turnOffButton()->isVisible());
+        for (const QLabel* label : security.findChildren<QLabel*>()) {
+            if (label->isVisible()) EXPECT_FALSE(label->text().contains("Touch ID")) << label->text().toStdString();
+        }
+        const SettingsSection* first = nullptr;
+        for (SettingsSection* section : security.findChildren<SettingsSection*>())
+            if (section->isVisible() && (!first || section->y() < first->y())) first = section;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first, security.passwordSection());
+    }
 }
 
 TEST_F(SecurityPage, TurnOnAsksForThePasswordAndCancelForgetsIt) {
