@@ -18,6 +18,7 @@
 #include "Model/ItemType.h"
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
+#include "Support/ChromiumSandbox.h"
 #include "Support/VaultFixtures.h"
 #include "WaitUntil.h"
 
@@ -30,6 +31,7 @@ const fs::path installation = DROVANE_TEST_INSTALLATION;
 const char* const driverScript = DROVANE_BROWSER_DRIVER;
 
 TEST(ExtensionInBrowserTest, FillsTheStoredLoginAndSavesOneSubmittedOnThePage) {
+    if (const auto why = test::whyChromiumHasNoSandbox()) GTEST_SKIP() << *why;
     const fs::path host = installation / "bin" / "drovane-host";
     const fs::path extension = installation / "share" / "drovane" / "extension" / "chromium";
     ASSERT_TRUE(fs::exists(host)) << "cmake --install did not lay out " << installation;
