@@ -111,6 +111,17 @@ bool steady(const QString& window) {
         30000);
 }
 
+bool changedThenSteady(const QString& window, const QRect& area, const QList<QImage>& before) {
+    const auto changed = [&] {
+        const QImage now = picture(window).copy(area);
+        if (now.isNull()) return false;
+        for (const QImage& earlier : before)
+            if (differingPixels(now, earlier) <= 40) return false;
+        return true;
+    };
+    return waitUntil(changed, 60000) && steady(window);
+}
+
 bool milestone(const QString& name) {
     QDir().mkpath(renderingsFolder());
     QCoreApplication::processEvents();
