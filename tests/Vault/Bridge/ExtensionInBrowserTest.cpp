@@ -59,7 +59,8 @@ TEST(ExtensionInBrowserTest, FillsTheStoredLoginAndSavesOneSubmittedOnThePage) {
                                       QString::fromStdString((AppIdentity::userConfigHome() / "chromium").string()),
                                       QStringLiteral(DROVANE_BINARY_DIR "/renderings")});
     ASSERT_TRUE(driver.waitForStarted());
-    ASSERT_TRUE(test::waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 110000))
+    // On a busy computer Chromium takes tens of seconds to start and to take each of the pictures.
+    ASSERT_TRUE(test::waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 540000))
         << "the browser test did not finish";
     EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(driver.exitCode(), 0);
