@@ -52,7 +52,12 @@ void runThisTestAsOrdinaryUser(const std::map<std::string, std::string>& environ
     }
     for (const auto& [name, folder] : folders) variables.push_back(name + "=" + folder.string());
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-    std::vector<std::string> command = OrdinaryUser::launcher();
+    // The test program, the build's programs and the scripts it runs lie in the build and the sources, which a clone
+    // in root's home keeps from the user: the way to them is opened for the run.
+    const fs::path sources = fs::path(DROVANE_TEST_SOURCE_DIR).parent_path();
+    std::vector<std::string> command = {(sources / "tests" / "open-to-ordinary-user").string(), DROVANE_BINARY_DIR,
+                                        sources.string(), "--"};
+    for (const std::string& word : OrdinaryUser::launcher()) command.push_back(word);
     command.insert(command.end(),
                    {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name, "--gtest_color=no"});
 

@@ -4,6 +4,7 @@
 // in a home folder that user owns, with HOME, TMPDIR and the XDG folders there; the rest of the environment (the
 // display) stays, with `environment` added. Its outcome is this test's: its failures with its output, or its skip.
 // The renderings it saves are kept apart (DROVANE_TEST_RENDERINGS) and then moved to the build's renderings folder.
+// A build or sources below a folder closed to that user (root's home) are reached as tests/open-to-ordinary-user says.
 //
 //     TEST_F(UpdateRelaunchTest, ...) {
 //         if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();

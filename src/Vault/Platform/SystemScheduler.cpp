@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 namespace drovane {
 
@@ -70,20 +72,38 @@ Scheduler::CallID SystemScheduler::start(double seconds, ClockKind clock, bool r
     }
     CallID id = nextID_++;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this, id] { fire(id); });
-    calls_.emplace(id, Call{fd, notifier, repeating, std::make_shared<Action>(std::move(action))});
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { runDueCalls(); });
+    const double due = double(timing.it_value.tv_sec) + double(timing.it_value.tv_nsec) / 1e9;
+    calls_.emplace(id, Call{fd, notifier, clock, repeating ? seconds : 0.0, due,
+                            std::make_shared<Action>(std::move(action))});
     return id;
 }
 
-void SystemScheduler::fire(CallID id) {
-    auto found = calls_.find(id);
-    if (found == calls_.end()) return;
-    uint64_t expirations = 0;
-    if (::read(found->second.fd, &expirations, sizeof expirations) != ssize_t(sizeof expirations)) return;
-    // The action may cancel this call or schedule others, which changes calls_: hold it on its own.
-    std::shared_ptr<Action> action = found->second.action;
-    if (!found->second.repeating) cancel(id);
-    (*action)();
+void SystemScheduler::runDueCalls() {
+    // The event loop reports the timers that have fired in no particular order, and one that was busy finds several
+    // at once: every call whose timer has fired runs now, in the order their times came on either clock.
+    const double monotonicNow = now(ClockKind::monotonic), continuousNow = now(ClockKind::continuous);
+    struct Due {
+        double secondsAgo;
+        CallID id;
+    };
+    std::vector<Due> due;
+    for (auto& [id, call] : calls_) {
+        uint64_t expirations = 0;
+        if (::read(call.fd, &expirations, sizeof expirations) != ssize_t(sizeof expirations)) continue;
+        due.push_back({(call.clock == ClockKind::continuous ? continuousNow : monotonicNow) - call.due, id});
+        // A repeating timer counts on from its own times; ticks missed meanwhile are not made up.
+        call.due += call.interval * double(expirations);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.secondsAgo > b.secondsAgo; });
+    for (const Due& next : due) {
+        auto found = calls_.find(next.id);
+        if (found == calls_.end()) continue;  // cancelled by an action that ran before it
+        // The action may cancel this call or schedule others, which changes calls_: hold it on its own.
+        std::shared_ptr<Action> action = found->second.action;
+        if (found->second.interval == 0.0) cancel(next.id);
+        (*action)();
+    }
 }
 
 void SystemScheduler::cancel(CallID id) {

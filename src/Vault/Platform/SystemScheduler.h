@@ -1,7 +1,9 @@
 #pragma once
 // The program's Scheduler: one timerfd per pending call, on CLOCK_MONOTONIC (stands still in suspend) or
 // CLOCK_BOOTTIME (counts suspend), watched by the Qt event loop. Deadlines are absolute, so a call due while the
-// computer slept runs as soon as the event loop turns after waking. Main thread only; needs a running Qt event loop.
+// computer slept runs as soon as the event loop turns after waking. Calls that fell due together (the event loop was
+// busy) run in the order they fell due, as the tests' virtual scheduler runs them. Main thread only; needs a running
+// Qt event loop.
 
 #include <QObject>
 #include <map>
@@ -29,10 +31,12 @@ class SystemScheduler : public Scheduler {
     struct Call {
         int fd = -1;
         QSocketNotifier* notifier = nullptr;
-        bool repeating = false;
+        ClockKind clock = ClockKind::monotonic;
+        double interval = 0;  // seconds between a repeating call's runs; 0 for a call that runs once
+        double due = 0;       // when its timer fires next, in seconds on its clock
         std::shared_ptr<Action> action;
     };
-    void fire(CallID id);
+    void runDueCalls();
     void release(Call& call);
 
     std::map<CallID, Call> calls_;

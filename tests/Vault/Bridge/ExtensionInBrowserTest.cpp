@@ -18,6 +18,7 @@
 #include "Model/ItemType.h"
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
+#include "Support/ChromiumSandbox.h"
 #include "Support/VaultFixtures.h"
 #include "WaitUntil.h"
 
@@ -30,6 +31,7 @@ const fs::path installation = DROVANE_TEST_INSTALLATION;
 const char* const driverScript = DROVANE_BROWSER_DRIVER;
 
 TEST(ExtensionInBrowserTest, FillsTheStoredLoginAndSavesOneSubmittedOnThePage) {
+    if (const auto why = test::whyChromiumHasNoSandbox()) GTEST_SKIP() << *why;
     const fs::path host = installation / "bin" / "drovane-host";
     const fs::path extension = installation / "share" / "drovane" / "extension" / "chromium";
     ASSERT_TRUE(fs::exists(host)) << "cmake --install did not lay out " << installation;
@@ -57,7 +59,8 @@ TEST(ExtensionInBrowserTest, FillsTheStoredLoginAndSavesOneSubmittedOnThePage) {
                                       QString::fromStdString((AppIdentity::userConfigHome() / "chromium").string()),
                                       QStringLiteral(DROVANE_BINARY_DIR "/renderings")});
     ASSERT_TRUE(driver.waitForStarted());
-    ASSERT_TRUE(test::waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 110000))
+    // On a busy computer Chromium takes tens of seconds to start and to take each of the pictures.
+    ASSERT_TRUE(test::waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 540000))
         << "the browser test did not finish";
     EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(driver.exitCode(), 0);

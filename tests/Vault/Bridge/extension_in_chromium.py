@@ -71,7 +71,7 @@ def browser(extension, profile):
 
 def wait(driver):
     """Waits long enough for a loaded machine, looking often."""
-    return WebDriverWait(driver, 20, poll_frequency=0.1)
+    return WebDriverWait(driver, 60, poll_frequency=0.1)
 
 
 def open_popup(driver):

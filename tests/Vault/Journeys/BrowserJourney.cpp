@@ -18,6 +18,7 @@
 #include "DrovaneSteps.h"
 #include "InstalledDrovane.h"
 #include "JourneyLogins.h"
+#include "Support/ChromiumSandbox.h"
 #include "Support/LoopbackHTTPServer.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/TempDir.h"
@@ -124,6 +125,7 @@ fs::path manifestHost(const fs::path& manifest) {
 }
 
 TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
+    if (const auto why = whyChromiumHasNoSandbox()) GTEST_SKIP() << *why;
     TempDir dir;
     ShopServer shop;
     const LoginToAdd shopLogin{"Harbour Shop", "ada@example.com", shop.address(), "Shop-pass-42", ""};
@@ -159,19 +161,30 @@ TEST(BrowserJourney, TheExtensionFillsALoginPageFromTheVault) {
     ASSERT_TRUE(chromium.waitForPage("New Tab"));
     EXPECT_EQ(userOf(chromium.processID()), long(OrdinaryUser::id()));
     ASSERT_TRUE(chromium.open("chrome://extensions", "Extensions"));
+    // Once an extension is loaded, the toolbar gets its extensions button, where the bookmark star stood: a busy
+    // browser adds it some time after the folder dialog has gone.
+    const QRect extensionsButton(browserWidth - extensionsButtonFromRight - 12, toolbarMiddle - 12, 24, 24);
+    const QImage withoutExtensions = picture(chromium.window()).copy(extensionsButton);
     ASSERT_TRUE(chromium.loadUnpackedFromClipboard());
+    ASSERT_TRUE(changedThenSteady(chromium.window(), extensionsButton, {withoutExtensions}));
     milestone("browser-extension-loaded");
     ASSERT_TRUE(chromium.open(shop.address(), "Harbour Shop"));
     const QString browser = chromium.window();
     milestone("browser-page");
+    // A busy browser draws its menu and the popup some time after the click: each click waits until the place it
+    // aims at shows something else than before.
+    const QRect menuEntry(browserWidth - menuEntryFromRight - 40, menuEntryY - 8, 80, 16);
+    const QRect fillButton(browserWidth - fillButtonFromRight - 20, popupFirstRowY - 8, 40, 16);
+    const QImage page = picture(browser);
     ASSERT_TRUE(click(browser, browserWidth - extensionsButtonFromRight, toolbarMiddle));
-    ASSERT_TRUE(steady(browser));
+    ASSERT_TRUE(changedThenSteady(browser, menuEntry, {page.copy(menuEntry)}));
     milestone("browser-extensions-menu");
+    const QImage menu = picture(browser);
     qsizetype mark = drovane.mark();
     ASSERT_TRUE(click(browser, browserWidth - menuEntryFromRight, menuEntryY));
     ASSERT_TRUE(drovane.waitFor("bridge answered \"match\"", mark))
         << chromium.log().toStdString() << drovane.log().toStdString();
-    ASSERT_TRUE(steady(browser));
+    ASSERT_TRUE(changedThenSteady(browser, fillButton, {page.copy(fillButton), menu.copy(fillButton)}));
     milestone("browser-popup");
 
     // Fill: the popup closes and the page holds the login.

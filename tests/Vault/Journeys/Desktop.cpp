@@ -25,7 +25,10 @@ bool press(const QStringList& keys) {
 bool type(const QString& text) { return xdotool({"type", "--delay", "12", text}); }
 
 bool pointAt(const QString& window, int x, int y) {
-    return xdotool({"mousemove", "--sync", "--window", window, QString::number(x), QString::number(y)});
+    // xdotool's --sync waits for the pointer to leave where it was, for ever when it already is at the place (a copy
+    // button clicked a second time): it leaves from the screen's corner, in the same request stream.
+    return xdotool({"mousemove", "0", "0", "mousemove", "--sync", "--window", window, QString::number(x),
+                    QString::number(y)});
 }
 
 bool click(const QString& window, int x, int y) { return pointAt(window, x, y) && xdotool({"click", "1"}); }
@@ -109,6 +112,17 @@ bool steady(const QString& window) {
             return still;
         },
         30000);
+}
+
+bool changedThenSteady(const QString& window, const QRect& area, const QList<QImage>& before) {
+    const auto changed = [&] {
+        const QImage now = picture(window).copy(area);
+        if (now.isNull()) return false;
+        for (const QImage& earlier : before)
+            if (differingPixels(now, earlier) <= 40) return false;
+        return true;
+    };
+    return waitUntil(changed, 60000) && steady(window);
 }
 
 bool milestone(const QString& name) {

@@ -4,6 +4,8 @@
 // the build's renderings folder. Every wait is a condition with a limit.
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,11 @@ bool settle(const QString& window);
 // Waits until what `window` shows holds still (animations over; a blinking cursor or a one-time code's ring may
 // still move): two pictures a quarter of a second apart differ in at most a few hundred pixels.
 bool steady(const QString& window);
+
+// Waits until `area` of what `window` shows differs in more than a few pixels from each of `before` (pictures of
+// that area taken earlier), then until the window holds still: a reaction that has begun and ended. steady() alone
+// can pass before a busy program has begun to react to a click.
+bool changedThenSteady(const QString& window, const QRect& area, const QList<QImage>& before);
 
 // What `window` shows now; a null picture when it is gone.
 QImage picture(const QString& window);

@@ -21,18 +21,6 @@ testing::AssertionResult failed(const DrovaneCopy& copy, const QString& what) {
                                        << copy.log().toStdString();
 }
 
-// The main window, activated and settled; empty when there is none (and `why` says what went wrong).
-QString mainWindowInFront(DrovaneCopy& copy, QString* why = nullptr) {
-    const QString window = copy.waitForWindow();
-    const char* problem = window.isEmpty()    ? "no main window"
-                          : !activate(window) ? "the main window did not come to the front"
-                          : !settle(window)   ? "the main window did not keep the keyboard"
-                          : !steady(window)   ? "the main window did not hold still"
-                                              : nullptr;
-    if (why && problem) *why = problem;
-    return problem ? QString() : window;
-}
-
 bool welcomeShown(const DrovaneCopy& copy) {
     QFile file(QString::fromStdString(copy.defaultsFile()));
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -192,6 +180,17 @@ QString pastTheWelcome(DrovaneCopy& copy, QString* why) {
 }
 
 }  // namespace
+
+QString mainWindowInFront(DrovaneCopy& copy, QString* why) {
+    const QString window = copy.waitForWindow();
+    const char* problem = window.isEmpty()    ? "no main window"
+                          : !activate(window) ? "the main window did not come to the front"
+                          : !settle(window)   ? "the main window did not keep the keyboard"
+                          : !steady(window)   ? "the main window did not hold still"
+                                              : nullptr;
+    if (why && problem) *why = problem;
+    return problem ? QString() : window;
+}
 
 testing::AssertionResult createVault(DrovaneCopy& copy, const QString& password) {
     QString why;

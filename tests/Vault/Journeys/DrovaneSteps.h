@@ -20,6 +20,9 @@ struct LoginToAdd {
     QString authenticatorKey;  // Base32; none when empty
 };
 
+// The main window, activated, keeping the keyboard and holding still; empty when there is none (and `why` says what
+// went wrong).
+QString mainWindowInFront(DrovaneCopy& copy, QString* why = nullptr);
 // From the first start's welcome to an unlocked, new vault with `password`; returns the main window.
 testing::AssertionResult createVault(DrovaneCopy& copy, const QString& password);
 

@@ -84,11 +84,14 @@ TEST(UpdateJourney, ASignedNewerVersionIsDownloadedInstalledAndRuns) {
 
     // The first automatic check comes a few seconds after the start and finds 1.1.
     ASSERT_TRUE(drovane.waitFor("update: available 1.1")) << drovane.log().toStdString();
-    const QString window = drovane.waitForWindow();
-    ASSERT_TRUE(activate(window));
+    // The button shows (and grows in) once the program knows: each click waits until the window holds still.
+    QString window = mainWindowInFront(drovane);
+    ASSERT_FALSE(window.isEmpty()) << drovane.log().toStdString();
     milestone("update-available");
     ASSERT_TRUE(click(window, updateButtonX, windowSize(window).height - updateButtonFromBottom));
     ASSERT_TRUE(drovane.waitFor("update: ready 1.1")) << drovane.log().toStdString();
+    window = mainWindowInFront(drovane);
+    ASSERT_FALSE(window.isEmpty()) << drovane.log().toStdString();
     milestone("update-ready");
 
     // Restarting: the program ends, and 1.1 starts from the same folder.

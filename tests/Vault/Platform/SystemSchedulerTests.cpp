@@ -2,6 +2,7 @@
 // here measures how long anything took.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cmath>
@@ -16,17 +17,36 @@ using namespace drovane;
 TEST(SystemSchedulerTest, CallsRunFromTheEventLoopInDeadlineOrderOnBothClocks) {
     SystemScheduler scheduler;
     std::vector<std::string> ran;
-    ScheduledCall late = scheduler.callAfter(0.06, [&] { ran.push_back("late"); });
+    // Deadlines far enough apart that a busy computer pausing this thread between two of these lines keeps them in
+    // their order.
+    ScheduledCall late = scheduler.callAfter(0.6, [&] { ran.push_back("late"); });
     ScheduledCall continuous = scheduler.callAfter(
-        0.03, [&] { ran.push_back("continuous"); }, ClockKind::continuous);
+        0.3, [&] { ran.push_back("continuous"); }, ClockKind::continuous);
     ScheduledCall soon = scheduler.callAfter(0, [&] { ran.push_back("soon"); });
-    ScheduledCall cancelled = scheduler.callAfter(0.01, [&] { ran.push_back("cancelled"); });
+    ScheduledCall cancelled = scheduler.callAfter(0.1, [&] { ran.push_back("cancelled"); });
     cancelled.cancel();
     EXPECT_TRUE(ran.empty());
 
-    EXPECT_TRUE(test::waitUntil([&] { return ran.size() == 3; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return ran.size() == 3; }, 20000));
     EXPECT_EQ(ran, (std::vector<std::string>{"soon", "continuous", "late"}));
     EXPECT_FALSE(late.isPending());
+}
+
+// A busy event loop finds several timers fired at once: the calls run in the order they fell due, not in the order
+// they were made.
+TEST(SystemSchedulerTest, CallsThatFellDueWhileTheEventLoopWasBusyRunInDeadlineOrder) {
+    SystemScheduler scheduler;
+    std::vector<std::string> ran;
+    ScheduledCall third = scheduler.callAfter(0.3, [&] { ran.push_back("third"); });
+    ScheduledCall second = scheduler.callAfter(
+        0.2, [&] { ran.push_back("second"); }, ClockKind::continuous);
+    ScheduledCall first = scheduler.callAfter(0.1, [&] { ran.push_back("first"); });
+    // The thread is busy, without turning the event loop, until all three are due.
+    const double scheduled = scheduler.now();
+    while (scheduler.now() < scheduled + 0.4) ::usleep(1000);
+
+    EXPECT_TRUE(test::waitUntil([&] { return ran.size() == 3; }, 20000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 TEST(SystemSchedulerTest, TheContinuousClockCountsAtLeastAsMuchAsTheMonotonicOne) {

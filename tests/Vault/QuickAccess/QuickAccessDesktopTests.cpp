@@ -61,14 +61,17 @@ class Xterm {
         process_.kill();
         process_.waitForFinished();
     }
-    // The xterm's window once it is on screen and in front (the window manager focuses a new window).
+    // The xterm's window once it is on screen. An xterm started on a busy machine can take many seconds to map it,
+    // and the window manager need not put it in front: the tests activate it themselves.
     std::optional<RunningApplication> waitForWindow(ApplicationWorkspace& workspace) {
         std::optional<RunningApplication> found;
-        test::waitUntil([&] {
-            found = workspace.frontmostApplication();
-            return found && found->processID == process_.processId();
-        });
-        if (!found || found->processID != process_.processId()) return std::nullopt;
+        test::waitUntil(
+            [&] {
+                for (const RunningApplication& application : workspace.runningApplications())
+                    if (application.processID == process_.processId()) found = application;
+                return found.has_value();
+            },
+            60000);
         return found;
     }
     std::string received() const {
@@ -94,7 +97,8 @@ class QuickAccessDesktopTest : public testing::Test {
         hotKey.onPress = [this] { controller.toggle(); };
         hotKey.setEnabled(true);
         ASSERT_TRUE(hotKey.isRegistered());
-        static std::optional<RunningApplication> window = xterm->waitForWindow(workspace);
+        static std::optional<RunningApplication> window;
+        if (!window) window = xterm->waitForWindow(workspace);
         ASSERT_TRUE(window) << "the xterm did not come up";
         xtermApp = *window;
     }

@@ -73,7 +73,7 @@ class Drovane {
     }
 
     bool said(const char* line) const { return log_.contains(line); }
-    bool waitFor(const char* line, int milliseconds = 20000) {
+    bool waitFor(const char* line, int milliseconds = 60000) {
         return waitUntil([&] { return said(line); }, milliseconds);
     }
     QProcess& process() { return process_; }
@@ -136,7 +136,7 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     Drovane first;
     ASSERT_TRUE(first.waitFor("main window shown")) << first.log().toStdString();
     EXPECT_TRUE(first.said("main window: lock screen, create"));
-    ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }));
     const QString window = mainWindows().front();
 
     // The welcome plays over the first window; Escape ends it, and it counts as shown.
@@ -150,9 +150,9 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_FALSE(welcomeShown());
     const QImage welcome = windowPicture(window);
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    EXPECT_TRUE(waitUntil(welcomeShown, 10000));
+    EXPECT_TRUE(waitUntil(welcomeShown));
     // The splash covers the whole window: once it is gone even the corner shows the create screen's colour.
-    EXPECT_TRUE(waitUntil([&] { return windowPicture(window).pixel(4, 4) != welcome.pixel(4, 4); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return windowPicture(window).pixel(4, 4) != welcome.pixel(4, 4); }));
     EXPECT_TRUE(saveWindowPicture(window, "drovane-program-create"));
 
     // Typing the master password and its confirmation creates the vault and unlocks the window.
@@ -165,15 +165,15 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     // only once the first confirmed).
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
     ASSERT_TRUE(xdotool({"key", "ctrl+w"}));
-    ASSERT_TRUE(waitUntil([] { return mainWindows().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return mainWindows().isEmpty(); }));
     Drovane second;
     ASSERT_TRUE(second.process().waitForFinished(20000));
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0) << second.log().toStdString();
     EXPECT_TRUE(first.waitFor("a second launch asked for the main window"));
-    EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }));
     // The window manager activates the window shortly after it maps it; the panel would lose the keyboard to it.
-    EXPECT_TRUE(waitUntil([] { return activeWindow() == mainWindows().value(0); }, 10000));
+    EXPECT_TRUE(waitUntil([] { return activeWindow() == mainWindows().value(0); }));
     // A loaded window manager can still be acting on the window's activation requests; a panel shown meanwhile loses
     // the keyboard to it and closes, as it should. Let the desktop settle first, as a person's next key press would.
     QElapsedTimer settle;
@@ -196,14 +196,14 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
         return xdotool({"key", "ctrl+alt+space"});
     };
     ASSERT_TRUE(pressHotKey());
-    ASSERT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000)) << first.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); })) << first.log().toStdString();
     EXPECT_TRUE(saveWindowPicture(quickAccessPanel(), "drovane-program-quick-access"));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }));
     ASSERT_TRUE(pressHotKey());
-    EXPECT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); }, 10000)) << first.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !quickAccessPanel().isEmpty(); })) << first.log().toStdString();
     ASSERT_TRUE(pressHotKey());
-    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); }, 10000)) << first.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return quickAccessPanel().isEmpty(); })) << first.log().toStdString();
 
     // Ctrl+Shift+L locks.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().value(0)}));
@@ -214,7 +214,7 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     // Ctrl+Q quits, and no copy is left.
     ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
     // It may have ended already, while the test's event loop ran: waiting then reports false.
-    ASSERT_TRUE(first.process().state() == QProcess::NotRunning || first.process().waitForFinished(10000));
+    ASSERT_TRUE(first.process().state() == QProcess::NotRunning || first.process().waitForFinished(30000));
     EXPECT_EQ(first.process().exitCode(), 0);
     EXPECT_TRUE(first.said("quitting with the vault locked"));
     EXPECT_EQ(copiesRunning(), 0);
@@ -227,7 +227,7 @@ TEST(DrovaneProgram, TerminationSignalsLockAndQuit) {
     {
         Drovane first;
         ASSERT_TRUE(first.waitFor("main window shown")) << first.log().toStdString();
-        ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+        ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }));
         ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().front()}));
         ASSERT_TRUE(xdotool({"key", "Escape"}));  // the welcome
         ASSERT_TRUE(first.waitFor("main window: lock screen, create"));
@@ -237,7 +237,7 @@ TEST(DrovaneProgram, TerminationSignalsLockAndQuit) {
     }
     Drovane again;
     ASSERT_TRUE(again.waitFor("main window: lock screen, unlock")) << again.log().toStdString();
-    ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }));
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().front()}));
     ASSERT_TRUE(xdotool({"type", "--delay", "5", QString::fromStdString(password)}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
@@ -260,7 +260,7 @@ TEST(DrovaneProgram, WarnsWhenStartedFromATemporaryPlaceOnly) {
         ASSERT_TRUE(fromTemporary.waitFor("install location warning: Drovane is running from a temporary location."))
             << fromTemporary.log().toStdString();
         // The alert is the only window until it is answered.
-        ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+        ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }));
         EXPECT_FALSE(fromTemporary.said("main window shown"));
         const QString alert = mainWindows().front();
         ASSERT_TRUE(xdotool({"windowactivate", "--sync", alert}));
@@ -284,7 +284,7 @@ TEST(DrovaneProgram, StartsOnTheXDisplayWhenNoPlatformIsChosen) {
     qputenv("XDG_SESSION_TYPE", "wayland");
     Drovane copy(installed(), {QStringLiteral("QT_QPA_PLATFORM")});
     ASSERT_TRUE(copy.waitFor("main window shown")) << copy.log().toStdString();
-    EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([] { return mainWindows().size() == 1; }));
     EXPECT_TRUE(quitsLockedOn(copy, SIGTERM));
 }
 

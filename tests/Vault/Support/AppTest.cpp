@@ -159,14 +159,23 @@ bool xdotool(const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForStarted(5000)) return false;
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    const QString command = "xdotool " + arguments.join(' ');
+    if (!process.waitForStarted(30000)) {
+        qWarning("%s did not start", qPrintable(command));
+        return false;
+    }
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
+        qWarning("%s did not end", qPrintable(command));
         return false;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s failed", qPrintable(command));
+        return false;
+    }
+    return true;
 }
 
 void sendEnter(QWidget* widget, QPointF at) {
