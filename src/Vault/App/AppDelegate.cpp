@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "App/MainWindow.h"
+#include "App/RunningCopyNotice.h"
 #include "App/SettingsWindow.h"
 #include "App/ShellLog.h"
 #include "App/TrayMenu.h"
@@ -20,6 +21,7 @@
 #include "Session/AppSettings.h"
 #include "Session/VaultSession.h"
 #include "Shell/InstallLocation.h"
+#include "Shell/RunningCopy.h"
 #include "Sync/SyncCoordinator.h"
 #include "UI/DesignSystem.h"
 #include "UI/NotchHUD/NotchHUD.h"
@@ -44,8 +46,16 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
     const std::filesystem::path supportFolder = AppIdentity::supportDirectory();
     SingleInstance::Claim claim = SingleInstance::claim(supportFolder);
     if (claim.anotherRuns) {
-        if (SingleInstance::askRunningToShow(supportFolder, secondLaunchTimeoutMilliseconds)) {
+        // The menu entry first: a copy installed while another runs (the build folder's, say) is in the menu even so.
+        parts_.refreshMenuEntry();
+        const std::filesystem::path executable = SingleInstance::thisExecutable();
+        const SingleInstance::Answer answer =
+            SingleInstance::askRunningToShow(supportFolder, secondLaunchTimeoutMilliseconds, executable);
+        if (answer.shown) {
             qCInfo(shellLog) << "another copy runs and shows its main window";
+            if (const std::optional<QString> line = RunningCopy::handOverLine(executable, answer.runningExecutable);
+                line && !executable.empty())
+                std::fprintf(stderr, "%s\n", qPrintable(*line));
             return Launch::handedOver;
         }
         std::fprintf(stderr, "drovane: another copy is running but does not answer\n");
@@ -63,6 +73,7 @@ AppDelegate::Launch AppDelegate::didFinishLaunching() {
                 openMainWindow();
             }
         });
+        connect(instance_.get(), &SingleInstance::askedFrom, this, &AppDelegate::tellWhichCopyRuns);
     } else {
         // Without the lock the program still works; only a second launch cannot find it.
         std::fprintf(stderr, "drovane: cannot make sure only one copy runs (%s)\n", qPrintable(claim.error));
@@ -93,6 +104,21 @@ bool AppDelegate::warnIfNotInstalled() {
     });
     alert->open();
     return true;
+}
+
+void AppDelegate::tellWhichCopyRuns(const std::filesystem::path& started) {
+    const std::filesystem::path running = SingleInstance::thisExecutable();
+    if (running.empty()) return;  // nothing true to say
+    const std::optional<RunningCopy::Notice> notice = RunningCopy::noticeFor(running, started);
+    if (!notice) return;
+    qCInfo(shellLog).noquote() << "another copy was started:" << QString::fromStdString(started.string())
+                               << "while this one runs:" << QString::fromStdString(running.string());
+    // A person who starts the other copy again sees one notice, the latest.
+    if (runningCopyNotice_) runningCopyNotice_->close();
+    QWidget* over = installWarning_ ? nullptr : mainWindow_.get();
+    QMessageBox* box = makeRunningCopyNotice(*notice, over, [this] { perform(AppMenu::Action::quit, nullptr); });
+    runningCopyNotice_ = box;
+    box->open();
 }
 
 void AppDelegate::finishLaunching() {

@@ -5,9 +5,12 @@
 //
 // The launch sequence, in this order:
 //   1. the design system: rounded scrollers on every scroll view, the icon font, the application icon
-//   2. single instance (SingleInstance in the support folder): when another copy runs, it is asked to show its main
-//      window and the launch ends here, before anything outside this process is touched and before any window
-//      or tray item appears
+//   2. single instance (SingleInstance in the support folder): when another copy runs, this copy's menu entry is
+//      refreshed (AppParts::refreshMenuEntry, so that a copy installed while another runs is in the menu all the
+//      same), the running copy is asked to show its main window, and the launch ends here, before anything else
+//      outside this process is touched and before any window or tray item appears; when the running copy is another
+//      copy, the terminal and the running copy's window say which runs and how to use the one started
+//      (RunningCopy)
 //   3. when the program runs from a temporary place (InstallLocation), an alert saying so, with "Show in File
 //      Manager" and "Continue Anyway"; the steps below run once it is answered
 //   4. the quick-access panel (AppParts::quickAccess), built hidden
@@ -24,6 +27,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <filesystem>
 #include <memory>
 
 #include "App/AppEnvironment.h"
@@ -92,6 +96,8 @@ class AppDelegate : public QObject {
     static BridgeServer::Handler reportingAnswers(BridgeServer::Handler handler);
     void showScenes();
     void refreshTray();
+    // Shows the running copy's notice when the copy a later launch started (`started`) is another copy.
+    void tellWhichCopyRuns(const std::filesystem::path& started);
 
     AppEnvironment environment_;
     AppParts parts_;
@@ -104,6 +110,7 @@ class AppDelegate : public QObject {
     std::unique_ptr<TrayMenu> tray_;
     FileManagerReveal* reveal_;
     QPointer<QWidget> installWarning_;
+    QPointer<QWidget> runningCopyNotice_;
     bool hotKeyInstalled_ = false;
 };
 

@@ -1,5 +1,8 @@
 #include "Bridge/BridgeServer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QObject>
@@ -43,6 +46,8 @@ BridgeServer::BridgeServer(const std::filesystem::path& socketPath, std::shared_
     : handler_(std::move(handler)), mainThread_(std::make_unique<QObject>()) {
     AppIdentity::ensureDirectory(socketPath.parent_path());
     const int listener = UnixSocket::listen(socketPath.string(), listenBacklog);
+    socketPath_ = socketPath;
+    if (struct stat made{}; ::lstat(socketPath.c_str(), &made) == 0) socketFile_ = {made.st_dev, made.st_ino};
     QObject* context = mainThread_.get();
     const auto refused = [](const std::string& line) {
         qCWarning(bridgeLog).noquote() << QString::fromStdString(line);
@@ -69,7 +74,13 @@ BridgeServer::BridgeServer(const std::filesystem::path& socketPath, std::shared_
         outputLimit, limits, BridgeSocketLoop::Reports{refused, served});
 }
 
-BridgeServer::~BridgeServer() { loop_->stop(); }
+BridgeServer::~BridgeServer() {
+    loop_->stop();
+    // Another file there now (a test's, or one a person put) is not ours to remove.
+    if (struct stat now{}; socketFile_ && ::lstat(socketPath_.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+                           std::pair(now.st_dev, now.st_ino) == *socketFile_)
+        ::unlink(socketPath_.c_str());
+}
 
 std::unique_ptr<BridgeServer> BridgeServer::startForApplication(Handler handler) noexcept {
     try {

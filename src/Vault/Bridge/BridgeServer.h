@@ -22,11 +22,15 @@
 //
 // and keeps it for the rest of the run.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "Bridge/BridgeLimits.h"
 #include "Bridge/BridgePeerCheck.h"
@@ -57,8 +61,8 @@ class BridgeServer {
     // ("socket path too long", "bind: ...", ...), std::system_error when the server's thread cannot start.
     BridgeServer(const std::filesystem::path& socketPath, std::shared_ptr<const BridgePeerCheck> peerCheck,
                  Handler handler, BridgeLimits limits = {});
-    // Stops serving and closes every connection; replies still to come are dropped. The socket file stays (the
-    // next start replaces it).
+    // Stops serving and closes every connection; replies still to come are dropped. Removes the socket file while
+    // it is still the one this server made, so that a clean quit leaves none behind.
     ~BridgeServer();
     BridgeServer(const BridgeServer&) = delete;
     BridgeServer& operator=(const BridgeServer&) = delete;
@@ -79,6 +83,8 @@ class BridgeServer {
     BrowserServed browserServed_;
     std::unique_ptr<QObject> mainThread_;  // the context that brings requests to the main thread
     std::shared_ptr<BridgeSocketLoop> loop_;
+    std::filesystem::path socketPath_;
+    std::optional<std::pair<dev_t, ino_t>> socketFile_;  // the file the socket was made as
 };
 
 }  // namespace drovane

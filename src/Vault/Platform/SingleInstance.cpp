@@ -5,18 +5,50 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "AppIdentity.h"
 
 namespace drovane {
 namespace {
 
-constexpr qint64 longestRequest = 64;
+// A line may carry "from " or "running " and a path.
+constexpr qint64 longestLine = 4200;
 constexpr int connectionLifeMilliseconds = 2000;
 constexpr int retryMilliseconds = 50;
 
+constexpr QByteArrayView showLine = "show";
+constexpr QByteArrayView okLine = "ok";
+constexpr QByteArrayView fromPrefix = "from ";
+constexpr QByteArrayView runningPrefix = "running ";
+
 QString socketPathIn(const std::filesystem::path& folder) {
     return QString::fromStdString((folder / SingleInstance::socketFileName).string());
+}
+
+// `prefix` and the absolute path `executable` as a line; nothing for a path no line can carry.
+QByteArray namingLine(QByteArrayView prefix, const std::filesystem::path& executable) {
+    const std::string path = executable.string();
+    const bool fits = executable.is_absolute() && path.size() + prefix.size() < longestLine &&
+                      std::ranges::none_of(path, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    if (!fits) return {};
+    return prefix.toByteArray() + QByteArray::fromStdString(path) + '\n';
+}
+
+// The path a line beginning with `prefix` names; nothing for another line or one that names no absolute path.
+std::optional<std::filesystem::path> namedIn(const QByteArray& line, QByteArrayView prefix) {
+    if (!line.startsWith(prefix)) return std::nullopt;
+    std::filesystem::path path(line.sliced(prefix.size()).toStdString());
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+// The next line without its end; nothing for one longer than any request.
+std::optional<QByteArray> nextLineOf(QLocalSocket& socket) {
+    QByteArray line = socket.readLine(longestLine + 1);
+    if (!line.endsWith('\n')) return std::nullopt;
+    line.chop(1);
+    return line;
 }
 
 }  // namespace
@@ -37,6 +69,11 @@ SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& folder)
     return claim;
 }
 
+std::filesystem::path SingleInstance::thisExecutable() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
 SingleInstance::SingleInstance(InstanceLock lock, const std::filesystem::path& socketPath)
     : lock_(std::move(lock)), server_(new QLocalServer(this)) {
     const QString path = QString::fromStdString(socketPath.string());
@@ -55,40 +92,58 @@ void SingleInstance::serve() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(connectionLifeMilliseconds, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > longestRequest) socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(longestRequest).trimmed();
-            if (line == "show") {
-                socket->write("ok\n");
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, shown = false]() mutable {
+            while (socket->canReadLine()) {
+                const std::optional<QByteArray> line = nextLineOf(*socket);
+                if (shown) {
+                    // The asking copy's executable, its last line.
+                    if (const auto from = line ? namedIn(*line, fromPrefix) : std::nullopt) emit askedFrom(*from);
+                    socket->disconnectFromServer();
+                    return;
+                }
+                if (line != showLine.toByteArray()) {
+                    socket->disconnectFromServer();
+                    return;
+                }
+                shown = true;
+                socket->write(okLine.toByteArray() + '\n' + namingLine(runningPrefix, thisExecutable()));
                 socket->flush();
                 emit showRequested();
             }
-            socket->disconnectFromServer();
+            if (socket->bytesAvailable() > longestLine) socket->abort();
         });
     }
 }
 
-bool SingleInstance::askRunningToShow(const std::filesystem::path& folder, int timeoutMilliseconds) {
+SingleInstance::Answer SingleInstance::askRunningToShow(const std::filesystem::path& folder, int timeoutMilliseconds,
+                                                        const std::filesystem::path& executable) {
     const QString path = socketPathIn(folder);
     const QDeadlineTimer deadline(timeoutMilliseconds);
+    const auto nextLine = [&deadline](QLocalSocket& socket) -> std::optional<QByteArray> {
+        while (!socket.canReadLine()) {
+            if (socket.bytesAvailable() > longestLine || !socket.waitForReadyRead(int(deadline.remainingTime())))
+                return std::nullopt;
+        }
+        return nextLineOf(socket);
+    };
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write("show\n");
-            if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return false;
-            while (!socket.canReadLine()) {
-                if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return false;
-            }
-            return socket.readLine(longestRequest).trimmed() == "ok";
+            Answer answer;
+            socket.write(showLine.toByteArray() + '\n' + namingLine(fromPrefix, executable));
+            if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return answer;
+            answer.shown = nextLine(socket) == okLine.toByteArray();
+            // An older running copy closes after "ok": the wait ends there.
+            if (answer.shown)
+                if (const std::optional<QByteArray> line = nextLine(socket))
+                    answer.runningExecutable = namedIn(*line, runningPrefix);
+            return answer;
         }
         // The running copy may hold the lock but not be listening yet.
         QThread::msleep(retryMilliseconds);
     }
-    return false;
+    return {};
 }
 
 }  // namespace drovane

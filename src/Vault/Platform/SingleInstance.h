@@ -2,16 +2,20 @@
 // One running copy of the program per support folder. The first copy holds the instance lock (InstanceLock) on
 // "instance.lock" in that folder for its whole life (the kernel drops it however the process ends, so a crashed
 // copy never blocks the next, and the updater learns from it when the program has quit) and listens on the local
-// socket "instance.sock" beside it. A later copy finds the lock
-// taken, asks the first over the socket to show its main window, and ends.
+// socket "instance.sock" beside it. A later copy finds the lock taken, asks the first over the socket to show its
+// main window, and ends.
 //
-// The folder is private to the user (0700), and the socket is made for the user only; a connection may send one
-// short line, "show", and is answered "ok" and closed. Main thread only; the listening side needs the Qt event loop.
+// The folder is private to the user (0700), and the socket is made for the user only. A connection sends the line
+// "show" and may follow it with "from <its executable>"; it is answered "ok" and "running <this executable>". Copies
+// from before the executables were named send and read the first line alone, so either side may be older: an older
+// running copy answers "ok" and closes, an older later copy reads "ok" and goes. Main thread only; the listening
+// side needs the Qt event loop.
 
 #include <QObject>
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "Platform/InstanceLock.h"
 
@@ -32,13 +36,23 @@ class SingleInstance : public QObject {
         QString error;                             // neither: the lock could not be taken (the text says why)
     };
 
-    // Takes the lock in `folder` (created, 0700, when missing) and starts listening. A socket file left by a copy
-    // that ended is replaced. Never throws.
+    // Takes the lock in `folder` (created, 0700, when missing) and starts listening; a later copy is told this
+    // process's executable. A socket file left by a copy that ended is replaced. Never throws.
     static Claim claim(const std::filesystem::path& folder);
 
-    // Asks the copy holding the lock in `folder` to show its main window. Retries while that copy has not started
-    // listening yet; true when it confirmed within `timeoutMilliseconds`.
-    static bool askRunningToShow(const std::filesystem::path& folder, int timeoutMilliseconds);
+    struct Answer {
+        bool shown = false;  // the running copy confirmed that it shows its main window
+        // The executable of the running copy, when it named one (an older copy does not).
+        std::optional<std::filesystem::path> runningExecutable;
+    };
+    // Asks the copy holding the lock in `folder` to show its main window, telling it that `executable` asks. Retries
+    // while that copy has not started listening yet; waits at most `timeoutMilliseconds` in all.
+    static Answer askRunningToShow(const std::filesystem::path& folder, int timeoutMilliseconds,
+                                   const std::filesystem::path& executable);
+
+    // This process's executable as Linux names it now (a file installed again since the start carries
+    // " (deleted)"); empty when it cannot be read.
+    static std::filesystem::path thisExecutable();
 
     ~SingleInstance() override;
 
@@ -48,6 +62,8 @@ class SingleInstance : public QObject {
   signals:
     // A later copy asked for the main window.
     void showRequested();
+    // The later copy that asked named its executable (after showRequested).
+    void askedFrom(const std::filesystem::path& executable);
 
   private:
     SingleInstance(InstanceLock lock, const std::filesystem::path& socketPath);

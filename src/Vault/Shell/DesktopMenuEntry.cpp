@@ -33,6 +33,16 @@ std::optional<std::string> contentsOf(const fs::path& file) {
     }
 }
 
+// Puts `contents` at `file`, making its folder when missing; a failure names the folder that could not take it.
+void writeInto(const fs::path& file, const std::string& contents) {
+    try {
+        AppIdentity::ensureDirectory(file.parent_path());
+        AtomicFile::write(asBytes(contents), file);
+    } catch (const VaultError& error) {
+        throw VaultError::io("cannot write into " + file.parent_path().string() + ": " + error.what());
+    }
+}
+
 }  // namespace
 
 DesktopMenuEntry::DesktopMenuEntry(InstallLayout installation, fs::path dataHome)
@@ -82,14 +92,9 @@ DesktopMenuEntry::Outcome DesktopMenuEntry::refresh() const {
     }
 
     if (const std::optional<std::string> icon = contentsOf(installation_.iconFile());
-        icon && contentsOf(iconFile()) != icon) {
-        AppIdentity::ensureDirectory(iconFile().parent_path());
-        AtomicFile::write(asBytes(*icon), iconFile());
-    }
-    if (outcome == Outcome::written) {
-        AppIdentity::ensureDirectory(entryFile().parent_path());
-        AtomicFile::write(asBytes(wanted), entryFile());
-    }
+        icon && contentsOf(iconFile()) != icon)
+        writeInto(iconFile(), *icon);
+    if (outcome == Outcome::written) writeInto(entryFile(), wanted);
     return outcome;
 }
 

@@ -44,8 +44,9 @@ class DesktopMenuEntry {
         unchanged,  // ours and naming this installation already (its icon brought up to date)
         notOurs,    // an entry without the mark is there: left alone, and the icon too
     };
-    // Makes sure the menu has this installation's entry, as above. Throws VaultError::io when a folder or a file
-    // cannot be read or written, and before writing anything when the program's path holds a control character.
+    // Makes sure the menu has this installation's entry, as above. Throws VaultError::io "cannot write into
+    // <folder>: <reason>" when the entry's or the icon's folder cannot take it, and before writing anything when the
+    // program's path holds a control character.
     Outcome refresh() const;
 
     // The entry's text for the program `executable`: the installation's entry, its Exec quoted as the start-at-login

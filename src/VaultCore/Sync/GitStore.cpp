@@ -272,7 +272,10 @@ std::map<std::string, std::string> GitStore::gitEnvironment(const std::string& a
         {"GIT_ALLOW_PROTOCOL", allowedProtocols},
         {"GIT_SSH_COMMAND", "ssh -o BatchMode=yes -o StrictHostKeyChecking=accept-new -o ConnectTimeout=20"},
     };
-    if (const char* agent = std::getenv("SSH_AUTH_SOCK")) variables["SSH_AUTH_SOCK"] = agent;
+    // The ssh agent, and the session bus through which a credential helper reads the desktop's keyring (libsecret).
+    // DISPLAY stays out: a sync in the background opens no window, a helper's sign-in page included.
+    for (const char* name : {"SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+        if (const char* value = std::getenv(name)) variables[name] = value;
     return variables;
 }
 

@@ -103,7 +103,8 @@ class GitStore : public BatchingRemoteStore {
                          std::chrono::milliseconds timeout = runTimeout);
 
     // The environment git commands get beyond run()'s own: no prompts, the allowed transports, a non-interactive
-    // ssh, and SSH_AUTH_SOCK when this process has it.
+    // ssh, and SSH_AUTH_SOCK, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR as far as this process has them (the ssh
+    // agent, and a credential helper's way to the desktop's keyring).
     static std::map<std::string, std::string> gitEnvironment(const std::string& allowedProtocols);
     // The eighteen arguments placed before every git subcommand.
     static const std::vector<std::string>& fixedOptions();

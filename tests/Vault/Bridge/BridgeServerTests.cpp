@@ -25,6 +25,7 @@
 #include "Browser/UnixSocket.h"
 #include "Platform/FileDescriptor.h"
 #include "Support/EnvironmentGuard.h"
+#include "Support/FileContents.h"
 #include "Support/HostProcess.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
@@ -614,7 +615,7 @@ TEST_F(RawPeerTest, AnswersEveryRequestEvenWhenTheHandlerFails) {
     EXPECT_EQ((*last)["id"], 3);
 }
 
-TEST_F(RawPeerTest, MakesAPrivateSocketAtEveryStart) {
+TEST_F(RawPeerTest, MakesAPrivateSocketAtEveryStartAndTakesItAwayAtTheEnd) {
     struct stat st {};
     ASSERT_EQ(::stat(socketPath().c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -622,12 +623,22 @@ TEST_F(RawPeerTest, MakesAPrivateSocketAtEveryStart) {
     ASSERT_EQ(::stat(socketPath().parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << "the folder made for it";
 
-    server.reset();  // the file stays behind, as after a crash
+    server.reset();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath()))) << "a clean stop leaves no socket file";
+
+    // One left behind, as after a crash, is replaced.
+    ::close(UnixSocket::listen(socketPath().string(), 1));
     ASSERT_TRUE(fs::exists(fs::symlink_status(socketPath())));
     startServer(fs::read_symlink("/proc/self/exe"), *UnixSocket::executablePath(::getppid()));
     Client client(socketPath());
     client.send(request(4));
     ASSERT_TRUE(client.reply());
+
+    // What another put in its place meanwhile is not the server's to take away.
+    fs::remove(socketPath());
+    test::writeBytes(socketPath(), asBytes("someone else's"));
+    server.reset();
+    EXPECT_EQ(test::readText(socketPath()), "someone else's");
 }
 
 TEST_F(BridgeServerTest, ApplicationServerServesOnlyHostsBesideTheProgram) {

@@ -13,6 +13,7 @@
 #include "Settings/DesktopEntryText.h"
 #include "Shell/DesktopMenuEntry.h"
 #include "Support/FileContents.h"
+#include "Support/ReadOnlyMount.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "VaultError.h"
@@ -129,6 +130,23 @@ TEST_F(DesktopMenuEntryTest, AnythingElseAtTheEntrysPlaceIsLeftAlone) {
         EXPECT_EQ(fs::symlink_status(entry.entryFile()).type(), type);
         if (type == fs::file_type::regular) EXPECT_EQ(test::readText(entry.entryFile()), before);
         EXPECT_EQ(test::readText(entry.iconFile()), "<svg>theirs</svg>");
+    }
+}
+
+// A menu folder that cannot take the entry (here a read-only data home) is named in the error, which the program logs.
+TEST_F(DesktopMenuEntryTest, AFolderThatCannotTakeTheEntryIsNamed) {
+    const DesktopMenuEntry entry = entryOf(install(dir / "opt" / "drovane"));
+    fs::create_directories(entry.entryFile().parent_path());
+    fs::create_directories(entry.iconFile().parent_path());
+    test::writeBytes(entry.iconFile(), asBytes("<svg>one</svg>"));  // up to date: only the entry is to be written
+    test::ReadOnlyMount readOnly(dataHome);
+    if (!readOnly.ok()) GTEST_SKIP() << "this test program may not mount";
+    try {
+        entry.refresh();
+        FAIL() << "wrote into a read-only folder";
+    } catch (const VaultError& error) {
+        const std::string expected = "cannot write into " + entry.entryFile().parent_path().string() + ": ";
+        EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << error.what();
     }
 }
 

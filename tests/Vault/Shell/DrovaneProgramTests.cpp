@@ -5,8 +5,9 @@
 // Ctrl+Q, SIGTERM and SIGINT quit with the vault locked, leaving no process behind. Keys are sent with xdotool as a
 // person's would arrive; what the windows show is read from the program's own diagnostics ("drovane.shell"). Pictures
 // of the create, unlocked and locked window and of the panel are kept. Without a platform chosen it starts on the X
-// display; without an X display it says in one line what it needs and ends. Under root, each test runs as an ordinary
-// user, and so does the program it starts.
+// display; without an X display it says in one line what it needs and ends. Installed while the build folder's copy
+// runs, the installed copy is in the menu all the same, and both copies say which one runs. Under root, each test runs
+// as an ordinary user, and so does the program it starts.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@
 #include "../Journeys/InstalledDrovane.h"
 #include "AppIdentity.h"
 #include "AppTest.h"
+#include "Settings/AutostartEntry.h"
+#include "Settings/DesktopEntryText.h"
+#include "Support/FileContents.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/ProcessesStarted.h"
 #include "Support/RunAsOrdinaryUser.h"
@@ -72,8 +76,8 @@ class Drovane {
         }
     }
 
-    bool said(const char* line) const { return log_.contains(line); }
-    bool waitFor(const char* line, int milliseconds = 60000) {
+    bool said(const QString& line) const { return log_.contains(line); }
+    bool waitFor(const QString& line, int milliseconds = 60000) {
         return waitUntil([&] { return said(line); }, milliseconds);
     }
     QProcess& process() { return process_; }
@@ -218,6 +222,68 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
     EXPECT_EQ(first.process().exitCode(), 0);
     EXPECT_TRUE(first.said("quitting with the vault locked"));
     EXPECT_EQ(copiesRunning(), 0);
+}
+
+// A person runs the build folder's copy (scripts/run), installs, and starts the installed copy while the other still
+// runs. The installed copy puts itself in the menu before it hands over, and says on the terminal which copy runs and
+// how to use this one; the running copy says the same in its window. Ctrl+Q there, as both say, quits it, and the
+// installed copy then starts.
+TEST(DrovaneProgram, AnInstallStartedWhileTheBuildsCopyRunsIsInTheMenuAndSaysWhichCopyRuns) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    const QString buildsCopy = QString::fromStdString(fs::canonical(program.toStdString()).string());
+    const QString installedCopy = QString::fromStdString(fs::canonical(installed().toStdString()).string());
+    const fs::path entry = AppIdentity::userDataHome() / "applications" / "com.qorvanti.drovane.desktop";
+
+    Drovane fromBuild(buildsCopy);
+    ASSERT_TRUE(waitUntil([&] { return fromBuild.said("main window shown") || fromBuild.said("install location"); }))
+        << fromBuild.log().toStdString();
+    if (!fromBuild.said("main window shown")) {
+        // A build folder in the temporary folder (a checkout made there) is warned of; the person goes on.
+        ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindows().front()}));
+        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        ASSERT_TRUE(fromBuild.waitFor("main window shown")) << fromBuild.log().toStdString();
+    }
+    ASSERT_TRUE(waitUntil([] { return mainWindows().size() == 1; }, 10000));
+    const QString mainWindow = mainWindows().front();
+    EXPECT_FALSE(fs::exists(entry)) << "the build folder's copy wrote a menu entry";
+
+    Drovane fromInstall(installedCopy);
+    ASSERT_TRUE(fromInstall.process().waitForFinished(20000));
+    EXPECT_EQ(fromInstall.process().exitCode(), 0) << fromInstall.log().toStdString();
+    EXPECT_TRUE(fromInstall.said("menu entry written")) << fromInstall.log().toStdString();
+    EXPECT_TRUE(fromInstall.log().contains("drovane: Drovane is already running from " + buildsCopy +
+                                           " and shows its window; this copy (" + installedCopy + ") ends"))
+        << fromInstall.log().toStdString();
+    ASSERT_TRUE(fs::is_regular_file(entry));
+    EXPECT_EQ(DesktopEntryText::valueOf(readText(entry), "Exec"),
+              AutostartEntry::quotedExecArgument(installedCopy.toStdString()));
+
+    // The running copy's window says it too.
+    EXPECT_TRUE(fromBuild.waitFor("a second launch asked for the main window"));
+    ASSERT_TRUE(fromBuild.waitFor("another copy was started: " + installedCopy + " while this one runs: " + buildsCopy))
+        << fromBuild.log().toStdString();
+    QString notice;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QString& window : mainWindows())
+                if (window != mainWindow) notice = window;
+            return !notice.isEmpty();
+        },
+        10000));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", notice}));
+    EXPECT_TRUE(saveWindowPicture(notice, "drovane-program-running-copy-notice"));
+
+    // Ctrl+Q, as the notice says, quits the build folder's copy; the installed one then runs.
+    ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(fromBuild.process().state() == QProcess::NotRunning || fromBuild.process().waitForFinished(20000))
+        << fromBuild.log().toStdString();
+    EXPECT_EQ(fromBuild.process().exitCode(), 0);
+    EXPECT_TRUE(fromBuild.said("quitting with the vault locked"));
+    Drovane again(installedCopy);
+    ASSERT_TRUE(again.waitFor("main window shown")) << again.log().toStdString();
+    EXPECT_TRUE(again.said("menu entry up to date"));
+    EXPECT_TRUE(quitsLockedOn(again, SIGTERM));
 }
 
 // A logout sends SIGTERM, Ctrl+C in a terminal SIGINT: either quits as Ctrl+Q does, locking the unlocked vault first.

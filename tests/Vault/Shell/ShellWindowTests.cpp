@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include "App/AppDelegate.h"
 #include "App/MainWindow.h"
+#include "App/RunningCopyNotice.h"
 #include "App/TrayMenu.h"
 #include "AppTest.h"
 #include "Platform/FileManagerReveal.h"
@@ -233,6 +236,58 @@ TEST_F(ShellWindowTest, TrayMenuShowsTheModelAndRunsItsEntries) {
     QDir().mkpath(renderingsFolder());
     picture.save(renderingsFolder() + "/shell-tray-icons.png");
     EXPECT_NE(TrayMenu::stateIcon(false).pixmap(22, 22).toImage(), TrayMenu::stateIcon(true).pixmap(22, 22).toImage());
+}
+
+// The running copy's notice that another copy was started and ended: it says which copy runs and how to use the
+// other, and "Quit Drovane" and Ctrl+Q (which its text names) quit.
+TEST(RunningCopyNotice, SaysWhichCopyRunsAndQuits) {
+    const std::optional<RunningCopy::Notice> notice =
+        RunningCopy::noticeFor("/home/ada/drovane/build/bin/drovane", "/home/ada/.local/opt/drovane/bin/drovane");
+    ASSERT_TRUE(notice);
+    int quits = 0;
+    renderBothAppearances(
+        QStringLiteral("shell-running-copy-notice"),
+        [&] { return makeRunningCopyNotice(*notice, nullptr, [&] { ++quits; }); },
+        [&](QWidget* content, const QImage& picture, const QRect&, bool) {
+            EXPECT_TRUE(showsSomething(picture));
+            expectEveryLabelShowsItsText(content);
+            QStringList texts;
+            for (const QLabel* label : content->findChildren<QLabel*>()) texts << label->text();
+            EXPECT_TRUE(texts.contains(notice->message)) << texts.join('\n').toStdString();
+            EXPECT_TRUE(texts.contains(notice->informativeText)) << texts.join('\n').toStdString();
+        });
+    EXPECT_EQ(quits, 0);
+
+    // A path that reads as markup is shown as it is.
+    const RunningCopy::Notice markup = *RunningCopy::noticeFor("/opt/<b>bold</b>/bin/drovane", "/usr/bin/drovane");
+    std::unique_ptr<QMessageBox> box(makeRunningCopyNotice(markup, nullptr, [&] { ++quits; }));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    for (const QLabel* label : box->findChildren<QLabel*>())
+        if (label->text().contains("<b>")) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    // Ctrl+Q, which the text names, quits; so does "Quit Drovane", which closes the box as every button does.
+    box->show();
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    QTest::keyClick(box.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    QPushButton* quit = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Quit Drovane") quit = qobject_cast<QPushButton*>(button);
+    ASSERT_NE(quit, nullptr);
+    QTest::mouseClick(quit, Qt::LeftButton);
+    EXPECT_EQ(quits, 2);
+    EXPECT_FALSE(box->isVisible());
+
+    // In a box just shown, Return takes the default, "OK", which only closes it.
+    std::unique_ptr<QMessageBox> again(makeRunningCopyNotice(*notice, nullptr, [&] { ++quits; }));
+    again->setAttribute(Qt::WA_DeleteOnClose, false);
+    again->show();
+    again->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(again.get()));
+    QTest::keyClick(again.get(), Qt::Key_Return);
+    EXPECT_EQ(quits, 2);
+    EXPECT_FALSE(again->isVisible());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "AppIdentity.h"
 #include "Bridge/BridgeServer.h"
 #include "Bridge/ServedBrowsers.h"
+#include "Browser/UnixSocket.h"
 #include "BrowserHome.h"
 
 namespace fs = std::filesystem;
@@ -170,7 +172,9 @@ TEST_F(BrowserConnectionsTest, BridgeStateFollowsTheRunningServerNotTheSocketFil
     EXPECT_EQ(followsServer.bridgeState(), BrowserConnections::BridgeState::listening);
     EXPECT_EQ(BrowserConnections::bridgeText(followsServer.bridgeState()), QStringLiteral("Bridge listening"));
 
-    server.reset();  // as after a crash, the socket file stays with nobody listening on it
+    // As after a crash: the socket file stays with nobody listening on it (a clean stop would remove it).
+    server.reset();
+    ::close(UnixSocket::listen(socket.string(), 1));
     ASSERT_TRUE(fs::exists(socket));
     EXPECT_EQ(followsServer.bridgeState(), BrowserConnections::BridgeState::notRunning);
     EXPECT_EQ(BrowserConnections::bridgeText(followsServer.bridgeState()), QStringLiteral("Bridge not running"));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include "AppTest.h"
 #include "Bridge/BridgeServer.h"
 #include "Bridge/ServedBrowsers.h"
+#include "Browser/UnixSocket.h"
 #include "BrowserHome.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
@@ -117,8 +119,10 @@ TEST_F(BrowserSettingsTest, WithoutBrowsersOnlyTheBridgeIsShown) {
 
 // A socket file left behind by a program that ended without cleaning up does not make the bridge read as listening.
 TEST_F(BrowserSettingsTest, BridgeStatusFollowsTheProgramsOwnServer) {
+    // A socket file that nobody listens on, as a crashed server leaves it (a clean stop would remove it).
     startServer();
     server.reset();
+    ::close(UnixSocket::listen(AppIdentity::bridgeSocketURL().string(), 1));
     ASSERT_TRUE(fs::exists(AppIdentity::bridgeSocketURL()));
     auto page = makePage();
     EXPECT_EQ(page->bridgeStatus()->text(), QStringLiteral("Bridge not running"));

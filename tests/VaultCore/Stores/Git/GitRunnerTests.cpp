@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/ChildProcess.h"
+#include "Support/EnvironmentGuard.h"
 #include "Support/TempDir.h"
 #include "Sync/GitStore.h"
 
@@ -63,16 +64,26 @@ TEST(GitRunner, ChildSeesExactlyTheFixedEnvironmentPlusItsOwn) {
                                                                "HOME=/home/someone", "LC_ALL=C.UTF-8", "EXTRA=x y"}));
 }
 
-TEST(GitRunner, GitEnvironmentCopiesTheAgentSocketOnlyWhenSet) {
+// The ssh agent's socket and the session bus (a credential helper's way to the keyring) pass when set; the display
+// never does, so a helper opens no window from a sync in the background.
+TEST(GitRunner, GitEnvironmentCopiesTheAgentAndTheSessionBusOnlyWhenSet) {
     std::map<std::string, std::string> expected{
         {"GIT_TERMINAL_PROMPT", "0"},
         {"GIT_ALLOW_PROTOCOL", "ssh:https"},
         {"GIT_SSH_COMMAND", "ssh -o BatchMode=yes -o StrictHostKeyChecking=accept-new -o ConnectTimeout=20"},
     };
-    ::unsetenv("SSH_AUTH_SOCK");
+    test::EnvironmentGuard environment;
+    for (const char* name : {"SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+        environment.set(name, std::nullopt);
+    environment.set("DISPLAY", ":0");
     EXPECT_EQ(GitStore::gitEnvironment("ssh:https"), expected);
-    ::setenv("SSH_AUTH_SOCK", "/run/agent.sock", 1);
-    expected["SSH_AUTH_SOCK"] = "/run/agent.sock";
+    const std::map<std::string, std::string> session{{"SSH_AUTH_SOCK", "/run/agent.sock"},
+                                                     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+                                                     {"XDG_RUNTIME_DIR", "/run/user/1000"}};
+    for (const auto& [name, value] : session) {
+        environment.set(name, value);
+        expected[name] = value;
+    }
     EXPECT_EQ(GitStore::gitEnvironment("ssh:https"), expected);
 }
 
