@@ -123,7 +123,9 @@ TEST_F(SecurityPage, WithoutTheHardwareThePageHasNoTouchIDSection) {
         EXPECT_FALSE(security.turnOnButton()->isVisible());
         EXPECT_FALSE(security.turnOffButton()->isVisible());
         for (const QLabel* label : security.findChildren<QLabel*>()) {
-            if (label->isVisible()) EXPECT_FALSE(label->text().contains("Touch ID")) << label->text().toStdString();
+            if (label->isVisible()) {
+                EXPECT_FALSE(label->text().contains("Touch ID")) << label->text().toStdString();
+            }
         }
         const SettingsSection* first = nullptr;
         for (SettingsSection* section : security.findChildren<SettingsSection*>())
