@@ -7,8 +7,9 @@
 // "didShowWelcome" is not set (follow()), and whenever the session raises welcomeRequested or already has it raised
 // when follow() is called (follow() lowers it again). A start while one plays is ignored. When the desktop asks for
 // reduced motion nothing plays: the welcome only counts as shown. The end (the splash's own, a click, Escape, finish())
-// removes the splash, puts the content back to full size and sets "didShowWelcome"; ending twice is harmless. Main
-// thread only.
+// removes the splash, gives the keyboard it held back to the content (whatever the window's timing: also when it ends
+// before the window is first active), puts the content back to full size and sets "didShowWelcome"; ending twice is
+// harmless. Main thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -65,6 +66,9 @@ class WelcomePresenter : public QObject {
     void setUIScale(double scale);
     // The picture of the content, then the splash, over everything else in the window.
     void stackOverContent();
+    // The keyboard the splash held goes to the content: where it last had the keyboard, else to the screen shown
+    // in it, which puts it where a person types first.
+    void giveKeyboardToContent();
     void rememberShown();
 
     QWidget* window_;
