@@ -1,8 +1,12 @@
 // The welcome at a start on a slow desktop, in a real window under openbox with real keys and clicks: a window the
-// window manager activates only late. Whatever the timing, once the welcome is over the keyboard is in the screen's
-// first field.
+// window manager activates only late, and a desktop slow to say whether the person turned animations off. Whatever the
+// timing, once the welcome is over the keyboard is in the screen's first field, and nothing plays that the person
+// turned off, while the window keeps taking input.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,6 +17,8 @@
 #include "DesktopInput.h"
 #include "MainWindowRig.h"
 #include "Platform/ReducedMotion.h"
+#include "Support/EnvironmentGuard.h"
+#include "Support/FileContents.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/Unlock/UnlockView.h"
 #include "UI/Welcome/WelcomePresenter.h"
@@ -97,6 +103,77 @@ TEST(WelcomeOnASlowDesktop, AfterItTheKeyboardIsInTheFirstFieldWhateverTheTiming
         EXPECT_TRUE(screen->confirmInput()->text().isEmpty());
     }
     ReducedMotion::setLookup({});
+}
+
+// Whether the person turned animations off, as the desktop answers it: here GNOME's setting in GSettings' keyfile,
+// which is a named pipe that answers only when the test writes to it, as a desktop slow to answer would.
+class SlowDesktop {
+  public:
+    explicit SlowDesktop(const std::filesystem::path& configHome)
+        : keyfile_(configHome / "glib-2.0" / "settings" / "keyfile") {
+        environment_.set("GSETTINGS_BACKEND", "keyfile");
+        std::filesystem::create_directories(keyfile_.parent_path());
+        EXPECT_EQ(mkfifo(keyfile_.c_str(), 0600), 0);
+    }
+
+    // Answers the reading that waits on the pipe, and leaves a plain file with the same text for later readings.
+    // False when nobody reads the pipe (nobody asked, or gave up waiting).
+    bool answer(bool animations) {
+        int pipe = -1;
+        // Opening for writing succeeds once a reader waits on the other end.
+        waitUntil([&] { return (pipe = open(keyfile_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 30000);
+        if (pipe < 0) return false;
+        const std::string text = settings(animations);
+        change(animations);
+        const bool written = write(pipe, text.data(), text.size()) == ssize_t(text.size());
+        close(pipe);
+        return written;
+    }
+
+    // The person switches animations on or off later.
+    void change(bool animations) {
+        const std::filesystem::path next = keyfile_.string() + ".next";
+        writeBytes(next, toBytes(settings(animations)));
+        std::filesystem::rename(next, keyfile_);
+    }
+
+  private:
+    static std::string settings(bool animations) {
+        return std::string("[org/gnome/desktop/interface]\nenable-animations=") + (animations ? "true" : "false") +
+               "\n";
+    }
+
+    EnvironmentGuard environment_;
+    std::filesystem::path keyfile_;
+};
+
+TEST(WelcomeOnASlowDesktop, WaitsForThePersonsMotionSettingWithoutHoldingTheWindowUp) {
+    MainWindowRig rig(false);  // the first start: the create screen, the welcome never shown
+    SlowDesktop desktop(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
+    auto window = rig.makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+    auto* screen = window->findChild<UnlockView*>();
+    ASSERT_NE(screen, nullptr);
+
+    // The desktop has not answered: the window works meanwhile, and nothing plays yet.
+    ASSERT_TRUE(waitUntil([&] { return screen->passwordInput()->field()->hasFocus(); }));
+    ASSERT_TRUE(typeText(QStringLiteral("typed meanwhile")));
+    EXPECT_EQ(screen->passwordInput()->text(), QStringLiteral("typed meanwhile")) << "the window took the typing";
+    EXPECT_EQ(splashOf(*window), nullptr) << "a welcome played before the person's choice was known";
+    EXPECT_FALSE(ReducedMotion::isKnown());
+    EXPECT_TRUE(ReducedMotion::isEnabled()) << "until the answer comes, nothing moves";
+
+    // The answer: animations off. No welcome plays; it counts as shown.
+    ASSERT_TRUE(desktop.answer(false)) << "the setting was never read";
+    ASSERT_TRUE(waitUntil([&] { return didShowWelcome(rig); }, 30000));
+    EXPECT_EQ(splashOf(*window), nullptr);
+    EXPECT_TRUE(ReducedMotion::isEnabled());
+
+    // The person turns animations on again: the program follows, and the welcome asked for from the settings plays.
+    desktop.change(true);
+    ASSERT_TRUE(waitUntil([] { return !ReducedMotion::isEnabled(); }, 30000));
+    rig.session->setWelcomeRequested(true);
+    EXPECT_NE(splashOf(*window), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "Platform/ReducedMotion.h"
 #include "Session/AppSettings.h"
@@ -47,7 +48,16 @@ void WelcomePresenter::follow(VaultSession& session) {
 }
 
 void WelcomePresenter::start() {
-    if (splash_) return;
+    if (splash_ || awaitingMotionSetting_) return;
+    // Whether the person turned animations off decides whether anything plays; the desktop's answer may come a
+    // moment after the window shows, and the welcome waits for it rather than guess.
+    if (!ReducedMotion::isKnown()) {
+        awaitingMotionSetting_ = true;
+        ReducedMotion::whenKnown(this, [this] {
+            if (std::exchange(awaitingMotionSetting_, false)) start();
+        });
+        return;
+    }
     if (ReducedMotion::isEnabled()) {
         rememberShown();
         return;
@@ -60,9 +70,11 @@ void WelcomePresenter::start() {
     splash_->show();
     setUIScale(startScale);
     stackOverContent();
+    emit playing();
 }
 
 void WelcomePresenter::finish() {
+    awaitingMotionSetting_ = false;
     if (splash_) {
         // Before it hides, which would pass the keyboard on along the Tab chain.
         if (window_->focusWidget() == splash_) giveKeyboardToContent();
