@@ -142,6 +142,7 @@ AppParts AppParts::program() {
     };
     parts.welcome = [](QWidget* window, QWidget* content, const AppEnvironment& environment) {
         auto* presenter = new WelcomePresenter(window, environment.settings, environment.scheduler, window);
+        QObject::connect(presenter, &WelcomePresenter::playing, [] { qCInfo(shellLog) << "welcome playing"; });
         presenter->setScaledContent(content);
         presenter->follow(environment.session);
     };

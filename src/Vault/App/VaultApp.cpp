@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 
+#include "Platform/ReducedMotion.h"
 #include "Platform/UserDefaults.h"
 #include "Sync/SyncCoordinator.h"
 
@@ -12,6 +13,7 @@ VaultApp::VaultApp(AppParts parts)
     : settings_(UserDefaults::standard()),
       clipboard_(clipboardAccess_, scheduler_),
       sessionEvents_(QDBusConnection::systemBus(), qEnvironmentVariable("XDG_SESSION_ID")) {
+    ReducedMotion::watch();  // read off the main thread while the rest starts, so the welcome need not wait for it
     settings_.registerDefaults();  // before anything reads the settings
     VaultSession::Services services{.settings = settings_, .executor = executor_, .scheduler = scheduler_};
     services.writer = &writer_;

@@ -1,78 +1,80 @@
 #include "Platform/ReducedMotion.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStandardPaths>
-#include <QString>
-#include <QTextStream>
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Platform/ReducedMotionWatcher.h"
 
 namespace drovane::ReducedMotion {
 namespace {
 
-// A short wait: the answer is asked on the main thread.
-constexpr int gsettingsMilliseconds = 1000;
+enum Answer : int { unknown = -1, animate = 0, reduce = 1 };
 
-std::function<bool()>& lookupSlot() {
-    static std::function<bool()> lookup;
-    return lookup;
+// Kept for the whole run (never freed): the watcher's thread may answer until the process ends.
+struct State {
+    std::atomic<int> answer{unknown};
+    std::function<bool()> lookup;
+    std::unique_ptr<ReducedMotionWatcher> watcher;
+    QObject* mainThread = nullptr;  // receives the answers on the main thread
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+State& state() {
+    static State* instance = new State;
+    return *instance;
 }
 
-// The value of `key` in an ini-style file, or an empty string.
-QString iniValue(const QString& path, const QString& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QTextStream in(&file);
-    QString result;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0 && line.left(equals).trimmed() == key) result = line.mid(equals + 1).trimmed();
-    }
-    return result;
-}
-
-// GNOME keeps it in GSettings, read through the gsettings command (the program links no GIO). Without the command,
-// the schema or an answer in time, GNOME says nothing.
-bool gnomeTurnsAnimationsOff() {
-    QProcess gsettings;
-    gsettings.setProcessChannelMode(QProcess::SeparateChannels);
-    gsettings.setStandardInputFile(QProcess::nullDevice());
-    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                                                  QStringLiteral("enable-animations")});
-    if (!gsettings.waitForStarted(gsettingsMilliseconds)) return false;
-    if (!gsettings.waitForFinished(gsettingsMilliseconds)) {
-        gsettings.kill();
-        gsettings.waitForFinished(-1);
-        return false;
-    }
-    return gsettings.exitStatus() == QProcess::NormalExit && gsettings.exitCode() == 0 &&
-           gsettings.readAllStandardOutput().trimmed() == "false";
-}
-
-bool desktopAsksForReducedMotion() {
-    if (gnomeTurnsAnimationsOff()) return true;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty()) return false;
-    for (const char* gtk : {"gtk-4.0", "gtk-3.0"}) {
-        const QString value =
-            iniValue(config + QLatin1Char('/') + QLatin1String(gtk) + QStringLiteral("/settings.ini"),
-                     QStringLiteral("gtk-enable-animations"));
-        if (!value.isEmpty()) return value == QLatin1String("false") || value == QLatin1String("0");
-    }
-    const QString factor = iniValue(config + QStringLiteral("/kdeglobals"), QStringLiteral("AnimationDurationFactor"));
-    bool ok = false;
-    const double parsed = factor.toDouble(&ok);
-    return ok && parsed == 0;
+void serveWaiting() {
+    auto waiting = std::exchange(state().waiting, {});
+    for (auto& [context, then] : waiting)
+        if (context) then();
 }
 
 }  // namespace
 
-bool isEnabled() {
-    const auto& lookup = lookupSlot();
-    return lookup ? lookup() : desktopAsksForReducedMotion();
+void watch() {
+    State& s = state();
+    if (s.watcher) return;
+    s.mainThread = new QObject;
+    if (QCoreApplication* application = QCoreApplication::instance()) s.mainThread->moveToThread(application->thread());
+    ReducedMotionWatcher::Places places;
+    places.configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    s.watcher = std::make_unique<ReducedMotionWatcher>(std::move(places), [receiver = s.mainThread](bool reduced) {
+        state().answer = reduced ? reduce : animate;
+        QMetaObject::invokeMethod(receiver, &serveWaiting, Qt::QueuedConnection);
+    });
 }
 
-void setLookup(std::function<bool()> lookup) { lookupSlot() = std::move(lookup); }
+bool isEnabled() {
+    State& s = state();
+    if (s.lookup) return s.lookup();
+    watch();
+    return s.answer != animate;
+}
+
+bool isKnown() {
+    State& s = state();
+    if (s.lookup) return true;
+    watch();
+    return s.answer != unknown;
+}
+
+void whenKnown(QObject* context, std::function<void()> then) {
+    if (isKnown()) {
+        then();
+        return;
+    }
+    state().waiting.emplace_back(context, std::move(then));
+}
+
+void setLookup(std::function<bool()> lookup) {
+    state().lookup = std::move(lookup);
+    if (state().lookup) serveWaiting();
+}
 
 }  // namespace drovane::ReducedMotion

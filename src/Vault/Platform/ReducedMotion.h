@@ -1,18 +1,28 @@
 #pragma once
-// Whether the desktop asks for reduced motion. Read where each desktop keeps it: GNOME's GSettings
-// ("org.gnome.desktop.interface enable-animations" false, asked of the `gsettings` command, which honours
-// GSETTINGS_BACKEND; no answer when the command or the schema is missing or it takes over a second), GTK's
-// settings.ini ("gtk-enable-animations=false" under $XDG_CONFIG_HOME/gtk-4.0 or gtk-3.0, the first that has the key
-// decides over KDE) and KDE's kdeglobals ("AnimationDurationFactor=0"); false when none says so. Read afresh at each
-// call (a short child process and a few small files). Main thread only.
+// Whether the desktop asks for reduced motion (GNOME's, GTK's and KDE's settings, ReducedMotionWatcher). The answer
+// is read off the main thread, in-process, at the first call and again whenever the desktop's setting changes, so
+// that a slow or busy desktop never holds the window up: isEnabled() only looks up the latest answer. Until the
+// first answer has come in, a moment after the first call, isEnabled() is true, so nothing moves that the person
+// may have turned off; what must decide once (the welcome) waits for the answer with whenKnown(). Main thread only.
 
 #include <functional>
+
+class QObject;
 
 namespace drovane::ReducedMotion {
 
 bool isEnabled();
+// Whether the desktop's answer has come in.
+bool isKnown();
+// Calls `then` once the answer has come in: at once when it has, else later on the main thread, and never once
+// `context` is gone.
+void whenKnown(QObject* context, std::function<void()> then);
+// Starts reading the desktop's setting; the first call of the functions above does too. The program calls it at
+// start, so that the answer is in before its window shows.
+void watch();
 
-// Replaces the desktop lookup (tests); an empty function restores it.
+// Replaces the desktop's answer (tests): `lookup` answers at once at every call; an empty function restores the
+// desktop's.
 void setLookup(std::function<bool()> lookup);
 
 }  // namespace drovane::ReducedMotion

@@ -167,7 +167,12 @@ QString pastTheWelcome(DrovaneCopy& copy, QString* why) {
         return {};
     }
     milestone("welcome");
-    // The welcome plays over the first window; Escape ends it, and it counts as shown.
+    // The welcome plays over the first window (once the desktop has said whether animations are on); Escape ends
+    // it, and it counts as shown.
+    if (!copy.waitFor("welcome playing")) {
+        *why = "the welcome did not play";
+        return {};
+    }
     if (!press({"Escape"}) || !waitUntil([&] { return welcomeShown(copy); }, 20000)) {
         *why = "the welcome did not end on Escape";
         return {};

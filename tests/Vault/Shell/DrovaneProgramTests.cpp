@@ -151,6 +151,7 @@ TEST(DrovaneProgram, CreatesHandsOverLocksAndQuits) {
         return QJsonDocument::fromJson(file.readAll()).object().value("didShowWelcome").toBool();
     };
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(first.waitFor("welcome playing")) << first.log().toStdString();
     EXPECT_FALSE(welcomeShown());
     const QImage welcome = windowPicture(window);
     ASSERT_TRUE(xdotool({"key", "Escape"}));

@@ -157,7 +157,8 @@ TEST_F(ShellWindowTest, ProgramPartsWelcomeThenCreateAndUnlockTheVault) {
     window->show();
     ASSERT_TRUE(unlockView(*window));
     EXPECT_EQ(unlockView(*window)->face(), UnlockForm::Face::create);
-    ASSERT_TRUE(window->findChild<WelcomeSplash*>());
+    // Once the desktop has said whether the person turned animations off.
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<WelcomeSplash*>() != nullptr; }));
     rig.time.advance(WelcomePresenter::scaleDelay + WelcomePresenter::scaleDuration + 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window->findChild<WelcomeSplash*>());

@@ -416,13 +416,18 @@ TEST(ReducedMotion, ReadsTheDesktopSettingsFiles) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     };
-    EXPECT_FALSE(ReducedMotion::isEnabled()) << "nothing said";
+    // Read off the main thread: each answer comes a moment later, and the main thread waits for nothing meanwhile.
+    const auto follows = [](bool reduced) {
+        return test::waitUntil([&] { return ReducedMotion::isKnown() && ReducedMotion::isEnabled() == reduced; },
+                               60000);
+    };
+    EXPECT_TRUE(follows(false)) << "nothing said";
     write(QStringLiteral("kdeglobals"), "[KDE]\nAnimationDurationFactor=0\n");
-    EXPECT_TRUE(ReducedMotion::isEnabled());
+    EXPECT_TRUE(follows(true));
     write(QStringLiteral("kdeglobals"), "[KDE]\nAnimationDurationFactor=0.5\n");
-    EXPECT_FALSE(ReducedMotion::isEnabled());
+    EXPECT_TRUE(follows(false));
     write(QStringLiteral("gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
-    EXPECT_TRUE(ReducedMotion::isEnabled());
+    EXPECT_TRUE(follows(true));
     write(QStringLiteral("gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations = true\n");
-    EXPECT_FALSE(ReducedMotion::isEnabled());
+    EXPECT_TRUE(follows(false));
 }

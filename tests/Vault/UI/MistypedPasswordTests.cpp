@@ -26,6 +26,7 @@
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
+#include "UI/Theme/Theme.h"
 #include "UI/Unlock/UnlockStatus.h"
 #include "UI/Unlock/UnlockView.h"
 
@@ -112,6 +113,75 @@ TEST(MistypedPassword, OnTheLockScreenItStaysSelectedAndTheRightOneReplacesIt) {
     useAppearance(false);
 }
 
+// Keys typed while the session checks the password (or creates the vault), the check held open as on a slow machine:
+// the fields take none of them and look so, and after a failed unlock the field holds exactly what was tried,
+// selected, so that typing replaces it.
+TEST(MistypedPassword, WhatIsTypedWhileItIsCheckedJoinsNothing) {
+    const struct {
+        const char* what;
+        bool create;
+        bool dark;
+    } cases[] = {
+        {"lock screen, light", false, false}, {"lock screen, dark", false, true}, {"create screen", true, false}};
+    const QString tried = QStringLiteral("wrong two");
+    const QString password = QStringLiteral("a long passphrase");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useAppearance(c.dark);
+        MainWindowRig rig(!c.create);
+        auto window = rig.makeWindow();
+        window->state().setDidShowWelcome(true);
+        ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+        auto* screen = window->findChild<UnlockView*>();
+        ASSERT_TRUE(screen);
+        PasswordInput* first = screen->passwordInput();
+        ASSERT_TRUE(waitUntil([&] { return first->field()->hasFocus(); }));
+        const QColor ordinaryText = first->field()->palette().color(QPalette::Text);
+
+        if (c.create) {
+            ASSERT_TRUE(typeText(password));
+            ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
+            ASSERT_TRUE(waitUntil([&] { return screen->confirmInput()->field()->hasFocus(); }));
+            ASSERT_TRUE(typeText(password));
+        } else {
+            ASSERT_TRUE(typeText(tried));
+        }
+        ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+        ASSERT_TRUE(rig.session->busy()) << "the check waits for the test";
+        QLineEdit* focused = c.create ? screen->confirmInput()->field() : first->field();
+        ASSERT_TRUE(typeText(QStringLiteral("ZZZ")));
+        ASSERT_TRUE(pressKeys({QStringLiteral("BackSpace"), QStringLiteral("Return")}));
+        EXPECT_EQ(first->text(), c.create ? password : tried) << "nothing joined what is being checked";
+        if (c.create) {
+            EXPECT_EQ(screen->confirmInput()->text(), password);
+        }
+        EXPECT_TRUE(focused->hasFocus()) << "the keyboard stays in the field";
+        for (PasswordInput* input : {first, screen->confirmInput()}) {
+            EXPECT_TRUE(input->field()->isReadOnly());
+            EXPECT_EQ(input->field()->palette().color(QPalette::Text), Theme::tertiary()) << "faded while checked";
+        }
+        if (!c.create) render(window.get(), QStringLiteral("lock-screen-checking-%1").arg(c.dark ? "dark" : "light"));
+
+        ASSERT_TRUE(waitUntil([&] {
+            rig.pump(0);
+            return !rig.session->busy();
+        }));
+        EXPECT_FALSE(first->field()->isReadOnly());
+        EXPECT_EQ(first->field()->palette().color(QPalette::Text), ordinaryText);
+        if (c.create) {
+            EXPECT_TRUE(waitUntil([&] { return window->findChild<MainWorkspace*>() != nullptr; })) << "created";
+            continue;
+        }
+        EXPECT_EQ(*rig.session->lastError(), "Wrong password or corrupted data.");
+        EXPECT_EQ(first->text(), tried) << "exactly what was tried";
+        EXPECT_EQ(first->field()->selectedText(), tried) << "selected, so typing replaces it";
+        ASSERT_TRUE(waitUntil([&] { return first->field()->hasFocus(); }));
+        ASSERT_TRUE(typeText(QStringLiteral("next")));
+        EXPECT_EQ(first->text(), QStringLiteral("next"));
+    }
+    useAppearance(false);
+}
+
 TEST(MistypedPassword, InQuickAccessItStaysSelectedAndTheRightOneReplacesIt) {
     SessionRig rig;
     rig.makeVault(rig.defaultVault());
@@ -128,6 +198,10 @@ TEST(MistypedPassword, InQuickAccessItStaysSelectedAndTheRightOneReplacesIt) {
 
     ASSERT_TRUE(typeText(wrongPassword));
     ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    // Typed while the check runs: none of it joins the password tried.
+    ASSERT_TRUE(rig.session().busy());
+    ASSERT_TRUE(typeText(QStringLiteral("ZZZ")));
+    EXPECT_EQ(locked.field()->text(), wrongPassword);
     ASSERT_TRUE(waitUntil([&] {
         rig.background.runAll();
         return locked.error()->isVisible();

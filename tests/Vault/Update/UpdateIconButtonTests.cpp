@@ -176,6 +176,7 @@ TEST(UpdateIconButton, DrawsEachStateOnItsDisc) {
 }
 
 TEST(UpdateIconButton, TakesNoRoomWhileNothingIsOfferedAndComesAndGoesWithAnOffer) {
+    ReducedMotion::setLookup([] { return false; });  // the desktop animates
     auto rig = rigIn(Kind::idle);
     QWidget footer;
     auto* row = new QHBoxLayout(&footer);
@@ -205,6 +206,7 @@ TEST(UpdateIconButton, TakesNoRoomWhileNothingIsOfferedAndComesAndGoesWithAnOffe
     ASSERT_EQ(rig->manager->state(), UpdateState::idle());
     EXPECT_FALSE(button->isVisible());
     EXPECT_TRUE(test::waitUntil([&] { return neighbour->x() == 0; }));
+    ReducedMotion::setLookup({});
 }
 
 TEST(UpdateIconButton, AClickActsOnTheStateOfThatMoment) {

@@ -8,6 +8,7 @@
 #include "UI/Buttons/IconButton.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PlainField.h"
+#include "UI/Inputs/ReadOnlyField.h"
 #include "UI/Inputs/RevealKey.h"
 #include "UI/Inputs/SecretField.h"
 
@@ -50,6 +51,10 @@ QString PasswordInput::text() const { return field_->text(); }
 void PasswordInput::wipe() { field_->wipe(); }
 void PasswordInput::setText(const QString& text) { field_->setText(text); }
 bool PasswordInput::isRevealed() const { return revealed_->value(); }
+
+void PasswordInput::setReadOnly(bool readOnly) { ReadOnlyField::set(field_, readOnly); }
+
+bool PasswordInput::isReadOnly() const { return field_->isReadOnly(); }
 
 void PasswordInput::applyRevealed() {
     const bool shown = revealed_->value();

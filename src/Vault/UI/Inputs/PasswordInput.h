@@ -33,6 +33,10 @@ class PasswordInput : public QWidget {
     // Gives the line edit the ordinary frame and base of a text field, for a form of framed fields, in place of the
     // plain look it starts with.
     void setFramed();
+    // Read-only: the field keeps the keyboard but takes no typing and looks so (ReadOnlyField), while the text it
+    // holds is being checked.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
     IconButton* eyeButton() const { return eye_; }
 
   signals:

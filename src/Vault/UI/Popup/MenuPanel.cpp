@@ -1,7 +1,10 @@
 #include "UI/Popup/MenuPanel.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "Platform/Compositor.h"
 #include "UI/Theme/BorderOverlay.h"
@@ -17,6 +20,9 @@ MenuPanel::MenuPanel(QWidget* content, QWidget* parentWindow)
     layout->addWidget(content);
     new BorderOverlay(surface(), cornerRadius, borderWidth, &Theme::separator);
     setComposited(Compositor::isActive());
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused && focused == windowHandle()) hadKeyboard_ = true;
+    });
 }
 
 // The popover material: the window colour, very slightly translucent.
@@ -25,6 +31,15 @@ QColor MenuPanel::surfaceFill() { return Theme::withOpacity(Theme::canvas(), 0.9
 void MenuPanel::runOnDismiss() {
     const std::function<void()> dismiss = onDismiss;
     if (dismiss) dismiss();
+}
+
+void MenuPanel::closeEvent(QCloseEvent* event) {
+    // Qt closes every popup when the application stops being active.
+    if (!hadKeyboard_ && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        event->ignore();
+        return;
+    }
+    FloatingCard::closeEvent(event);
 }
 
 void MenuPanel::hideEvent(QHideEvent* event) {

@@ -2,7 +2,9 @@
 // The borderless popup window of MenuPanelController: a Qt popup (it takes the keyboard and closes when the user
 // clicks elsewhere) showing a card with a rounded popover background (radius 12) and a 0.5-point separator border
 // drawn above its content, with a soft shadow around it (or a cut outline without compositing, see FloatingCard).
-// Losing it for any reason (an outside click, being hidden) and Escape run onDismiss.
+// Losing it for any reason (an outside click, being hidden, the application losing the keyboard) and Escape run
+// onDismiss. The application losing the keyboard before the panel ever had it is not the person leaving but the late
+// news of an earlier window's loss (the popup closed just before, on a slow X server): the panel stays then.
 
 #include <functional>
 
@@ -28,6 +30,7 @@ class MenuPanel : public FloatingCard {
 
   protected:
     QColor surfaceColor() const override { return surfaceFill(); }
+    void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -35,6 +38,7 @@ class MenuPanel : public FloatingCard {
     void runOnDismiss();
 
     QWidget* content_;
+    bool hadKeyboard_ = false;
 };
 
 }  // namespace drovane

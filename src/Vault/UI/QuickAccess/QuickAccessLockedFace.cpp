@@ -6,6 +6,7 @@
 
 #include "QuickAccess/QuickAccessModel.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/Inputs/ReadOnlyField.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/QuickAccess/FaceField.h"
 #include "UI/Theme/BusyIndicator.h"
@@ -56,6 +57,8 @@ void QuickAccessLockedFace::refresh() {
     }
     touchID_->setVisible(model_.offersTouchID());
     busy_->setVisible(model_.isBusy());
+    // What is typed while the password is checked would join it: the field takes none then.
+    ReadOnlyField::set(field_, model_.isBusy());
     error_->setVisible(model_.unlockError().has_value());
     error_->setText(model_.unlockError().value_or(QString()));
     error_->setColor(Theme::red());

@@ -188,6 +188,10 @@ void UnlockView::refresh() {
         createOnly->setVisible(creating);
     touchID_->setVisible(showsTouchID());
     touchID_->setEnabled(!session_.busy());
+    // While the session checks or creates, the fields keep the keyboard but take no typing: what is typed then would
+    // join the password being tried.
+    password_->setReadOnly(session_.busy());
+    confirm_->setReadOnly(session_.busy());
     main_->setTitle(creating ? QStringLiteral("Create vault") : QStringLiteral("Unlock"));
     main_->setIcon(creating ? Codicon::add : Codicon::unlock);
     status_->showStatus(session_.busy(), session_.lastError());

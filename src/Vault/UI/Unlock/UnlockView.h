@@ -16,8 +16,10 @@
 //
 // Submitting (Return in a field, Return anywhere on the screen, the main button) does nothing while the form is not
 // valid or the session is busy; otherwise it clears the session's last error and unlocks or creates with the text of
-// "Master password". A password that does not unlock stays in its field, selected, so that typing replaces it. The
-// fields are emptied and hidden again when the vault unlocks and when the workspace changes.
+// "Master password". While the session is busy the fields take no typing and look faded, so that what is typed
+// during a check does not join the password being tried; a password that does not unlock stays in its field,
+// selected, so that typing replaces it. The fields are emptied and hidden again when the vault unlocks and when the
+// workspace changes.
 // The first time the screen is shown with a Touch ID slot on a computer that can prompt for Touch ID, it starts one
 // Touch ID attempt; being shown again never starts another. Main thread only.
 //

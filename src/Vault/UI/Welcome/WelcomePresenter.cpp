@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "Platform/ReducedMotion.h"
 #include "Session/AppSettings.h"
@@ -47,7 +48,16 @@ void WelcomePresenter::follow(VaultSession& session) {
 }
 
 void WelcomePresenter::start() {
-    if (splash_) return;
+    if (splash_ || awaitingMotionSetting_) return;
+    // Whether the person turned animations off decides whether anything plays; the desktop's answer may come a
+    // moment after the window shows, and the welcome waits for it rather than guess.
+    if (!ReducedMotion::isKnown()) {
+        awaitingMotionSetting_ = true;
+        ReducedMotion::whenKnown(this, [this] {
+            if (std::exchange(awaitingMotionSetting_, false)) start();
+        });
+        return;
+    }
     if (ReducedMotion::isEnabled()) {
         rememberShown();
         return;
@@ -60,10 +70,14 @@ void WelcomePresenter::start() {
     splash_->show();
     setUIScale(startScale);
     stackOverContent();
+    emit playing();
 }
 
 void WelcomePresenter::finish() {
+    awaitingMotionSetting_ = false;
     if (splash_) {
+        // Before it hides, which would pass the keyboard on along the Tab chain.
+        if (window_->focusWidget() == splash_) giveKeyboardToContent();
         // Called from inside the splash: it goes once it has returned.
         splash_->hide();
         splash_->deleteLater();
@@ -92,6 +106,20 @@ void WelcomePresenter::setUIScale(double scale) {
         picture_->setScale(scale);
     }
     if (changed) emit uiScaleChanged(scale);
+}
+
+void WelcomePresenter::giveKeyboardToContent() {
+    // Also while the window is not active yet (a welcome that ran out before the window manager activated the window
+    // at the first start): focus set now is the window's focus widget then.
+    if (!content_) return;
+    QWidget* target = content_->focusWidget();
+    if (!target || !target->isVisible() || !target->isEnabled()) {
+        // Nothing focused there yet: the screen shown in the content area chooses (the lock screen its first field).
+        const QList<QWidget*> screens = content_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const auto shown = std::find_if(screens.begin(), screens.end(), [](QWidget* w) { return w->isVisible(); });
+        target = shown != screens.end() ? *shown : content_.data();
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void WelcomePresenter::rememberShown() {

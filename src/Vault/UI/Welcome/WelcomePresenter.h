@@ -6,9 +6,11 @@
 // A welcome starts when asked (start()), when the window first appears on a session without a vault and
 // "didShowWelcome" is not set (follow()), and whenever the session raises welcomeRequested or already has it raised
 // when follow() is called (follow() lowers it again). A start while one plays is ignored. When the desktop asks for
-// reduced motion nothing plays: the welcome only counts as shown. The end (the splash's own, a click, Escape, finish())
-// removes the splash, puts the content back to full size and sets "didShowWelcome"; ending twice is harmless. Main
-// thread only.
+// reduced motion nothing plays: the welcome only counts as shown; until the desktop has answered (ReducedMotion), a
+// start waits for the answer. The end (the splash's own, a click, Escape, finish()) removes the splash, gives the
+// keyboard it held back to the content (whatever the window's timing: also when it ends before the window is first
+// active), puts the content back to full size and sets "didShowWelcome"; ending twice is harmless. Main thread
+// only.
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +59,8 @@ class WelcomePresenter : public QObject {
 
   signals:
     void uiScaleChanged(double scale);
+    // A welcome began to play: its splash is on show.
+    void playing();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +69,9 @@ class WelcomePresenter : public QObject {
     void setUIScale(double scale);
     // The picture of the content, then the splash, over everything else in the window.
     void stackOverContent();
+    // The keyboard the splash held goes to the content: where it last had the keyboard, else to the screen shown
+    // in it, which puts it where a person types first.
+    void giveKeyboardToContent();
     void rememberShown();
 
     QWidget* window_;
@@ -73,6 +80,7 @@ class WelcomePresenter : public QObject {
     QPointer<QWidget> content_;
     QPointer<ScaledPicture> picture_;
     QPointer<WelcomeSplash> splash_;
+    bool awaitingMotionSetting_ = false;
     double uiScale_ = 1;
 };
 

@@ -27,9 +27,7 @@ WelcomeSplash::WelcomeSplash(Scheduler& scheduler, double start, std::function<v
         SplashCurves::duration - elapsed(), [this] { finish(); }, ClockKind::continuous);
 }
 
-WelcomeSplash::~WelcomeSplash() {
-    if (previousFocus_ && hasFocus()) previousFocus_->setFocus(Qt::OtherFocusReason);
-}
+WelcomeSplash::~WelcomeSplash() = default;
 
 double WelcomeSplash::elapsed() const { return scheduler_.now(ClockKind::continuous) - start_; }
 
@@ -41,7 +39,6 @@ void WelcomeSplash::finish() {
     frames_.cancel();
     tap_.cancel();
     end_.cancel();
-    if (previousFocus_ && hasFocus()) previousFocus_->setFocus(Qt::OtherFocusReason);
     if (onFinish_) onFinish_();
 }
 
@@ -52,9 +49,6 @@ void WelcomeSplash::paintEvent(QPaintEvent*) {
 
 void WelcomeSplash::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The window's own focus widget, which also names the one that will have the keyboard when a window shown just
-    // now becomes active (as at the program's first start).
-    if (QWidget* focused = window()->focusWidget(); focused != this) previousFocus_ = focused;
     setFocus(Qt::OtherFocusReason);
 }
 

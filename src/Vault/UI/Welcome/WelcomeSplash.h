@@ -2,12 +2,11 @@
 // The welcome splash: a 3.5-second title sequence (SplashArt) laid over the whole main window. Every frame is
 // drawn from the time since `start` on the scheduler's continuous clock, redrawn about 60 times a second. At 1.12 s
 // it gives the haptic tap; at 3.5 s, or at once on a click anywhere on it or on Escape, it calls `onFinish`, once,
-// and stops its timers. The caller removes it then. It takes the keyboard focus when shown (so typing does not reach
-// the fields it hides) and gives it back to the widget that had it when it goes. Main thread only.
+// and stops its timers. The caller removes it then, and gives the keyboard back to the screen beneath. It takes the
+// keyboard focus when shown, so typing does not reach the fields it hides. Main thread only.
 //
 // Whether to show it at all (reduced motion, first run) is WelcomePresenter's decision.
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -48,7 +47,6 @@ class WelcomeSplash : public QWidget {
     std::function<void()> onFinish_;
     std::function<void()> haptic_;
     bool finished_ = false;
-    QPointer<QWidget> previousFocus_;
     ScheduledCall frames_;
     ScheduledCall tap_;
     ScheduledCall end_;

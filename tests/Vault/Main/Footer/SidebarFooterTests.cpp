@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include "AppTest.h"
 #include "DesktopInput.h"
@@ -20,6 +23,7 @@
 #include "UI/SideTip/SideTipController.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Update/UpdateIconButton.h"
+#include "XServerStall.h"
 
 namespace drovane::test {
 namespace {
@@ -58,10 +62,27 @@ class SidebarFooterTest : public ::testing::Test {
 
     MainMenuCard* openCard() {
         footer->openMenu();
-        MenuPanel* panel = MenuPanelController::shared().panel();
-        if (!panel) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
-        return qobject_cast<MainMenuCard*>(panel->content());
+        MenuPanel* panel = shownPanel();
+        return panel ? qobject_cast<MainMenuCard*>(panel->content()) : nullptr;
+    }
+
+    // The controller's panel once it is on screen. Null, with a failure saying why, when none opened or the
+    // controller dismissed it (and will delete it) before it showed.
+    static MenuPanel* shownPanel() {
+        QPointer<MenuPanel> panel = MenuPanelController::shared().panel();
+        if (!panel) {
+            ADD_FAILURE() << "no card opened";
+            return nullptr;
+        }
+        const auto gone = [&] { return !panel || MenuPanelController::shared().panel() != panel; };
+        const bool exposed = waitUntil(
+            [&] { return gone() || (panel->windowHandle() && panel->windowHandle()->isExposed()); }, exposeTimeout);
+        if (gone()) {
+            ADD_FAILURE() << "the card was dismissed before it showed";
+            return nullptr;
+        }
+        EXPECT_TRUE(exposed) << "the card did not show";
+        return panel;
     }
 
     void finishSync() {
@@ -144,9 +165,8 @@ TEST_F(SidebarFooterTest, CardOpensAboveTheRowsButtonAndBesideTheColumns) {
         window->move(300, vertical ? 100 : 600);
         QApplication::processEvents();
         QTest::mouseClick(footer->menuButton(), Qt::LeftButton);
-        MenuPanel* panel = MenuPanelController::shared().panel();
+        MenuPanel* panel = shownPanel();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
         auto* card = qobject_cast<MainMenuCard*>(panel->content());
         ASSERT_NE(card, nullptr);
         const QRect button = globalRect(footer->menuButton());
@@ -231,6 +251,25 @@ TEST_F(SidebarFooterTest, RowsCloseTheCardBeforeTheirActionRuns) {
         EXPECT_EQ(MenuPanelController::shared().panel(), nullptr);
     }
 
+    // A card opened right after a row's action, on an X server slow to answer (as on a loaded machine): the
+    // keyboard the closed card's window gave up reaches the program only once the new card is open, and the program
+    // takes it for the person leaving the application unless the card tells it apart.
+    {
+        MainMenuCard* card = openCard();
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(card->row(Action::settings), Qt::LeftButton);
+        ASSERT_TRUE(settleInput()) << "the closed card's window is gone from the X server";
+        XServerStall slowServer(std::chrono::milliseconds(1500));
+        footer->openMenu();
+    }
+    QPointer<MenuPanel> stayed = shownPanel();
+    ASSERT_NE(stayed, nullptr) << "a card opened right after another's row stays open";
+    // Once it has had the keyboard, the application losing it is the person leaving: the card closes.
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == stayed->windowHandle(); }, exposeTimeout));
+    ASSERT_TRUE(moveKeyboardAway());
+    EXPECT_TRUE(waitUntil([&] { return !stayed || !stayed->isVisible(); }, exposeTimeout)) << "the card stayed open";
+    EXPECT_EQ(MenuPanelController::shared().panel(), nullptr);
+
     std::optional<bool> cardOpenAtLock;
     QObject::connect(&rig.rig.session(), &VaultSession::stateChanged, [&] {
         if (!cardOpenAtLock) cardOpenAtLock = MenuPanelController::shared().panel() != nullptr;
@@ -252,8 +291,8 @@ TEST_F(SidebarFooterTest, CheckForUpdatesWithoutAKeySaysWhyWhenClicked) {
     auto window = showFooter(false, 240);
     ASSERT_TRUE(click(footer->menuButton()));
     ASSERT_TRUE(waitUntil([] { return MenuPanelController::shared().panel(); }, exposeTimeout));
-    MenuPanel* panel = MenuPanelController::shared().panel();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, exposeTimeout));
+    MenuPanel* panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
     auto* card = qobject_cast<MainMenuCard*>(panel->content());
     ASSERT_NE(card, nullptr);
     MenuCardRow* row = card->row(Action::checkForUpdates);
