@@ -69,6 +69,13 @@ void itemFiles() {
     ItemDetails details = loginDetails();
     seed("ItemFileFuzzer", "login", ItemFile::encode(login(), &details, 3, false, fuzz::keys()), 0);
     seed("ItemFileFuzzer", "tombstone", ItemFile::encode(login(), nullptr, 4, true, fuzz::keys()), 0);
+    const std::vector<std::string> madeFrom{GitBlob::sha(asBytes("earlier")), GitBlob::sha(asBytes("earliest"))};
+    seed("ItemFileFuzzer", "made-from", ItemFile::encode(login(), &details, 5, false, fuzz::keys(), madeFrom), 0);
+    Bytes record{1};
+    for (const std::string& identity : madeFrom)
+        for (size_t at = 0; at < identity.size(); at += 2)
+            record.push_back(static_cast<uint8_t>(std::stoi(identity.substr(at, 2), nullptr, 16)));
+    seed("ItemFileFuzzer", "made-from-record", record, 3);
     seed("ItemFileFuzzer", "overview-json", JSONCoding::encode(login().toJSON()), 1);
     seed("ItemFileFuzzer", "details-json", JSONCoding::encode(details.toJSON()), 2);
     seed("DetailsJSONFuzzer", "login", JSONCoding::encode(details.toJSON()));

@@ -18,7 +18,7 @@ struct InterceptedCall {
     enum class Method { get, put, list, remove };
     Method method;
     std::string path;                        // the prefix for list
-    ByteView data = {};                      // what a put sends
+    ByteView data = {};                      // what a put sends; after a get, what it returned
     std::optional<std::string> ifMatch = {};  // of a put or remove
 };
 
@@ -34,7 +34,7 @@ class InterceptingStore : public Base {
     std::optional<RemoteObject> get(const std::string& path) override {
         hook_({InterceptedCall::Method::get, path});
         auto object = inner_->get(path);
-        done({InterceptedCall::Method::get, path});
+        done({InterceptedCall::Method::get, path, object ? ByteView(object->data) : ByteView()});
         return object;
     }
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override {

@@ -1,7 +1,9 @@
 #include "Support/SyncComputer.h"
 
 #include "Model/ItemFileHeader.h"
+#include "Store/AtomicFile.h"
 #include "Support/VaultFixtures.h"
+#include "Sync/SyncError.h"
 
 namespace drovane::test {
 
@@ -30,6 +32,60 @@ SyncReport SyncComputer::sync(InterceptHook hook, std::shared_ptr<const SyncFilt
     return SyncEngine(vault, std::move(remote), std::move(filter)).sync();
 }
 
+void SyncComputer::restart(WallClock newClock) {
+    clock = std::move(newClock);
+    vault.reset();
+    vault = VaultStore::open(folder, deviceID, clock);
+    vault->unlock(password(masterPassword));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `sync`, which must stop by throwing once `snapshot` holds the vault folder as it was at the kill, and puts that
+// copy in the folder's place.
+void killedInside(SyncComputer& computer, const fs::path& snapshot, const std::function<void()>& sync) {
+    fs::remove_all(snapshot);
+    try {
+        sync();
+    } catch (const std::exception&) {
+        // the kill, or whatever the killed sync met on its way out
+    }
+    if (!fs::exists(snapshot)) throw std::runtime_error("the sync of " + computer.folder.string() + " was not killed");
+    computer.vault.reset();
+    fs::remove_all(computer.folder);
+    fs::rename(snapshot, computer.folder);
+    computer.restart();
+}
+
+fs::path snapshotOf(const fs::path& folder) { return folder.string() + ".at-the-kill"; }
+
+}  // namespace
+
+void SyncComputer::syncKilledAt(InterceptedCall::Method method, const std::string& path) {
+    const fs::path snapshot = snapshotOf(folder);
+    killedInside(*this, snapshot, [&] {
+        sync([&](const InterceptedCall& call) {
+            if (call.method != method || call.path != path || fs::exists(snapshot)) return;
+            fs::copy(folder, snapshot, fs::copy_options::recursive);
+            throw SyncError::network("killed");
+        });
+    });
+}
+
+void SyncComputer::syncKilledBeforeWriting(const std::string& fileName, InterceptHook hook) {
+    const fs::path snapshot = snapshotOf(folder), target = folder / fileName;
+    killedInside(*this, snapshot, [&] {
+        AtomicFile::ScopedWriteHook kill([&](const fs::path& path) {
+            if (path != target) return;
+            if (!fs::exists(snapshot)) fs::copy(folder, snapshot, fs::copy_options::recursive);
+            throw SyncError::network("killed");
+        });
+        sync(std::move(hook));
+    });
+}
+
 UUID SyncComputer::add(const std::string& title, const std::string& password, const UUID& id) {
     ItemOverview overview = loginOverview(title, id);
     overview.createdAt = overview.updatedAt = clock();
@@ -37,11 +93,24 @@ UUID SyncComputer::add(const std::string& title, const std::string& password, co
 }
 
 void SyncComputer::setPassword(const UUID& id, const std::string& password) {
+    edit(id, [&](ItemOverview&, ItemDetails& details) { details.fields["password"] = password; });
+}
+
+void SyncComputer::setPasswordAnd(const UUID& id, const std::string& value, int alsoChanging) {
+    edit(id, [&](ItemOverview& overview, ItemDetails& details) {
+        details.fields["password"] = value;
+        if (alsoChanging == 1) details.fields["notes"] = value + " notes";
+        if (alsoChanging == 2) overview.username = value + "@example.com";
+    });
+}
+
+void SyncComputer::edit(const UUID& id, const std::function<void(ItemOverview&, ItemDetails&)>& change) {
     auto bytes = vault->itemData(id);
     if (!bytes || ItemFileHeader::decode(*bytes).deleted()) throw std::runtime_error("no live item " + id.uuidString());
+    ItemOverview overview = vault->overview(*bytes).overview;
     ItemDetails details = vault->details(id);
-    details.fields["password"] = password;
-    vault->save(vault->overview(*bytes).overview, details);
+    change(overview, details);
+    vault->save(overview, details);
 }
 
 void SyncComputer::remove(const UUID& id) { vault->deleteItem(id); }

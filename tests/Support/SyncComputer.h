@@ -51,9 +51,24 @@ struct SyncComputer {
     SyncReport sync(InterceptHook hook = {}, std::shared_ptr<const SyncFilter> filter = nullptr,
                     InterceptHook after = {});
 
+    // Opens the vault folder again, as a program starting anew does, stamping with `newClock` from now on.
+    void restart(WallClock newClock);
+    void restart() { restart(clock); }
+    // One sync killed just before its first call of `method` on `path` (after the calls before it took effect), or
+    // just before it writes `fileName` into the vault folder: the folder is left as it was on disk at that moment and
+    // the computer restarts from it. `hook` runs before each remote call, as in sync(). Throws std::runtime_error
+    // when the sync never got there.
+    void syncKilledAt(InterceptedCall::Method method, const std::string& path);
+    void syncKilledBeforeWriting(const std::string& fileName, InterceptHook hook = {});
+
     // A login titled `title` whose "password" field is `password`.
     UUID add(const std::string& title, const std::string& password, const UUID& id = UUID::random());
     void setPassword(const UUID& id, const std::string& password);
+    // Sets the password to `value` and, for the simulations' edits of fields that keep no history, the notes or the
+    // username to texts made of it: with `alsoChanging` 1 the notes, 2 the username, any other number neither.
+    void setPasswordAnd(const UUID& id, const std::string& value, int alsoChanging);
+    // Saves the live item `id` after `change` has changed its overview and details as read from the vault.
+    void edit(const UUID& id, const std::function<void(ItemOverview&, ItemDetails&)>& change);
     void remove(const UUID& id);
 
     // Title -> "password" field of every live item.

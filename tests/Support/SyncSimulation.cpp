@@ -29,6 +29,7 @@
 #include "Model/ManifestFile.h"
 #include "Store/AtomicFile.h"
 #include "Support/InterceptingStore.h"
+#include "Support/MergeSides.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/GitBlob.h"
@@ -409,15 +410,20 @@ class Schedule {
                 std::optional<AtomicFile::ScopedWriteHook> crashPoints;
                 if (options_.localCrashes)
                     crashPoints.emplace(localCrashPoints(run, c, computer.folder, "sync " + std::to_string(run->id)));
+                MergeSides sides;
                 run->report = computer.sync(
-                    [this, run, c](const InterceptedCall& call) {
-                        noteMerge(c, call);
+                    [&, this, run, c](const InterceptedCall& call) {
+                        sides.before(*computer.vault, call);
+                        noteMerge(c, call, sides);
                         baton_.pause(run->id);
                         if (run->crashed) throw SimulatedCrash{};
                         failBefore(call);
                     },
                     filter,
-                    [this, run](const InterceptedCall& call) { loseAnswer(*run, call); });
+                    [&, this, run](const InterceptedCall& call) {
+                        sides.after(call);
+                        loseAnswer(*run, call);
+                    });
             } catch (const SimulatedCrash&) {
                 run->error = "crashed";
             } catch (const std::exception& error) {
@@ -573,7 +579,9 @@ class Schedule {
             if (other != c && !machine.hadValues[id].contains(last)) concurrent_.insert(id);
         savedValues_[id].push_back({c, value});
         log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
-        if (save(c, [&](SyncComputer& computer) { computer.setPassword(id, value); })) {
+        // By turns the edit changes the notes or the username too, which keep no history.
+        const int alsoChanging = valueCounter_ % 3;
+        if (save(c, [&](SyncComputer& computer) { computer.setPasswordAnd(id, value, alsoChanging); })) {
             saves_.push_back({id, value});
             checkCapAfterSave(c, id);
         }
@@ -605,6 +613,7 @@ class Schedule {
         for (const std::string& value : held[id]) deleted_.insert({id, value});
         log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));
         concurrent_.insert(id);  // a deletion is met by edits, which nothing here orders
+        deletedItems_.insert(id);
         save(c, [&](SyncComputer& computer) { computer.remove(id); });
         noteSaved(machine, c, id);
     }
@@ -708,7 +717,14 @@ class Schedule {
             for (int c = 0; c < options_.computers; ++c) {
                 SyncReport report;
                 try {
-                    report = machines_[c]->computer.sync([&](const InterceptedCall& call) { noteMerge(c, call); });
+                    MergeSides sides;
+                    SyncComputer& computer = machines_[c]->computer;
+                    report = computer.sync(
+                        [&](const InterceptedCall& call) {
+                            sides.before(*computer.vault, call);
+                            noteMerge(c, call, sides);
+                        },
+                        nullptr, [&](const InterceptedCall& call) { sides.after(call); });
                 } catch (const std::exception& error) {
                     return "computer " + std::to_string(c) + " is left failing: " + describe(error);
                 }
@@ -757,6 +773,7 @@ class Schedule {
         }
 
         if (repeatedMerge_) return *repeatedMerge_;
+        if (takenWorkMerged_) return *takenWorkMerged_;
         if (pastTheCapAfterASave_) return *pastTheCapAfterASave_;
         std::map<UUID, std::set<std::string>> shown;
         for (const auto& machine : machines_)
@@ -815,7 +832,9 @@ class Schedule {
     // An item file a sync sends that no save made and nobody sent before is a merge, made against the remote copy
     // the upload replaces (its If-Match); a computer that merges again against the same copy, with no save of the
     // item there in between, did the work twice.
-    void noteMerge(int c, const InterceptedCall& call) {
+    // With conflictsOnTakenWork, a merge of two copies one of which only took the other's work is a false conflict
+    // too, whatever else the item met.
+    void noteMerge(int c, const InterceptedCall& call, const MergeSides& sides) {
         if (call.method != InterceptedCall::Method::put || !call.ifMatch ||
             call.path.rfind(RemotePaths::itemsPrefix, 0) != 0)
             return;
@@ -824,6 +843,12 @@ class Schedule {
         int saves = id ? savesOn_[{c, id->uuidString()}] : 0;
         if (!mergedAgainst_.insert({c, call.path, *call.ifMatch, saves}).second && !repeatedMerge_)
             repeatedMerge_ = "computer " + std::to_string(c) + " merged " + call.path + " twice against one remote copy";
+        // A deletion is work that no password value shows: items someone deleted are left out.
+        if (options_.conflictsOnTakenWork && !takenWorkMerged_ && id && !deletedItems_.contains(*id) &&
+            sides.mergedTakenWork(call, *keys_))
+            takenWorkMerged_ = "computer " + std::to_string(c) + " merged " +
+                               call.path.substr(RemotePaths::itemsPrefix.size(), 8) +
+                               " with a copy that had only taken its work, a conflict after one took another's work";
     }
 
     // The first hotItems items.
@@ -891,11 +916,13 @@ class Schedule {
     std::map<UUID, std::set<int>> editors_;  // the computers that saved each item
     std::map<UUID, std::vector<std::pair<int, std::string>>> savedValues_;  // by item: computer and value, in order
     std::set<UUID> concurrent_;  // items two computers saved (or one deleted) without the other's work in view
+    std::set<UUID> deletedItems_;
     std::set<std::string> madeOrSent_;       // item files saves made or syncs sent, as blob identifiers
     std::map<std::pair<int, std::string>, int> savesOn_;  // by computer and item key
     // The merges made: computer, path, the remote copy's ETag, the saves of the item on that computer until then.
     std::set<std::tuple<int, std::string, std::string, int>> mergedAgainst_;
     std::optional<std::string> repeatedMerge_;
+    std::optional<std::string> takenWorkMerged_;
     std::optional<std::string> pastTheCapAfterASave_;
     std::vector<std::string> passwords_;
     std::vector<std::string> steps_;

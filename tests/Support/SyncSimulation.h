@@ -68,8 +68,8 @@ struct SimulationOptions {
     // saves of every computer.
     int hotItems = 0;
     // Also fails a "conflict" tag on an item that several computers saved, each on a copy showing the others' last
-    // saves of it. Off by default: a save made while a sync that pulled the item is under way, and a kill of that
-    // sync before it records the pull, still make such a conflict (no value is lost).
+    // saves of it, and any merge of two copies one of which holds every value of the other (one computer only took
+    // the other's work, whatever else the item met). Off by default, for the hand-run campaigns.
     bool conflictsOnTakenWork = false;
 };
 

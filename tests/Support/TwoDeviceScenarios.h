@@ -23,8 +23,10 @@
 #include "Support/SyncComputer.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
+#include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
+#include "Sync/SyncState.h"
 #include "VaultError.h"
 
 namespace drovane::test {
@@ -269,6 +271,103 @@ TEST_P(TwoDeviceScenarios, ForgottenSyncStateMergesNothing) {
     EXPECT_EQ(report.pulled, 0);
     for (const UUID& id : {alpha, beta}) EXPECT_FALSE(contains(b.tags(id), "conflict"));
     EXPECT_EQ(remoteETags(), before) << "nothing needed writing";
+    expectInStep();
+}
+
+// MARK: - A computer that only took the other's work
+
+// a saves alpha and syncs, and is killed once the remote holds its edit, before it records anything.
+inline void editAndSyncKilled(SyncComputer& a, const UUID& alpha, const std::string& value) {
+    a.edit(alpha, [&](ItemOverview&, ItemDetails& details) {
+        details.fields["password"] = value;
+        details.fields["notes"] = value + " notes";
+    });
+    a.syncKilledBeforeWriting(Manifest::fileName);
+}
+
+// a sends its edit and is killed before recording it; b takes the copy and changes it; a's next sync takes b's copy
+// as it is, whatever b changed: one computer only took the other's work, so there is nothing to merge.
+TEST_P(TwoDeviceScenarios, ChangeOfAKilledComputersUploadIsNoConflict) {
+    using Change = std::function<void(ItemOverview&, ItemDetails&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"the password alone", [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "from-b"; }},
+        {"the notes", [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from b"; }},
+        {"the username", [](ItemOverview& o, ItemDetails&) { o.username = "bob@example.com"; }},
+        {"a URL", [](ItemOverview& o, ItemDetails&) { o.urls = {"https://b.example.com"}; }},
+        {"the title", [](ItemOverview& o, ItemDetails&) { o.title = "alpha from b"; }},
+        {"the notes and the password",
+         [](ItemOverview&, ItemDetails& d) {
+             d.fields["notes"] = "notes from b";
+             d.fields["password"] = "from-b";
+         }},
+    };
+    int round = 0;
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const std::string fromA = "from-a-" + std::to_string(++round);
+        editAndSyncKilled(a, alpha, fromA);
+        b.sync();
+        ASSERT_EQ(b.vault->details(alpha).fields.at("password"), fromA);
+        b.edit(alpha, change);
+        const std::string changed = GitBlob::sha(*b.vault->itemData(alpha));
+        b.sync();
+
+        SyncReport report = a.sync();
+        EXPECT_EQ(report.conflicts, 0);
+        EXPECT_EQ(report.pulled, 1);
+        EXPECT_EQ(report.pushed, 0);
+        EXPECT_EQ(b.sync().conflicts, 0);
+        EXPECT_EQ(GitBlob::sha(*a.vault->itemData(alpha)), changed) << "b's copy, as b made it";
+        for (SyncComputer* computer : {&a, &b})
+            EXPECT_FALSE(contains(computer->tags(alpha), "conflict")) << computer->index;
+        expectInStep();
+    }
+}
+
+// The same with b's clock an hour behind, then ahead: b's change, made on a's copy, is the later one whatever its
+// time says, and stays current everywhere.
+TEST_P(TwoDeviceScenarios, ChangeOfAKilledComputersUploadWinsWhateverTheClock) {
+    for (double offset : {-3600.0, 3600.0}) {
+        SCOPED_TRACE(offset);
+        b.restart([offset] { return now() + offset; });
+        const std::string value = offset < 0 ? "behind" : "ahead";
+        editAndSyncKilled(a, alpha, "from-a-" + value);
+        b.sync();
+        b.setPassword(alpha, "from-b-" + value);
+        b.sync();
+        EXPECT_EQ(a.sync().conflicts, 0);
+        EXPECT_EQ(b.sync().conflicts, 0);
+        for (SyncComputer* computer : {&a, &b}) {
+            EXPECT_EQ(computer->passwords()["alpha"], "from-b-" + value) << computer->index;
+            EXPECT_TRUE(contains(computer->passwordValues(alpha), "from-a-" + value)) << computer->index;
+            EXPECT_FALSE(contains(computer->tags(alpha), "conflict")) << computer->index;
+        }
+        expectInStep();
+    }
+}
+
+// b's sync takes a's edit of alpha; the person saves alpha on b before that sync commits, and the program is killed
+// after the sync wrote the local manifest, before its sync state. The save was made on the copy b took: when b starts
+// again it goes up as a plain upload, not a merge.
+TEST_P(TwoDeviceScenarios, SaveOverAPullAKillLeftUnrecordedIsNoConflict) {
+    a.setPassword(alpha, "from-a");
+    a.sync();
+    bool saved = false;
+    b.syncKilledBeforeWriting(SyncState::fileName, [&](const InterceptedCall& call) {
+        if (saved || call.method != InterceptedCall::Method::put || call.path != RemotePaths::manifest) return;
+        saved = true;
+        b.setPassword(alpha, "saved-on-b");
+    });
+    ASSERT_TRUE(saved);
+    SyncReport report = b.sync();
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(report.pushed, 1);
+    EXPECT_EQ(a.sync().conflicts, 0);
+    for (SyncComputer* computer : {&a, &b}) {
+        EXPECT_EQ(computer->passwords()["alpha"], "saved-on-b") << computer->index;
+        EXPECT_TRUE(contains(computer->passwordValues(alpha), "from-a")) << computer->index;
+        EXPECT_FALSE(contains(computer->tags(alpha), "conflict")) << computer->index;
+    }
     expectInStep();
 }
 

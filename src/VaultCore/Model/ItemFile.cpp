@@ -1,5 +1,6 @@
 #include "Model/ItemFile.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Crypto/AEAD.h"
@@ -12,6 +13,8 @@ namespace drovane::ItemFile {
 namespace {
 
 constexpr size_t lengthBytes = 4;
+constexpr uint8_t madeFromForm = 1;   // the first byte of a record's plain text
+constexpr size_t identityBytes = 20;  // a Git blob identifier: SHA-1
 
 struct Box {
     ByteView bytes;
@@ -42,10 +45,28 @@ SecureBytes plainJSON(JSONCoding::JSON json) {
     return plain;
 }
 
+// The record's plain text for `madeFrom`: the form byte and the first madeFromCap identifiers as raw bytes.
+SecureBytes madeFromRecord(const std::vector<std::string>& madeFrom) {
+    const size_t count = std::min(madeFrom.size(), madeFromCap);
+    SecureBytes record(1 + count * identityBytes);
+    uint8_t* out = record.data();
+    *out++ = madeFromForm;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& identity = madeFrom[i];
+        if (identity.size() != 2 * identityBytes) throw VaultError::corruptItemData();
+        for (size_t at = 0; at < identity.size(); at += 2) {
+            int high = hexDigitValue(identity[at]), low = hexDigitValue(identity[at + 1]);
+            if (high < 0 || low < 0) throw VaultError::corruptItemData();
+            *out++ = static_cast<uint8_t>(high << 4 | low);
+        }
+    }
+    return record;
+}
+
 }  // namespace
 
 Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t version, bool deleted,
-             const VaultKeys& keys) {
+             const VaultKeys& keys, const std::vector<std::string>& madeFrom) {
     Bytes header = ItemFileHeader(overview.id(), version, overview.updatedAt, deleted).encoded();
     Bytes out = header;
     // Only the two guarded buffers the boxes need: each maps pages of its own, which costs more than sealing a box.
@@ -55,6 +76,9 @@ Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t 
             appendBox(out, AEAD::seal(plainJSON(details->toJSON()), keys.item(), header));
         else
             out.insert(out.end(), lengthBytes, 0);
+        // Sealed over everything before it: a record moved to another file, or to another version of this one,
+        // no longer opens.
+        if (!madeFrom.empty()) appendBox(out, AEAD::seal(madeFromRecord(madeFrom), keys.item(), out));
     } catch (const JSONCoding::Error&) {
         throw VaultError::corruptItemData();  // a time out of range
     } catch (const JSONCoding::JSON::exception&) {
@@ -118,6 +142,26 @@ ItemDetails decodeDetails(ByteView data, const VaultKeys& keys) {
         JSONCoding::wipeStrings(json);
         throw VaultError::corruptItemData();
     }
+}
+
+std::vector<std::string> decodeMadeFrom(ByteView data, const VaultKeys& keys) {
+    ItemFileHeader::decode(data);
+    Box overviewBox = readBox(data, ItemFileHeader::size);
+    Box detailsBox = readBox(data, overviewBox.next);
+    std::vector<std::string> madeFrom;
+    if (data.size() == detailsBox.next) return madeFrom;  // no record
+    try {
+        Box box = readBox(data, detailsBox.next);
+        SecureBytes plain = AEAD::open(box.bytes, keys.item(), data.first(detailsBox.next));
+        ByteView record = plain.view();
+        if (record.empty() || record[0] != madeFromForm || (record.size() - 1) % identityBytes != 0) return madeFrom;
+        for (size_t at = 1; at < record.size() && madeFrom.size() < madeFromCap; at += identityBytes)
+            madeFrom.push_back(hexEncode(record.subspan(at, identityBytes)));
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::cryptoFailure) throw;  // a wrong key, not a wrong record
+        madeFrom.clear();  // whatever follows the details box and is no record of this file names nothing
+    }
+    return madeFrom;
 }
 
 }  // namespace drovane::ItemFile

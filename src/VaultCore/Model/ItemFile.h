@@ -5,11 +5,17 @@
 //   L2 (unsigned 32-bit, big-endian; 0 when there are no details), the details box: the details' JSON sealed under
 //   the item subkey
 // Both boxes take the file's own 41 header bytes as associated data, so a header cannot be changed or moved in
-// front of another item's boxes. Bytes after the details box are ignored. All functions are pure and thread-safe;
-// no partial result is returned on any failure.
+// front of another item's boxes. A file may go on with the record of the earlier copies it was made from:
+//   L3 (unsigned 32-bit, big-endian), the record's box: the byte 1 followed by the 20-byte Git blob identifiers of
+//   those copies, newest first, sealed under the item subkey with every byte of the file before L3 as associated
+//   data, so that it belongs to this very file and only a holder of the vault key can write it.
+// Readers that know no record ignore everything after the details box, so a file with one reads as the same item
+// everywhere. All functions are pure and thread-safe; no partial result is returned on any failure.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Bytes.h"
 #include "Crypto/GuardedScratch.h"
@@ -22,13 +28,18 @@ namespace drovane::ItemFile {
 
 inline const std::string fileExtension = "vitem";
 
+// The most earlier copies a record names: the newest ones are kept.
+inline constexpr size_t madeFromCap = 10;
+
 // The file's bytes. The header takes the overview's id and updatedAt; `deleted` and the absence of details
 // (`details` null) are independent. Throws VaultError::cryptoFailure for a subkey that is not 32 bytes, and
 // VaultError::corruptItemData for an overview or details that cannot be written (a time out of range, text that is
 // not UTF-8, a box too long for its 32-bit length).
-// The plain JSON of the details is wiped once it is sealed.
+// The plain JSON of the details is wiped once it is sealed. `madeFrom` names the earlier copies (Git blob identifiers,
+// newest first; the first madeFromCap are written); none writes no record, and the file is what it was before
+// records existed. An identifier that is not 40 hexadecimal digits is VaultError::corruptItemData.
 Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t version, bool deleted,
-             const VaultKeys& keys);
+             const VaultKeys& keys, const std::vector<std::string>& madeFrom = {});
 
 // The clear-text header; throws VaultError::corruptItemData for fewer than 41 bytes or a wrong magic.
 ItemFileHeader decodeHeader(ByteView data);
@@ -48,5 +59,11 @@ DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys, GuardedScra
 // Opens the details box. Throws as decodeOverview, and VaultError::corruptItemData when the file has no details
 // (a tombstone).
 ItemDetails decodeDetails(ByteView data, const VaultKeys& keys);
+
+// The earlier copies the file's record names (40 lower-case hexadecimal digits each, newest first, at most
+// madeFromCap). Empty when the file has no record, or one that does not open with `keys` for this file or is not of
+// a form this reader knows: such a file counts as made from nothing known. Throws VaultError::corruptItemData only
+// for a header or a box before the record that cannot be read.
+std::vector<std::string> decodeMadeFrom(ByteView data, const VaultKeys& keys);
 
 }  // namespace drovane::ItemFile

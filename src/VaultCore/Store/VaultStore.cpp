@@ -130,6 +130,23 @@ std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions,
     return history;
 }
 
+// The record of a new copy of an item: `direct` (the copies it replaces that other computers may hold), then the copies
+// that `a` and `b` name, taken in turn, newest first, each once and at most ItemFile::madeFromCap.
+std::vector<std::string> lineage(const std::vector<std::string>& direct, const std::vector<std::string>& a,
+                                 const std::vector<std::string>& b = {}) {
+    std::vector<std::string> named;
+    auto add = [&](const std::string& identity) {
+        if (named.size() < ItemFile::madeFromCap && std::find(named.begin(), named.end(), identity) == named.end())
+            named.push_back(identity);
+    };
+    for (const std::string& identity : direct) add(identity);
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i < a.size()) add(a[i]);
+        if (i < b.size()) add(b[i]);
+    }
+    return named;
+}
+
 // The details of an item file whose header is `header`: a tombstone has no fields, but may keep the history an earlier
 // merge gave it.
 ItemDetails detailsOf(ByteView file, const ItemFileHeader& header, const VaultKeys& keys) {
@@ -586,7 +603,8 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
             // An unreadable earlier version cannot contribute history; the new details are stored as given.
         }
     }
-    Bytes file = ItemFile::encode(overview, withHistory ? &*withHistory : &details, version, false, keys);
+    Bytes file = ItemFile::encode(overview, withHistory ? &*withHistory : &details, version, false, keys,
+                                  madeFromOver(overview.id(), currentFile));
     replaceItem(overview.id(), file, version);
     return overview;
 }
@@ -609,8 +627,29 @@ void VaultStore::deleteItem(const UUID& id) {
                          std::vector<std::string>{}, std::vector<std::string>{}, std::nullopt, false, stamp, stamp);
     overview->updatedAt = stamp;
     uint64_t version = nextVersion(id, currentFile);
-    Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys);
+    Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys, madeFromOver(id, currentFile));
     replaceItem(id, file, version);
+}
+
+std::vector<std::string> VaultStore::madeFromOver(const UUID& id, const std::optional<Bytes>& replaced) {
+    if (!replaced) return {};
+    std::vector<std::string> direct;
+    if (std::string sha = GitBlob::sha(*replaced); wentThroughRemote(id, sha)) direct.push_back(std::move(sha));
+    return lineage(direct, madeFrom(*replaced));
+}
+
+bool VaultStore::wentThroughRemote(const UUID& id, const std::string& sha) {
+    const std::string path = RemotePaths::item(id);
+    // Noted before the transfer or the local write, so that a save that comes first still sees it.
+    std::map<std::string, std::set<std::string>> sent = notedUploads();
+    if (auto noted = sent.find(path); noted != sent.end() && noted->second.contains(sha)) return true;
+    std::map<std::string, std::map<std::string, std::string>> pulled = notedPulls();
+    if (auto noted = pulled.find(path); noted != pulled.end() && noted->second.contains(sha)) return true;
+    std::map<std::string, std::set<std::pair<std::string, std::string>>> merged = notedMerges();
+    if (auto noted = merged.find(path); noted != merged.end())
+        for (const auto& [mergedSha, remoteSha] : noted->second)
+            if (mergedSha == sha) return true;
+    return recordedSha(path) == sha;
 }
 
 bool VaultStore::manifestOnFileNames(const UUID& id, uint64_t version, uint64_t generation) {
@@ -853,6 +892,27 @@ SyncState VaultStore::readSyncState(bool taking) {
                          ")");
 }
 
+std::optional<std::string> VaultStore::recordedSha(const std::string& path) {
+    std::lock_guard guard(mutex_);
+    std::optional<FileIdentity> identity = FileIdentity::of(url_ / syncStateFileName);
+    if (!identity) return std::nullopt;  // never synced
+    std::optional<SyncState> read;
+    const SyncState* state = nullptr;
+    if (syncStateRead_ && syncStateRead_->first == *identity) {
+        state = &syncStateRead_->second;
+    } else {
+        try {
+            read = readSyncState(false);  // remembered, so that the next save reads no file
+        } catch (const VaultError&) {
+            return std::nullopt;
+        }
+        state = &*read;
+    }
+    auto known = state->objects.find(path);
+    if (known == state->objects.end()) return std::nullopt;
+    return known->second.sha;
+}
+
 void VaultStore::saveSyncState(const SyncState& state) {
     std::lock_guard guard(mutex_);
     if (std::optional<FileIdentity> written = writeSyncState(state)) syncStateRead_.emplace(*written, state);
@@ -1025,6 +1085,12 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         overview.tags.push_back("conflict");
     uint64_t version = std::max(localSide.decoded.header.version(), remoteSide.decoded.header.version()) + 1;
     bool deleted = winner.decoded.header.deleted();
+    // Made from both sides: a computer holding either takes the merged copy as a later one. The local side is named
+    // only when others may hold it.
+    std::vector<std::string> direct{GitBlob::sha(remote)};
+    if (std::string localSha = GitBlob::sha(local); wentThroughRemote(localSide.decoded.header.id(), localSha))
+        direct.push_back(std::move(localSha));
+    std::vector<std::string> madeFromBoth = lineage(direct, madeFrom(local), madeFrom(remote));
 
     // A deleted winner keeps a details box whenever there is history to keep, its own included.
     std::optional<ItemDetails> merged;
@@ -1032,7 +1098,7 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
         merged = ItemDetails(winner.details.fields, std::move(history));
     else if (!history.empty())
         merged = ItemDetails(ItemFields(), std::move(history));
-    return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys);
+    return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys, madeFromBoth);
 }
 
 bool VaultStore::buildsOn(ByteView newer, ByteView older) {
@@ -1055,6 +1121,32 @@ bool VaultStore::buildsOn(ByteView newer, ByteView older) {
         if (!value.empty() && !holds(field, value)) return false;
     return std::all_of(olderDetails.history.begin(), olderDetails.history.end(),
                        [&](const SecretRevision& r) { return holds(r.field, r.value); });
+}
+
+bool VaultStore::descendsFrom(ByteView newer, ByteView older) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    try {
+        ItemFileHeader newerHeader = ItemFile::decodeOverview(newer, keys).header;
+        ItemFileHeader olderHeader = ItemFile::decodeOverview(older, keys).header;
+        if (newerHeader.id() != olderHeader.id() || newerHeader.version() <= olderHeader.version()) return false;
+        std::vector<std::string> named = ItemFile::decodeMadeFrom(newer, keys);
+        return std::find(named.begin(), named.end(), GitBlob::sha(older)) != named.end();
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::locked) throw;
+        return false;  // a file that does not open names nothing
+    }
+}
+
+std::vector<std::string> VaultStore::madeFrom(ByteView file) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    try {
+        return ItemFile::decodeMadeFrom(file, keys);
+    } catch (const VaultError& error) {
+        if (error.kind() != VaultError::Kind::corruptItemData) throw;
+        return {};
+    }
 }
 
 void VaultStore::replaceManifest(const Manifest& manifest) {

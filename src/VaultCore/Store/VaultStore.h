@@ -198,8 +198,18 @@ class VaultStore {
     // Whether the item file `newer` was made on `older`, as far as its bytes can tell: neither is deleted, `newer`
     // has the greater version, wins a merge against `older`, has the same overview but for its time, and holds every
     // value of `older` (current or earlier) as a current or earlier value. Their merge would add only the "conflict"
-    // tag.
+    // tag. For files that name no earlier copies (written before files did); descendsFrom() answers for the others.
     bool buildsOn(ByteView newer, ByteView older);
+    // Whether the item file `newer` descends from `older`: both are files of one item that open with this vault's
+    // keys, `newer` has the greater version and its sealed record of earlier copies names `older`'s Git blob
+    // identifier. Only a holder of the vault key who had `older` can make such a file, so nothing of `older` is
+    // missing from it that its maker did not replace: whatever fields changed and whatever the clocks said, taking
+    // it loses no edit of `older`. False for a file without a record, or whose record does not open.
+    bool descendsFrom(ByteView newer, ByteView older);
+    // The earlier copies an item file names (Git blob identifiers, newest first): every save, deletion and merge names
+    // those of the copy it replaced, and that copy itself when it went to or came from the remote (see
+    // wentThroughRemote), so that a computer holding one can tell a later copy made on it from a concurrent change.
+    std::vector<std::string> madeFrom(ByteView file);
     void replaceManifest(const Manifest& manifest);
     void applyRemoteHeader(ByteView data);
 
@@ -218,6 +228,16 @@ class VaultStore {
     void replaceHeader(VaultHeader header, const Bytes& bytes, bool bumpingGeneration);
     void readTouchIDSlot();
     void adoptStoppedPulls();
+    // The earlier copies a new file of item `id` that replaces `replaced` (nullopt: none) names.
+    std::vector<std::string> madeFromOver(const UUID& id, const std::optional<Bytes>& replaced);
+    // Whether the file of item `id` with Git blob identifier `sha` went to or came from the remote, so that another
+    // computer may hold it: a sync noted sending, taking or merging it, or the sync state records it at the item's
+    // remote path. Copies made and replaced here between two syncs are nobody else's and are not named, which keeps
+    // the record to the copies that can matter.
+    bool wentThroughRemote(const UUID& id, const std::string& sha);
+    // The Git blob identifier the sync state records for the remote object at `path`, read without copying the
+    // state; nullopt when it records none or cannot be read.
+    std::optional<std::string> recordedSha(const std::string& path);
     const VaultKeys& requireKeys() const;
     std::filesystem::path itemPath(const UUID& id) const;
     // The item's file as it is on disk, or nullopt when it is absent or cannot be read.

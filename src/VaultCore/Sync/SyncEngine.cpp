@@ -495,6 +495,12 @@ class SyncEngine::Round {
             versions_[item.key] = item.localVersion;
             return;
         }
+        // Descent settles it, whatever the versions the sync state remembers and whatever the clocks said: a copy
+        // made on the other holds all of it but what its maker replaced. Only a holder of the vault key who had that
+        // copy can name it, so a changed or foreign record names nothing and leaves the decision to the rules below.
+        if (store_.descendsFrom(object.data, localBytes))
+            return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
+        if (store_.descendsFrom(localBytes, object.data)) return push(item, object.etag, std::move(localSha));
         uint64_t base = state_.baseVersion(item.id), remoteVersion = decoded->header.version();
         if (remoteVersion <= item.localVersion && isOwnUpload(item.path, object.data)) {
             // This computer sent these bytes and stopped before recording them; the local file has moved on since.
@@ -504,7 +510,8 @@ class SyncEngine::Round {
         if (remoteVersion > item.localVersion && isOwnUpload(item.path, localBytes) &&
             store_.buildsOn(object.data, localBytes)) {
             // This computer sent its copy and stopped before recording it; another computer took it and changed it
-            // since. The note alone does not show that the upload landed, so the remote copy must hold all of it.
+            // since, with a program that names no earlier copies. The note alone does not show that the upload
+            // landed, so the remote copy must hold all of it.
             return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
         }
         bool remoteChanged = remoteVersion > base, localChanged = item.localVersion > base;

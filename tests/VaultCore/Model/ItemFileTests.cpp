@@ -267,3 +267,80 @@ TEST_F(ItemFileTest, RefusesToEncodeWhatJSONCannotHold) {
                   Kind::corruptItemData)
             << c.name;
 }
+
+// MARK: - The record of earlier copies
+
+namespace {
+
+const std::vector<std::string> twoCopies{"0123456789abcdef0123456789abcdef01234567",
+                                         "fedcba9876543210fedcba9876543210fedcba98"};
+
+// The offset just behind the details box, where a record begins.
+size_t behindTheDetails(ByteView file) {
+    size_t detailsAt = 45 + lengthAt(file, 41);
+    return detailsAt + 4 + lengthAt(file, detailsAt);
+}
+
+}  // namespace
+
+// The record follows the details box as a third length-prefixed box; readers that know no record read the same item.
+TEST_F(ItemFileTest, RecordOfEarlierCopiesFollowsTheDetails) {
+    ItemDetails details = sampleDetails();
+    for (bool deleted : {false, true}) {
+        const ItemDetails* stored = deleted ? nullptr : &details;
+        Bytes file = ItemFile::encode(overviewOf(fixedID), stored, 3, deleted, keys, twoCopies);
+        const size_t recordAt = behindTheDetails(file);
+        EXPECT_EQ(lengthAt(file, recordAt), 1 + 2 * 20 + AEAD::overheadBytes) << deleted;
+        EXPECT_EQ(file.size(), recordAt + 4 + lengthAt(file, recordAt)) << deleted;
+        EXPECT_EQ(ItemFile::decodeMadeFrom(file, keys), twoCopies) << deleted;
+        EXPECT_EQ(ItemFile::decodeOverview(file, keys).overview, overviewOf(fixedID)) << deleted;
+        if (!deleted) {
+            EXPECT_EQ(ItemFile::decodeDetails(file, keys), details);
+        }
+        // Without the record the file is what the encoder writes with none.
+        EXPECT_EQ(ItemFile::decodeMadeFrom(ByteView(file).first(recordAt), keys), std::vector<std::string>{});
+    }
+    Bytes plain = ItemFile::encode(overviewOf(fixedID), &details, 3, false, keys);
+    EXPECT_EQ(behindTheDetails(plain), plain.size()) << "no copies, no record";
+}
+
+TEST_F(ItemFileTest, RecordNamesAtMostTheCapNewestFirst) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 12; ++i) many.push_back(std::string(38, '0') + (i < 10 ? "0" : "") + std::to_string(i));
+    Bytes file = ItemFile::encode(overviewOf(fixedID), nullptr, 1, false, keys, many);
+    EXPECT_EQ(ItemFile::decodeMadeFrom(file, keys),
+              std::vector<std::string>(many.begin(), many.begin() + ItemFile::madeFromCap));
+    EXPECT_EQ(test::thrownKind([&] { ItemFile::encode(overviewOf(fixedID), nullptr, 1, false, keys, {"not hex"}); }),
+              Kind::corruptItemData);
+}
+
+// The record is sealed over every byte before it: changed, cut, moved behind another file's boxes (even another
+// version of the same item), or sealed under another vault's key, it names nothing, and the file still reads as the
+// item it is. So no one without the vault key can make a file claim to be made on another.
+TEST_F(ItemFileTest, RecordThatIsNotThisFilesOwnNamesNothing) {
+    ItemDetails details = sampleDetails();
+    const Bytes file = ItemFile::encode(overviewOf(fixedID), &details, 3, false, keys, twoCopies);
+    const size_t recordAt = behindTheDetails(file);
+    const std::vector<std::string> none;
+    for (size_t at = recordAt; at < file.size(); ++at) {
+        Bytes changed = file;
+        changed[at] ^= 0x01;
+        EXPECT_EQ(ItemFile::decodeMadeFrom(changed, keys), none) << at;
+        EXPECT_EQ(ItemFile::decodeDetails(changed, keys), details) << at;
+    }
+    for (size_t length = recordAt + 1; length < file.size(); ++length)
+        EXPECT_EQ(ItemFile::decodeMadeFrom(ByteView(file).first(length), keys), none) << length;
+
+    const ByteView record = ByteView(file).subspan(recordAt);
+    for (uint64_t version : {3, 4}) {
+        Bytes other = ItemFile::encode(overviewOf(fixedID), &details, version, false, keys);
+        other.insert(other.end(), record.begin(), record.end());
+        EXPECT_EQ(ItemFile::decodeMadeFrom(other, keys), none) << version;
+    }
+    VaultKeys otherKeys(VaultKey::generate());
+    Bytes foreign = ItemFile::encode(overviewOf(fixedID), &details, 3, false, otherKeys, twoCopies);
+    Bytes spliced(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(recordAt));
+    spliced.insert(spliced.end(), foreign.begin() + static_cast<std::ptrdiff_t>(behindTheDetails(foreign)),
+                   foreign.end());
+    EXPECT_EQ(ItemFile::decodeMadeFrom(spliced, keys), none);
+}

@@ -524,3 +524,97 @@ TEST_F(VaultStoreSyncSupportTest, SaveAfterAPulledFileNumbersAboveItBeforeTheMan
     EXPECT_EQ(store->details(item.id()).fields.at("password"), "saved-during-sync");
     EXPECT_EQ(store->manifest().version(item.id()), 4u);
 }
+
+// MARK: - Descent
+
+// A save names the copy it replaced when that copy went to or came from the remote (a sync noted or recorded it),
+// and every copy that one named; copies made and replaced here between syncs are nobody else's and are left out. A
+// deletion does the same.
+TEST_F(VaultStoreSyncSupportTest, SaveNamesTheCopiesOthersMayHoldThatItWasMadeOn) {
+    auto item = test::loginOverview("mail");
+    const std::string path = "items/" + item.id().uuidString() + ".vitem";
+    auto sha = [&] { return GitBlob::sha(*store->itemData(item.id())); };
+    saveAt(item, 1.0, "v1");
+    saveAt(item, 2.0, "v2");
+    EXPECT_TRUE(store->madeFrom(*store->itemData(item.id())).empty()) << "never synced: the file is as before";
+
+    const std::string sent = sha();
+    store->noteUpload(path, sent);
+    saveAt(item, 3.0, "v3");
+    saveAt(item, 4.0, "v4");
+    EXPECT_EQ(store->madeFrom(*store->itemData(item.id())), std::vector<std::string>{sent});
+
+    const std::string recorded = sha();
+    SyncState state;
+    state.record(path, "etag-of-v4", *store->itemData(item.id()));
+    store->saveSyncState(state);
+    store->forgetNotes();
+    saveAt(item, 5.0, "v5");
+    EXPECT_EQ(store->madeFrom(*store->itemData(item.id())), (std::vector<std::string>{recorded, sent}));
+
+    const std::string pulled = sha();
+    store->notePull(path, pulled, "etag-of-v5");
+    store->deleteItem(item.id());
+    EXPECT_EQ(store->madeFrom(*store->itemData(item.id())), (std::vector<std::string>{pulled, recorded, sent}));
+}
+
+TEST_F(VaultStoreSyncSupportTest, SavesNameAtMostTheCapOfCopies) {
+    auto item = test::loginOverview("mail");
+    const std::string path = "items/" + item.id().uuidString() + ".vitem";
+    std::vector<std::string> sent;
+    for (int i = 0; i < 12; ++i) {
+        Bytes file = saveAt(item, 1.0 + i, "v" + std::to_string(i));
+        sent.insert(sent.begin(), GitBlob::sha(file));
+        store->noteUpload(path, sent.front());
+    }
+    saveAt(item, 20.0, "last");
+    EXPECT_EQ(store->madeFrom(*store->itemData(item.id())),
+              std::vector<std::string>(sent.begin(), sent.begin() + ItemFile::madeFromCap));
+}
+
+// A copy made on another descends from it whatever the times say; a copy made beside it, an older one, or a copy
+// whose record was cut off or is another file's, does not.
+TEST_F(VaultStoreSyncSupportTest, DescendsFromOnlyTheCopiesItsOwnRecordNames) {
+    auto item = test::loginOverview("mail");
+    const std::string path = "items/" + item.id().uuidString() + ".vitem";
+    Bytes taken = saveAt(item, 5.0, "taken");
+    store->noteUpload(path, GitBlob::sha(taken));
+    Bytes madeOnIt = saveAt(item, 1.0, "made on it, with a clock behind");
+    EXPECT_TRUE(store->descendsFrom(madeOnIt, taken));
+    EXPECT_FALSE(store->descendsFrom(taken, madeOnIt));
+    EXPECT_FALSE(store->buildsOn(madeOnIt, taken)) << "the value check cannot tell";
+
+    store->writeRawItem(taken, madeOnIt);
+    store->forgetNotes();
+    Bytes beside = saveAt(item, 6.0, "made beside it");
+    EXPECT_FALSE(store->descendsFrom(beside, madeOnIt));
+    EXPECT_FALSE(store->descendsFrom(madeOnIt, beside));
+
+    // The same item, version and contents sealed again without a record, then with madeOnIt's record behind it.
+    Bytes stripped = store->withVaultKey([&](const SecureBytes& key) {
+        VaultKeys keys(key);
+        ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(madeOnIt, keys);
+        ItemDetails details = ItemFile::decodeDetails(madeOnIt, keys);
+        return ItemFile::encode(decoded.overview, &details, decoded.header.version(), false, keys);
+    });
+    EXPECT_FALSE(store->descendsFrom(stripped, taken));
+    Bytes moved = stripped;
+    moved.insert(moved.end(), madeOnIt.begin() + static_cast<std::ptrdiff_t>(stripped.size()), madeOnIt.end());
+    EXPECT_FALSE(store->descendsFrom(moved, taken)) << "the record of another file of the same version";
+}
+
+// A merge names the remote copy it answered, and the local one when others may hold it: a computer holding either takes
+// the merged copy as a later one.
+TEST_F(VaultStoreSyncSupportTest, MergeNamesTheCopiesItWasMadeFrom) {
+    auto item = test::loginOverview("mail");
+    const std::string path = "items/" + item.id().uuidString() + ".vitem";
+    Bytes remote = saveAt(item, 2.0, "remote");
+    Bytes local = saveAt(item, 1.0, "local");
+    Bytes merged = store->mergeConflict(local, remote);
+    EXPECT_EQ(store->madeFrom(merged), std::vector<std::string>{GitBlob::sha(remote)});
+    store->noteUpload(path, GitBlob::sha(local));
+    merged = store->mergeConflict(local, remote);
+    EXPECT_EQ(store->madeFrom(merged), (std::vector<std::string>{GitBlob::sha(remote), GitBlob::sha(local)}));
+    EXPECT_TRUE(store->descendsFrom(merged, remote));
+    EXPECT_TRUE(store->descendsFrom(merged, local));
+}

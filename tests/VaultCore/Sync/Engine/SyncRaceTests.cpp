@@ -10,7 +10,6 @@
 #include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
-#include "Store/AtomicFile.h"
 #include "Support/BatchingMemoryStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
@@ -25,7 +24,6 @@
 namespace drovane::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Method = InterceptedCall::Method;
 using ETags = MemoryStore::ETags;
 
@@ -436,28 +434,11 @@ TEST_P(SyncRaceTest, ReadCutShortByAnotherComputersWriteIsReadAgain) {
     expectInStep();
 }
 
-// A computer is killed at `method` on `path` of a sync: its vault folder is left as it was on disk at that moment,
-// and it starts again from there.
-void killDuring(SyncComputer& computer, Method method, const std::string& path, const TempDir& dir) {
-    const fs::path snapshot = dir / "at-the-kill";
-    EXPECT_THROW(computer.sync(before(method, path,
-                                      [&] {
-                                          fs::copy(computer.folder, snapshot, fs::copy_options::recursive);
-                                          throw SyncError::network("killed");
-                                      })),
-                 SyncError);
-    computer.vault.reset();
-    fs::remove_all(computer.folder);
-    fs::rename(snapshot, computer.folder);
-    computer.vault = VaultStore::open(computer.folder, computer.deviceID, computer.clock);
-    computer.vault->unlock(password(SyncComputer::masterPassword));
-}
-
 // Killed between uploading an edit and recording it: once another computer has taken the upload, the killed one's
 // next edit of the same item is no conflict with its own upload.
 TEST_P(SyncRaceTest, OwnUploadAKillLeftUnrecordedIsNoConflict) {
     b.setPassword(alpha, "alpha-2");
-    killDuring(b, Method::put, RemotePaths::manifest, dir);
+    b.syncKilledAt(Method::put, RemotePaths::manifest);
     a.sync();
     EXPECT_EQ(a.passwords()["alpha"], "alpha-2");
     b.setPassword(alpha, "alpha-3");
@@ -473,7 +454,7 @@ TEST_P(SyncRaceTest, OwnUploadAKillLeftUnrecordedIsNoConflict) {
 // next sync takes that edit as a pull, though the remote copy is newer than its own: nothing was concurrent.
 TEST_P(SyncRaceTest, EditMadeOnAnOwnUploadAKillLeftUnrecordedIsNoConflict) {
     a.setPassword(alpha, "alpha-2");
-    killDuring(a, Method::put, RemotePaths::manifest, dir);
+    a.syncKilledAt(Method::put, RemotePaths::manifest);
     b.sync();
     EXPECT_EQ(b.passwords()["alpha"], "alpha-2");
     later();
@@ -494,7 +475,7 @@ TEST_P(SyncRaceTest, EditMadeOnAnOwnUploadAKillLeftUnrecordedIsNoConflict) {
 // edits a continuation of it. They merge, and the killed computer's value stays.
 TEST_P(SyncRaceTest, UploadAKillStoppedBeforeItLandedStillMerges) {
     a.setPassword(alpha, "alpha-a");
-    killDuring(a, Method::put, RemotePaths::item(alpha), dir);
+    a.syncKilledAt(Method::put, RemotePaths::item(alpha));
     later();
     b.setPassword(alpha, "alpha-b1");
     b.setPassword(alpha, "alpha-b2");
@@ -508,33 +489,13 @@ TEST_P(SyncRaceTest, UploadAKillStoppedBeforeItLandedStillMerges) {
     expectInStep();
 }
 
-// A computer is killed just before it writes `fileName` into its vault folder during a sync: the folder is left as it
-// was at that moment, and the computer starts again from there.
-void killBeforeLocalWrite(SyncComputer& computer, const std::string& fileName, const TempDir& dir) {
-    const fs::path snapshot = dir / "at-the-kill";
-    {
-        AtomicFile::ScopedWriteHook kill([&](const fs::path& path) {
-            if (path != computer.folder / fileName) return;
-            if (!fs::exists(snapshot)) fs::copy(computer.folder, snapshot, fs::copy_options::recursive);
-            throw SyncError::network("killed");
-        });
-        EXPECT_ANY_THROW(computer.sync());
-    }
-    ASSERT_TRUE(fs::exists(snapshot)) << "the sync never wrote " << fileName;
-    computer.vault.reset();
-    fs::remove_all(computer.folder);
-    fs::rename(snapshot, computer.folder);
-    computer.vault = VaultStore::open(computer.folder, computer.deviceID, computer.clock);
-    computer.vault->unlock(password(SyncComputer::masterPassword));
-}
-
 // Killed after its pulls reached the local manifest but before its sync state: the pulled copies, of a new item and
 // of an edited one, are no changes of its own, so the next edits made elsewhere come down as pulls, not merges.
 TEST_P(SyncRaceTest, PullAKillLeftUnrecordedIsNoConflict) {
     UUID gamma = a.add("gamma", "gamma-1");
     a.setPassword(alpha, "alpha-2");
     a.sync();
-    killBeforeLocalWrite(b, VaultStore::syncStateFileName, dir);
+    b.syncKilledBeforeWriting(VaultStore::syncStateFileName);
     EXPECT_EQ(b.passwords()["gamma"], "gamma-1");
     a.setPassword(gamma, "gamma-2");
     a.setPassword(alpha, "alpha-3");
@@ -556,7 +517,7 @@ TEST_P(SyncRaceTest, EditOfAPullAKillLeftUnrecordedIsNoConflict) {
     UUID gamma = a.add("gamma", "gamma-1");
     a.setPassword(alpha, "alpha-2");
     a.sync();
-    killBeforeLocalWrite(b, VaultStore::syncStateFileName, dir);
+    b.syncKilledBeforeWriting(VaultStore::syncStateFileName);
     later();
     b.setPassword(gamma, "gamma-2");
     b.setPassword(alpha, "alpha-3");
@@ -582,7 +543,7 @@ TEST_P(SyncRaceTest, MergeWhoseUploadWasLostIsSentAgainNotMergedAgain) {
         a.sync();
         const uint64_t remoteVersion = remoteManifest().versions.at(alpha.uuidString());
         if (killed)
-            killDuring(b, Method::put, RemotePaths::item(alpha), dir);
+            b.syncKilledAt(Method::put, RemotePaths::item(alpha));
         else
             EXPECT_THROW(b.sync(before(Method::put, RemotePaths::item(alpha),
                                        [&] { throw SyncError::busy(RemotePaths::item(alpha)); })),

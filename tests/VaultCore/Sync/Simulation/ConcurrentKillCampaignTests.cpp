@@ -1,0 +1,466 @@
+// A campaign run by hand (--gtest_also_run_disabled_tests; DROVANE_SIM_SCHEDULES sizes it, DROVANE_SIM_SEED replays
+// the choices of one schedule, though not the threads' timing): three computers through each real store, each
+// syncing on a thread of its own beside the person's saves, as the program does, and killed at random points: at a
+// remote call or a write into its vault folder that its sync draws, or whenever the schedule says. A killed sync
+// stops where it is and leaves nothing more behind (every later write of it is refused), and the computer starts
+// again from its vault folder. Afterwards the computers sync in turn until nothing moves, and the campaign counts the
+// schedules that lost a saved value, merged twice against one remote copy, or tagged as a conflict an item that only
+// one computer saved or whose computers each saved it on a copy showing the others' last saves.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "Crypto/VaultKeys.h"
+#include "Model/ItemFile.h"
+#include "RealStoreRemotes.h"
+#include "Store/AtomicFile.h"
+#include "Support/MergeSides.h"
+#include "Support/SyncComputer.h"
+#include "Support/SyncSimulation.h"
+#include "Support/TempDir.h"
+#include "Sync/GitBlob.h"
+#include "Sync/RemotePaths.h"
+#include "Sync/SyncError.h"
+
+namespace drovane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int computerCount = 3;
+constexpr int steps = 80;
+constexpr int itemCount = 8;
+constexpr uint64_t killOneIn = 40;  // of a sync's remote calls and local writes
+
+// How a killed sync leaves: not a std::exception, so that no handler on the way takes it for an error to live with.
+struct Killed {};
+
+// The "password" values of the item's file in `vault`, current and earlier; none when it is absent.
+std::set<std::string> heldValues(VaultStore& vault, const VaultKeys& keys, const UUID& id) {
+    auto bytes = vault.itemData(id);
+    return bytes ? passwordValues(*bytes, keys) : std::set<std::string>();
+}
+
+struct Computer {
+    int number = 0;
+    int incarnation = 0;
+    SyncComputer view;  // this incarnation's vault, remote and clock
+    std::thread syncThread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool requested = false;  // a sync is asked for (requests made meanwhile collapse into one)
+    bool running = false;
+    bool stopping = false;
+    std::atomic<bool> killed{false};
+    std::mt19937_64 killDraws;                        // the sync thread's alone
+    std::map<UUID, std::set<std::string>> hadValues;  // each item's values this computer's copies held before a save
+};
+
+class Schedule {
+  public:
+    Schedule(std::function<RemoteOpener()> makeRemote, uint64_t seed)
+        : makeRemote_(std::move(makeRemote)), seed_(seed), random_(seed) {}
+
+    ~Schedule() {
+        for (auto& computer : computers_) stopSyncThread(*computer, false);
+    }
+
+    // What failed, one line each (none: every check holds).
+    std::vector<std::string> run() {
+        try {
+            setUp();
+            for (int step = 0; step < steps; ++step) takeStep();
+            for (auto& computer : computers_) {
+                if (computer->killed) restart(*computer);
+                stopSyncThread(*computer, false);
+            }
+            if (auto failure = syncUntilQuiet()) return {*failure};
+            return check();
+        } catch (const std::exception& error) {
+            return {std::string("the schedule itself failed: ") + error.what()};
+        }
+    }
+
+    std::string report(const std::vector<std::string>& failures) {
+        std::lock_guard lock(logMutex_);
+        std::ostringstream text;
+        text << "schedule " << seed_ << " failed:\n";
+        for (const std::string& failure : failures) text << "  " << failure << "\n";
+        text << "steps:\n";
+        for (const std::string& step : steps_) text << "  " << step << "\n";
+        return text.str();
+    }
+
+    int kills() const { return kills_; }
+    int saves() const { return static_cast<int>(saves_.size()); }
+
+  private:
+    // MARK: Set-up
+
+    void setUp() {
+        openRemote_ = makeRemote_();
+        for (int c = 0; c < computerCount; ++c) {
+            auto computer = std::make_unique<Computer>();
+            computer->number = c;
+            computer->killDraws.seed(seed_ * 31 + static_cast<uint64_t>(c));
+            computers_.push_back(std::move(computer));
+        }
+        // One computer in four schedules runs an hour behind or ahead.
+        const int skewed = pick(4) == 0 ? pick(computerCount) : -1;
+        const double skew = pick(2) == 0 ? -3600 : 3600;
+        for (int c = 0; c < computerCount; ++c) {
+            WallClock clock = c == skewed ? WallClock([skew] { return now() + skew; }) : WallClock(now);
+            const fs::path folder = folder_ / ("computer-" + std::to_string(c));
+            if (c == 0) {
+                computers_[0]->view = SyncComputer::withNewVault(openerIndex(0, 0), folder, openRemote_, clock);
+                keys_ = computers_[0]->view.vault->withVaultKey(
+                    [](const SecureBytes& key) { return std::make_unique<VaultKeys>(key); });
+                for (int i = 0; i < itemCount; ++i) {
+                    std::string value = nextValue(0);
+                    items_.push_back(computers_[0]->view.add("item " + std::to_string(i), value));
+                    saved(*computers_[0], items_.back(), value);
+                }
+                computers_[0]->view.sync();
+            } else {
+                computers_[c]->view =
+                    SyncComputer::joining(openerIndex(c, 0), folder, openRemote_, SyncComputer::masterPassword, clock);
+            }
+        }
+        if (skewed >= 0) log("the clock of computer " + std::to_string(skewed) + " is off by " + std::to_string(skew));
+        for (auto& computer : computers_) startSyncThread(*computer);
+    }
+
+    int openerIndex(int computer, int incarnation) const { return computer + (computerCount + 1) * incarnation; }
+
+    std::string nextValue(int computer) { return "c" + std::to_string(computer) + "-v" + std::to_string(++values_); }
+
+    int pick(int bound) { return static_cast<int>(random_() % static_cast<uint64_t>(bound)); }
+
+    // MARK: The sync threads
+
+    void startSyncThread(Computer& computer) {
+        computer.killed = false;
+        computer.stopping = false;
+        computer.requested = true;  // the program syncs at once after unlocking
+        computer.syncThread = std::thread([this, &computer, view = computer.view] { syncLoop(computer, view); });
+    }
+
+    // Stops the sync thread: killed, at its next remote call or local write (a sync under way leaves what it did so
+    // far and nothing more); otherwise after the sync under way.
+    void stopSyncThread(Computer& computer, bool killing) {
+        if (!computer.syncThread.joinable()) return;
+        {
+            std::lock_guard lock(computer.mutex);
+            computer.stopping = true;
+            if (killing) computer.killed = true;
+        }
+        computer.changed.notify_all();
+        computer.syncThread.join();
+    }
+
+    // A kill drawn by, or ordered for, the sync thread of `computer`.
+    void killPoint(Computer& computer, const std::string& where) {
+        if (computer.killed) throw Killed{};
+        if (computer.killDraws() % killOneIn != 0) return;
+        computer.killed = true;
+        std::lock_guard lock(logMutex_);
+        steps_.push_back("computer " + std::to_string(computer.number) + " is killed before " + where);
+        ++kills_;
+        throw Killed{};
+    }
+
+    void syncLoop(Computer& computer, SyncComputer view) {
+        const fs::path folder = view.folder;
+        AtomicFile::ScopedWriteHook writes([&](const fs::path& path) {
+            const fs::path within = path.lexically_relative(folder);
+            if (!within.empty() && *within.begin() != "..") killPoint(computer, "writing " + within.string());
+        });
+        for (;;) {
+            {
+                std::unique_lock lock(computer.mutex);
+                computer.changed.wait(lock, [&] { return computer.requested || computer.stopping; });
+                if (computer.stopping && (computer.killed || !computer.requested)) break;
+                computer.requested = false;
+                computer.running = true;
+            }
+            try {
+                MergeSides sides;
+                view.sync(
+                    [&](const InterceptedCall& call) {
+                        sides.before(*view.vault, call);
+                        noteMerge(computer.number, call, sides);  // a merge is made even when its upload is cut
+                        killPoint(computer, "its " + named(call));
+                    },
+                    nullptr, [&](const InterceptedCall& call) { sides.after(call); });
+            } catch (const Killed&) {
+            } catch (const SyncError& error) {
+                // A busy remote or a race lost three times over turns a sync away; the next one goes on.
+                if (!computer.killed && !error.isBusy() && !error.isConflict()) failed(computer, error.what());
+            } catch (const std::exception& error) {
+                if (!computer.killed) failed(computer, error.what());
+            }
+            {
+                std::lock_guard lock(computer.mutex);
+                computer.running = false;
+            }
+            computer.changed.notify_all();
+            if (computer.killed) break;
+        }
+    }
+
+    static std::string named(const InterceptedCall& call) {
+        static const char* const methods[] = {"get", "put", "list", "remove"};
+        return std::string(methods[static_cast<int>(call.method)]) + " " + call.path;
+    }
+
+    void failed(const Computer& computer, const std::string& error) {
+        std::lock_guard lock(logMutex_);
+        if (!syncFailure_) syncFailure_ = "computer " + std::to_string(computer.number) + "'s sync failed: " + error;
+    }
+
+    void request(Computer& computer) {
+        {
+            std::lock_guard lock(computer.mutex);
+            computer.requested = true;
+        }
+        computer.changed.notify_all();
+    }
+
+    void awaitIdle(Computer& computer) {
+        std::unique_lock lock(computer.mutex);
+        computer.changed.wait(lock, [&] { return (!computer.running && !computer.requested) || computer.killed; });
+    }
+
+    // MARK: Steps
+
+    void takeStep() {
+        Computer& computer = *computers_[pick(computerCount)];
+        if (computer.killed) restart(computer);  // a dead program saves nothing: it starts again first
+        const int roll = pick(100);
+        if (roll < 50) {
+            edit(computer);
+            if (pick(2) == 0) request(computer);  // the program syncs shortly after an edit
+        } else if (roll < 75) {
+            request(computer);
+        } else if (roll < 88) {
+            awaitIdle(computer);
+        } else {
+            log("computer " + std::to_string(computer.number) + " is killed now");
+            ++kills_;
+            stopSyncThread(computer, true);
+        }
+    }
+
+    void restart(Computer& computer) {
+        stopSyncThread(computer, true);
+        computer.view.index = openerIndex(computer.number, ++computer.incarnation);
+        computer.view.restart();
+        log("computer " + std::to_string(computer.number) + " starts again");
+        startSyncThread(computer);
+    }
+
+    // The person saves an item, under the vault's lock so that what the copy held and what the save made are known
+    // exactly, while the sync thread goes on beside it. Items are many, so that most are saved by one computer after
+    // another, each taking the others' work, and only some side by side.
+    void edit(Computer& computer) {
+        const UUID id = items_[pick(itemCount)];
+        const std::string value = nextValue(computer.number);
+        computer.view.vault->withVaultKey([&](const SecureBytes&) {
+            std::set<std::string> held = heldValues(*computer.view.vault, *keys_, id);
+            computer.hadValues[id].insert(held.begin(), held.end());
+            // A save on a copy that does not show another computer's last value of the item is made beside it.
+            std::map<int, std::string> lastOf;
+            for (const auto& [other, earlier] : savedValues_[id]) lastOf[other] = earlier;
+            for (const auto& [other, last] : lastOf)
+                if (other != computer.number && !computer.hadValues[id].contains(last)) concurrent_.insert(id);
+            computer.view.setPasswordAnd(id, value, values_ % 3);  // by turns the notes or the username too
+            saved(computer, id, value);
+        });
+        log("computer " + std::to_string(computer.number) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
+    }
+
+    void saved(Computer& computer, const UUID& id, const std::string& value) {
+        saves_.push_back({id, value});
+        savedValues_[id].push_back({computer.number, value});
+        editors_[id].insert(computer.number);
+        std::lock_guard lock(logMutex_);
+        ++savesOn_[{computer.number, id.uuidString()}];
+        madeOrSent_.insert(GitBlob::sha(*computer.view.vault->itemData(id)));
+    }
+
+    // An item file a sync sends that no save made and nobody sent before is a merge, made against the remote copy
+    // its upload replaces; merging again against that copy, with no save of the item in between, is the work twice.
+    void noteMerge(int computer, const InterceptedCall& call, const MergeSides& sides) {
+        if (call.method != InterceptedCall::Method::put || !call.ifMatch ||
+            call.path.rfind(RemotePaths::itemsPrefix, 0) != 0)
+            return;
+        std::lock_guard lock(logMutex_);
+        if (!madeOrSent_.insert(GitBlob::sha(call.data)).second) return;
+        std::optional<UUID> id = RemotePaths::itemID(call.path);
+        int saves = id ? savesOn_[{computer, id->uuidString()}] : 0;
+        if (!mergedAgainst_.insert({computer, call.path, *call.ifMatch, saves}).second && !repeatedMerge_)
+            repeatedMerge_ =
+                "computer " + std::to_string(computer) + " merged " + call.path + " twice against one remote copy";
+        if (sides.mergedTakenWork(call, *keys_))
+            takenWorkMerged_.push_back("computer " + std::to_string(computer) + " merged " +
+                                       call.path.substr(RemotePaths::itemsPrefix.size(), 8) +
+                                       " with a copy that had only taken its work, or whose work it had only taken");
+    }
+
+    // MARK: Quiet and checks
+
+    std::optional<std::string> syncUntilQuiet() {
+        for (int pass = 1; pass <= 8; ++pass) {
+            bool quiet = true;
+            for (auto& computer : computers_) {
+                try {
+                    MergeSides sides;
+                    SyncReport report = computer->view.sync(
+                        [&](const InterceptedCall& call) {
+                            sides.before(*computer->view.vault, call);
+                            noteMerge(computer->number, call, sides);
+                        },
+                        nullptr, [&](const InterceptedCall& call) { sides.after(call); });
+                    quiet = quiet && report.pulled == 0 && report.pushed == 0 && report.conflicts == 0;
+                } catch (const std::exception& error) {
+                    return "computer " + std::to_string(computer->number) + " is left failing: " + error.what();
+                }
+            }
+            if (quiet) return std::nullopt;
+        }
+        return std::string("the computers never settle");
+    }
+
+    // Every failure the schedule left, one line each: lost values and false conflicts item by item.
+    std::vector<std::string> check() {
+        std::vector<std::string> failures;
+        const std::map<std::string, Bytes> files = computers_[0]->view.itemFiles();
+        for (int c = 1; c < computerCount; ++c)
+            if (computers_[c]->view.itemFiles() != files)
+                failures.push_back("computer " + std::to_string(c) + " holds other item files than computer 0");
+        std::map<UUID, std::set<std::string>> shown;
+        for (const auto& computer : computers_)
+            for (const auto& [id, values] : computer->hadValues) shown[id].insert(values.begin(), values.end());
+        for (const auto& computer : computers_)
+            for (const auto& [id, value] : saves_)
+                if (!shown[id].contains(value) && !heldValues(*computer->view.vault, *keys_, id).contains(value))
+                    failures.push_back("computer " + std::to_string(computer->number) + " lost the saved value " +
+                                       value + " of " + id.uuidString().substr(0, 8) +
+                                       ", which no save has shown since");
+        if (repeatedMerge_) failures.push_back(*repeatedMerge_);
+        failures.insert(failures.end(), takenWorkMerged_.begin(), takenWorkMerged_.end());
+        if (syncFailure_) failures.push_back(*syncFailure_);
+        for (const UUID& id : items_) {
+            auto bytes = computers_[0]->view.vault->itemData(id);
+            const std::vector<std::string> tags = ItemFile::decodeOverview(*bytes, *keys_).overview.tags;
+            if (std::find(tags.begin(), tags.end(), "conflict") == tags.end()) continue;
+            const std::string item = id.uuidString().substr(0, 8);
+            if (editors_[id].size() == 1)
+                failures.push_back(item + ", which computer " + std::to_string(*editors_[id].begin()) +
+                                   " alone saved, is tagged as a conflict");
+            else if (!concurrent_.contains(id))
+                failures.push_back(item +
+                                   ", which no two computers saved side by side, is tagged as a conflict "
+                                   "after one took another's work");
+        }
+        return failures;
+    }
+
+    void log(std::string line) {
+        std::lock_guard lock(logMutex_);
+        steps_.push_back(std::move(line));
+    }
+
+    std::function<RemoteOpener()> makeRemote_;
+    uint64_t seed_;
+    std::mt19937_64 random_;
+    TempDir folder_;
+    RemoteOpener openRemote_;
+    std::vector<std::unique_ptr<Computer>> computers_;
+    std::unique_ptr<VaultKeys> keys_;
+    std::vector<UUID> items_;
+    std::vector<std::pair<UUID, std::string>> saves_;
+    std::map<UUID, std::vector<std::pair<int, std::string>>> savedValues_;
+    std::map<UUID, std::set<int>> editors_;
+    std::set<UUID> concurrent_;
+    int values_ = 0;
+    int kills_ = 0;
+    std::mutex logMutex_;  // guards what the sync threads touch too: the steps and the merge bookkeeping
+    std::vector<std::string> steps_;
+    std::set<std::string> madeOrSent_;
+    std::map<std::pair<int, std::string>, int> savesOn_;
+    std::set<std::tuple<int, std::string, std::string, int>> mergedAgainst_;
+    std::optional<std::string> repeatedMerge_;
+    std::vector<std::string> takenWorkMerged_;
+    std::optional<std::string> syncFailure_;
+};
+
+struct KillCampaign {
+    const char* label;
+    std::function<RemoteOpener()> makeRemote;
+    std::function<void()> startServer;
+    uint64_t firstSeed;
+};
+
+void PrintTo(const KillCampaign& campaign, std::ostream* out) { *out << campaign.label; }
+
+class ConcurrentKillCampaign : public testing::TestWithParam<KillCampaign> {};
+
+TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
+    if (GetParam().startServer) {
+        try {
+            GetParam().startServer();
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"lost the saved value", "lost values"},
+        {"twice against one remote copy", "repeated merges"},
+        {"alone saved", "conflict tags on items one computer alone saved"},
+        {"after one took another's work", "conflict tags on items no two computers saved side by side"},
+        {"had only taken", "merges (and conflict tags) of a copy with one that had only taken its work"}};
+    std::map<std::string, int> counted;
+    int schedules = 0, failures = 0, kills = 0, saves = 0;
+    for (uint64_t seed : SyncSimulation::seeds(GetParam().firstSeed, 10)) {
+        ++schedules;
+        Schedule schedule(GetParam().makeRemote, seed);
+        const std::vector<std::string> found = schedule.run();
+        kills += schedule.kills();
+        saves += schedule.saves();
+        if (found.empty()) continue;
+        for (const std::string& line : found) {
+            std::string kind = "other failures";
+            for (const auto& [text, name] : kinds)
+                if (line.find(text) != std::string::npos) kind = name;
+            ++counted[kind];
+            std::cout << "schedule " << seed << ": " << line << "\n";
+        }
+        if (++failures <= 3) ADD_FAILURE() << schedule.report(found);
+    }
+    std::cout << schedules << " schedules, " << saves << " saves, " << kills << " kills, " << failures
+              << " schedules failed";
+    for (const auto& [kind, number] : counted) std::cout << "; " << kind << ": " << number;
+    std::cout << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, ConcurrentKillCampaign,
+                         testing::Values(KillCampaign{"Folder", folderRemote, nullptr, 9000001},
+                                         KillCampaign{"Git", gitRemote, nullptr, 9100001},
+                                         KillCampaign{"ApacheWebDAV", webDAVRemote, startApache, 9200001},
+                                         KillCampaign{"CephRGW", cephRemote, startCeph, 9300001}),
+                         [](const testing::TestParamInfo<KillCampaign>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace drovane::test
