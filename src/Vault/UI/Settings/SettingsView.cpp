@@ -128,7 +128,9 @@ void SettingsView::fitPage(Fit fit) {
     // what lies below, Save among it, from under the pointer of the person editing the form. Another page, or the
     // window shown again, takes the page's own height.
     const int dividerHeight = 1;
-    pages_.at(tab_)->fitShownHeight();  // its rows may have changed while it was not shown
+    // Its rows may have changed while it was not shown; the sections measure them once their layouts have caught up.
+    if (fit == Fit::exactly) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    pages_.at(tab_)->fitShownHeight();
     const int wanted = tabBar_->sizeHint().height() + dividerHeight + pages_.at(tab_)->shownHeight();
     const int height = fit == Fit::growOnly ? std::max(wanted, this->height()) : wanted;
     setFixedSize(SettingsPage::width, height);
