@@ -30,7 +30,7 @@ TEST(DetailContent, TheSelectedItemTheListShowsThenTheOverviewThenTheEmptyState)
         {SidebarSelection::all(), std::nullopt, Kind::empty},
         {SidebarSelection::all(), UUID::random(), Kind::empty},  // deleted, never saved, or not in the list
         {SidebarSelection::category(UUID::random()), std::nullopt, Kind::empty},
-        {std::nullopt, UUID::random(), Kind::overview},
+        {std::nullopt, UUID::random(), Kind::empty},  // an item opened on the Overview stands beside All items
     };
     for (const Case& c : cases) {
         MainWindowState state(settings);
