@@ -19,6 +19,7 @@
 #include "Bridge/BrowserIntegration.h"
 #include "BridgeLog.h"
 #include "Browser/UnixSocket.h"
+#include "HostReply.h"
 #include "Support/HostProcess.h"
 #include "Support/TempDir.h"
 #include "TestPeerCheck.h"
@@ -57,16 +58,7 @@ class BridgeAttackTest : public ::testing::Test {
     }
 
     // The next frame `process` writes, while this thread answers the bridge's requests.
-    static std::optional<JSON> nextFrom(test::HostProcess& process) {
-        std::optional<JSON> frame;
-        test::waitUntil(
-            [&] {
-                if (!frame) frame = process.readReply(10ms);
-                return frame.has_value();
-            },
-            patience);
-        return frame;
-    }
+    static std::optional<JSON> nextFrom(test::HostProcess& process) { return test::nextReplyFrom(process, patience); }
 
     // A program of the user's with a browser of its own, under way with `plan` (see drovane-test-browser).
     std::unique_ptr<test::HostProcess> attack(std::vector<std::string> plan) {

@@ -11,6 +11,7 @@
 
 #include "Bridge/BridgeServer.h"
 #include "Bridge/BrowserIntegration.h"
+#include "HostReply.h"
 #include "Support/HostProcess.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/TempDir.h"
@@ -48,13 +49,7 @@ TEST(BridgeOtherUser, ClosesOnOurHostRunAsAnotherUser) {
     test::HostProcess process(host, {BrowserIntegration::chromiumOrigin()}, dataHome, -1,
                               {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
     process.send({{"id", 6}, {"type", "status"}});
-    std::optional<JSON> reply;
-    test::waitUntil(
-        [&] {
-            if (!reply) reply = process.readReply(10ms);
-            return reply.has_value();
-        },
-        20000);
+    const std::optional<JSON> reply = test::nextReplyFrom(process, 20000);
     ASSERT_TRUE(reply) << "the host did not run as user " << id;
     EXPECT_EQ(*reply, (JSON{{"id", 6}, {"ok", false}, {"error", "app_disconnected"}}));
     EXPECT_TRUE(seen.empty());

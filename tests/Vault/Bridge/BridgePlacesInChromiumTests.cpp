@@ -11,6 +11,7 @@
 
 #include "Bridge/BridgeServer.h"
 #include "Bridge/BrowserIntegration.h"
+#include "HostReply.h"
 #include "Support/HostProcess.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
@@ -57,16 +58,7 @@ class BridgePlacesInChromiumTest : public ::testing::Test {
     }
 
     // The next frame `process` writes, while this thread answers the bridge's requests.
-    static std::optional<JSON> nextFrom(test::HostProcess& process) {
-        std::optional<JSON> frame;
-        test::waitUntil(
-            [&] {
-                if (!frame) frame = process.readReply(10ms);
-                return frame.has_value();
-            },
-            patience);
-        return frame;
-    }
+    static std::optional<JSON> nextFrom(test::HostProcess& process) { return test::nextReplyFrom(process, patience); }
 
     const BridgeLimits limits{.maxConnections = 8};
     test::TempDir dir;

@@ -26,6 +26,7 @@
 #include "Platform/FileDescriptor.h"
 #include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
+#include "HostReply.h"
 #include "Support/HostProcess.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
@@ -183,16 +184,7 @@ class HostPeerTest : public BridgeServerTest {
                                                    launcher);
     }
 
-    static std::optional<JSON> replyFrom(test::HostProcess& host) {
-        std::optional<JSON> reply;
-        test::waitUntil(
-            [&] {
-                if (!reply) reply = host.readReply(10ms);  // waitUntil asks once more; a shorter wait reads nothing
-                return reply.has_value();
-            },
-            patience);
-        return reply;
-    }
+    static std::optional<JSON> replyFrom(test::HostProcess& host) { return test::nextReplyFrom(host, patience); }
 
     // The host's own answer when the application hung up without a reply.
     static JSON disconnected(int64_t id) { return {{"id", id}, {"ok", false}, {"error", "app_disconnected"}}; }

@@ -18,6 +18,7 @@
 #include "Browser/UnixSocket.h"
 #include "Platform/FileDescriptor.h"
 #include "Session/VaultSession.h"
+#include "HostReply.h"
 #include "Support/HostProcess.h"
 #include "TestPeerCheck.h"
 #include "WaitUntil.h"
@@ -28,17 +29,7 @@ namespace {
 using JSON = nlohmann::json;
 using namespace std::chrono_literals;
 
-std::optional<JSON> replyFrom(HostProcess& host) {
-    std::optional<JSON> reply;
-    // The handler runs on this thread: read in short steps while waitUntil turns the event loop.
-    waitUntil(
-        [&] {
-            if (!reply) reply = host.readReply(10ms);
-            return reply.has_value();
-        },
-        20000);
-    return reply;
-}
+std::optional<JSON> replyFrom(HostProcess& host) { return nextReplyFrom(host, 20000); }
 
 TEST(BridgeThroughHost, AFramedMatchComesBackWithThePagesLogins) {
     BridgeHandlerRig rig;
