@@ -418,13 +418,7 @@ void PrintTo(const KillCampaign& campaign, std::ostream* out) { *out << campaign
 class ConcurrentKillCampaign : public testing::TestWithParam<KillCampaign> {};
 
 TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
-    if (GetParam().startServer) {
-        try {
-            GetParam().startServer();
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-    }
+    ASSERT_TRUE(serverStarted(GetParam().startServer));
     static const std::pair<const char*, const char*> kinds[] = {
         {"lost the saved value", "lost values"},
         {"twice against one remote copy", "repeated merges"},

@@ -75,13 +75,7 @@ class ConcurrentSyncTest : public testing::TestWithParam<ConcurrentStore> {};
 
 TEST_P(ConcurrentSyncTest, SyncsInFlightTogetherLoseNoSave) {
     const ConcurrentStore& store = GetParam();
-    if (store.startServer) {
-        try {
-            store.startServer();
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-    }
+    ASSERT_TRUE(serverStarted(store.startServer));
     TempDir dir;
     const RemoteOpener remote = store.makeRemote();
     std::vector<SyncComputer> computers;

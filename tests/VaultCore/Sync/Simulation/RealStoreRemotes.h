@@ -3,8 +3,11 @@
 // file://, Apache WebDAV and Ceph's RADOS Gateway, with the servers the last two need. A server starts once per test
 // program, from the main thread; each call of an opener's maker is a remote of its own.
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Support/ApacheWebDAV.h"
 #include "Support/CephRGW.h"
@@ -44,5 +47,17 @@ inline RemoteOpener cephRemote() {
 // Throw, with the reason, when the server does not come up.
 inline void startApache() { apache(); }
 inline void startCeph() { CephRGW::shared(); }
+
+// Starts a store's server when it has one (`start` may be empty); a server that does not come up fails the test
+// with its reason, before any schedule.
+inline testing::AssertionResult serverStarted(const std::function<void()>& start) {
+    if (!start) return testing::AssertionSuccess();
+    try {
+        start();
+        return testing::AssertionSuccess();
+    } catch (const std::exception& error) {
+        return testing::AssertionFailure() << error.what();
+    }
+}
 
 }  // namespace drovane::test

@@ -33,13 +33,7 @@ void PrintTo(const ScenarioStore& store, std::ostream* out) { *out << store.labe
 class RealStoreScenarioTest : public testing::TestWithParam<ScenarioStore> {
   protected:
     void SetUp() override {
-        if (GetParam().startServer) {
-            try {
-                GetParam().startServer();
-            } catch (const std::exception& error) {
-                FAIL() << error.what();
-            }
-        }
+        ASSERT_TRUE(serverStarted(GetParam().startServer));
         openRemote = GetParam().makeRemote();
     }
 

@@ -27,14 +27,7 @@ class RealStoreScheduleTest : public testing::TestWithParam<RealStore> {};
 
 TEST_P(RealStoreScheduleTest, EverySaveSurvivesAndEveryComputerSettles) {
     const RealStore& store = GetParam();
-    // A server that does not come up fails the test once, with its reason, before any schedule.
-    if (store.startServer) {
-        try {
-            store.startServer();
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-    }
+    ASSERT_TRUE(serverStarted(store.startServer));
     SyncSimulation({.computers = store.computers, .steps = store.steps, .makeRemote = store.makeRemote})
         .expectSchedulesPass(store.firstSeed, store.schedules);
 }
@@ -68,13 +61,7 @@ void PrintTo(const Campaign& campaign, std::ostream* out) { *out << campaign.lab
 class RealStoreCampaignTest : public testing::TestWithParam<Campaign> {};
 
 TEST_P(RealStoreCampaignTest, DISABLED_HotItemsWithKills) {
-    if (GetParam().startServer) {
-        try {
-            GetParam().startServer();
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-    }
+    ASSERT_TRUE(serverStarted(GetParam().startServer));
     SyncSimulation({.computers = 3,
                     .steps = 120,
                     .makeRemote = GetParam().makeRemote,
