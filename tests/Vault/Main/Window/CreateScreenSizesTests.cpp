@@ -42,8 +42,9 @@ TEST(CreateScreenSizes, EveryFieldKeepsItsHeightAtEverySize) {
             EXPECT_GE(input->height(), input->sizeHint().height()) << "the field is squashed";
             EXPECT_GE(field->height(), field->sizeHint().height()) << "the field is squashed";
             EXPECT_TRUE(liesWithin(field, input, 0));
-            if (input->eyeButton() && input->eyeButton()->isVisible())
+            if (input->eyeButton() && input->eyeButton()->isVisible()) {
                 EXPECT_TRUE(liesWithin(input->eyeButton(), input, 0)) << "the eye is cut";
+            }
             EXPECT_TRUE(liesWithin(input, window.get(), 0));
         }
         const int stripBottom =
