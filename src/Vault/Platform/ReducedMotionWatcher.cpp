@@ -10,17 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "Unicode.h"
+
 namespace drovane {
 namespace {
 
 constexpr const char* gnomeSchema = "org.gnome.desktop.interface";
 constexpr const char* gnomeKey = "enable-animations";
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
+std::string trimmed(std::string_view text) { return std::string(Unicode::asciiTrimmed(text, " \t\r")); }
 
 // The value of `key` in an ini-style file (its last mention), or nothing.
 std::optional<std::string> iniValue(const std::filesystem::path& path, const std::string& key) {
