@@ -211,15 +211,7 @@ std::map<UUID, std::set<std::string>> passwordValues(VaultStore& vault, const Va
         std::set<std::string>& held = values[id];
         auto bytes = vault.itemData(id);
         if (!bytes) continue;
-        try {
-            ItemDetails details = ItemFile::decodeDetails(*bytes, keys);
-            if (auto current = details.fields.find("password"); current != details.fields.end())
-                held.insert(current->second);
-            for (const SecretRevision& revision : details.history)
-                if (revision.field == "password") held.insert(revision.value);
-        } catch (const std::exception&) {
-            // A tombstone without a details box holds nothing.
-        }
+        held.merge(test::passwordValues(*bytes, keys));
     }
     return values;
 }
