@@ -18,6 +18,7 @@
 #include "Model/ManifestFile.h"
 #include "Model/Timestamp.h"
 #include "Store/AtomicFile.h"
+#include "Store/ItemMerge.h"
 #include "Store/VaultFiles.h"
 #include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
@@ -95,41 +96,6 @@ bool isAuthOrCorruptData(const VaultError& e) {
     return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
 }
 
-// Whether `history` records `field` = `value`.
-bool inHistory(const std::vector<SecretRevision>& history, const std::string& field, const std::string& value) {
-    return std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
-        return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
-    });
-}
-
-// Whether `field` currently holds `value` in `fields`.
-bool isCurrent(const ItemFields& fields, const std::string& field, const std::string& value) {
-    auto current = fields.find(field);
-    return current != fields.end() && CanonicalText::equal(current->second, value);
-}
-
-// The history of a merged item: the merge's new revisions, then every entry of either side's history, newest first,
-// each field and value once and none that is the winner's current value of its field (the loser may have replaced
-// the value that wins by its later time). Nothing is cut: nobody saw the merged copy, so no value of it may go before
-// a save shows it; the next save that records a change cuts the history to its cap.
-std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const ItemDetails& winner,
-                                          const ItemDetails& loser) {
-    std::vector<SecretRevision> earlier = winner.history;
-    earlier.insert(earlier.end(), loser.history.begin(), loser.history.end());
-    // Of a value both sides replaced, the later replacement stays; equal times keep the winner's entry.
-    std::stable_sort(earlier.begin(), earlier.end(),
-                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
-    std::vector<SecretRevision> history;
-    auto kept = [&](const SecretRevision& revision) { return inHistory(history, revision.field, revision.value); };
-    for (SecretRevision& revision : revisions)
-        if (!kept(revision)) history.push_back(std::move(revision));
-    for (SecretRevision& revision : earlier) {
-        if (isCurrent(winner.fields, revision.field, revision.value)) continue;
-        if (!kept(revision)) history.push_back(std::move(revision));
-    }
-    return history;
-}
-
 // The record of a new copy of an item: `direct` (the copies it replaces that other computers may hold), then the copies
 // that `a` and `b` name, taken in turn, newest first, each once and at most ItemFile::madeFromCap.
 std::vector<std::string> lineage(const std::vector<std::string>& direct, const std::vector<std::string>& a,
@@ -157,6 +123,13 @@ ItemDetails detailsOf(ByteView file, const ItemFileHeader& header, const VaultKe
         if (error.kind() != VaultError::Kind::corruptItemData) throw;
         return ItemDetails();  // no details box
     }
+}
+
+// The copy an item file holds, with its header; the decoders' errors pass through.
+std::pair<ItemFileHeader, ItemMerge::Side> sideOf(ByteView file, const VaultKeys& keys) {
+    ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(file, keys);
+    ItemDetails details = detailsOf(file, decoded.header, keys);
+    return {decoded.header, ItemMerge::Side{std::move(decoded.overview), std::move(details), decoded.header.deleted()}};
 }
 
 // Whether the item file `a` (whose overview is `aOverview`) wins a merge against `b`, which it is compared with as the
@@ -609,6 +582,82 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
     return overview;
 }
 
+VaultStore::ItemCopy VaultStore::readForEdit(const UUID& id) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    try {
+        Bytes data = VaultFiles::read(itemPath(id), itemFileName(id));
+        ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(data, keys);
+        if (decoded.header.id() != id || decoded.header.deleted()) throw VaultError::corruptItemData();
+        ItemDetails details = ItemFile::decodeDetails(data, keys);
+        return ItemCopy{std::move(decoded.overview), std::move(details), std::move(data)};
+    } catch (const VaultError& e) {
+        if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(id);
+        throw;
+    }
+}
+
+ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details, ByteView base) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    const UUID id = overview.id();
+    std::optional<Bytes> currentFile = currentItemFile(id);
+    // Nothing came between the read and this save: it is written as it is.
+    if (!currentFile || std::ranges::equal(*currentFile, base)) return save(std::move(overview), details);
+    std::optional<std::pair<ItemFileHeader, ItemMerge::Side>> current;
+    try {
+        current = sideOf(*currentFile, keys);
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::cryptoFailure) throw;
+    }
+    if (!current) return save(std::move(overview), details);  // an unreadable file holds nothing to keep
+
+    overview.updatedAt = clock_();
+    const Timestamp stamp = overview.updatedAt;
+    ItemMerge::Side edit{std::move(overview), details, false};
+    ItemMerge::Side& now = current->second;
+    std::optional<ItemMerge::Side> baseSide;
+    try {
+        auto [header, side] = sideOf(base, keys);
+        if (header.id() == id && !header.deleted()) baseSide = std::move(side);
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::cryptoFailure) throw;
+    }
+    ItemMerge::Side written = edit;
+    if (baseSide && !now.deleted) {
+        ItemMerge::Rebased rebased = ItemMerge::rebase(*baseSide, edit, now);
+        // The edit side continues the current history as a save does.
+        rebased.edit.details = rebased.edit.details.recordingChanges(now.details, stamp);
+        written = rebased.conflicting ? mergedEdit(rebased.edit, rebased.current) : std::move(rebased.edit);
+    } else {
+        // A deletion came, or the base no longer opens: the two copies merge as a sync merges them.
+        if (!now.deleted) edit.details = edit.details.recordingChanges(now.details, stamp);
+        written = mergedEdit(edit, now);
+    }
+    const uint64_t version = nextVersion(id, currentFile);
+    replaceItem(id, encodeSide(written, version, madeFromOver(id, currentFile)), version);
+    return written.overview;
+}
+
+ItemMerge::Side VaultStore::merged(const ItemMerge::Side& winner, const ItemMerge::Side& loser) {
+    // Stamped with the time of the merge, yet never before the edit it kept: a merge made where the clock runs behind
+    // would otherwise let the copy it overruled win the next merge against it.
+    return ItemMerge::mergeCopies(winner, loser, std::max(millisecondPrecision(clock_()), winner.overview.updatedAt));
+}
+
+ItemMerge::Side VaultStore::mergedEdit(const ItemMerge::Side& edit, const ItemMerge::Side& current) {
+    // The later of the two wins; the edit when both carry one time, as the one the person has just seen.
+    const bool editWins = edit.overview.updatedAt >= current.overview.updatedAt;
+    return merged(editWins ? edit : current, editWins ? current : edit);
+}
+
+Bytes VaultStore::encodeSide(const ItemMerge::Side& side, uint64_t version, const std::vector<std::string>& madeFrom) {
+    // A tombstone keeps a details box only when it has history to keep (a merge gave it some).
+    const bool withDetails = !side.deleted || !side.details.history.empty();
+    return ItemFile::encode(side.overview, withDetails ? &side.details : nullptr, version, side.deleted, requireKeys(),
+                            madeFrom);
+}
+
 void VaultStore::deleteItem(const UUID& id) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
@@ -1054,51 +1103,25 @@ void VaultStore::writeRawItem(ByteView data, const std::optional<Bytes>& ifCurre
 Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
-    struct Side {
-        ByteView bytes;
-        ItemFile::DecodedOverview decoded;
-        ItemDetails details;
-    };
-    Side localSide{local, ItemFile::decodeOverview(local, keys), {}};
-    Side remoteSide{remote, ItemFile::decodeOverview(remote, keys), {}};
+    ItemFile::DecodedOverview localDecoded = ItemFile::decodeOverview(local, keys);
+    ItemFile::DecodedOverview remoteDecoded = ItemFile::decodeOverview(remote, keys);
+    const ItemFileHeader &localHeader = localDecoded.header, &remoteHeader = remoteDecoded.header;
     // Two different items are refused before any secret is opened.
-    if (localSide.decoded.header.id() != remoteSide.decoded.header.id()) throw VaultError::corruptItemData();
-    for (Side* side : {&localSide, &remoteSide}) side->details = detailsOf(side->bytes, side->decoded.header, keys);
-
-    bool remoteWins = winsMerge(remote, remoteSide.decoded.overview, local, localSide.decoded.overview);
-    const Side& winner = remoteWins ? remoteSide : localSide;
-    const Side& loser = remoteWins ? localSide : remoteSide;
-
-    std::vector<SecretRevision> history;
-    Timestamp loserTime = millisecondPrecision(loser.decoded.overview.updatedAt);
-    for (const auto& [field, value] : loser.details.fields) {  // ascending key order
-        if (value.empty()) continue;
-        if (isCurrent(winner.details.fields, field, value)) continue;
-        if (!inHistory(winner.details.history, field, value)) history.emplace_back(field, value, loserTime);
-    }
-    history = mergedHistory(std::move(history), winner.details, loser.details);
-    // Stamped with the time of the merge, yet never before the edit it kept: a merge made where the clock runs behind
-    // would otherwise let the copy it overruled win the next merge against it.
-    ItemOverview overview = winner.decoded.overview;
-    overview.updatedAt = std::max(millisecondPrecision(clock_()), overview.updatedAt);
-    if (std::find(overview.tags.begin(), overview.tags.end(), "conflict") == overview.tags.end())
-        overview.tags.push_back("conflict");
-    uint64_t version = std::max(localSide.decoded.header.version(), remoteSide.decoded.header.version()) + 1;
-    bool deleted = winner.decoded.header.deleted();
+    if (localHeader.id() != remoteHeader.id()) throw VaultError::corruptItemData();
+    bool remoteWins = winsMerge(remote, remoteDecoded.overview, local, localDecoded.overview);
+    ItemMerge::Side localSide{std::move(localDecoded.overview), detailsOf(local, localHeader, keys),
+                              localHeader.deleted()};
+    ItemMerge::Side remoteSide{std::move(remoteDecoded.overview), detailsOf(remote, remoteHeader, keys),
+                               remoteHeader.deleted()};
+    const ItemMerge::Side& winner = remoteWins ? remoteSide : localSide;
+    const ItemMerge::Side& loser = remoteWins ? localSide : remoteSide;
+    uint64_t version = std::max(localHeader.version(), remoteHeader.version()) + 1;
     // Made from both sides: a computer holding either takes the merged copy as a later one. The local side is named
     // only when others may hold it.
     std::vector<std::string> direct{GitBlob::sha(remote)};
-    if (std::string localSha = GitBlob::sha(local); wentThroughRemote(localSide.decoded.header.id(), localSha))
+    if (std::string localSha = GitBlob::sha(local); wentThroughRemote(localHeader.id(), localSha))
         direct.push_back(std::move(localSha));
-    std::vector<std::string> madeFromBoth = lineage(direct, madeFrom(local), madeFrom(remote));
-
-    // A deleted winner keeps a details box whenever there is history to keep, its own included.
-    std::optional<ItemDetails> merged;
-    if (!deleted)
-        merged = ItemDetails(winner.details.fields, std::move(history));
-    else if (!history.empty())
-        merged = ItemDetails(ItemFields(), std::move(history));
-    return ItemFile::encode(overview, merged ? &*merged : nullptr, version, deleted, keys, madeFromBoth);
+    return encodeSide(merged(winner, loser), version, lineage(direct, madeFrom(local), madeFrom(remote)));
 }
 
 bool VaultStore::buildsOn(ByteView newer, ByteView older) {
@@ -1115,7 +1138,7 @@ bool VaultStore::buildsOn(ByteView newer, ByteView older) {
     if (!(sameTime == newerOverview.overview)) return false;
     ItemDetails newerDetails = ItemFile::decodeDetails(newer, keys), olderDetails = ItemFile::decodeDetails(older, keys);
     auto holds = [&](const std::string& field, const std::string& value) {
-        return isCurrent(newerDetails.fields, field, value) || inHistory(newerDetails.history, field, value);
+        return ItemMerge::holdsValue(newerDetails, field, value);
     };
     for (const auto& [field, value] : olderDetails.fields)
         if (!value.empty() && !holds(field, value)) return false;

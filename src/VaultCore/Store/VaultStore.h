@@ -42,6 +42,10 @@
 
 namespace drovane {
 
+namespace ItemMerge {
+struct Side;
+}
+
 class VaultStore {
   public:
     static inline const std::string touchIDSlotFileName = "touchid.slot";
@@ -104,8 +108,29 @@ class VaultStore {
     LoadResult loadOverviews();
     ItemDetails details(const UUID& id);
     // Writes the item with version + 1 and records changed secret fields in the history; returns the overview as
-    // written (updatedAt stamped now unless `stampingNow` is false).
+    // written (updatedAt stamped now unless `stampingNow` is false). The item is written as given, over whatever
+    // file is there: for a new item, or one whose every value the caller has just read under the same lock.
     ItemOverview save(ItemOverview overview, const ItemDetails& details, bool stampingNow = true);
+
+    // An item as one read of its file shows it: what an edit starts from, and the file its save names as the copy
+    // it was made from (sealed bytes: nothing in the clear).
+    struct ItemCopy {
+        ItemOverview overview;
+        ItemDetails details;
+        Bytes base;
+    };
+    // The live item's copy; fails as details() does (a tombstone or a file under another item's name:
+    // corruptItem).
+    ItemCopy readForEdit(const UUID& id);
+    // Saves an edit made on `base` (the bytes of the item file it was read from, ItemCopy::base), stamped now.
+    // When the item's file still holds those bytes, or there is none, exactly as save(overview, details). When it
+    // changed since (a sync took or merged another computer's copy, another save came first), the edit does not go
+    // over it but into it, field by field against the base (ItemMerge::rebase): what only one of the two changed
+    // takes that one's value, so that nobody is asked twice and no conflict is made; where both changed a field to
+    // different values, the two merge as a sync merges two copies (ItemMerge::mergeCopies: the later one current,
+    // the other in the history, the tag "conflict"). A file deleted meanwhile merges with the edit the same way.
+    // Returns the overview as written, merged values included.
+    ItemOverview save(ItemOverview overview, const ItemDetails& details, ByteView base);
     // Replaces the item by a tombstone (version + 1, no details).
     void deleteItem(const UUID& id);
 
@@ -228,6 +253,12 @@ class VaultStore {
     void replaceHeader(VaultHeader header, const Bytes& bytes, bool bumpingGeneration);
     void readTouchIDSlot();
     void adoptStoppedPulls();
+    // The merge of two copies, `winner` the later, stamped now but never before the winner's time.
+    ItemMerge::Side merged(const ItemMerge::Side& winner, const ItemMerge::Side& loser);
+    // The merge of an edit with the copy it is saved over; the later wins, the edit on equal times.
+    ItemMerge::Side mergedEdit(const ItemMerge::Side& edit, const ItemMerge::Side& current);
+    // The item file of `side`.
+    Bytes encodeSide(const ItemMerge::Side& side, uint64_t version, const std::vector<std::string>& madeFrom);
     // The earlier copies a new file of item `id` that replaces `replaced` (nullopt: none) names.
     std::vector<std::string> madeFromOver(const UUID& id, const std::optional<Bytes>& replaced);
     // Whether the file of item `id` with Git blob identifier `sha` went to or came from the remote, so that another

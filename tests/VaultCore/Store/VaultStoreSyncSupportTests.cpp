@@ -174,9 +174,10 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
         store->withVaultKey([&](const SecureBytes& key) { return ItemFile::decodeDetails(merged, VaultKeys(key)); });
     EXPECT_EQ(details.fields.at("password"), "local-pw");
     EXPECT_EQ(details.fields.size(), 3u);
-    // The new revisions, then both histories, newest first.
+    // The new revisions (the losing title too), then both histories, newest first.
     std::vector<SecretRevision> expected = {SecretRevision("password", "remote-pw", 1.0),
-                                            SecretRevision("url", "old", 1.0), SecretRevision("pin", "1234", 0.5),
+                                            SecretRevision("url", "old", 1.0), SecretRevision("title", "remote", 1.0),
+                                            SecretRevision("pin", "1234", 0.5),
                                             SecretRevision("password", "ancient", 0.1)};
     EXPECT_EQ(details.history, expected);
     EXPECT_GE(decoded.overview.updatedAt, before) << "the merge is stamped with its own time";

@@ -1,0 +1,180 @@
+#include "Store/ItemMerge.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "Model/CanonicalText.h"
+
+namespace drovane::ItemMerge {
+
+namespace {
+
+// The history keys of the overview's texts: a merge keeps the losing title and user name there.
+const std::string titleKey = "title";
+const std::string usernameKey = "username";
+
+// Whether `history` records `field` = `value`.
+bool inHistory(const std::vector<SecretRevision>& history, std::string_view field, std::string_view value) {
+    return std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
+        return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
+    });
+}
+
+// Whether `side` holds `value` as the current value of `field`: a detail field, or its title or user name.
+bool isCurrent(const Side& side, std::string_view field, std::string_view value) {
+    auto current = side.details.fields.find(field);
+    if (current != side.details.fields.end() && CanonicalText::equal(current->second, value)) return true;
+    if (CanonicalText::equal(field, titleKey)) return CanonicalText::equal(side.overview.title, value);
+    if (CanonicalText::equal(field, usernameKey))
+        return side.overview.username && CanonicalText::equal(*side.overview.username, value);
+    return false;
+}
+
+// The history of a merged item: the merge's new revisions, then every entry of either side's history, newest first,
+// each field and value once and none that is the winner's current value of its field (the loser may have replaced
+// the value that wins by its later time). Nothing is cut: nobody saw the merged copy, so no value of it may go before
+// a save shows it; the next save that records a change cuts the history to its cap.
+std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const Side& winner,
+                                          const Side& loser) {
+    std::vector<SecretRevision> earlier = winner.details.history;
+    earlier.insert(earlier.end(), loser.details.history.begin(), loser.details.history.end());
+    // Of a value both sides replaced, the later replacement stays; equal times keep the winner's entry.
+    std::stable_sort(earlier.begin(), earlier.end(),
+                     [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
+    std::vector<SecretRevision> history;
+    auto kept = [&](const SecretRevision& revision) { return inHistory(history, revision.field, revision.value); };
+    for (SecretRevision& revision : revisions)
+        if (!kept(revision)) history.push_back(std::move(revision));
+    for (SecretRevision& revision : earlier) {
+        if (isCurrent(winner, revision.field, revision.value)) continue;
+        if (!kept(revision)) history.push_back(std::move(revision));
+    }
+    return history;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view entry) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& e) { return CanonicalText::equal(e, entry); });
+}
+
+bool sameList(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::string& x, const std::string& y) { return CanonicalText::equal(x, y); });
+}
+
+// `list` followed by the entries of `more` it lacks, in their order.
+std::vector<std::string> joined(std::vector<std::string> list, const std::vector<std::string>& more) {
+    for (const std::string& entry : more)
+        if (!contains(list, entry)) list.push_back(entry);
+    return list;
+}
+
+// A list both changed since `base`: `current`'s entries but those the edit removed, then those the edit added.
+std::vector<std::string> rebasedList(const std::vector<std::string>& base, const std::vector<std::string>& edit,
+                                     const std::vector<std::string>& current) {
+    if (sameList(edit, base)) return current;
+    if (sameList(current, base) || sameList(edit, current)) return edit;
+    std::vector<std::string> list;
+    for (const std::string& entry : current)
+        if (!contains(base, entry) || contains(edit, entry)) list.push_back(entry);
+    for (const std::string& entry : edit)
+        if (!contains(base, entry) && !contains(list, entry)) list.push_back(entry);
+    return list;
+}
+
+// A user name's text; none and the empty text are one.
+std::string_view usernameText(const ItemOverview& overview) {
+    return overview.username ? std::string_view(*overview.username) : std::string_view();
+}
+
+// A detail value; a missing field and the empty text are one (the editor leaves emptied fields out).
+std::string_view fieldText(const ItemDetails& details, const std::string& key) {
+    auto found = details.fields.find(key);
+    return found == details.fields.end() ? std::string_view() : std::string_view(found->second);
+}
+
+// Puts `from`'s value of `key` (or its absence) into `into`.
+void takeField(ItemDetails& into, const ItemDetails& from, const std::string& key) {
+    auto found = from.fields.find(key);
+    if (found == from.fields.end())
+        into.fields.erase(key);
+    else
+        into.fields.insert_or_assign(key, found->second);
+}
+
+}  // namespace
+
+Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp) {
+    std::vector<SecretRevision> revisions;
+    const Timestamp loserTime = millisecondPrecision(loser.overview.updatedAt);
+    auto keep = [&](const std::string& field, const std::string& value) {
+        if (value.empty() || isCurrent(winner, field, value) || inHistory(winner.details.history, field, value)) return;
+        revisions.emplace_back(field, value, loserTime);
+    };
+    for (const auto& [field, value] : loser.details.fields) keep(field, value);  // ascending key order
+    keep(titleKey, loser.overview.title);
+    if (loser.overview.username) keep(usernameKey, *loser.overview.username);
+
+    Side merged{winner.overview, ItemDetails(winner.details.fields, {}), winner.deleted};
+    merged.details.history = mergedHistory(std::move(revisions), winner, loser);
+    merged.overview.urls = joined(winner.overview.urls, loser.overview.urls);
+    merged.overview.bundleIDs = joined(winner.overview.bundleIDs, loser.overview.bundleIDs);
+    merged.overview.tags = joined(joined(winner.overview.tags, loser.overview.tags), {"conflict"});
+    merged.overview.updatedAt = millisecondPrecision(stamp);
+    return merged;
+}
+
+Rebased rebase(const Side& base, const Side& edit, const Side& current) {
+    Rebased rebased{current, current, false};
+    rebased.edit.overview.updatedAt = edit.overview.updatedAt;
+
+    // A field the edit changed takes its value on both sides (both start as current), unless current changed it to
+    // another value too: then only the edit side does, and the two go to a merge.
+    auto resolve = [&](bool editChanged, bool currentChanged, bool agree, auto takeEdits) {
+        if (!editChanged) return;
+        takeEdits(rebased.edit);
+        if (currentChanged && !agree)
+            rebased.conflicting = true;
+        else
+            takeEdits(rebased.current);
+    };
+    const ItemOverview &was = base.overview, &made = edit.overview, &now = current.overview;
+    resolve(!CanonicalText::equal(made.title, was.title), !CanonicalText::equal(now.title, was.title),
+            CanonicalText::equal(made.title, now.title), [&](Side& side) { side.overview.title = made.title; });
+    resolve(!CanonicalText::equal(usernameText(made), usernameText(was)),
+            !CanonicalText::equal(usernameText(now), usernameText(was)),
+            CanonicalText::equal(usernameText(made), usernameText(now)),
+            [&](Side& side) { side.overview.username = made.username; });
+    resolve(made.type != was.type, now.type != was.type, made.type == now.type,
+            [&](Side& side) { side.overview.type = made.type; });
+    resolve(made.categoryID != was.categoryID, now.categoryID != was.categoryID, made.categoryID == now.categoryID,
+            [&](Side& side) { side.overview.categoryID = made.categoryID; });
+    resolve(made.favorite != was.favorite, now.favorite != was.favorite, made.favorite == now.favorite,
+            [&](Side& side) { side.overview.favorite = made.favorite; });
+    for (Side* side : {&rebased.edit, &rebased.current}) {
+        side->overview.urls = rebasedList(was.urls, made.urls, now.urls);
+        side->overview.bundleIDs = rebasedList(was.bundleIDs, made.bundleIDs, now.bundleIDs);
+        side->overview.tags = rebasedList(was.tags, made.tags, now.tags);
+    }
+
+    std::set<std::string, CanonicalText::Less> keys;
+    for (const ItemDetails* details : {&base.details, &edit.details, &current.details})
+        for (const auto& entry : details->fields) keys.insert(entry.first);
+    for (const std::string& key : keys) {
+        const std::string_view before = fieldText(base.details, key), edited = fieldText(edit.details, key),
+                               there = fieldText(current.details, key);
+        resolve(!CanonicalText::equal(edited, before), !CanonicalText::equal(there, before),
+                CanonicalText::equal(edited, there), [&](Side& side) { takeField(side.details, edit.details, key); });
+    }
+    return rebased;
+}
+
+bool holdsValue(const ItemDetails& details, std::string_view field, std::string_view value) {
+    auto current = details.fields.find(field);
+    if (current != details.fields.end() && CanonicalText::equal(current->second, value)) return true;
+    return inHistory(details.history, field, value);
+}
+
+}  // namespace drovane::ItemMerge

@@ -1,0 +1,52 @@
+#pragma once
+// How two copies of one item come together when both changed: the sync's merge of two copies changed side by side,
+// and the rebase of an edit onto a copy that changed while it was open (a sync took another computer's change, or
+// another save came first). Pure functions over decoded copies; the vault store reads, writes and seals them.
+//
+// Nothing either side wrote is lost: where both changed one field, the later copy's value is current and the other's
+// goes in front of the history, and the item is tagged "conflict".
+
+#include <string_view>
+#include <vector>
+
+#include "Model/ItemDetails.h"
+#include "Model/ItemOverview.h"
+#include "Model/Timestamp.h"
+
+namespace drovane::ItemMerge {
+
+// One copy of an item. A tombstone has no fields, but keeps the history an earlier merge gave it.
+struct Side {
+    ItemOverview overview;
+    ItemDetails details;
+    bool deleted = false;
+};
+
+// The merge of two copies changed side by side; `winner` is the later edit (the caller chooses it). The result has
+// the winner's overview, fields and deletion mark, with:
+// - the loser's addresses, linked applications and tags the winner lacks behind the winner's own, and the tag
+//   "conflict" once;
+// - a history of the loser's values that differ from the winner's current ones and are not empty (its detail fields
+//   in ascending key order, then its title and its user name under the keys "title" and "username"), dated at the
+//   loser's time, then every entry of both histories, newest first; each field and value once, and none the winner
+//   holds as current. Nothing is cut: nobody has seen the merged copy;
+// - `updatedAt` = `stamp`.
+Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp);
+
+// An edit made on `base`, to be saved over `current`, which changed since. Field by field against `base`: a field only
+// one of the two changed takes that one's value; a field both changed to one value takes it. The address, linked
+// application and tag lists keep what either added and lose what either removed. Fields both changed to different
+// values are left to a merge: `edit` holds the edit's values there, `current` current's; both sides agree everywhere
+// else. `edit` has the edit's `updatedAt`, `current` current's; both keep current's `createdAt` and current's history
+// (a save continues it). None of the three may be a tombstone.
+struct Rebased {
+    Side edit;
+    Side current;
+    bool conflicting = false;  // some field both changed to different values
+};
+Rebased rebase(const Side& base, const Side& edit, const Side& current);
+
+// Whether `details` hold `value` for `field`, as the field's current value or as an earlier one.
+bool holdsValue(const ItemDetails& details, std::string_view field, std::string_view value);
+
+}  // namespace drovane::ItemMerge
