@@ -61,19 +61,20 @@ void ItemQuickActions::copyOneTimeCode(const ItemOverview& item) {
 }
 
 void ItemQuickActions::toggleFavorite(const ItemOverview& item) {
-    ItemOverview updated = item;
-    updated.favorite = !updated.favorite;
     const std::shared_ptr<VaultStore> store = session_.store();
     if (!store) return;
     auto naming = ActionFailures::of(session_).begin(QStringLiteral("save"), QString::fromStdString(item.title));
-    std::optional<ItemDetails> details;
+    // The item as its file holds it, whatever the list showed when the menu opened: only the flag the person chose
+    // changes, and the save names the copy it was made on, so a change a sync brings before it is written stays.
+    std::optional<VaultStore::ItemCopy> copy;
     try {
-        details = store->details(item.id());
+        copy = store->readForEdit(item.id());
     } catch (const std::exception& error) {
         session_.setLastError(QString::fromUtf8(error.what()));
         return;
     }
-    session_.save(updated, *details, ActionFailures::holding(std::move(naming)));
+    copy->overview.favorite = !item.favorite;
+    session_.save(copy->overview, copy->details, std::move(copy->base), ActionFailures::holding(std::move(naming)));
 }
 
 }  // namespace drovane

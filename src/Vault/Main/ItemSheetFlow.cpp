@@ -15,25 +15,31 @@
 namespace drovane::ItemSheetFlow {
 namespace {
 
-std::optional<ItemDetails> readDetails(const VaultSession& session, const UUID& id) {
+std::optional<VaultStore::ItemCopy> readCopy(const VaultSession& session, const UUID& id) {
     if (!session.store()) return std::nullopt;
     try {
-        return session.store()->details(id);
+        return session.store()->readForEdit(id);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-void save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details, Answer answer) {
+// Saves a new item (no base) or an edit of the copy `base`.
+void save(VaultSession& session, const ItemOverview& overview, const ItemDetails& details,
+          const std::optional<Bytes>& base, Answer answer) {
     // The action's name holds until its write comes back.
     auto naming = std::make_shared<ActionFailures::Naming>(
         ActionFailures::of(session).begin(QStringLiteral("save"), QString::fromStdString(overview.title)));
-    session.save(overview, details, [&session, naming, answer = std::move(answer)](bool written) {
+    auto answered = [&session, naming, answer = std::move(answer)](bool written) {
         if (written) return answer(std::nullopt);
         // Without a store the session says nothing; the sheet still must not close as if the item were kept.
         if (!session.store()) return answer(QString::fromUtf8(VaultError::locked().what()));
         answer(session.lastError().value_or(QStringLiteral("The item could not be saved.")));
-    });
+    };
+    if (base)
+        session.save(overview, details, *base, std::move(answered));
+    else
+        session.save(overview, details, std::move(answered));
 }
 
 // The page of an item opens only beside its row: where the list would not show the item (a search it does not match,
@@ -59,17 +65,20 @@ ItemEditorForm newItemForm(ItemType type, const MainWindowState& state) {
 }
 
 ItemEditorForm editForm(const VaultSession& session, const ItemOverview& given) {
-    // The window's state may hold only the item's id across a lock: the session's overview is the one to edit.
-    const auto listed = std::ranges::find(session.items(), given.id(), &ItemOverview::id);
-    const ItemOverview& item = listed != session.items().end() ? *listed : given;
-    const auto choice = session.sync() ? SyncCoordinator::choice(session.sync()->selection(), item.id())
+    const auto choice = session.sync() ? SyncCoordinator::choice(session.sync()->selection(), given.id())
                                        : SyncCoordinator::ItemSyncChoice::followCategory;
-    return ItemEditorForm::forExisting(item, readDetails(session, item.id()), choice);
+    // The overview and the details of one read of the item's file, which the save names: the list may not show a
+    // change a sync has just taken yet, and a sheet opened on it would take it for one the user undid.
+    if (std::optional<VaultStore::ItemCopy> copy = readCopy(session, given.id()))
+        return ItemEditorForm::forExisting(copy->overview, copy->details, choice, std::move(copy->base));
+    // The window's state may hold only the item's id across a lock: the session's overview is the one shown.
+    const auto listed = std::ranges::find(session.items(), given.id(), &ItemOverview::id);
+    return ItemEditorForm::forExisting(listed != session.items().end() ? *listed : given, std::nullopt, choice);
 }
 
 void saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
                  const ItemDetails& details, Answer answer) {
-    save(session, overview, details,
+    save(session, overview, details, std::nullopt,
          [&session, state = QPointer<MainWindowState>(&state), id = overview.id(),
           answer = std::move(answer)](auto failure) {
              if (!failure && state) {
@@ -80,8 +89,9 @@ void saveNewItem(VaultSession& session, MainWindowState& state, const ItemOvervi
          });
 }
 
-void saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details, Answer answer) {
-    save(session, overview, details, std::move(answer));
+void saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details,
+                    const std::optional<Bytes>& base, Answer answer) {
+    save(session, overview, details, base, std::move(answer));
 }
 
 }  // namespace drovane::ItemSheetFlow

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "Bytes.h"
 #include "Main/MainWindowState.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
@@ -26,8 +27,9 @@ namespace ItemSheetFlow {
 // A new item of `type`, in the category the menu selects (none for any other selection).
 ItemEditorForm newItemForm(ItemType type, const MainWindowState& state);
 
-// The edit sheet's form for `item`: its stored details (none when they cannot be read, the vault locked included,
-// so the sheet says so and offers no save) and its sync choice from the synchroniser's selection.
+// The edit sheet's form for `item`: its overview and details as one read of its file shows them, with that file as
+// the form's base (none when they cannot be read, the vault locked included: the sheet then shows the listed
+// overview, says so and offers no save), and its sync choice from the synchroniser's selection.
 ItemEditorForm editForm(const VaultSession& session, const ItemOverview& item);
 
 // How a save ends: none when the item was written, else the failure's text.
@@ -37,8 +39,11 @@ using Answer = std::function<void(std::optional<QString> failure)>;
 // items selected) when it would not.
 void saveNewItem(VaultSession& session, MainWindowState& state, const ItemOverview& overview,
                  const ItemDetails& details, Answer answer);
-// Saves the edited item (the selected item stays).
-void saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details, Answer answer);
+// Saves the edited item as an edit of `base`, the form's base (the selected item stays): when the item changed
+// while the sheet was open, the edit is merged into the change (VaultStore::save with a base) and the saved item
+// shows both. Without a base the item is written as given.
+void saveEditedItem(VaultSession& session, const ItemOverview& overview, const ItemDetails& details,
+                    const std::optional<Bytes>& base, Answer answer);
 
 }  // namespace ItemSheetFlow
 }  // namespace drovane

@@ -16,7 +16,7 @@ ItemEditorForm ItemEditorForm::forNewItem(ItemType type, std::optional<UUID> sel
 }
 
 ItemEditorForm ItemEditorForm::forExisting(const ItemOverview& item, const std::optional<ItemDetails>& details,
-                                           SyncChoice syncChoice) {
+                                           SyncChoice syncChoice, std::optional<Bytes> base) {
     ItemEditorForm form;
     form.type = item.type;
     form.existing = item;
@@ -32,6 +32,7 @@ ItemEditorForm ItemEditorForm::forExisting(const ItemOverview& item, const std::
         form.fields = details->fields;
     else
         form.detailsUnreadable = true;
+    form.base = std::move(base);
     return form;
 }
 

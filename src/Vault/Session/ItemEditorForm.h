@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Bytes.h"
 #include "Crypto/TOTP.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
@@ -34,12 +35,16 @@ struct ItemEditorForm {
     // The stored details of the existing item could not be read: the fields are not the stored ones, so a save
     // would overwrite secrets the user never saw. Such a form is never saved.
     bool detailsUnreadable = false;
+    // The item file the existing item's values were read from (VaultStore::ItemCopy::base): its save names it, so
+    // that a change the item met while the sheet was open is merged with the edit rather than overwritten.
+    std::optional<Bytes> base;
 
     // A new item of `type`, in the category selected in the sidebar (if any).
     static ItemEditorForm forNewItem(ItemType type, std::optional<UUID> selectedCategory);
-    // An existing item with its stored details (nullopt: they could not be read) and its current sync choice.
+    // An existing item with its stored details (nullopt: they could not be read), its current sync choice and the
+    // item file both were read from.
     static ItemEditorForm forExisting(const ItemOverview& item, const std::optional<ItemDetails>& details,
-                                      SyncChoice syncChoice);
+                                      SyncChoice syncChoice, std::optional<Bytes> base = std::nullopt);
 
     // Save is offered while the title holds more than spaces and tabs, and never when the details were unreadable.
     bool canSave() const;

@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Bytes.h"
 #include "Crypto/KDFParams.h"
 #include "Crypto/SecureBytes.h"
 #include "Model/ItemDetails.h"
@@ -208,6 +209,12 @@ class VaultSession : public QObject {
     // locked or another workspace opened since the write was asked, what was written stays for the next load to read
     // and nothing is told here but `done`.
     void save(const ItemOverview& overview, const ItemDetails& details, std::function<void(bool)> done = {});
+    // The same for an edit made on `base`, the item file the edited values were read from (VaultStore::ItemCopy):
+    // when the item changed since (a sync took another computer's change, another save came first), the store
+    // merges the edit into it field by field instead of writing over it (VaultStore::save with a base), and the
+    // lists show the merged item. Every path that reads an item and writes it back saves this way.
+    void save(const ItemOverview& overview, const ItemDetails& details, Bytes base,
+              std::function<void(bool)> done = {});
     // Replaces the item by a tombstone on the writer, then takes it out of items and the index and asks for a sync in
     // editSyncDelay; failures and `done` as for save().
     void deleteItem(const UUID& id, std::function<void(bool)> done = {});
@@ -344,6 +351,9 @@ class VaultSession : public QObject {
     void applyFull(VaultLoad::Full loaded);
     // Publishes the changed items of a sync (a category among them: a full load instead).
     void applyChanges(VaultLoad::Changes changes);
+    // save() with or without a base.
+    void writeEdit(const ItemOverview& overview, const ItemDetails& details, std::optional<Bytes> base,
+                   std::function<void(bool)> done);
     // One item written or deleted here: its place in items and the index, without reading the vault.
     void applySaved(ItemOverview written);
     void applyRemoved(const UUID& id);

@@ -22,11 +22,15 @@ std::optional<UUID> VaultSession::saveCategory(const std::optional<UUID>& id, co
                                                const QString& iconName, const QString& colorName) {
     if (!store_) return std::nullopt;
     std::optional<ItemOverview> overview;
+    std::optional<Bytes> base;  // the file the overview was read from, which the save names
     if (id && std::ranges::find(categories_, *id, &CategoryInfo::id) != categories_.end()) {
         try {
             if (std::optional<Bytes> data = store_->itemData(*id)) {
                 ItemFile::DecodedOverview stored = store_->overview(*data);
-                if (stored.header.id() == *id && !stored.header.deleted()) overview = std::move(stored.overview);
+                if (stored.header.id() == *id && !stored.header.deleted()) {
+                    overview = std::move(stored.overview);
+                    base = std::move(data);
+                }
             }
         } catch (const std::exception&) {
             // Written afresh under the same id below.
@@ -39,8 +43,11 @@ std::optional<UUID> VaultSession::saveCategory(const std::optional<UUID>& id, co
     }
     overview->title = name.toStdString();
     try {
-        store_->save(*overview,
-                     ItemDetails({{"icon", iconName.toStdString()}, {"color", colorName.toStdString()}}, {}));
+        const ItemDetails look({{"icon", iconName.toStdString()}, {"color", colorName.toStdString()}}, {});
+        if (base)
+            store_->save(*overview, look, *base);
+        else
+            store_->save(*overview, look);
     } catch (const std::exception& error) {
         setLastError(QString::fromUtf8(error.what()));
         return std::nullopt;
@@ -66,10 +73,12 @@ void VaultSession::deleteCategory(const UUID& id) {
         std::vector<ItemOverview> members;
         for (const ItemOverview& item : items_)
             if (item.categoryID == id) members.push_back(item);
-        for (ItemOverview& member : members) {
-            const ItemDetails details = store_->details(member.id());
-            member.categoryID = std::nullopt;
-            moved.push_back(store_->save(member, details));
+        for (const ItemOverview& member : members) {
+            // The member as its file holds it, saved as an edit of that copy: a change a sync brings meanwhile stays.
+            VaultStore::ItemCopy copy = store_->readForEdit(member.id());
+            if (copy.overview.categoryID != id) continue;  // moved elsewhere since the list was read
+            copy.overview.categoryID = std::nullopt;
+            moved.push_back(store_->save(copy.overview, copy.details, copy.base));
         }
         store_->deleteItem(id);
     } catch (const std::exception& error) {

@@ -36,15 +36,34 @@ std::optional<std::string> fieldValue(const ItemDetails& details, const std::str
 }  // namespace
 
 void VaultSession::save(const ItemOverview& overview, const ItemDetails& details, std::function<void(bool)> done) {
+    writeEdit(overview, details, std::nullopt, std::move(done));
+}
+
+void VaultSession::save(const ItemOverview& overview, const ItemDetails& details, Bytes base,
+                        std::function<void(bool)> done) {
+    writeEdit(overview, details, std::move(base), std::move(done));
+}
+
+void VaultSession::writeEdit(const ItemOverview& overview, const ItemDetails& details, std::optional<Bytes> base,
+                             std::function<void(bool)> done) {
     std::shared_ptr<VaultStore> store = store_;
     if (!store) {
         if (done) done(false);
         return;
     }
     // The writer's own copy; the details wipe their secrets when it goes.
-    auto edit = std::make_shared<const std::pair<ItemOverview, ItemDetails>>(overview, details);
+    struct Edit {
+        ItemOverview overview;
+        ItemDetails details;
+        std::optional<Bytes> base;
+    };
+    auto edit = std::make_shared<const Edit>(Edit{overview, details, std::move(base)});
     writeItem(
-        store, [store, edit] { return store->save(edit->first, edit->second); },
+        store,
+        [store, edit] {
+            return edit->base ? store->save(edit->overview, edit->details, *edit->base)
+                              : store->save(edit->overview, edit->details);
+        },
         [this](ItemOverview written) {
             applySaved(std::move(written));
             if (sync_) sync_->requestSync("item saved", editSyncDelay);

@@ -366,17 +366,25 @@ void ItemDetailView::scheduleLoad() {
 }
 
 void ItemDetailView::load() {
-    std::optional<ItemDetails> details;
+    std::optional<VaultStore::ItemCopy> copy;
     std::optional<QString> loadError;
     try {
         const std::shared_ptr<VaultStore>& store = services_.session.store();
         if (!store) throw VaultError::locked();
-        details = store->details(overview_.id());
+        copy = store->readForEdit(overview_.id());
     } catch (const std::exception& error) {
         loadError = QString::fromUtf8(error.what());
     }
+    std::optional<ItemDetails> details;
+    if (copy) details = std::move(copy->details);
     const bool unchanged = (details_ || loadError_) && details == details_ && loadError == loadError_;
     details_ = std::move(details);
+    loadedOverview_.reset();
+    loadedBase_.clear();
+    if (copy) {
+        loadedOverview_ = std::move(copy->overview);
+        loadedBase_ = std::move(copy->base);
+    }
     loadError_ = std::move(loadError);
     applyHeader();
     if (!unchanged) rebuildSections();
@@ -448,10 +456,12 @@ void ItemDetailView::rotate() {
     std::optional<ItemDetails> rotated = ItemDetailRules::rotated(overview_.type, *details_, secret);
     wipe(secret);
     if (!rotated) return;
-    // The page's own details stay: the saved item's new updatedAt loads them again.
+    // The page's own details stay: the saved item's new updatedAt loads them again. The save is an edit of the copy
+    // the details were read from, so a change a sync brought since stays beside the new secret.
     auto naming =
         ActionFailures::of(services_.session).begin(QStringLiteral("rotate"), QString::fromStdString(overview_.title));
-    services_.session.save(overview_, *rotated, ActionFailures::holding(std::move(naming)));
+    services_.session.save(loadedOverview_.value_or(overview_), *rotated, loadedBase_,
+                           ActionFailures::holding(std::move(naming)));
 }
 
 void ItemDetailView::confirmDelete() {

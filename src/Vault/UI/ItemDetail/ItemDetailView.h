@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "Bytes.h"
 #include "Model/ItemDetails.h"
 #include "Model/ItemOverview.h"
 #include "Session/Scheduler.h"
@@ -114,6 +115,9 @@ class ItemDetailView : public QWidget {
     ItemPageServices services_;
     std::function<void()> onEdit_;
     std::optional<ItemDetails> details_;
+    // The overview and the file the shown details were read with: a rotation is an edit of that copy.
+    std::optional<ItemOverview> loadedOverview_;
+    Bytes loadedBase_;
     std::optional<QString> loadError_;
     RevealedKeys* revealed_;
     CopiedMark* copied_;

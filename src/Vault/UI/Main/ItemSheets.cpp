@@ -91,10 +91,14 @@ void ItemSheets::followEditing() {
         edit_->close();
     }
     if (!item) return;
+    ItemEditorForm form = ItemSheetFlow::editForm(session_, *item);
+    // The save names the item file the sheet's values were read from.
+    std::optional<Bytes> base = form.base;
     edit_ = present(
-        ItemSheetFlow::editForm(session_, *item),
-        [this](const ItemOverview& overview, const ItemDetails& details, ItemEditor::SaveAnswer answer) {
-            ItemSheetFlow::saveEditedItem(session_, overview, details, std::move(answer));
+        std::move(form),
+        [this, base = std::move(base)](const ItemOverview& overview, const ItemDetails& details,
+                                       ItemEditor::SaveAnswer answer) {
+            ItemSheetFlow::saveEditedItem(session_, overview, details, base, std::move(answer));
         },
         [this] {
             edit_ = nullptr;

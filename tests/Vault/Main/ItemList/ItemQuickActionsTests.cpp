@@ -122,6 +122,24 @@ TEST_F(ItemQuickActionsTest, AFavouriteToggleKeepsTheSecretsAndMakesTheItemTheNe
     EXPECT_FALSE(session->items().front().favorite);
 }
 
+// A sync took another computer's change of the item after the menu opened on its row: the toggle changes only the
+// flag, and the change stays.
+TEST_F(ItemQuickActionsTest, AFavouriteToggleKeepsAChangeTheRowDidNotShowYet) {
+    const ItemOverview shown = save("Bank", {{"password", "hunter2"}}, "alice");
+    VaultStore::ItemCopy meanwhile = session->store()->readForEdit(shown.id());
+    meanwhile.overview.title = "Bank (joint)";
+    meanwhile.overview.username = "bob";
+    meanwhile.details.fields["notes"] = "from the other computer";
+    session->store()->save(meanwhile.overview, meanwhile.details);
+
+    actions->perform(Action::toggleFavorite, shown);
+    const ItemOverview toggled = stored(shown.id());
+    EXPECT_TRUE(toggled.favorite);
+    EXPECT_EQ(toggled.title, "Bank (joint)");
+    EXPECT_EQ(toggled.username, "bob");
+    EXPECT_EQ(session->store()->details(shown.id()).fields.at("notes"), "from the other computer");
+}
+
 TEST_F(ItemQuickActionsTest, AFavouriteToggleOfUnreadableDetailsChangesNothingAndSaysSo) {
     const ItemOverview item = save("Bank", {{"password", "hunter2"}});
     rig.spoilDetails(item.id());

@@ -31,9 +31,10 @@ std::optional<QString> saveNew(VaultSession& session, MainWindowState& state, co
     });
 }
 
-std::optional<QString> saveEdited(VaultSession& session, const ItemEditorForm::Result& result) {
+std::optional<QString> saveEdited(VaultSession& session, const ItemEditorForm& form,
+                                  const ItemEditorForm::Result& result) {
     return answered([&](ItemSheetFlow::Answer answer) {
-        ItemSheetFlow::saveEditedItem(session, result.overview, result.details, std::move(answer));
+        ItemSheetFlow::saveEditedItem(session, result.overview, result.details, form.base, std::move(answer));
     });
 }
 
@@ -180,16 +181,35 @@ TEST_F(ItemSheetFlowTest, AnEditedItemIsSavedInPlaceAndAFailureLeavesTheStoredOn
     const ItemEditorForm::Result result = form.build();
 
     auto repair = breakItemsFolder();
-    EXPECT_TRUE(saveEdited(session, result));
+    EXPECT_TRUE(saveEdited(session, form, result));
     repair();
     EXPECT_EQ(session.items()[0].title, "Mail");
     EXPECT_EQ(session.store()->details(item.id()).fields.at("password"), "old");
 
-    EXPECT_EQ(saveEdited(session, result), std::nullopt);
+    EXPECT_EQ(saveEdited(session, form, result), std::nullopt);
     EXPECT_EQ(session.items()[0].title, "Mail at work");
     EXPECT_EQ(session.store()->details(item.id()).fields.at("password"), "new");
     EXPECT_EQ(state.selectedItem(), item.id());
     EXPECT_EQ(rig.sync().calls, (std::vector<std::string>{"request item saved 2"}));
+}
+
+// The form holds the item as one read of its file shows it, and names that file: what changed meanwhile (here
+// another save of the notes, as a sync taking another computer's change would) stays beside the edit.
+TEST_F(ItemSheetFlowTest, AnEditSavedAfterTheItemChangedKeepsTheChange) {
+    const ItemOverview item = add("Mail", {{"password", "old"}, {"notes", "old notes"}});
+    ItemEditorForm form = ItemSheetFlow::editForm(session, item);
+    EXPECT_EQ(form.base, session.store()->itemData(item.id()));
+
+    VaultStore::ItemCopy meanwhile = session.store()->readForEdit(item.id());
+    meanwhile.details.fields["notes"] = "new notes";
+    session.store()->save(meanwhile.overview, meanwhile.details);
+    form.fields["password"] = "new";
+    ASSERT_EQ(saveEdited(session, form, form.build()), std::nullopt);
+
+    const ItemDetails saved = session.store()->details(item.id());
+    EXPECT_EQ(saved.fields.at("password"), "new");
+    EXPECT_EQ(saved.fields.at("notes"), "new notes");
+    EXPECT_EQ(session.items()[0].tags, std::vector<std::string>{}) << "nothing was changed on both sides";
 }
 
 TEST(ItemSheetFlow, WithoutAStoreTheSaveSaysTheVaultIsLocked) {
