@@ -21,6 +21,22 @@ std::set<std::string> passwordValues(ByteView file, const VaultKeys& keys) {
     return values;
 }
 
+std::set<std::string> itemValues(ByteView file, const VaultKeys& keys) {
+    std::set<std::string> values;
+    try {
+        const ItemOverview overview = ItemFile::decodeOverview(file, keys).overview;
+        values.insert(overview.title);
+        if (overview.username) values.insert(*overview.username);
+        values.insert(overview.urls.begin(), overview.urls.end());
+        const ItemDetails details = ItemFile::decodeDetails(file, keys);
+        for (const auto& [field, value] : details.fields) values.insert(value);
+        for (const SecretRevision& revision : details.history) values.insert(revision.value);
+    } catch (const std::exception&) {
+        // A tombstone without a details box holds only its overview's values.
+    }
+    return values;
+}
+
 void MergeSides::before(VaultStore& vault, const InterceptedCall& call) {
     std::optional<UUID> id = RemotePaths::itemID(call.path);
     if (call.method == InterceptedCall::Method::get && id) local_[call.path] = vault.itemData(*id).value_or(Bytes());

@@ -17,6 +17,9 @@ namespace drovane::test {
 
 // The "password" values an item file holds, current and earlier; none for a file without details.
 std::set<std::string> passwordValues(ByteView file, const VaultKeys& keys);
+// Every value an item file holds, current and earlier: its title, user name and addresses, every detail field's
+// value and every value of its history. None for a file that does not open.
+std::set<std::string> itemValues(ByteView file, const VaultKeys& keys);
 
 // What one sync saw of each item it fetched: the local file just before the fetch and the remote copy fetched. Feed
 // it every call of the sync, before (with the computer's vault) and after.

@@ -1,5 +1,7 @@
 #include "Support/SyncComputer.h"
 
+#include <optional>
+
 #include "Model/ItemFileHeader.h"
 #include "Store/AtomicFile.h"
 #include "Support/VaultFixtures.h"
@@ -96,21 +98,60 @@ void SyncComputer::setPassword(const UUID& id, const std::string& password) {
     edit(id, [&](ItemOverview&, ItemDetails& details) { details.fields["password"] = password; });
 }
 
+namespace {
+
+// The text setPasswordAnd gives the field it changes beside the password; none when it changes no other.
+std::optional<std::string> otherValue(const std::string& value, int alsoChanging) {
+    switch (alsoChanging) {
+        case 1:
+            return value + " notes";
+        case 2:
+            return value + "@example.com";
+        case 3:
+            return value + " title";
+        case 4:
+            return "https://" + value + ".example.com";
+        default:
+            return std::nullopt;
+    }
+}
+
+void setValues(ItemOverview& overview, ItemDetails& details, const std::string& value, int alsoChanging) {
+    details.fields["password"] = value;
+    std::optional<std::string> other = otherValue(value, alsoChanging);
+    if (alsoChanging == 1) details.fields["notes"] = *other;
+    if (alsoChanging == 2) overview.username = *other;
+    if (alsoChanging == 3) overview.title = *other;
+    if (alsoChanging == 4) overview.urls = {*other};
+}
+
+}  // namespace
+
 void SyncComputer::setPasswordAnd(const UUID& id, const std::string& value, int alsoChanging) {
-    edit(id, [&](ItemOverview& overview, ItemDetails& details) {
-        details.fields["password"] = value;
-        if (alsoChanging == 1) details.fields["notes"] = value + " notes";
-        if (alsoChanging == 2) overview.username = value + "@example.com";
-    });
+    edit(id, [&](ItemOverview& overview, ItemDetails& details) { setValues(overview, details, value, alsoChanging); });
+}
+
+std::vector<std::string> SyncComputer::editedValues(const std::string& value, int alsoChanging) {
+    std::vector<std::string> values{value};
+    if (std::optional<std::string> other = otherValue(value, alsoChanging)) values.push_back(std::move(*other));
+    return values;
 }
 
 void SyncComputer::edit(const UUID& id, const std::function<void(ItemOverview&, ItemDetails&)>& change) {
+    VaultStore::ItemCopy copy = openEdit(id);
+    change(copy.overview, copy.details);
+    vault->save(copy.overview, copy.details, copy.base);
+}
+
+VaultStore::ItemCopy SyncComputer::openEdit(const UUID& id) {
     auto bytes = vault->itemData(id);
     if (!bytes || ItemFileHeader::decode(*bytes).deleted()) throw std::runtime_error("no live item " + id.uuidString());
-    ItemOverview overview = vault->overview(*bytes).overview;
-    ItemDetails details = vault->details(id);
-    change(overview, details);
-    vault->save(overview, details);
+    return vault->readForEdit(id);
+}
+
+void SyncComputer::saveOpenEdit(VaultStore::ItemCopy copy, const std::string& value, int alsoChanging) {
+    setValues(copy.overview, copy.details, value, alsoChanging);
+    vault->save(copy.overview, copy.details, copy.base);
 }
 
 void SyncComputer::remove(const UUID& id) { vault->deleteItem(id); }

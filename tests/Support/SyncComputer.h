@@ -64,11 +64,18 @@ struct SyncComputer {
     // A login titled `title` whose "password" field is `password`.
     UUID add(const std::string& title, const std::string& password, const UUID& id = UUID::random());
     void setPassword(const UUID& id, const std::string& password);
-    // Sets the password to `value` and, for the simulations' edits of fields that keep no history, the notes or the
-    // username to texts made of it: with `alsoChanging` 1 the notes, 2 the username, any other number neither.
+    // Sets the password to `value` and, for the simulations' edits of fields that keep no history, another field to
+    // a text made of it: with `alsoChanging` 1 the notes, 2 the username, 3 the title, 4 the addresses, any other
+    // number none. Every value it writes is in editedValues(value, alsoChanging).
     void setPasswordAnd(const UUID& id, const std::string& value, int alsoChanging);
-    // Saves the live item `id` after `change` has changed its overview and details as read from the vault.
+    static std::vector<std::string> editedValues(const std::string& value, int alsoChanging);
+    // Saves the live item `id` after `change` has changed its overview and details as read from the vault, as an edit
+    // of the copy read, as the program saves.
     void edit(const UUID& id, const std::function<void(ItemOverview&, ItemDetails&)>& change);
+    // An edit kept open, as the program's Edit sheet is: the item as read now, saved later by saveOpenEdit with what
+    // was read as its base, whatever syncs took in between.
+    VaultStore::ItemCopy openEdit(const UUID& id);
+    void saveOpenEdit(VaultStore::ItemCopy copy, const std::string& value, int alsoChanging);
     void remove(const UUID& id);
 
     // Title -> "password" field of every live item.

@@ -192,6 +192,12 @@ struct SyncRun {
     SyncReport report;
 };
 
+// An edit the person keeps open, as in the program's Edit sheet: the item as read, saved at a later step.
+struct OpenEdit {
+    VaultStore::ItemCopy copy;
+    std::set<std::string> shown;  // every value the copy held: what the person saw
+};
+
 struct Machine {
     SyncComputer computer;
     int incarnation = 0;
@@ -199,19 +205,20 @@ struct Machine {
     SyncSelection selection;
     std::shared_ptr<SyncRun> running;
     std::map<UUID, std::set<std::string>> hadValues;  // each item's values its copy held before one of its saves
+    std::optional<OpenEdit> open;                     // a crash closes it unsaved
 };
 
-// The values each item's file holds for the "password" field: the current one and every one in its history (a
-// tombstone keeps the history a merge gave it). Nothing for a file that is absent or does not open. Every computer
-// holds the same vault key, so one set of keys opens every computer's files.
-std::map<UUID, std::set<std::string>> passwordValues(VaultStore& vault, const VaultKeys& keys,
-                                                     const std::vector<UUID>& items) {
+// The values each item's file holds, current and earlier, whatever their field (a tombstone keeps the history a
+// merge gave it). Nothing for a file that is absent or does not open. Every computer holds the same vault key, so one
+// set of keys opens every computer's files.
+std::map<UUID, std::set<std::string>> heldValues(VaultStore& vault, const VaultKeys& keys,
+                                                 const std::vector<UUID>& items) {
     std::map<UUID, std::set<std::string>> values;
     for (const UUID& id : items) {
         std::set<std::string>& held = values[id];
         auto bytes = vault.itemData(id);
         if (!bytes) continue;
-        held.merge(test::passwordValues(*bytes, keys));
+        held.merge(itemValues(*bytes, keys));
     }
     return values;
 }
@@ -304,6 +311,8 @@ class Schedule {
         try {
             setUp();
             for (int step = 0; step < options_.steps; ++step) takeStep();
+            for (int c = 0; c < options_.computers; ++c)
+                if (machines_[c]->open) saveOpenEdit(c);
             finishRunningSyncs();
             if (auto failure = syncUntilQuiet()) return report(*failure);
             if (auto failure = check()) return report(*failure);
@@ -547,8 +556,11 @@ class Schedule {
             (run->error ? ": " + *run->error : ""));
     }
 
+    // The person edits an item: at once, or, one time in three, reading it now and saving it at a later edit of this
+    // computer, whatever its syncs took meanwhile, as the program's Edit sheet does.
     void edit(int c) {
         Machine& machine = *machines_[c];
+        if (machine.open) return saveOpenEdit(c);
         std::vector<UUID> live = liveItems(*machine.computer.vault, items_);
         if (options_.hotItems > 0 && pick(4) != 0) {
             std::vector<UUID> hot = liveItems(*machine.computer.vault, hotItems());
@@ -558,10 +570,24 @@ class Schedule {
         UUID id = live[pick(static_cast<int>(live.size()))];
         // Each save adds one value to the item's history; staying below its cap keeps every value checkable.
         if (++editsOf_[id] > options_.maxEditsPerItem) return;
+        OpenEdit read{machine.computer.openEdit(id), heldValues(*machine.computer.vault, *keys_, {id})[id]};
+        if (pick(3) != 0) return saveEdit(c, std::move(read));
+        log("computer " + std::to_string(c) + " opens " + id.uuidString().substr(0, 8) + " for an edit");
+        machine.open = std::move(read);
+    }
+
+    void saveOpenEdit(int c) {
+        OpenEdit read = std::move(*machines_[c]->open);
+        machines_[c]->open.reset();
+        saveEdit(c, std::move(read));
+    }
+
+    void saveEdit(int c, OpenEdit read) {
+        Machine& machine = *machines_[c];
+        const UUID id = read.copy.overview.id();
         // The save may cut the oldest value from a full history: it was this computer's, and a deletion here later
         // takes it with the rest.
-        std::map<UUID, std::set<std::string>> held = passwordValues(*machine.computer.vault, *keys_, {id});
-        machine.hadValues[id].insert(held[id].begin(), held[id].end());
+        machine.hadValues[id].insert(read.shown.begin(), read.shown.end());
         std::string value = nextValue(c);
         // A save on a copy that did not show another computer's last value of the item was made beside that one.
         // (Its earlier values may have aged out of the copy's history.)
@@ -571,11 +597,15 @@ class Schedule {
             if (other != c && !machine.hadValues[id].contains(last)) concurrent_.insert(id);
         savedValues_[id].push_back({c, value});
         log("computer " + std::to_string(c) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
-        // By turns the edit changes the notes or the username too, which keep no history.
-        const int alsoChanging = valueCounter_ % 3;
-        if (save(c, [&](SyncComputer& computer) { computer.setPasswordAnd(id, value, alsoChanging); })) {
-            saves_.push_back({id, value});
-            checkCapAfterSave(c, id);
+        // By turns the edit changes another field too: the notes, the username, the title or the address.
+        const int alsoChanging = valueCounter_ % 5;
+        // An edit saved over a copy that changed since it was read may merge with it, and a merge cuts nothing.
+        const bool overAChange = machine.computer.vault->itemData(id) != read.copy.base;
+        if (save(c,
+                 [&](SyncComputer& computer) { computer.saveOpenEdit(std::move(read.copy), value, alsoChanging); })) {
+            for (std::string& written : SyncComputer::editedValues(value, alsoChanging))
+                saves_.push_back({id, std::move(written)});
+            if (!overAChange) checkCapAfterSave(c, id);
         }
         noteSaved(machine, c, id);
     }
@@ -598,9 +628,11 @@ class Schedule {
     void remove(int c) {
         Machine& machine = *machines_[c];
         std::vector<UUID> live = liveItems(*machine.computer.vault, items_);
+        // The person does not delete the item open in their own sheet.
+        if (machine.open) std::erase(live, machine.open->copy.overview.id());
         if (live.empty()) return;
         UUID id = live[pick(static_cast<int>(live.size()))];
-        auto held = passwordValues(*machine.computer.vault, *keys_, {id});
+        auto held = heldValues(*machine.computer.vault, *keys_, {id});
         held[id].insert(machine.hadValues[id].begin(), machine.hadValues[id].end());
         for (const std::string& value : held[id]) deleted_.insert({id, value});
         log("computer " + std::to_string(c) + " deletes " + id.uuidString().substr(0, 8));
@@ -664,6 +696,7 @@ class Schedule {
 
     void restart(Machine& machine, int c) {
         ++machine.incarnation;
+        machine.open.reset();  // the program died with its sheet
         auto vault = VaultStore::open(machine.computer.folder, machine.computer.deviceID, machine.computer.clock);
         // The header on disk may be one adopted from another computer, with that computer's password.
         for (const std::string& candidate : knownPasswords(machine)) {
@@ -772,7 +805,7 @@ class Schedule {
             for (const auto& [id, values] : machine->hadValues) shown[id].insert(values.begin(), values.end());
         for (int c = 0; c < options_.computers; ++c) {
             VaultStore& vault = *machines_[c]->computer.vault;
-            std::map<UUID, std::set<std::string>> held = passwordValues(vault, *keys_, items_);
+            std::map<UUID, std::set<std::string>> held = heldValues(vault, *keys_, items_);
             for (const auto& [id, value] : saves_)
                 if (!deleted_.contains({id, value}) && !shown[id].contains(value) && !held[id].contains(value))
                     return "computer " + std::to_string(c) + " lost the saved value " + value + " of " +
@@ -865,7 +898,7 @@ class Schedule {
             }
             try {
                 VaultStore& vault = *machines_[c]->computer.vault;
-                auto values = passwordValues(vault, *keys_, items_);
+                auto values = heldValues(vault, *keys_, items_);
                 for (const UUID& id : items_) {
                     auto bytes = vault.itemData(id);
                     text << "  computer " << c << " " << id.uuidString().substr(0, 8);

@@ -1,23 +1,24 @@
 #pragma once
-// Explores how two or three computers syncing through one remote can interleave. Every remote call of a sync is a
-// point where the simulation chooses, from a seeded random sequence, what happens next: which computer's sync goes
-// on to its next remote call, a sync starting, the user adding, editing or deleting an item, changing the sync
-// selection or the master password, or a computer crashing in the middle of its sync (it stops at that call for
-// good, and the computer starts again from its vault folder); with local crashes, computers also crash between two
-// writes of their vault folder, in a sync or a save; with faults, remote calls also fail or lose their answers. Only
-// one computer runs at a time, the computers stamp with clocks of the schedule's and items take identifiers drawn
-// from the seed, so a seed replays its schedule.
+// Explores how two or three computers syncing through one remote can interleave. Every remote call of a sync is a point
+// where the simulation chooses, from a seeded random sequence, what happens next: which computer's sync goes on to its
+// next remote call, a sync starting, the user adding, editing (at once, or, one time in three, keeping the item open as
+// the program's Edit sheet does and saving it at a later edit, whatever syncs took meanwhile) or deleting an item,
+// changing the sync selection or the master password, or a computer crashing in the middle of its sync (it stops at
+// that call for good, and the computer starts again from its vault folder); with local crashes, computers also crash
+// between two writes of their vault folder, in a sync or a save; with faults, remote calls also fail or lose their
+// answers. Only one computer runs at a time, the computers stamp with clocks of the schedule's and items take
+// identifiers drawn from the seed, so a seed replays its schedule.
 //
-// After the schedule the selections return to their default, every computer syncs in turn until a whole pass
-// transfers nothing, and the simulation checks what every schedule must leave: no computer failing; every computer
-// holding byte-identical item files and header, each file the remote object at its path, and the remote manifest
-// naming exactly these versions and this header; every value a save wrote that no save has shown since present on
-// every computer (as the item's value or in its history), unless a deletion made on a computer that held it removed
-// it (a save shows every value its computer's copy of the item held; those values may age out of a history); no
-// history longer than its cap after a save that recorded a change (a merge, which nobody sees, cuts nothing); no
-// "conflict" tag on an item whose saves were each made on a copy showing every other computer's last save of it (one
-// computer alone, or each taking the others' work before its own); and no computer merging an item twice against one
-// remote copy of it.
+// After the schedule the selections return to their default, every computer syncs in turn until a whole pass transfers
+// nothing, and the simulation checks what every schedule must leave: no computer failing; every computer holding
+// byte-identical item files and header, each file the remote object at its path, and the remote manifest naming exactly
+// these versions and this header; every value a save wrote (a password, notes, a username, a title, an address) that no
+// save has shown since present on every computer (as the item's value or in its history), unless a deletion made on a
+// computer that held it removed it (a save shows every value its computer's copy of the item held; those values may age
+// out of a history); no history longer than its cap after a save that recorded a change (a merge, which nobody sees,
+// cuts nothing); no "conflict" tag on an item whose saves were each made on a copy showing every other computer's last
+// save of it (one computer alone, or each taking the others' work before its own); and no computer merging an item
+// twice against one remote copy of it.
 //
 //   SyncSimulation simulation({.computers = 3, .makeRemote = [] { return memoryRemote(MemoryStore::ETags::opaque); }});
 //   simulation.expectSchedulesPass(1, 1000);

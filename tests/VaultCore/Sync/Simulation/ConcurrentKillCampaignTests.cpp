@@ -3,9 +3,11 @@
 // syncing on a thread of its own beside the person's saves, as the program does, and killed at random points: at a
 // remote call or a write into its vault folder that its sync draws, or whenever the schedule says. A killed sync
 // stops where it is and leaves nothing more behind (every later write of it is refused), and the computer starts
-// again from its vault folder. Afterwards the computers sync in turn until nothing moves, and the campaign counts the
-// schedules that lost a saved value, merged twice against one remote copy, or tagged as a conflict an item that only
-// one computer saved or whose computers each saved it on a copy showing the others' last saves.
+// again from its vault folder. The person keeps one edit in three open across steps (read, syncs go on, then saved),
+// as the program's Edit sheet does. Afterwards the computers sync in turn until nothing moves, and the campaign counts
+// the schedules that lost a value some save wrote (a password, notes, a username, a title or an address), merged
+// twice against one remote copy, or tagged as a conflict an item that only one computer saved or whose computers each
+// saved it on a copy showing the others' last saves.
 
 #include <gtest/gtest.h>
 
@@ -46,11 +48,17 @@ constexpr uint64_t killOneIn = 40;  // of a sync's remote calls and local writes
 // How a killed sync leaves: not a std::exception, so that no handler on the way takes it for an error to live with.
 struct Killed {};
 
-// The "password" values of the item's file in `vault`, current and earlier; none when it is absent.
+// Every value of the item's file in `vault`, current and earlier, whatever its field; none when it is absent.
 std::set<std::string> heldValues(VaultStore& vault, const VaultKeys& keys, const UUID& id) {
     auto bytes = vault.itemData(id);
-    return bytes ? passwordValues(*bytes, keys) : std::set<std::string>();
+    return bytes ? itemValues(*bytes, keys) : std::set<std::string>();
 }
+
+// An edit the person keeps open, as in the program's Edit sheet: the item as read, saved at a later step.
+struct OpenEdit {
+    VaultStore::ItemCopy copy;
+    std::set<std::string> shown;  // every value the copy held: what the person saw
+};
 
 struct Computer {
     int number = 0;
@@ -65,6 +73,7 @@ struct Computer {
     std::atomic<bool> killed{false};
     std::mt19937_64 killDraws;                        // the sync thread's alone
     std::map<UUID, std::set<std::string>> hadValues;  // each item's values this computer's copies held before a save
+    std::optional<OpenEdit> open;                     // the steps' alone; a kill closes it unsaved
 };
 
 class Schedule {
@@ -83,6 +92,7 @@ class Schedule {
             for (int step = 0; step < steps; ++step) takeStep();
             for (auto& computer : computers_) {
                 if (computer->killed) restart(*computer);
+                if (computer->open) saveOpenEdit(*computer);
                 stopSyncThread(*computer, false);
             }
             if (auto failure = syncUntilQuiet()) return {*failure};
@@ -129,7 +139,7 @@ class Schedule {
                 for (int i = 0; i < itemCount; ++i) {
                     std::string value = nextValue(0);
                     items_.push_back(computers_[0]->view.add("item " + std::to_string(i), value));
-                    saved(*computers_[0], items_.back(), value);
+                    saved(*computers_[0], items_.back(), {value});
                 }
                 computers_[0]->view.sync();
             } else {
@@ -264,6 +274,7 @@ class Schedule {
 
     void restart(Computer& computer) {
         stopSyncThread(computer, true);
+        computer.open.reset();  // the program died with its sheet
         computer.view.index = openerIndex(computer.number, ++computer.incarnation);
         computer.view.restart();
         log("computer " + std::to_string(computer.number) + " starts again");
@@ -271,28 +282,51 @@ class Schedule {
     }
 
     // The person saves an item, under the vault's lock so that what the copy held and what the save made are known
-    // exactly, while the sync thread goes on beside it. Items are many, so that most are saved by one computer after
-    // another, each taking the others' work, and only some side by side.
+    // exactly, while the sync thread goes on beside it: at once, or, one time in three, reading the item now and
+    // saving it at a later step, whatever the sync thread took meanwhile, as the program's Edit sheet does. Items are
+    // many, so that most are saved by one computer after another, each taking the others' work, and only some side
+    // by side.
     void edit(Computer& computer) {
+        if (computer.open) return saveOpenEdit(computer);
         const UUID id = items_[pick(itemCount)];
-        const std::string value = nextValue(computer.number);
+        const bool keptOpen = pick(3) == 0;
         computer.view.vault->withVaultKey([&](const SecureBytes&) {
-            std::set<std::string> held = heldValues(*computer.view.vault, *keys_, id);
-            computer.hadValues[id].insert(held.begin(), held.end());
-            // A save on a copy that does not show another computer's last value of the item is made beside it.
-            std::map<int, std::string> lastOf;
-            for (const auto& [other, earlier] : savedValues_[id]) lastOf[other] = earlier;
-            for (const auto& [other, last] : lastOf)
-                if (other != computer.number && !computer.hadValues[id].contains(last)) concurrent_.insert(id);
-            computer.view.setPasswordAnd(id, value, values_ % 3);  // by turns the notes or the username too
-            saved(computer, id, value);
+            OpenEdit read{computer.view.openEdit(id), heldValues(*computer.view.vault, *keys_, id)};
+            if (keptOpen)
+                computer.open = std::move(read);
+            else
+                save(computer, std::move(read));
         });
+        if (keptOpen)
+            log("computer " + std::to_string(computer.number) + " opens " + id.uuidString().substr(0, 8) +
+                " for an edit");
+    }
+
+    void saveOpenEdit(Computer& computer) {
+        computer.view.vault->withVaultKey([&](const SecureBytes&) { save(computer, std::move(*computer.open)); });
+        computer.open.reset();
+    }
+
+    // Saves the edit of `read`, under the vault's lock.
+    void save(Computer& computer, OpenEdit read) {
+        const UUID id = read.copy.overview.id();
+        computer.hadValues[id].insert(read.shown.begin(), read.shown.end());
+        // A save on a copy that does not show another computer's last value of the item is made beside it.
+        std::map<int, std::string> lastOf;
+        for (const auto& [other, earlier] : savedValues_[id]) lastOf[other] = earlier;
+        for (const auto& [other, last] : lastOf)
+            if (other != computer.number && !computer.hadValues[id].contains(last)) concurrent_.insert(id);
+        const std::string value = nextValue(computer.number);
+        const int alsoChanging = values_ % 5;  // by turns another field too: the notes, username, title or address
+        computer.view.saveOpenEdit(std::move(read.copy), value, alsoChanging);
+        saved(computer, id, SyncComputer::editedValues(value, alsoChanging));
         log("computer " + std::to_string(computer.number) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
     }
 
-    void saved(Computer& computer, const UUID& id, const std::string& value) {
-        saves_.push_back({id, value});
-        savedValues_[id].push_back({computer.number, value});
+    // `values` (the password first) are what the save wrote.
+    void saved(Computer& computer, const UUID& id, const std::vector<std::string>& values) {
+        for (const std::string& value : values) saves_.push_back({id, value});
+        savedValues_[id].push_back({computer.number, values.front()});
         editors_[id].insert(computer.number);
         std::lock_guard lock(logMutex_);
         ++savesOn_[{computer.number, id.uuidString()}];
