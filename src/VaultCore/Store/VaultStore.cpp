@@ -96,6 +96,18 @@ bool isAuthOrCorruptData(const VaultError& e) {
     return e.kind() == VaultError::Kind::authenticationFailed || e.kind() == VaultError::Kind::corruptItemData;
 }
 
+// What `decode` makes of the bytes of item `id`'s `file`. Contents that do not open, or are another item's, are
+// VaultError::corruptItem(id); a read failure is the io error of the read.
+template <typename Decode>
+auto decodedItemFile(const fs::path& file, const UUID& id, Decode decode) {
+    try {
+        return decode(VaultFiles::read(file, itemFileName(id)));
+    } catch (const VaultError& e) {
+        if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(id);
+        throw;
+    }
+}
+
 // The record of a new copy of an item: `direct` (the copies it replaces that other computers may hold), then the copies
 // that `a` and `b` name, taken in turn, newest first, each once and at most ItemFile::madeFromCap.
 std::vector<std::string> lineage(const std::vector<std::string>& direct, const std::vector<std::string>& a,
@@ -551,14 +563,10 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
 ItemDetails VaultStore::details(const UUID& id) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
-    try {
-        Bytes data = VaultFiles::read(itemPath(id), itemFileName(id));
+    return decodedItemFile(itemPath(id), id, [&](const Bytes& data) {
         if (ItemFile::decodeHeader(data).id() != id) throw VaultError::corruptItemData();
         return ItemFile::decodeDetails(data, keys);
-    } catch (const VaultError& e) {
-        if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(id);
-        throw;
-    }
+    });
 }
 
 ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details, bool stampingNow) {
@@ -585,16 +593,12 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
 VaultStore::ItemCopy VaultStore::readForEdit(const UUID& id) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
-    try {
-        Bytes data = VaultFiles::read(itemPath(id), itemFileName(id));
+    return decodedItemFile(itemPath(id), id, [&](Bytes data) {
         ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(data, keys);
         if (decoded.header.id() != id || decoded.header.deleted()) throw VaultError::corruptItemData();
         ItemDetails details = ItemFile::decodeDetails(data, keys);
         return ItemCopy{std::move(decoded.overview), std::move(details), std::move(data)};
-    } catch (const VaultError& e) {
-        if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(id);
-        throw;
-    }
+    });
 }
 
 ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details, ByteView base) {
