@@ -131,9 +131,12 @@ void SyncComputer::setPasswordAnd(const UUID& id, const std::string& value, int 
     edit(id, [&](ItemOverview& overview, ItemDetails& details) { setValues(overview, details, value, alsoChanging); });
 }
 
-std::vector<std::string> SyncComputer::editedValues(const std::string& value, int alsoChanging) {
-    std::vector<std::string> values{value};
-    if (std::optional<std::string> other = otherValue(value, alsoChanging)) values.push_back(std::move(*other));
+std::vector<std::pair<std::string, std::string>> SyncComputer::editedValues(const std::string& value,
+                                                                           int alsoChanging) {
+    static const char* const others[] = {"", "notes", "username", "title", "address"};
+    std::vector<std::pair<std::string, std::string>> values{{"password", value}};
+    if (std::optional<std::string> other = otherValue(value, alsoChanging))
+        values.emplace_back(others[alsoChanging], std::move(*other));
     return values;
 }
 

@@ -66,9 +66,10 @@ struct SyncComputer {
     void setPassword(const UUID& id, const std::string& password);
     // Sets the password to `value` and, for the simulations' edits of fields that keep no history, another field to
     // a text made of it: with `alsoChanging` 1 the notes, 2 the username, 3 the title, 4 the addresses, any other
-    // number none. Every value it writes is in editedValues(value, alsoChanging).
+    // number none. What it writes is editedValues(value, alsoChanging): each field it changes ("password", "notes",
+    // "username", "title", "address") with its new value, the password first.
     void setPasswordAnd(const UUID& id, const std::string& value, int alsoChanging);
-    static std::vector<std::string> editedValues(const std::string& value, int alsoChanging);
+    static std::vector<std::pair<std::string, std::string>> editedValues(const std::string& value, int alsoChanging);
     // Saves the live item `id` after `change` has changed its overview and details as read from the vault, as an edit
     // of the copy read, as the program saves.
     void edit(const UUID& id, const std::function<void(ItemOverview&, ItemDetails&)>& change);

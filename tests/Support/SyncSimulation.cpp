@@ -603,7 +603,7 @@ class Schedule {
         const bool overAChange = machine.computer.vault->itemData(id) != read.copy.base;
         if (save(c,
                  [&](SyncComputer& computer) { computer.saveOpenEdit(std::move(read.copy), value, alsoChanging); })) {
-            for (std::string& written : SyncComputer::editedValues(value, alsoChanging))
+            for (auto& [field, written] : SyncComputer::editedValues(value, alsoChanging))
                 saves_.push_back({id, std::move(written)});
             if (!overAChange) checkCapAfterSave(c, id);
         }

@@ -113,7 +113,10 @@ class Schedule {
     }
 
     int kills() const { return kills_; }
-    int saves() const { return static_cast<int>(saves_.size()); }
+    int saves() const { return saveCount_; }
+    // The values the saves wrote, and those lost, by field.
+    const std::map<std::string, int>& written() const { return written_; }
+    const std::map<std::string, int>& lost() const { return lost_; }
 
   private:
     // MARK: Set-up
@@ -139,7 +142,7 @@ class Schedule {
                 for (int i = 0; i < itemCount; ++i) {
                     std::string value = nextValue(0);
                     items_.push_back(computers_[0]->view.add("item " + std::to_string(i), value));
-                    saved(*computers_[0], items_.back(), {value});
+                    saved(*computers_[0], items_.back(), {{"password", value}});
                 }
                 computers_[0]->view.sync();
             } else {
@@ -323,10 +326,14 @@ class Schedule {
         log("computer " + std::to_string(computer.number) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
     }
 
-    // `values` (the password first) are what the save wrote.
-    void saved(Computer& computer, const UUID& id, const std::vector<std::string>& values) {
-        for (const std::string& value : values) saves_.push_back({id, value});
-        savedValues_[id].push_back({computer.number, values.front()});
+    // `values` (the password first) are what the save wrote, by field.
+    void saved(Computer& computer, const UUID& id, const std::vector<std::pair<std::string, std::string>>& values) {
+        ++saveCount_;
+        for (const auto& [field, value] : values) {
+            saves_.push_back({id, field, value});
+            ++written_[field];
+        }
+        savedValues_[id].push_back({computer.number, values.front().second});
         editors_[id].insert(computer.number);
         std::lock_guard lock(logMutex_);
         ++savesOn_[{computer.number, id.uuidString()}];
@@ -387,11 +394,13 @@ class Schedule {
         for (const auto& computer : computers_)
             for (const auto& [id, values] : computer->hadValues) shown[id].insert(values.begin(), values.end());
         for (const auto& computer : computers_)
-            for (const auto& [id, value] : saves_)
-                if (!shown[id].contains(value) && !heldValues(*computer->view.vault, *keys_, id).contains(value))
+            for (const auto& [id, field, value] : saves_)
+                if (!shown[id].contains(value) && !heldValues(*computer->view.vault, *keys_, id).contains(value)) {
+                    ++lost_[field];
                     failures.push_back("computer " + std::to_string(computer->number) + " lost the saved value " +
-                                       value + " of " + id.uuidString().substr(0, 8) +
+                                       value + " (" + field + ") of " + id.uuidString().substr(0, 8) +
                                        ", which no save has shown since");
+                }
         if (repeatedMerge_) failures.push_back(*repeatedMerge_);
         failures.insert(failures.end(), takenWorkMerged_.begin(), takenWorkMerged_.end());
         if (syncFailure_) failures.push_back(*syncFailure_);
@@ -424,7 +433,14 @@ class Schedule {
     std::vector<std::unique_ptr<Computer>> computers_;
     std::unique_ptr<VaultKeys> keys_;
     std::vector<UUID> items_;
-    std::vector<std::pair<UUID, std::string>> saves_;
+    struct Written {
+        UUID id;
+        std::string field;
+        std::string value;
+    };
+    std::vector<Written> saves_;
+    int saveCount_ = 0;
+    std::map<std::string, int> written_, lost_;
     std::map<UUID, std::vector<std::pair<int, std::string>>> savedValues_;
     std::map<UUID, std::set<int>> editors_;
     std::set<UUID> concurrent_;
@@ -459,7 +475,7 @@ TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
         {"alone saved", "conflict tags on items one computer alone saved"},
         {"after one took another's work", "conflict tags on items no two computers saved side by side"},
         {"had only taken", "merges (and conflict tags) of a copy with one that had only taken its work"}};
-    std::map<std::string, int> counted;
+    std::map<std::string, int> counted, written, lost;
     int schedules = 0, failures = 0, kills = 0, saves = 0;
     for (uint64_t seed : SyncSimulation::seeds(GetParam().firstSeed, 10)) {
         ++schedules;
@@ -467,6 +483,8 @@ TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
         const std::vector<std::string> found = schedule.run();
         kills += schedule.kills();
         saves += schedule.saves();
+        for (const auto& [field, number] : schedule.written()) written[field] += number;
+        for (const auto& [field, number] : schedule.lost()) lost[field] += number;
         if (found.empty()) continue;
         for (const std::string& line : found) {
             std::string kind = "other failures";
@@ -480,6 +498,8 @@ TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
     std::cout << schedules << " schedules, " << saves << " saves, " << kills << " kills, " << failures
               << " schedules failed";
     for (const auto& [kind, number] : counted) std::cout << "; " << kind << ": " << number;
+    std::cout << "\nvalues written (lost) by field:";
+    for (const auto& [field, number] : written) std::cout << " " << field << " " << number << " (" << lost[field] << ")";
     std::cout << std::endl;
 }
 
