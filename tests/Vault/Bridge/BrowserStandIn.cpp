@@ -367,7 +367,8 @@ int main(int argc, char** argv) {
     bool awaiting = false;  // a turn is over and the next waits for the test's byte
     double nextChurn = plan->churn > 0 ? now() + plan->churn : 0;
     std::vector<int> held;  // the connections of held places
-    double nextTake = plan->held > 0 ? now() : 0;  // when to try for another place (0: never)
+    // When to try for another place; 0: never.
+    double nextTake = plan->held > 0 ? now() : 0;
     for (;;) {
         if (!ready && plan->turns == 0 && static_cast<int>(pipelined.size()) == plan->pipelined &&
             static_cast<int>(held.size()) >= plan->held &&
