@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "Bridge/BridgeLimits.h"
 
@@ -42,16 +43,28 @@ std::vector<Peer> operator+(std::vector<Peer> a, const std::vector<Peer>& b) {
     return a;
 }
 
-TEST(BridgeLimits, ANewcomerTakesThePlaceOfAStalledOneThenOfLargerBrowsersThenOfItsOwnBrowsers) {
+// Where a newcomer from `from` goes among `open`, four places in all and three a browser, at `placeTime`.
+struct PlaceCase {
+    const char* name;
+    std::vector<Peer> open;
+    BrowserID from;
+    Place place;
+};
+constexpr double placeTime = 100;
+
+void expectPlaces(std::span<const PlaceCase> cases) {
     const BridgeLimits limits{.maxConnections = 4, .maxPerBrowser = 3, .stallGraceSeconds = 1};
-    const double now = 100;
-    struct Case {
-        const char* name;
-        std::vector<Peer> open;
-        BrowserID from;
-        Place place;
-    };
-    const Case cases[] = {
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Place place = BridgeAdmission::placeForNewPeer(c.open, c.from, placeTime, limits);
+        EXPECT_EQ(place.admitted, c.place.admitted);
+        EXPECT_EQ(place.giving, c.place.giving);
+    }
+}
+
+TEST(BridgeLimits, ANewcomerTakesThePlaceOfAStalledOneThenOfLargerBrowsersThenOfItsOwnBrowsers) {
+    const double now = placeTime;
+    const PlaceCase cases[] = {
         {"room left", {idlePeer(1, browser, 0), idlePeer(2, other, 0)}, other, {true, std::nullopt}},
         {"its browser's share taken, room left: its own longest silent idle one",
          {busyPeer(1, other, 0), idlePeer(2, other, 50), idlePeer(3, other, 40), idlePeer(4, browser, 0)},
@@ -94,12 +107,7 @@ TEST(BridgeLimits, ANewcomerTakesThePlaceOfAStalledOneThenOfLargerBrowsersThenOf
          400,
          {true, 2}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Place place = BridgeAdmission::placeForNewPeer(c.open, c.from, now, limits);
-        EXPECT_EQ(place.admitted, c.place.admitted);
-        EXPECT_EQ(place.giving, c.place.giving);
-    }
+    expectPlaces(cases);
 }
 
 Peer ofA(BrowserState state, Peer peer) {
@@ -110,17 +118,10 @@ Peer ofA(BrowserState state, Peer peer) {
 // A browser process that has ended counts for nothing, and one held stopped asks for nothing: when every place is
 // taken, their places go before any other, whatever they hold.
 TEST(BridgeLimits, WhenEveryPlaceIsTakenThoseOfEndedThenOfStoppedBrowsersGoFirst) {
-    const BridgeLimits limits{.maxConnections = 4, .maxPerBrowser = 3, .stallGraceSeconds = 1};
-    const double now = 100;
+    const double now = placeTime;
     constexpr auto ended = BrowserState::ended;
     constexpr auto stopped = BrowserState::stopped;
-    struct Case {
-        const char* name;
-        std::vector<Peer> open;
-        BrowserID from;
-        Place place;
-    };
-    const Case cases[] = {
+    const PlaceCase cases[] = {
         {"every browser holding one, one of them ended",
          {idlePeer(1, other, 0), ofA(ended, idlePeer(2, third, 0)), idlePeer(3, 400, 0), idlePeer(4, 500, 0)},
          browser,
@@ -151,12 +152,7 @@ TEST(BridgeLimits, WhenEveryPlaceIsTakenThoseOfEndedThenOfStoppedBrowsersGoFirst
          {true, 3}},
         {"room left: nothing goes, ended or not", {ofA(ended, idlePeer(1, other, 0))}, browser, {true, std::nullopt}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Place place = BridgeAdmission::placeForNewPeer(c.open, c.from, now, limits);
-        EXPECT_EQ(place.admitted, c.place.admitted);
-        EXPECT_EQ(place.giving, c.place.giving);
-    }
+    expectPlaces(cases);
 }
 
 TEST(BridgeLimits, InputBeyondTheBudgetClosesStalledPeersThenHeavierBrowsersThenTheReader) {
