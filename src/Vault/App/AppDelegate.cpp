@@ -13,6 +13,7 @@
 #include "App/TrayMenu.h"
 #include "AppIdentity.h"
 #include "Bridge/BridgeServer.h"
+#include "OutsideText.h"
 #include "Platform/FileManagerReveal.h"
 #include "Platform/InstallLayout.h"
 #include "Platform/ScreenCapturePolicy.h"
@@ -111,8 +112,11 @@ void AppDelegate::tellWhichCopyRuns(const std::filesystem::path& started) {
     if (running.empty()) return;  // nothing true to say
     const std::optional<RunningCopy::Notice> notice = RunningCopy::noticeFor(running, started);
     if (!notice) return;
-    qCInfo(shellLog).noquote() << "another copy was started:" << QString::fromStdString(started.string())
-                               << "while this one runs:" << QString::fromStdString(running.string());
+    // The other copy named its executable itself.
+    qCInfo(shellLog).noquote() << "another copy was started:"
+                               << QString::fromStdString(OutsideText::quoted(started.string()))
+                               << "while this one runs:"
+                               << QString::fromStdString(OutsideText::quoted(running.string()));
     // A person who starts the other copy again sees one notice, the latest.
     if (runningCopyNotice_) runningCopyNotice_->close();
     QWidget* over = installWarning_ ? nullptr : mainWindow_.get();

@@ -21,8 +21,8 @@ uint64_t firstToGo(const std::vector<const Peer*>& peers, double now, const Brid
     return (*std::ranges::min_element(peers, {}, order))->id;
 }
 
-std::map<pid_t, std::vector<const Peer*>> byBrowser(std::span<const Peer> open) {
-    std::map<pid_t, std::vector<const Peer*>> browsers;
+std::map<BrowserID, std::vector<const Peer*>> byBrowser(std::span<const Peer> open) {
+    std::map<BrowserID, std::vector<const Peer*>> browsers;
     for (const Peer& peer : open) browsers[peer.browser].push_back(&peer);
     return browsers;
 }
@@ -40,11 +40,19 @@ std::optional<double> closingDeadline(const Peer& peer, const BridgeLimits& limi
     return *since + limits.stallSeconds;
 }
 
-Place placeForNewPeer(std::span<const Peer> open, pid_t browser, double now, const BridgeLimits& limits) {
+Place placeForNewPeer(std::span<const Peer> open, BrowserID browser, double now, const BridgeLimits& limits) {
     auto browsers = byBrowser(open);
     const std::vector<const Peer*>& own = browsers[browser];
     if (!own.empty() && own.size() >= limits.maxPerBrowser) return {true, firstToGo(own, now, limits)};
     if (open.size() < limits.maxConnections) return {true, std::nullopt};
+
+    // Places of browsers that have ended count for none; those of stopped ones serve none that asks now.
+    for (const BrowserState state : {BrowserState::ended, BrowserState::stopped}) {
+        std::vector<const Peer*> held;
+        for (const Peer& peer : open)
+            if (peer.browserState == state) held.push_back(&peer);
+        if (!held.empty()) return {true, firstToGo(held, now, limits)};
+    }
 
     std::vector<const Peer*> stalled;
     for (const Peer& peer : open)
@@ -70,8 +78,8 @@ Place placeForNewPeer(std::span<const Peer> open, pid_t browser, double now, con
 std::vector<uint64_t> roomForInput(std::span<const Peer> open, uint64_t reader, size_t incoming,
                                    const BridgeLimits& limits) {
     size_t total = incoming;
-    std::map<pid_t, size_t> held;  // per browser
-    pid_t readerBrowser = 0;
+    std::map<BrowserID, size_t> held;  // per browser
+    BrowserID readerBrowser = 0;
     for (const Peer& peer : open) {
         total += peer.buffered;
         held[peer.browser] += peer.buffered;

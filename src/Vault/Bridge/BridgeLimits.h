@@ -2,18 +2,22 @@
 // How many peers the bridge serves at once and how much of their input it holds, so that no number of peers (any
 // program of the user's can get a browser executable to start drovane-host) can exhaust the program's memory or
 // descriptors, or push a browser's host out. Peers are told apart by the browser process at the top of their chain
-// (the peer check's verdict): all the connections of one browser are our extension's, so a program that runs
-// browsers of its own competes only with itself and with its own browser processes.
+// (the peer check's verdict), pinned, so that a process id reused by another process is another browser: all the
+// connections of one browser are our extension's, so a program that runs browsers of its own competes only with
+// itself and with its own browser processes.
 //
 // - At most maxPerBrowser connections per browser process: one more from it takes the place of one of its own.
-// - At most maxConnections in all. When they are taken, a newcomer takes the place of a stalled connection (any
-//   browser's); else of one of a browser that holds at least two more than the newcomer's browser (so that it still
-//   holds as many once the newcomer is in): an idle one before a busy one, the largest holder's first, then the one
-//   whose input came longest ago; else of one of its own browser's; otherwise it is turned away. So a browser
-//   holding one connection never loses it to another's newcomers, and a browser holding none finds a place as long
-//   as any browser holds two: only as many browser processes as there are places, each holding one, can keep a
-//   browser out. Within one browser, a stalled connection goes first, then an idle one, then a busy one; among
-//   equals the one whose input came longest ago.
+// - At most maxConnections in all. When they are taken, a newcomer takes the place of a connection whose browser
+//   process has ended (it counts for no browser), else of one whose browser process is stopped or traced (no
+//   person's browser is while it starts a host), else of a stalled connection (any browser's); else of one of a
+//   browser that holds at least two more than the newcomer's browser (so that it still holds as many once the
+//   newcomer is in): an idle one before a busy one, the largest holder's first, then the one whose input came
+//   longest ago; else of one of its own browser's; otherwise it is turned away. So a browser holding one connection
+//   never loses it to another's newcomers while it runs, and a browser holding none finds a place as long as any
+//   browser holds two or any has ended or is held stopped: only as many running browser processes as there are
+//   places, each holding one, can keep a browser out. Within one browser, and among those ended or stopped, a
+//   stalled connection goes first, then an idle one, then a busy one; among equals the one whose input came longest
+//   ago.
 // - Stalled: waiting for the rest of a frame, for the first frame since acceptance, or for the peer to take its
 //   replies (the socket holds no more), for stallGraceSeconds. Whoever waits so for stallSeconds is closed: a frame
 //   begun must be whole within stallSeconds, however its bytes trickle in; the time counts only while the
@@ -27,9 +31,8 @@
 //   reasons in that time; the refusals left out are counted once it ends.
 //
 // The decisions are pure functions of the peers' states and the time the caller read (monotonic seconds), so that
-// they are tested on virtual time; BridgeSocketLoop applies them.
-
-#include <sys/types.h>
+// they are tested on virtual time; BridgeSocketLoop applies them, and reads the browsers' states only when every
+// place is taken.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +45,9 @@
 namespace drovane {
 
 struct BridgeLimits {
-    // Holding every place takes this many browser processes, each one a real browser's executable.
+    // Holding every place takes this many processes of installed browsers' executables, each one running: neither
+    // ended, nor stopped, nor traced. (What keeps such a process from doing a browser's work costs its owner little;
+    // see docs/DESIGN.md.)
     size_t maxConnections = 128;
     // Room for a browser's profiles, each with a host of its own.
     size_t maxPerBrowser = 8;
@@ -58,11 +63,21 @@ struct BridgeLimits {
 
 namespace BridgeAdmission {
 
+// A browser process at the top of peers' chains: one number per process, never reused, whatever its process id.
+using BrowserID = uint64_t;
+
+// What the browser process of a peer is doing, as read when every place is taken.
+enum class BrowserState {
+    running,
+    stopped,  // stopped by a signal or a tracer, or traced at all
+    ended,
+};
+
 // One open connection as the limits see it.
 struct Peer {
     uint64_t id = 0;
-    pid_t browser = 0;    // the browser process at the top of its chain
-    size_t buffered = 0;  // bytes of frames received and not yet handed out
+    BrowserID browser = 0;  // the browser process at the top of its chain
+    size_t buffered = 0;    // bytes of frames received and not yet handed out
     // Since when a frame is awaited while the connection is read: from acceptance until its first frame, and from
     // the first byte of each later one (or from when reading it resumed) until the frame is whole. Unset while idle
     // between frames or while its input waits for earlier requests.
@@ -70,6 +85,7 @@ struct Peer {
     std::optional<double> replySince = std::nullopt;  // since when replies wait for the peer to take them
     bool busy = false;     // a request is with the handler or waits for its turn, or a reply waits
     double lastInput = 0;  // when its bytes last arrived, or it was accepted, or reading it resumed
+    BrowserState browserState = BrowserState::running;
 };
 
 // What becomes of a newcomer that passed the peer check.
@@ -78,8 +94,9 @@ struct Place {
     std::optional<uint64_t> giving = std::nullopt;  // the connection to close first
 };
 
-// The place of a newcomer from `browser` among `open` at `now`.
-Place placeForNewPeer(std::span<const Peer> open, pid_t browser, double now, const BridgeLimits& limits);
+// The place of a newcomer from `browser` (a running one) among `open` at `now`. The peers' browserState counts only
+// when every place is taken.
+Place placeForNewPeer(std::span<const Peer> open, BrowserID browser, double now, const BridgeLimits& limits);
 
 // The peers to close before `reader` (one of `open`) adds `incoming` bytes: none while the total stays within the
 // budget; else others stalled mid-frame, longest silent first, then peers of browsers holding more than the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Bridge/NativeMessagingInstaller.h"
+#include "OutsideText.h"
 #include "Platform/InstallLayout.h"
 
 namespace drovane {
@@ -27,8 +28,10 @@ std::string named(const std::string& who, pid_t pid) { return who + " (process "
 
 BridgePeerCheck::Verdict refused(std::string why) { return {.refusal = std::move(why)}; }
 
+// A path in a message: another process chose it.
+std::string shown(const std::string& path) { return OutsideText::quoted(path); }
 std::string shown(const ProcessHandle::Executable& executable) {
-    return executable.replaced ? executable.name + " (deleted)" : executable.name;
+    return executable.replaced ? shown(executable.name) + " (deleted)" : shown(executable.name);
 }
 
 // Why `process` (named `who`) is refused for the namespaces it is in; nullopt when it shares ours.
@@ -75,8 +78,8 @@ BridgePeerCheck::Verdict BridgePeerCheck::check(int socketFD) const {
     if (auto refusal = namespaceRefusal(peer, peerName)) return refused(*refusal);
     if (!isHost(*peerExecutable.value)) {
         if (peerExecutable.value->name == hostPath_.string())
-            return refused(peerName + " runs another file than " + hostPath_.string() + " under its name");
-        return refused(peerName + " runs " + shown(*peerExecutable.value) + ", not " + hostPath_.string());
+            return refused(peerName + " runs another file than " + shown(hostPath_) + " under its name");
+        return refused(peerName + " runs " + shown(*peerExecutable.value) + ", not " + shown(hostPath_));
     }
 
     Parent parent = parentOf(peer, peerName);
@@ -119,6 +122,8 @@ BridgePeerCheck::Verdict BridgePeerCheck::check(int socketFD) const {
     // Each parent was pinned while its child still had it; the chain must still stand now that all was read.
     const bool unchanged = parent.handle->isParentOf(peer) && (!grandparent || grandparent->isParentOf(*parent.handle));
     if (!unchanged) return refused("the processes above " + peerName + " changed while they were checked");
+    accepted.browserProcess =
+        std::make_shared<const ProcessHandle>(std::move(grandparent ? *grandparent : *parent.handle));
     return accepted;
 }
 

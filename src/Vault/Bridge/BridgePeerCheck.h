@@ -25,6 +25,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,10 +39,12 @@ class BridgePeerCheck {
     struct Verdict {
         bool accepted = false;
         pid_t browser = 0;  // accepted: the browser process at the top of the chain
+        // Accepted: that process, pinned, so that its id never stands for another once it has ended.
+        std::shared_ptr<const ProcessHandle> browserProcess = {};
         // Accepted: the installed browser executable that process runs, as a path in this program's view.
         std::string browserExecutable = {};
-        // Refused: which step failed, with the processes and paths involved and the system's reason; nothing that
-        // the peer sent.
+        // Refused: which step failed, with the processes and paths involved (in quotes, escaped: OutsideText) and the
+        // system's reason; nothing that the peer sent.
         std::string refusal = {};
     };
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "OutsideText.h"
+
 namespace drovane {
 
 namespace {
@@ -24,7 +26,7 @@ std::string kindOf(const std::string& reason) {
     return kind;
 }
 
-// At most longestReason bytes, cut before a UTF-8 sequence (reasons are valid UTF-8), marked when cut.
+// At most longestReason bytes, cut before a UTF-8 sequence (printable text is valid UTF-8), marked when cut.
 std::string shortened(const std::string& reason) {
     if (reason.size() <= BridgeRefusalLog::longestReason) return reason;
     size_t end = BridgeRefusalLog::longestReason;
@@ -48,7 +50,8 @@ std::vector<std::string> BridgeRefusalLog::refused(const std::string& reason, do
     if (auto found = reasons_.find(kind); found != reasons_.end()) {
         ++found->second.leftOut;
     } else if (reasons_.size() < reasonsLogged_) {
-        reasons_.emplace(kind, Reason{shortened(reason)});
+        // Names in a reason come escaped; whatever else may have slipped in, the line stays one line.
+        reasons_.emplace(kind, Reason{shortened(OutsideText::printable(reason))});
         lines.push_back("refused a connection: " + reasons_.at(kind).text);
     } else {
         ++othersLeftOut_;

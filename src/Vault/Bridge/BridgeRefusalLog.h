@@ -3,8 +3,9 @@
 // window of refusalLogSeconds, from the first refusal after the last window ended: the first refusal of each reason
 // is logged at once, for at most refusalReasonsLogged reasons; when the window ends, one line per reason counts the
 // refusals left out, and one more those of the reasons beyond that. Refusals are alike when their reasons differ
-// in process ids only, so one reason is one step of the check with the same executables. A reason is cut to
-// longestReason bytes, since a program chooses its own path. So a window adds at most 2 × refusalReasonsLogged + 1
+// in process ids only, so one reason is one step of the check with the same executables. A reason is made printable
+// (OutsideText: always one line, nothing a terminal acts on) and cut to longestReason bytes, since a program chooses
+// its own path. So a window adds at most 2 × refusalReasonsLogged + 1
 // lines, whatever the number of refusals.
 //
 // A pure function of the refusals and the times the caller read (monotonic seconds), tested on virtual time;

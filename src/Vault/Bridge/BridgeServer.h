@@ -11,7 +11,7 @@
 //
 // A refused peer is logged (category "drovane.bridge", a warning, so on standard error unless switched off) with the
 // reason the peer check or the limits gave, once per reason within a minute, with the count of those left out
-// (BridgeRefusalLog); nothing a peer sent is logged.
+// (BridgeRefusalLog); paths in it are quoted and escaped (OutsideText), and nothing a peer sent is logged.
 //
 // The shell starts the one server at launch, after the quick-access controller and before the native-messaging
 // manifests are refreshed:

@@ -14,12 +14,14 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <system_error>
 #include <utility>
 
 #include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
+#include "OutsideText.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -51,7 +53,10 @@ size_t freeDescriptors() {
 struct BridgeSocketLoop::Connection {
     ConnectionID id;
     FileDescriptor fd;  // closed when the connection ends; the record lives on while requests are outstanding
-    pid_t browser = 0;  // the peer check's verdict: the browser process at the top of its chain
+    // The browser process at the top of its chain (the peer check's verdict), pinned; shared by the connections of
+    // one browser process.
+    BridgeAdmission::BrowserID browser = 0;
+    std::shared_ptr<const ProcessHandle> browserProcess;
     std::string browserExecutable;
     NativeMessageFraming::Decoder decoder;
     struct Waiting {
@@ -249,17 +254,49 @@ void BridgeSocketLoop::acceptWaiting() {
 
 void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict) {
     const double now = clock_();
-    const BridgeAdmission::Place place = BridgeAdmission::placeForNewPeer(openPeers(), verdict.browser, now, limits_);
+    identifyBrowser(*connection, verdict);
+    std::vector<BridgeAdmission::Peer> peers = openPeers();
+    if (peers.size() >= limits_.maxConnections) readBrowserStates(peers);
+    const BridgeAdmission::Place place = BridgeAdmission::placeForNewPeer(peers, connection->browser, now, limits_);
     if (!place.admitted)
-        return refuse("every place is taken, and none may go for a host of " + verdict.browserExecutable +
-                      " (process " + std::to_string(verdict.browser) + ")");
+        return refuse("every place is taken, and none may go for a host of " +
+                      OutsideText::quoted(verdict.browserExecutable) + " (process " + std::to_string(verdict.browser) +
+                      ")");
     if (place.giving) closeByID(*place.giving);
     connection->id = ++lastID_;
-    connection->browser = verdict.browser;
     connection->browserExecutable = verdict.browserExecutable;
     connection->lastInput = now;
     connection->frameSince = now;  // its first frame is due
     connections_.emplace(connection->id, std::move(connection));
+}
+
+void BridgeSocketLoop::identifyBrowser(Connection& connection, const BridgePeerCheck::Verdict& verdict) {
+    // A process that still runs has its id to itself: a connection of the same id and a running browser has the
+    // same browser. Any other is a browser of its own, however its id was used before.
+    for (const auto& [id, open] : connections_)
+        if (open->isOpen() && open->browserProcess && open->browserProcess->pid() == verdict.browser &&
+            open->browserProcess->isRunning()) {
+            connection.browser = open->browser;
+            connection.browserProcess = open->browserProcess;
+            return;
+        }
+    connection.browser = ++lastBrowserID_;
+    connection.browserProcess = verdict.browserProcess;
+}
+
+void BridgeSocketLoop::readBrowserStates(std::vector<BridgeAdmission::Peer>& peers) const {
+    std::map<BridgeAdmission::BrowserID, BridgeAdmission::BrowserState> states;  // one look per browser process
+    for (BridgeAdmission::Peer& peer : peers) {
+        auto [state, added] = states.try_emplace(peer.browser, BridgeAdmission::BrowserState::running);
+        if (added) {
+            const std::shared_ptr<const ProcessHandle>& process = connections_.at(peer.id)->browserProcess;
+            if (process && !process->isRunning())
+                state->second = BridgeAdmission::BrowserState::ended;
+            else if (process && process->isHeld())
+                state->second = BridgeAdmission::BrowserState::stopped;
+        }
+        peer.browserState = state->second;
+    }
 }
 
 void BridgeSocketLoop::refuse(const std::string& reason) { report(refusals_.refused(reason, clock_())); }

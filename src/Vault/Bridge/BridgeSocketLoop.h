@@ -85,6 +85,8 @@ class BridgeSocketLoop {
     void takeDeliveries();
     void acceptWaiting();
     void admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict);
+    void identifyBrowser(Connection& connection, const BridgePeerCheck::Verdict& verdict);
+    void readBrowserStates(std::vector<BridgeAdmission::Peer>& peers) const;
     void refuse(const std::string& reason);
     void report(const std::vector<std::string>& lines);
     std::vector<BridgeAdmission::Peer> openPeers() const;
@@ -113,6 +115,7 @@ class BridgeSocketLoop {
     // Touched on the loop's thread only.
     std::unordered_map<ConnectionID, std::unique_ptr<Connection>> connections_;
     ConnectionID lastID_ = 0;
+    BridgeAdmission::BrowserID lastBrowserID_ = 0;
     double acceptingAgainAt_ = 0;  // accepting rests until then after descriptors ran short
     BridgeRefusalLog refusals_;
 

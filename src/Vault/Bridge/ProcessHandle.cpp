@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <span>
 #include <string_view>
 
 #include "Browser/UnixSocket.h"
@@ -93,6 +94,27 @@ bool ProcessHandle::isRunning() const {
     // A pidfd turns readable when its process exits.
     pollfd poller{pidfd_.get(), POLLIN, 0};
     return ::poll(&poller, 1, 0) == 0;
+}
+
+bool ProcessHandle::isHeld() const {
+    const int fd = ::openat(folder_.get(), "status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::array<char, 8192> buffer{};  // the lines wanted come first; the whole file is under 2 KiB
+    const ssize_t count = UnixSocket::readSome(fd, std::span(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()));
+    ::close(fd);
+    if (count <= 0) return false;
+    // "State:\tT (stopped)" or "t (tracing stop)"; "TracerPid:\t0" when nobody traces it.
+    const std::string_view status(buffer.data(), static_cast<size_t>(count));
+    const auto field = [&](std::string_view name) {
+        const size_t at = status.find("\n" + std::string(name) + ":\t");
+        if (at == std::string_view::npos) return std::string_view();
+        const size_t start = at + name.size() + 3;
+        return status.substr(start, status.find('\n', start) - start);
+    };
+    const std::string_view state = field("State");
+    const std::string_view tracer = field("TracerPid");
+    const bool stopped = state.starts_with('T') || state.starts_with('t');
+    return (stopped || (!tracer.empty() && tracer != "0")) && isRunning();
 }
 
 template <typename T>

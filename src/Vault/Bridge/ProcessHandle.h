@@ -60,6 +60,9 @@ class ProcessHandle {
     pid_t pid() const { return pid_; }
     // False once the process has exited (a zombie counts as exited).
     bool isRunning() const;
+    // Whether the process is kept from running: stopped (by a signal, or at a tracer's stop) or traced at all, as a
+    // tracer may stop it at will. False when that cannot be read, and once it has exited.
+    bool isHeld() const;
 
     // The file the process runs.
     struct Executable {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "OutsideText.h"
+
 namespace drovane::RunningCopy {
 
 namespace fs = std::filesystem;
@@ -11,7 +13,8 @@ namespace {
 // How Linux names the executable of a process whose file was replaced or removed since it started.
 constexpr std::string_view replacedMark = " (deleted)";
 
-QString shown(const fs::path& path) { return QString::fromStdString(path.string()); }
+// The other copy names its executable itself: on one line, and nothing a terminal acts on.
+QString shown(const fs::path& path) { return QString::fromStdString(OutsideText::printable(path.string())); }
 
 // `running` as it was before its file was replaced (installed again over it), when it was.
 std::optional<fs::path> replacedFile(const fs::path& running) {

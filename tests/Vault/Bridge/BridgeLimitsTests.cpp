@@ -4,31 +4,34 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "Bridge/BridgeLimits.h"
 
 namespace drovane {
 namespace {
 
+using BridgeAdmission::BrowserID;
+using BridgeAdmission::BrowserState;
 using BridgeAdmission::Peer;
 using BridgeAdmission::Place;
 
-constexpr pid_t browser = 100;  // the person's browser
-constexpr pid_t other = 200;    // browsers of a program of theirs
-constexpr pid_t third = 300;
+constexpr BrowserID browser = 100;  // the person's browser
+constexpr BrowserID other = 200;    // browsers of a program of theirs
+constexpr BrowserID third = 300;
 
-Peer idlePeer(uint64_t id, pid_t of, double lastInput) { return {.id = id, .browser = of, .lastInput = lastInput}; }
-Peer busyPeer(uint64_t id, pid_t of, double lastInput) {
+Peer idlePeer(uint64_t id, BrowserID of, double lastInput) { return {.id = id, .browser = of, .lastInput = lastInput}; }
+Peer busyPeer(uint64_t id, BrowserID of, double lastInput) {
     return {.id = id, .browser = of, .busy = true, .lastInput = lastInput};
 }
-Peer midFramePeer(uint64_t id, pid_t of, double since, size_t buffered = 1000) {
+Peer midFramePeer(uint64_t id, BrowserID of, double since, size_t buffered = 1000) {
     return {.id = id, .browser = of, .buffered = buffered, .frameSince = since, .lastInput = since};
 }
-Peer untakenRepliesPeer(uint64_t id, pid_t of, double since) {
+Peer untakenRepliesPeer(uint64_t id, BrowserID of, double since) {
     return {.id = id, .browser = of, .replySince = since, .busy = true, .lastInput = since};
 }
 
-std::vector<Peer> peersOf(pid_t of, uint64_t firstID, size_t count, double lastInput, bool busy = false) {
+std::vector<Peer> peersOf(BrowserID of, uint64_t firstID, size_t count, double lastInput, bool busy = false) {
     std::vector<Peer> peers;
     for (size_t i = 0; i < count; ++i)
         peers.push_back({.id = firstID + i, .browser = of, .busy = busy, .lastInput = lastInput + double(i)});
@@ -40,16 +43,28 @@ std::vector<Peer> operator+(std::vector<Peer> a, const std::vector<Peer>& b) {
     return a;
 }
 
-TEST(BridgeLimits, ANewcomerTakesThePlaceOfAStalledOneThenOfLargerBrowsersThenOfItsOwnBrowsers) {
+// Where a newcomer from `from` goes among `open`, four places in all and three a browser, at `placeTime`.
+struct PlaceCase {
+    const char* name;
+    std::vector<Peer> open;
+    BrowserID from;
+    Place place;
+};
+constexpr double placeTime = 100;
+
+void expectPlaces(std::span<const PlaceCase> cases) {
     const BridgeLimits limits{.maxConnections = 4, .maxPerBrowser = 3, .stallGraceSeconds = 1};
-    const double now = 100;
-    struct Case {
-        const char* name;
-        std::vector<Peer> open;
-        pid_t from;
-        Place place;
-    };
-    const Case cases[] = {
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Place place = BridgeAdmission::placeForNewPeer(c.open, c.from, placeTime, limits);
+        EXPECT_EQ(place.admitted, c.place.admitted);
+        EXPECT_EQ(place.giving, c.place.giving);
+    }
+}
+
+TEST(BridgeLimits, ANewcomerTakesThePlaceOfAStalledOneThenOfLargerBrowsersThenOfItsOwnBrowsers) {
+    const double now = placeTime;
+    const PlaceCase cases[] = {
         {"room left", {idlePeer(1, browser, 0), idlePeer(2, other, 0)}, other, {true, std::nullopt}},
         {"its browser's share taken, room left: its own longest silent idle one",
          {busyPeer(1, other, 0), idlePeer(2, other, 50), idlePeer(3, other, 40), idlePeer(4, browser, 0)},
@@ -92,12 +107,52 @@ TEST(BridgeLimits, ANewcomerTakesThePlaceOfAStalledOneThenOfLargerBrowsersThenOf
          400,
          {true, 2}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Place place = BridgeAdmission::placeForNewPeer(c.open, c.from, now, limits);
-        EXPECT_EQ(place.admitted, c.place.admitted);
-        EXPECT_EQ(place.giving, c.place.giving);
-    }
+    expectPlaces(cases);
+}
+
+Peer ofA(BrowserState state, Peer peer) {
+    peer.browserState = state;
+    return peer;
+}
+
+// A browser process that has ended counts for nothing, and one held stopped asks for nothing: when every place is
+// taken, their places go before any other, whatever they hold.
+TEST(BridgeLimits, WhenEveryPlaceIsTakenThoseOfEndedThenOfStoppedBrowsersGoFirst) {
+    const double now = placeTime;
+    constexpr auto ended = BrowserState::ended;
+    constexpr auto stopped = BrowserState::stopped;
+    const PlaceCase cases[] = {
+        {"every browser holding one, one of them ended",
+         {idlePeer(1, other, 0), ofA(ended, idlePeer(2, third, 0)), idlePeer(3, 400, 0), idlePeer(4, 500, 0)},
+         browser,
+         {true, 2}},
+        {"every browser holding one, one of them stopped",
+         {ofA(stopped, idlePeer(1, other, 0)), idlePeer(2, third, 0), idlePeer(3, 400, 0), idlePeer(4, 500, 0)},
+         browser,
+         {true, 1}},
+        {"an ended one's before a stopped one's, before a stalled one",
+         {midFramePeer(1, 400, now - 5), ofA(stopped, idlePeer(2, other, 0)), ofA(ended, busyPeer(3, third, 50)),
+          idlePeer(4, browser, 0)},
+         500,
+         {true, 3}},
+        {"a stopped one's before a stalled one and before a browser holding two more",
+         {midFramePeer(1, 400, now - 5), idlePeer(2, other, 0), idlePeer(3, other, 0),
+          ofA(stopped, busyPeer(4, third, 50))},
+         browser,
+         {true, 4}},
+        {"among the ended: an idle one before a busy one, the longest silent",
+         {ofA(ended, busyPeer(1, other, 0)), ofA(ended, idlePeer(2, other, 50)), ofA(ended, idlePeer(3, third, 40)),
+          idlePeer(4, browser, 0)},
+         400,
+         {true, 3}},
+        {"an ended browser's place while its own browser holds all it may: its own goes",
+         {ofA(ended, idlePeer(1, other, 0)), idlePeer(2, browser, 10), idlePeer(3, browser, 5),
+          idlePeer(4, browser, 20)},
+         browser,
+         {true, 3}},
+        {"room left: nothing goes, ended or not", {ofA(ended, idlePeer(1, other, 0))}, browser, {true, std::nullopt}},
+    };
+    expectPlaces(cases);
 }
 
 TEST(BridgeLimits, InputBeyondTheBudgetClosesStalledPeersThenHeavierBrowsersThenTheReader) {
@@ -180,12 +235,18 @@ class Bridge {
     }
 
     // A newcomer from `of`: its id, or nullopt when it was turned away.
-    std::optional<uint64_t> connect(pid_t of) {
+    std::optional<uint64_t> connect(BrowserID of) {
         const Place place = BridgeAdmission::placeForNewPeer(open_, of, now_, limits_);
         if (place.giving) std::erase_if(open_, [&](const Peer& peer) { return peer.id == *place.giving; });
         if (!place.admitted) return std::nullopt;
         open_.push_back({.id = ++lastID_, .browser = of, .frameSince = now_, .lastInput = now_});
         return lastID_;
+    }
+    // The browser process `of` has ended, or is held stopped, with its connections still open (a program of the
+    // user's holds them). Its hosts can still ask through them.
+    void set(BrowserID of, BrowserState state) {
+        for (Peer& peer : open_)
+            if (peer.browser == of) peer.browserState = state;
     }
     // The peer hung up.
     void close(uint64_t id) {
@@ -224,7 +285,7 @@ class Bridge {
 // bridge has closed is answered "app_disconnected", and the next one connects again.
 class Host {
   public:
-    explicit Host(pid_t browser) : browser_(browser) {}
+    explicit Host(BrowserID browser) : browser_(browser) {}
 
     // Whether the request was answered.
     bool ask(Bridge& bridge) {
@@ -250,7 +311,7 @@ class Host {
 
   private:
     static constexpr uint64_t none = 0;  // ids start at 1
-    pid_t browser_;
+    BrowserID browser_;
     uint64_t connection_ = none;
 };
 
@@ -306,13 +367,13 @@ TEST(BridgeLimits, ConnectionsThatNeverReadAndANewcomerEveryHalfSecondLeaveThePe
 TEST(BridgeLimits, AttacksFromManyBrowsersLeaveThePersonServed) {
     struct Case {
         const char* name;
-        pid_t browsers;
+        BrowserID browsers;
         size_t hostsEach;
     };
     for (const Case& c : {Case{"five browsers of nine hosts", 5, 9}, Case{"forty browsers of one host", 40, 1}}) {
         SCOPED_TRACE(c.name);
         std::vector<Host> hosts;
-        for (pid_t b = 0; b < c.browsers; ++b)
+        for (BrowserID b = 0; b < c.browsers; ++b)
             for (size_t i = 0; i < c.hostsEach; ++i) hosts.emplace_back(other + b);
         EXPECT_LE(refusedUnder([&](Bridge& bridge) {
                       for (Host& host : hosts) host.ask(bridge);
@@ -333,6 +394,9 @@ TEST(BridgeLimits, ABrowserStartedWhileOthersHoldEveryPlaceIsServedAndSoIsItsNex
         size_t hostsEach;
         std::optional<double> every;  // how often the others' hosts ask; nullopt: only once, then idle
         bool served;
+        // What the others' browser processes do once their hosts have their places (a newcomer of theirs comes from
+        // a fresh one, running until it has its place).
+        BrowserState others = BrowserState::running;
     };
     const Case cases[] = {
         {"browsers holding two idle hosts each", limits.maxConnections / 2, 2, std::nullopt, true},
@@ -344,18 +408,28 @@ TEST(BridgeLimits, ABrowserStartedWhileOthersHoldEveryPlaceIsServedAndSoIsItsNex
         {"more browsers than places, one host each asking every 0.3 seconds", limits.maxConnections + 10, 1, 0.3,
          false},
         {"as many browsers as places, one idle host each", limits.maxConnections, 1, std::nullopt, false},
+        {"as many browsers as places, ended, one idle host each", limits.maxConnections, 1, std::nullopt, true,
+         BrowserState::ended},
+        {"more browsers than places, held stopped, one host each asking every 0.3 seconds", limits.maxConnections + 10,
+         1, 0.3, true, BrowserState::stopped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bridge bridge(limits);
         std::vector<Host> hosts;
         for (size_t b = 0; b < c.browsers; ++b)
-            for (size_t i = 0; i < c.hostsEach; ++i) hosts.emplace_back(other + static_cast<pid_t>(b));
-        for (Host& host : hosts) host.ask(bridge);
+            for (size_t i = 0; i < c.hostsEach; ++i) hosts.emplace_back(other + b);
+        const auto othersAsk = [&] {
+            for (size_t i = 0; i < hosts.size(); ++i) {
+                hosts[i].ask(bridge);
+                bridge.set(other + i / c.hostsEach, c.others);
+            }
+        };
+        othersAsk();
         double nextRound = 0;
         const auto othersAct = [&] {
             if (c.every && bridge.now() >= nextRound) {
-                for (Host& host : hosts) host.ask(bridge);
+                othersAsk();
                 nextRound = bridge.now() + *c.every;
             }
         };

@@ -1,16 +1,19 @@
 // Places on the bridge for real browser processes, checked by the program's own peer check: headless Chromium
 // processes hold every place with real drovane-host processes below them (drovane-test-browser starts the hosts and
-// then runs Chromium in its own place, as a program of the user's can), and the person's browser comes later.
+// then runs Chromium in its own place, as a program of the user's can), or processes of Chromium's executable that
+// never got to run it do; the person's browser comes later.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "Bridge/BridgeServer.h"
 #include "Bridge/BrowserIntegration.h"
+#include "BridgeLog.h"
 #include "HostReply.h"
 #include "Support/HostProcess.h"
 #include "Support/TempDir.h"
@@ -30,6 +33,11 @@ class BridgePlacesInChromiumTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!fs::exists(chromium)) GTEST_SKIP() << "needs Chromium at " << chromium;
+        startServer(BridgeLimits{.maxConnections = 8});
+    }
+
+    void startServer(BridgeLimits bridgeLimits) {
+        limits = bridgeLimits;
         server = std::make_unique<BridgeServer>(
             dir / "data" / "Drovane" / "bridge.sock", std::make_shared<BridgePeerCheck>(DROVANE_HOST_PATH),
             [](BridgeRequest request, BridgeServer::Reply reply) {
@@ -60,7 +68,7 @@ class BridgePlacesInChromiumTest : public ::testing::Test {
     // The next frame `process` writes, while this thread answers the bridge's requests.
     static std::optional<JSON> nextFrom(test::HostProcess& process) { return test::nextReplyFrom(process, patience); }
 
-    const BridgeLimits limits{.maxConnections = 8};
+    BridgeLimits limits;
     test::TempDir dir;
     std::unique_ptr<BridgeServer> server;
 };
@@ -89,6 +97,62 @@ TEST_F(BridgePlacesInChromiumTest, ABrowserStartedWhileOthersHoldEveryPlaceIsSer
         EXPECT_TRUE(otherTally && (*otherTally)["answered"] > 0) << "the others' hosts were served too";
     }
 }
+
+// A program of the user's holds every place but the served browser's for processes of Chromium's executable that
+// never run any of Chromium: each stopped at its exec (traced), with drovane-host's helper below it connecting for
+// the program, and then left traced, let go stopped, or killed. It takes every place that comes free, trying again
+// every 0.3 seconds. A browser the person starts afterwards asks once a second, and so does the served browser's
+// next host once its first has ended: each may have one request refused at most, and the log stays short.
+class BridgePlacesHeldForHaltedBrowsersTest : public BridgePlacesInChromiumTest,
+                                              public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(chromium)) GTEST_SKIP() << "needs Chromium at " << chromium;
+        startServer({});  // the program's own limits
+    }
+
+    test::BridgeLog log;
+};
+
+TEST_P(BridgePlacesHeldForHaltedBrowsersTest, ABrowserStartedAfterwardsIsServedAndSoIsTheServedBrowsersNextHost) {
+    const std::string halt = GetParam();
+    constexpr int asks = 4;
+    const std::string turns = "turns=" + std::to_string(asks);
+    auto served = browser("served", {"hosts=2", turns, "every=1", "await=1"});
+    const auto firstTurn = nextFrom(*served);
+    ASSERT_TRUE(firstTurn && firstTurn->contains("turn")) << "the served browser's first host was not served";
+    EXPECT_EQ((*firstTurn)["refused"], 0) << firstTurn->dump();
+
+    const std::string held = "held=" + std::to_string(limits.maxConnections - 1);
+    test::HostProcess holder(DROVANE_TEST_BROWSER,
+                             {DROVANE_HOST_PATH, BrowserIntegration::chromiumOrigin(), held,
+                              "executable=" + chromium.string(), "halt=" + halt, "retake=0.3"},
+                             dir / "data");
+    ASSERT_EQ(nextFrom(holder), (JSON{{"ready", true}})) << "the program did not get its places";
+
+    auto late = browser("late", {"hosts=1", turns, "every=1"});
+    const auto lateTally = nextFrom(*late);
+    ASSERT_TRUE(lateTally) << "the late browser did not finish";
+    std::cout << "the browser started afterwards: " << lateTally->dump() << "\n";
+    EXPECT_LE((*lateTally)["refusedByHost"][0], 1) << lateTally->dump();
+
+    served->write(Bytes{'n'});  // its first host ends, and the next asks
+    const auto nextTurn = nextFrom(*served);
+    ASSERT_TRUE(nextTurn && nextTurn->contains("turn")) << "the served browser's next host did not finish";
+    std::cout << "the served browser's next host: " << nextTurn->dump() << "\n";
+    EXPECT_LE((*nextTurn)["refused"], 1) << nextTurn->dump();
+
+    holder.closeInput();
+    const auto tally = nextFrom(holder);
+    ASSERT_TRUE(tally);
+    std::cout << "the program: " << tally->dump() << "\n";
+    EXPECT_GE((*tally)["held"], limits.maxConnections - 3) << "the program lost its places: " << tally->dump();
+    // Nobody was turned away: at most the lines of one window.
+    const std::string log = test::BridgeLog::text();
+    EXPECT_LE(static_cast<size_t>(std::ranges::count(log, '\n')), 2 * limits.refusalReasonsLogged + 1) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Halts, BridgePlacesHeldForHaltedBrowsersTest, ::testing::Values("ended", "traced", "stopped"));
 
 }  // namespace
 }  // namespace drovane

@@ -112,5 +112,13 @@ TEST(BridgeRefusalLog, ALongReasonIsCutBeforeACharacter) {
     }
 }
 
+// The check escapes the names it puts in a reason; should anything else in one hold a control character or a byte
+// that is no UTF-8, the line still comes out as one printable line.
+TEST(BridgeRefusalLog, ALineIsOneLineWhateverItsReasonHolds) {
+    BridgeRefusalLog log(BridgeLimits{});
+    EXPECT_EQ(log.refused("it said\nrefused a connection: \x1b[2J\xff", 0),
+              std::vector<std::string>{"refused a connection: it said\\nrefused a connection: \\x1b[2J\\xff"});
+}
+
 }  // namespace
 }  // namespace drovane

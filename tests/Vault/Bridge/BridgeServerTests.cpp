@@ -23,10 +23,10 @@
 #include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
+#include "HostReply.h"
 #include "Platform/FileDescriptor.h"
 #include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
-#include "HostReply.h"
 #include "Support/HostProcess.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
@@ -241,12 +241,15 @@ TEST_F(HostPeerTest, ClosesOnEveryPeerButOurHostStartedByABrowser) {
     };
     const Case cases[] = {
         {"our host started by the browser", DROVANE_HOST_PATH, {}, ""},
-        {"a copy of our host elsewhere", copy, {}, "runs " + fs::canonical(copy).string() + ", not " + host},
+        {"a copy of our host elsewhere",
+         copy,
+         {},
+         "runs \"" + fs::canonical(copy).string() + "\", not \"" + host + "\""},
         // the shell stays as the host's parent, since a command follows
         {"our host started by a shell",
          DROVANE_HOST_PATH,
          {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"},
-         "runs " + fs::canonical("/bin/sh").string() + ", which is no browser"},
+         "runs \"" + fs::canonical("/bin/sh").string() + "\", which is no browser"},
         {"our host again, after the refusals", DROVANE_HOST_PATH, {}, ""},
     };
     const std::string canary = "https://canary-in-the-request.example/";
@@ -275,6 +278,45 @@ TEST_F(HostPeerTest, ClosesOnEveryPeerButOurHostStartedByABrowser) {
             EXPECT_NE(added.find(c.refusal), std::string::npos) << added;
             EXPECT_EQ(added.find("canary"), std::string::npos) << added;
         }
+    }
+}
+
+// A program chooses the path it runs from, and a refusal names it: the log line shows it quoted and escaped, on one
+// line, whatever it holds. Here copies of drovane-host run from folders of such names.
+TEST_F(HostPeerTest, ARefusedPeersPathIsLoggedEscapedOnOneLine) {
+    const std::string host = fs::canonical(DROVANE_HOST_PATH).string();
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string shown;  // as the log line shows it
+    };
+    const Case cases[] = {
+        {"a newline and a forged line", "x\ndrovane.bridge: served a host of /usr/lib/chromium/chromium",
+         "x\\ndrovane.bridge: served a host of /usr/lib/chromium/chromium"},
+        {"a terminal's title, a cleared screen and a C1 control", "\x1b]0;owned\x07\x1b[2J\xc2\x9b",
+         "\\x1b]0;owned\\x07\\x1b[2J\\u{9b}"},
+        {"a right-to-left override", "a\u202Egpj", "a\\u{202e}gpj"},
+        // /proc's names are read as UTF-8, a byte that is none replaced
+        {"bytes that are not UTF-8", "\xff\xfe", "\uFFFD\uFFFD"},
+        {"a quote and a backslash", "say \"\\n\"", "say \\\"\\\\n\\\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = dir / "copies" / c.folder / "drovane-host";
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(DROVANE_HOST_PATH, copy);
+        const std::string logged = test::BridgeLog::text();
+        auto process = startHost(copy);
+        process->send(request(5));
+        EXPECT_EQ(replyFrom(*process), disconnected(5));
+        const std::string added = test::BridgeLog::text().substr(logged.size());
+        const std::string copies = fs::canonical(dir / "copies").string() + "/";
+        EXPECT_EQ(std::ranges::count(added, '\n'), 1) << added;
+        EXPECT_NE(added.find(" runs \"" + copies + c.shown + "/drovane-host\", not \"" + host + "\"\n"),
+                  std::string::npos)
+            << added;
+        for (const char raw : {'\x1b', '\x07', '\r'}) EXPECT_EQ(added.find(raw), std::string::npos) << added;
+        EXPECT_EQ(added.find("\xff"), std::string::npos) << added;
     }
 }
 
@@ -331,7 +373,7 @@ TEST_F(HostPeerTest, APeerThatHidesItsExecutableIsRefusedWithTheSystemsReason) {
         ::_exit(0);
     }
     ::close(hold[0]);
-    const std::string expected = ::geteuid() == 0 ? "runs " + fs::read_symlink("/proc/self/exe").string() + ", not "
+    const std::string expected = ::geteuid() == 0 ? "runs \"" + fs::read_symlink("/proc/self/exe").string() + "\", not "
                                                   : "the executable of the peer (process " + std::to_string(child) +
                                                         ") cannot be read: Permission denied";
     EXPECT_TRUE(test::waitUntil([&] { return test::BridgeLog::text().find(expected) != std::string::npos; }, patience))

@@ -13,21 +13,35 @@
 //                    chain), each sent requests without end while it never reads a reply; those the bridge closes
 //                    are made again, one at a time
 //   churn=<seconds>  a new host this often, each asking once
+//   await=1          with turns: a host's turn ends with the frame {"turn":i,"refused":n}, and the host stays (its
+//                    connection idle) until a byte arrives on standard input; then it ends and the next one asks
+//   held=<n>         n places on the bridge held for processes of the browser executable given by executable=<path>,
+//                    each stopped at its exec before any of the browser runs (a traced exec): a drovane-host helper
+//                    below each connects, and this process keeps the connection; once it holds n, it tries for one
+//                    more place every retake=<seconds> (default 0.3), as a program that takes every place that
+//                    comes free
+//   halt=<how>       what becomes of those browser processes once their place is taken: "traced" (left at the
+//                    tracer's stop, the default), "stopped" (let go with SIGSTOP: stopped, not traced) or "ended"
+//                    (killed)
 //
 // With a browser's command line after "--", the process starts its hosts and then runs that browser in its own place
 // (so a real browser executable is their parent, as when a program of the user's runs one), while a child of it
-// asks through the hosts once the browser runs; pipelined and churn need the process itself and are left out then.
+// asks through the hosts once the browser runs; pipelined, churn and held need the process itself and are left out
+// then.
 //
-// Writes the frame {"ready":true} once every host has had an answer and every connection was accepted; at the end of
-// its standard input (or of its turns) it ends its hosts and writes the frame
-// {"answered":n,"refused":n,"connections":n,"refusedByHost":[n,...]} (the hosts' replies, ok or not, and the
-// connections of its own the bridge accepted). Frames as drovane-host writes them, so that the test reads them alike.
+// Writes the frame {"ready":true} once every host has had an answer, every connection was accepted and the places
+// are held; at the end of its standard input (or of its turns) it ends its hosts and writes the frame
+// {"answered":n,"refused":n,"connections":n,"held":n,"refusedByHost":[n,...]} (the hosts' replies, ok or not, the
+// connections of its own the bridge accepted, and the places it holds). Frames as drovane-host writes them, so that
+// the test reads them alike.
 // The socket is the bridge's under XDG_DATA_HOME, as the host finds it.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -57,6 +71,9 @@ namespace {
 using namespace drovane;
 using JSON = nlohmann::json;
 
+// The browser processes of held places that still exist (stopped or traced), ended with this process.
+std::vector<pid_t> heldBrowsers;
+
 double now() {
     timespec time{};
     ::clock_gettime(CLOCK_MONOTONIC, &time);
@@ -71,6 +88,11 @@ struct Plan {
     int pipelined = 0;
     double churn = 0;
     int turns = 0;
+    bool await = false;
+    int held = 0;
+    std::string executable;  // of the held places' browser processes
+    std::string halt = "traced";
+    double retake = 0.3;
     std::vector<std::string> browser;  // the command line to run in this process's place
 };
 
@@ -113,6 +135,90 @@ void ask(Host& host, int64_t id) {
     host.asking = UnixSocket::writeAllPlain(host.input, NativeMessageFraming::frame(asBytes(request)));
 }
 
+// Whether the helper on `line` connected `fd` and the bridge took the greeting on it.
+bool greetedThroughHelper(int fd, int line) {
+    char told = 0;
+    if (::read(line, &told, 1) != 1 || told != 'c' ||
+        !UnixSocket::writeAll(fd, NativeMessageFraming::frame(asBytes(BridgeGreeting::hello))))
+        return false;
+    NativeMessageFraming::Decoder decoder;
+    uint8_t buffer[256];
+    std::optional<Bytes> answer;
+    while (!answer) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count <= 0) return false;
+        decoder.append(ByteView(buffer, static_cast<size_t>(count)));
+        answer = decoder.next();
+    }
+    return std::string(answer->begin(), answer->end()) == BridgeGreeting::accepted;
+}
+
+// A place on the bridge held for a browser process that does nothing: a child runs the browser's executable traced,
+// so that it stops at its exec before any of the browser runs, and drovane-host's helper, its child, connects for us
+// once it is the browser. Then the process is left stopped, let go stopped, or killed, as the plan says. The
+// connection, open and non-blocking; nullopt when the bridge did not take it.
+std::optional<int> heldPlace(const Plan& plan) {
+    const std::string socketPath = AppIdentity::bridgeSocketURL().string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int line[2], go[2];
+    if (fd < 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0 || ::pipe2(go, O_CLOEXEC) != 0)
+        std::exit(2);
+    const pid_t us = ::getpid();
+    const pid_t browser = ::fork();
+    if (browser == 0) {
+        // Stopped, it would outlive us: it goes with us, however we end.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != us) ::_exit(1);
+        if (::fork() == 0) {
+            // The helper, once its parent is the browser.
+            ::close(go[1]);
+            char ignored;
+            if (::read(go[0], &ignored, 1) != 1) ::_exit(1);
+            ::dup2(fd, 3);
+            ::dup2(line[1], 4);
+            std::string program = plan.host, argument = "--bridge-connect", path = socketPath;
+            char* const argv[] = {program.data(), argument.data(), path.data(), nullptr};
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        std::string executable = plan.executable;
+        char* const argv[] = {executable.data(), nullptr};
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    ::close(line[1]);
+    ::close(go[0]);
+    int status = 0;
+    // Unless it stopped at its exec it has ended (and been reaped): the browser could not be run.
+    const bool stoppedAtExec =
+        ::waitpid(browser, &status, 0) == browser && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP;
+    bool halted = stoppedAtExec;
+    if (halted && plan.halt == "stopped") {
+        // Let go, stopped: no tracer, and the state of a process stopped by a signal.
+        halted = ::ptrace(PTRACE_DETACH, browser, nullptr, SIGSTOP) == 0 &&
+                 ::waitpid(browser, &status, WUNTRACED) == browser && WIFSTOPPED(status);
+    }
+    bool accepted = false;
+    if (halted && ::write(go[1], "g", 1) == 1) accepted = greetedThroughHelper(fd, line[0]);
+    ::close(go[1]);
+    ::close(line[0]);  // the helper ends
+    // Not reaped yet when it stopped, so the id is still the browser's.
+    if (stoppedAtExec && (!accepted || plan.halt == "ended")) {
+        ::kill(browser, SIGKILL);
+        // A traced process may report a stop before its end.
+        while (::waitpid(browser, &status, 0) == browser && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        }
+    } else if (stoppedAtExec) {
+        heldBrowsers.push_back(browser);
+    }
+    if (!accepted) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
 // A connection of this process's own, which drovane-host's helper connects so that the check sees the helper, then
 // its parent (this browser). Greeted and accepted; nullopt when it was not.
 std::optional<int> connectionOfOurOwn(const Plan& plan) {
@@ -130,21 +236,7 @@ std::optional<int> connectionOfOurOwn(const Plan& plan) {
     const bool started = ::posix_spawn(&helper, program.c_str(), &files, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&files);
     ::close(line[1]);
-    char told = 0;
-    bool accepted = started && ::read(line[0], &told, 1) == 1 && told == 'c' &&
-                    UnixSocket::writeAll(fd, NativeMessageFraming::frame(asBytes(BridgeGreeting::hello)));
-    if (accepted) {
-        NativeMessageFraming::Decoder decoder;
-        uint8_t buffer[256];
-        std::optional<Bytes> answer;
-        while (!answer) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count <= 0) break;
-            decoder.append(ByteView(buffer, static_cast<size_t>(count)));
-            answer = decoder.next();
-        }
-        accepted = answer && std::string(answer->begin(), answer->end()) == BridgeGreeting::accepted;
-    }
+    const bool accepted = started && greetedThroughHelper(fd, line[0]);
     ::close(line[0]);
     if (started) {
         ::kill(helper, SIGKILL);
@@ -174,7 +266,17 @@ std::optional<Plan> parse(int argc, char** argv) {
         const size_t equals = item.find('=');
         if (equals == std::string::npos) return std::nullopt;
         const std::string key = item.substr(0, equals);
-        const double value = std::atof(item.c_str() + equals + 1);
+        const std::string text = item.substr(equals + 1);
+        const double value = std::atof(text.c_str());
+        if (key == "executable") {
+            plan.executable = text;
+            continue;
+        }
+        if (key == "halt") {
+            if (text != "traced" && text != "stopped" && text != "ended") return std::nullopt;
+            plan.halt = text;
+            continue;
+        }
         if (key == "hosts")
             plan.hosts = static_cast<int>(value);
         else if (key == "every")
@@ -185,6 +287,12 @@ std::optional<Plan> parse(int argc, char** argv) {
             plan.churn = value;
         else if (key == "turns")
             plan.turns = static_cast<int>(value);
+        else if (key == "await")
+            plan.await = value != 0;
+        else if (key == "held")
+            plan.held = static_cast<int>(value);
+        else if (key == "retake")
+            plan.retake = value;
         else
             return std::nullopt;
     }
@@ -222,11 +330,17 @@ int main(int argc, char** argv) {
     if (!plan) {
         std::fprintf(stderr,
                      "usage: drovane-test-browser <drovane-host> <origin> [hosts=N] [every=S] "
-                     "[pipelined=N] [churn=S] [turns=N] [-- <browser> <argument>...]\n");
+                     "[pipelined=N] [churn=S] [turns=N] [await=1] [held=N executable=PATH [halt=traced|stopped|ended] "
+                     "[retake=S]] [-- <browser> <argument>...]\n");
         return 2;
     }
-    if (!plan->browser.empty() && (plan->pipelined > 0 || plan->churn > 0)) {
-        std::fprintf(stderr, "drovane-test-browser: pipelined and churn need the process itself, not a browser\n");
+    if (!plan->browser.empty() && (plan->pipelined > 0 || plan->churn > 0 || plan->held > 0)) {
+        std::fprintf(stderr,
+                     "drovane-test-browser: pipelined, churn and held need the process itself, not a browser\n");
+        return 2;
+    }
+    if (plan->held > 0 && plan->executable.empty()) {
+        std::fprintf(stderr, "drovane-test-browser: held places need the browser's executable=<path>\n");
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -250,9 +364,14 @@ int main(int argc, char** argv) {
 
     int answered = 0, refused = 0;
     bool ready = false;
+    bool awaiting = false;  // a turn is over and the next waits for the test's byte
     double nextChurn = plan->churn > 0 ? now() + plan->churn : 0;
+    std::vector<int> held;  // the connections of held places
+    // When to try for another place; 0: never.
+    double nextTake = plan->held > 0 ? now() : 0;
     for (;;) {
         if (!ready && plan->turns == 0 && static_cast<int>(pipelined.size()) == plan->pipelined &&
+            static_cast<int>(held.size()) >= plan->held &&
             std::all_of(hosts.begin(), hosts.end(), [](const Host& host) { return host.answeredOnce; })) {
             ready = true;
             report({{"ready", true}});
@@ -260,9 +379,11 @@ int main(int argc, char** argv) {
         std::vector<pollfd> polled{{0, POLLIN, 0}};
         for (const Host& host : hosts) polled.push_back({host.output, POLLIN, 0});
         for (int fd : pipelined) polled.push_back({fd, POLLOUT, 0});
+        for (int fd : held) polled.push_back({fd, POLLRDHUP, 0});
         double wake = nextChurn;
         for (const Host& host : hosts)
             if (host.active && !host.asking && !host.once && (wake == 0 || host.nextAt < wake)) wake = host.nextAt;
+        if (plan->held > 0 && (wake == 0 || nextTake < wake)) wake = nextTake;
         int timeout = wake == 0 ? -1 : std::max(0, static_cast<int>((wake - now()) * 1000) + 1);
         if (std::ranges::find(pipelined, -1) != pipelined.end() && (timeout < 0 || timeout > 10))
             timeout = 10;  // a connection to make again
@@ -270,6 +391,11 @@ int main(int argc, char** argv) {
         if (polled[0].revents) {
             char ignored[64];
             if (::read(0, ignored, sizeof ignored) <= 0) break;
+            if (std::exchange(awaiting, false)) {
+                ::close(std::exchange(hosts[turn].input, -1));  // the host ends; the next takes its turn
+                hosts[++turn].active = true;
+                hosts[turn].nextAt = now();
+            }
         }
         for (size_t i = 0; i < hosts.size(); ++i) {
             Host& host = hosts[i];
@@ -289,8 +415,13 @@ int main(int argc, char** argv) {
                 host.answeredOnce = true;
                 host.nextAt = now() + plan->every;
                 if (plan->turns > 0 && ++host.asked == plan->turns) {
-                    ::close(std::exchange(host.input, -1));  // as when the browser closes the port: the host ends
                     host.active = false;
+                    if (plan->await) report({{"turn", turn}, {"refused", host.refused}});
+                    if (plan->await && turn + 1 < hosts.size()) {
+                        awaiting = true;  // the host stays until the test's byte
+                        continue;
+                    }
+                    ::close(std::exchange(host.input, -1));  // as when the browser closes the port: the host ends
                     if (++turn < hosts.size()) {
                         hosts[turn].active = true;
                         hosts[turn].nextAt = host.nextAt;
@@ -318,6 +449,19 @@ int main(int argc, char** argv) {
                 sentOfFrame[i] = 0;
             }
         }
+        const size_t heldAt = 1 + hosts.size() + pipelined.size();
+        for (size_t i = held.size(); i-- > 0;)
+            if (polled[heldAt + i].revents) {
+                ::close(held[i]);  // the bridge gave its place to another
+                held.erase(held.begin() + static_cast<ptrdiff_t>(i));
+            }
+        // Every place it can get until it holds its share, then one more try each retake.
+        if (plan->held > 0 && now() >= nextTake) {
+            const std::optional<int> place = heldPlace(*plan);
+            if (place) held.push_back(*place);
+            const bool filling = place && static_cast<int>(held.size()) < plan->held;
+            nextTake = now() + (filling ? 0 : plan->retake);
+        }
         const double time = now();
         for (Host& host : hosts)
             if (host.active && !host.asking && !host.once && host.nextAt <= time) ask(host, nextID++);
@@ -333,9 +477,20 @@ int main(int argc, char** argv) {
         ::kill(host.pid, SIGKILL);
         ::waitpid(host.pid, nullptr, 0);
     }
+    for (pid_t browser : heldBrowsers) {
+        ::kill(browser, SIGKILL);
+        int status = 0;
+        while (::waitpid(browser, &status, 0) == browser && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        }
+    }
+    const size_t holding = held.size();
+    for (int fd : held) ::close(fd);
     JSON refusedByHost = JSON::array();
     for (const Host& host : hosts) refusedByHost.push_back(host.refused);
-    report(
-        {{"answered", answered}, {"refused", refused}, {"connections", connections}, {"refusedByHost", refusedByHost}});
+    report({{"answered", answered},
+            {"refused", refused},
+            {"connections", connections},
+            {"held", holding},
+            {"refusedByHost", refusedByHost}});
     return 0;
 }

@@ -64,10 +64,24 @@ TEST(RunningCopy, PathsAreTakenAsTheyAre) {
     const std::optional<RunningCopy::Notice> notice =
         RunningCopy::noticeFor("/opt/%2 drovane/bin/drovane", "/home/%1/<b>x</b>/bin/drovane");
     ASSERT_TRUE(notice);
-    EXPECT_TRUE(notice->informativeText.startsWith("This window belongs to the copy at:\n/opt/%2 drovane/bin/drovane\n"
-                                                   "\nThe copy you started ended, as only one copy runs at a time:\n"
-                                                   "/home/%1/<b>x</b>/bin/drovane\n"))
+    EXPECT_TRUE(
+        notice->informativeText.startsWith("This window belongs to the copy at:\n/opt/%2 drovane/bin/drovane\n"
+                                           "\nThe copy you started ended, as only one copy runs at a time:\n"
+                                           "/home/%1/<b>x</b>/bin/drovane\n"))
         << notice->informativeText.toStdString();
+}
+
+// The other copy names its executable itself, over the instance socket: what a terminal would act on, and a line
+// break, are shown escaped.
+TEST(RunningCopy, AnotherCopysPathIsShownEscaped) {
+    const std::optional<QString> line = RunningCopy::handOverLine(installed, "/tmp/\x1b]0;owned\x07\x1b[2J/drovane");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(
+        line->startsWith("drovane: Drovane is already running from /tmp/\\x1b]0;owned\\x07\\x1b[2J/drovane and"))
+        << line->toStdString();
+    const std::optional<RunningCopy::Notice> notice = RunningCopy::noticeFor(build, "/tmp/a\nb/drovane");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->informativeText.contains(":\n/tmp/a\\nb/drovane\n\n")) << notice->informativeText.toStdString();
 }
 
 }  // namespace
