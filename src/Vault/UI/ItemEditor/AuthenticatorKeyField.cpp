@@ -192,7 +192,7 @@ void AuthenticatorKeyField::chooseImage() {
     auto* dialog = new QFileDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tga *.psd *.hdr *.pic *.pnm *.ppm *.pgm)");
+    dialog->setNameFilter("Images (*.png *.jpg *.jpeg *.gif *.webp)");
     dialog->setLabelText(QFileDialog::Accept, "Read QR code");
     connect(dialog, &QFileDialog::fileSelected, this, &AuthenticatorKeyField::ingestFile);
     dialog->open();
