@@ -76,6 +76,11 @@ void itemFiles() {
         for (size_t at = 0; at < identity.size(); at += 2)
             record.push_back(static_cast<uint8_t>(std::stoi(identity.substr(at, 2), nullptr, 16)));
     seed("ItemFileFuzzer", "made-from-record", record, 3);
+    // Where a record goes, bytes that are none: a length past the end, and a box nobody sealed.
+    seed("ItemFileFuzzer", "after-details-past-end", Bytes{0x00, 0x00, 0x10, 0x00, 0x01}, 4);
+    Bytes unsealed{0x00, 0x00, 0x00, 0x40};
+    unsealed.resize(4 + 0x40, 0x5A);
+    seed("ItemFileFuzzer", "after-details-unsealed", unsealed, 4);
     seed("ItemFileFuzzer", "overview-json", JSONCoding::encode(login().toJSON()), 1);
     seed("ItemFileFuzzer", "details-json", JSONCoding::encode(details.toJSON()), 2);
     seed("DetailsJSONFuzzer", "login", JSONCoding::encode(details.toJSON()));
