@@ -138,7 +138,8 @@ TEST(QRCode, ReadsACodeOnATransparentBackground) {
         if (image.rgba[i] > 128) std::fill_n(image.rgba.begin() + static_cast<ptrdiff_t>(i), 4, 0);
     EXPECT_EQ(QRCode::decode(image), std::vector<std::string>{keyLink});
     EXPECT_EQ(decode(test::encodePNG(image)), std::vector<std::string>{keyLink});
-    EXPECT_EQ(decode(test::encodeWebP(image, true)), std::vector<std::string>{keyLink});
+    for (bool lossless : {true, false})  // a lossy file keeps its alpha in a chunk of its own
+        EXPECT_EQ(decode(test::encodeWebP(image, lossless)), std::vector<std::string>{keyLink}) << lossless;
 }
 
 TEST(QRCode, GivesNothingForImagesWithoutCodesAndForOtherFormats) {
