@@ -197,6 +197,20 @@ void qrImages() {
     seed("QRImageFuzzer", "faded-lossless.webp", test::encodeWebP(faded, true));
     seed("QRImageFuzzer", "checks-lossy.webp", test::encodeWebP(checks, false));
     seed("QRImageFuzzer", "two-frames.webp", test::encodeAnimatedWebP({checks, faded}));
+    // Each format cut in half, and declaring an image far past the bound (a WebP bitstream 16,384 a side at most).
+    const struct {
+        const char* extension;
+        Bytes file;
+        uint32_t hugeSide;
+    } whole[] = {{"png", test::encodePNG(checks), 60'000},
+                 {"jpg", test::encodeJPEG(checks), 60'000},
+                 {"gif", test::encodeGIF({checks}), 60'000},
+                 {"webp", test::encodeWebP(checks, true), 16'384}};
+    for (const auto& f : whole) {
+        seed("QRImageFuzzer", std::string("cut-in-half.") + f.extension, ByteView(f.file).first(f.file.size() / 2));
+        seed("QRImageFuzzer", std::string("declares-huge.") + f.extension,
+             test::withDeclaredSize(f.file, f.hugeSide, f.hugeSide));
+    }
 }
 
 void updates() {
