@@ -1,7 +1,8 @@
-// Item files: the clear header, both boxes and the record of earlier copies of a whole file (mode 0), and what only a
+// Item files: the clear header, both boxes and the record of earlier copies of a whole file (mode 0), what only a
 // holder of the vault key can write inside the boxes (mode 1: the overview's JSON, mode 2: the details' JSON, mode 3:
-// the record's plain text, sealed here behind a fixed header and boxes). A file that decodes must encode again and
-// decode to the same item, made from the same copies.
+// the record's plain text, sealed here behind a fixed header and boxes), and what anybody can put where the record
+// goes (mode 4: raw bytes after the details box of a good item). A file that decodes must encode again and decode to
+// the same item, made from the same copies.
 
 #include <cstdlib>
 
@@ -27,12 +28,13 @@ Bytes sealedFile(uint8_t mode, ByteView plain) {
     const std::string overview = R"({"bundleIDs":[],"createdAt":1000,"favorite":false,)"
                                  R"("id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","tags":[],"title":"t","type":"login",)"
                                  R"("updatedAt":1500,"urls":[]})";
-    appendBox(file, mode == 1 ? plain : asBytes(mode == 3 ? overview : "{}"), fuzz::keys().overview(), header);
+    appendBox(file, mode == 1 ? plain : asBytes(mode >= 3 ? overview : "{}"), fuzz::keys().overview(), header);
     appendBox(file, mode == 2 ? plain : asBytes("{}"), fuzz::keys().item(), header);
     if (mode == 3) {
         const Bytes before = file;
         appendBox(file, plain, fuzz::keys().item(), before);
     }
+    if (mode == 4) file.insert(file.end(), plain.begin(), plain.end());
     return file;
 }
 
@@ -40,7 +42,7 @@ Bytes sealedFile(uint8_t mode, ByteView plain) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto [mode, rest] = fuzz::split(data, size);
-    mode %= 4;
+    mode %= 5;
     const Bytes file = mode == 0 ? Bytes(rest.begin(), rest.end()) : sealedFile(mode, rest);
     const VaultKeys& keys = fuzz::keys();
     try {

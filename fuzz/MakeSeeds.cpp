@@ -2,8 +2,7 @@
 // Each target's seeds go to a folder named after it; files are named after what they hold. Run it again when a
 // format changes, and check the files in.
 
-#include <stb_image_write.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
 #include "Session/Workspace.h"
+#include "Support/ImageFiles.h"
 #include "Sync/GitBlob.h"
 #include "Sync/GitHubRepo.h"
 #include "Sync/RemoteConfig.h"
@@ -76,6 +76,11 @@ void itemFiles() {
         for (size_t at = 0; at < identity.size(); at += 2)
             record.push_back(static_cast<uint8_t>(std::stoi(identity.substr(at, 2), nullptr, 16)));
     seed("ItemFileFuzzer", "made-from-record", record, 3);
+    // Where a record goes, bytes that are none: a length past the end, and a box nobody sealed.
+    seed("ItemFileFuzzer", "after-details-past-end", Bytes{0x00, 0x00, 0x10, 0x00, 0x01}, 4);
+    Bytes unsealed{0x00, 0x00, 0x00, 0x40};
+    unsealed.resize(4 + 0x40, 0x5A);
+    seed("ItemFileFuzzer", "after-details-unsealed", unsealed, 4);
     seed("ItemFileFuzzer", "overview-json", JSONCoding::encode(login().toJSON()), 1);
     seed("ItemFileFuzzer", "details-json", JSONCoding::encode(details.toJSON()), 2);
     seed("DetailsJSONFuzzer", "login", JSONCoding::encode(details.toJSON()));
@@ -171,16 +176,41 @@ void qrImages() {
         seed("QRImageFuzzer", "code.png", bytes);
         fs::remove(png);
     }
-    const unsigned char grey[4 * 4] = {0, 255, 0, 255, 255, 0, 255, 0, 0, 255, 0, 255, 255, 0, 255, 0};
-    auto write = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<size_t>(size));
-    };
-    std::string bmp, jpeg;
-    stbi_write_bmp_to_func(write, &bmp, 4, 4, 1, grey);
-    stbi_write_jpg_to_func(write, &jpeg, 4, 4, 1, grey, 90);
-    seed("QRImageFuzzer", "checks.bmp", bmp);
-    seed("QRImageFuzzer", "checks.jpg", jpeg);
-    seed("QRImageFuzzer", "checks.pgm", "P5 4 4 255\n" + std::string(reinterpret_cast<const char*>(grey), 16));
+    // Small images in the variants that take different paths through each decoder.
+    QRCode::Image checks{8, 8, Bytes(8 * 8 * 4, 255)};
+    QRCode::Image faded = checks;
+    for (size_t at = 0; at < checks.rgba.size(); at += 4) {
+        const size_t x = at / 4 % 8, y = at / 4 / 8;
+        if ((x + y) % 2) std::fill_n(checks.rgba.begin() + static_cast<ptrdiff_t>(at), 3, 0);
+        faded.rgba[at + 3] = static_cast<uint8_t>(x * 32);
+    }
+    using test::JPEGColours;
+    seed("QRImageFuzzer", "checks-16-bit-grey-interlaced.png",
+         test::encodePNG(checks, {.grey = true, .sixteenBit = true, .interlaced = true}));
+    seed("QRImageFuzzer", "faded.png", test::encodePNG(faded));
+    seed("QRImageFuzzer", "checks.jpg", test::encodeJPEG(checks, {.quality = 90}));
+    seed("QRImageFuzzer", "checks-progressive.jpg", test::encodeJPEG(checks, {.progressive = true}));
+    seed("QRImageFuzzer", "checks-grey.jpg", test::encodeJPEG(checks, {.colours = JPEGColours::grey}));
+    seed("QRImageFuzzer", "checks-cmyk.jpg", test::encodeJPEG(checks, {.colours = JPEGColours::cmyk}));
+    seed("QRImageFuzzer", "two-frames.gif", test::encodeGIF({checks, faded}));
+    seed("QRImageFuzzer", "checks-interlaced.gif", test::encodeGIF({checks}, true));
+    seed("QRImageFuzzer", "faded-lossless.webp", test::encodeWebP(faded, true));
+    seed("QRImageFuzzer", "checks-lossy.webp", test::encodeWebP(checks, false));
+    seed("QRImageFuzzer", "two-frames.webp", test::encodeAnimatedWebP({checks, faded}));
+    // Each format cut in half, and declaring an image far past the bound (a WebP bitstream 16,384 a side at most).
+    const struct {
+        const char* extension;
+        Bytes file;
+        uint32_t hugeSide;
+    } whole[] = {{"png", test::encodePNG(checks), 60'000},
+                 {"jpg", test::encodeJPEG(checks), 60'000},
+                 {"gif", test::encodeGIF({checks}), 60'000},
+                 {"webp", test::encodeWebP(checks, true), 16'384}};
+    for (const auto& f : whole) {
+        seed("QRImageFuzzer", std::string("cut-in-half.") + f.extension, ByteView(f.file).first(f.file.size() / 2));
+        seed("QRImageFuzzer", std::string("declares-huge.") + f.extension,
+             test::withDeclaredSize(f.file, f.hugeSide, f.hugeSide));
+    }
 }
 
 void updates() {
@@ -262,7 +292,12 @@ void formerFaults() {
     seed("BridgeRequestFuzzer", "nested-past-bound", R"({"id":1,"type":"status","x":)" + deep + "}");
     seed("QRImageFuzzer", "cut-short.pgm", "P5 10000 10000 255\n");
     seed("QRImageFuzzer", "sixteen-bit.pgm", "P5\n9 8\n2555\n" + std::string(9 * 8 * 2, '\x5a'));
-    seed("QRImageFuzzer", "huffman-past-256.jpg", "\xFF\xD8\xFF\xC4\x00\x13\x00" + std::string(16, '\xFF'));
+    // A Huffman table of 16 counts of 255 (4,080 codes where a table holds 256), at the start and after fill bytes.
+    const std::string tooManyCodes = std::string("\xFF\xC4\x00\x13\x00", 5) + std::string(16, '\xFF');
+    seed("QRImageFuzzer", "huffman-past-256.jpg", "\xFF\xD8" + tooManyCodes);
+    seed("QRImageFuzzer", "huffman-past-256-after-fill.jpg",
+         std::string(5, '\xFF') + "\xFF\xD8" + std::string("\xFF\xC4\x00\x34\x00", 5) + std::string(16, '\xFF') +
+             std::string(33, '\0'));
     std::string host;
     for (int i = 0; i < 130; ++i) host += "a.";
     seed("HostNameFuzzer", "longer-than-dns", "https://" + host + "example.com/\nhttps://" + host + "example.com");

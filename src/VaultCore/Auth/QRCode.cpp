@@ -3,38 +3,13 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
-#include <climits>
 #include <exception>
-#include <memory>
-#include <string_view>
 
 #include "Auth/ImageReader.h"
 
 namespace drovane::QRCode {
 
 namespace {
-
-// The fewest bytes a file of its format needs for `pixels` pixels of `channels` channels, at the format's best
-// compression. A file that declares more pixels than its bytes could hold is cut short or forged; its decoder
-// would only make the rest up, in memory and time out of proportion to the file.
-long long leastBytesFor(ByteView data, long long pixels, int channels) {
-    auto startsWith = [&](std::string_view magic) {
-        return data.size() >= magic.size() &&
-               std::equal(magic.begin(), magic.end(), data.begin(),
-                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-    };
-    if (startsWith("P5") || startsWith("P6")) return pixels * channels;  // uncompressed, a byte per sample at least
-    if (startsWith("BM")) return pixels / 8;                             // uncompressed rows, a bit per pixel at least
-    if (startsWith("\x89PNG")) return pixels / (8 * 1032);               // rows of 1-bit pixels deflated 1032:1 at best
-    if (startsWith("\xFF\xD8")) return pixels / (64 * 8);                // a bit per block of 8 by 8 pixels at least
-    if (startsWith("GIF8")) return pixels / (4096 * 8 / 12);             // 4096 pixels per 12-bit code at most
-    if (startsWith("\x53\x80\xF6\x34")) return pixels / (65535 / 4);     // runs of 65535 pixels in 4 bytes at most
-    return pixels / (128 / 2);  // runs of 128 pixels in 2 bytes at most (PSD, HDR, TGA)
-}
-
-// How many images of the declared size, at 4 channels of the decoded width, one decode may hold at once: the
-// inflated rows, the image in its own channels, its 4-channel form and the narrowed copy of a 16-bit one.
-constexpr size_t decodeCopies = 4;
 
 // ZXing's own weights, applied to the colour laid over white as a viewer shows it: a code drawn on a transparent
 // background stays readable.
@@ -109,20 +84,9 @@ std::vector<std::string> decode(const Image& image) {
 }
 
 std::vector<std::string> decode(ByteView data) {
-    // What the header declares decides, before a pixel is decoded, whether to decode at all.
-    const std::optional<ImageReader::Info> declared = ImageReader::info(data);
-    if (!declared || declared->width <= 0 || declared->height <= 0) return {};
-    const long long pixels = static_cast<long long>(declared->width) * declared->height;
-    if (pixels > maxImagePixels / declared->bytesPerChannel) return {};
-    if (leastBytesFor(data, pixels, declared->channels) > static_cast<long long>(data.size())) return {};
-
-    // The reader needs a few copies of the pixels at their decoded width, and the compressed data twice over at most.
-    const size_t budget =
-        static_cast<size_t>(pixels) * 4 * static_cast<size_t>(declared->bytesPerChannel) * decodeCopies +
-        2 * data.size() + (1 << 20);
-    const std::optional<ImageReader::RGBA> image = ImageReader::decode(data, budget);
+    const std::optional<ImageReader::RGBA> image = ImageReader::decode(data, maxImagePixels);
     if (!image) return {};
-    return detect(image->pixels.get(), image->width, image->height);
+    return detect(image->pixels.data(), image->width, image->height);
 }
 
 }  // namespace drovane::QRCode

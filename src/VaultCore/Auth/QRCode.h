@@ -22,12 +22,11 @@ struct Image {
 // not match its pixel buffer gives an empty list. An image of more than maxScanPixels is scanned shrunk.
 std::vector<std::string> decode(const Image& image);
 
-// Reads the first image of an image file (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, PIC or PNM) and returns what
-// decode(image) returns for it; an empty list when the bytes are not such an image, when it has more than
-// maxImagePixels pixels (half as many with 16-bit channels, a quarter for HDR), or when it declares more pixels than
-// its bytes could describe in its format (a file cut short, or a forged size), which is refused before any pixel is
-// decoded. The decode itself may take memory for a few copies of the declared image and no more: a file whose
-// chunks declare more (a PNG data chunk's length far past the end of the file, say) gives an empty list.
+// Reads the first image of a PNG, JPEG, GIF or WebP file (the first frame of an animation) and returns what
+// decode(image) returns for it; an empty list for any other bytes, for a file the decoder reports broken, and for
+// one that declares more than maxImagePixels pixels or more than its bytes could describe in its format (a file cut
+// short, or a forged size), which is refused before any pixel is decoded. The decoder's memory stays within a few
+// copies of the declared image.
 std::vector<std::string> decode(ByteView data);
 
 // Larger images are refused before their pixels are decoded, so that one import takes at most a few hundred

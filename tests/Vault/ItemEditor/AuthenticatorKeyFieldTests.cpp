@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -67,6 +68,38 @@ TEST(AuthenticatorKeyField, PastedQRImagesFillTheKeyOrSayWhyNot) {
             EXPECT_TRUE(field.statusLabel()->isVisible());
             EXPECT_EQ(field.statusLabel()->text().toStdString(), c.status.text);
         }
+    }
+}
+
+// A pasted image is read by the QR reader in its own format whatever the clipboard calls it; one the reader does not
+// read (a BMP here) is never decoded, and says it held no code.
+TEST(AuthenticatorKeyField, PastedImagesAreReadOnlyInTheReadersFormats) {
+    TempDir folder;
+    const QImage code(qrPNG(folder, "code.png", link));
+    ASSERT_FALSE(code.isNull());
+    auto saved = [&](const char* format) {
+        const QString path = QString::fromStdString((folder.path() / ("code." + std::string(format))).string());
+        EXPECT_TRUE(code.save(path, format)) << format;
+        return path;
+    };
+    const struct {
+        const char* format;
+        QString type;
+        Import::Status status;
+    } cases[] = {
+        {"jpg", "image/jpeg", Import::imported},
+        {"jpg", "image/png", Import::imported},  // mislabelled: the reader goes by the bytes
+        {"bmp", "image/bmp", Import::noCode},
+        {"bmp", "image/png", Import::noCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " as " + c.type.toStdString());
+        AuthenticatorKeyField field("JBSW", {});
+        field.show();
+        ASSERT_TRUE(offerFile(saved(c.format), c.type));
+        field.pasteImage();
+        EXPECT_EQ(field.status().value_or(Import::Status{}).text, c.status.text);
+        EXPECT_EQ(field.text().toStdString(), (c.status.good ? link : "JBSW").toStdString());
     }
 }
 

@@ -1,16 +1,19 @@
 // How much memory reading an image file asks for, seen from the allocator itself: this program puts itself in front
-// of the C library's malloc and realloc and notes the largest request. A file can declare any size in a few bytes;
-// what one decode asks for must follow the image, not the declaration.
+// of the C library's malloc, calloc and realloc and notes the largest request. A file can declare any size in a few
+// bytes; what one decode asks for must follow the image, not the declaration.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
 #include "Auth/QRCode.h"
+#include "Support/ImageFiles.h"
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_realloc(void* memory, size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
 
 namespace {
 
@@ -34,6 +37,11 @@ extern "C" void* realloc(void* memory, size_t size) {
     return __libc_realloc(memory, size);
 }
 
+extern "C" void* calloc(size_t count, size_t size) {
+    note(count * size);  // an overflowing product fails in the C library
+    return __libc_calloc(count, size);
+}
+
 namespace drovane {
 namespace {
 
@@ -45,11 +53,15 @@ Bytes bigEndian(uint32_t value) {
 // declared size) and a data chunk that declares `length` bytes and holds none.
 Bytes pngDeclaringData(uint32_t length) {
     Bytes file = toBytes("\x89PNG\r\n\x1a\n");
-    for (const Bytes& part : {bigEndian(13), toBytes("IHDR"), bigEndian(500), bigEndian(500), Bytes{8, 0, 0, 0, 0},
-                              bigEndian(0), bigEndian(length), toBytes("IDAT")})
+    Bytes header = bigEndian(500);
+    for (const Bytes& part : {bigEndian(500), Bytes{8, 0, 0, 0, 0}})
+        header.insert(header.end(), part.begin(), part.end());
+    for (const Bytes& part : {test::pngChunk("IHDR", header), bigEndian(length), toBytes("IDAT")})
         file.insert(file.end(), part.begin(), part.end());
     return file;
 }
+
+constexpr size_t mostAskedAtOnce = size_t(16) << 20;
 
 TEST(QRCodeMemory, APNGDeclaringHugeDataAsksForNoMoreThanItsImageNeeds) {
     for (uint32_t length : {0x5000'0000u, 0x7FFF'FFFFu, 0xFFFF'FFF0u}) {
@@ -58,7 +70,37 @@ TEST(QRCodeMemory, APNGDeclaringHugeDataAsksForNoMoreThanItsImageNeeds) {
         ASSERT_EQ(file.size(), 41u);
         largestRequest = 0;
         EXPECT_EQ(QRCode::decode(ByteView(file)), std::vector<std::string>{});
-        EXPECT_LT(largestRequest.load(), size_t(16) << 20) << "bytes asked for at once";
+        EXPECT_LT(largestRequest.load(), mostAskedAtOnce) << "bytes asked for at once";
+    }
+}
+
+// A small image's file with a forged size in its header: past the bound on pixels, or past what its bytes could
+// describe. Nothing of that size is asked for.
+TEST(QRCodeMemory, AFileDeclaringAHugeImageAsksForNothingOfItsSize) {
+    QRCode::Image checks{64, 64, Bytes(64 * 64 * 4, 255)};
+    for (size_t at = 0; at < checks.rgba.size(); at += 4)
+        if ((at / 4 / 8 + at / 4 / 64 / 8) % 2) std::fill_n(checks.rgba.begin() + static_cast<ptrdiff_t>(at), 3, 0);
+    const struct {
+        const char* name;
+        Bytes file;
+        uint32_t forged;
+    } files[] = {
+        {"PNG", test::encodePNG(checks), 60'000},
+        {"PNG", test::encodePNG(checks), 5'000},
+        {"interlaced PNG", test::encodePNG(checks, {.interlaced = true}), 5'000},
+        {"JPEG", test::encodeJPEG(checks), 60'000},
+        {"JPEG", test::encodeJPEG(checks), 5'000},
+        {"progressive JPEG", test::encodeJPEG(checks, {.progressive = true}), 5'000},
+        {"GIF", test::encodeGIF({checks}), 60'000},
+        {"GIF", test::encodeGIF({checks}), 5'000},
+        {"WebP", test::encodeWebP(checks, true), 16'384},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(std::string(f.name) + " of " + std::to_string(f.forged));
+        const Bytes forged = test::withDeclaredSize(f.file, f.forged, f.forged);
+        largestRequest = 0;
+        EXPECT_EQ(QRCode::decode(ByteView(forged)), std::vector<std::string>{});
+        EXPECT_LT(largestRequest.load(), mostAskedAtOnce) << "bytes asked for at once";
     }
 }
 

@@ -1,40 +1,40 @@
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <thread>
 
 #include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Crypto/TOTP.h"
 #include "Support/FileContents.h"
+#include "Support/ImageFiles.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 
 using namespace drovane;
+using ImageReader::Format;
 
 namespace {
 
-// A PNG of the text's QR code as Debian's qrencode draws it.
-Bytes qrencodePNG(const test::TempDir& folder, const std::string& text) {
+const std::string keyLink = "otpauth://totp/Acme:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Acme";
+
+// A PNG of the text's QR code as Debian's qrencode draws it (a 1-bit palette image).
+Bytes qrencodePNG(const std::string& text, int scale = 4) {
+    test::TempDir folder;
     auto path = folder / "code.png";
-    auto result = test::runProgram({"qrencode", "-s", "4", "-o", path.string(), text});
+    auto result = test::runProgram({"qrencode", "-s", std::to_string(scale), "-o", path.string(), text});
     EXPECT_EQ(result.exitStatus, 0) << "qrencode failed for " << text;
     return test::readBytes(path);
 }
 
-QRCode::Image load(ByteView png) {
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
-        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4),
-        &stbi_image_free);
-    EXPECT_TRUE(pixels);
-    if (!pixels) return {};
-    return {width, height, Bytes(pixels.get(), pixels.get() + static_cast<size_t>(width) * height * 4)};
+QRCode::Image load(ByteView file) {
+    std::optional<ImageReader::RGBA> image = ImageReader::decode(file, QRCode::maxImagePixels);
+    EXPECT_TRUE(image);
+    if (!image) return {};
+    return {image->width, image->height, std::move(image->pixels)};
 }
+
+QRCode::Image codeOf(const std::string& text) { return load(qrencodePNG(text)); }
 
 QRCode::Image blank(int width, int height, uint8_t grey = 255) {
     QRCode::Image image{width, height, Bytes(static_cast<size_t>(width) * height * 4, grey)};
@@ -47,207 +47,275 @@ void paste(QRCode::Image& canvas, const QRCode::Image& part, int left, int top) 
                     canvas.rgba.begin() + (static_cast<ptrdiff_t>(top + y) * canvas.width + left) * 4);
 }
 
-Bytes encodePNG(const QRCode::Image& image) {
-    Bytes png;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto bytes = static_cast<uint8_t*>(data);
-            static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
-        },
-        &png, image.width, image.height, 4, image.rgba.data(), image.width * 4);
-    return png;
+std::vector<std::string> decode(ByteView file) { return QRCode::decode(file); }
+const std::vector<std::string> nothing;
+
+struct Sample {
+    std::string name;
+    Format format;
+    Bytes file;
+};
+
+// `keyLink`'s code in each format and in the variants that take different paths through its decoder.
+const std::vector<Sample>& everyFormat() {
+    static const std::vector<Sample> samples = [] {
+        const Bytes qrencoded = qrencodePNG(keyLink);
+        const QRCode::Image code = load(qrencoded);
+        using test::JPEGColours;
+        return std::vector<Sample>{
+            {"PNG from qrencode", Format::png, qrencoded},
+            {"PNG, RGBA", Format::png, test::encodePNG(code)},
+            {"PNG, 16-bit grey, interlaced", Format::png,
+             test::encodePNG(code, {.grey = true, .sixteenBit = true, .interlaced = true})},
+            {"JPEG", Format::jpeg, test::encodeJPEG(code)},
+            {"JPEG, progressive", Format::jpeg, test::encodeJPEG(code, {.progressive = true})},
+            {"JPEG, grey", Format::jpeg, test::encodeJPEG(code, {.colours = JPEGColours::grey})},
+            {"JPEG, CMYK", Format::jpeg, test::encodeJPEG(code, {.colours = JPEGColours::cmyk})},
+            {"GIF", Format::gif, test::encodeGIF({code})},
+            {"GIF, interlaced", Format::gif, test::encodeGIF({code}, true)},
+            {"WebP, lossless", Format::webp, test::encodeWebP(code, true)},
+            {"WebP, lossy", Format::webp, test::encodeWebP(code, false)},
+            {"WebP, animated", Format::webp, test::encodeAnimatedWebP({code})},
+        };
+    }();
+    return samples;
 }
 
 }  // namespace
 
 TEST(QRCode, DecodesAPNGMadeByQrencodeToItsOtpauthLink) {
-    test::TempDir folder;
-    for (const std::string link : {
+    for (const std::string text : {
              "otpauth://totp/Acme:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Acme&algorithm=SHA256&digits=8",
              "otpauth://totp/Caf%C3%A9:b%C3%B6b?secret=JBSWY3DPEHPK3PXP",
              "otpauth://totp/Café:böb?secret=JBSWY3DPEHPK3PXP",
          }) {
-        auto payloads = QRCode::decode(qrencodePNG(folder, link));
-        ASSERT_EQ(payloads, std::vector<std::string>{link});
-        EXPECT_TRUE(TOTP::parse(payloads.front())) << link;
+        auto payloads = decode(qrencodePNG(text));
+        ASSERT_EQ(payloads, std::vector<std::string>{text});
+        EXPECT_TRUE(TOTP::parse(payloads.front())) << text;
     }
 }
 
+TEST(QRCode, ReadsTheCodeInEveryFormatAndVariant) {
+    for (const Sample& sample : everyFormat()) {
+        SCOPED_TRACE(sample.name);
+        EXPECT_EQ(ImageReader::formatOf(sample.file), sample.format);
+        EXPECT_EQ(decode(sample.file), std::vector<std::string>{keyLink});
+    }
+}
+
+TEST(QRCode, ReadsOnlyAnAnimationsFirstFrame) {
+    const std::string second = "otpauth://totp/Two:b?secret=GEZDGNBVGY3TQOJQ";
+    // The second code is shorter: drawn on a white frame of the first one's size.
+    const QRCode::Image first = codeOf(keyLink);
+    QRCode::Image secondFrame = blank(first.width, first.height);
+    const QRCode::Image secondCode = codeOf(second);
+    ASSERT_LE(secondCode.width, first.width);
+    paste(secondFrame, secondCode, (first.width - secondCode.width) / 2, (first.height - secondCode.height) / 2);
+    const std::vector<QRCode::Image> frames{first, secondFrame};
+    ASSERT_EQ(decode(test::encodeGIF({frames[1]})), std::vector<std::string>{second});
+    for (const Bytes& file : {test::encodeGIF(frames), test::encodeAnimatedWebP(frames)})
+        EXPECT_EQ(decode(file), std::vector<std::string>{keyLink}) << toString(ByteView(file).first(4));
+}
+
 TEST(QRCode, FindsEveryCodeInOneImage) {
-    test::TempDir folder;
     const std::string first = "otpauth://totp/One:a?secret=JBSWY3DPEHPK3PXP";
     const std::string second = "otpauth://totp/Two:b?secret=GEZDGNBVGY3TQOJQ";
-    auto left = load(qrencodePNG(folder, first));
-    auto right = load(qrencodePNG(folder, second));
+    auto left = codeOf(first);
+    auto right = codeOf(second);
     auto canvas = blank(left.width + right.width + 40, std::max(left.height, right.height) + 40);
     paste(canvas, left, 10, 20);
     paste(canvas, right, left.width + 30, 20);
 
-    auto payloads = QRCode::decode(encodePNG(canvas));
+    auto payloads = decode(test::encodePNG(canvas));
     std::sort(payloads.begin(), payloads.end());
     EXPECT_EQ(payloads, (std::vector<std::string>{first, second}));
 }
 
 TEST(QRCode, ReadsACodeOnATransparentBackground) {
-    test::TempDir folder;
-    const std::string link = "otpauth://totp/A?secret=JBSWY3DPEHPK3PXP";
-    auto image = load(qrencodePNG(folder, link));
+    auto image = codeOf(keyLink);
     // Light modules become fully transparent black, as in a cut-out screenshot.
     for (size_t i = 0; i < image.rgba.size(); i += 4)
         if (image.rgba[i] > 128) std::fill_n(image.rgba.begin() + static_cast<ptrdiff_t>(i), 4, 0);
-    EXPECT_EQ(QRCode::decode(image), std::vector<std::string>{link});
-    EXPECT_EQ(QRCode::decode(encodePNG(image)), std::vector<std::string>{link});
+    EXPECT_EQ(QRCode::decode(image), std::vector<std::string>{keyLink});
+    EXPECT_EQ(decode(test::encodePNG(image)), std::vector<std::string>{keyLink});
+    for (bool lossless : {true, false})  // a lossy file keeps its alpha in a chunk of its own
+        EXPECT_EQ(decode(test::encodeWebP(image, lossless)), std::vector<std::string>{keyLink}) << lossless;
 }
 
-TEST(QRCode, GivesNothingForImagesWithoutCodesAndForOtherBytes) {
-    test::TempDir folder;
-    Bytes png = qrencodePNG(folder, "otpauth://totp/A?secret=JBSWY3DPEHPK3PXP");
-    Bytes truncated(png.begin(), png.begin() + static_cast<ptrdiff_t>(png.size() / 2));
+TEST(QRCode, GivesNothingForImagesWithoutCodesAndForOtherFormats) {
     Bytes noise(64 * 64 * 4);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
-    // A header claiming 400 million pixels with no pixels behind it.
-    Bytes hugeHeader = toBytes("P5 20000 20000 255\n");
+    // The code as a binary PGM and as a BMP: formats the reader does not read.
+    const QRCode::Image code = codeOf(keyLink);
+    Bytes pgm = toBytes("P5 " + std::to_string(code.width) + " " + std::to_string(code.height) + " 255\n");
+    for (size_t i = 0; i < code.rgba.size(); i += 4) pgm.push_back(code.rgba[i]);
+    Bytes bmp = toBytes("BM");
+    for (uint32_t field : {0u, 0u, 54u, 40u, uint32_t(code.width), uint32_t(code.height)})
+        for (int shift = 0; shift < 32; shift += 8) bmp.push_back(static_cast<uint8_t>(field >> shift));
+    bmp.insert(bmp.end(), {1, 0, 32, 0});
+    bmp.resize(54);
+    for (int y = code.height - 1; y >= 0; --y)
+        for (int x = 0; x < code.width; ++x) {
+            const uint8_t* pixel = code.rgba.data() + (static_cast<size_t>(y) * code.width + x) * 4;
+            bmp.insert(bmp.end(), {pixel[2], pixel[1], pixel[0], pixel[3]});
+        }
 
-    for (const Bytes& bytes : {Bytes{}, toBytes("not an image"), truncated, encodePNG(blank(200, 120)),
-                               encodePNG(QRCode::Image{64, 64, noise}), hugeHeader})
-        EXPECT_EQ(QRCode::decode(ByteView(bytes)), std::vector<std::string>{});
+    for (const Bytes& bytes :
+         {Bytes{}, toBytes("not an image"), test::encodePNG(blank(200, 120)),
+          test::encodePNG(QRCode::Image{64, 64, noise}), pgm, bmp, toBytes("P5 20000 20000 255\n")})
+        EXPECT_EQ(decode(bytes), nothing) << toString(ByteView(bytes).first(std::min<size_t>(bytes.size(), 4)));
 
-    auto image = load(png);
+    auto image = code;
     image.height += 1;  // size and pixel buffer disagree
-    EXPECT_EQ(QRCode::decode(image), std::vector<std::string>{});
-    EXPECT_EQ(QRCode::decode(QRCode::Image{}), std::vector<std::string>{});
+    EXPECT_EQ(QRCode::decode(image), nothing);
+    EXPECT_EQ(QRCode::decode(QRCode::Image{}), nothing);
 }
 
-// A binary PGM of the image's grey levels, declaring `declaredHeight` rows whatever the pixels hold.
-Bytes pgm(const QRCode::Image& image, int declaredHeight) {
-    Bytes file = toBytes("P5 " + std::to_string(image.width) + " " + std::to_string(declaredHeight) + " 255\n");
-    for (size_t i = 0; i < image.rgba.size(); i += 4) file.push_back(image.rgba[i]);
+// A file cut anywhere gives its code (when only what follows the pixels is missing) or nothing: never made-up rows,
+// and never a fault. Cut in half, nothing is left to read.
+TEST(QRCode, GivesTheCodeOrNothingForAFileCutShort) {
+    for (const Sample& sample : everyFormat()) {
+        SCOPED_TRACE(sample.name);
+        const ByteView file = sample.file;
+        EXPECT_EQ(decode(file.first(file.size() / 2)), nothing);
+        const size_t step = std::max<size_t>(1, file.size() / 97);
+        for (size_t length = 0; length < file.size(); length += step) {
+            const std::vector<std::string> payloads = decode(file.first(length));
+            EXPECT_TRUE(payloads.empty() || payloads == std::vector<std::string>{keyLink}) << length;
+        }
+    }
+}
+
+// Five fill bytes, then a JPEG's start and one Huffman table whose 16 counts are all 255 (4,080 codes, where a
+// table holds at most 256), its symbols running to the end of the file.
+Bytes huffmanTableOfTooManyCodes(bool fillFirst) {
+    Bytes file = fillFirst ? Bytes(5, 0xFF) : Bytes{};
+    file.insert(file.end(), {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x34, 0x00});
+    file.insert(file.end(), 16, 0xFF);
+    file.insert(file.end(), 33, 0x00);
     return file;
 }
 
-TEST(QRCode, RefusesAFileThatDeclaresMorePixelsThanItsBytesHold) {
-    test::TempDir folder;
-    const std::string link = "otpauth://totp/A?secret=JBSWY3DPEHPK3PXP";
-    auto code = load(qrencodePNG(folder, link));
-    EXPECT_EQ(QRCode::decode(ByteView(pgm(code, code.height))), std::vector<std::string>{link});
-    // The same rows under a header claiming a few more: the reader would make up the missing ones, and the code
-    // would still be found above them. Nothing is decoded from a file cut short.
-    EXPECT_EQ(QRCode::decode(ByteView(pgm(code, code.height + 4))), std::vector<std::string>{});
+TEST(QRCode, GivesNothingForAJPEGWithAHuffmanTableOfMoreThan256Codes) {
+    const Bytes withFill = huffmanTableOfTooManyCodes(true);
+    ASSERT_EQ(withFill.size(), 61u);
+    EXPECT_FALSE(ImageReader::formatOf(withFill)) << "a JPEG starts with its start marker";
+    EXPECT_EQ(decode(withFill), nothing);
+    const Bytes atStart = huffmanTableOfTooManyCodes(false);
+    EXPECT_EQ(ImageReader::formatOf(atStart), Format::jpeg);
+    EXPECT_FALSE(ImageReader::decode(atStart, QRCode::maxImagePixels));
+    EXPECT_EQ(decode(atStart), nothing);
 }
 
-// The image's grey levels (or its colours) as a binary PNM of 16-bit samples, each level v written as v * 257.
-Bytes sixteenBitPNM(const QRCode::Image& image, bool colour) {
-    Bytes file = toBytes(std::string(colour ? "P6 " : "P5 ") + std::to_string(image.width) + " " +
-                         std::to_string(image.height) + " 65535\n");
-    for (size_t i = 0; i < image.rgba.size(); i += 4)
-        for (size_t channel = 0; channel < (colour ? 3u : 1u); ++channel)
-            file.insert(file.end(), 2, image.rgba[i + channel]);
-    return file;
-}
-
-// The image reader narrows a 16-bit PNM over twice its buffer (and from the wrong byte): such files give nothing,
-// while the same image in 8 bits still reads.
-TEST(QRCode, RefusesSixteenBitPNMWhichTheReaderCannotReadWithinItsBuffer) {
-    test::TempDir folder;
-    const std::string link = "otpauth://totp/Wide?secret=JBSWY3DPEHPK3PXP";
-    auto code = load(qrencodePNG(folder, link));
-    ASSERT_EQ(QRCode::decode(ByteView(pgm(code, code.height))), std::vector<std::string>{link});
-    for (bool colour : {false, true}) {
-        const Bytes wide = sixteenBitPNM(code, colour);
-        EXPECT_EQ(QRCode::decode(ByteView(wide)), std::vector<std::string>{}) << colour;
-        EXPECT_FALSE(ImageReader::decode(ByteView(wide), 64 << 20)) << colour;
-    }
-
-    // The smallest file that made the reader read past its buffer: 9 by 8 samples of 16 bits.
-    const Bytes smallest = toBytes("P5\n9 8\n2555\n" + std::string(9 * 8 * 2, '\x5a'));
-    const auto declared = ImageReader::info(ByteView(smallest));
-    ASSERT_TRUE(declared);
-    EXPECT_EQ(declared->bytesPerChannel, 2);
-    EXPECT_FALSE(ImageReader::decode(ByteView(smallest), 1 << 20));
-    EXPECT_EQ(QRCode::decode(ByteView(smallest)), std::vector<std::string>{});
-}
-
-// The image reader adds up a PNM header's digits in an int: a number of ten digits or more is refused before it
-// reads the header, with or without comments between the numbers; nine digits are still read.
-TEST(QRCode, RefusesPNMHeaderNumbersTooLongForTheReader) {
-    for (const std::string header : {"P5 10000002051 5\n", "P6\n# wide\n3 99999999999\n255\n", "P5 3 3 2147483648\n"}) {
-        const Bytes file = toBytes(header + std::string(64, '\x5a'));
-        EXPECT_FALSE(ImageReader::info(ByteView(file))) << header;
-        EXPECT_FALSE(ImageReader::decode(ByteView(file), 1 << 20)) << header;
-    }
-    const Bytes nineDigits = toBytes("P5 000000003 3 255\n" + std::string(9, '\x5a'));
-    const auto declared = ImageReader::info(ByteView(nineDigits));
-    ASSERT_TRUE(declared);
-    EXPECT_EQ(declared->width, 3);
-}
-
-// The image reader fills a Huffman table's code lengths into room for 256 without counting: a JPEG whose table
-// declares more is refused before the reader sees it, from its header and from a table after the first scan.
-TEST(QRCode, RefusesJPEGHuffmanTablesOfMoreThan256Codes) {
-    const Bytes soi = {0xFF, 0xD8};
-    const Bytes tooMany = {0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    Bytes inHeader = soi;
-    inHeader.insert(inHeader.end(), tooMany.begin(), tooMany.end());
-    // A scan header, entropy-coded bytes with a stuffed zero and a restart marker, then the table.
-    Bytes afterScan = soi;
-    for (uint8_t byte : {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0})
-        afterScan.push_back(byte);
-    afterScan.insert(afterScan.end(), tooMany.begin(), tooMany.end());
-    for (const Bytes& file : {inHeader, afterScan}) {
-        EXPECT_FALSE(ImageReader::info(ByteView(file)));
-        EXPECT_FALSE(ImageReader::decode(ByteView(file), 1 << 20));
-        EXPECT_EQ(QRCode::decode(ByteView(file)), std::vector<std::string>{});
-    }
-    // A table of exactly 256 codes is the reader's to judge: a real JPEG still reads.
-    test::TempDir folder;
-    const std::string link = "otpauth://totp/Photo?secret=JBSWY3DPEHPK3PXP";
-    auto code = load(qrencodePNG(folder, link));
-    Bytes jpeg;
-    stbi_write_jpg_to_func(
-        [](void* context, void* data, int size) {
-            auto bytes = static_cast<uint8_t*>(data);
-            static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
-        },
-        &jpeg, code.width, code.height, 4, code.rgba.data(), 100);
-    EXPECT_EQ(QRCode::decode(ByteView(jpeg)), std::vector<std::string>{link});
-}
-
-TEST(QRCode, RefusesTinyFilesDeclaringHugeImagesInEveryFormat) {
-    auto bigEndian = [](uint32_t value) {
-        return Bytes{uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+// libjpeg's own handler ends the process on an error: the reader's gives nothing, and the next file reads.
+TEST(QRCode, GivesNothingWhereLibjpegReportsAnErrorAndGoesOn) {
+    const Bytes good = test::encodeJPEG(codeOf(keyLink));
+    auto replaced = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes file = good;
+        std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<ptrdiff_t>(at));
+        return file;
     };
-    auto littleEndian16 = [](uint16_t value) { return Bytes{uint8_t(value), uint8_t(value >> 8)}; };
-    auto join = [](std::initializer_list<Bytes> parts) {
-        Bytes all;
-        for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-        return all;
+    auto markerAt = [&](uint8_t marker) {
+        for (size_t at = 2; at + 1 < good.size(); ++at)
+            if (good[at] == 0xFF && good[at + 1] == marker) return at;
+        ADD_FAILURE() << "no marker " << int(marker);
+        return size_t{0};
     };
-    // PNG: a 10,000 by 10,000 grey header, then a data chunk whose length runs far past the end of the file.
-    Bytes png =
-        join({toBytes("\x89PNG\r\n\x1a\n"), bigEndian(13), toBytes("IHDR"), bigEndian(10'000), bigEndian(10'000),
-              Bytes{8, 0, 0, 0, 0}, bigEndian(0), bigEndian(0x3FFFFFFF), toBytes("IDATx\x9c")});
-    // BMP: a 10,000 by 10,000 header at 24 bits a pixel with no pixels behind it.
-    Bytes bmp = join({toBytes("BM"), Bytes(8, 0), Bytes{54, 0, 0, 0, 40, 0, 0, 0}, Bytes{0x10, 0x27, 0, 0},
-                      Bytes{0x10, 0x27, 0, 0}, Bytes{1, 0, 24, 0}, Bytes(24, 0)});
-    // GIF: a 10,000 by 10,000 screen with a frame of one pixel.
-    Bytes gif = join({toBytes("GIF89a"), littleEndian16(10'000), littleEndian16(10'000), Bytes{0x80, 0, 0}, Bytes(6, 0),
-                      toBytes(","), Bytes(4, 0), littleEndian16(1), littleEndian16(1), Bytes{0, 2, 2, 0x44, 1, 0},
-                      toBytes(";")});
-    // JPEG: a baseline frame header of 10,000 by 10,000 pixels and nothing after it.
-    Bytes jpeg = join({Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8}, Bytes{0x27, 0x10, 0x27, 0x10}, Bytes{1, 1, 0x11, 0}});
-    for (const Bytes& bytes : {toBytes("P5 10000 10000 255\n"), toBytes("P6 10000 10000 255\n"), png, bmp, gif, jpeg})
-        EXPECT_EQ(QRCode::decode(ByteView(bytes)), std::vector<std::string>{}) << toString(ByteView(bytes).first(4));
+    const size_t frame = markerAt(0xC0);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"Huffman table of too many codes", huffmanTableOfTooManyCodes(false)},
+        {"frame of 0 rows", replaced(frame + 5, {0, 0})},
+        {"frame of 9 bits a sample", replaced(frame + 4, {9})},
+        {"scan before the frame", replaced(frame + 1, {0xDA})},
+        {"sampling factor 0", replaced(frame + 11, {0x00})},
+        {"scan of an unknown component", replaced(markerAt(0xDA) + 5, {0x63})},
+        {"arithmetic-coded lossless frame", replaced(frame + 1, {0xCB})},
+        {"nothing after the start", Bytes{0xFF, 0xD8, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ImageReader::formatOf(c.file), Format::jpeg);
+        EXPECT_FALSE(ImageReader::decode(c.file, QRCode::maxImagePixels));
+        EXPECT_EQ(decode(good), std::vector<std::string>{keyLink});
+    }
+}
+
+// Each scan of a progressive JPEG passes over the whole image: a file repeating one scan many times is refused once
+// the count passes what encoders write, while a few repeats (a broken progression libjpeg reads through) still read.
+TEST(QRCode, GivesNothingForAProgressiveJPEGOfTooManyScans) {
+    const Bytes progressive = test::encodeJPEG(codeOf(keyLink), {.progressive = true});
+    size_t lastScan = 0;
+    for (size_t at = 2; at + 1 < progressive.size(); ++at)
+        if (progressive[at] == 0xFF && progressive[at + 1] == 0xDA) lastScan = at;
+    ASSERT_GT(lastScan, 0u);
+    const size_t end = progressive.size() - 2;  // the end marker
+    auto repeatingLastScan = [&](int times) {
+        Bytes file(progressive.begin(), progressive.begin() + static_cast<ptrdiff_t>(end));
+        for (int i = 0; i < times; ++i)
+            file.insert(file.end(), progressive.begin() + static_cast<ptrdiff_t>(lastScan),
+                        progressive.begin() + static_cast<ptrdiff_t>(end));
+        file.insert(file.end(), {0xFF, 0xD9});
+        return file;
+    };
+    EXPECT_EQ(decode(repeatingLastScan(10)), std::vector<std::string>{keyLink});
+    EXPECT_EQ(decode(repeatingLastScan(600)), nothing);
+}
+
+// Sizes are checked as the header declares them, before a pixel is decoded: past maxImagePixels (60,000 by 60,000
+// where the format allows it, 16,384 by 16,384 for WebP's bitstream), and past what the file's bytes could
+// describe (5,000 by 5,000 in a file of a few hundred bytes). The memory tests see that nothing is allocated for
+// them.
+TEST(QRCode, RefusesFilesDeclaringMorePixelsThanAllowedOrThanTheirBytesHold) {
+    const QRCode::Image code = load(qrencodePNG(keyLink, 2));
+    const struct {
+        const char* name;
+        Bytes file;
+        bool bytesBound;  // whether the format bounds the pixels its bytes can describe
+    } files[] = {
+        {"PNG", test::encodePNG(code), true},
+        {"JPEG", test::encodeJPEG(code), true},
+        {"progressive JPEG", test::encodeJPEG(code, {.progressive = true}), true},
+        {"GIF", test::encodeGIF({code}), true},
+        {"WebP", test::encodeWebP(code, true), false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(decode(f.file), std::vector<std::string>{keyLink});
+        const uint32_t huge = ImageReader::formatOf(f.file) == Format::webp ? 16'384 : 60'000;
+        EXPECT_FALSE(ImageReader::decode(test::withDeclaredSize(f.file, huge, huge), QRCode::maxImagePixels));
+        EXPECT_FALSE(ImageReader::decode(test::withDeclaredSize(f.file, 200, 200), 200 * 200 - 1));
+        if (f.bytesBound) {
+            EXPECT_FALSE(ImageReader::decode(test::withDeclaredSize(f.file, 5'000, 5'000), QRCode::maxImagePixels));
+        }
+        EXPECT_EQ(decode(test::withDeclaredSize(f.file, 5'000, 5'000)), nothing);
+    }
+}
+
+TEST(QRCode, ReadsOnManyThreadsAtOnce) {
+    const Bytes broken = huffmanTableOfTooManyCodes(false);
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (size_t t = 0; t < failures.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (const Sample& sample : everyFormat()) {
+                    if (QRCode::decode(sample.file) != std::vector<std::string>{keyLink}) ++failures[t];
+                    if (!QRCode::decode(ByteView(sample.file).first(sample.file.size() / 2)).empty()) ++failures[t];
+                    if (!QRCode::decode(broken).empty()) ++failures[t];
+                }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 TEST(QRCode, FindsACodeInAnImageTooLargeToScanWhole) {
-    test::TempDir folder;
-    const std::string link = "otpauth://totp/Big:screen?secret=JBSWY3DPEHPK3PXP";
-    auto path = folder / "code.png";
-    ASSERT_EQ(test::runProgram({"qrencode", "-s", "8", "-o", path.string(), link}).exitStatus, 0);
-    auto code = load(test::readBytes(path));
+    const std::string text = "otpauth://totp/Big:screen?secret=JBSWY3DPEHPK3PXP";
+    auto code = load(qrencodePNG(text, 8));
     auto screen = blank(3840, 2160);  // about twice maxScanPixels: scanned at half the size
     ASSERT_GT(static_cast<long long>(screen.width) * screen.height, QRCode::maxScanPixels);
     paste(screen, code, 2900, 1500);
-    EXPECT_EQ(QRCode::decode(screen), std::vector<std::string>{link});
+    EXPECT_EQ(QRCode::decode(screen), std::vector<std::string>{text});
 }

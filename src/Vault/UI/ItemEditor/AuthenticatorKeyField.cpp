@@ -1,7 +1,6 @@
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -9,7 +8,6 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -46,17 +44,6 @@ QLabel* captionLabel(const QString& text, QColor (*color)()) {
     return label;
 }
 
-std::vector<std::string> decodeImage(const QImage& image) {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    QRCode::Image decoded{rgba.width(), rgba.height(), {}};
-    decoded.rgba.reserve(size_t(rgba.width()) * rgba.height() * 4);
-    for (int row = 0; row < rgba.height(); ++row) {
-        const auto* line = rgba.constScanLine(row);
-        decoded.rgba.insert(decoded.rgba.end(), line, line + rgba.width() * 4);
-    }
-    return QRCode::decode(decoded);
-}
-
 std::optional<QByteArray> readFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -65,6 +52,14 @@ std::optional<QByteArray> readFile(const QString& path) {
 
 std::vector<std::string> decodeBytes(const QByteArray& bytes) {
     return QRCode::decode(ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+}
+
+// The bytes of the first image offered in a type the QR reader decodes. Image data of other types is never decoded:
+// Qt's own readers are not built for hostile files.
+std::optional<QByteArray> readableImage(const QMimeData& data) {
+    for (const char* type : {"image/png", "image/jpeg", "image/gif", "image/webp"})
+        if (data.hasFormat(type)) return data.data(type);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -181,8 +176,10 @@ void AuthenticatorKeyField::pasteImage() {
     if (data && data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) {
         if (auto bytes = readFile(data->urls().first().toLocalFile())) return ingest(decodeBytes(*bytes));
     }
-    if (data && data->hasFormat("image/png")) return ingest(decodeBytes(data->data("image/png")));
-    if (data && data->hasImage()) return ingest(decodeImage(qvariant_cast<QImage>(data->imageData())));
+    if (data) {
+        if (auto bytes = readableImage(*data)) return ingest(decodeBytes(*bytes));
+        if (data->hasImage()) return ingest({});  // an image, in a format that is not read
+    }
     status_ = Import::noImage;
     refreshPreview();
 }
@@ -192,7 +189,7 @@ void AuthenticatorKeyField::chooseImage() {
     auto* dialog = new QFileDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tga *.psd *.hdr *.pic *.pnm *.ppm *.pgm)");
+    dialog->setNameFilter("Images (*.png *.jpg *.jpeg *.gif *.webp)");
     dialog->setLabelText(QFileDialog::Accept, "Read QR code");
     connect(dialog, &QFileDialog::fileSelected, this, &AuthenticatorKeyField::ingestFile);
     dialog->open();
@@ -254,8 +251,10 @@ void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
     // Only the first dropped item counts.
     if (data->hasUrls() && !data->urls().isEmpty()) {
         if (data->urls().first().isLocalFile()) ingestFile(data->urls().first().toLocalFile());
+    } else if (auto bytes = readableImage(*data)) {
+        ingest(decodeBytes(*bytes));
     } else if (data->hasImage()) {
-        ingest(decodeImage(qvariant_cast<QImage>(data->imageData())));
+        ingest({});
     }
 }
 

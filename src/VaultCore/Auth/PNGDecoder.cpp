@@ -1,0 +1,118 @@
+// PNG through libpng. libpng reports an error by calling back and jumping out with longjmp: every call that may
+// fail runs inside a function of its own that sets the jump first and holds no object with a destructor, so a jump
+// skips nothing; what outlives the jump (the read state, the pixels) belongs to the caller.
+
+#include <png.h>
+
+#include <climits>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Auth/ImageDecoders.h"
+
+namespace drovane::ImageReader::detail {
+
+namespace {
+
+// Deflate packs at most 1032 bytes into one, and a pixel takes at least a bit.
+constexpr long long mostPixelsPerByte = 1032 * 8;
+
+struct PNGReading {
+    ByteView data;
+    size_t at = 0;
+    size_t budget = headerBudget;  // what libpng may still allocate
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    PNGReading() = default;
+    PNGReading(const PNGReading&) = delete;
+    PNGReading& operator=(const PNGReading&) = delete;
+    ~PNGReading() {
+        if (png) png_destroy_read_struct(&png, &info, nullptr);
+    }
+};
+
+// Every block libpng holds carries its size in front, so that freeing it gives the budget back.
+constexpr size_t blockHeader = alignof(std::max_align_t);
+
+png_voidp allocate(png_structp png, png_alloc_size_t size) {
+    auto* reading = static_cast<PNGReading*>(png_get_mem_ptr(png));
+    if (size > reading->budget || size > SIZE_MAX - blockHeader) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + blockHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    reading->budget -= size;
+    return block + blockHeader;
+}
+
+void release(png_structp png, png_voidp memory) {
+    if (!memory) return;
+    auto* block = static_cast<unsigned char*>(memory) - blockHeader;
+    size_t size;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<PNGReading*>(png_get_mem_ptr(png))->budget += size;
+    std::free(block);
+}
+
+void read(png_structp png, png_bytep out, size_t length) {
+    auto* reading = static_cast<PNGReading*>(png_get_io_ptr(png));
+    if (length > reading->data.size() - reading->at) png_error(png, "file cut short");
+    std::memcpy(out, reading->data.data() + reading->at, length);
+    reading->at += length;
+}
+
+// Errors end the reading without a word; warnings are dropped.
+[[noreturn]] void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignore(png_structp, png_const_charp) {}
+
+// Reads the chunks before the image data; the ones that do not change the pixels are skipped unread.
+bool readInfo(PNGReading& reading) {
+    if (setjmp(png_jmpbuf(reading.png))) return false;
+    png_set_keep_unknown_chunks(reading.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_read_fn(reading.png, &reading, &read);
+    png_read_info(reading.png, reading.info);
+    return true;
+}
+
+// Reads the image into `rows` as 8-bit RGBA, whatever its colour type, bit depth and interlacing.
+bool readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes) {
+    if (setjmp(png_jmpbuf(reading.png))) return false;
+    png_set_expand(reading.png);  // palette and low bit depths to 8 bits, transparency to alpha
+    png_set_scale_16(reading.png);
+    png_set_gray_to_rgb(reading.png);
+    png_set_add_alpha(reading.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(reading.png);
+    png_read_update_info(reading.png, reading.info);
+    if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return false;
+    png_read_image(reading.png, rows);
+    return true;
+}
+
+}  // namespace
+
+std::optional<RGBA> decodePNG(ByteView data, long long maxPixels) {
+    auto reading = std::make_unique<PNGReading>();
+    reading->data = data;
+    reading->png =
+        png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &fail, &ignore, reading.get(), &allocate, &release);
+    if (!reading->png) return std::nullopt;
+    reading->info = png_create_info_struct(reading->png);
+    if (!reading->info || !readInfo(*reading)) return std::nullopt;
+
+    const png_uint_32 width = png_get_image_width(reading->png, reading->info);
+    const png_uint_32 height = png_get_image_height(reading->png, reading->info);
+    std::optional<RGBA> image = blankImage(width, height, maxPixels, data.size(), mostPixelsPerByte);
+    if (!image) return std::nullopt;
+    reading->budget += decoderBudget(width, height);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<png_bytep> rows(height);
+    for (size_t y = 0; y < height; ++y) rows[y] = image->pixels.data() + y * rowBytes;
+    if (!readPixels(*reading, rows.data(), rowBytes)) return std::nullopt;
+    return image;
+}
+
+}  // namespace drovane::ImageReader::detail

@@ -1,0 +1,276 @@
+#include "Support/ImageFiles.h"
+
+#include <cstdio>
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace drovane::test {
+
+namespace {
+
+uint8_t grey(const uint8_t* rgba) { return static_cast<uint8_t>((rgba[0] + rgba[1] + rgba[2]) / 3); }
+
+// The image's pixels in the channels a file stores: grey or RGBA, in 8 or 16 bits (big-endian, v × 257).
+Bytes samples(const QRCode::Image& image, bool greyOnly, bool sixteenBit) {
+    Bytes out;
+    for (size_t at = 0; at < image.rgba.size(); at += 4) {
+        const uint8_t* pixel = image.rgba.data() + at;
+        const size_t channels = greyOnly ? 1 : 4;
+        for (size_t channel = 0; channel < channels; ++channel) {
+            const uint8_t value = greyOnly ? grey(pixel) : pixel[channel];
+            out.insert(out.end(), sixteenBit ? 2 : 1, value);
+        }
+    }
+    return out;
+}
+
+struct PNGWriting {
+    Bytes file;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PNGWriting() { png_destroy_write_struct(&png, &info); }
+};
+
+void appendPNG(png_structp png, png_bytep data, size_t length) {
+    auto* file = static_cast<Bytes*>(png_get_io_ptr(png));
+    file->insert(file->end(), data, data + length);
+}
+
+// libpng jumps back here on an error; nothing with a destructor lives in this frame.
+bool writePNG(PNGWriting& writing, const QRCode::Image& image, const PNGOptions& options, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(writing.png))) return false;
+    png_set_write_fn(writing.png, &writing.file, &appendPNG, nullptr);
+    png_set_IHDR(writing.png, writing.info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), options.sixteenBit ? 16 : 8,
+                 options.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA,
+                 options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writing.png, writing.info);
+    png_write_image(writing.png, rows);
+    png_write_end(writing.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+Bytes encodePNG(const QRCode::Image& image, PNGOptions options) {
+    Bytes pixels = samples(image, options.grey, options.sixteenBit);
+    const size_t rowBytes = pixels.size() / static_cast<size_t>(image.height);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < image.height; ++y) rows.push_back(pixels.data() + static_cast<size_t>(y) * rowBytes);
+    PNGWriting writing;
+    writing.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (writing.png) writing.info = png_create_info_struct(writing.png);
+    if (!writing.info || !writePNG(writing, image, options, rows.data()))
+        throw std::runtime_error("libpng could not write the image");
+    return std::move(writing.file);
+}
+
+Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options) {
+    const size_t components = options.colours == JPEGColours::grey ? 1 : options.colours == JPEGColours::cmyk ? 4 : 3;
+    Bytes pixels;
+    for (size_t at = 0; at < image.rgba.size(); at += 4) {
+        const uint8_t* pixel = image.rgba.data() + at;
+        if (options.colours == JPEGColours::grey)
+            pixels.push_back(grey(pixel));
+        else if (options.colours == JPEGColours::colour)
+            pixels.insert(pixels.end(), pixel, pixel + 3);
+        else  // inverted inks of no black: stored cyan, magenta, yellow are red, green, blue; stored black is 255
+            pixels.insert(pixels.end(), {pixel[0], pixel[1], pixel[2], 255});
+    }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);  // an encoder given valid settings reports no error
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(image.width);
+    info.image_height = static_cast<JDIMENSION>(image.height);
+    info.input_components = static_cast<int>(components);
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, options.quality, TRUE);
+    if (options.progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = pixels.data() + static_cast<size_t>(info.next_scanline) * image.width * components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+namespace {
+
+int appendGIF(GifFileType* gif, const GifByteType* data, int length) {
+    auto* file = static_cast<Bytes*>(gif->UserData);
+    file->insert(file->end(), data, data + length);
+    return length;
+}
+
+std::vector<int> interlacedRowOrder(int height) {
+    std::vector<int> order;
+    constexpr int starts[] = {0, 4, 2, 1};
+    constexpr int steps[] = {8, 8, 4, 2};
+    for (size_t pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < height; y += steps[pass]) order.push_back(y);
+    return order;
+}
+
+}  // namespace
+
+Bytes encodeGIF(const std::vector<QRCode::Image>& frames, bool interlaced) {
+    if (frames.empty()) throw std::invalid_argument("a GIF needs a frame");
+    const int width = frames.front().width, height = frames.front().height;
+    Bytes file;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, &appendGIF, &error);
+    if (!gif) throw std::runtime_error("giflib could not start a file");
+    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> levels(GifMakeMapObject(256, nullptr),
+                                                                        &GifFreeMapObject);
+    for (int level = 0; level < 256; ++level) {
+        const auto value = static_cast<GifByteType>(level);
+        levels->Colors[level] = {value, value, value};
+    }
+    bool written = EGifPutScreenDesc(gif, width, height, 8, 0, levels.get()) == GIF_OK;
+    std::vector<int> order;
+    for (int y = 0; y < height; ++y) order.push_back(y);
+    if (interlaced) order = interlacedRowOrder(height);
+    for (const QRCode::Image& frame : frames) {
+        written = written && EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr) == GIF_OK;
+        std::vector<GifPixelType> line(static_cast<size_t>(width));
+        for (int y : order) {
+            for (int x = 0; x < width; ++x)
+                line[static_cast<size_t>(x)] = grey(frame.rgba.data() + (static_cast<size_t>(y) * width + x) * 4);
+            written = written && EGifPutLine(gif, line.data(), width) == GIF_OK;
+        }
+    }
+    written = EGifCloseFile(gif, &error) == GIF_OK && written;
+    if (!written) throw std::runtime_error("giflib could not write the image");
+    return file;
+}
+
+Bytes encodeWebP(const QRCode::Image& image, bool lossless) {
+    uint8_t* output = nullptr;
+    const size_t size =
+        lossless ? WebPEncodeLosslessRGBA(image.rgba.data(), image.width, image.height, image.width * 4, &output)
+                 : WebPEncodeRGBA(image.rgba.data(), image.width, image.height, image.width * 4, 95, &output);
+    if (size == 0) throw std::runtime_error("libwebp could not write the image");
+    Bytes file(output, output + size);
+    WebPFree(output);
+    return file;
+}
+
+Bytes encodeAnimatedWebP(const std::vector<QRCode::Image>& frames) {
+    if (frames.empty()) throw std::invalid_argument("an animation needs a frame");
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config))
+        throw std::runtime_error("libwebp's version differs from its header");
+    config.lossless = 1;
+    options.allow_mixed = 0;
+    std::unique_ptr<WebPAnimEncoder, decltype(&WebPAnimEncoderDelete)> encoder(
+        WebPAnimEncoderNew(frames.front().width, frames.front().height, &options), &WebPAnimEncoderDelete);
+    bool written = encoder != nullptr;
+    int timestamp = 0;
+    for (const QRCode::Image& frame : frames) {
+        WebPPicture picture;
+        if (!written || !WebPPictureInit(&picture)) break;
+        picture.use_argb = 1;
+        picture.width = frame.width;
+        picture.height = frame.height;
+        written = WebPPictureImportRGBA(&picture, frame.rgba.data(), frame.width * 4) &&
+                  WebPAnimEncoderAdd(encoder.get(), &picture, timestamp, &config);
+        WebPPictureFree(&picture);
+        timestamp += 500;
+    }
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    written = written && WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr) &&
+              WebPAnimEncoderAssemble(encoder.get(), &assembled);
+    if (!written) throw std::runtime_error("libwebp could not write the animation");
+    Bytes file(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    return file;
+}
+
+Bytes pngChunk(std::string_view type, ByteView data) {
+    Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(data.size() >> shift));
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    return chunk;
+}
+
+namespace {
+
+void putBigEndian16(Bytes& file, size_t at, uint32_t value) {
+    file.at(at) = static_cast<uint8_t>(value >> 8);
+    file.at(at + 1) = static_cast<uint8_t>(value);
+}
+
+void putLittleEndian16(Bytes& file, size_t at, uint32_t value) {
+    file.at(at) = static_cast<uint8_t>(value);
+    file.at(at + 1) = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+Bytes withDeclaredSize(ByteView original, uint32_t width, uint32_t height) {
+    Bytes file(original.begin(), original.end());
+    auto startsWith = [&](std::string_view magic, size_t at = 0) {
+        return file.size() >= at + magic.size() &&
+               std::equal(magic.begin(), magic.end(), file.begin() + static_cast<ptrdiff_t>(at),
+                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    };
+    if (startsWith("\x89PNG")) {  // IHDR's data at 16, its CRC at 29
+        Bytes data(file.begin() + 16, file.begin() + 29);
+        for (size_t i = 0; i < 4; ++i) {
+            data[i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+            data[4 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+        }
+        const Bytes ihdr = pngChunk("IHDR", data);
+        std::copy(ihdr.begin(), ihdr.end(), file.begin() + 8);
+    } else if (startsWith("\xFF\xD8")) {  // the frame header's height and width, after its length and precision
+        for (size_t at = 2; at + 9 < file.size(); ++at)
+            if (file[at] == 0xFF && (file[at + 1] == 0xC0 || file[at + 1] == 0xC2)) {
+                putBigEndian16(file, at + 5, height);
+                putBigEndian16(file, at + 7, width);
+                return file;
+            }
+        throw std::invalid_argument("no frame header in the JPEG");
+    } else if (startsWith("GIF")) {  // the screen, then the first image descriptor after the 256 colours
+        putLittleEndian16(file, 6, width);
+        putLittleEndian16(file, 8, height);
+        if (file.at(13 + 3 * 256) != ',') throw std::invalid_argument("not a GIF written here");
+        putLittleEndian16(file, 13 + 3 * 256 + 5, width);
+        putLittleEndian16(file, 13 + 3 * 256 + 7, height);
+    } else if (startsWith("VP8L", 12)) {  // 14 bits each of width - 1 and height - 1 after the signature byte
+        uint32_t bits = static_cast<uint32_t>(file.at(21)) | file.at(22) << 8 | file.at(23) << 16 |
+                        static_cast<uint32_t>(file.at(24)) << 24;
+        bits = (bits & 0xF000'0000u) | ((height - 1) & 0x3FFF) << 14 | ((width - 1) & 0x3FFF);
+        for (size_t i = 0; i < 4; ++i) file[21 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    } else {
+        throw std::invalid_argument("not a file written here");
+    }
+    return file;
+}
+
+}  // namespace drovane::test
