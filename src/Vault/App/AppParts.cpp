@@ -165,7 +165,10 @@ AppParts AppParts::program() {
     };
     parts.refreshMenuEntry = [] {
         const std::optional<DesktopMenuEntry> entry = DesktopMenuEntry::forThisProgram();
-        if (!entry) return;
+        if (!entry) {
+            qCInfo(shellLog) << "no menu entry for this copy (not a folder of its own in a place that lasts)";
+            return;
+        }
         try {
             switch (entry->refresh()) {
                 case DesktopMenuEntry::Outcome::written:

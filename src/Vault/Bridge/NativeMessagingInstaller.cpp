@@ -149,7 +149,10 @@ void install(Browser browser, const fs::path& host) {
 
 void remove(Browser browser) noexcept {
     std::error_code error;
-    fs::remove(manifestPath(browser), error);
+    if (!fs::remove(manifestPath(browser), error)) return;
+    // install() made these for a browser that had never run; a folder that holds anything else stays.
+    const fs::path folder = manifestDirectory(browser);
+    if (fs::remove(folder, error)) fs::remove(folder.parent_path(), error);
 }
 
 bool manifestStale(Browser browser, const fs::path& host) {

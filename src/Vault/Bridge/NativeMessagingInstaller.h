@@ -65,7 +65,8 @@ nlohmann::json manifest(Browser browser, const std::filesystem::path& host = hos
 // names a program that is not there. On failure the old file stays as it was.
 void install(Browser browser, const std::filesystem::path& host = hostPath());
 
-// Deletes the browser's manifest; every failure, a missing file included, is ignored.
+// Deletes the browser's manifest, then its folder and the browser's folder above it when nothing else is left in them
+// (install made them for a browser that had never run); every failure, a missing file included, is ignored.
 void remove(Browser browser) noexcept;
 
 // True exactly when the manifest file can be read, is a JSON object with a string "path", and that string differs

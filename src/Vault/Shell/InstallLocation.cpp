@@ -6,8 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "Platform/InstallLayout.h"
-
 namespace drovane::InstallLocation {
 
 namespace fs = std::filesystem;
@@ -81,23 +79,6 @@ Place placeOf(const fs::path& executable, const Surroundings& surroundings) {
             holder = &mount;
     if (holder && (holder->readOnly || holder->removable)) return Place::removableDisk;
     return Place::kept;
-}
-
-std::optional<Warning> warningFor(const fs::path& executable, const Surroundings& surroundings) {
-    const Place place = placeOf(executable, surroundings);
-    if (place == Place::kept) return std::nullopt;
-    Warning warning;
-    warning.message = QStringLiteral("Move Drovane to a permanent folder first");
-    warning.informativeText =
-        QStringLiteral("Drovane is running from ") +
-        (place == Place::removableDisk ? QStringLiteral("a removable or read-only disk")
-                                       : QStringLiteral("a temporary location")) +
-        QStringLiteral(
-            ". Move its folder to one you keep, such as ~/.local/opt/drovane, and open it from there. Your "
-            "vault is not affected.");
-    const std::optional<InstallLayout> layout = InstallLayout::containing(executable);
-    warning.shown = layout ? layout->folder() : executable;
-    return warning;
 }
 
 std::vector<Mount> parseMountInfo(const std::string& text,

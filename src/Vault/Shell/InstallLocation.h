@@ -3,7 +3,9 @@
 // rely on it: an unpacked release archive left in the downloads or cache folder, anything under the temporary
 // folders, or a read-only or removable disk. An install the user or the system keeps (/usr, /opt, ~/.local) never
 // warns, whatever else holds for it. Pure functions over the surroundings, and one that reads this computer's;
-// any thread.
+// any thread. The rule (placeOf, parseMountInfo, ofThisComputer) needs QtCore only: drovane-place is built from it
+// alone, so that scripts/install can ask before it builds the program whether the program would stay in a folder;
+// warningFor's texts live in InstallLocationWarning.cpp.
 
 #include <QString>
 #include <filesystem>

@@ -190,7 +190,28 @@ TEST_F(NativeMessagingInstallerTest, RemoveDeletesTheManifestAndIgnoresAMissingO
     Installer::install(Browser::firefox, thisCopy);
     Installer::remove(Browser::firefox);
     EXPECT_FALSE(fs::exists(Installer::manifestPath(Browser::firefox)));
-    EXPECT_TRUE(fs::is_directory(Installer::manifestDirectory(Browser::firefox)));
+}
+
+TEST_F(NativeMessagingInstallerTest, RemoveLeavesNoEmptyFolderItMade) {
+    // A browser that never ran: install made its folder and the manifests' folder, and removal takes both.
+    Installer::install(Browser::chromium, thisCopy);
+    Installer::remove(Browser::chromium);
+    EXPECT_FALSE(fs::exists(home / ".config/chromium"));
+    EXPECT_TRUE(fs::is_directory(home / ".config"));
+
+    // A browser with a profile, and another program's manifest beside ours: what holds anything stays.
+    writeText(home / ".mozilla/firefox/profiles.ini", "[General]\n");
+    Installer::install(Browser::firefox, thisCopy);
+    Installer::remove(Browser::firefox);
+    EXPECT_FALSE(fs::exists(Installer::manifestDirectory(Browser::firefox)));
+    EXPECT_TRUE(fs::exists(home / ".mozilla/firefox/profiles.ini"));
+
+    const fs::path other = Installer::manifestDirectory(Browser::chrome) / "org.example.other.json";
+    writeText(other, "{}");
+    Installer::install(Browser::chrome, thisCopy);
+    Installer::remove(Browser::chrome);
+    EXPECT_FALSE(fs::exists(Installer::manifestPath(Browser::chrome)));
+    EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(NativeMessagingInstallerTest, HostIsTheSiblingOfTheRunningProgram) {

@@ -84,8 +84,10 @@ class MainWindowFrameTest : public ::testing::Test {
     static MainWorkspace* workspace(const MainWindow& window) { return qobject_cast<MainWorkspace*>(window.content()); }
 
     ItemOverview add(const std::string& title, ItemFields fields, std::optional<UUID> category = std::nullopt) {
+        // Created on a day a person's item has (the README's picture shows it): 3 October 2026, 09:30 UTC.
+        const Timestamp created = 1791019800;
         const ItemOverview overview(UUID::random(), ItemType::login, title, std::string("ada@example.com"),
-                                    {"https://mail.example.com"}, {}, {"work"}, category, false, 1, 1);
+                                    {"https://mail.example.com"}, {}, {"work"}, category, false, created, created);
         EXPECT_TRUE(test::saved(*session, overview, ItemDetails(std::move(fields), {})));
         return *std::ranges::find(session->items(), overview.id(), &ItemOverview::id);
     }
