@@ -7,6 +7,7 @@
 #include "UI/Icons/IconFont.h"
 #include "UI/Scrollers/RoundedScroller.h"
 #include "UI/Theme/ReadableMenus.h"
+#include "UI/Theme/ReadablePalette.h"
 #include "UI/Tips/ToolTips.h"
 
 namespace drovane::DesignSystem {
@@ -14,6 +15,7 @@ namespace drovane::DesignSystem {
 bool install() {
     Appearance::shared();
     RoundedScroller::install();
+    ReadablePalette::install();
     ReadableMenus::install();
     ToolTips::install();
     QApplication::setWindowIcon(AppIcon::icon());
