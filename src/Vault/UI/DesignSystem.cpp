@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Platform/Appearance.h"
+#include "Platform/KeyPressTimes.h"
 #include "UI/Icons/AppIcon.h"
 #include "UI/Icons/IconFont.h"
 #include "UI/Scrollers/RoundedScroller.h"
@@ -16,6 +17,7 @@ bool install() {
     Appearance::shared();
     RoundedScroller::install();
     ReadablePalette::install();
+    KeyPressTimes::install();
     ReadableMenus::install();
     ToolTips::install();
     QApplication::setWindowIcon(AppIcon::icon());
