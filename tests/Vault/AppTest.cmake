@@ -1,6 +1,8 @@
-# drovane_app_test(<target> LABELS <label>... SOURCES <file>... [WINDOW_MANAGER] [SCREEN <W>x<H>])
+# drovane_app_test(<target> LABELS <label>... SOURCES <file>... [WINDOW_MANAGER] [ACCESSIBILITY_BUS] [SCREEN <W>x<H>])
 # A test program of the Qt application: linked with VaultApp and Qt Test, run by tests/Vault/run-under-xvfb under an
-# X server of its own (and openbox with WINDOW_MANAGER; a screen of 1280x800 unless SCREEN says otherwise). Every test case becomes a CTest test carrying the labels.
+# X server of its own (and openbox with WINDOW_MANAGER; a screen of 1280x800 unless SCREEN says otherwise; with
+# ACCESSIBILITY_BUS, on a session and accessibility bus of its own with Qt's accessibility on, through
+# tests/Vault/with-accessibility-bus). Every test case becomes a CTest test carrying the labels.
 # The logic's test doubles (VirtualScheduler, ManualExecutor) are linked in too.
 # Included by every test folder of the application: Qt's imported targets are visible only in the folder that found
 # them, so each inclusion finds them again; the support library is made once.
@@ -36,7 +38,7 @@ function(drovane_app_rules_test target)
 endfunction()
 
 function(drovane_app_test target)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "SCREEN" "LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;ACCESSIBILITY_BUS" "SCREEN" "LABELS;SOURCES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE DrovaneAppTestSupport)
@@ -46,6 +48,9 @@ function(drovane_app_test target)
   endif()
   if(ARG_SCREEN)
     list(APPEND launcher --screen ${ARG_SCREEN})
+  endif()
+  if(ARG_ACCESSIBILITY_BUS)
+    list(APPEND launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/with-accessibility-bus)
   endif()
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)

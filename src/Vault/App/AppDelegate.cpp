@@ -126,7 +126,7 @@ void AppDelegate::tellWhichCopyRuns(const std::filesystem::path& started) {
 }
 
 void AppDelegate::finishLaunching() {
-    quickAccess_ = parts_.quickAccess(environment_);
+    quickAccess_ = parts_.quickAccess(environment_, [this](AppMenu::Action action) { perform(action, nullptr); });
 
     bridge_ = BridgeServer::startForApplication(reportingAnswers(
         parts_.bridgeHandler(environment_, [this](AppMenu::Action action) { perform(action, nullptr); })));

@@ -146,8 +146,10 @@ AppParts AppParts::program() {
         presenter->setScaledContent(content);
         presenter->follow(environment.session);
     };
-    parts.quickAccess = [](const AppEnvironment& environment) -> std::unique_ptr<QuickAccessService> {
-        return std::make_unique<QuickAccessPanelService>(QuickAccessController::shared(), environment);
+    parts.quickAccess = [](const AppEnvironment& environment,
+                           std::function<void(AppMenu::Action)> perform) -> std::unique_ptr<QuickAccessService> {
+        return std::make_unique<QuickAccessPanelService>(QuickAccessController::shared(), environment,
+                                                         [perform] { perform(AppMenu::Action::openMainWindow); });
     };
     parts.bridgeHandler = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)> perform) {
         return BridgeHandler::make({.session = environment.session,

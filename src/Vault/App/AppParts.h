@@ -12,7 +12,8 @@
 //   welcome        plays the welcome splash over the main window; called once, when the window first appears, with
 //                  the window and the widget that holds its content (the splash's presenter is parented to the
 //                  window)
-//   quickAccess    the quick-access panel, made once at launch (the real one only once per process)
+//   quickAccess    the quick-access panel, made once at launch (the real one only once per process); given the
+//                  delegate's way of carrying out commands (before the first vault it brings up the main window)
 //   bridgeHandler  answers the browser extension's requests on the main thread; given the delegate's way of
 //                  carrying out commands (showing the main window or the settings)
 //   refreshBrowserFiles
@@ -42,7 +43,9 @@ struct AppParts {
         workspace;
     std::function<QWidget*(const AppEnvironment&, std::function<void(AppMenu::Action)> perform)> settings;
     std::function<void(QWidget* window, QWidget* content, const AppEnvironment&)> welcome;
-    std::function<std::unique_ptr<QuickAccessService>(const AppEnvironment&)> quickAccess;
+    std::function<std::unique_ptr<QuickAccessService>(const AppEnvironment&,
+                                                      std::function<void(AppMenu::Action)> perform)>
+        quickAccess;
     std::function<BridgeServer::Handler(const AppEnvironment&, std::function<void(AppMenu::Action)> perform)>
         bridgeHandler;
     std::function<void()> refreshBrowserFiles;

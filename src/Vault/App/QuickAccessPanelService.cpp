@@ -5,10 +5,14 @@
 
 namespace drovane {
 
-QuickAccessPanelService::QuickAccessPanelService(QuickAccessController& controller, const AppEnvironment& environment)
+QuickAccessPanelService::QuickAccessPanelService(QuickAccessController& controller, const AppEnvironment& environment,
+                                                 std::function<void()> openMainWindow)
     : controller_(controller),
-      installation_(controller,
-                    {environment.session, environment.clipboard, environment.settings, environment.scheduler}) {}
+      installation_(controller, {.session = environment.session,
+                                 .clipboard = environment.clipboard,
+                                 .settings = environment.settings,
+                                 .scheduler = environment.scheduler,
+                                 .openMainWindow = std::move(openMainWindow)}) {}
 
 bool QuickAccessPanelService::isPanelVisible() const {
     return controller_.panel() && controller_.panel()->isPresented();

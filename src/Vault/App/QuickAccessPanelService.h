@@ -3,6 +3,8 @@
 // program's controller and routes show and hide through it, so that every showing remembers the application in
 // front first. Made once per process: the controller takes only one panel. Main thread only.
 
+#include <functional>
+
 #include "App/AppEnvironment.h"
 #include "App/QuickAccessService.h"
 #include "UI/QuickAccess/QuickAccessInstallation.h"
@@ -14,7 +16,9 @@ class QuickAccessController;
 class QuickAccessPanelService : public QuickAccessService {
   public:
     // `controller` must not have a panel yet; it and every object of `environment` must outlive the service.
-    QuickAccessPanelService(QuickAccessController& controller, const AppEnvironment& environment);
+    // `openMainWindow` brings up the main window, which the panel offers before the first vault.
+    QuickAccessPanelService(QuickAccessController& controller, const AppEnvironment& environment,
+                            std::function<void()> openMainWindow);
 
     bool isPanelVisible() const override;
     void show() override;

@@ -88,6 +88,8 @@ QString QuickAccessModel::typeHint() const { return QStringLiteral("type into ")
 
 // MARK: The locked face
 
+bool QuickAccessModel::hasVault() const { return services_.session.state() != VaultSession::State::noVault; }
+
 bool QuickAccessModel::offersTouchID() const { return services_.session.touchIDEnabled(); }
 
 bool QuickAccessModel::isBusy() const { return services_.session.busy(); }
@@ -195,6 +197,11 @@ void QuickAccessModel::submitPassword() {
 void QuickAccessModel::unlockWithTouchID() {
     if (services_.session.state() != VaultSession::State::locked || !services_.session.touchIDEnabled()) return;
     services_.session.unlockWithBiometrics();
+}
+
+void QuickAccessModel::openMainWindow() {
+    services_.controller.hide();
+    if (services_.openMainWindow) services_.openMainWindow();
 }
 
 // MARK: Reactions

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class QuickAccessModel : public QObject {
         QuickAccessController& controller;  // the remembered application; hides and shows the panel
         AppSettings& settings;              // "autoTypeEnabled", for the typing hints
         Scheduler& scheduler;               // the delayed hide
+        // Brings up the main window (before the first vault, where one is made); none: the panel only hides.
+        std::function<void()> openMainWindow = {};
     };
     // Every reference must outlive the model. Follows the controller's showings and hidings and the session's state.
     explicit QuickAccessModel(Services services, QObject* parent = nullptr);
@@ -78,6 +81,9 @@ class QuickAccessModel : public QObject {
 
     // MARK: The locked face
 
+    // Whether the active workspace has a vault. Without one the locked face says so and offers the main window, where
+    // a vault is created or connected, in place of the master-password field.
+    bool hasVault() const;
     const QString& password() const { return password_; }
     // The failure of the last unlock started here (for example "Wrong password or corrupted data."), until the next
     // attempt or showing.
@@ -117,6 +123,8 @@ class QuickAccessModel : public QObject {
     void submitPassword();
     // The Touch ID button; also started by each showing while the vault is locked and has a Touch ID slot.
     void unlockWithTouchID();
+    // Before the first vault: hides the panel and brings up the main window.
+    void openMainWindow();
 
   signals:
     // Anything shown above changed.

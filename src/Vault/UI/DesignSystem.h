@@ -1,7 +1,8 @@
 #pragma once
 // Start-up of the design system, called once after the QApplication exists and before any window is made: makes
 // the bundled icon font available as "codicon" and installs the application-wide look (the rounded scrollers,
-// menus whose chosen row reads, tooltips a sentence wide and the application's icon on every window).
+// selected text and placeholders that read, menus whose chosen row reads, tooltips a sentence wide, the application's
+// icon on every window, and the watch on when keys were pressed that a paused field judges by).
 
 namespace drovane::DesignSystem {
 

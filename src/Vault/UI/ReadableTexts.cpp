@@ -94,6 +94,15 @@ std::vector<Pair> all() {
     add("selected list row: title", Theme::white(), Theme::accentFill());
     add("selected list row: second line and time", Theme::onFillSecondary(), Theme::accentFill());
     add("a menu's chosen row", ReadableMenus::highlightedText(), ReadableMenus::highlight());
+    // Selected text in fields and the stock views (the rows of the folder dialog), in the window that has the keyboard
+    // and in the others, and the placeholders of fields (often a field's only label) wherever a field stands.
+    const QPalette palette = QApplication::palette();
+    for (const auto& [window, group] : {std::pair{"the active window", QPalette::Active},
+                                        std::pair{"an inactive window", QPalette::Inactive}})
+        add(QStringLiteral("selected text in ") + window, palette.color(group, QPalette::HighlightedText),
+            opaque(palette.color(group, QPalette::Highlight)));
+    for (const Surface& surface : plain)
+        add("a placeholder on " + surface.name, palette.color(QPalette::PlaceholderText), surface.colour);
     for (const ItemType type : ItemType::allCases()) {
         const QString kind = QString::fromStdString(type.displayName());
         add("quick access's selected " + kind + ": title", QuickAccessRow::selectedTitleColor(),
@@ -106,7 +115,6 @@ std::vector<Pair> all() {
     add("the heads-up's detail", NotchHUD::detailColor(), NotchHUD::surface());
 
     // The resting rows of the menus the style draws, in the palette's own text colour.
-    const QPalette palette = QApplication::palette();
     add("a menu's row", palette.color(QPalette::Text), opaque(palette.color(QPalette::Base)));
     add("a menu's row on the window colour", palette.color(QPalette::WindowText),
         opaque(palette.color(QPalette::Window)));

@@ -6,13 +6,16 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <functional>
 
 #include "AppTest.h"
 #include "Support/TempDir.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
+#include "UI/Theme/Theme.h"
 #include "Xclip.h"
 
 namespace drovane::test {
@@ -33,6 +36,33 @@ struct Imports {
     int calls = 0;
     std::optional<TOTP::Label> label;
 };
+
+// The Qt warnings printed while `make` runs.
+QStringList warningsWhile(const std::function<void()>& make) {
+    static QStringList* caught = nullptr;
+    QStringList warnings;
+    caught = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                 const QString& message) {
+        if (type == QtWarningMsg) caught->append(message);
+    });
+    make();
+    qInstallMessageHandler(previous);
+    caught = nullptr;
+    return warnings;
+}
+
+// Its monospaced key is set at the theme's size, which is given in pixels: no warning of a point size below zero.
+TEST(AuthenticatorKeyField, SetsItsFontsWithoutAWarning) {
+    QFont keyFont;
+    const QStringList warnings = warningsWhile([&] {
+        AuthenticatorKeyField field("JBSWY3DPEHPK3PXP", [](const std::optional<TOTP::Label>&) {});
+        field.show();
+        keyFont = field.input()->field()->font();
+    });
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(keyFont.pixelSize(), Theme::body().pixelSize());
+}
 
 TEST(AuthenticatorKeyField, PastedQRImagesFillTheKeyOrSayWhyNot) {
     TempDir folder;

@@ -69,6 +69,7 @@ TEST(WaylandJourney, TheSettingsSayWhatReachesX11ApplicationsOnly) {
         };
         ASSERT_TRUE(shows(generalText)) << texts.join('\n').toStdString();
         EXPECT_EQ(texts.contains(generalNote), session.wayland) << texts.join('\n').toStdString();
+        for (const QString& text : texts) EXPECT_FALSE(text.trimmed().isEmpty()) << "a label that reads as nothing";
         milestone(QStringLiteral("wayland-%1-general").arg(session.name));
 
         ASSERT_TRUE(press({"Right"}));

@@ -406,18 +406,32 @@ TEST_F(QuickAccessModelTest, TheLockedFaceUnlocksKeepsAWrongPasswordAndHidingWip
     EXPECT_TRUE(model.results().empty());
 }
 
-TEST_F(QuickAccessModelTest, WithoutAVaultSubmittingDoesNothing) {
+// Before the first vault there is no password to try: the panel offers the main window, where a vault is made.
+TEST_F(QuickAccessModelTest, WithoutAVaultItOffersTheMainWindowInsteadOfAPassword) {
     test::SessionRig bare;
     bare.start();
     ASSERT_EQ(bare.session().state(), VaultSession::State::noVault);
     VaultQuickAccessActions bareActions{{bare.session(), clipboard, bare.settings}};
-    QuickAccessModel bareModel{{bare.session(), bareActions, controller, bare.settings, bare.time}};
+    int opened = 0;
+    QuickAccessModel bareModel{
+        {bare.session(), bareActions, controller, bare.settings, bare.time, [&] { ++opened; }}};
     controller.show();
+    EXPECT_FALSE(bareModel.hasVault());
     bareModel.setPassword("anything");
     bareModel.submitPassword();
     EXPECT_EQ(bare.background.waiting(), 0u);
     EXPECT_FALSE(bareModel.unlockError());
     EXPECT_FALSE(bareModel.showsSearch());
+
+    bareModel.openMainWindow();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(window.isPresented()) << "the panel makes way for the main window";
+
+    // Once the vault is made, the panel has one.
+    bare.session().createVault(QString::fromStdString(test::SessionRig::masterPassword));
+    bare.background.runAll();
+    EXPECT_TRUE(bareModel.hasVault());
+    EXPECT_TRUE(bareModel.showsSearch());
 }
 
 TEST_F(QuickAccessModelTest, ActionsReadNothingFromALockedVault) {

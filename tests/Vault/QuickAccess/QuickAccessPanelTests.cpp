@@ -269,5 +269,53 @@ TEST_F(QuickAccessPanelTest, RenderingsOfEachFace) {
     panel().hide();
 }
 
+// Before the first vault the locked face says so and where to make one, with the way there under the keyboard.
+TEST(QuickAccessPanelWithoutAVault, SaysThereIsNoVaultYetAndOpensTheMainWindow) {
+    test::SessionRig rig;
+    rig.start();
+    ASSERT_EQ(rig.session().state(), VaultSession::State::noVault);
+    test::ScriptedWorkspace workspace;
+    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
+    test::RecordingClipboard clipboardAccess;
+    Clipboard clipboard{clipboardAccess, rig.time};
+    int opened = 0;
+    QuickAccessInstallation installation{
+        controller, {.session = rig.session(),
+                     .clipboard = clipboard,
+                     .settings = rig.settings,
+                     .scheduler = rig.time,
+                     .openMainWindow = [&] { ++opened; }}};
+    QuickAccessPanel& panel = installation.panel();
+    QuickAccessLockedFace* locked = panel.lockedFace();
+    controller.show();
+    ASSERT_TRUE(locked->isVisible());
+    EXPECT_TRUE(locked->showsNoVault());
+    EXPECT_FALSE(locked->field()->isVisible()) << "no master password to type";
+    EXPECT_TRUE(locked->noVaultTitle()->isVisible());
+    EXPECT_EQ(locked->noVaultTitle()->text(), "No vault yet");
+    EXPECT_EQ(locked->noVaultMessage()->text(), "Create one, or connect one you already have, in the main window.");
+    EXPECT_EQ(locked->openMainWindowButton()->title(), "Open Drovane");
+    EXPECT_TRUE(locked->openMainWindowButton()->isVisible());
+    EXPECT_EQ(locked->focusTarget(), locked->openMainWindowButton());
+    EXPECT_TRUE(test::waitUntil([&] { return locked->openMainWindowButton()->hasFocus(); }));
+    test::expectEveryLabelShowsItsText(locked);
+
+    test::renderBothAppearances(
+        QStringLiteral("quick-access-no-vault"),
+        [&] {
+            auto* face = new QuickAccessLockedFace(installation.model());
+            face->setFixedWidth(QuickAccessPanel::cardWidth);
+            return new GlassSurface(QuickAccessPanel::radius, false, face);
+        },
+        [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+            EXPECT_TRUE(test::showsSomething(picture.copy(area)));
+            test::expectEveryLabelShowsItsText(content);
+        });
+
+    QTest::mouseClick(locked->openMainWindowButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(panel.isVisible()) << "the panel makes way for the main window";
+}
+
 }  // namespace
 }  // namespace drovane

@@ -53,6 +53,8 @@ class ShortcutRecorderTest : public test::HotKeyFixture {
         QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window, &event);
     }
     QString hint() const { return recorder->hintLine()->text(); }
+    // With nothing to say the hint's line keeps its place but holds no label (a screen reader would read a blank).
+    bool hintsNothing() const { return hint().isEmpty() && recorder->hintLine()->isHidden(); }
 
     QWidget window;
     ShortcutRecorder* recorder = nullptr;
@@ -61,12 +63,15 @@ class ShortcutRecorderTest : public test::HotKeyFixture {
 TEST_F(ShortcutRecorderTest, RecordingTakesTheHotKeysPlaceAndTheNextCombinationReplacesIt) {
     EXPECT_EQ(recorder->recordButton()->text(), "Ctrl+Alt+Space");
     EXPECT_EQ(recorder->recordButton()->accessibleName(), "Shortcut Ctrl+Alt+Space. Click to record a new one.");
-    EXPECT_EQ(hint(), " ");
+    EXPECT_TRUE(hintsNothing());
 
+    const int height = recorder->sizeHint().height();
     clickRecord();
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_EQ(recorder->recordButton()->text(), "Press the shortcut…");
     EXPECT_EQ(hint(), "Esc to cancel · Backspace for the default");
+    EXPECT_TRUE(recorder->hintLine()->isVisible());
+    EXPECT_EQ(recorder->sizeHint().height(), height) << "the hint's line was kept";
     EXPECT_FALSE(hotKey->isRegistered());
 
     // The current combination reaches the recorder, which records it again, instead of running the action.
@@ -82,7 +87,7 @@ TEST_F(ShortcutRecorderTest, RecordingTakesTheHotKeysPlaceAndTheNextCombinationR
     EXPECT_EQ(hotKey->shortcut(), ctrlShiftK);
     EXPECT_EQ(Shortcut::stored(settings), ctrlShiftK);
     EXPECT_EQ(recorder->recordButton()->text(), "Ctrl+Shift+K");
-    EXPECT_EQ(hint(), " ");
+    EXPECT_TRUE(hintsNothing());
 
     // The new combination runs the action; the old one is free for others.
     ASSERT_TRUE(pressKeys("ctrl+shift+k"));

@@ -344,6 +344,13 @@ bool pressKeys(const QStringList& chords) {
     return true;
 }
 
+bool pressKeysUnread(const QStringList& chords) {
+    if (!desktop().display) return false;
+    for (const QString& chord : chords)
+        if (!pressChord(chord)) return false;
+    return true;
+}
+
 bool typeText(const QString& text) {
     QProcess xdotool;
     xdotool.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -58,6 +58,9 @@ bool drag(QPoint from, QPoint to);
 // Presses each chord in turn: key names as X knows them, joined by "+" ("Tab", "shift+Tab", "ctrl+shift+l",
 // "Return", "space", "Escape", "Down", "Menu").
 bool pressKeys(const QStringList& chords);
+// Presses each chord at the X server, as pressKeys does, but leaves this program to read them at its next turn of the
+// event loop: keys pressed while it is busy. False when the X server refused them.
+bool pressKeysUnread(const QStringList& chords);
 // Types `text` into whatever has the keyboard.
 bool typeText(const QString& text);
 // Types the printable ASCII `text` key by key, as pressKeys presses them. Unlike typeText, which hands the text to

@@ -1,7 +1,7 @@
 // Small faults a person meets in everyday use, in real windows under openbox with real clicks and keys: where the
 // keyboard lands after a sheet, a dialog or the lock screen goes; a tile's side tip and its own context menu; the
 // quick-access hints for what the item holds; the workspace tile's selected state for assistive technology; the
-// words and the look of a delete confirmation.
+// words and the look of a delete confirmation, and an export's confirmation that keeps to Cancel as a deletion's does.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QLabel>
+#include <QFontMetrics>
 
 #include "../QuickAccess/QuickAccessDoubles.h"
 #include "../QuickAccess/QuickAccessItems.h"
@@ -23,6 +25,7 @@
 #include "FocusWalk.h"
 #include "MainWindowRig.h"
 #include "QuickAccess/QuickAccessController.h"
+#include "Session/FileReveal.h"
 #include "SessionRig.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
@@ -42,6 +45,8 @@
 #include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
+#include "UI/Settings/ItemExportFlow.h"
+#include "UI/Settings/VaultSettings.h"
 #include "UI/SideTip/SideTipController.h"
 #include "UI/Unlock/UnlockView.h"
 
@@ -313,6 +318,61 @@ TEST(EverydayQuickAccess, OnlyTheCopiesTheItemHoldsAreOffered) {
     }
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
+}
+
+// Exporting writes every secret in plain text: Return at its warning cancels, as at a deletion's, and the warning's
+// sentence reads as wide as a deletion's (a sentence, two lines at most), the export drawn as the risky action.
+TEST(EverydayExport, TheConfirmationKeepsToCancelAndReadsAsWideAsADeletions) {
+    struct NoReveal : FileReveal {
+        void reveal(const std::filesystem::path&) override {}
+    } reveal;
+    MainWindowRig rig;
+    rig.unlock();
+    rig.addLogin(MainWindowRig::Login());
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useAppearance(dark);
+        VaultSettings page({.session = *rig.session,
+                            .reveal = reveal,
+                            .open = [](const std::filesystem::path&) {},
+                            .openMainWindow = [] {},
+                            .version = QStringLiteral("1.0"),
+                            .noticesFile = {}});
+        // Shown at the height it takes from its sections, which it settles only once laid out.
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return page.isActiveWindow(); }));
+        ASSERT_TRUE(settleForReal(&page));
+        ASSERT_TRUE(click(page.exportButton()));
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = page.exportFlow().warning()) && box->isActiveWindow(); }));
+        ASSERT_TRUE(resizeForReal(box, box->size()));
+        EXPECT_EQ(box->text(), "Export 1 items without encryption?");
+        auto* cancel = qobject_cast<QPushButton*>(box->button(QMessageBox::Cancel));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(box->defaultButton(), cancel);
+        QAbstractButton* action = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::DestructiveRole) action = button;
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), ItemExportFlow::exportButtonText);
+        const auto* sentence = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(sentence, nullptr);
+        const QFontMetrics metrics(sentence->font());
+        const int lines = metrics.boundingRect(QRect(0, 0, sentence->contentsRect().width(), 10000), Qt::TextWordWrap,
+                                               sentence->text()).height() / metrics.lineSpacing();
+        EXPECT_GE(sentence->width(), 360) << "a column of a few words a line";
+        EXPECT_LE(lines, 2) << "a sentence of " << lines << " lines";
+        expectEveryLabelShowsItsText(box);
+        render(box, QStringLiteral("export-confirmation-%1").arg(dark ? "dark" : "light"));
+
+        // Return cancels: no file is asked for.
+        ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+        EXPECT_TRUE(waitUntil([&] { return !page.exportFlow().warning(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(page.exportFlow().saveDialog(), nullptr);
+    }
+    useAppearance(false);
 }
 
 }  // namespace

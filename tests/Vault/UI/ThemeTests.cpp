@@ -33,6 +33,7 @@
 #include "UI/Theme/HoverHighlight.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/LevelAnimation.h"
+#include "UI/Theme/ReadableMenus.h"
 #include "UI/Theme/SectionLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/Confirmation.h"
@@ -358,6 +359,33 @@ TEST(Theme, EveryTextReadsOnWhatItIsDrawnOnInEveryAppearance) {
                                          << " on " << pair.surface.name().toStdString();
         }
     }
+    test::useAppearance(false);
+}
+
+// Whatever palette the desktop brings, selected text is white on the accent deepened into a fill (as a menu's chosen
+// row), in active and inactive windows, and placeholders take the tertiary text colour; the desktop's highlight stays
+// the accent of rings and switches, and a later palette of the desktop is answered at once.
+TEST(Theme, TheApplicationPaletteSelectsAndPromptsInColoursThatRead) {
+    for (const PaletteCase& palette : palettesMet()) {
+        SCOPED_TRACE(palette.name);
+        palette.apply();
+        const QPalette applied = QApplication::palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(applied.color(group, QPalette::Highlight), Theme::accentFill());
+            EXPECT_EQ(applied.color(group, QPalette::HighlightedText), Theme::white());
+            EXPECT_EQ(applied.color(group, QPalette::PlaceholderText), Theme::tertiary());
+        }
+        EXPECT_EQ(Theme::accentFill(), ReadableMenus::highlight()) << "the menus' chosen row and selected text alike";
+    }
+    test::useAppearance(false);
+    EXPECT_EQ(Theme::accentColor(), QColor(0, 122, 255)) << "the desktop's highlight of the tests' light palette";
+    EXPECT_NE(QApplication::palette().color(QPalette::Highlight), Theme::accentColor());
+
+    QPalette desktop = QApplication::palette();
+    desktop.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    QApplication::setPalette(desktop);
+    EXPECT_EQ(Theme::accentColor(), QColor(61, 174, 233));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::fillUnderWhite(QColor(61, 174, 233)));
     test::useAppearance(false);
 }
 

@@ -11,6 +11,7 @@
 
 #include "AppTest.h"
 #include "SessionRig.h"
+#include "Settings/RemoteDraft.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PasswordInput.h"
@@ -264,7 +265,14 @@ TEST_F(LockScreen, ConnectOpensTheSheetAndClosingItLeavesTheCreateFace) {
     start(false);
     UnlockView& screen = show();
     type(screen.passwordInput(), QStringLiteral("12345"));
-    EXPECT_EQ(screen.connectButton()->toolTip(), QStringLiteral("Download a vault from GitHub or a synced folder"));
+    // It names every kind of remote the sheet offers.
+    const QString tip = screen.connectButton()->toolTip();
+    EXPECT_EQ(tip, QStringLiteral(
+                       "Download a vault from a synced folder, GitHub, Git (SSH), WebDAV or S3-compatible storage"));
+    for (const RemoteDraft::Backend backend : RemoteDraft::allBackends)
+        if (backend != RemoteDraft::Backend::off)
+            EXPECT_TRUE(tip.contains(RemoteDraft::title(backend), Qt::CaseInsensitive))
+                << RemoteDraft::title(backend).toStdString();
 
     QTest::mouseClick(screen.connectButton(), Qt::LeftButton);
     ASSERT_TRUE(screen.isConnecting());

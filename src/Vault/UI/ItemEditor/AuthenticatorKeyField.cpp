@@ -86,7 +86,7 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     input_ = new PasswordInput("Key or otpauth:// link", revealed_);
     input_->setFramed();
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(Theme::body().pointSizeF());
+    mono.setPixelSize(Theme::body().pixelSize());  // the theme sizes its fonts in pixels
     input_->field()->setFont(mono);
     input_->setText(text);
     top->addWidget(input_, 1);

@@ -23,7 +23,8 @@ QuickAccessInstallation::QuickAccessInstallation(QuickAccessController& controll
         actions = ownActions_.get();
     }
     model_ = std::make_unique<QuickAccessModel>(
-        QuickAccessModel::Services{services.session, *actions, controller, services.settings, services.scheduler});
+        QuickAccessModel::Services{services.session, *actions, controller, services.settings, services.scheduler,
+                                   services.openMainWindow});
     panel_ = std::make_unique<QuickAccessPanel>(*model_, controller);
     controller.install(*panel_);
 }

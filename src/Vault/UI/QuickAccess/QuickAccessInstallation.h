@@ -8,6 +8,7 @@
 //
 // Main thread only.
 
+#include <functional>
 #include <memory>
 
 #include "QuickAccess/QuickAccessActions.h"
@@ -31,6 +32,8 @@ class QuickAccessInstallation {
         Scheduler& scheduler;
         // Another carrier of the actions; none: VaultQuickAccessActions.
         QuickAccessActions* actions = nullptr;
+        // Brings up the main window, which quick access offers before the first vault; none: it only hides.
+        std::function<void()> openMainWindow = {};
     };
 
     // Every reference must outlive the installation; the controller must not have a panel yet.

@@ -1,11 +1,15 @@
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "AppIdentity.h"
 #include "QuickAccess/QuickAccessModel.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/Icons/Icon.h"
 #include "UI/Inputs/ReadOnlyField.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/QuickAccess/FaceField.h"
@@ -19,7 +23,21 @@ QuickAccessLockedFace::QuickAccessLockedFace(QuickAccessModel& model, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
-    auto* row = new QHBoxLayout;
+    passwordRow_ = makePasswordRow();
+    column->addWidget(passwordRow_);
+    error_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft);
+    error_->setFont(Theme::caption());
+    column->addWidget(error_);
+    noVaultRow_ = makeNoVaultRow();
+    column->addWidget(noVaultRow_);
+    applyColours();
+    refresh();
+}
+
+QWidget* QuickAccessLockedFace::makePasswordRow() {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
 
     field_ = FaceField::add(row, Codicon::lock, 16);
@@ -41,15 +59,49 @@ QuickAccessLockedFace::QuickAccessLockedFace(QuickAccessModel& model, QWidget* p
     keepsPlace.setRetainSizeWhenHidden(true);
     busy_->setSizePolicy(keepsPlace);
     row->addWidget(busy_);
-    column->addLayout(row);
+    return holder;
+}
 
-    error_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft);
-    error_->setFont(Theme::caption());
-    column->addWidget(error_);
-    refresh();
+QWidget* QuickAccessLockedFace::makeNoVaultRow() {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    noVaultGlyph_ = new Icon(Codicon::info, 16);
+    row->addWidget(noVaultGlyph_, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    noVaultTitle_ = new QLabel(QStringLiteral("No vault yet"));
+    QFont titleFont = Theme::headline();
+    titleFont.setPixelSize(16);
+    noVaultTitle_->setFont(titleFont);
+    noVaultMessage_ = new QLabel(QStringLiteral("Create one, or connect one you already have, in the main window."));
+    noVaultMessage_->setFont(Theme::body());
+    noVaultMessage_->setWordWrap(true);
+    for (QLabel* label : {noVaultTitle_, noVaultMessage_}) {
+        label->setTextFormat(Qt::PlainText);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts, 1);
+
+    const QString name = QString::fromUtf8(AppIdentity::name.data(), qsizetype(AppIdentity::name.size()));
+    openMainWindow_ = new PillButton(QStringLiteral("Open ") + name, Codicon::linkExternal, PillKind::primary, true);
+    connect(openMainWindow_, &QAbstractButton::clicked, &model_, &QuickAccessModel::openMainWindow);
+    row->addWidget(openMainWindow_, 0, Qt::AlignVCenter);
+    return holder;
+}
+
+bool QuickAccessLockedFace::showsNoVault() const { return !model_.hasVault(); }
+
+QWidget* QuickAccessLockedFace::focusTarget() const {
+    return showsNoVault() ? static_cast<QWidget*>(openMainWindow_) : field_;
 }
 
 void QuickAccessLockedFace::refresh() {
+    const bool noVault = showsNoVault();
+    passwordRow_->setVisible(!noVault);
+    noVaultRow_->setVisible(noVault);
     if (field_->text() != model_.password()) {
         // Emptied (or replaced) by the model: the field keeps no copy, nor an undo step holding the old text.
         field_->clear();
@@ -59,9 +111,20 @@ void QuickAccessLockedFace::refresh() {
     busy_->setVisible(model_.isBusy());
     // What is typed while the password is checked would join it: the field takes none then.
     ReadOnlyField::set(field_, model_.isBusy());
-    error_->setVisible(model_.unlockError().has_value());
+    error_->setVisible(!noVault && model_.unlockError().has_value());
     error_->setText(model_.unlockError().value_or(QString()));
     error_->setColor(Theme::red());
+}
+
+void QuickAccessLockedFace::applyColours() {
+    noVaultGlyph_->setColor(Theme::secondary());
+    Theme::setTextColor(noVaultTitle_, &Theme::primary);
+    Theme::setTextColor(noVaultMessage_, &Theme::secondary);
+}
+
+void QuickAccessLockedFace::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
 }
 
 }  // namespace drovane

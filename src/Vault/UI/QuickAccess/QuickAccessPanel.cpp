@@ -110,21 +110,26 @@ void QuickAccessPanel::refresh() {
     const bool searching = model_.showsSearch();
     search_->setVisible(searching);
     locked_->setVisible(!searching);
-    const bool faceChanged = searching != showedSearch_;
-    showedSearch_ = searching;
     search_->refresh();
     locked_->refresh();  // also while hidden: it empties its field when the model wipes the password
+    const QWidget* keyboardPlace = focusTarget();
+    const bool faceChanged = keyboardPlace != shownFocusTarget_;
+    shownFocusTarget_ = keyboardPlace;
     if (!isVisible()) return;
-    if (faceChanged) takeFocus();  // unlocked or locked while shown: the other face's field takes the keyboard
+    // Unlocked, locked, or a vault made while shown: the other face's field (or button) takes the keyboard.
+    if (faceChanged) takeFocus();
     // The card keeps its top edge while its content grows or shrinks.
     const QRect card = cardGeometry();
     placeCard(QRect(card.topLeft(), QSize(cardWidth, contentHeight())));
 }
 
+QWidget* QuickAccessPanel::focusTarget() const {
+    return model_.showsSearch() ? search_->field() : locked_->focusTarget();
+}
+
 void QuickAccessPanel::takeFocus() {
-    QLineEdit* field = model_.showsSearch() ? search_->field() : locked_->field();
     activateWindow();
-    field->setFocus(Qt::OtherFocusReason);
+    focusTarget()->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickAccessPanel::changeEvent(QEvent* event) {

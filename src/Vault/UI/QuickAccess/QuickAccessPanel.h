@@ -51,6 +51,8 @@ class QuickAccessPanel : public FloatingCard, public QuickAccessWindow {
     int contentHeight();
     void refresh();
     void placeAtStandardPosition();
+    // The search field, the master-password field, or before the first vault the button to the main window.
+    QWidget* focusTarget() const;
     void takeFocus();
 
     QuickAccessModel& model_;
@@ -59,7 +61,7 @@ class QuickAccessPanel : public FloatingCard, public QuickAccessWindow {
     QuickAccessLockedFace* locked_;
     QTimer* keyboardLost_;
     bool wasActive_ = false;
-    bool showedSearch_ = false;
+    const QWidget* shownFocusTarget_ = nullptr;
 };
 
 }  // namespace drovane

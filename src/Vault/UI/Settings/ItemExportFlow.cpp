@@ -10,6 +10,7 @@
 #include "Session/FileReveal.h"
 #include "Session/ItemExport.h"
 #include "Session/VaultSession.h"
+#include "UI/Tips/Confirmation.h"
 
 namespace drovane {
 
@@ -23,15 +24,12 @@ QMessageBox* ItemExportFlow::report() const { return report_; }
 void ItemExportFlow::run() {
     if (session_.state() != VaultSession::State::unlocked || warning_ || saveDialog_) return;
     const QString workspace = QString::fromStdString(session_.activeWorkspace().name);
-    warning_ = new QMessageBox(QMessageBox::Warning, QString(), ItemExport::warningMessage(session_.items().size()),
-                               QMessageBox::NoButton, window_);
-    warning_->setAttribute(Qt::WA_DeleteOnClose);
-    warning_->setInformativeText(ItemExport::warningDetail(workspace));
-    QPushButton* confirm = warning_->addButton(exportButtonText, QMessageBox::AcceptRole);
-    warning_->addButton(QMessageBox::Cancel);
-    warning_->setDefaultButton(confirm);
-    connect(confirm, &QPushButton::clicked, this, &ItemExportFlow::askForFile, Qt::QueuedConnection);
-    warning_->setWindowModality(Qt::WindowModal);
+    // As a deletion is confirmed: Return and Escape keep the secrets where they are.
+    const Confirmation::Box confirmation = Confirmation::make(
+        window_, ItemExport::warningMessage(session_.items().size()), ItemExport::warningDetail(workspace),
+        exportButtonText);
+    warning_ = confirmation.box;
+    connect(confirmation.action, &QPushButton::clicked, this, &ItemExportFlow::askForFile, Qt::QueuedConnection);
     warning_->open();
 }
 

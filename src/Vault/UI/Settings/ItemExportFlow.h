@@ -1,11 +1,11 @@
 #pragma once
-// The plain-JSON export of every item, as the Vault page starts it: a warning that names the item count ("Export…",
-// the default, or "Cancel"), then a save dialog proposing "<app> <workspace> <date>.json", then
-// VaultSession::exportItems, which writes the file with mode 0600. Afterwards: a failure in an error alert whose
-// message is the error's text ("Could not write <file>."); damaged items left out in an alert;
-// otherwise "Exported <n> items" in the heads-up display for 3.2 s. The written file is then shown in the file
-// manager. Does nothing unless the vault is unlocked. Every dialog is window-modal and opened with open(), never
-// exec(). Main thread only.
+// The plain-JSON export of every item, as the Vault page starts it: a warning that names the item count, confirmed as
+// a deletion is (Confirmation: "Export…" in red, or "Cancel", the default), then a save dialog proposing
+// "<app> <workspace> <date>.json", then VaultSession::exportItems, which writes the file with mode 0600. Afterwards:
+// a failure in an error alert whose message is the error's text ("Could not write <file>."); damaged items left out
+// in an alert; otherwise "Exported <n> items" in the heads-up display for 3.2 s. The written file is then shown in
+// the file manager. Does nothing unless the vault is unlocked. Every dialog is window-modal and opened with open(),
+// never exec(). Main thread only.
 
 #include <QObject>
 #include <QPointer>

@@ -217,7 +217,7 @@ QStringList RemoteDraftFields::shownLabels() const {
 
 // The platform's folder panel, window-modal over the form's window; a cancelled panel changes nothing.
 void RemoteDraftFields::choose() {
-    auto* panel = new QFileDialog(chooser_->window());
+    auto* panel = new QFileDialog(chooser_->window(), QStringLiteral("Choose a Folder"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);

@@ -35,6 +35,10 @@ ShortcutRecorder::ShortcutRecorder(HotKey& hotKey, QWidget* parent) : QWidget(pa
     hintLine_->setFont(Theme::caption());
     hintLine_->setFixedHeight(hintHeight);
     hintLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Hidden while it has nothing to say, so no empty label reaches a screen reader; its line stays.
+    QSizePolicy keepsLine = hintLine_->sizePolicy();
+    keepsLine.setRetainSizeWhenHidden(true);
+    hintLine_->setSizePolicy(keepsLine);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +138,7 @@ void ShortcutRecorder::refresh() {
                                      QStringLiteral(". Click to record a new one."));
     resetButton_->setVisible(shortcut != Shortcut::defaultShortcut() && !recording_);
 
-    QString hint = QStringLiteral(" ");  // keeps the line's height
+    QString hint;
     QColor color = Theme::secondary();
     if (!message_.isEmpty()) {
         hint = message_;
@@ -143,6 +147,7 @@ void ShortcutRecorder::refresh() {
         hint = recordingHint();
     }
     hintLine_->setText(hint);
+    hintLine_->setVisible(!hint.isEmpty());
     QPalette palette = hintLine_->palette();
     palette.setColor(QPalette::WindowText, color);
     hintLine_->setPalette(palette);

@@ -13,6 +13,7 @@
 
 #include "Session/FieldLabel.h"
 #include "UI/Categories/CategoryStyle.h"
+#include "UI/Theme/ReadablePalette.h"
 
 namespace drovane::Theme {
 namespace {
@@ -124,7 +125,7 @@ QColor primary() { return QApplication::palette().color(QPalette::WindowText); }
 QColor secondary() { return withOpacity(primary(), isDark() ? 0.75 : 0.8); }
 QColor tertiary() { return withOpacity(primary(), isDark() ? 0.62 : 0.66); }
 QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26); }
-QColor accentColor() { return QApplication::palette().color(QPalette::Highlight); }
+QColor accentColor() { return ReadablePalette::desktopAccent(); }
 // The desktop's highlight is made for a thin selection or a ring, and is often too light to carry white text.
 QColor accentFill() { return fillUnderWhite(accentColor()); }
 

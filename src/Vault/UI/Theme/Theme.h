@@ -47,7 +47,7 @@ QColor primary();    // ordinary text
 QColor secondary();  // secondary text
 QColor tertiary();   // tertiary text
 QColor separator();
-QColor accentColor();  // the desktop's highlight colour
+QColor accentColor();  // the desktop's highlight colour (ReadablePalette::desktopAccent)
 // The accent as a solid fill under white text (a selected list row, a primary button): the desktop's highlight
 // colour, deepened where the secondary text on it (onFillSecondary) would read at less than 4.5:1.
 QColor accentFill();

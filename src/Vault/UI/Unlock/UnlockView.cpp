@@ -153,7 +153,9 @@ QWidget* UnlockView::makeColumn() {
 
     connect_ =
         new PillButton(QStringLiteral("Connect an existing vault"), Codicon::cloudDownload, PillKind::ghost, true);
-    connect_->setToolTip(QStringLiteral("Download a vault from GitHub or a synced folder"));
+    // Names every kind of remote the connect sheet offers.
+    connect_->setToolTip(
+        QStringLiteral("Download a vault from a synced folder, GitHub, Git (SSH), WebDAV or S3-compatible storage"));
     layout->addWidget(connect_, 0, Qt::AlignHCenter);
 
     status_ = new UnlockStatus;

@@ -268,6 +268,46 @@ TEST_F(ListReading, AnEmptyMenuEntrySaysWhatIsEmpty) {
     useAppearance(false);
 }
 
+// A category with a long name and nothing in it says so whole at every size, the text as tall as its lines, or ends
+// in an ellipsis with the whole text under the pointer; never a line cut away unseen.
+// Disabled while the fault stands: at 720x480 the empty state's title shows three of its four lines, the last one
+// ("yet") cut away with no ellipsis.
+TEST_F(ListReading, DISABLED_ALongCategorysEmptyListSaysSoWholeOrEndingInAnEllipsis) {
+    const QString name = QStringLiteral("Client Acme Holdings International quarterly audit and compliance records");
+    const UUID emptyCategory =
+        *rig.session->saveCategory(std::nullopt, name, QStringLiteral("folder"), QStringLiteral("green"));
+    rig.pump(0);
+    const QString said = QStringLiteral("No items in ") + name + QStringLiteral(" yet");
+    for (const QSize size : {QSize(MainWindow::minimumSize), QSize(MainWindow::defaultSize)}) {
+        for (bool dark : {false, true}) {
+            const QString picture = QStringLiteral("long-category-empty-%1x%2-%3")
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(dark ? "dark" : "light");
+            SCOPED_TRACE(picture.toStdString());
+            useAppearance(dark);
+            auto window = showWindow(size);
+            if (!choose(*window, name)) {  // the rail's tiles name their category only under the pointer
+                window->state().setSelection(SidebarSelection::category(emptyCategory));
+                rig.pump(0);
+            }
+            EmptyState* empty = list(*window)->shownEmptyState();
+            ASSERT_NE(empty, nullptr);
+            QWidget* title = empty->titleLabel();
+            ASSERT_TRUE(title->isVisible());
+            EXPECT_TRUE(liesWithin(title, list(*window))) << "the text runs out of the list";
+            auto* elided = qobject_cast<QLabel*>(title);
+            ASSERT_NE(elided, nullptr);
+            EXPECT_EQ(elided->text(), said);
+            if (!showsAllText(elided)) {
+                ADD_FAILURE() << "a line of \"" << said.toStdString() << "\" is cut away";
+            }
+            render(window.get(), picture);
+        }
+    }
+    useAppearance(false);
+}
+
 // Saving a new item while on the Overview shows it in All items, and the sidebar's highlight (and what assistive
 // technology reads as selected) moves there with the list.
 TEST_F(ListReading, ASavedNewItemTakesTheSidebarsHighlightToAllItems) {

@@ -295,6 +295,8 @@ TEST(SyncPage, TheFolderPanelReplacesThePathOnlyWhenAFolderIsChosen) {
         EXPECT_NE(panel, nullptr);
         EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Use folder");
         EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+        // Titled in the program's words, not the toolkit's "Find Directory".
+        EXPECT_EQ(panel->windowTitle(), "Choose a Folder");
         return panel;
     };
     QFileDialog* panel = openPanel();

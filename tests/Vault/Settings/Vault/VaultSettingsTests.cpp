@@ -191,8 +191,8 @@ TEST_F(VaultPage, ExportsThroughItsDialogsToAFileOfMode0600AndShowsIt) {
     QMessageBox* warning = vault.exportFlow().warning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->text(), "Export 2 items without encryption?");
-    ASSERT_NE(warning->defaultButton(), nullptr);
-    EXPECT_EQ(warning->defaultButton()->text(), "Export\u2026");
+    // Return keeps the secrets where they are.
+    EXPECT_EQ(warning->defaultButton(), warning->button(QMessageBox::Cancel));
     warning->button(QMessageBox::Cancel)->click();
     QApplication::processEvents();
     EXPECT_EQ(vault.exportFlow().saveDialog(), nullptr);
