@@ -262,7 +262,9 @@ TEST(DrovaneProgram, AnInstallStartedWhileTheBuildsCopyRunsIsInTheMenuAndSaysWhi
 
     // The running copy's window says it too.
     EXPECT_TRUE(fromBuild.waitFor("a second launch asked for the main window"));
-    ASSERT_TRUE(fromBuild.waitFor("another copy was started: " + installedCopy + " while this one runs: " + buildsCopy))
+    // Paths another process chose are logged quoted.
+    ASSERT_TRUE(fromBuild.waitFor("another copy was started: \"" + installedCopy + "\" while this one runs: \"" +
+                                  buildsCopy + "\""))
         << fromBuild.log().toStdString();
     QString notice;
     ASSERT_TRUE(waitUntil(

@@ -15,9 +15,11 @@ QLabel* centredText(const QString& text, const QFont& font) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // Wrapped within the whole width the state is given, and as tall as the wrapped text needs.
+    // Wrapped within the whole width the state is given, and as tall as the wrapped text needs. Not Fixed: a fixed
+    // label's greatest height is its plain size hint, the lines of a guessed width, which cuts a line away wherever
+    // the real width wraps the text into more of them.
     label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
     return label;
@@ -29,7 +31,7 @@ EmptyState::EmptyState(Codicon icon, const QString& title, std::optional<QString
     : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(12, 0, 12, 0);  // wrapped lines keep clear of the card's edges
     outer->setSpacing(8);
     outer->addStretch(1);
     icon_ = new Icon(icon, 32);

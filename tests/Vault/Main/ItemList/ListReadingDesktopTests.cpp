@@ -270,9 +270,7 @@ TEST_F(ListReading, AnEmptyMenuEntrySaysWhatIsEmpty) {
 
 // A category with a long name and nothing in it says so whole at every size, the text as tall as its lines, or ends
 // in an ellipsis with the whole text under the pointer; never a line cut away unseen.
-// Disabled while the fault stands: at 720x480 the empty state's title shows three of its four lines, the last one
-// ("yet") cut away with no ellipsis.
-TEST_F(ListReading, DISABLED_ALongCategorysEmptyListSaysSoWholeOrEndingInAnEllipsis) {
+TEST_F(ListReading, ALongCategorysEmptyListSaysSoWholeOrEndingInAnEllipsis) {
     const QString name = QStringLiteral("Client Acme Holdings International quarterly audit and compliance records");
     const UUID emptyCategory =
         *rig.session->saveCategory(std::nullopt, name, QStringLiteral("folder"), QStringLiteral("green"));
