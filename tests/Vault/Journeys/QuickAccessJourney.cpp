@@ -54,6 +54,18 @@ class Terminal {
     QString window_;
 };
 
+// Brings `terminal` to the front and presses the hot key over it: quick access comes, holding the keyboard.
+void callUpQuickAccessOver(const Terminal& terminal, DrovaneCopy& drovane) {
+    ASSERT_FALSE(terminal.window().isEmpty());
+    ASSERT_TRUE(activate(terminal.window()));
+    ASSERT_TRUE(settle(terminal.window()));
+    ASSERT_TRUE(press({"ctrl+alt+space"}));
+    const QString panel = drovane.waitForWindow("Quick Access");
+    ASSERT_FALSE(panel.isEmpty()) << drovane.log().toStdString();
+    // The panel takes the keyboard itself (the window manager does not count it as the active window).
+    ASSERT_TRUE(steady(panel));
+}
+
 TEST(QuickAccessJourney, TheHotKeyOverATerminalTypesThePassword) {
     TempDir dir;
     DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
@@ -66,15 +78,8 @@ TEST(QuickAccessJourney, TheHotKeyOverATerminalTypesThePassword) {
     ASSERT_TRUE(addLogin(drovane, bankLogin));
 
     Terminal terminal("journey-terminal", dir / "typed");
-    ASSERT_FALSE(terminal.window().isEmpty());
-    ASSERT_TRUE(activate(terminal.window()));
-    ASSERT_TRUE(settle(terminal.window()));
-
-    ASSERT_TRUE(press({"ctrl+alt+space"}));
-    const QString panel = drovane.waitForWindow("Quick Access");
-    ASSERT_FALSE(panel.isEmpty()) << drovane.log().toStdString();
-    // The panel takes the keyboard itself (the window manager does not count it as the active window).
-    ASSERT_TRUE(steady(panel));
+    callUpQuickAccessOver(terminal, drovane);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(type("mail"));
     milestone("quick-access-panel");
     ASSERT_TRUE(press({"shift+Return"}));
@@ -126,13 +131,8 @@ TEST(QuickAccessJourney, KeysLentToATerminalComeBackAfterTheProgramQuitsOrIsKill
                                        const std::function<void()>& whileOpen) {
         const QString title = QStringLiteral("journey-terminal-%1").arg(++terminals);
         Terminal terminal(title, dir / title.toStdString());
-        ASSERT_FALSE(terminal.window().isEmpty());
-        ASSERT_TRUE(activate(terminal.window()));
-        ASSERT_TRUE(settle(terminal.window()));
-        ASSERT_TRUE(press({"ctrl+alt+space"}));
-        const QString panel = drovane.waitForWindow("Quick Access");
-        ASSERT_FALSE(panel.isEmpty()) << drovane.log().toStdString();
-        ASSERT_TRUE(steady(panel));
+        callUpQuickAccessOver(terminal, drovane);
+        if (testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(type(query));
         ASSERT_TRUE(press({"shift+Return"}));
         EXPECT_TRUE(waitUntil([&] { return terminal.received().size() >= password.size(); }))
