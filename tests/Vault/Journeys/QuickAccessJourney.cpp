@@ -38,6 +38,12 @@ class Terminal {
         process_.waitForFinished(5000);
     }
     const QString& window() const { return window_; }
+    // Ends the xterm; true once the X server has destroyed its window, as a program that checks finds it then.
+    bool close() {
+        process_.kill();
+        process_.waitForFinished(5000);
+        return waitUntil([&] { return runProgram({"xwininfo", "-id", window_.toStdString()}).exitStatus != 0; });
+    }
     QString received() const {
         QFile file(QString::fromStdString(received_.string()));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -139,6 +145,8 @@ TEST(QuickAccessJourney, KeysLentToATerminalComeBackAfterTheProgramQuitsOrIsKill
             << query.toStdString() << ": " << drovane.log().toStdString();
         EXPECT_EQ(terminal.received(), password);
         if (whileOpen) whileOpen();
+        // Gone before the program looks again, so that it may empty the keys the terminal held back.
+        EXPECT_TRUE(terminal.close());
     };
     const auto keyboardBack = [&] { return runProgram({"xmodmap", "-pke"}).output == keyboard; };
     const auto startAndUnlock = [&] {
