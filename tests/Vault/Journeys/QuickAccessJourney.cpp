@@ -142,7 +142,8 @@ TEST(QuickAccessJourney, KeysLentToATerminalComeBackAfterTheProgramQuitsOrIsKill
         ASSERT_TRUE(type(query));
         ASSERT_TRUE(press({"shift+Return"}));
         EXPECT_TRUE(waitUntil([&] { return terminal.received().size() >= password.size(); }))
-            << query.toStdString() << ": " << drovane.log().toStdString();
+            << query.toStdString() << ", " << freeKeys() << " free keys, " << activeWindow().toStdString()
+            << " in front of " << terminal.window().toStdString() << ": " << drovane.log().toStdString();
         EXPECT_EQ(terminal.received(), password);
         if (whileOpen) whileOpen();
         // Gone before the program looks again, so that it may empty the keys the terminal held back.
