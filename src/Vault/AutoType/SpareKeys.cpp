@@ -1,5 +1,6 @@
 #include "AutoType/SpareKeys.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <sodium.h>
 
@@ -116,10 +117,20 @@ bool write(X11Connection& connection, const std::map<KeyCode, SpareKeys::Symbols
     return connection.sync();
 }
 
-bool windowExists(X11Connection& connection, uint64_t window) {
-    XWindowAttributes attributes;
-    const bool found = XGetWindowAttributes(connection.display(), Window(window), &attributes);
-    return connection.sync() && found;
+// The X server hands a gone window's id to a later window (a program started next often gets the same one), so a
+// window that may still read lent keys is marked with this property, which goes with it: an id whose window lacks
+// it names another window, and that one never saw the keys.
+constexpr const char* holderMark = "_DROVANE_MAY_HOLD_LENT_KEYS";
+
+void markAsHolder(X11Connection& connection, uint64_t window) {
+    const long mark = 1;
+    XChangeProperty(connection.display(), Window(window), Atom(connection.atom(holderMark)), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&mark), 1);
+    connection.sync();  // a window gone meanwhile holds nothing back
+}
+
+bool mayStillHold(X11Connection& connection, uint64_t window) {
+    return !connection.longProperty(window, holderMark, XA_CARDINAL).empty();
 }
 
 // Empties the keys that no window holds back and the typing under way does not use, each only while it still
@@ -175,7 +186,7 @@ bool SpareKeys::releaseLeftovers(X11Connection& connection) {
     std::set<uint64_t> holders;
     for (const auto& [key, lentKey] : state.keys) holders.insert(lentKey.holders.begin(), lentKey.holders.end());
     for (uint64_t window : holders) {
-        if (windowExists(connection, window)) continue;
+        if (mayStillHold(connection, window)) continue;
         for (auto& [key, lentKey] : state.keys) lentKey.holders.erase(window);
     }
     return releaseUnheld(connection, state);
@@ -198,6 +209,12 @@ SpareKeys::~SpareKeys() {
     if (!settled_) leaveFor();
 }
 
+void SpareKeys::markTarget() {
+    if (targetMarked_) return;
+    markAsHolder(connection_, target_);
+    targetMarked_ = true;
+}
+
 KeyCode SpareKeys::keyFor(KeySym symbol) const {
     for (const auto& [key, symbols] : carried_) {
         if (symbols[0] == symbol || symbols[1] == symbol) return key;
@@ -211,7 +228,10 @@ bool SpareKeys::typesOnLent(KeyCode key) {
     auto found = state.keys.find(key);
     if (found == state.keys.end()) return false;
     // Written down before the key goes out: a run that ends now leaves the target holding it back.
-    if (found->second.holders.insert(target_).second && state.record) state.record->write(state.keys);
+    if (found->second.holders.insert(target_).second) {
+        markTarget();
+        if (state.record) state.record->write(state.keys);
+    }
     return true;
 }
 
@@ -255,6 +275,7 @@ bool SpareKeys::carry(const std::vector<Symbols>& wanted) {
             if (!isCarried(symbols) && nextFree != free.end()) changes.emplace(*nextFree++, symbols);
         }
         // Written down before the map changes, so that a run that ends at any moment leaves nothing unrecorded.
+        if (!changes.empty()) markTarget();
         for (const auto& [key, symbols] : changes) {
             carried_[key] = symbols;
             state.keys[key] = LentKeysRecord::Key{symbols, {target_}};

@@ -31,8 +31,9 @@ class SpareKeys {
     static Symbols symbolsFor(KeySym symbol);
 
     // Gives back the lent keys that no window may still read: first takes over what runs of the program that have
-    // ended left lent on this display, then forgets the windows that have gone, then empties every key that no window
-    // holds back. Call before reading the map to type, at start and at quit. False when the map could not be changed.
+    // ended left lent on this display, then forgets the windows that have gone (also where their id names a later
+    // window now), then empties every key that no window holds back. Call before reading the map to type, at start and
+    // at quit. False when the map could not be changed.
     static bool releaseLeftovers(X11Connection& connection);
     // After `window` showed that it read every key typed into it so far: it no longer holds keys back.
     static void readBy(uint64_t window);
@@ -63,11 +64,16 @@ class SpareKeys {
     void leaveFor();
 
   private:
+    // Marks the target, before the first lent key it holds back goes out, as a window that may still read lent keys:
+    // its id alone may name a later window once it has gone.
+    void markTarget();
+
     X11Connection& connection_;
     uint64_t target_;
     std::vector<KeyCode> keys_;
     std::map<KeyCode, Symbols> carried_;  // what the keys lent to this typing carry
     bool settled_ = false;
+    bool targetMarked_ = false;
 };
 
 }  // namespace drovane

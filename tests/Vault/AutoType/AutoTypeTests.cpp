@@ -17,6 +17,7 @@
 #include "AutoType/AutoTypeFieldTyper.h"
 #include "AutoType/X11KeyTyper.h"
 #include "Platform/X11ApplicationWorkspace.h"
+#include "Platform/X11Connection.h"
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
@@ -25,6 +26,9 @@
 #include "TextFieldProcess.h"
 #include "Unicode.h"
 #include "XtermLineReader.h"
+
+// Last: its macros (None, Bool) clash with names in the headers above.
+#include <X11/Xlib.h>
 
 namespace drovane {
 namespace {
@@ -461,6 +465,48 @@ TEST_F(AutoTypeTest, ARunThatGoesOnKeepsTheKeysItLent) {
     EXPECT_EQ(keyboardMap(), lent);
     // Its own quit gives them back.
     ASSERT_TRUE(lender.quit());
+    EXPECT_EQ(keyboardMap(), mapBefore);
+}
+
+// The X server hands a gone window's id to a later window, typically the first window of the next program to
+// connect. A window that may still read lent keys has gone even when a later one carries its id: that one never
+// saw them, and giving the keys back does not wait for it.
+TEST_F(AutoTypeTest, KeysLentToAWindowComeBackOnceItHasGoneThoughALaterWindowHasItsId) {
+    // A window that answers no ping, of a connection of its own: the keys typed for it stay lent.
+    auto silent = X11Connection::open();
+    ASSERT_TRUE(silent);
+    const auto newWindow = [](X11Connection& connection) {
+        return uint64_t(XCreateSimpleWindow(connection.display(), connection.root(), 0, 0, 1, 1, 0, 0, 0));
+    };
+    const uint64_t window = newWindow(*silent);
+    ASSERT_TRUE(silent->sync());
+    ASSERT_TRUE(bringToFront(*target));
+    const std::string value = "pässwörd 😀 Ω";
+    {
+        std::vector<std::u32string> characters;
+        for (char32_t c : Unicode::codePoints(value)) characters.push_back(std::u32string(1, c));
+        X11KeyTyper typer(characters, window);  // the keys go to the window that has the keyboard
+        while (typer.typeNext()) {
+        }
+        typer.finish();
+    }
+    EXPECT_EQ(target->take(), value);
+    AutoType::giveBackLentKeys();
+    EXPECT_NE(keyboardMap(), mapBefore) << "the window may still read its keys";
+
+    silent.reset();
+    // Each connection takes the lowest free client slot and names its resources from it: held open, the connections
+    // reach the slot that was the silent window's, whose first window has that window's id.
+    std::vector<std::unique_ptr<X11Connection>> later;
+    bool reused = false;
+    while (!reused && later.size() < 200) {
+        later.push_back(X11Connection::open());
+        ASSERT_TRUE(later.back());
+        reused = newWindow(*later.back()) == window;
+        ASSERT_TRUE(later.back()->sync());
+    }
+    ASSERT_TRUE(reused) << "no later window got the id " << window;
+    AutoType::giveBackLentKeys();
     EXPECT_EQ(keyboardMap(), mapBefore);
 }
 
