@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 
+#include "AutoType/AutoType.h"
 #include "Platform/ReducedMotion.h"
 #include "Platform/UserDefaults.h"
 #include "Sync/SyncCoordinator.h"
@@ -42,8 +43,14 @@ VaultApp::~VaultApp() {
 
 int VaultApp::launch() {
     switch (delegate_->didFinishLaunching()) {
-        case AppDelegate::Launch::running:
-            return QApplication::exec();
+        case AppDelegate::Launch::running: {
+            // Keys auto-type lent in an earlier run that ended (quit, crashed, relaunched by an update) go back to the
+            // desktop; at the end, this run's that no window may still read.
+            AutoType::giveBackLentKeys();
+            const int status = QApplication::exec();
+            AutoType::giveBackLentKeys();
+            return status;
+        }
         case AppDelegate::Launch::handedOver:
             return 0;
         case AppDelegate::Launch::otherUnreachable:

@@ -39,7 +39,8 @@ class VaultApp {
     explicit VaultApp(AppParts parts);
     ~VaultApp();
 
-    // Runs the launch sequence and then the event loop; returns the program's exit status.
+    // Runs the launch sequence and then the event loop; returns the program's exit status. When this copy runs, the
+    // keys auto-type lent are given back before the event loop and after it (AutoType::giveBackLentKeys).
     int launch();
 
     AppDelegate& delegate() { return *delegate_; }

@@ -141,6 +141,8 @@ bool setValueAndVerify(AccessibleElement& element, const std::string& text) {
 
 bool isAvailable() { return X11KeyTyper::isAvailable() && X11ApplicationWorkspace::shared().isAvailable(); }
 
+void giveBackLentKeys() { X11KeyTyper::giveBackLentKeys(); }
+
 Method type(const std::string& text, const RunningApplication& application) {
     return type(text, application, X11ApplicationWorkspace::shared());
 }

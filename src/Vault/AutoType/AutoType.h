@@ -29,6 +29,12 @@ inline constexpr const char* requirementText =
 // extensions.
 bool isAvailable();
 
+// Gives back the spare keys of the keyboard map that auto-type lent and no window may still read: this run's, and
+// whatever runs of the program that have ended (a quit, a crash, an update's relaunch) left lent on this display. Keys
+// a window that is still open may read later stay lent until it has gone. The program calls it when it starts and when
+// it quits; every typing does it too. Nothing happens without an X display.
+void giveBackLentKeys();
+
 // Types `text` (UTF-8) into `application`:
 //  1. Throws notTrusted when the desktop does not offer auto-type (the target is not touched), failed when the text
 //     is not valid UTF-8 or holds a control character other than tab and line breaks (nothing is touched either).

@@ -22,6 +22,7 @@
 namespace drovane {
 namespace {
 
+const char* const tooFewFreeKeys = "the keyboard map has too few free keys for the characters of this value";
 const char* const notConfirmed =
     "the application did not show that it had read the keys typed so far, so typing stopped before the end of the "
     "value. Clear the field before trying again.";
@@ -236,7 +237,10 @@ struct X11KeyTyper::State {
     Stroke strokeToType(KeySym symbol, size_t character) {
         if (const auto& own = ownStrokes.at(symbol)) return *own;
         if (!spareKeys->keyFor(symbol)) lendSpareKeys(character);
-        if (const auto stroke = strokeFor(symbol, int(spareKeys->keyFor(symbol)))) return *stroke;
+        // Another program may have taken spare keys since the map was read.
+        const KeyCode lentKey = spareKeys->keyFor(symbol);
+        if (!lentKey) throw AutoTypeError::failed(tooFewFreeKeys);
+        if (const auto stroke = strokeFor(symbol, lentKey)) return *stroke;
         throw AutoTypeError::failed("the keyboard map did not take a character");
     }
 };
@@ -249,6 +253,11 @@ bool X11KeyTyper::canType(char32_t c) {
 bool X11KeyTyper::isAvailable() {
     const auto connection = X11Connection::open();
     return connection && displayTakesTypedKeys(connection->display());
+}
+
+void X11KeyTyper::giveBackLentKeys() {
+    const auto connection = X11Connection::open();
+    if (connection && displayTakesTypedKeys(connection->display())) SpareKeys::releaseLeftovers(*connection);
 }
 
 X11KeyTyper::X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t targetWindow,
@@ -276,7 +285,7 @@ X11KeyTyper::X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t
     s.readMap();
     s.readState();
     s.findModifierKeys();
-    s.spareKeys = std::make_unique<SpareKeys>(*s.connection, s.map);
+    s.spareKeys = std::make_unique<SpareKeys>(*s.connection, s.map, targetWindow);
     for (const auto& symbols : s.keysyms) {
         for (KeySym symbol : symbols) {
             auto [entry, added] = s.ownStrokes.emplace(symbol, std::nullopt);
@@ -288,8 +297,7 @@ X11KeyTyper::X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t
     s.answersPing = WindowPing::isAnswered(*s.connection, s.target);
     const size_t spare = s.spareKeys->size();
     const size_t missing = s.missingFrom(0, spare + 1).size();
-    if (missing > 0 && (spare == 0 || (missing > spare && !s.answersPing)))
-        throw AutoTypeError::failed("the keyboard map has too few free keys for the characters of this value");
+    if (missing > 0 && (spare == 0 || (missing > spare && !s.answersPing))) throw AutoTypeError::failed(tooFewFreeKeys);
 }
 
 X11KeyTyper::~X11KeyTyper() {
@@ -326,8 +334,8 @@ bool X11KeyTyper::typeNext() {
     std::vector<Stroke> strokes;
     for (KeySym symbol : s.keysyms[s.next]) strokes.push_back(s.strokeToType(symbol, s.next));
     for (const Stroke& stroke : strokes) {
+        s.typedSinceConfirmed |= s.spareKeys->typesOnLent(stroke.keycode);
         s.type(stroke);
-        s.typedSinceConfirmed |= s.spareKeys->isLent(stroke.keycode);
     }
     XFlush(s.display);
     ++s.next;
@@ -345,7 +353,7 @@ void X11KeyTyper::finish() {
             s.confirmTarget();
         } catch (const AutoTypeError&) {
             // The keys typed stay as they are, so that the target reads them as sent whenever it reads them.
-            s.spareKeys->leaveFor(s.target);
+            s.spareKeys->leaveFor();
             return;
         }
     }

@@ -5,7 +5,8 @@
 // keycodes without symbols), all of them in one change of the map before the first key where they fit. A lent key is
 // given other symbols only after the target window has answered a ping sent after the keys typed on it
 // (WindowPing); where it does not answer, typing stops there. After typing the lent keys are emptied once the target
-// has answered such a ping, and otherwise left over until its window has gone (emptied by a later typing).
+// has answered such a ping, and otherwise left over until its window has gone (emptied by a later typing, or by
+// giveBackLentKeys). What is lent is written down for a later run of the program (SpareKeys, LentKeysRecord).
 // Used by one thread; every call blocks on the X server.
 
 #include <chrono>
@@ -23,12 +24,16 @@ class X11KeyTyper {
     // Whether a code point can be typed: anything but control characters, of which tab and line breaks are typed
     // as their keys.
     static bool canType(char32_t c);
+    // Empties the spare keys that no window may still read, this run's and those that ended runs of the program left
+    // lent on the display (SpareKeys::releaseLeftovers); nothing without an X display. Any thread; blocks on the X
+    // server for a few round trips.
+    static void giveBackLentKeys();
 
     // Prepares to type `characters` (each a run of code points typed together; '\n', "\r\n" and '\r' as Return,
     // '\t' as Tab) into `targetWindow`. Throws AutoTypeError: notTrusted when the display does not take typed keys;
     // failed when a character cannot be typed (a control character), or when the missing code points need more spare
-    // keys than there are and the window answers no pings (or there are none at all). Empties the keys left over from
-    // earlier typing whose windows have gone. Nothing is typed by the constructor.
+    // keys than there are and the window answers no pings (or there are none at all). Gives back the lent keys no
+    // window may still read first (giveBackLentKeys). Nothing is typed by the constructor.
     // `answerBound`: how long the target may take to answer a ping, on a busy desktop; one that has not answered by
     // then is taken for one that may never read its keys.
     X11KeyTyper(const std::vector<std::u32string>& characters, uint64_t targetWindow,

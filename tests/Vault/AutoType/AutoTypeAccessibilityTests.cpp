@@ -142,7 +142,7 @@ TEST_F(AutoTypeAccessibilityTest, ProgramsOutsideTheAccessibilityBusAreTyped) {
     ASSERT_TRUE(application);
     EXPECT_FALSE(DesktopAccessibility::shared().exposes(application->processID));
     EXPECT_EQ(AutoType::type("pässwörd 😀 Ω\n", *application, workspace), AutoType::Method::keystrokes);
-    EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω");
+    EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω") << xterm.report();
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 
 #include "AppTest.h"
 #include "AutoType/AutoType.h"
 #include "AutoType/AutoTypeFieldTyper.h"
 #include "AutoType/X11KeyTyper.h"
 #include "Platform/X11ApplicationWorkspace.h"
+#include "Platform/X11Connection.h"
 #include "SessionRig.h"
 #include "Store/VaultStore.h"
 #include "Support/ErrorChecks.h"
@@ -20,6 +26,9 @@
 #include "TextFieldProcess.h"
 #include "Unicode.h"
 #include "XtermLineReader.h"
+
+// Last: its macros (None, Bool) clash with names in the headers above.
+#include <X11/Xlib.h>
 
 namespace drovane {
 namespace {
@@ -61,6 +70,53 @@ class SteeredWorkspace : public ApplicationWorkspace {
 };
 
 std::string keyboardMap() { return test::runProgram({"xmodmap", "-pke"}).output; }
+
+// The keys the map leaves without symbols.
+std::vector<int> emptyKeys(const std::string& map) {
+    std::vector<int> keys;
+    std::istringstream lines(map);
+    for (std::string line; std::getline(lines, line);) {
+        int key = 0;
+        char rest[2] = {};
+        if (std::sscanf(line.c_str(), "keycode %d =%1s", &key, rest) == 1) keys.push_back(key);
+    }
+    return keys;
+}
+
+// Another run of auto-type in a process of its own (drovane-key-lender), as another start of the program: it types
+// a value into the window in front and then waits to quit, unless it is killed as a crash ends a program.
+class KeyLender {
+  public:
+    KeyLender(uint64_t window, const std::string& text) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(DROVANE_KEY_LENDER_PROGRAM),
+                       {QString::number(window), QString::fromStdString(text)});
+    }
+    ~KeyLender() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(desktopBoundMilliseconds);
+    }
+    // "typed" once it has typed the value, else what it said instead.
+    std::string answer() {
+        test::waitUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
+                        desktopBoundMilliseconds);
+        return process_.readLine().trimmed().toStdString();
+    }
+    // Quits as the program does; true when it ended well.
+    bool quit() {
+        process_.write("quit\n");
+        return test::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, desktopBoundMilliseconds) &&
+               process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    bool crash() {
+        process_.kill();
+        return test::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, desktopBoundMilliseconds);
+    }
+
+  private:
+    QProcess process_;
+};
 
 bool windowExists(uint64_t window) {
     return test::runProgram({"xwininfo", "-id", std::to_string(window)}).exitStatus == 0;
@@ -356,8 +412,131 @@ TEST_F(AutoTypeTest, AnXtermThatReadsItsKeysLateReceivesTheText) {
     ASSERT_TRUE(bringToFront(*other));
     kill(pid_t(application->processID), SIGCONT);
     EXPECT_EQ(method, AutoType::Method::keystrokes);
-    EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω");
+    EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω") << xterm.report();
     expectKeyboardMapBackOnceGone(application->window);
+}
+
+// Keys another run lent to a window that answers no ping stay lent while that window may still read them, also once
+// that run has ended, however it ended; then a later run gives them back once the window has gone, and the map has
+// every free key it had: a value that needs all of them is typed into a window that answers no ping, which needs them
+// all at once.
+TEST_F(AutoTypeTest, KeysARunLeftLentComeBackOnceTheirWindowHasGoneHoweverItEnded) {
+    const std::vector<int> free = emptyKeys(mapBefore);
+    ASSERT_GE(free.size(), 3u);
+    const std::string greek = "αβγδεζηθικλμνξοπρστυφχψω";
+    const std::u32string letters = Unicode::codePoints(greek);
+    ASSERT_GE(letters.size(), free.size());
+    const std::string everyFreeKey = Unicode::utf8(letters.substr(0, free.size()));
+    for (const bool quits : {true, false}) {
+        SCOPED_TRACE(quits ? "the other run quits" : "the other run is killed");
+        auto silent = slowWindow(false, -1);
+        ASSERT_TRUE(silent->isReady());
+        ASSERT_TRUE(bringToFront(*silent));
+        KeyLender lender(silent->window(), "pässwörd 😀 Ω");
+        ASSERT_EQ(lender.answer(), "typed");
+        ASSERT_TRUE(quits ? lender.quit() : lender.crash());
+        EXPECT_EQ(silent->take(), "pässwörd 😀 Ω");
+        // The window may still read keys, as far as anyone can tell: they stay lent.
+        AutoType::giveBackLentKeys();
+        EXPECT_LT(emptyKeys(keyboardMap()).size(), free.size());
+        endAndExpectKeyboardMapBack(std::move(silent));
+
+        auto reader = slowWindow(false, -1);
+        ASSERT_TRUE(reader->isReady());
+        EXPECT_EQ(AutoType::type(everyFreeKey, applicationOf(*reader), desktop), AutoType::Method::keystrokes);
+        EXPECT_EQ(reader->take(), everyFreeKey);
+        endAndExpectKeyboardMapBack(std::move(reader));
+    }
+}
+
+// Another run that goes on keeps what it lent, even where its window has gone: it may be typing with those keys.
+TEST_F(AutoTypeTest, ARunThatGoesOnKeepsTheKeysItLent) {
+    auto silent = slowWindow(false, -1);
+    ASSERT_TRUE(silent->isReady());
+    ASSERT_TRUE(bringToFront(*silent));
+    KeyLender lender(silent->window(), "pässwörd 😀 Ω");
+    ASSERT_EQ(lender.answer(), "typed");
+    const std::string lent = keyboardMap();
+    const uint64_t window = silent->window();
+    ASSERT_TRUE(bringToFront(*other));
+    silent.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return !windowExists(window); }, desktopBoundMilliseconds));
+    AutoType::giveBackLentKeys();
+    EXPECT_EQ(keyboardMap(), lent);
+    // Its own quit gives them back.
+    ASSERT_TRUE(lender.quit());
+    EXPECT_EQ(keyboardMap(), mapBefore);
+}
+
+// The X server hands a gone window's id to a later window, typically the first window of the next program to
+// connect. A window that may still read lent keys has gone even when a later one carries its id: that one never
+// saw them, and giving the keys back does not wait for it.
+TEST_F(AutoTypeTest, KeysLentToAWindowComeBackOnceItHasGoneThoughALaterWindowHasItsId) {
+    // A window that answers no ping, of a connection of its own: the keys typed for it stay lent.
+    auto silent = X11Connection::open();
+    ASSERT_TRUE(silent);
+    const auto newWindow = [](X11Connection& connection) {
+        return uint64_t(XCreateSimpleWindow(connection.display(), connection.root(), 0, 0, 1, 1, 0, 0, 0));
+    };
+    const uint64_t window = newWindow(*silent);
+    ASSERT_TRUE(silent->sync());
+    ASSERT_TRUE(bringToFront(*target));
+    const std::string value = "pässwörd 😀 Ω";
+    {
+        std::vector<std::u32string> characters;
+        for (char32_t c : Unicode::codePoints(value)) characters.push_back(std::u32string(1, c));
+        X11KeyTyper typer(characters, window);  // the keys go to the window that has the keyboard
+        while (typer.typeNext()) {
+        }
+        typer.finish();
+    }
+    EXPECT_EQ(target->take(), value);
+    AutoType::giveBackLentKeys();
+    EXPECT_NE(keyboardMap(), mapBefore) << "the window may still read its keys";
+
+    silent.reset();
+    // Each connection takes the lowest free client slot and names its resources from it: held open, the connections
+    // reach the slot that was the silent window's, whose first window has that window's id.
+    std::vector<std::unique_ptr<X11Connection>> later;
+    bool reused = false;
+    while (!reused && later.size() < 200) {
+        later.push_back(X11Connection::open());
+        ASSERT_TRUE(later.back());
+        reused = newWindow(*later.back()) == window;
+        ASSERT_TRUE(later.back()->sync());
+    }
+    ASSERT_TRUE(reused) << "no later window got the id " << window;
+    AutoType::giveBackLentKeys();
+    EXPECT_EQ(keyboardMap(), mapBefore);
+}
+
+// A lent key that another program gave other symbols meanwhile is that program's now: giving the keys back leaves it
+// as that program made it.
+TEST_F(AutoTypeTest, AKeyAnotherProgramTookMeanwhileIsLeftAsItMadeIt) {
+    auto silent = slowWindow(false, -1);
+    ASSERT_TRUE(silent->isReady());
+    EXPECT_EQ(AutoType::type("pässwörd 😀 Ω", applicationOf(*silent), desktop), AutoType::Method::keystrokes);
+    EXPECT_EQ(silent->take(), "pässwörd 😀 Ω");
+    const std::vector<int> free = emptyKeys(mapBefore), stillFree = emptyKeys(keyboardMap());
+    std::vector<int> lent;
+    std::set_difference(free.begin(), free.end(), stillFree.begin(), stillFree.end(), std::back_inserter(lent));
+    ASSERT_FALSE(lent.empty());
+    const std::string taken = "keycode " + std::to_string(lent.front()) + " = ";
+    ASSERT_EQ(test::runProgram({"xmodmap", "-e", taken + "F35 F35"}).exitStatus, 0);
+    char listed[32];  // as xmodmap lists the key
+    std::snprintf(listed, sizeof listed, "keycode %3d = F35 F35", lent.front());
+
+    const uint64_t window = silent->window();
+    ASSERT_TRUE(bringToFront(*other));
+    silent.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return !windowExists(window); }, desktopBoundMilliseconds));
+    EXPECT_EQ(AutoType::type("x", applicationOf(*target), desktop), AutoType::Method::keystrokes);
+    EXPECT_EQ(target->take(), "x");
+    const std::string map = keyboardMap();
+    EXPECT_NE(map.find(listed), std::string::npos) << map;
+    EXPECT_EQ(emptyKeys(map).size(), free.size() - 1);
+    ASSERT_EQ(test::runProgram({"xmodmap", "-e", taken}).exitStatus, 0);
+    EXPECT_EQ(keyboardMap(), mapBefore);
 }
 
 // The session's typeField with the program's typer: the value reaches the target, and auto-type's failure comes

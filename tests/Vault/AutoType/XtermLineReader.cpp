@@ -45,11 +45,25 @@ std::optional<RunningApplication> XtermLineReader::application(ApplicationWorksp
 }
 
 std::optional<std::string> XtermLineReader::line() {
-    if (!xterm_.waitForFinished(startBoundMilliseconds)) return std::nullopt;
+    // Its end may have come already, while the caller's event loop turned.
+    waitUntil([&] { return xterm_.state() == QProcess::NotRunning; }, startBoundMilliseconds);
     std::ifstream in(folder_ / "received");
+    if (!in) return std::nullopt;
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string XtermLineReader::report() {
+    errors_ += xterm_.readAllStandardError();
+    std::string state;
+    if (xterm_.state() != QProcess::NotRunning)
+        state = "xterm still runs";
+    else if (xterm_.exitStatus() == QProcess::CrashExit)
+        state = "xterm ended by a signal";
+    else
+        state = "xterm exited with status " + std::to_string(xterm_.exitCode());
+    return state + "; its error output: \"" + errors_.toStdString() + "\"";
 }
 
 }  // namespace drovane::test

@@ -28,6 +28,7 @@
 #include "UI/QuickAccess/QuickAccessRow.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/WrappingLabel.h"
 
 namespace drovane::test {
 namespace {
@@ -225,6 +226,54 @@ TEST_F(QuickAccessCard, OverAnotherWindowNothingShowsThroughTheCard) {
             ASSERT_TRUE(waitUntil([&] { return grabScreen().pixel(ofWindow) == windowColour.rgb(); }))
                 << "the flat colour stays on the screen";
         }
+    }
+}
+
+// A typing that failed brings the card back over the main window at its smallest size with the reason whole, on lines
+// of its own inside the card: the reason sits in the middle of the sentence, where a cut would take it. Pictures light
+// and dark.
+TEST_F(QuickAccessCard, ATypingFailureShowsItsReasonWhole) {
+    const QString reason = QStringLiteral(
+        "Typing failed: the application did not show that it had read the keys typed so far, so typing stopped before "
+        "the end of the value. Clear the field before trying again.");
+    rig.rig.settings.setAutoTypeEnabled(true);
+    rig.rig.typer.failure = reason.toStdString();
+    auto window = rig.makeWindow();
+    window->state().setDidShowWelcome(true);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useAppearance(dark);
+        ASSERT_TRUE(showForReal(window.get(), MainWindow::minimumSize));
+        rig.pump();  // the window's own animations end
+        ASSERT_TRUE(callUp());
+        ASSERT_TRUE(pressKeys({QStringLiteral("shift+Return")}));
+        rig.rig.background.runAll();
+        ASSERT_TRUE(waitUntil([&] { return panel().isVisible() && installation.model().typeError() == reason; }));
+        WrappingLabel* message = panel().searchFace()->message();
+        // Every line of it inside the card, once the card has taken the height the message needs.
+        EXPECT_TRUE(waitUntil([&] {
+            return message->isVisible() && message->height() >= message->heightForWidth(message->width()) &&
+                   liesWithin(message, panel().surface(), 16);
+        }));
+        EXPECT_EQ(message->text(), reason);
+        EXPECT_EQ(message->shownText(), reason) << "cut short";
+        EXPECT_GE(message->height(), 2 * message->fontMetrics().height()) << "on one line";
+        QImage screen;
+        EXPECT_TRUE(waitUntil([&, previous = QImage()]() mutable {
+            screen = grabScreen();
+            const bool same = screen == previous;
+            previous = screen;
+            return same;
+        })) << "the screen does not hold still";
+        const QRect shown = panel().frameGeometry().united(window->frameGeometry());
+        QDir().mkpath(renderingsFolder());
+        screen.copy(shown.intersected(QGuiApplication::primaryScreen()->geometry()))
+            .save(renderingsFolder() + QStringLiteral("/quick-access-typing-failed-over-main-window-%1x%2-%3.png")
+                                           .arg(MainWindow::minimumSize.width())
+                                           .arg(MainWindow::minimumSize.height())
+                                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        panel().hide();
+        ASSERT_TRUE(waitUntil([&] { return !panel().isVisible(); }));
     }
 }
 

@@ -31,6 +31,7 @@
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
+#include "UI/Theme/WrappingLabel.h"
 
 namespace drovane {
 namespace {

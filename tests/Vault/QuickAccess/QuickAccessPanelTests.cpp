@@ -28,6 +28,7 @@
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
 #include "UI/Theme/BusyIndicator.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/WrappingLabel.h"
 
 namespace drovane {
 namespace {
@@ -220,12 +221,12 @@ TEST_F(QuickAccessPanelTest, APanelHidesOnlyWhenAnotherWindowKeepsTheKeyboard) {
     QWidget other;
     other.show();
     controller.show();
-    QApplication::setActiveWindow(&panel());
-    ASSERT_TRUE(panel().isActiveWindow());
+    // The X server's focus has reached the panel: no activation of it is still on its way.
+    ASSERT_TRUE(test::waitUntil([&] { return panel().isActiveWindow(); }));
 
     QApplication::setActiveWindow(&other);
     QApplication::setActiveWindow(&panel());
-    QTest::qWait(QuickAccessPanel::keyboardLossMilliseconds + 200);
+    ASSERT_TRUE(test::waitUntilAtRest(&panel()));  // a hiding still pending would have come
     EXPECT_TRUE(panel().isVisible());
 
     QApplication::setActiveWindow(&other);

@@ -24,7 +24,7 @@ namespace drovane::test {
 namespace {
 
 // How long the X server, the window manager and this program may take to act on input on a busy machine.
-constexpr int inputLimitMs = 20000;
+constexpr int inputLimitMs = waitBoundMilliseconds;
 
 // The start of an XInput 2 device event as it comes over the wire (xcb's xinput header is not installed here).
 struct XIDeviceEventHead {

@@ -104,7 +104,7 @@ TEST(PillButton, DisabledPillFadesAndIgnoresHover) {
     EXPECT_DOUBLE_EQ(pill.opacity(), 0.45);
     EXPECT_EQ(pill.cursor().shape(), Qt::ArrowCursor);
     test::sendEnter(&pill, QPointF(4, 4));
-    QTest::qWait(Theme::hoverMilliseconds + 50);
+    ASSERT_TRUE(test::waitUntilAtRest(&pill));  // a hover that had begun has ended
     EXPECT_FALSE(pill.isHovering());
     EXPECT_DOUBLE_EQ(pill.hoverLevel(), 0);
     pill.setEnabled(true);
@@ -168,7 +168,7 @@ TEST(IconButton, FillsAndFades) {
     EXPECT_DOUBLE_EQ(disabled.opacity(), 0.4);
     disabled.show();
     QTest::mousePress(&disabled, Qt::LeftButton, {}, QPoint(12, 12));
-    QTest::qWait(Theme::pressMilliseconds + 40);
+    ASSERT_TRUE(test::waitUntilAtRest(&disabled));  // a press that had begun has ended
     EXPECT_DOUBLE_EQ(disabled.scale(), 1.0);
     QTest::mouseRelease(&disabled, Qt::LeftButton, {}, QPoint(12, 12));
 }
@@ -209,7 +209,8 @@ TEST(ButtonRenderings, EveryKindSizeAndState) {
                 }
                 ++row;
             }
-            QTest::qWait(Theme::hoverMilliseconds + 60);
+            // The hovered ones fully hovered.
+            EXPECT_TRUE(test::waitUntilAtRest(sheet));
             return sheet;
         },
         [&](QWidget* sheet, const QImage& picture, const QRect& area, bool) {

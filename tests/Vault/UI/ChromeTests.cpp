@@ -159,9 +159,9 @@ TEST_F(SideTipTest, ShowsAfterTheDelayBesideTheControl) {
 
 TEST_F(SideTipTest, LeavingBeforeTheDelayShowsNothing) {
     controller.hover(QStringLiteral("Never"), first);
-    QTest::qWait(100);
+    ASSERT_TRUE(controller.isPending());
     controller.leave();
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitUntilAtRest(&controller));  // a show still pending would have come
     EXPECT_FALSE(controller.isVisible());
 }
 
@@ -196,7 +196,7 @@ TEST_F(SideTipTest, AClickHidesTheTipAndStillReachesItsTarget) {
 TEST_F(SideTipTest, NoTipForAHiddenWindow) {
     window.hide();
     controller.hover(QStringLiteral("Tip"), first);
-    QTest::qWait(350);
+    ASSERT_TRUE(test::waitUntilAtRest(&controller));
     EXPECT_FALSE(controller.isVisible());
 }
 
@@ -292,8 +292,7 @@ TEST_F(NotchHUDTest, ShowsAtTheTopCentreWithoutTakingFocus) {
 TEST_F(NotchHUDTest, ASecondShowReplacesTheTextAndRestartsTheTime) {
     NotchHUD hud;
     hud.show(QStringLiteral("First"), QStringLiteral("one"), 3.2);
-    QTest::qWait(300);
-    EXPECT_LT(hud.remainingBeforeWithdrawal(), 3000);
+    ASSERT_TRUE(test::waitUntil([&] { return hud.remainingBeforeWithdrawal() < 3000; }));
     hud.show(QStringLiteral("Second"), QStringLiteral("two"), 3.2);
     EXPECT_EQ(hud.message().title, QStringLiteral("Second"));
     EXPECT_GT(hud.remainingBeforeWithdrawal(), 3100);
@@ -306,8 +305,8 @@ TEST_F(NotchHUDTest, WithdrawsByItselfAndReopensDuringTheWithdrawal) {
     EXPECT_TRUE(hud.isShown()) << "still on screen while withdrawing";
     hud.show(QStringLiteral("Again"), QStringLiteral("note"), 0.2);
     EXPECT_TRUE(hud.isExpanded());
-    QTest::qWait(250);
-    EXPECT_TRUE(hud.isShown()) << "the earlier withdrawal was cancelled";
+    EXPECT_FALSE(hud.isOrderingOut()) << "the earlier withdrawal was cancelled";
+    EXPECT_TRUE(hud.isShown());
     ASSERT_TRUE(test::waitUntil([&] { return !hud.isShown(); }, 3000));
     EXPECT_FALSE(hud.isExpanded());
 }

@@ -68,7 +68,15 @@ class FloatingWindowTest : public ::testing::Test {
         ASSERT_TRUE(test::waitUntil([&] { return tips.isVisible(); }));
         hud.show(QStringLiteral("Synced"), QStringLiteral("All items are up to date"), 30);
         ASSERT_TRUE(test::waitUntil([&] { return hud.shapeSize() == QSizeF(360, 64) && hud.contentOpacity() >= 1; }));
-        QTest::qWait(150);
+        ASSERT_TRUE(test::waitUntilAtRest(&tips));
+        // What they drew has reached the screen: two pictures of it in a row agree.
+        QImage previous;
+        ASSERT_TRUE(test::waitUntil([&] {
+            QImage now = grabScreen();
+            const bool same = now == previous;
+            previous = std::move(now);
+            return same;
+        }));
     }
 
     static QImage grabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }

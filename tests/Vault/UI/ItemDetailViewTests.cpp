@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -154,7 +155,11 @@ TEST_F(ItemPage, LoginShowsItsRowsInOrderMaskedUntilRevealed) {
     EXPECT_EQ(password->revealButton()->help(), "Show");
     QTest::mouseClick(password->revealButton(), Qt::LeftButton);
     EXPECT_EQ(password->valueText()->text(), QString::fromStdString(longSecret));
-    EXPECT_TRUE(password->valueText()->font().fixedPitch() || QFontInfo(password->valueText()->font()).fixedPitch());
+    // Set in a font whose every character takes the same room, which is what a person needs to count them (not
+    // fontconfig's flag for it: Noto Sans Mono has equal advances without it).
+    const QFontMetricsF revealed(password->valueText()->font());
+    EXPECT_EQ(revealed.horizontalAdvance("iiii"), revealed.horizontalAdvance("MMMM"));
+    EXPECT_EQ(revealed.horizontalAdvance("...."), revealed.horizontalAdvance("WWWW"));
     EXPECT_EQ(password->revealButton()->help(), "Hide");
     // Only the authenticator key's label carries the tip; notes and a revealed secret wrap without limit, other
     // values (a masked secret too) stop at 2 lines.

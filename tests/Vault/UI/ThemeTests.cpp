@@ -551,7 +551,7 @@ TEST_F(CardTest, NonInteractiveCardNeverChangesItsLook) {
     sendEnter(&card);
     EXPECT_TRUE(card.isHovering());
     EXPECT_FALSE(card.isHot());
-    QTest::qWait(Card::hotMilliseconds + 50);
+    ASSERT_TRUE(test::waitUntilAtRest(&card));  // a change of look that had begun has ended
     EXPECT_EQ(card.borderColor(), Theme::hairline());
     EXPECT_DOUBLE_EQ(card.shadowOpacity(), 0.03);
     EXPECT_NE(card.cursor().shape(), Qt::PointingHandCursor);

@@ -210,6 +210,8 @@ bool NotchHUD::isShown() const { return panel_ && panel_->isVisible(); }
 
 int NotchHUD::remainingBeforeWithdrawal() const { return hideTimer_->isActive() ? hideTimer_->remainingTime() : -1; }
 
+bool NotchHUD::isOrderingOut() const { return orderOutTimer_->isActive(); }
+
 void NotchHUD::makePanel() {
     panel_ = new NotchPanel(*this);
     ScreenCapturePolicy::apply(panel_);

@@ -78,6 +78,8 @@ class NotchHUD : public QObject {
     bool isShown() const;
     // Milliseconds until the withdrawal starts, or -1 when none is scheduled.
     int remainingBeforeWithdrawal() const;
+    // Whether a withdrawal is under way that will take the panel off the screen.
+    bool isOrderingOut() const;
     // The length of the last change of the shape: the spring, or a short ease-in-out under reduced motion.
     int shapeAnimationMilliseconds() const;
 

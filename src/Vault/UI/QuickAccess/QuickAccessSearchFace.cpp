@@ -9,12 +9,12 @@
 #include "QuickAccess/QuickAccessModel.h"
 #include "UI/Categories/CategoryStyle.h"
 #include "UI/Icons/Icon.h"
-#include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/QuickAccess/FaceField.h"
 #include "UI/QuickAccess/KeyHint.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
 #include "UI/Theme/FlowLayout.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/WrappingLabel.h"
 
 namespace drovane {
 namespace {
@@ -109,15 +109,15 @@ QWidget* QuickAccessSearchFace::makeFooter() {
         flow->addWidget(hint);
     column->addWidget(hintsArea);
 
-    // The message has a line of its own: typing errors are whole sentences.
-    message_ = new ElidedLabel(Qt::ElideMiddle, Qt::AlignLeft);
+    // The message has lines of its own: typing errors are whole sentences, and the reason is in their middle.
+    message_ = new WrappingLabel;
     message_->setFont(Theme::caption());
     messageIcon_ = new Icon(Codicon::check, 11);
     messageRow_ = new QWidget;
     auto* messageLine = new QHBoxLayout(messageRow_);
     messageLine->setContentsMargins(0, 0, 0, 0);
     messageLine->setSpacing(4);
-    messageLine->addWidget(messageIcon_);
+    messageLine->addWidget(messageIcon_, 0, Qt::AlignTop);
     messageLine->addWidget(message_, 1);
     column->addWidget(messageRow_);
     return footer;
@@ -182,7 +182,7 @@ void QuickAccessSearchFace::refreshFooter() {
     messageRow_->setVisible(!text.isEmpty());
     messageIcon_->setIcon(error ? Codicon::warning : Codicon::check);
     messageIcon_->setColor(color);
-    message_->setColor(error ? color : Theme::textTint(color));
+    setTextColor(message_, error ? color : Theme::textTint(color));
     message_->setText(text);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The quick-access card while the vault is unlocked: the search field (20 points) with the remembered application's
 // name in a capsule, at most eight result rows (or "No items yet" / "No matches"), and a footer of key hints (wrapped
-// as whole hints) with the confirmation or error of the last action. Keys in the field: ↓ and ↑ move the selection;
-// Return with Shift types the main secret, with Alt the user name, with Meta copies the one-time code, with Ctrl the
-// user name, alone the main secret; Esc reaches the panel. Shows the model; every decision is the model's.
+// as whole hints) with the confirmation or error of the last action, wrapped whole. Keys in the field: ↓ and ↑ move the
+// selection; Return with Shift types the main secret, with Alt the user name, with Meta copies the one-time code, with
+// Ctrl the user name, alone the main secret; Esc reaches the panel. Shows the model; every decision is the model's.
 
 #include <QWidget>
 #include <vector>
@@ -14,11 +14,11 @@ class QVBoxLayout;
 
 namespace drovane {
 
-class ElidedLabel;
 class Icon;
 class KeyHint;
 class QuickAccessModel;
 class QuickAccessRow;
+class WrappingLabel;
 
 class QuickAccessSearchFace : public QWidget {
     Q_OBJECT
@@ -28,7 +28,7 @@ class QuickAccessSearchFace : public QWidget {
     QLineEdit* field() const { return field_; }
     QLabel* capsule() const { return capsule_; }
     QLabel* emptyLabel() const { return empty_; }
-    ElidedLabel* message() const { return message_; }
+    WrappingLabel* message() const { return message_; }
     const std::vector<QuickAccessRow*>& rows() const { return rows_; }
     std::vector<KeyHint*> hints() const;
 
@@ -59,7 +59,7 @@ class QuickAccessSearchFace : public QWidget {
     KeyHint* closeHint_;
     QWidget* messageRow_;
     Icon* messageIcon_;
-    ElidedLabel* message_;
+    WrappingLabel* message_;
 };
 
 }  // namespace drovane
