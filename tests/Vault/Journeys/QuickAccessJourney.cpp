@@ -118,14 +118,8 @@ TEST(QuickAccessJourney, BeforeTheFirstVaultTheHotKeyLeadsToTheMainWindow) {
 
     // The person has not made a vault yet and works in a terminal.
     Terminal terminal("journey-terminal", dir / "typed");
-    ASSERT_FALSE(terminal.window().isEmpty());
-    ASSERT_TRUE(activate(terminal.window()));
-    ASSERT_TRUE(settle(terminal.window()));
-
-    ASSERT_TRUE(press({"ctrl+alt+space"}));
-    const QString panel = drovane.waitForWindow("Quick Access");
-    ASSERT_FALSE(panel.isEmpty()) << drovane.log().toStdString();
-    ASSERT_TRUE(steady(panel));
+    callUpQuickAccessOver(terminal, drovane);
+    if (testing::Test::HasFatalFailure()) return;
     QStringList texts;
     EXPECT_TRUE(waitUntil([&] { return (texts = bus->showingTexts(drovane.processID())).contains("No vault yet"); },
                           60000))
