@@ -200,11 +200,19 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
         ASSERT_TRUE(quit(chosen));
     }
 
-    // The removal steps find it there.
+    // The removal steps find it there, and their line removes it.
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, chosen.string() + "\n");
-    fs::remove_all(chosen);
+    std::string removal;  // the removal steps' line that removes the install folder
+    std::istringstream steps(sourceText("docs/INSTALLING.md"));
+    for (std::string line; std::getline(steps, line);)
+        if (line.find("scripts/install --where)") != std::string::npos && line.starts_with("       ")) removal = line;
+    ASSERT_FALSE(removal.empty()) << "no line in docs/INSTALLING.md removes the install folder";
+    run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + removal, clone.root().string()},
+                        {{"DROVANE_BUILD_DIR", build.string()}});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_FALSE(fs::exists(chosen)) << removal;
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_EQ(run.output, "install: found no installed copy of Drovane\n");
