@@ -394,6 +394,7 @@ class SetupNpmTest : public SetupScriptTest {
     void SetUp() override {
         SetupScriptTest::SetUp();
         clone.copy("scripts/setup.d/codicons");
+        clone.copy("scripts/lib/npm-fetch");
         writeText(home / ".npmrc", "registry=" + registry.url() + "\nfetch-retries=0\n");
     }
 
