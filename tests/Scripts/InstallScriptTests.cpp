@@ -6,7 +6,9 @@
 //   - elsewhere it installs, starts the program under the test's X server, and says what the program reported of its
 //     start (its menu entry written, already there, or someone else's left alone), with where its messages go on the
 //     last line; a start that ends at once is told with the program's own words;
-//   - while the installed copy runs, a second install stops before building.
+//   - while the installed copy runs, a second install stops before building;
+//   - with no folder it updates the copy installed into a folder the person chose, found from its own record or
+//     from the menu entry, and --where names that folder for the removal steps.
 // Under root each test runs as an ordinary user, and so does the program it starts.
 
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ class InstallScriptTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        for (const fs::path& folder : {defaultFolder(), home() / "apps"})
+        for (const fs::path& folder : {defaultFolder(), home() / "apps", home() / ".local/Apps/drovane"})
             for (pid_t pid : processesStartedAs(folder / "bin/drovane")) ::kill(pid, SIGKILL);
     }
 
@@ -166,6 +168,54 @@ TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
         << run.output;
     EXPECT_EQ(readText(entry), theirs);
     ASSERT_TRUE(quit(defaultFolder()));
+}
+
+TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // Under ~/.local, a place that lasts although the tests' home lies in the temporary folder.
+    const fs::path chosen = home() / ".local/Apps/drovane";
+    const fs::path program = chosen / "bin/drovane";
+    const fs::path entry = AppIdentity::userDataHome() / "applications" / "com.qorvanti.drovane.desktop";
+    const fs::path mark = "share/drovane/update-mark";
+    ProgramResult run = install({chosen.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_TRUE(quit(chosen));
+
+    // The update line, `git pull && scripts/install`, with a newer build each time: from the folder the install
+    // recorded, then, with a build folder made afresh, from the folder the menu entry starts.
+    for (const std::string how : {"where scripts/install put it last", "which your desktop's menu starts"}) {
+        SCOPED_TRACE(how);
+        if (how.starts_with("which")) fs::remove(build / "installed-folder");
+        writeBytes(thisBuild / mark, asBytes(how));
+        run = install();
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("install: updating the copy in " + chosen.string() + ", " + how + " "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("install: installed " + program.string() + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(readText(chosen / mark), how) << "the chosen folder has the new version";
+        EXPECT_FALSE(fs::exists(defaultFolder() / mark)) << "no second copy";
+        EXPECT_EQ(DesktopEntryText::valueOf(readText(entry), "Exec"),
+                  AutostartEntry::quotedExecArgument(program.string()));
+        ASSERT_TRUE(quit(chosen));
+    }
+
+    // The removal steps find it there, and their line removes it.
+    run = install({"--where"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output, chosen.string() + "\n");
+    std::string removal;  // the removal steps' line that removes the install folder
+    std::istringstream steps(sourceText("docs/INSTALLING.md"));
+    for (std::string line; std::getline(steps, line);)
+        if (line.find("scripts/install --where)") != std::string::npos && line.starts_with("       ")) removal = line;
+    ASSERT_FALSE(removal.empty()) << "no line in docs/INSTALLING.md removes the install folder";
+    run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + removal, clone.root().string()},
+                        {{"DROVANE_BUILD_DIR", build.string()}});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_FALSE(fs::exists(chosen)) << removal;
+    run = install({"--where"});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(run.output, "install: found no installed copy of Drovane\n");
 }
 
 TEST_F(InstallScriptTest, SaysSoWhenTheProgramEndsAtOnce) {

@@ -1,14 +1,16 @@
-// scripts/setup and the removal of what it installed, as a person meets them, in a clone of the test's own
-// (ScriptClone.h):
+// scripts/setup and scripts/remove-packages as a person meets them, in a clone of the test's own (ScriptClone.h):
 //   - the set-up lists the Debian packages it installed, those it named and those apt pulled in with them, also when
 //     apt stopped part way, keeps what an earlier run listed, and leaves the list there, empty, when nothing was
 //     missing. apt, dpkg and sudo are stand-ins over a made-up package world, so nothing is installed;
-//   - the docs' removal line, run with the real apt simulating (apt-get -s), removes what the list names and nothing
-//     else: nothing for an empty or missing list, and none of what apt offers to autoremove;
+//   - an account that may not use sudo is told how to get the rights before apt runs;
+//   - scripts/remove-packages purges what the list names and nothing for an empty or missing list; a package beyond
+//     the list that apt would take along (one installed later that needs a listed one) is named, and nothing is
+//     removed without the person's yes. Real apt, simulating, is asked for exactly the listed package;
 //   - the person's npm configuration holds while the set-up fetches the icon font: a certificate authority in the
 //     global configuration of the person's npm (its prefix's etc/npmrc, which npm install --prefix would trade for
 //     the install folder's) and a registry in ~/.npmrc, a stand-in registry on loopback over TLS under that
-//     authority; when npm fails, its own lines are shown before its log goes with the set-up's temporary folder.
+//     authority; when npm fails (an untrusted certificate, a registry answering 503, a closed port), its lines show
+//     once and the last lines say what failed and what to check.
 // Under root each test runs as an ordinary user.
 
 #include <gtest/gtest.h>
@@ -49,16 +51,33 @@ void writeText(const fs::path& file, const std::string& text) {
     writeBytes(file, asBytes(text));
 }
 
-// sudo for a person who may use it, and apt-get and dpkg-query over the package world in $PACKAGE_WORLD: a package
-// is installed unless "absent" lists it; dpkg-query's whole list is "present"; apt-get install adds each named
-// package and what "pulls" says it pulls in ("NAME PACKAGE..."), unless already present, and with a file "fails"
-// there it stops with apt's status 100 after the first. Every apt-get call is written down in "calls".
+// sudo for a person who may use it (without a password: sudo -n runs too).
+constexpr const char* permittingSudo = "#!/bin/sh\n[ \"$1\" != -n ] || shift\nexec \"$@\"\n";
+
+// sudo, and apt-get and dpkg-query over the package world in $PACKAGE_WORLD: a package is installed unless "absent"
+// lists it; dpkg-query's whole list is "present"; apt-get install adds each named package and what "pulls" says it
+// pulls in ("NAME PACKAGE..."), unless already present, and with a file "fails" there it stops with apt's status 100
+// after the first. apt-get purge takes each named package and what "needs" says needs it ("NEEDER NEEDED") out of
+// "present"; with -s it only says so, as apt does ("Purg NAME"). Every apt-get call is written down in "calls".
 void writePackageStandIns(const ScriptClone& clone) {
-    clone.writeExecutable("bin/sudo", "#!/bin/sh\nexec \"$@\"\n");
+    clone.writeExecutable("bin/sudo", permittingSudo);
     clone.writeExecutable("bin/apt-get", R"(#!/usr/bin/env bash
 set -euo pipefail
 world="$PACKAGE_WORLD"
 echo "apt-get $*" >>"$world/calls"
+simulate=0
+[ "${1:-}" != -s ] || { simulate=1; shift; }
+if [ "${1:-}" = purge ]; then
+  shift
+  for name; do
+    for package in "$name" $(awk -v name="$name" '$2 == name { print $1 }' "$world/needs"); do
+      grep -qx "$package" "$world/present" || continue
+      if ((simulate)); then echo "Purg $package"; else grep -vx "$package" "$world/present" >"$world/present.new" || true
+        mv "$world/present.new" "$world/present"; fi
+    done
+  done
+  exit 0
+fi
 [ "${1:-}" = install ] || exit 0
 shift
 for name; do
@@ -110,24 +129,41 @@ exit "$status"
 class SetupScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clone.copy("scripts/setup");
+        for (const char* script : {"scripts/setup", "scripts/remove-packages", "scripts/lib/root-rights"})
+            clone.copy(script);
         fs::create_directories(clone / "scripts/setup.d");
         writePackageStandIns(clone);
         fs::create_directories(world);
         fs::create_directories(home);
         fs::create_directories(temporary);
-        for (const char* file : {"absent", "present", "pulls"}) writeText(world / file, "");
+        for (const char* file : {"absent", "present", "pulls", "needs"}) writeText(world / file, "");
     }
 
-    // scripts/setup as the person runs it, with the environment `changes` on top.
-    ProgramResult setup(std::map<std::string, std::string> changes = {}) const {
+    // `command` as the person runs it, with the package stand-ins and the environment `changes` on top.
+    ProgramResult run(const std::vector<std::string>& command, std::map<std::string, std::string> changes = {}) const {
         changes.merge(std::map<std::string, std::string>{
             {"PATH", (clone / "bin").string() + ":" + std::getenv("PATH")},
             {"PACKAGE_WORLD", world.string()},
             {"HOME", home.string()},
             {"TMPDIR", temporary.string()},
         });
-        return runWithOutput({(clone / "scripts/setup").string()}, changes);
+        return runWithOutput(command, changes);
+    }
+    ProgramResult setup(std::map<std::string, std::string> changes = {}) const {
+        return run({(clone / "scripts/setup").string()}, std::move(changes));
+    }
+    // scripts/remove-packages, answering its question, if it asks, with `answer`.
+    ProgramResult removePackages(const std::string& answer) const {
+        return run(
+            {"/bin/sh", "-c", "printf '%s\\n' \"$1\" | \"$0\"", (clone / "scripts/remove-packages").string(), answer});
+    }
+    // The apt-get calls that were not simulations.
+    std::vector<std::string> realAptCalls() const {
+        std::vector<std::string> real;
+        if (!fs::exists(world / "calls")) return real;
+        for (const std::string& call : linesOf(readText(world / "calls")))
+            if (!call.starts_with("apt-get -s ")) real.push_back(call);
+        return real;
     }
 
     TempDir place;
@@ -178,54 +214,128 @@ TEST_F(SetupScriptTest, ListsThePackagesItInstalledAndWhatAptPulledInWithThem) {
     }
 }
 
-// The line the removal steps give, from docs/INSTALLING.md; docs/DEVELOPING.md gives the same one.
-std::string removalLine() {
-    std::string found;
-    for (const std::string& line : linesOf(sourceText("docs/INSTALLING.md")))
-        if (line.starts_with("    ") && line.find(recordFile) != std::string::npos) {
-            EXPECT_TRUE(found.empty()) << "a second removal line: " << line;
-            found = line.substr(line.find_first_not_of(' '));
-        }
-    EXPECT_NE(sourceText("docs/DEVELOPING.md").find("    " + found + "\n"), std::string::npos)
-        << "DEVELOPING.md gives another removal line than INSTALLING.md";
-    return found;
+TEST_F(SetupScriptTest, TellsAnAccountWithoutSudoHowToGetTheRightsBeforeAptRuns) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    // sudo as it answers an account it asks for a password, and id for the account pat, whose groups in the group
+    // database are $GROUPS_NOW while this session has "pat users".
+    clone.writeExecutable("bin/sudo", "#!/bin/sh\necho 'sudo: a password is required' >&2\nexit 1\n");
+    clone.writeExecutable("bin/id", R"(#!/bin/sh
+case "$*" in
+  -u) echo 1000 ;;
+  -un) echo pat ;;
+  -nG) echo pat users ;;
+  "-nG pat") echo "$GROUPS_NOW" ;;
+  *) exit 1 ;;
+esac
+)");
+    writeText(world / "absent", "cmake\n");
+    struct Case {
+        const char* groupsNow;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {"pat users",
+         "setup: give it the rights with su -c \"adduser pat sudo\" (root's password), then log out and in again and "
+         "run the command again."},
+        {"pat users sudo",
+         "setup: your account pat is in the group sudo now, but this session began before: log out "
+         "and in again, then run the command again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groupsNow);
+        const ProgramResult ran = setup({{"GROUPS_NOW", c.groupsNow}});
+        EXPECT_EQ(ran.exitStatus, 1) << ran.output;
+        EXPECT_NE(ran.output.find(c.advice), std::string::npos) << ran.output;
+        EXPECT_FALSE(fs::exists(world / "calls")) << "apt never ran";
+    }
 }
 
-TEST(RemovalLine, RemovesExactlyWhatTheSetUpListedAndNothingForAnEmptyOrMissingList) {
+TEST_F(SetupScriptTest, RemovesWhatTheListNamesAndNoOtherPackageWithoutTheirYes) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
-    const std::string line = removalLine();
-    ASSERT_FALSE(line.empty()) << "no removal line in docs/INSTALLING.md";
-    // oathtool, which the tests' set-up installs, as a package the set-up listed: apt then also offers to autoremove
-    // what the system has left over, which the line must not take along.
+    // cmake-curses-gui, installed by the person after the set-up, needs cmake, which the set-up installed.
+    const std::string extra =
+        "apt would also remove packages it did not install, since they need some of those: "
+        "cmake-curses-gui\n";
     struct Case {
         const char* name;
         const char* listed;  // the list's text; no list when null
-        std::vector<std::string> removed;
+        const char* present;
+        const char* needs;
+        const char* answer;
+        int status;
+        const char* said;  // a line, or part of one, it says
+        std::vector<std::string> removals;
     };
     const Case cases[] = {
-        {"no list", nullptr, {}},
-        {"an empty list", "", {}},
-        {"a listed package", "oathtool\n", {"oathtool"}},
+        {"no list", nullptr, "cmake\n", "", "", 0, "remove-packages: nothing to remove: there is no ", {}},
+        {"an empty list", "", "cmake\n", "", "", 0, "remove-packages: nothing to remove: none of the packages", {}},
+        {"listed packages, one gone already",
+         "cmake\nninja-build\noldpkg\n",
+         "libc6\ncmake\nninja-build\n",
+         "",
+         "",
+         0,
+         "",
+         {"apt-get purge cmake ninja-build"}},
+        {"a later program needs one, and they say no",
+         "cmake\nninja-build\n",
+         "cmake\nninja-build\ncmake-curses-gui\n",
+         "cmake-curses-gui cmake\n",
+         "n",
+         1,
+         extra.c_str(),
+         {}},
+        {"they just press Return",
+         "cmake\nninja-build\n",
+         "cmake\nninja-build\ncmake-curses-gui\n",
+         "cmake-curses-gui cmake\n",
+         "",
+         1,
+         "remove-packages: removed nothing",
+         {}},
+        {"they say yes",
+         "cmake\nninja-build\n",
+         "cmake\nninja-build\ncmake-curses-gui\n",
+         "cmake-curses-gui cmake\n",
+         "yes",
+         0,
+         extra.c_str(),
+         {"apt-get purge cmake ninja-build cmake-curses-gui"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir place;
-        const ScriptClone clone(place / "drovane");
-        fs::create_directories(clone / "third_party");
+        fs::remove(clone / recordFile);
         if (c.listed) writeText(clone / recordFile, c.listed);
-        clone.writeExecutable("bin/sudo", "#!/bin/sh\nexec \"$@\"\n");
-        // Real apt, simulating whichever of its commands the line runs: it says what it would remove ("Remv NAME
-        // [version]") and removes nothing.
-        for (const std::string apt : {"apt-get", "apt"})
-            clone.writeExecutable("bin/" + apt, "#!/bin/sh\nexec /usr/bin/" + apt + " -s \"$@\"\n");
+        writeText(world / "present", c.present);
+        writeText(world / "needs", c.needs);
+        fs::remove(world / "calls");
 
-        const ProgramResult run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + line, clone.root().string()},
-                                                {{"PATH", (clone / "bin").string() + ":" + std::getenv("PATH")}});
-        std::vector<std::string> removed;
-        for (const std::string& said : linesOf(run.output))
-            if (said.starts_with("Remv ")) removed.push_back(said.substr(5, said.find(' ', 5) - 5));
-        EXPECT_EQ(removed, c.removed) << run.output;
+        const ProgramResult ran = removePackages(c.answer);
+        EXPECT_EQ(ran.exitStatus, c.status) << ran.output;
+        EXPECT_NE(ran.output.find(c.said), std::string::npos) << ran.output;
+        EXPECT_EQ(realAptCalls(), c.removals) << ran.output;
     }
+}
+
+TEST(RemovePackages, AsksRealAptForExactlyTheListedPackages) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    // oathtool, which the tests' set-up installs, as the package the set-up listed: real apt, simulating whichever of
+    // its commands the script runs, says what it would remove ("Purg NAME [version]") and removes nothing.
+    const TempDir place;
+    const ScriptClone clone(place / "drovane");
+    for (const char* script : {"scripts/remove-packages", "scripts/lib/root-rights"}) clone.copy(script);
+    writeText(clone / recordFile, "oathtool\n");
+    clone.writeExecutable("bin/sudo", permittingSudo);
+    clone.writeExecutable("bin/apt-get", "#!/bin/sh\nexec /usr/bin/apt-get -s \"$@\"\n");
+
+    const ProgramResult ran = runWithOutput({(clone / "scripts/remove-packages").string()},
+                                            {{"PATH", (clone / "bin").string() + ":" + std::getenv("PATH")}});
+    EXPECT_EQ(ran.exitStatus, 0) << ran.output;
+    std::vector<std::string> removed;
+    for (const std::string& said : linesOf(ran.output))
+        if (said.starts_with("Purg ") || said.starts_with("Remv "))
+            removed.push_back(said.substr(5, said.find(' ', 5) - 5));
+    EXPECT_EQ(removed, std::vector<std::string>{"oathtool"}) << ran.output;
 }
 
 // A stand-in npm registry on loopback over TLS that serves @vscode/codicons@0.0.45 only, its font a few known bytes.
@@ -284,6 +394,7 @@ class SetupNpmTest : public SetupScriptTest {
     void SetUp() override {
         SetupScriptTest::SetUp();
         clone.copy("scripts/setup.d/codicons");
+        clone.copy("scripts/lib/npm-fetch");
         writeText(home / ".npmrc", "registry=" + registry.url() + "\nfetch-retries=0\n");
     }
 
@@ -307,20 +418,56 @@ TEST_F(SetupNpmTest, FetchesTheFontUnderThePersonsGlobalAndUserConfiguration) {
     EXPECT_TRUE(fs::is_empty(temporary)) << "npm's cache and log went with the set-up's temporary folder";
 }
 
-TEST_F(SetupNpmTest, ShowsNpmsOwnLinesBeforeItsLogGoes) {
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+TEST_F(SetupNpmTest, AFailedFetchShowsNpmsLinesOnceThenWhatToCheck) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
-    // No certificate authority anywhere: npm refuses the registry's certificate.
-    const ProgramResult run = setupWithTheirNpm();
-    EXPECT_NE(run.exitStatus, 0) << run.output;
-    EXPECT_FALSE(fs::exists(font));
-    const size_t shown = run.output.find("setup: npm's log ");
-    ASSERT_NE(shown, std::string::npos) << run.output;
-    const std::string fromTheLog = run.output.substr(shown);
-    EXPECT_NE(fromTheLog.find("which goes with the set-up's temporary folder, said:"), std::string::npos) << run.output;
-    EXPECT_NE(fromTheLog.find("  error code "), std::string::npos) << run.output;
-    EXPECT_NE(fromTheLog.find("  http fetch GET " + registry.url()), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("setup: codicons failed"), std::string::npos) << run.output;
-    EXPECT_TRUE(fs::is_empty(temporary)) << "the set-up's temporary folder is removed after the failure too";
+    const LoopbackHTTPServer unavailable(
+        [](const LoopbackHTTPServer::Request&) { return LoopbackHTTPServer::response(503, "busy"); });
+    const std::string closedPort = [] {
+        const LoopbackHTTPServer gone([](const LoopbackHTTPServer::Request&) { return std::string(); });
+        return gone.url("/");
+    }();
+    struct Case {
+        const char* name;
+        std::string registry;
+        const char* npmSays;  // a line npm writes once
+    };
+    const Case cases[] = {
+        // No certificate authority anywhere: npm refuses the registry's certificate.
+        {"an untrusted certificate", registry.url(), " code "},
+        {"a registry answering 503", unavailable.url("/"), " code E503"},
+        {"a closed port", closedPort, " errno ECONNREFUSED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(home / ".npmrc", "registry=" + c.registry + "\nfetch-retries=0\n");
+        const ProgramResult run = setupWithTheirNpm();
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_FALSE(fs::exists(font));
+        EXPECT_NE(run.output.find("setup: fetching the icon font (@vscode/codicons@0.0.45) with npm from " +
+                                  c.registry + "\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(occurrences(run.output, c.npmSays), 1u) << run.output;
+        EXPECT_EQ(run.output.find("A complete log of this run"), std::string::npos)
+            << "no word of a log that goes with the temporary folder: " << run.output;
+        const std::vector<std::string> lines = linesOf(run.output);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2],
+                  "setup: could not fetch the icon font: npm failed to get "
+                  "@vscode/codicons@0.0.45 from " +
+                      c.registry + " (above).");
+        EXPECT_EQ(lines.back(),
+                  "setup: check the network connection, the registry (npm config get registry), a proxy "
+                  "(npm config get https-proxy) and, behind a company proxy, its certificate authority "
+                  "(npm config get cafile); then run the command again.");
+        EXPECT_TRUE(fs::is_empty(temporary)) << "the set-up's temporary folder is removed after the failure too";
+    }
 }
 
 }  // namespace

@@ -136,6 +136,14 @@ void createFolders(const fs::path& folder) {
     if (error) throw VaultError::io("create folder " + folder.string() + ": " + error.message());
 }
 
+// Whether git reaches `url` through ssh: every address but a path and the http(s) and file ones. Only then is the
+// person's ssh command looked up, which costs a git process.
+bool reachedOverSsh(std::string_view url) {
+    for (std::string_view other : {"/", "./", "../", "http://", "https://", "file://"})
+        if (url.starts_with(other)) return false;
+    return true;
+}
+
 }  // namespace
 
 // Held from the start to the end of a batch: the process-wide gate of the folder, then the lock file beside the work
@@ -266,17 +274,27 @@ GitStore::GitResult GitStore::run(const std::string& executable, const std::vect
     return GitResult{outcome.status, decodedText(outcome.standardOutput), decodedText(outcome.standardError)};
 }
 
-std::map<std::string, std::string> GitStore::gitEnvironment(const std::string& allowedProtocols) {
+std::map<std::string, std::string> GitStore::gitEnvironment(const std::string& allowedProtocols,
+                                                            const std::string& sshCommand) {
     std::map<std::string, std::string> variables{
         {"GIT_TERMINAL_PROMPT", "0"},
         {"GIT_ALLOW_PROTOCOL", allowedProtocols},
-        {"GIT_SSH_COMMAND", "ssh -o BatchMode=yes -o StrictHostKeyChecking=accept-new -o ConnectTimeout=20"},
+        {"GIT_SSH_COMMAND", sshCommand + " -o BatchMode=yes -o StrictHostKeyChecking=accept-new -o ConnectTimeout=20"},
     };
     // The ssh agent, and the session bus through which a credential helper reads the desktop's keyring (libsecret).
     // DISPLAY stays out: a sync in the background opens no window, a helper's sign-in page included.
     for (const char* name : {"SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name)) variables[name] = value;
     return variables;
+}
+
+std::string GitStore::personsSshCommand() {
+    if (const char* command = std::getenv("GIT_SSH_COMMAND"); command && *command) return command;
+    // From the root folder, so that no repository's own configuration counts; --null keeps a value's line breaks.
+    const GitResult configured = run(locateGit(), {"config", "--null", "--get", "core.sshCommand"}, fs::path("/"), {});
+    const std::string value = configured.stdoutText.substr(0, configured.stdoutText.find('\0'));
+    if (configured.status == 0 && !Unicode::trimmed(value).empty()) return value;
+    return "ssh";
 }
 
 const std::vector<std::string>& GitStore::fixedOptions() {
@@ -298,8 +316,9 @@ GitStore::GitResult GitStore::git(const std::vector<std::string>& arguments, boo
     const std::string executable = locateGit();
     std::vector<std::string> fullArguments = fixedOptions();
     fullArguments.insert(fullArguments.end(), arguments.begin(), arguments.end());
-    GitResult result = run(executable, fullArguments, inRepo ? std::optional<fs::path>(dir_) : std::nullopt,
-                           gitEnvironment(allowedProtocols_), watchdog_);
+    GitResult result =
+        run(executable, fullArguments, inRepo ? std::optional<fs::path>(dir_) : std::nullopt,
+            gitEnvironment(allowedProtocols_, reachedOverSsh(config_.url) ? personsSshCommand() : "ssh"), watchdog_);
     if (result.status != 0 && !allowFailure) throw map(result.stderrText, false);
     return result;
 }

@@ -103,9 +103,16 @@ class GitStore : public BatchingRemoteStore {
                          std::chrono::milliseconds timeout = runTimeout);
 
     // The environment git commands get beyond run()'s own: no prompts, the allowed transports, a non-interactive
-    // ssh, and SSH_AUTH_SOCK, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR as far as this process has them (the ssh
+    // ssh (`sshCommand` with options added: no questions, a new host's key recorded, a 20-second connect timeout),
+    // and SSH_AUTH_SOCK, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR as far as this process has them (the ssh
     // agent, and a credential helper's way to the desktop's keyring).
-    static std::map<std::string, std::string> gitEnvironment(const std::string& allowedProtocols);
+    static std::map<std::string, std::string> gitEnvironment(const std::string& allowedProtocols,
+                                                             const std::string& sshCommand = "ssh");
+    // The ssh command git would run for this user, as git finds it: GIT_SSH_COMMAND of this process's environment,
+    // else core.sshCommand of the user's git configuration (asked of `git`), else "ssh". gitEnvironment adds its
+    // options after it, so the person's own (an identity file, a jump host) stay and win where both set one (ssh
+    // takes an option's first value). Like git, it is run through the shell: it is the person's own setting.
+    static std::string personsSshCommand();
     // The eighteen arguments placed before every git subcommand.
     static const std::vector<std::string>& fixedOptions();
 

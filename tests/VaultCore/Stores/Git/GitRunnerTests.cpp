@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "Support/EnvironmentGuard.h"
 #include "Support/TempDir.h"
 #include "Sync/GitStore.h"
+#include "Sync/SyncError.h"
 
 using namespace drovane;
 using namespace drovane::test;
@@ -85,6 +87,40 @@ TEST(GitRunner, GitEnvironmentCopiesTheAgentAndTheSessionBusOnlyWhenSet) {
         expected[name] = value;
     }
     EXPECT_EQ(GitStore::gitEnvironment("ssh:https"), expected);
+}
+
+// A person's own ssh command (core.sshCommand, or GIT_SSH_COMMAND in Drovane's environment) is what git runs for the
+// store, with the store's options after the person's own.
+TEST(GitRunner, ThePersonsSshCommandRunsWithTheStoresOptionsAdded) {
+    const TempDir home;
+    test::EnvironmentGuard environment;
+    environment.set("HOME", home.path().string());
+    environment.set("GIT_SSH_COMMAND", std::nullopt);
+    EXPECT_EQ(GitStore::personsSshCommand(), "ssh");
+
+    // Their ssh writes down its arguments, one a line, and fails as an unreachable host does.
+    const fs::path theirSsh = home.path() / "their-ssh";
+    writeScript(theirSsh, "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.ran\"\nexit 255\n");
+    const std::string theirs = theirSsh.string() + " -i '/keys/my key'";
+    std::ofstream(home.path() / ".gitconfig") << "[core]\n\tsshCommand = " << theirs << "\n";
+    EXPECT_EQ(GitStore::personsSshCommand(), theirs);
+
+    GitStore store(GitConfig("ssh://git@example.invalid/vault.git", "main", ""), home.path() / "cache",
+                   GitStore::defaultAllowedProtocols);
+    EXPECT_THROW(store.verify(), SyncError);
+    std::ifstream ran(theirSsh.string() + ".ran");
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(ran, line);) arguments.push_back(line);
+    const std::vector<std::string> start{
+        "-i", "/keys/my key",     "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=accept-new",
+        "-o", "ConnectTimeout=20"};
+    ASSERT_GE(arguments.size(), start.size());
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + start.size()), start);
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "git@example.invalid"), arguments.end());
+
+    // A GIT_SSH_COMMAND of the person's environment comes before the configuration, as for git.
+    environment.set("GIT_SSH_COMMAND", "ssh -F /their/config");
+    EXPECT_EQ(GitStore::personsSshCommand(), "ssh -F /their/config");
 }
 
 TEST(GitRunner, FixedOptionsComeAsNinePairs) {
