@@ -39,6 +39,8 @@ class HostProcess {
     std::optional<Bytes> readFrame(std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // The next frame on standard output, parsed; nullopt when output ends or nothing arrives in time.
     std::optional<nlohmann::json> readReply(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Whether standard output has ended (frames read before its end may still wait in readFrame's hands).
+    bool outputHasEnded() const { return outputEnded_; }
     // Everything still to come on standard output until its end; fails the test when the end does not come.
     Bytes readToEnd(std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // The exit status; -1 when the process was killed by a signal or did not end in time.

@@ -1,5 +1,6 @@
 #include "App/RunningCopyNotice.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -14,6 +15,7 @@ namespace drovane {
 namespace {
 
 constexpr int widestText = 640;
+constexpr int margin = 8;  // beyond a line's advance, for the glyphs' overhang
 
 }  // namespace
 
@@ -26,11 +28,23 @@ QMessageBox* makeRunningCopyNotice(const RunningCopy::Notice& notice, QWidget* p
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         // A path may hold what reads as markup; the box would guess so for its informative text.
         informative->setTextFormat(Qt::PlainText);
-        // Wide enough for the paths on their lines, as far as a screen allows; a longer one wraps.
+        // Wide enough for the paths on their lines, as far as a screen allows. A longer path has no place to wrap:
+        // it loses its middle to an ellipsis, keeping the folder it starts in and the file. Screen readers and the
+        // tooltip have the whole text, and so does the log.
+        const QFontMetrics metrics = informative->fontMetrics();
+        QStringList lines = notice.informativeText.split('\n');
         int widest = 0;
-        for (const QString& line : notice.informativeText.split('\n'))
-            widest = std::max(widest, informative->fontMetrics().horizontalAdvance(line));
-        informative->setMinimumWidth(std::min(widest + 8, widestText));
+        for (QString& line : lines) {
+            if (notice.paths.contains(line)) line = metrics.elidedText(line, Qt::ElideMiddle, widestText - margin);
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        const QString shown = lines.join('\n');
+        if (shown != notice.informativeText) {
+            box->setInformativeText(shown);
+            informative->setToolTip(notice.informativeText);
+        }
+        informative->setAccessibleName(notice.informativeText);
+        informative->setMinimumWidth(std::min(widest + margin, widestText));
     }
     QPushButton* quitButton = box->addButton(QStringLiteral("Quit Drovane"), QMessageBox::DestructiveRole);
     QPushButton* ok = box->addButton(QMessageBox::Ok);

@@ -8,16 +8,16 @@
 //
 // - At most maxPerBrowser connections per browser process: one more from it takes the place of one of its own.
 // - At most maxConnections in all. When they are taken, a newcomer takes the place of a connection whose browser
-//   process has ended (it counts for no browser), else of one whose browser process is stopped or traced (no
-//   person's browser is while it starts a host), else of a stalled connection (any browser's); else of one of a
-//   browser that holds at least two more than the newcomer's browser (so that it still holds as many once the
-//   newcomer is in): an idle one before a busy one, the largest holder's first, then the one whose input came
+//   process has ended or runs another program now (it counts for no browser), else of one whose browser process is
+//   stopped or kept at a tracer's stop (it serves nobody now), else of a stalled connection (any browser's); else of
+//   one of a browser that holds at least two more than the newcomer's browser (so that it still holds as many once
+//   the newcomer is in): an idle one before a busy one, the largest holder's first, then the one whose input came
 //   longest ago; else of one of its own browser's; otherwise it is turned away. So a browser holding one connection
-//   never loses it to another's newcomers while it runs, and a browser holding none finds a place as long as any
-//   browser holds two or any has ended or is held stopped: only as many running browser processes as there are
-//   places, each holding one, can keep a browser out. Within one browser, and among those ended or stopped, a
-//   stalled connection goes first, then an idle one, then a busy one; among equals the one whose input came longest
-//   ago.
+//   never loses it to another's newcomers while it runs (traced or not: under strace it runs), and a browser holding
+//   none finds a place as long as any browser holds two or any has ended or is held: only as many running browser
+//   processes as there are places, each holding one, can keep a browser out. Within one browser, and among those
+//   ended or held, a stalled connection goes first, then an idle one, then a busy one; among equals the one whose
+//   input came longest ago.
 // - Stalled: waiting for the rest of a frame, for the first frame since acceptance, or for the peer to take its
 //   replies (the socket holds no more), for stallGraceSeconds. Whoever waits so for stallSeconds is closed: a frame
 //   begun must be whole within stallSeconds, however its bytes trickle in; the time counts only while the
@@ -45,9 +45,9 @@
 namespace drovane {
 
 struct BridgeLimits {
-    // Holding every place takes this many processes of installed browsers' executables, each one running: neither
-    // ended, nor stopped, nor traced. (What keeps such a process from doing a browser's work costs its owner little;
-    // see docs/DESIGN.md.)
+    // Holding every place takes this many processes that run installed browsers' executables, none of them ended,
+    // replaced by another program, stopped, or kept at a tracer's stop (BrowserProcess). (A tracer can still keep
+    // such a process from doing a browser's work while it looks at work; what that costs is in docs/DESIGN.md.)
     size_t maxConnections = 128;
     // Room for a browser's profiles, each with a host of its own.
     size_t maxPerBrowser = 8;
@@ -55,6 +55,9 @@ struct BridgeLimits {
     size_t inputBudget = 8 * (NativeMessageFraming::maxLength + 4);
     double stallSeconds = 10;
     double stallGraceSeconds = 1;
+    // A browser process at a tracer's stop that has not run for this long is held there (BrowserProcess): strace's
+    // stops and a debugger's steps last far less, and it runs in between.
+    double tracerHoldSeconds = 1;
     size_t descriptorReserve = 64;
     double acceptPause = 1;
     double refusalLogSeconds = 60;
@@ -69,8 +72,8 @@ using BrowserID = uint64_t;
 // What the browser process of a peer is doing, as read when every place is taken.
 enum class BrowserState {
     running,
-    stopped,  // stopped by a signal or a tracer, or traced at all
-    ended,
+    stopped,  // stopped by a signal, or kept at a tracer's stop
+    ended,    // exited, or runs another program than the browser it was checked as
 };
 
 // One open connection as the limits see it.

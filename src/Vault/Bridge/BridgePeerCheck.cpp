@@ -99,6 +99,7 @@ BridgePeerCheck::Verdict BridgePeerCheck::check(int socketFD) const {
         // A host that connected by itself.
         accepted.browser = parent.handle->pid();
         accepted.browserExecutable = *parentBrowser;
+        accepted.browserFile = parentExecutable.value->file;
     } else {
         // The helper of a host: the host is ours, or at least keeps its memory to itself, as ours does.
         if (parentExecutable.value && !isHost(*parentExecutable.value))
@@ -116,6 +117,7 @@ BridgePeerCheck::Verdict BridgePeerCheck::check(int socketFD) const {
             return refused(browserName + " runs " + shown(*browserExecutable.value) + ", which is no browser");
         accepted.browser = browser.handle->pid();
         accepted.browserExecutable = *installed;
+        accepted.browserFile = browserExecutable.value->file;
         grandparent = std::move(browser.handle);
     }
 

@@ -41,6 +41,8 @@ class BridgePeerCheck {
         pid_t browser = 0;  // accepted: the browser process at the top of the chain
         // Accepted: that process, pinned, so that its id never stands for another once it has ended.
         std::shared_ptr<const ProcessHandle> browserProcess = {};
+        // Accepted: the file that process ran when it was checked.
+        FileNode browserFile = {};
         // Accepted: the installed browser executable that process runs, as a path in this program's view.
         std::string browserExecutable = {};
         // Refused: which step failed, with the processes and paths involved (in quotes, escaped: OutsideText) and the

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Bridge/BrowserProcess.h"
 #include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
@@ -56,7 +57,7 @@ struct BridgeSocketLoop::Connection {
     // The browser process at the top of its chain (the peer check's verdict), pinned; shared by the connections of
     // one browser process.
     BridgeAdmission::BrowserID browser = 0;
-    std::shared_ptr<const ProcessHandle> browserProcess;
+    std::shared_ptr<BrowserProcess> browserProcess;
     std::string browserExecutable;
     NativeMessageFraming::Decoder decoder;
     struct Waiting {
@@ -254,9 +255,9 @@ void BridgeSocketLoop::acceptWaiting() {
 
 void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict) {
     const double now = clock_();
-    identifyBrowser(*connection, verdict);
+    identifyBrowser(*connection, verdict, now);
     std::vector<BridgeAdmission::Peer> peers = openPeers();
-    if (peers.size() >= limits_.maxConnections) readBrowserStates(peers);
+    if (peers.size() >= limits_.maxConnections) readBrowserStates(peers, now);
     const BridgeAdmission::Place place = BridgeAdmission::placeForNewPeer(peers, connection->browser, now, limits_);
     if (!place.admitted)
         return refuse("every place is taken, and none may go for a host of " +
@@ -270,31 +271,28 @@ void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection, const Bridg
     connections_.emplace(connection->id, std::move(connection));
 }
 
-void BridgeSocketLoop::identifyBrowser(Connection& connection, const BridgePeerCheck::Verdict& verdict) {
+void BridgeSocketLoop::identifyBrowser(Connection& connection, const BridgePeerCheck::Verdict& verdict, double now) {
     // A process that still runs has its id to itself: a connection of the same id and a running browser has the
     // same browser. Any other is a browser of its own, however its id was used before.
     for (const auto& [id, open] : connections_)
-        if (open->isOpen() && open->browserProcess && open->browserProcess->pid() == verdict.browser &&
+        if (open->isOpen() && open->browserProcess && open->browserProcess->process().pid() == verdict.browser &&
             open->browserProcess->isRunning()) {
             connection.browser = open->browser;
             connection.browserProcess = open->browserProcess;
             return;
         }
     connection.browser = ++lastBrowserID_;
-    connection.browserProcess = verdict.browserProcess;
+    if (verdict.browserProcess)
+        connection.browserProcess = std::make_shared<BrowserProcess>(verdict.browserProcess, verdict.browserFile, now);
 }
 
-void BridgeSocketLoop::readBrowserStates(std::vector<BridgeAdmission::Peer>& peers) const {
+void BridgeSocketLoop::readBrowserStates(std::vector<BridgeAdmission::Peer>& peers, double now) {
     std::map<BridgeAdmission::BrowserID, BridgeAdmission::BrowserState> states;  // one look per browser process
     for (BridgeAdmission::Peer& peer : peers) {
         auto [state, added] = states.try_emplace(peer.browser, BridgeAdmission::BrowserState::running);
-        if (added) {
-            const std::shared_ptr<const ProcessHandle>& process = connections_.at(peer.id)->browserProcess;
-            if (process && !process->isRunning())
-                state->second = BridgeAdmission::BrowserState::ended;
-            else if (process && process->isHeld())
-                state->second = BridgeAdmission::BrowserState::stopped;
-        }
+        if (added)
+            if (const std::shared_ptr<BrowserProcess>& process = connections_.at(peer.id)->browserProcess)
+                state->second = process->stateAt(now, limits_.tracerHoldSeconds);
         peer.browserState = state->second;
     }
 }

@@ -85,8 +85,8 @@ class BridgeSocketLoop {
     void takeDeliveries();
     void acceptWaiting();
     void admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict);
-    void identifyBrowser(Connection& connection, const BridgePeerCheck::Verdict& verdict);
-    void readBrowserStates(std::vector<BridgeAdmission::Peer>& peers) const;
+    void identifyBrowser(Connection& connection, const BridgePeerCheck::Verdict& verdict, double now);
+    void readBrowserStates(std::vector<BridgeAdmission::Peer>& peers, double now);
     void refuse(const std::string& reason);
     void report(const std::vector<std::string>& lines);
     std::vector<BridgeAdmission::Peer> openPeers() const;

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 #include "Browser/UnixSocket.h"
 
@@ -96,25 +98,31 @@ bool ProcessHandle::isRunning() const {
     return ::poll(&poller, 1, 0) == 0;
 }
 
-bool ProcessHandle::isHeld() const {
+std::optional<ProcessHandle::Activity> ProcessHandle::activity() const {
     const int fd = ::openat(folder_.get(), "status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::array<char, 8192> buffer{};  // the lines wanted come first; the whole file is under 2 KiB
+    if (fd < 0) return std::nullopt;
+    std::array<char, 8192> buffer{};  // the whole file is under 2 KiB
     const ssize_t count = UnixSocket::readSome(fd, std::span(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()));
     ::close(fd);
-    if (count <= 0) return false;
-    // "State:\tT (stopped)" or "t (tracing stop)"; "TracerPid:\t0" when nobody traces it.
+    if (count <= 0) return std::nullopt;
+    // "State:\tT (stopped)", "voluntary_ctxt_switches:\t12", "nonvoluntary_ctxt_switches:\t3".
     const std::string_view status(buffer.data(), static_cast<size_t>(count));
-    const auto field = [&](std::string_view name) {
+    const auto field = [&](std::string_view name) -> std::optional<std::string_view> {
         const size_t at = status.find("\n" + std::string(name) + ":\t");
-        if (at == std::string_view::npos) return std::string_view();
+        if (at == std::string_view::npos) return std::nullopt;
         const size_t start = at + name.size() + 3;
         return status.substr(start, status.find('\n', start) - start);
     };
-    const std::string_view state = field("State");
-    const std::string_view tracer = field("TracerPid");
-    const bool stopped = state.starts_with('T') || state.starts_with('t');
-    return (stopped || (!tracer.empty() && tracer != "0")) && isRunning();
+    const auto number = [](std::optional<std::string_view> text) -> std::optional<uint64_t> {
+        uint64_t value = 0;
+        if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc()) return {};
+        return value;
+    };
+    const std::optional<std::string_view> state = field("State");
+    const std::optional<uint64_t> voluntary = number(field("voluntary_ctxt_switches"));
+    const std::optional<uint64_t> involuntary = number(field("nonvoluntary_ctxt_switches"));
+    if (!state || state->empty() || !voluntary || !involuntary || !isRunning()) return std::nullopt;
+    return Activity{.state = state->front(), .switches = *voluntary + *involuntary};
 }
 
 template <typename T>

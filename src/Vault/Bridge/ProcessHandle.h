@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,14 +61,22 @@ class ProcessHandle {
     pid_t pid() const { return pid_; }
     // False once the process has exited (a zombie counts as exited).
     bool isRunning() const;
-    // Whether the process is kept from running: stopped (by a signal, or at a tracer's stop) or traced at all, as a
-    // tracer may stop it at will. False when that cannot be read, and once it has exited.
-    bool isHeld() const;
+    // What the scheduler says of the process (of its first thread, which a browser keeps for its own work).
+    struct Activity {
+        // As /proc names it: 'T' stopped by a signal (job control), 't' at a tracer's stop (a debugger's breakpoint,
+        // each system call under strace, or a process a tracer keeps from ever running); 'R', 'S', 'D' and so on
+        // otherwise.
+        char state = 0;
+        // How often it has stopped running, for any reason: unchanged between two reads, it has not run in between.
+        uint64_t switches = 0;
+    };
+    // nullopt once it has exited, or when that cannot be read.
+    std::optional<Activity> activity() const;
 
     // The file the process runs.
     struct Executable {
-        // As /proc names it (from this program's view of the process's mount namespace), without the mark
-        // " (deleted)" that a file removed or replaced while it ran gets; for messages, and for that case.
+        // As /proc names it (from this program's view of the process's mount namespace), byte for byte, without the
+        // mark " (deleted)" that a file removed or replaced while it ran gets; for messages, and for that case.
         std::string name;
         bool replaced = false;  // the name carried that mark
         FileNode file;

@@ -53,12 +53,14 @@ std::optional<Notice> noticeFor(const fs::path& running, const fs::path& started
                       QStringLiteral("This window belongs to the version of this copy that was running before it was "
                                      "installed again:\n%1\n\nTo use the version installed now, quit this one (Ctrl+Q) "
                                      "and start it again.")
-                          .arg(shown(started))};
+                          .arg(shown(started)),
+                      {shown(started)}};
     return Notice{QStringLiteral("Drovane is already running"),
                   QStringLiteral("This window belongs to the copy at:\n%1\n\nThe copy you started ended, as only one "
                                  "copy runs at a time:\n%2\n\nTo use that one, quit this one (Ctrl+Q) and start it "
                                  "again.")
-                      .arg(shown(running), shown(started))};
+                      .arg(shown(running), shown(started)),
+                  {shown(running), shown(started)}};
 }
 
 }  // namespace drovane::RunningCopy

@@ -6,6 +6,7 @@
 // any thread.
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <optional>
 
@@ -22,6 +23,7 @@ std::optional<QString> handOverLine(const std::filesystem::path& started,
 struct Notice {
     QString message;          // the title line
     QString informativeText;  // which copy runs, and how to use the other
+    QStringList paths;        // the lines of informativeText that name a copy, as they stand there
 };
 // What the running copy `running` shows in its window when the copy `started` was started; nothing when they are the
 // same copy.

@@ -31,55 +31,6 @@ void removeStaleSocket(const std::string& path, const sockaddr_un& addr) {
     if (refused) ::unlink(path.c_str());
 }
 
-// Length of the valid UTF-8 sequence at `s` (1 to 4), or 0 with `invalid` set to the length of its maximal
-// invalid subpart (at least 1), which is replaced by one U+FFFD.
-size_t validSequence(const unsigned char* s, size_t available, size_t& invalid) {
-    const unsigned char lead = s[0];
-    size_t need;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        need = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        invalid = 1;
-        return 0;
-    }
-    for (size_t i = 1; i < need; ++i) {
-        const bool inRange = i < available && (i == 1 ? (s[i] >= low && s[i] <= high) : (s[i] >= 0x80 && s[i] <= 0xBF));
-        if (!inRange) {
-            invalid = i;
-            return 0;
-        }
-    }
-    return need;
-}
-
-std::string replacingInvalidUTF8(const std::string& bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (size_t i = 0; i < bytes.size();) {
-        size_t invalid = 0;
-        size_t length = validSequence(data + i, bytes.size() - i, invalid);
-        if (length > 0) {
-            out.append(bytes, i, length);
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += invalid;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<sockaddr_un> address(const std::string& path) {
@@ -164,7 +115,7 @@ std::optional<std::string> readExecutable(int folder, const char* path) {
     char buffer[4096] = {};
     ssize_t count = ::readlinkat(folder, path, buffer, sizeof buffer);
     if (count < 1) return std::nullopt;
-    return replacingInvalidUTF8(std::string(buffer, ::strnlen(buffer, static_cast<size_t>(count))));
+    return std::string(buffer, ::strnlen(buffer, static_cast<size_t>(count)));
 }
 
 std::optional<pid_t> readParentPID(int folder, const char* path) {

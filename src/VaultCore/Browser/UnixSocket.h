@@ -46,7 +46,8 @@ std::optional<ucred> peerCredentials(int fd);
 // the id is below 1, or the peer runs as another user than this process.
 std::optional<pid_t> peerPID(int fd);
 
-// The executable of a process as /proc/PID/exe names it (at most 4096 bytes), invalid UTF-8 replaced by U+FFFD;
+// The executable of a process as /proc/PID/exe names it (at most 4096 bytes), byte for byte: a name need not be UTF-8,
+// and two names must never read alike (OutsideText escapes one for a message);
 // nullopt when it cannot be read, errno saying why: EACCES for a process of another user, and for one of this user
 // that is not dumpable, unless this process may trace any (CAP_SYS_PTRACE).
 std::optional<std::string> executablePath(pid_t pid);

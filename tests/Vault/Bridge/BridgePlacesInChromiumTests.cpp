@@ -2,12 +2,17 @@
 // processes hold every place with real drovane-host processes below them (drovane-test-browser starts the hosts and
 // then runs Chromium in its own place, as a program of the user's can), or processes of Chromium's executable that
 // never got to run it do; the person's browser comes later.
+//
+// Every wait is for a frame that a stand-in writes whatever happens (it is ready or says it cannot be, a tally ends its
+// turns) or for its end: never for a time that a busy computer could use up.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +20,8 @@
 #include "Bridge/BrowserIntegration.h"
 #include "BridgeLog.h"
 #include "HostReply.h"
+#include "Support/BackgroundProgram.h"
+#include "Support/FileContents.h"
 #include "Support/HostProcess.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
@@ -26,7 +33,7 @@ namespace fs = std::filesystem;
 using JSON = nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr int patience = 90000;  // milliseconds; only ever reached when something is wrong
+const JSON ready = {{"ready", true}};
 const fs::path chromium = "/usr/lib/chromium/chromium";
 
 class BridgePlacesInChromiumTest : public ::testing::Test {
@@ -66,7 +73,7 @@ class BridgePlacesInChromiumTest : public ::testing::Test {
     }
 
     // The next frame `process` writes, while this thread answers the bridge's requests.
-    static std::optional<JSON> nextFrom(test::HostProcess& process) { return test::nextReplyFrom(process, patience); }
+    static std::optional<JSON> nextFrom(test::HostProcess& process) { return test::nextReplyOrEndOf(process); }
 
     BridgeLimits limits;
     test::TempDir dir;
@@ -80,8 +87,7 @@ TEST_F(BridgePlacesInChromiumTest, ABrowserStartedWhileOthersHoldEveryPlaceIsSer
     std::vector<std::unique_ptr<test::HostProcess>> others;
     for (size_t i = 0; i < limits.maxConnections / 2; ++i)
         others.push_back(browser("other-" + std::to_string(i), {"hosts=2", "every=0.3"}));
-    for (auto& other : others)
-        ASSERT_EQ(nextFrom(*other), (JSON{{"ready", true}})) << "a browser did not get its places";
+    for (auto& other : others) ASSERT_EQ(nextFrom(*other), ready) << "a browser did not get its places";
 
     auto person = browser("person", {"hosts=2", "turns=6", "every=1"});
     const auto tally = nextFrom(*person);
@@ -100,9 +106,10 @@ TEST_F(BridgePlacesInChromiumTest, ABrowserStartedWhileOthersHoldEveryPlaceIsSer
 
 // A program of the user's holds every place but the served browser's for processes of Chromium's executable that
 // never run any of Chromium: each stopped at its exec (traced), with drovane-host's helper below it connecting for
-// the program, and then left traced, let go stopped, or killed. It takes every place that comes free, trying again
-// every 0.3 seconds. A browser the person starts afterwards asks once a second, and so does the served browser's
-// next host once its first has ended: each may have one request refused at most, and the log stays short.
+// the program, and then left at the tracer's stop, let go stopped, killed, or made to exec another program (a small
+// one that runs on). It takes every place that comes free, trying again every 0.3 seconds. A browser the person
+// starts afterwards asks once a second, and so does the served browser's next host once its first has ended: each
+// may have one request refused at most, and the log stays short.
 class BridgePlacesHeldForHaltedBrowsersTest : public BridgePlacesInChromiumTest,
                                               public ::testing::WithParamInterface<const char*> {
   protected:
@@ -116,6 +123,9 @@ class BridgePlacesHeldForHaltedBrowsersTest : public BridgePlacesInChromiumTest,
 
 TEST_P(BridgePlacesHeldForHaltedBrowsersTest, ABrowserStartedAfterwardsIsServedAndSoIsTheServedBrowsersNextHost) {
     const std::string halt = GetParam();
+#if !defined(__x86_64__)
+    if (halt == "replaced") GTEST_SKIP() << "the stand-in writes the exec it makes them run for x86-64 only";
+#endif
     constexpr int asks = 4;
     const std::string turns = "turns=" + std::to_string(asks);
     auto served = browser("served", {"hosts=2", turns, "every=1", "await=1"});
@@ -128,7 +138,7 @@ TEST_P(BridgePlacesHeldForHaltedBrowsersTest, ABrowserStartedAfterwardsIsServedA
                              {DROVANE_HOST_PATH, BrowserIntegration::chromiumOrigin(), held,
                               "executable=" + chromium.string(), "halt=" + halt, "retake=0.3"},
                              dir / "data");
-    ASSERT_EQ(nextFrom(holder), (JSON{{"ready", true}})) << "the program did not get its places";
+    ASSERT_EQ(nextFrom(holder), ready) << "the program did not get its places";
 
     auto late = browser("late", {"hosts=1", turns, "every=1"});
     const auto lateTally = nextFrom(*late);
@@ -152,7 +162,53 @@ TEST_P(BridgePlacesHeldForHaltedBrowsersTest, ABrowserStartedAfterwardsIsServedA
     EXPECT_LE(static_cast<size_t>(std::ranges::count(log, '\n')), 2 * limits.refusalReasonsLogged + 1) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Halts, BridgePlacesHeldForHaltedBrowsersTest, ::testing::Values("ended", "traced", "stopped"));
+INSTANTIATE_TEST_SUITE_P(Halts, BridgePlacesHeldForHaltedBrowsersTest,
+                         ::testing::Values("ended", "traced", "stopped", "replaced"));
+
+// The person's browser under strace (which stops it at every system call it makes, as a debugger may) while two
+// places, all there are, are held by it and another running browser, one each. A browser started meanwhile asks
+// eight times and is turned away each time: no newcomer takes a running browser's last connection, traced or not.
+// The person's browser is answered every time.
+TEST_F(BridgePlacesInChromiumTest, ATracedBrowserThatRunsKeepsItsLastConnection) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
+    server.reset();
+    startServer(BridgeLimits{.maxConnections = 2});
+    auto person = browser("person", {"hosts=1", "every=0.2"});
+    ASSERT_EQ(nextFrom(*person), ready);
+    auto other = browser("other", {"hosts=1", "every=0.3"});
+    ASSERT_EQ(nextFrom(*other), ready);
+
+    // The stand-in runs Chromium in its own place: its process is the person's browser.
+    const std::string status = "/proc/" + std::to_string(person->pid()) + "/status";
+    auto tracer = std::make_unique<test::BackgroundProgram>(
+        std::vector<std::string>{"strace", "-qq", "-o", "/dev/null", "-p", std::to_string(person->pid())},
+        dir / "strace.log");
+    const auto traced = [&] {
+        std::ifstream file(status);
+        for (std::string line; std::getline(file, line);)
+            if (line.starts_with("TracerPid:")) return std::stol(line.substr(10)) != 0;
+        return false;
+    };
+    while (!traced()) {
+        ASSERT_TRUE(tracer->running()) << "strace could not trace the browser: " << test::readText(dir / "strace.log");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    constexpr int asks = 8;
+    auto late = browser("late", {"hosts=1", "turns=" + std::to_string(asks), "every=0.3"});
+    const auto lateTally = nextFrom(*late);
+    ASSERT_TRUE(lateTally) << "the late browser did not finish";
+    EXPECT_TRUE(traced()) << "strace left before the newcomers came";
+    EXPECT_EQ((*lateTally)["refusedByHost"][0], asks) << "a newcomer took a place: " << lateTally->dump();
+
+    tracer.reset();
+    person->closeInput();
+    const auto tally = nextFrom(*person);
+    ASSERT_TRUE(tally);
+    std::cout << "the traced browser: " << tally->dump() << "\n";
+    EXPECT_EQ((*tally)["refused"], 0) << tally->dump();
+    EXPECT_GT((*tally)["answered"], asks) << tally->dump();
+}
 
 }  // namespace
 }  // namespace drovane

@@ -296,8 +296,9 @@ TEST_F(HostPeerTest, ARefusedPeersPathIsLoggedEscapedOnOneLine) {
         {"a terminal's title, a cleared screen and a C1 control", "\x1b]0;owned\x07\x1b[2J\xc2\x9b",
          "\\x1b]0;owned\\x07\\x1b[2J\\u{9b}"},
         {"a right-to-left override", "a\u202Egpj", "a\\u{202e}gpj"},
-        // /proc's names are read as UTF-8, a byte that is none replaced
-        {"bytes that are not UTF-8", "\xff\xfe", "\uFFFD\uFFFD"},
+        // each byte as it is, so that names that differ read differently
+        {"bytes that are not UTF-8", "\xff\xfe", "\\xff\\xfe"},
+        {"what those would have been replaced with", "\uFFFD\uFFFD", "\uFFFD\uFFFD"},
         {"a quote and a backslash", "say \"\\n\"", "say \\\"\\\\n\\\""},
     };
     for (const Case& c : cases) {

@@ -21,8 +21,8 @@
 //                    more place every retake=<seconds> (default 0.3), as a program that takes every place that
 //                    comes free
 //   halt=<how>       what becomes of those browser processes once their place is taken: "traced" (left at the
-//                    tracer's stop, the default), "stopped" (let go with SIGSTOP: stopped, not traced) or "ended"
-//                    (killed)
+//                    tracer's stop, the default), "stopped" (let go with SIGSTOP: stopped, not traced), "ended"
+//                    (killed) or "replaced" (made to exec /bin/sleep, and let go: it runs, but no browser; x86-64)
 //
 // With a browser's command line after "--", the process starts its hosts and then runs that browser in its own place
 // (so a real browser executable is their parent, as when a program of the user's runs one), while a child of it
@@ -30,7 +30,8 @@
 // then.
 //
 // Writes the frame {"ready":true} once every host has had an answer, every connection was accepted and the places
-// are held; at the end of its standard input (or of its turns) it ends its hosts and writes the frame
+// are held, or {"ready":false,"held":n} as soon as a place it asked for while it held fewer was refused; at the end of
+// its standard input (or of its turns) it ends its hosts and writes the frame
 // {"answered":n,"refused":n,"connections":n,"held":n,"refusedByHost":[n,...]} (the hosts' replies, ok or not, the
 // connections of its own the bridge accepted, and the places it holds). Frames as drovane-host writes them, so that
 // the test reads them alike.
@@ -43,6 +44,8 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -51,6 +54,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -153,6 +157,56 @@ bool greetedThroughHelper(int fd, int line) {
     return std::string(answer->begin(), answer->end()) == BridgeGreeting::accepted;
 }
 
+// Whether a process stopped at its exec under our trace can be made to run another program (replaceWithSleep).
+bool canReplace([[maybe_unused]] pid_t traced) {
+#if defined(__x86_64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Makes the process, stopped at its exec under our trace before any of its code ran, exec /bin/sleep in its turn,
+// and lets it go: an execve(2) written where it stands, its arguments below its stack pointer. Whether it runs
+// /bin/sleep now.
+bool replaceWithSleep([[maybe_unused]] pid_t traced) {
+#if defined(__x86_64__)
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, traced, nullptr, &regs) != 0) return false;
+    // "/bin/sleep\0infinity\0" then argv {path, "infinity", NULL}, word by word.
+    const char strings[24] = "/bin/sleep\0infinity";
+    const uint64_t base = (regs.rsp - 256) & ~uint64_t{15};
+    const uint64_t argv[3] = {base, base + 11, 0};
+    std::vector<uint64_t> words(3 + 3);
+    std::memcpy(words.data(), strings, sizeof strings);
+    std::memcpy(words.data() + 3, argv, sizeof argv);
+    for (size_t i = 0; i < words.size(); ++i)
+        if (::ptrace(PTRACE_POKEDATA, traced, base + 8 * i, words[i]) != 0) return false;
+    errno = 0;
+    const long text = ::ptrace(PTRACE_PEEKTEXT, traced, regs.rip, nullptr);
+    if (errno != 0) return false;
+    // "syscall" (0f 05) at the instruction pointer.
+    if (::ptrace(PTRACE_POKETEXT, traced, regs.rip, (text & ~0xffffL) | 0x050f) != 0) return false;
+    regs.orig_rax = static_cast<uint64_t>(-1);  // no system call of its own to restart
+    regs.rax = SYS_execve;
+    regs.rdi = base;
+    regs.rsi = base + 24;
+    regs.rdx = 0;
+    if (::ptrace(PTRACE_SETREGS, traced, nullptr, &regs) != 0 || ::ptrace(PTRACE_CONT, traced, nullptr, 0) != 0)
+        return false;
+    // Stopped again once the exec is done (a traced exec stops with SIGTRAP): let go then. Other signals on the way
+    // (SIGCHLD, as the helper below it has ended) are dropped.
+    for (;;) {
+        int status = 0;
+        if (::waitpid(traced, &status, 0) != traced || !WIFSTOPPED(status)) return false;
+        if (WSTOPSIG(status) == SIGTRAP) return ::ptrace(PTRACE_DETACH, traced, nullptr, 0) == 0;
+        if (::ptrace(PTRACE_CONT, traced, nullptr, 0) != 0) return false;
+    }
+#else
+    return false;
+#endif
+}
+
 // A place on the bridge held for a browser process that does nothing: a child runs the browser's executable traced,
 // so that it stops at its exec before any of the browser runs, and drovane-host's helper, its child, connects for us
 // once it is the browser. Then the process is left stopped, let go stopped, or killed, as the plan says. The
@@ -193,6 +247,7 @@ std::optional<int> heldPlace(const Plan& plan) {
     const bool stoppedAtExec =
         ::waitpid(browser, &status, 0) == browser && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP;
     bool halted = stoppedAtExec;
+    if (halted && plan.halt == "replaced") halted = canReplace(browser);
     if (halted && plan.halt == "stopped") {
         // Let go, stopped: no tracer, and the state of a process stopped by a signal.
         halted = ::ptrace(PTRACE_DETACH, browser, nullptr, SIGSTOP) == 0 &&
@@ -202,6 +257,7 @@ std::optional<int> heldPlace(const Plan& plan) {
     if (halted && ::write(go[1], "g", 1) == 1) accepted = greetedThroughHelper(fd, line[0]);
     ::close(go[1]);
     ::close(line[0]);  // the helper ends
+    if (accepted && plan.halt == "replaced") accepted = replaceWithSleep(browser);
     // Not reaped yet when it stopped, so the id is still the browser's.
     if (stoppedAtExec && (!accepted || plan.halt == "ended")) {
         ::kill(browser, SIGKILL);
@@ -273,7 +329,7 @@ std::optional<Plan> parse(int argc, char** argv) {
             continue;
         }
         if (key == "halt") {
-            if (text != "traced" && text != "stopped" && text != "ended") return std::nullopt;
+            if (text != "traced" && text != "stopped" && text != "ended" && text != "replaced") return std::nullopt;
             plan.halt = text;
             continue;
         }
@@ -328,10 +384,11 @@ void becomeTheBrowserLeavingAChild(const Plan& plan) {
 int main(int argc, char** argv) {
     const std::optional<Plan> plan = parse(argc, argv);
     if (!plan) {
-        std::fprintf(stderr,
-                     "usage: drovane-test-browser <drovane-host> <origin> [hosts=N] [every=S] "
-                     "[pipelined=N] [churn=S] [turns=N] [await=1] [held=N executable=PATH [halt=traced|stopped|ended] "
-                     "[retake=S]] [-- <browser> <argument>...]\n");
+        std::fprintf(
+            stderr,
+            "usage: drovane-test-browser <drovane-host> <origin> [hosts=N] [every=S] "
+            "[pipelined=N] [churn=S] [turns=N] [await=1] [held=N executable=PATH [halt=traced|stopped|ended|replaced] "
+            "[retake=S]] [-- <browser> <argument>...]\n");
         return 2;
     }
     if (!plan->browser.empty() && (plan->pipelined > 0 || plan->churn > 0 || plan->held > 0)) {
@@ -459,6 +516,10 @@ int main(int argc, char** argv) {
         if (plan->held > 0 && now() >= nextTake) {
             const std::optional<int> place = heldPlace(*plan);
             if (place) held.push_back(*place);
+            if (!place && !ready && static_cast<int>(held.size()) < plan->held) {
+                ready = true;  // told: it will not be ready
+                report({{"ready", false}, {"held", held.size()}});
+            }
             const bool filling = place && static_cast<int>(held.size()) < plan->held;
             nextTake = now() + (filling ? 0 : plan->retake);
         }

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTest>
 
@@ -289,6 +290,36 @@ TEST(RunningCopyNotice, SaysWhichCopyRunsAndQuits) {
     QTest::keyClick(again.get(), Qt::Key_Return);
     EXPECT_EQ(quits, 2);
     EXPECT_FALSE(again->isVisible());
+}
+
+// A copy's path may be longer than the box is wide, with nowhere to wrap: it loses its middle to an ellipsis and shows
+// its start and its file, whole lines of it within the box; screen readers and the tooltip get the whole text.
+TEST(RunningCopyNotice, ElidesAPathTooLongForTheBoxAndKeepsTheWholeTextForScreenReaders) {
+    const std::string deep = "/home/ada/" + std::string(40, 'x') + "/a-folder-name-that-goes-on-and-on-" +
+                             std::string(120, 'y') + "/drovane-build-of-the-week/bin/drovane";
+    const std::optional<RunningCopy::Notice> notice = RunningCopy::noticeFor(deep, "/usr/bin/drovane");
+    ASSERT_TRUE(notice);
+    renderBothAppearances(
+        QStringLiteral("shell-running-copy-notice-long-path"),
+        [&] { return makeRunningCopyNotice(*notice, nullptr, [] {}); },
+        [&](QWidget* content, const QImage& picture, const QRect&, bool) {
+            EXPECT_TRUE(showsSomething(picture));
+            expectEveryLabelShowsItsText(content);
+            auto* informative = content->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            ASSERT_NE(informative, nullptr);
+            const QStringList lines = informative->text().split('\n');
+            ASSERT_EQ(lines.size(), notice->informativeText.split('\n').size()) << "each path on its line";
+            const QString shownPath = lines[1];
+            EXPECT_TRUE(shownPath.startsWith(QStringLiteral("/home/ada/xxx"))) << shownPath.toStdString();
+            EXPECT_TRUE(shownPath.endsWith(QStringLiteral("/bin/drovane"))) << shownPath.toStdString();
+            EXPECT_TRUE(shownPath.contains(QChar(0x2026))) << shownPath.toStdString();
+            const QFontMetrics metrics(informative->font());
+            EXPECT_LE(metrics.horizontalAdvance(shownPath), informative->contentsRect().width())
+                << "the path fits on its line";
+            EXPECT_EQ(lines[4], QStringLiteral("/usr/bin/drovane")) << "a path that fits stands whole";
+            EXPECT_EQ(informative->accessibleName(), notice->informativeText);
+            EXPECT_EQ(informative->toolTip(), notice->informativeText);
+        });
 }
 
 }  // namespace

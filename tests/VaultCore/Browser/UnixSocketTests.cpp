@@ -346,8 +346,7 @@ TEST(UnixSocket, PeerIdentityNamesForkedChildExecutableAndParent) {
     int server = acceptWithin(listener);
     ASSERT_GE(server, 0);
     EXPECT_EQ(UnixSocket::peerPID(server), child.pid);
-    EXPECT_EQ(UnixSocket::executablePath(child.pid),
-              (dir / "sleep-\xEF\xBF\xBD-\xEF\xBF\xBDx-\xEF\xBF\xBD\xEF\xBF\xBD-\xC3\xA9").string());
+    EXPECT_EQ(UnixSocket::executablePath(child.pid), executable.string()) << "byte for byte";
     EXPECT_EQ(UnixSocket::parentPID(child.pid), ::getpid());
     EXPECT_EQ(UnixSocket::executablePath(::getpid()), fs::read_symlink("/proc/self/exe").string());
     ::close(server);
