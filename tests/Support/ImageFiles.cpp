@@ -5,6 +5,8 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 #include <zlib.h>
@@ -115,6 +117,18 @@ Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options) {
     Bytes file(buffer, buffer + size);
     std::free(buffer);
     return file;
+}
+
+bool drawQRCodeUncopied(const char* text, const std::string& path, int scale) {
+    char scaleText[16];
+    std::snprintf(scaleText, sizeof scaleText, "%d", scale);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execlp("qrencode", "qrencode", "-s", scaleText, "-o", path.c_str(), text, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 QRCode::Reading readingOf(const std::vector<std::string>& payloads) {

@@ -51,6 +51,11 @@ Bytes encodeWebP(const QRCode::Image& image, bool lossless);
 // An animation of frames of one size, lossless.
 Bytes encodeAnimatedWebP(const std::vector<QRCode::Image>& frames);
 
+// qrencode draws the code of `text` into the PNG file `path`, `scale` pixels a module, in a child process that is
+// handed `text` itself: this process makes no copy of it (for the memory tests, whose needle it holds). True when
+// qrencode succeeded.
+bool drawQRCodeUncopied(const char* text, const std::string& path, int scale);
+
 // What reading an image with these codes' payloads gives.
 QRCode::Reading readingOf(const std::vector<std::string>& payloads);
 

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "Auth/QRCode.h"
 #include "Support/FileContents.h"
+#include "Support/ImageFiles.h"
 #include "Support/MemoryScan.h"
 #include "Support/TempDir.h"
 
@@ -23,16 +22,6 @@ namespace {
 constexpr char link[] = "otpauth://totp/Canary:ann@example.com?secret=JBSWY3DPEHPK3PXPZXINGCANARY7Q&issuer=Canary";
 constexpr char keyEnd[] = "ZXINGCANARY7Q";
 constexpr char linkPart[] = "example.com?secret=JBSW";
-
-bool drawCode(const std::string& path) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execlp("qrencode", "qrencode", "-s", "4", "-o", path.c_str(), link, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::vector<std::string> traces() {
     std::vector<std::string> found;
@@ -48,7 +37,7 @@ TEST(QRPayloadMemory, NothingOfAReadPayloadStaysOnceItIsGone) {
     ::mallopt(M_PERTURB, 0xa5);  // the program's setting (MemoryHardening)
     test::TempDir folder;
     const std::string path = (folder / "code.png").string();
-    ASSERT_TRUE(drawCode(path));
+    ASSERT_TRUE(test::drawQRCodeUncopied(link, path, 4));
     const Bytes file = test::readBytes(path);
     {
         const QRCode::Reading reading = QRCode::read(file);
