@@ -265,7 +265,8 @@ TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethin
     EXPECT_EQ(emptied.text(), "");
 }
 
-// A file declaring more pixels than can be read says so in its own words, not as one without a code.
+// A file declaring more pixels than can be read says so in its own words, not as one without a code; one that
+// cannot be opened changes nothing.
 TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
     TempDir folder;
     const QString png = qrPNG(folder, "code.png", link);
@@ -278,6 +279,10 @@ TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
     EXPECT_EQ(field.status(), Import::tooLarge);
     EXPECT_EQ(field.statusLabel()->text(), "This image is too large to read a code from.");
     EXPECT_EQ(field.text(), "JBSW");
+    // A file that cannot be opened changes nothing.
+    field.ingestFile(QString::fromStdString((folder / "missing.png").string()));
+    EXPECT_FALSE(field.isReading());
+    EXPECT_EQ(field.status(), Import::tooLarge);
 }
 
 TEST(AuthenticatorKeyField, Renderings) {

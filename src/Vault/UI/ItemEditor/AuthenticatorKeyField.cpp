@@ -46,10 +46,9 @@ QLabel* captionLabel(const QString& text, QColor (*color)()) {
     return label;
 }
 
-// A file that cannot be opened reads as no bytes, which hold no code.
-QByteArray readFile(const QString& path) {
+std::optional<QByteArray> readFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return file.readAll();
 }
 
@@ -183,8 +182,9 @@ void AuthenticatorKeyField::pasteImage() {
     if (data && data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile())
         return ingestFile(data->urls().first().toLocalFile());
     if (data) {
-        if (auto bytes = readableImage(*data)) return read([bytes = *bytes] { return bytes; });
-        if (data->hasImage()) return read([] { return QByteArray(); });  // an image, in a format that is not read
+        if (auto bytes = readableImage(*data)) return read([bytes = *bytes] { return std::optional(bytes); });
+        if (data->hasImage())
+            return read([] { return std::optional(QByteArray()); });  // an image, in a format that is not read
     }
     reading_ = 0;
     status_ = Import::noImage;
@@ -206,24 +206,32 @@ void AuthenticatorKeyField::ingestFile(const QString& path) {
     read([path] { return readFile(path); });
 }
 
-void AuthenticatorKeyField::read(std::function<QByteArray()> load) {
+void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load) {
     const quint64 reading = ++readings_;
     reading_ = reading;
+    std::optional<Import::Status> before = status_;
     status_ = Import::reading;
     refreshPreview();
     reader_.run(
         this, WorkPriority::userInitiated,
-        [load] {
-            const QByteArray bytes = load();
-            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        [load]() -> std::optional<QRCode::Reading> {
+            const std::optional<QByteArray> bytes = load();
+            if (!bytes) return std::nullopt;
+            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes->constData()), size_t(bytes->size())));
         },
-        [this, reading](Outcome<QRCode::Reading> outcome) {
+        [this, reading, before = std::move(before)](Outcome<std::optional<QRCode::Reading>> outcome) {
             if (reading != reading_) return;  // a newer image took its place; its key goes with the outcome
+            std::optional<QRCode::Reading> read;
             try {
-                ingest(outcome.value());
+                read = std::move(outcome.value());
             } catch (const std::exception&) {
-                ingest({});
+                read.emplace();  // a failed read found no code
             }
+            if (read) return ingest(*read);
+            // A file that could not be opened changes nothing.
+            reading_ = 0;
+            status_ = before;
+            refreshPreview();
         });
 }
 
@@ -286,9 +294,9 @@ void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
     if (data->hasUrls() && !data->urls().isEmpty()) {
         if (data->urls().first().isLocalFile()) ingestFile(data->urls().first().toLocalFile());
     } else if (auto bytes = readableImage(*data)) {
-        read([bytes = *bytes] { return bytes; });
+        read([bytes = *bytes] { return std::optional(bytes); });
     } else if (data->hasImage()) {
-        read([] { return QByteArray(); });
+        read([] { return std::optional(QByteArray()); });
     }
 }
 

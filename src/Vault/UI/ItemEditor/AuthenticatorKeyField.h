@@ -8,13 +8,12 @@
 // newer image replaces one still being read, whose result is then dropped, as it is when the field goes first. The
 // key read is wiped on its way into the field, as every copy of the field's text it makes is.
 
+#include <QByteArray>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "Session/AuthenticatorKeyImport.h"
-
-class QByteArray;
 
 class QLabel;
 class QTimer;
@@ -45,9 +44,9 @@ class AuthenticatorKeyField : public QWidget {
     // Starts reading the clipboard's first local file, else its image; says so when it holds neither.
     void pasteImage();
     // Asks for an image file in a window-modal dialog (returning at once) and starts reading the file chosen; a
-    // cancelled dialog changes nothing.
+    // cancelled dialog or a file that cannot be opened changes nothing.
     void chooseImage();
-    // Starts reading the QR codes of an image file (one that cannot be opened holds none).
+    // Starts reading the QR codes of an image file.
     void ingestFile(const QString& path);
     // Takes what reading an image gave: the key and its label, or the status that says why not.
     void ingest(const QRCode::Reading& reading);
@@ -75,8 +74,9 @@ class AuthenticatorKeyField : public QWidget {
 
     void refreshPreview();
     void setDropping(bool dropping);
-    // Reads the image that `load` gives (a file's bytes or the clipboard's) in the background.
-    void read(std::function<QByteArray()> load);
+    // Reads the image that `load` gives (a file's bytes or the clipboard's; none for a file that cannot be opened)
+    // in the background.
+    void read(std::function<std::optional<QByteArray>()> load);
 
     ImportedHandler onImported_;
     Executor& reader_;
