@@ -1,6 +1,6 @@
-// drovane-bench: times the vault, search, sync, drovane-host and the item list, each case beside its floor, the least work the
-// same job needs on this machine, so that the ratio says more than the absolute time. Accepts Google Benchmark's
-// options (for example --benchmark_filter=search) and prints a summary table at the end.
+// drovane-bench: times the vault, search, sync, drovane-host and the item list, each case beside its floor, the least
+// work the same job needs on this machine, so that the ratio says more than the absolute time. Accepts Google
+// Benchmark's options (for example --benchmark_filter=search) and prints a summary table at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     drovane::bench::registerSyncCases(sizes);
     drovane::bench::registerPushCases(sizes);
     drovane::bench::registerHostCases();
+    drovane::bench::registerQRCases();
 #ifdef DROVANE_BENCH_ITEM_LIST
     drovane::bench::registerItemListCases(sizes);
     drovane::bench::registerAppCases({10000, 50000});

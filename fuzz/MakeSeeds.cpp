@@ -114,10 +114,11 @@ void bridgeRequests() {
     seed("BridgeRequestFuzzer", "hello", R"({"id":1,"type":"hello",)" + origin + "}");
     seed("BridgeRequestFuzzer", "save",
          R"({"id":2,"type":"save","url":"https://example.com/login","username":"ana","password":"päss",)"
-         R"("title":null,)" + origin + "}");
-    seed("BridgeRequestFuzzer", "fill",
-         R"({"id":3.0,"type":"fill","itemID":")" + itemID.uuidString() + R"(","url":"https://example.com/",)" +
+         R"("title":null,)" +
              origin + "}");
+    seed("BridgeRequestFuzzer", "fill",
+         R"({"id":3.0,"type":"fill","itemID":")" + itemID.uuidString() + R"(","url":"https://example.com/",)" + origin +
+             "}");
     seed("BridgeRequestFuzzer", "search", R"({"id":-4,"type":"search","query":"mail","limit":2e1,"extra":[1]})");
     seed("BridgeRequestFuzzer", "wrong-types", R"({"id":9223372036854775808,"type":"copy","field":7})");
 }
@@ -192,6 +193,17 @@ void qrImages() {
     seed("QRImageFuzzer", "checks-progressive.jpg", test::encodeJPEG(checks, {.progressive = true}));
     seed("QRImageFuzzer", "checks-grey.jpg", test::encodeJPEG(checks, {.colours = JPEGColours::grey}));
     seed("QRImageFuzzer", "checks-cmyk.jpg", test::encodeJPEG(checks, {.colours = JPEGColours::cmyk}));
+    // Exif orientations: a mirrored one in each byte order, and a directory claiming more entries than it holds.
+    seed("QRImageFuzzer", "checks-exif-mirrored.jpg", test::encodeJPEG(checks, {.app1 = test::exifOrientation(2)}));
+    seed("QRImageFuzzer", "checks-exif-turned-big-endian.jpg",
+         test::encodeJPEG(checks, {.app1 = test::exifOrientation(6, true)}));
+    Bytes endless = test::exifOrientation(5);
+    endless[14] = endless[15] = 0xFF;
+    seed("QRImageFuzzer", "checks-exif-endless-directory.jpg", test::encodeJPEG(checks, {.app1 = endless}));
+    // Past the size scanned whole: shrunk while it is decoded.
+    const test::LargeCanvas wide{4200, 1100, checks, 100, 100};
+    seed("QRImageFuzzer", "wide.png", test::encodeLargePNG(wide));
+    seed("QRImageFuzzer", "wide.jpg", test::encodeLargeJPEG(wide));
     seed("QRImageFuzzer", "two-frames.gif", test::encodeGIF({checks, faded}));
     seed("QRImageFuzzer", "checks-interlaced.gif", test::encodeGIF({checks}, true));
     seed("QRImageFuzzer", "faded-lossless.webp", test::encodeWebP(faded, true));

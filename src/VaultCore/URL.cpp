@@ -6,14 +6,16 @@
 #include <memory>
 
 #include "Bytes.h"
+#include "CurlMemory.h"
 #include "Unicode.h"
 
 namespace drovane {
 
 namespace {
 
+// curl's copies of an address are wiped when it frees them: an address may carry a key (an otpauth link).
 struct URLHandle {
-    CURLU* handle = curl_url();
+    CURLU* handle = (CurlMemory::useWipingAllocator(), curl_url());
     ~URLHandle() { curl_url_cleanup(handle); }
 };
 
@@ -53,8 +55,9 @@ std::optional<URL> URL::parse(std::string_view text) {
     URLHandle url;
     if (!url.handle) return std::nullopt;
     std::string input(text);
-    if (curl_url_set(url.handle, CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return std::nullopt;
+    const CURLUcode set = curl_url_set(url.handle, CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    wipe(input);
+    if (set != CURLUE_OK) return std::nullopt;
 
     URL result;
     result.scheme = Unicode::asciiLowercased(part(url.handle, CURLUPART_SCHEME).value_or(""));

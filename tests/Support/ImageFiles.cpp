@@ -5,6 +5,8 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 #include <zlib.h>
@@ -104,9 +106,118 @@ Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options) {
     jpeg_set_quality(&info, options.quality, TRUE);
     if (options.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    if (!options.app1.empty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, options.app1.data(), static_cast<unsigned>(options.app1.size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = pixels.data() + static_cast<size_t>(info.next_scanline) * image.width * components;
         jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+bool drawQRCodeUncopied(const char* text, const std::string& path, int scale) {
+    char scaleText[16];
+    std::snprintf(scaleText, sizeof scaleText, "%d", scale);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execlp("qrencode", "qrencode", "-s", scaleText, "-o", path.c_str(), text, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QRCode::Reading readingOf(const std::vector<std::string>& payloads) {
+    QRCode::Reading reading;
+    for (const std::string& payload : payloads) reading.payloads.push_back(SecureBytes::fromUTF8(payload));
+    return reading;
+}
+
+Bytes exifOrientation(uint16_t orientation, bool bigEndian) {
+    Bytes data = toBytes(std::string_view("Exif\0\0", 6));
+    auto put = [&](uint32_t value, size_t width) {
+        for (size_t i = 0; i < width; ++i) {
+            const size_t shift = 8 * (bigEndian ? width - 1 - i : i);
+            data.push_back(static_cast<uint8_t>(value >> shift));
+        }
+    };
+    data.insert(data.end(), 2, bigEndian ? 'M' : 'I');
+    put(42, 2);
+    put(8, 4);  // the first directory right after the header
+    put(1, 2);  // one entry: Orientation, one SHORT
+    put(0x0112, 2);
+    put(3, 2);
+    put(1, 4);
+    put(orientation, 2);
+    put(0, 2);
+    put(0, 4);  // no next directory
+    return data;
+}
+
+namespace {
+
+// The canvas's row `y` in grey.
+void canvasRow(const LargeCanvas& canvas, int y, uint8_t* row) {
+    std::fill_n(row, canvas.width, 255);
+    const int codeRow = y - canvas.top;
+    if (codeRow < 0 || codeRow >= canvas.code.height) return;
+    const uint8_t* source = canvas.code.rgba.data() + static_cast<size_t>(codeRow) * canvas.code.width * 4;
+    for (int x = 0; x < canvas.code.width && canvas.left + x < canvas.width; ++x)
+        row[canvas.left + x] = grey(source + x * 4);
+}
+
+bool writeLargePNG(PNGWriting& writing, const LargeCanvas& canvas, png_bytep row) {
+    if (setjmp(png_jmpbuf(writing.png))) return false;
+    png_set_write_fn(writing.png, &writing.file, &appendPNG, nullptr);
+    png_set_compression_level(writing.png, 1);
+    png_set_IHDR(writing.png, writing.info, static_cast<png_uint_32>(canvas.width),
+                 static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writing.png, writing.info);
+    for (int y = 0; y < canvas.height; ++y) {
+        canvasRow(canvas, y, row);
+        png_write_row(writing.png, row);
+    }
+    png_write_end(writing.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+Bytes encodeLargePNG(const LargeCanvas& canvas) {
+    Bytes row(static_cast<size_t>(canvas.width));
+    PNGWriting writing;
+    writing.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (writing.png) writing.info = png_create_info_struct(writing.png);
+    if (!writing.info || !writeLargePNG(writing, canvas, row.data()))
+        throw std::runtime_error("libpng could not write the image");
+    return std::move(writing.file);
+}
+
+Bytes encodeLargeJPEG(const LargeCanvas& canvas) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(canvas.width);
+    info.image_height = static_cast<JDIMENSION>(canvas.height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(static_cast<size_t>(canvas.width));
+    while (info.next_scanline < info.image_height) {
+        canvasRow(canvas, static_cast<int>(info.next_scanline), row.data());
+        JSAMPROW rows = row.data();
+        jpeg_write_scanlines(&info, &rows, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);

@@ -4,6 +4,7 @@
 // the fuzz targets' seeds; they throw std::runtime_error when an encoder fails.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +25,24 @@ struct JPEGOptions {
     JPEGColours colours = JPEGColours::colour;
     bool progressive = false;
     int quality = 95;
+    Bytes app1;  // written as an APP1 segment (Exif) when not empty
 };
 Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options = {});
+
+// An Exif segment's data whose first directory holds only the Orientation tag (1 to 8, or any other value).
+Bytes exifOrientation(uint16_t orientation, bool bigEndian = false);
+
+// A large grey image, white but for `code` laid at (left, top), written a row at a time (so that no buffer of its
+// size is made): a screenshot or photo of a code. PNG at the fastest compression, JPEG at quality 90.
+struct LargeCanvas {
+    int width;
+    int height;
+    const QRCode::Image& code;
+    int left;
+    int top;
+};
+Bytes encodeLargePNG(const LargeCanvas& canvas);
+Bytes encodeLargeJPEG(const LargeCanvas& canvas);
 
 // Frames of one size in grey (256 levels, alpha dropped), one after another.
 Bytes encodeGIF(const std::vector<QRCode::Image>& frames, bool interlaced = false);
@@ -33,6 +50,14 @@ Bytes encodeGIF(const std::vector<QRCode::Image>& frames, bool interlaced = fals
 Bytes encodeWebP(const QRCode::Image& image, bool lossless);
 // An animation of frames of one size, lossless.
 Bytes encodeAnimatedWebP(const std::vector<QRCode::Image>& frames);
+
+// qrencode draws the code of `text` into the PNG file `path`, `scale` pixels a module, in a child process that is
+// handed `text` itself: this process makes no copy of it (for the memory tests, whose needle it holds). True when
+// qrencode succeeded.
+bool drawQRCodeUncopied(const char* text, const std::string& path, int scale);
+
+// What reading an image with these codes' payloads gives.
+QRCode::Reading readingOf(const std::vector<std::string>& payloads);
 
 // One PNG chunk: its length, type, data and CRC.
 Bytes pngChunk(std::string_view type, ByteView data);

@@ -1,6 +1,6 @@
 #include "Session/AuthenticatorKeyImport.h"
 
-#include <QString>
+#include "Session/PasswordBytes.h"
 
 namespace drovane {
 
@@ -14,19 +14,38 @@ const AuthenticatorKeyImport::Status AuthenticatorKeyImport::migration{
     false};
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::notAKey{"That QR code is not an authenticator key.",
                                                                      false};
+const AuthenticatorKeyImport::Status AuthenticatorKeyImport::tooLarge{"This image is too large to read a code from.",
+                                                                      false};
+const AuthenticatorKeyImport::Status AuthenticatorKeyImport::reading{"Reading the image\u2026", false, true};
 
-AuthenticatorKeyImport::Outcome AuthenticatorKeyImport::ingest(const std::vector<std::string>& payloads) {
-    if (payloads.empty()) return {noCode, {}, {}};
-    for (const auto& payload : payloads)
-        if (TOTP::parse(payload)) return {imported, payload, TOTP::label(payload)};
-    for (const auto& payload : payloads)
-        if (payload.starts_with("otpauth-migration://")) return {migration, {}, {}};
+namespace {
+
+std::string_view textOf(const SecureBytes& payload) {
+    return {reinterpret_cast<const char*>(payload.data()), payload.count()};
+}
+
+}  // namespace
+
+AuthenticatorKeyImport::Outcome AuthenticatorKeyImport::ingest(const QRCode::Reading& reading) {
+    if (reading.tooLarge) return {tooLarge, {}, {}};
+    if (reading.payloads.empty()) return {noCode, {}, {}};
+    for (const SecureBytes& payload : reading.payloads)
+        if (TOTP::parse(textOf(payload))) return {imported, payload.clone(), TOTP::label(textOf(payload))};
+    for (const SecureBytes& payload : reading.payloads)
+        if (textOf(payload).starts_with("otpauth-migration://")) return {migration, {}, {}};
     return {notAKey, {}, {}};
 }
 
-AuthenticatorKeyImport::Preview AuthenticatorKeyImport::preview(std::string_view text,
+AuthenticatorKeyImport::Preview AuthenticatorKeyImport::preview(const QString& text,
                                                                 const std::optional<Status>& status) {
-    std::string trimmed = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toStdString();
+    // trimmed() shares the text when there is nothing to trim; a copy it made is overwritten.
+    QString trimmedText = text.trimmed();
+    std::string trimmed = secretUtf8(trimmedText);
+    wipe(trimmedText);
+    struct WipeTrimmed {
+        std::string& text;
+        ~WipeTrimmed() { wipe(text); }
+    } wipeTrimmed{trimmed};
     Preview preview;
     preview.statusLine = status && !(status->good && !trimmed.empty());
     if (trimmed.empty()) return preview;

@@ -1,12 +1,16 @@
 #pragma once
 // The authenticator key field's rules without its widgets: what an image's QR payloads do to the key and the
-// status line, and what the live preview below the field shows for the text.
+// status line, and what the live preview below the field shows for the text. The key goes through here in guarded
+// memory, and every ordinary copy made on the way (UTF-8 for the parser, a trimmed text) is wiped.
 
+#include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Auth/QRCode.h"
+#include "Crypto/SecureBytes.h"
 #include "Crypto/TOTP.h"
 
 namespace drovane {
@@ -15,6 +19,7 @@ struct AuthenticatorKeyImport {
     struct Status {
         std::string text;
         bool good = false;
+        bool reading = false;  // under way: shown quietly, neither good nor a warning
         bool operator==(const Status&) const = default;
     };
 
@@ -23,14 +28,16 @@ struct AuthenticatorKeyImport {
     static const Status imported;   // a payload was taken as the key
     static const Status migration;  // only a migration export (which holds no single key)
     static const Status notAKey;    // QR codes, none of them a key
+    static const Status tooLarge;   // an image larger than can be read
+    static const Status reading;    // an image is being read in the background
 
     struct Outcome {
         Status status;
-        std::optional<std::string> key;    // the payload to put in the field, exactly as decoded
+        std::optional<SecureBytes> key;    // the payload to put in the field, exactly as decoded
         std::optional<TOTP::Label> label;  // what the imported link names (none for a bare key)
     };
     // The first payload that reads as a key wins; otherwise the status says why nothing was taken.
-    static Outcome ingest(const std::vector<std::string>& payloads);
+    static Outcome ingest(const QRCode::Reading& reading);
 
     struct Preview {
         enum class Kind { nothing, code, invalid };
@@ -40,7 +47,7 @@ struct AuthenticatorKeyImport {
     };
     // A good status moves into the code line once there is text; a key whose digits or period cannot give a code
     // counts as invalid.
-    static Preview preview(std::string_view text, const std::optional<Status>& status);
+    static Preview preview(const QString& text, const std::optional<Status>& status);
 
     // A six-digit code as "123 456"; any other code unchanged.
     static std::string groupedCode(const std::string& code);

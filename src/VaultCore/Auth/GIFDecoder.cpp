@@ -1,5 +1,6 @@
 // GIF through giflib, which reports errors by its return values. Only the first frame is read, at its own size:
-// the rest of the logical screen holds no more than the background.
+// the rest of the logical screen holds no more than the background. Rows arrive one at a time, so a large frame is
+// shrunk as it is read.
 
 #include <gif_lib.h>
 
@@ -54,16 +55,20 @@ std::vector<int> storedRowOrder(int height, bool interlaced) {
     return order;
 }
 
-std::optional<RGBA> readFrame(GifFileType* gif, int transparentIndex, long long maxPixels, size_t fileBytes) {
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
+Decoded readFrame(GifFileType* gif, int transparentIndex, const Limits& limits, size_t fileBytes) {
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return {};
     const GifImageDesc& frame = gif->Image;
-    std::optional<RGBA> image = blankImage(frame.Width, frame.Height, maxPixels, fileBytes, mostPixelsPerByte);
+    const DeclaredSize size = checkDeclaredSize(frame.Width, frame.Height, limits, fileBytes, mostPixelsPerByte);
+    if (size != DeclaredSize::readable) return {std::nullopt, size == DeclaredSize::tooLarge};
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!image || !colours) return std::nullopt;
-    std::vector<GifPixelType> line(static_cast<size_t>(image->width));
-    for (int y : storedRowOrder(image->height, frame.Interlace)) {
-        if (DGifGetLine(gif, line.data(), image->width) == GIF_ERROR) return std::nullopt;
-        uint8_t* out = image->pixels.data() + static_cast<size_t>(y) * image->width * 4;
+    if (!colours) return {};
+    ShrinkingImage image(frame.Width, frame.Height, limits.largestResult);
+    std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+    Bytes rgba(line.size() * 4);
+    for (int y : storedRowOrder(frame.Height, frame.Interlace)) {
+        if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return {};
+        std::fill(rgba.begin(), rgba.end(), 0);
+        uint8_t* out = rgba.data();
         for (GifPixelType index : line) {
             // The transparent index, and an index past the colour table, leave the pixel transparent.
             if (index != transparentIndex && index < colours->ColorCount) {
@@ -72,33 +77,34 @@ std::optional<RGBA> readFrame(GifFileType* gif, int transparentIndex, long long 
             }
             out += 4;
         }
+        image.put(y, rgba.data(), frame.Width);
     }
-    return image;
+    return {image.finish()};
 }
 
 }  // namespace
 
-std::optional<RGBA> decodeGIF(ByteView data, long long maxPixels) {
+Decoded decodeGIF(ByteView data, const Limits& limits) {
     Source source{data};
     int error = 0;
     const GIF gif(DGifOpen(&source, &read, &error));
-    if (!gif) return std::nullopt;
+    if (!gif) return {};
     int transparentIndex = NO_TRANSPARENT_COLOR;  // from the graphic control extension before the frame
     for (;;) {
         GifRecordType record;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return std::nullopt;
-        if (record == IMAGE_DESC_RECORD_TYPE) return readFrame(gif.get(), transparentIndex, maxPixels, data.size());
-        if (record != EXTENSION_RECORD_TYPE) return std::nullopt;  // the end, with no frame
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return {};
+        if (record == IMAGE_DESC_RECORD_TYPE) return readFrame(gif.get(), transparentIndex, limits, data.size());
+        if (record != EXTENSION_RECORD_TYPE) return {};  // the end, with no frame
         int code = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return std::nullopt;
+        if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return {};
         if (code == GRAPHICS_EXT_FUNC_CODE && block) {
             GraphicsControlBlock control;
             if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                 transparentIndex = control.TransparentColor;
         }
         while (block)
-            if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return std::nullopt;
+            if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return {};
     }
 }
 

@@ -6,23 +6,30 @@
 #include <optional>
 
 #include "Auth/ImageReader.h"
+#include "Auth/ShrinkingImage.h"
 
 namespace drovane::ImageReader::detail {
 
-std::optional<RGBA> decodePNG(ByteView data, long long maxPixels);
-std::optional<RGBA> decodeJPEG(ByteView data, long long maxPixels);
-std::optional<RGBA> decodeGIF(ByteView data, long long maxPixels);
-std::optional<RGBA> decodeWebP(ByteView data, long long maxPixels);
+Decoded decodePNG(ByteView data, const Limits& limits);
+Decoded decodeJPEG(ByteView data, const Limits& limits);
+Decoded decodeGIF(ByteView data, const Limits& limits);
+Decoded decodeWebP(ByteView data, const Limits& limits);
 
-// A zeroed (fully transparent) image of the declared size; nullopt when a side is not positive, the image has more
-// than maxPixels pixels, or a file of `fileBytes` bytes cannot describe it: at the format's best compression one
-// byte stands for at most `mostPixelsPerByte` pixels (0: the format has no such bound).
-std::optional<RGBA> blankImage(long long width, long long height, long long maxPixels, size_t fileBytes,
+enum class DeclaredSize {
+    readable,
+    broken,    // a side is not positive, or a file of its bytes cannot describe that many pixels
+    tooLarge,  // more than the limits' maxPixels
+};
+// Checks a declared size: at the format's best compression one byte of a file of `fileBytes` bytes stands for at
+// most `mostPixelsPerByte` pixels (0: the format has no such bound).
+DeclaredSize checkDeclaredSize(long long width, long long height, const Limits& limits, size_t fileBytes,
                                long long mostPixelsPerByte);
 
 // What a decoder may allocate for a width × height image besides the pixels it decodes into: a few copies of the
-// image (a progressive JPEG's coefficients take up to 8 bytes a pixel), plus a little for tables and streams.
+// image (a progressive JPEG's coefficients take up to 8 bytes a pixel), plus a little for tables and streams; at
+// most mostDecoderMemory, past which the file counts as too large.
 size_t decoderBudget(long long width, long long height);
+inline constexpr size_t mostDecoderMemory = size_t(512) << 20;
 
 // What a decoder may allocate before it knows the size: its state and the chunks or segments before the pixels.
 inline constexpr size_t headerBudget = 1 << 20;

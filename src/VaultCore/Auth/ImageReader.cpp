@@ -1,6 +1,7 @@
 #include "Auth/ImageReader.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 #include "Auth/ImageDecoders.h"
@@ -25,36 +26,42 @@ std::optional<Format> formatOf(ByteView data) {
     return std::nullopt;
 }
 
-std::optional<RGBA> decode(ByteView data, long long maxPixels) {
+Decoded read(ByteView data, const Limits& limits) {
     const std::optional<Format> format = formatOf(data);
-    if (!format) return std::nullopt;
+    if (!format) return {};
     switch (*format) {
         case Format::png:
-            return detail::decodePNG(data, maxPixels);
+            return detail::decodePNG(data, limits);
         case Format::jpeg:
-            return detail::decodeJPEG(data, maxPixels);
+            return detail::decodeJPEG(data, limits);
         case Format::gif:
-            return detail::decodeGIF(data, maxPixels);
+            return detail::decodeGIF(data, limits);
         case Format::webp:
-            return detail::decodeWebP(data, maxPixels);
+            return detail::decodeWebP(data, limits);
     }
-    return std::nullopt;
+    return {};
 }
+
+std::optional<RGBA> decode(ByteView data, long long maxPixels) { return read(data, {maxPixels, maxPixels}).image; }
 
 namespace detail {
 
-std::optional<RGBA> blankImage(long long width, long long height, long long maxPixels, size_t fileBytes,
+DeclaredSize checkDeclaredSize(long long width, long long height, const Limits& limits, size_t fileBytes,
                                long long mostPixelsPerByte) {
     long long pixels = 0;
-    if (width <= 0 || height <= 0 || __builtin_mul_overflow(width, height, &pixels) || pixels > maxPixels)
-        return std::nullopt;
-    if (mostPixelsPerByte > 0 && pixels / mostPixelsPerByte > static_cast<long long>(fileBytes)) return std::nullopt;
-    return RGBA{static_cast<int>(width), static_cast<int>(height), Bytes(static_cast<size_t>(pixels) * 4)};
+    if (width <= 0 || height <= 0) return DeclaredSize::broken;
+    if (width > INT_MAX || height > INT_MAX || __builtin_mul_overflow(width, height, &pixels) ||
+        pixels > limits.maxPixels)
+        return DeclaredSize::tooLarge;
+    if (mostPixelsPerByte > 0 && pixels / mostPixelsPerByte > static_cast<long long>(fileBytes))
+        return DeclaredSize::broken;
+    return DeclaredSize::readable;
 }
 
 size_t decoderBudget(long long width, long long height) {
     constexpr size_t bytesPerPixel = 12;
-    return static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel + headerBudget;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    return std::min(pixels, mostDecoderMemory / bytesPerPixel) * bytesPerPixel + headerBudget;
 }
 
 }  // namespace detail

@@ -4,10 +4,12 @@
 //
 // What a file declares is checked before a pixel buffer exists: its width × height against a bound, and against
 // the most pixels its bytes could describe in its format (a file cut short or a forged size is refused before
-// anything is decoded). The decoders' own memory stays within a budget in proportion to that checked size: libpng's
-// allocations are counted and refused past it, libjpeg's whole-image buffers are capped by it, and giflib and
-// libwebp allocate in proportion to the size. Every error or warning a decoder reports as fatal gives nullopt; none
-// ends the process or writes to its output.
+// anything is decoded). An image larger than the caller wants is shrunk while it is decoded (libjpeg scales in its
+// DCT, PNG and GIF rows are averaged as they arrive, libwebp scales as it decodes), so that memory follows the
+// result, not the file: libpng's allocations are counted and refused past a budget, libjpeg's whole-image buffers
+// (a progressive file's coefficients) are capped, and giflib and libwebp allocate in proportion to what they
+// return. A JPEG's Exif orientation is applied. Every error or warning a decoder reports as fatal gives nullopt;
+// none ends the process or writes to its output.
 
 #include <optional>
 
@@ -26,9 +28,21 @@ struct RGBA {
     Bytes pixels;  // 4 bytes a pixel (straight alpha), rows top to bottom without padding
 };
 
-// The file's first image (an animation's first frame, at its own size); nullopt when the bytes are not a file of
-// those formats, when it declares more than `maxPixels` pixels or more than its bytes could hold, or when the
-// decoder fails.
+struct Limits {
+    long long maxPixels;      // a file declaring more is refused as too large
+    long long largestResult;  // a larger image is shrunk while it is decoded (see ShrinkingImage)
+};
+
+struct Decoded {
+    std::optional<RGBA> image;  // the file's first image (an animation's first frame, at its own size), upright
+    bool tooLarge = false;      // refused for its size, or for the memory decoding it would take, not as broken
+};
+
+// No image when the bytes are not a file of those formats, when it declares more than `limits.maxPixels` pixels or
+// more than its bytes could hold, or when the decoder fails.
+Decoded read(ByteView data, const Limits& limits);
+
+// read(data, {maxPixels, maxPixels}).image: the image at its own size.
 std::optional<RGBA> decode(ByteView data, long long maxPixels);
 
 }  // namespace drovane::ImageReader

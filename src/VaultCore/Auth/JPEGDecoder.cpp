@@ -1,7 +1,8 @@
 // JPEG through libjpeg-turbo. The library's own error handler prints and ends the process; here an error jumps
 // back with longjmp instead. Every call that may fail runs inside a function of its own that sets the jump first
 // and holds no object with a destructor, so a jump skips nothing; what outlives the jump (the decompression state,
-// the pixels) belongs to the caller.
+// the pixels) belongs to the caller. A large image is scaled in the DCT and shrunk further row by row; its Exif
+// orientation is applied.
 
 #include <cstdio>
 // jpeglib.h uses FILE and size_t without declaring them.
@@ -11,6 +12,7 @@
 #include <csetjmp>
 #include <memory>
 
+#include "Auth/ExifOrientation.h"
 #include "Auth/ImageDecoders.h"
 
 namespace drovane::ImageReader::detail {
@@ -30,6 +32,7 @@ struct JPEGReading {
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
+    bool outOfMemory = false;  // the error was the memory cap, not a broken file
 
     JPEGReading() = default;
     JPEGReading(const JPEGReading&) = delete;
@@ -37,7 +40,12 @@ struct JPEGReading {
     ~JPEGReading() { jpeg_destroy_decompress(&info); }  // does nothing when it was never created
 };
 
-[[noreturn]] void fail(j_common_ptr info) { std::longjmp(static_cast<JPEGReading*>(info->client_data)->jump, 1); }
+[[noreturn]] void fail(j_common_ptr info) {
+    auto* reading = static_cast<JPEGReading*>(info->client_data);
+    const int code = info->err->msg_code;
+    reading->outOfMemory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
+    std::longjmp(reading->jump, 1);
+}
 
 // A warning leaves the decoder making up what it cannot read; only a file cut short counts as an error (as it does
 // for the other formats). Nothing is printed.
@@ -50,32 +58,19 @@ void onProgress(j_common_ptr info) {
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > mostScans) fail(info);
 }
 
+// The Exif segment (APP1) is kept for its orientation.
 bool readHeader(JPEGReading& reading, ByteView data) {
     if (setjmp(reading.jump)) return false;
     jpeg_create_decompress(&reading.info);
     jpeg_mem_src(&reading.info, data.data(), data.size());
+    jpeg_save_markers(&reading.info, JPEG_APP0 + 1, 0xFFFF);
     return jpeg_read_header(&reading.info, TRUE) == JPEG_HEADER_OK;
-}
-
-// Decodes into `image`, four bytes a pixel in the output colour space already set.
-bool readPixels(JPEGReading& reading, RGBA& image) {
-    if (setjmp(reading.jump)) return false;
-    jpeg_start_decompress(&reading.info);
-    if (reading.info.output_width != static_cast<JDIMENSION>(image.width) ||
-        reading.info.output_height != static_cast<JDIMENSION>(image.height) || reading.info.output_components != 4)
-        return false;
-    while (reading.info.output_scanline < reading.info.output_height) {
-        JSAMPROW row = image.pixels.data() + static_cast<size_t>(reading.info.output_scanline) * image.width * 4;
-        if (jpeg_read_scanlines(&reading.info, &row, 1) != 1) return false;
-    }
-    return true;
 }
 
 // Print CMYK as a viewer shows it without a colour profile. Files with Adobe's marker store the inks inverted,
 // as nearly all CMYK JPEGs do.
-void cmykToRGBA(RGBA& image, bool inverted) {
-    for (size_t at = 0; at < image.pixels.size(); at += 4) {
-        uint8_t* pixel = image.pixels.data() + at;
+void cmykToRGBA(uint8_t* pixels, size_t count, bool inverted) {
+    for (uint8_t* pixel = pixels; pixel < pixels + count * 4; pixel += 4) {
         unsigned ink[4];
         for (size_t i = 0; i < 4; ++i) ink[i] = inverted ? pixel[i] : 255u - pixel[i];
         for (size_t i = 0; i < 3; ++i) pixel[i] = static_cast<uint8_t>((ink[i] * ink[3] + 127) / 255);
@@ -83,21 +78,60 @@ void cmykToRGBA(RGBA& image, bool inverted) {
     }
 }
 
+// Decodes into `image` (at the output size already set), four bytes a pixel in the output colour space already
+// set; `row` holds one row while the image shrinks.
+bool readPixels(JPEGReading& reading, ShrinkingImage& image, int width, int height, uint8_t* row) {
+    if (setjmp(reading.jump)) return false;
+    jpeg_start_decompress(&reading.info);
+    if (reading.info.output_width != static_cast<JDIMENSION>(width) ||
+        reading.info.output_height != static_cast<JDIMENSION>(height) || reading.info.output_components != 4)
+        return false;
+    const bool cmyk = reading.info.out_color_space == JCS_CMYK;
+    while (reading.info.output_scanline < reading.info.output_height) {
+        const int y = static_cast<int>(reading.info.output_scanline);
+        JSAMPROW out = image.shrinks() ? row : image.row(y);
+        if (jpeg_read_scanlines(&reading.info, &out, 1) != 1) return false;
+        if (cmyk) cmykToRGBA(out, static_cast<size_t>(width), reading.info.saw_Adobe_marker);
+        if (image.shrinks()) image.put(y, out, width);
+    }
+    return true;
+}
+
+// The scaling libjpeg does in its DCT (1/2, 1/4 or 1/8) that divides the whole factor the image is to shrink by:
+// the rest is left to ShrinkingImage, and the result has the same size as shrinking the whole image would give.
+unsigned dctScaling(int factor) {
+    for (unsigned denominator : {8u, 4u, 2u})
+        if (factor % static_cast<int>(denominator) == 0) return denominator;
+    return 1;
+}
+
+int scaled(JDIMENSION length, unsigned denominator) {
+    return static_cast<int>((length + denominator - 1) / denominator);
+}
+
+// The Exif orientation in the saved markers; upright when there is none.
+ExifOrientation::Orientation orientation(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1)
+            if (auto found = ExifOrientation::read(ByteView(marker->data, marker->data_length))) return *found;
+    return ExifOrientation::Orientation::upright;
+}
+
 }  // namespace
 
-std::optional<RGBA> decodeJPEG(ByteView data, long long maxPixels) {
+Decoded decodeJPEG(ByteView data, const Limits& limits) {
     auto reading = std::make_unique<JPEGReading>();
     reading->info.err = jpeg_std_error(&reading->errors);
     reading->errors.error_exit = &fail;
     reading->errors.emit_message = &onMessage;
     reading->errors.output_message = &print;
     reading->info.client_data = reading.get();
-    if (!readHeader(*reading, data)) return std::nullopt;
+    if (!readHeader(*reading, data)) return {};
 
     jpeg_decompress_struct& info = reading->info;
-    std::optional<RGBA> image =
-        blankImage(info.image_width, info.image_height, maxPixels, data.size(), mostPixelsPerByte);
-    if (!image) return std::nullopt;
+    const DeclaredSize size =
+        checkDeclaredSize(info.image_width, info.image_height, limits, data.size(), mostPixelsPerByte);
+    if (size != DeclaredSize::readable) return {std::nullopt, size == DeclaredSize::tooLarge};
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (cmyk)
         info.out_color_space = JCS_CMYK;
@@ -105,14 +139,23 @@ std::optional<RGBA> decodeJPEG(ByteView data, long long maxPixels) {
              info.jpeg_color_space == JCS_RGB)
         info.out_color_space = JCS_EXT_RGBA;
     else
-        return std::nullopt;
+        return {};
+    const unsigned denominator = dctScaling(ShrinkingImage::factorFor(
+        static_cast<int>(info.image_width), static_cast<int>(info.image_height), limits.largestResult));
+    info.scale_num = 1;
+    info.scale_denom = denominator;
+    const int width = scaled(info.image_width, denominator);
+    const int height = scaled(info.image_height, denominator);
+    ShrinkingImage image(width, height, limits.largestResult);
+    Bytes row(image.shrinks() ? static_cast<size_t>(width) * 4 : 0);
     // Caps the buffers of whole-image size (a progressive file's coefficients); the rest is in rows.
     info.mem->max_memory_to_use = static_cast<long>(decoderBudget(info.image_width, info.image_height));
     reading->progress.progress_monitor = &onProgress;
     info.progress = &reading->progress;
-    if (!readPixels(*reading, *image)) return std::nullopt;
-    if (cmyk) cmykToRGBA(*image, info.saw_Adobe_marker);
-    return image;
+    if (!readPixels(*reading, image, width, height, row.data())) return {std::nullopt, reading->outOfMemory};
+    RGBA result = image.finish();
+    ExifOrientation::makeUpright(result, orientation(info));
+    return {std::move(result)};
 }
 
 }  // namespace drovane::ImageReader::detail

@@ -78,13 +78,18 @@ bool readInfo(PNGReading& reading) {
     return true;
 }
 
-// Reads the image into `rows` as 8-bit RGBA, whatever its colour type, bit depth and interlacing.
+// Asks libpng for 8-bit RGBA, whatever the colour type and bit depth.
+void expandToRGBA(png_structp png) {
+    png_set_expand(png);  // palette and low bit depths to 8 bits, transparency to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+}
+
+// Reads the image into `rows` as 8-bit RGBA, interlaced or not.
 bool readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes) {
     if (setjmp(png_jmpbuf(reading.png))) return false;
-    png_set_expand(reading.png);  // palette and low bit depths to 8 bits, transparency to alpha
-    png_set_scale_16(reading.png);
-    png_set_gray_to_rgb(reading.png);
-    png_set_add_alpha(reading.png, 0xFF, PNG_FILLER_AFTER);
+    expandToRGBA(reading.png);
     png_set_interlace_handling(reading.png);
     png_read_update_info(reading.png, reading.info);
     if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return false;
@@ -92,27 +97,59 @@ bool readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes) {
     return true;
 }
 
+// Reads the image a row at a time into `image`, which shrinks it: an interlaced image's passes are read as the
+// small images they are and their pixels put where they belong, so no row is kept. `row` holds one row.
+bool readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, size_t rowBytes) {
+    if (setjmp(png_jmpbuf(reading.png))) return false;
+    expandToRGBA(reading.png);
+    png_read_update_info(reading.png, reading.info);
+    if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return false;
+    const png_uint_32 width = png_get_image_width(reading.png, reading.info);
+    const png_uint_32 height = png_get_image_height(reading.png, reading.info);
+    const bool interlaced = png_get_interlace_type(reading.png, reading.info) == PNG_INTERLACE_ADAM7;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+        const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+        if (rows == 0 || columns == 0) continue;  // libpng skips an empty pass
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(reading.png, row, nullptr);
+            if (interlaced)
+                image.put(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)), row, static_cast<int>(columns),
+                          static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass));
+            else
+                image.put(static_cast<int>(r), row, static_cast<int>(columns));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-std::optional<RGBA> decodePNG(ByteView data, long long maxPixels) {
+Decoded decodePNG(ByteView data, const Limits& limits) {
     auto reading = std::make_unique<PNGReading>();
     reading->data = data;
     reading->png =
         png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &fail, &ignore, reading.get(), &allocate, &release);
-    if (!reading->png) return std::nullopt;
+    if (!reading->png) return {};
     reading->info = png_create_info_struct(reading->png);
-    if (!reading->info || !readInfo(*reading)) return std::nullopt;
+    if (!reading->info || !readInfo(*reading)) return {};
 
     const png_uint_32 width = png_get_image_width(reading->png, reading->info);
     const png_uint_32 height = png_get_image_height(reading->png, reading->info);
-    std::optional<RGBA> image = blankImage(width, height, maxPixels, data.size(), mostPixelsPerByte);
-    if (!image) return std::nullopt;
+    const DeclaredSize size = checkDeclaredSize(width, height, limits, data.size(), mostPixelsPerByte);
+    if (size != DeclaredSize::readable) return {std::nullopt, size == DeclaredSize::tooLarge};
+    ShrinkingImage image(static_cast<int>(width), static_cast<int>(height), limits.largestResult);
     reading->budget += decoderBudget(width, height);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<png_bytep> rows(height);
-    for (size_t y = 0; y < height; ++y) rows[y] = image->pixels.data() + y * rowBytes;
-    if (!readPixels(*reading, rows.data(), rowBytes)) return std::nullopt;
-    return image;
+    if (image.shrinks()) {
+        Bytes row(rowBytes);
+        if (!readShrinking(*reading, image, row.data(), rowBytes)) return {};
+    } else {
+        std::vector<png_bytep> rows(height);
+        for (size_t y = 0; y < height; ++y) rows[y] = image.row(static_cast<int>(y));
+        if (!readPixels(*reading, rows.data(), rowBytes)) return {};
+    }
+    return {image.finish()};
 }
 
 }  // namespace drovane::ImageReader::detail

@@ -1,24 +1,23 @@
 #include "Auth/QRCode.h"
 
 #include <ZXing/ReadBarcode.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <exception>
+#include <optional>
+#include <type_traits>
 
 #include "Auth/ImageReader.h"
+#include "Auth/ShrinkingImage.h"
 
 namespace drovane::QRCode {
 
 namespace {
 
-// ZXing's own weights, applied to the colour laid over white as a viewer shows it: a code drawn on a transparent
-// background stays readable.
-uint8_t luminanceOverWhite(const uint8_t* rgba) {
-    const unsigned alpha = rgba[3];
-    unsigned channel[3];
-    for (size_t i = 0; i < 3; ++i) channel[i] = (rgba[i] * alpha + 255 * (255 - alpha) + 127) / 255;
-    return static_cast<uint8_t>((306 * channel[0] + 601 * channel[1] + 117 * channel[2] + 0x200) >> 10);
-}
+// Enough for the detector and the decoders, which recurse little.
+constexpr size_t stackBytes = size_t(8) << 20;
 
 struct Greyscale {
     int width;
@@ -26,34 +25,25 @@ struct Greyscale {
     Bytes pixels;
 };
 
-// The image in grey, shrunk by the smallest whole factor that brings it within maxScanPixels: each grey pixel is the
-// mean of a square of source pixels (fewer at the right and bottom edges).
+// The image in grey over white, within maxScanPixels.
 Greyscale scannable(const uint8_t* rgba, int width, int height) {
-    auto shrunk = [](int length, int factor) { return (length + factor - 1) / factor; };
-    int factor = 1;
-    while (static_cast<long long>(shrunk(width, factor)) * shrunk(height, factor) > maxScanPixels) ++factor;
-    Greyscale grey{shrunk(width, factor), shrunk(height, factor), {}};
-    grey.pixels.resize(static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height));
-    std::vector<unsigned> sums(static_cast<size_t>(grey.width));
-    for (int top = 0; top < height; top += factor) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int bottom = std::min(height, top + factor);
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-            for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x / factor)] += luminanceOverWhite(row + x * 4);
-        }
-        uint8_t* out = grey.pixels.data() + static_cast<size_t>(top / factor) * static_cast<size_t>(grey.width);
-        for (int column = 0; column < grey.width; ++column) {
-            const int columns = std::min(width, (column + 1) * factor) - column * factor;
-            out[column] = static_cast<uint8_t>(sums[static_cast<size_t>(column)] / (columns * (bottom - top)));
-        }
+    ShrinkingImage image(width, height, maxScanPixels);
+    if (!image.shrinks()) {
+        Greyscale grey{width, height, Bytes(static_cast<size_t>(width) * static_cast<size_t>(height))};
+        for (size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = luminanceOverWhite(rgba + i * 4);
+        return grey;
     }
+    for (int y = 0; y < height; ++y)
+        image.put(y, rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4, width);
+    const ImageReader::RGBA shrunk = image.finish();
+    Greyscale grey{shrunk.width, shrunk.height, Bytes(shrunk.pixels.size() / 4)};
+    for (size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = shrunk.pixels[i * 4];  // grey already
     return grey;
 }
 
-// Detection over `width` by `height` RGBA pixels, whether an Image holds them or the image reader's own buffer.
-std::vector<std::string> detect(const uint8_t* rgba, int width, int height) {
-    std::vector<std::string> payloads;
+// Detection over `width` by `height` RGBA pixels. ZXing's results go with the thread that runs this.
+std::vector<SecureBytes> detect(const uint8_t* rgba, int width, int height) {
+    std::vector<SecureBytes> payloads;
     try {
         Greyscale grey = scannable(rgba, width, height);
         ZXing::DecodeHints hints;
@@ -66,7 +56,9 @@ std::vector<std::string> detect(const uint8_t* rgba, int width, int height) {
             if (!result.isValid()) continue;
             // A code holding raw binary data has no text payload.
             if (result.contentType() == ZXing::ContentType::Binary) continue;
-            payloads.push_back(result.text());
+            std::string text = result.text();
+            payloads.push_back(SecureBytes::fromUTF8(text));
+            wipe(text);
         }
     } catch (const std::exception&) {
         payloads.clear();  // a failed detection reports nothing
@@ -74,19 +66,67 @@ std::vector<std::string> detect(const uint8_t* rgba, int width, int height) {
     return payloads;
 }
 
+// Runs `work` on a thread of its own, on a stack of its own, and returns its result once that thread has ended
+// (see the header). The stack is given back to the system afterwards: the detector leaves text in its frames, and
+// glibc would keep a stack of its own making for the next thread as it was. A default result when no thread can be
+// started or the work fails.
+template <class Work>
+std::invoke_result_t<Work&> onThreadOfItsOwn(Work work) {
+    using Result = std::invoke_result_t<Work&>;
+    struct Run {
+        Work& work;
+        std::optional<Result> result;
+    } run{work, std::nullopt};
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    void* mapping =
+        ::mmap(nullptr, page + stackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED) return Result{};
+    ::mprotect(mapping, page, PROT_NONE);  // a guard below the stack, which grows down
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + page, stackBytes);
+    pthread_t thread;
+    void* (*body)(void*) = [](void* argument) -> void* {
+        auto* run = static_cast<Run*>(argument);
+        try {
+            run->result.emplace(run->work());
+        } catch (...) {
+            run->result.reset();
+        }
+        return nullptr;
+    };
+    if (::pthread_create(&thread, &attributes, body, &run) == 0) ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+    ::munmap(mapping, page + stackBytes);
+    return run.result ? std::move(*run.result) : Result{};
+}
+
+std::vector<std::string> plainText(const std::vector<SecureBytes>& payloads) {
+    std::vector<std::string> texts;
+    for (const SecureBytes& payload : payloads) texts.push_back(toString(payload.view()));
+    return texts;
+}
+
 }  // namespace
+
+Reading read(ByteView file) {
+    return onThreadOfItsOwn([file] {
+        Reading reading;
+        const ImageReader::Decoded decoded = ImageReader::read(file, {maxImagePixels, maxScanPixels});
+        reading.tooLarge = decoded.tooLarge;
+        if (decoded.image)
+            reading.payloads = detect(decoded.image->pixels.data(), decoded.image->width, decoded.image->height);
+        return reading;
+    });
+}
+
+std::vector<std::string> decode(ByteView file) { return plainText(read(file).payloads); }
 
 std::vector<std::string> decode(const Image& image) {
     if (image.width <= 0 || image.height <= 0) return {};
     auto pixels = static_cast<unsigned long long>(image.width) * static_cast<unsigned long long>(image.height);
     if (pixels * 4 != image.rgba.size()) return {};
-    return detect(image.rgba.data(), image.width, image.height);
-}
-
-std::vector<std::string> decode(ByteView data) {
-    const std::optional<ImageReader::RGBA> image = ImageReader::decode(data, maxImagePixels);
-    if (!image) return {};
-    return detect(image->pixels.data(), image->width, image->height);
+    return plainText(onThreadOfItsOwn([&] { return detect(image.rgba.data(), image.width, image.height); }));
 }
 
 }  // namespace drovane::QRCode

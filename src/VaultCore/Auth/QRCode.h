@@ -1,12 +1,20 @@
 #pragma once
 // Reading the text of QR codes in an image (for importing an authenticator key from a screenshot). Nothing here
-// reports an error: an unreadable image, a failed detection or an image without QR codes all give an empty list.
-// Detection runs synchronously on the calling thread; any thread may call.
+// reports an error: an unreadable image, a failed detection or an image without QR codes all give no payload.
+// Any thread may call; each call runs synchronously.
+//
+// A payload is usually a secret (an otpauth link holds the key). ZXing keeps copies of the text it reads in buffers
+// of its own and frees them unwiped, so detection runs on a thread of its own, on a stack of its own, that ends
+// before the call returns: glibc fills the blocks a thread freed (with M_PERTURB set, as the program sets it), its
+// per-thread cache of small freed blocks, which it leaves unfilled, is given back and filled when the thread ends,
+// and the stack, where the detector's frames leave text too, is given back to the system. What is returned is in
+// guarded memory.
 
 #include <string>
 #include <vector>
 
 #include "Bytes.h"
+#include "Crypto/SecureBytes.h"
 
 namespace drovane::QRCode {
 
@@ -18,20 +26,31 @@ struct Image {
     Bytes rgba;
 };
 
-// The text payloads of the QR codes in the image, in the order the detector reports them. An image whose size does
-// not match its pixel buffer gives an empty list. An image of more than maxScanPixels is scanned shrunk.
+// What reading a file gave.
+struct Reading {
+    std::vector<SecureBytes> payloads;  // the codes' text, in the order the detector reports them
+    bool tooLarge = false;              // the file declares more than maxImagePixels, or needs more memory to decode
+};
+
+// Reads the first image of a PNG, JPEG, GIF or WebP file (the first frame of an animation, turned upright by a
+// JPEG's Exif orientation) and the QR codes in it. No payload for any other bytes, for a file the decoder reports
+// broken, and for one that declares more than its bytes could describe in its format (a file cut short, or a forged
+// size); a file declaring more than maxImagePixels is refused as too large before any pixel is decoded. An image of
+// more than maxScanPixels is shrunk while it is decoded, so memory stays within a few tens of megabytes besides the
+// decoder's own (capped) buffers.
+Reading read(ByteView file);
+
+// read(file)'s payloads as plain text, which the caller wipes.
+std::vector<std::string> decode(ByteView file);
+
+// The text payloads of the QR codes in a decoded image, in the order the detector reports them; the caller wipes
+// them. An image whose size does not match its pixel buffer gives an empty list. An image of more than
+// maxScanPixels is scanned shrunk.
 std::vector<std::string> decode(const Image& image);
 
-// Reads the first image of a PNG, JPEG, GIF or WebP file (the first frame of an animation) and returns what
-// decode(image) returns for it; an empty list for any other bytes, for a file the decoder reports broken, and for
-// one that declares more than maxImagePixels pixels or more than its bytes could describe in its format (a file cut
-// short, or a forged size), which is refused before any pixel is decoded. The decoder's memory stays within a few
-// copies of the declared image.
-std::vector<std::string> decode(ByteView data);
-
-// Larger images are refused before their pixels are decoded, so that one import takes at most a few hundred
-// megabytes and a few seconds.
-constexpr long long maxImagePixels = 1LL << 25;
+// Larger images are refused before their pixels are decoded: past this, even shrunk while it is decoded, a file
+// takes too long to read (a PNG's whole data is inflated). 16384 by 16384, four times a 64-megapixel photo.
+constexpr long long maxImagePixels = 1LL << 28;
 
 // Images are scanned at most this large (about 2048 by 2048): a larger one is shrunk first, so that a scan takes
 // well under a second whatever the image's size.

@@ -1,6 +1,8 @@
 // WebP through libwebp, which reports errors by its return values. The demuxer finds the first frame (the whole
-// image of a still file), which is read at its own size. A lossless file may describe any number of pixels of one
-// colour in a few bytes, so there is no bound on pixels per byte: the size bound alone limits the work.
+// image of a still file), which is read at its own size, or scaled down by libwebp as it decodes when it is larger
+// than wanted. A lossless file may describe any number of pixels of one colour in a few bytes, so there is no bound
+// on pixels per byte: the size bound alone limits the work. The lossless decoder keeps the whole image whatever
+// the output's size, so a lossless image is too large when that would pass the decoder's memory bound.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -11,22 +13,48 @@
 
 namespace drovane::ImageReader::detail {
 
-std::optional<RGBA> decodeWebP(ByteView data, long long maxPixels) {
+namespace {
+
+constexpr int losslessFormat = 2;  // WebPBitstreamFeatures::format
+constexpr size_t losslessBytesPerPixel = 4;
+
+}  // namespace
+
+Decoded decodeWebP(ByteView data, const Limits& limits) {
     const WebPData whole{data.data(), data.size()};
     const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demuxer(WebPDemux(&whole), &WebPDemuxDelete);
     WebPIterator frame{};
-    if (!demuxer || !WebPDemuxGetFrame(demuxer.get(), 1, &frame)) return std::nullopt;
+    if (!demuxer || !WebPDemuxGetFrame(demuxer.get(), 1, &frame)) return {};
     const WebPData bitstream = frame.fragment;
     WebPDemuxReleaseIterator(&frame);
 
-    WebPBitstreamFeatures features{};
-    if (WebPGetFeatures(bitstream.bytes, bitstream.size, &features) != VP8_STATUS_OK) return std::nullopt;
-    std::optional<RGBA> image = blankImage(features.width, features.height, maxPixels, data.size(), 0);
-    if (!image) return std::nullopt;
-    if (!WebPDecodeRGBAInto(bitstream.bytes, bitstream.size, image->pixels.data(), image->pixels.size(),
-                            image->width * 4))
-        return std::nullopt;
-    return image;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return {};
+    const WebPBitstreamFeatures& features = config.input;
+    if (WebPGetFeatures(bitstream.bytes, bitstream.size, &config.input) != VP8_STATUS_OK) return {};
+    const DeclaredSize size = checkDeclaredSize(features.width, features.height, limits, data.size(), 0);
+    if (size != DeclaredSize::readable) return {std::nullopt, size == DeclaredSize::tooLarge};
+    const auto pixels = static_cast<size_t>(features.width) * static_cast<size_t>(features.height);
+    if (features.format == losslessFormat && pixels > mostDecoderMemory / losslessBytesPerPixel)
+        return {std::nullopt, true};
+
+    const int factor = ShrinkingImage::factorFor(features.width, features.height, limits.largestResult);
+    RGBA image{ShrinkingImage::shrunk(features.width, factor), ShrinkingImage::shrunk(features.height, factor), {}};
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    if (factor > 1) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = image.width;
+        config.options.scaled_height = image.height;
+    }
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = image.pixels.data();
+    config.output.u.RGBA.stride = image.width * 4;
+    config.output.u.RGBA.size = image.pixels.size();
+    const VP8StatusCode status = WebPDecode(bitstream.bytes, bitstream.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) return {};
+    return {std::move(image)};
 }
 
 }  // namespace drovane::ImageReader::detail

@@ -57,14 +57,33 @@ struct QueryItem {
 // The link's query items as the otpauth reader sees them: names lower-cased, values percent-decoded, a value
 // missing (rather than empty) when the item has no equals sign.
 std::vector<QueryItem> queryItems(std::string_view query) {
+    const std::vector<RawQueryItem> raw = splitQuery(query);
     std::vector<QueryItem> items;
-    for (const auto& [name, value] : splitQuery(query)) {
+    items.reserve(raw.size());  // growing would free a short value held in the item itself unwiped
+    for (const auto& [name, value] : raw) {
         QueryItem parsed{CanonicalText::lowercased(percentDecode(name)), std::nullopt};
         if (value) parsed.value = percentDecode(*value);
         items.push_back(std::move(parsed));
     }
     return items;
 }
+
+// A parsed link and its query items are copies of the key: wiped before they go.
+struct WipeLinkOnExit {
+    std::optional<URL>& url;
+    std::vector<QueryItem>& items;
+    ~WipeLinkOnExit() {
+        if (url) {
+            for (std::string* part : {&url->scheme, &url->user, &url->password, &url->host, &url->path}) wipe(*part);
+            for (std::optional<std::string>* part : {&url->query, &url->fragment})
+                if (*part) wipe(**part);
+        }
+        for (QueryItem& item : items) {
+            wipe(item.name);
+            if (item.value) wipe(*item.value);
+        }
+    }
+};
 
 // The first item of that (lower-case) name.
 const QueryItem* firstItem(const std::vector<QueryItem>& items, std::string_view name) {
@@ -103,9 +122,11 @@ int64_t integerItem(const std::vector<QueryItem>& items, std::string_view name, 
 }
 
 std::optional<TOTP> parseLink(std::string_view link) {
-    auto url = URL::parse(link);
+    std::optional<URL> url = URL::parse(link);
+    std::vector<QueryItem> items;
+    WipeLinkOnExit wipeLink{url, items};
     if (!url || !url->query) return std::nullopt;
-    auto items = queryItems(*url->query);
+    items = queryItems(*url->query);
     const QueryItem* secretItem = firstItem(items, "secret");
     if (!secretItem || !secretItem->value) return std::nullopt;
     auto secret = TOTP::base32Decode(*secretItem->value);
@@ -242,8 +263,11 @@ int64_t TOTP::secondsRemaining(Timestamp at) const {
 
 std::optional<TOTP::Label> TOTP::label(std::string_view text) {
     std::string trimmedText = Unicode::trimmed(text);
+    WipeOnExit wipeTrimmed{trimmedText};
     if (!isOtpauthLink(trimmedText)) return std::nullopt;
-    auto url = URL::parse(trimmedText);
+    std::optional<URL> url = URL::parse(trimmedText);
+    std::vector<QueryItem> items;
+    WipeLinkOnExit wipeLink{url, items};
     if (!url) return std::nullopt;
 
     std::string_view path = url->path;
@@ -258,7 +282,7 @@ std::optional<TOTP::Label> TOTP::label(std::string_view text) {
         account = Unicode::trimmed(std::string_view(decoded).substr(colon + 1), Unicode::isBlank);
     }
 
-    auto items = queryItems(url->query.value_or(""));
+    if (url->query) items = queryItems(*url->query);
     const QueryItem* issuerItem = firstItem(items, "issuer");
     if (issuerItem && issuerItem->value && !issuerItem->value->empty())
         label.issuer = issuerItem->value;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Crypto/WipingAllocator.h"
+#include "CurlMemory.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "URL.h"
@@ -22,43 +23,6 @@ namespace drovane {
 namespace {
 
 constexpr const char* tooLargeMessage = "response too large";
-
-// curl copies what it is given (header lines, the request it writes out) and frees its copies itself: through these
-// functions every block it frees is wiped first, so that no credential outlives the request in freed memory.
-void* plainMalloc(size_t size) { return std::malloc(size); }
-void* plainCalloc(size_t count, size_t size) { return std::calloc(count, size); }
-
-void wipingFree(void* pointer) {
-    if (!pointer) return;
-    sodium_memzero(pointer, malloc_usable_size(pointer));
-    std::free(pointer);
-}
-
-void* wipingRealloc(void* pointer, size_t size) {
-    // realloc would let go of the old block unwiped when it moves it: grow by hand.
-    if (!pointer) return std::malloc(size);
-    const size_t held = malloc_usable_size(pointer);
-    if (size <= held && size > 0) return pointer;
-    void* grown = std::malloc(std::max<size_t>(size, 1));
-    if (!grown) return nullptr;
-    std::memcpy(grown, pointer, std::min(held, size));
-    wipingFree(pointer);
-    return grown;
-}
-
-char* wipingStrdup(const char* text) {
-    const size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(std::malloc(size));
-    if (copy) std::memcpy(copy, text, size);
-    return copy;
-}
-
-void ensureCurlInitialized() {
-    // Before any other use of curl in the process, which would initialise it with the plain allocator.
-    static const CURLcode code =
-        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &plainMalloc, &wipingFree, &wipingRealloc, &wipingStrdup, &plainCalloc);
-    (void)code;
-}
 
 }  // namespace
 
@@ -74,7 +38,7 @@ struct HTTPSession::Shared {
 };
 
 HTTPSession::HTTPSession(Options options) : options_(std::move(options)), shared_(std::make_unique<Shared>()) {
-    ensureCurlInitialized();
+    CurlMemory::useWipingAllocator();
     shared_->handle = curl_share_init();
     if (!shared_->handle) return;  // each request then runs on its own connection
     curl_share_setopt(shared_->handle, CURLSHOPT_LOCKFUNC, &Shared::lock);

@@ -1,5 +1,5 @@
 // The authenticator key field on a real X server: QR images made by qrencode put on the clipboard by xclip, read
-// through Paste QR image or chosen in the file dialog; the preview for typed text; renderings.
+// through Paste QR image or chosen in the file dialog, in the background; the preview for typed text; renderings.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,9 @@
 #include <functional>
 
 #include "AppTest.h"
+#include "ManualExecutor.h"
+#include "Support/FileContents.h"
+#include "Support/ImageFiles.h"
 #include "Support/TempDir.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
@@ -22,6 +25,9 @@ namespace drovane::test {
 namespace {
 
 using Import = AuthenticatorKeyImport;
+
+// Reads each image at once, on the calling thread, for the tests that look only at what reading gives.
+CallingThreadExecutor immediately;
 
 const QString link = "otpauth://totp/Example:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example";
 
@@ -42,10 +48,10 @@ QStringList warningsWhile(const std::function<void()>& make) {
     static QStringList* caught = nullptr;
     QStringList warnings;
     caught = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
-                                                                 const QString& message) {
-        if (type == QtWarningMsg) caught->append(message);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtWarningMsg) caught->append(message);
+        });
     make();
     qInstallMessageHandler(previous);
     caught = nullptr;
@@ -56,7 +62,8 @@ QStringList warningsWhile(const std::function<void()>& make) {
 TEST(AuthenticatorKeyField, SetsItsFontsWithoutAWarning) {
     QFont keyFont;
     const QStringList warnings = warningsWhile([&] {
-        AuthenticatorKeyField field("JBSWY3DPEHPK3PXP", [](const std::optional<TOTP::Label>&) {});
+        AuthenticatorKeyField field(
+            "JBSWY3DPEHPK3PXP", [](const std::optional<TOTP::Label>&) {}, immediately);
         field.show();
         keyFont = field.input()->field()->font();
     });
@@ -77,10 +84,13 @@ TEST(AuthenticatorKeyField, PastedQRImagesFillTheKeyOrSayWhyNot) {
     };
     for (const auto& c : cases) {
         Imports imports;
-        AuthenticatorKeyField field("JBSW", [&](const std::optional<TOTP::Label>& label) {
-            ++imports.calls;
-            imports.label = label;
-        });
+        AuthenticatorKeyField field(
+            "JBSW",
+            [&](const std::optional<TOTP::Label>& label) {
+                ++imports.calls;
+                imports.label = label;
+            },
+            immediately);
         field.show();
         const QString png = qrPNG(folder, "code.png", c.payload);
         ASSERT_TRUE(offerFile(png, "image/png"));
@@ -124,7 +134,7 @@ TEST(AuthenticatorKeyField, PastedImagesAreReadOnlyInTheReadersFormats) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " as " + c.type.toStdString());
-        AuthenticatorKeyField field("JBSW", {});
+        AuthenticatorKeyField field("JBSW", {}, immediately);
         field.show();
         ASSERT_TRUE(offerFile(saved(c.format), c.type));
         field.pasteImage();
@@ -139,7 +149,7 @@ TEST(AuthenticatorKeyField, ChosenImageFileFillsTheKey) {
     TempDir folder;
     const QString png = qrPNG(folder, "code.png", link);
     QWidget window;
-    auto* field = new AuthenticatorKeyField("JBSW", {}, &window);
+    auto* field = new AuthenticatorKeyField("JBSW", {}, immediately, &window);
     window.show();
     auto openDialog = [&]() -> QFileDialog* {
         field->chooseImage();
@@ -164,7 +174,7 @@ TEST(AuthenticatorKeyField, ChosenImageFileFillsTheKey) {
 }
 
 TEST(AuthenticatorKeyField, TextOnTheClipboardIsNoImage) {
-    AuthenticatorKeyField field({}, {});
+    AuthenticatorKeyField field({}, {}, immediately);
     field.show();
     ASSERT_TRUE(offerFile("/dev/null", "UTF8_STRING"));
     field.pasteImage();
@@ -173,7 +183,7 @@ TEST(AuthenticatorKeyField, TextOnTheClipboardIsNoImage) {
 }
 
 TEST(AuthenticatorKeyField, PreviewShowsTheCodeOrAWarning) {
-    AuthenticatorKeyField field({}, {});
+    AuthenticatorKeyField field({}, {}, immediately);
     field.show();
     field.setText(" JBSWY3DPEHPK3PXP ");
     EXPECT_TRUE(field.codeLabel()->isVisible());
@@ -187,20 +197,134 @@ TEST(AuthenticatorKeyField, PreviewShowsTheCodeOrAWarning) {
     EXPECT_FALSE(field.invalidLabel()->isVisible());
 }
 
+// An image is read in the background: the field says so and keeps its text meanwhile. A second image pasted
+// before the first is read takes its place: the first one's result, arriving first, is dropped.
+TEST(AuthenticatorKeyField, ReadsInTheBackgroundAndASecondPasteReplacesTheFirst) {
+    TempDir folder;
+    const QString first = "otpauth://totp/First:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=First";
+    const QString second = "otpauth://totp/Second:bob@example.com?secret=GEZDGNBVGY3TQOJQ&issuer=Second";
+    ManualExecutor background;
+    int imports = 0;
+    AuthenticatorKeyField field(
+        "JBSW", [&](const std::optional<TOTP::Label>&) { ++imports; }, background);
+    field.show();
+
+    ASSERT_TRUE(offerFile(qrPNG(folder, "first.png", first), "image/png"));
+    field.pasteImage();
+    EXPECT_TRUE(field.isReading());
+    EXPECT_EQ(field.status(), Import::reading);
+    EXPECT_TRUE(field.statusLabel()->isVisible());
+    EXPECT_EQ(field.statusLabel()->text().toStdString(), Import::reading.text);
+    EXPECT_EQ(field.text(), "JBSW");
+    background.runWork();  // the first image is read; its result waits for the main thread
+
+    ASSERT_TRUE(offerFile(qrPNG(folder, "second.png", second), "image/png"));
+    field.pasteImage();
+    background.deliver();
+    EXPECT_EQ(field.text(), "JBSW") << "the first image's result is dropped";
+    EXPECT_TRUE(field.isReading());
+    EXPECT_EQ(imports, 0);
+
+    background.runAll();
+    EXPECT_FALSE(field.isReading());
+    EXPECT_EQ(field.text(), second);
+    EXPECT_EQ(field.status(), Import::imported);
+    EXPECT_EQ(imports, 1);
+}
+
+// A field that goes (its sheet closed) while an image is read takes no result; one that says there is no image on
+// the clipboard, or is typed into, drops the image it was reading.
+TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethingNewer) {
+    TempDir folder;
+    ASSERT_TRUE(offerFile(qrPNG(folder, "code.png", link), "image/png"));
+    ManualExecutor background;
+    int imports = 0;
+    auto* closed = new AuthenticatorKeyField(
+        {}, [&](const std::optional<TOTP::Label>&) { ++imports; }, background);
+    closed->pasteImage();
+    delete closed;
+    background.runAll();
+    EXPECT_EQ(imports, 0);
+
+    AuthenticatorKeyField typed({}, {}, background);
+    typed.show();
+    typed.pasteImage();
+    emit typed.input()->field()->textEdited("JBSWY3DPEHPK3PXP");  // what a key press in the line edit sends
+    EXPECT_FALSE(typed.isReading());
+    background.runAll();
+    EXPECT_EQ(typed.text(), "");
+    EXPECT_EQ(typed.status(), std::nullopt);
+
+    AuthenticatorKeyField emptied({}, {}, background);
+    emptied.show();
+    emptied.pasteImage();
+    ASSERT_TRUE(offerFile("/dev/null", "UTF8_STRING"));
+    emptied.pasteImage();
+    background.runAll();
+    EXPECT_EQ(emptied.status(), Import::noImage);
+    EXPECT_EQ(emptied.text(), "");
+}
+
+// A file declaring more pixels than can be read says so in its own words, not as one without a code; one that
+// cannot be opened changes nothing.
+TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
+    TempDir folder;
+    const QString png = qrPNG(folder, "code.png", link);
+    const Bytes huge = withDeclaredSize(readBytes(png.toStdString()), 30'000, 30'000);
+    const std::string path = (folder / "huge.png").string();
+    writeBytes(path, huge);
+    AuthenticatorKeyField field("JBSW", {}, immediately);
+    field.show();
+    field.ingestFile(QString::fromStdString(path));
+    EXPECT_EQ(field.status(), Import::tooLarge);
+    EXPECT_EQ(field.statusLabel()->text(), "This image is too large to read a code from.");
+    EXPECT_EQ(field.text(), "JBSW");
+    // A file that cannot be opened changes nothing.
+    field.ingestFile(QString::fromStdString((folder / "missing.png").string()));
+    EXPECT_FALSE(field.isReading());
+    EXPECT_EQ(field.status(), Import::tooLarge);
+}
+
 TEST(AuthenticatorKeyField, Renderings) {
     renderBothAppearances(
         "authenticator-key-field",
         [] {
-            auto* field = new AuthenticatorKeyField({}, {});
+            auto* field = new AuthenticatorKeyField({}, {}, immediately);
             field->setMinimumWidth(480);
-            field->ingest({link.toStdString()});
+            field->ingest(readingOf({link.toStdString()}));
             return field;
         },
         [](QWidget*, const QImage& picture, const QRect&, bool) { EXPECT_TRUE(showsSomething(picture)); });
     renderBothAppearances("authenticator-key-field-migration", [] {
-        auto* field = new AuthenticatorKeyField({}, {});
+        auto* field = new AuthenticatorKeyField({}, {}, immediately);
         field->setMinimumWidth(480);
-        field->ingest({"otpauth-migration://offline?data=abc"});
+        field->ingest(readingOf({"otpauth-migration://offline?data=abc"}));
+        return field;
+    });
+    // While an image is read, and once one proved too large.
+    TempDir folder;
+    const QString png = qrPNG(folder, "code.png", link);
+    ManualExecutor background;
+    renderBothAppearances(
+        "authenticator-key-field-reading",
+        [&] {
+            auto* field = new AuthenticatorKeyField({}, {}, background);
+            field->setMinimumWidth(480);
+            field->ingestFile(png);
+            return field;
+        },
+        [](QWidget* content, const QImage&, const QRect&, bool) {
+            auto* field = static_cast<AuthenticatorKeyField*>(content);
+            EXPECT_TRUE(field->isReading());
+            EXPECT_TRUE(showsAllText(field->statusLabel()));
+        });
+    background.runAll();
+    renderBothAppearances("authenticator-key-field-too-large", [] {
+        auto* field = new AuthenticatorKeyField({}, {}, immediately);
+        field->setMinimumWidth(480);
+        QRCode::Reading tooLarge;
+        tooLarge.tooLarge = true;
+        field->ingest(tooLarge);
         return field;
     });
 }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "AppTest.h"
+#include "Support/ImageFiles.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/PillButton.h"
@@ -177,7 +178,7 @@ TEST(ItemEditor, AnImportedAuthenticatorLinkFillsABlankTitleAndEmptyUserName) {
         editor->usernameField()->setText(c.username);
         auto* key = qobject_cast<AuthenticatorKeyField*>(editor->fieldEditor("totpSeed"));
         ASSERT_NE(key, nullptr);
-        key->ingest({link});
+        key->ingest(test::readingOf({link}));
         EXPECT_EQ(editor->titleField()->text(), c.expectedTitle);
         EXPECT_EQ(editor->usernameField()->text(), c.expectedUsername);
         EXPECT_EQ(editor->form().fields.at("totpSeed"), link);
@@ -381,7 +382,8 @@ TEST(ItemEditor, Renderings) {
     renderBothAppearances("item-editor-authenticator-key", [] {
         auto editor = harness.make(ItemEditorForm::forNewItem(ItemType::login, std::nullopt), false);
         qobject_cast<AuthenticatorKeyField*>(editor->fieldEditor("totpSeed"))
-            ->ingest({"otpauth://totp/Example:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example"});
+            ->ingest(
+                test::readingOf({"otpauth://totp/Example:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example"}));
         return editor.release();
     });
     renderBothAppearances("item-editor-unreadable", [] {

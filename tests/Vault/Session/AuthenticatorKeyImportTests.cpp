@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "Session/AuthenticatorKeyImport.h"
+#include "Support/ImageFiles.h"
 
 namespace drovane {
 namespace {
 
+using test::readingOf;
 using Import = AuthenticatorKeyImport;
 using Kind = Import::Preview::Kind;
 
 const std::string link = "otpauth://totp/Example:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example";
+
+std::optional<std::string> keyOf(const Import::Outcome& outcome) {
+    if (!outcome.key) return std::nullopt;
+    return toString(outcome.key->view());
+}
 
 TEST(AuthenticatorKeyImport, IngestTakesTheFirstKeyOrSaysWhyNot) {
     struct Case {
@@ -25,18 +32,22 @@ TEST(AuthenticatorKeyImport, IngestTakesTheFirstKeyOrSaysWhyNot) {
         {{"https://example.com"}, Import::notAKey, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto outcome = Import::ingest(c.payloads);
+        auto outcome = Import::ingest(readingOf(c.payloads));
         EXPECT_EQ(outcome.status, c.status) << c.payloads.size();
-        EXPECT_EQ(outcome.key, c.key);
+        EXPECT_EQ(keyOf(outcome), c.key);
     }
+    QRCode::Reading tooLarge;
+    tooLarge.tooLarge = true;
+    EXPECT_EQ(Import::ingest(tooLarge).status, Import::tooLarge);
+    EXPECT_EQ(Import::tooLarge.text, "This image is too large to read a code from.");
 }
 
 TEST(AuthenticatorKeyImport, ImportedLinkCarriesItsLabelAndABareKeyNone) {
-    auto fromLink = Import::ingest({link});
+    auto fromLink = Import::ingest(readingOf({link}));
     ASSERT_TRUE(fromLink.label);
     EXPECT_EQ(fromLink.label->issuer, "Example");
     EXPECT_EQ(fromLink.label->account, "ann@example.com");
-    EXPECT_EQ(Import::ingest({"JBSWY3DPEHPK3PXP"}).label, std::nullopt);
+    EXPECT_EQ(Import::ingest(readingOf({"JBSWY3DPEHPK3PXP"})).label, std::nullopt);
 }
 
 TEST(AuthenticatorKeyImport, PreviewFollowsTheTextAndTheLastStatus) {
@@ -60,7 +71,7 @@ TEST(AuthenticatorKeyImport, PreviewFollowsTheTextAndTheLastStatus) {
         {link, Import::imported, false, Kind::code},  // success moves into the code line
     };
     for (const auto& c : cases) {
-        auto preview = Import::preview(c.text, c.status);
+        auto preview = Import::preview(QString::fromStdString(c.text), c.status);
         EXPECT_EQ(preview.statusLine, c.statusLine) << c.text;
         EXPECT_EQ(preview.kind, c.kind) << c.text;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "Auth/ExifOrientation.h"
 #include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Crypto/TOTP.h"
@@ -318,4 +319,94 @@ TEST(QRCode, FindsACodeInAnImageTooLargeToScanWhole) {
     ASSERT_GT(static_cast<long long>(screen.width) * screen.height, QRCode::maxScanPixels);
     paste(screen, code, 2900, 1500);
     EXPECT_EQ(QRCode::decode(screen), std::vector<std::string>{text});
+}
+
+// Screenshots and photos far larger than is scanned, a small code in a corner: each is shrunk while it is decoded
+// (a JPEG in its DCT, PNG rows as they come) and the code reads, the 48-megapixel photo too, though it is more than
+// the 2^25 pixels an image was once allowed.
+TEST(QRCode, ReadsASmallCodeInALargeScreenshotOrPhoto) {
+    const std::string text = "otpauth://totp/Big:screen?secret=JBSWY3DPEHPK3PXP";
+    const QRCode::Image code = load(qrencodePNG(text, 10));
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        bool jpeg;
+    } images[] = {
+        {"4K screenshot, PNG", 3840, 2160, false},
+        {"8K screenshot, PNG", 7680, 4320, false},
+        {"8K screenshot, JPEG", 7680, 4320, true},
+        {"48-megapixel photo, JPEG", 8000, 6000, true},
+    };
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
+        const test::LargeCanvas canvas{image.width, image.height, code, image.width * 3 / 4, image.height * 2 / 3};
+        const Bytes file = image.jpeg ? test::encodeLargeJPEG(canvas) : test::encodeLargePNG(canvas);
+        const QRCode::Reading reading = QRCode::read(file);
+        EXPECT_FALSE(reading.tooLarge);
+        ASSERT_EQ(reading.payloads.size(), 1u);
+        EXPECT_EQ(toString(reading.payloads.front().view()), text);
+    }
+}
+
+// A file declaring more pixels than can be read is refused as too large before anything is decoded, in every
+// format; one declaring fewer, but more than its bytes could hold, is only broken.
+TEST(QRCode, SaysAFileDeclaringMoreThanCanBeReadIsTooLarge) {
+    const QRCode::Image code = load(qrencodePNG(keyLink, 2));
+    const struct {
+        const char* name;
+        Bytes file;
+        uint32_t huge;
+    } files[] = {
+        {"PNG", test::encodePNG(code), 20'000},
+        {"interlaced PNG", test::encodePNG(code, {.interlaced = true}), 60'000},
+        {"JPEG", test::encodeJPEG(code), 20'000},
+        {"GIF", test::encodeGIF({code}), 20'000},
+        {"lossless WebP", test::encodeWebP(code, true), 16'384},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QRCode::Reading huge = QRCode::read(test::withDeclaredSize(f.file, f.huge, f.huge));
+        EXPECT_TRUE(huge.tooLarge);
+        EXPECT_TRUE(huge.payloads.empty());
+        const QRCode::Reading forged = QRCode::read(test::withDeclaredSize(f.file, 3'000, 3'000));
+        EXPECT_FALSE(forged.tooLarge);
+        EXPECT_TRUE(forged.payloads.empty());
+    }
+}
+
+// A photo stored turned or mirrored, with the Exif orientation that puts it right (in either byte order), reads as
+// a viewer shows it.
+TEST(QRCode, TurnsAJPEGUprightByItsExifOrientation) {
+    using ExifOrientation::Orientation;
+    const QRCode::Image upright = codeOf(keyLink);
+    // How the camera stored the image for each orientation: turned the other way.
+    const std::pair<Orientation, Orientation> stored[] = {
+        {Orientation::upright, Orientation::upright},
+        {Orientation::mirrored, Orientation::mirrored},
+        {Orientation::upsideDown, Orientation::upsideDown},
+        {Orientation::mirroredUpsideDown, Orientation::mirroredUpsideDown},
+        {Orientation::transposed, Orientation::transposed},
+        {Orientation::turnedClockwise, Orientation::turnedAnticlockwise},
+        {Orientation::transverse, Orientation::transverse},
+        {Orientation::turnedAnticlockwise, Orientation::turnedClockwise},
+    };
+    for (const auto& [orientation, inverse] : stored) {
+        const auto value = static_cast<uint16_t>(orientation);
+        SCOPED_TRACE(value);
+        ImageReader::RGBA pixels{upright.width, upright.height, upright.rgba};
+        ExifOrientation::makeUpright(pixels, inverse);
+        const QRCode::Image turned{pixels.width, pixels.height, pixels.pixels};
+        // A mirrored code does not read as it is stored: the orientation is what makes it readable.
+        const bool mirrors = orientation == Orientation::mirrored || orientation == Orientation::mirroredUpsideDown ||
+                             orientation == Orientation::transposed || orientation == Orientation::transverse;
+        if (mirrors) EXPECT_EQ(decode(test::encodeJPEG(turned)), nothing);
+        for (bool bigEndian : {false, true}) {
+            const Bytes file = test::encodeJPEG(turned, {.app1 = test::exifOrientation(value, bigEndian)});
+            EXPECT_EQ(decode(file), std::vector<std::string>{keyLink});
+            const std::optional<ImageReader::RGBA> read = ImageReader::decode(file, QRCode::maxImagePixels);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->width, upright.width);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Session/PasswordBytes.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/ItemDetail/CopiedMark.h"
 #include "UI/ItemDetail/FieldValueText.h"
@@ -85,6 +86,8 @@ void FieldRowView::applyToolTip() {
     }
     value_->setToolTip(row_.value);
 }
+
+FieldRowView::~FieldRowView() { wipe(row_.value); }
 
 bool FieldRowView::isShown() const { return !row_.secret || revealed_.contains(row_.key); }
 

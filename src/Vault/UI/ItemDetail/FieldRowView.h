@@ -26,6 +26,8 @@ class FieldRowView : public QWidget {
     // `copy` puts a text on the clipboard as a concealed copy.
     FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed, CopiedMark& copied,
                  std::function<void(const QString&)> copy, QWidget* parent = nullptr);
+    // Overwrites the value it held (a secret's text) when it is the value's last holder.
+    ~FieldRowView() override;
 
     const ItemDetailRules::FieldRow& row() const { return row_; }
     bool isShown() const;

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "Auth/QRCode.h"
+#include "Session/Executor.h"
+#include "Session/PasswordBytes.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Icons/Icon.h"
 #include "UI/Inputs/FlagBinding.h"
@@ -50,10 +52,6 @@ std::optional<QByteArray> readFile(const QString& path) {
     return file.readAll();
 }
 
-std::vector<std::string> decodeBytes(const QByteArray& bytes) {
-    return QRCode::decode(ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
-}
-
 // The bytes of the first image offered in a type the QR reader decodes. Image data of other types is never decoded:
 // Qt's own readers are not built for hostile files.
 std::optional<QByteArray> readableImage(const QMimeData& data) {
@@ -64,8 +62,9 @@ std::optional<QByteArray> readableImage(const QMimeData& data) {
 
 }  // namespace
 
-AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandler onImported, QWidget* parent)
-    : QWidget(parent), onImported_(std::move(onImported)), revealed_(new FlagBinding(false, this)) {
+AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandler onImported, Executor& reader,
+                                             QWidget* parent)
+    : QWidget(parent), onImported_(std::move(onImported)), reader_(reader), revealed_(new FlagBinding(false, this)) {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,6 +154,13 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     connect(tick_, &QTimer::timeout, this, &AuthenticatorKeyField::refreshPreview);
     connect(paste, &QAbstractButton::clicked, this, &AuthenticatorKeyField::pasteImage);
     connect(choose, &QAbstractButton::clicked, this, &AuthenticatorKeyField::chooseImage);
+    // What the person types replaces an image still being read.
+    connect(input_->field(), &QLineEdit::textEdited, this, [this] {
+        if (!reading_) return;
+        reading_ = 0;
+        status_.reset();
+        refreshPreview();
+    });
     connect(input_, &PasswordInput::textChanged, this, [this](const QString& value) {
         refreshPreview();
         emit textChanged(value);
@@ -173,13 +179,14 @@ bool AuthenticatorKeyField::isRevealed() const { return revealed_->value(); }
 
 void AuthenticatorKeyField::pasteImage() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (data && data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) {
-        if (auto bytes = readFile(data->urls().first().toLocalFile())) return ingest(decodeBytes(*bytes));
-    }
+    if (data && data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile())
+        return ingestFile(data->urls().first().toLocalFile());
     if (data) {
-        if (auto bytes = readableImage(*data)) return ingest(decodeBytes(*bytes));
-        if (data->hasImage()) return ingest({});  // an image, in a format that is not read
+        if (auto bytes = readableImage(*data)) return read([bytes = *bytes] { return std::optional(bytes); });
+        if (data->hasImage())
+            return read([] { return std::optional(QByteArray()); });  // an image, in a format that is not read
     }
+    reading_ = 0;
     status_ = Import::noImage;
     refreshPreview();
 }
@@ -196,14 +203,47 @@ void AuthenticatorKeyField::chooseImage() {
 }
 
 void AuthenticatorKeyField::ingestFile(const QString& path) {
-    if (auto bytes = readFile(path)) ingest(decodeBytes(*bytes));
+    read([path] { return readFile(path); });
 }
 
-void AuthenticatorKeyField::ingest(const std::vector<std::string>& payloads) {
-    auto outcome = Import::ingest(payloads);
+void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load) {
+    const quint64 reading = ++readings_;
+    reading_ = reading;
+    std::optional<Import::Status> before = status_;
+    status_ = Import::reading;
+    refreshPreview();
+    reader_.run(
+        this, WorkPriority::userInitiated,
+        [load]() -> std::optional<QRCode::Reading> {
+            const std::optional<QByteArray> bytes = load();
+            if (!bytes) return std::nullopt;
+            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes->constData()), size_t(bytes->size())));
+        },
+        [this, reading, before = std::move(before)](Outcome<std::optional<QRCode::Reading>> outcome) {
+            if (reading != reading_) return;  // a newer image took its place; its key goes with the outcome
+            std::optional<QRCode::Reading> read;
+            try {
+                read = std::move(outcome.value());
+            } catch (const std::exception&) {
+                read.emplace();  // a failed read found no code
+            }
+            if (read) return ingest(*read);
+            // A file that could not be opened changes nothing.
+            reading_ = 0;
+            status_ = before;
+            refreshPreview();
+        });
+}
+
+void AuthenticatorKeyField::ingest(const QRCode::Reading& reading) {
+    reading_ = 0;
+    auto outcome = Import::ingest(reading);
     status_ = outcome.status;
     if (outcome.key) {
-        input_->setText(QString::fromStdString(*outcome.key));
+        QString key =
+            QString::fromUtf8(reinterpret_cast<const char*>(outcome.key->data()), qsizetype(outcome.key->count()));
+        input_->setText(key);
+        wipe(key);  // the field shares it, and overwrites it itself when it goes
         revealed_->setValue(false);
         refreshPreview();
         if (onImported_) onImported_(outcome.label);
@@ -213,12 +253,14 @@ void AuthenticatorKeyField::ingest(const std::vector<std::string>& payloads) {
 }
 
 void AuthenticatorKeyField::refreshPreview() {
-    const auto preview = Import::preview(text().toStdString(), status_);
+    const auto preview = Import::preview(text(), status_);
     statusLine_->setVisible(preview.statusLine);
     if (status_) {
         statusText_->setText(QString::fromStdString(status_->text));
-        Theme::setTextColor(statusText_, status_->good ? &Theme::green : &Theme::orange);
-        statusIcon_->setIcon(status_->good ? Codicon::check : Codicon::warning);
+        Theme::setTextColor(statusText_, status_->reading ? &Theme::secondary
+                                         : status_->good  ? &Theme::green
+                                                          : &Theme::orange);
+        statusIcon_->setIcon(status_->reading ? Codicon::sync : status_->good ? Codicon::check : Codicon::warning);
     }
     const bool showsCode = preview.kind == Import::Preview::Kind::code;
     codeLine_->setVisible(showsCode);
@@ -252,9 +294,9 @@ void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
     if (data->hasUrls() && !data->urls().isEmpty()) {
         if (data->urls().first().isLocalFile()) ingestFile(data->urls().first().toLocalFile());
     } else if (auto bytes = readableImage(*data)) {
-        ingest(decodeBytes(*bytes));
+        read([bytes = *bytes] { return std::optional(bytes); });
     } else if (data->hasImage()) {
-        ingest({});
+        read([] { return std::optional(QByteArray()); });
     }
 }
 

@@ -3,7 +3,12 @@
 // or read from a QR code in an image pasted from the clipboard, chosen from a file or dropped. While the text is a
 // key it shows the current code and the seconds left, to compare with the site. A successful import puts the QR
 // payload into the text, masks it and reports the link's issuer and account. Main thread only.
+//
+// Images are read in the background (the executor's work) while the field says so and the sheet stays usable; a
+// newer image replaces one still being read, whose result is then dropped, as it is when the field goes first. The
+// key read is wiped on its way into the field, as every copy of the field's text it makes is.
 
+#include <QByteArray>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -15,6 +20,7 @@ class QTimer;
 
 namespace drovane {
 
+class Executor;
 class FlagBinding;
 class PasswordInput;
 class Icon;
@@ -23,7 +29,8 @@ class AuthenticatorKeyField : public QWidget {
     Q_OBJECT
   public:
     using ImportedHandler = std::function<void(const std::optional<TOTP::Label>&)>;
-    AuthenticatorKeyField(const QString& text, ImportedHandler onImported, QWidget* parent = nullptr);
+    // `reader` reads the images; it outlives the field.
+    AuthenticatorKeyField(const QString& text, ImportedHandler onImported, Executor& reader, QWidget* parent = nullptr);
 
     // Lines the key's field up with the fields of the form around it: it starts `fieldStart` points from the left
     // edge (the title and its tip take the room before it) and is `fieldHeight` high.
@@ -34,14 +41,17 @@ class AuthenticatorKeyField : public QWidget {
     bool isRevealed() const;
     const std::optional<AuthenticatorKeyImport::Status>& status() const { return status_; }
 
-    // Reads the clipboard's first local file, else its image; says so when it holds neither.
+    // Starts reading the clipboard's first local file, else its image; says so when it holds neither.
     void pasteImage();
-    // Asks for an image file in a window-modal dialog (returning at once) and reads the file chosen; a cancelled
-    // dialog or a failed read changes nothing.
+    // Asks for an image file in a window-modal dialog (returning at once) and starts reading the file chosen; a
+    // cancelled dialog or a file that cannot be opened changes nothing.
     void chooseImage();
-    // Reads the QR codes of an image file's bytes, or of a decoded image.
+    // Starts reading the QR codes of an image file.
     void ingestFile(const QString& path);
-    void ingest(const std::vector<std::string>& payloads);
+    // Takes what reading an image gave: the key and its label, or the status that says why not.
+    void ingest(const QRCode::Reading& reading);
+    // Whether an image is being read.
+    bool isReading() const { return reading_ != 0; }
 
     // What the preview shows now (for tests): the status line, the code line and its hint, the invalid-key line.
     QLabel* statusLabel() const { return statusText_; }
@@ -64,8 +74,14 @@ class AuthenticatorKeyField : public QWidget {
 
     void refreshPreview();
     void setDropping(bool dropping);
+    // Reads the image that `load` gives (a file's bytes or the clipboard's; none for a file that cannot be opened)
+    // in the background.
+    void read(std::function<std::optional<QByteArray>()> load);
 
     ImportedHandler onImported_;
+    Executor& reader_;
+    quint64 readings_ = 0;  // images started
+    quint64 reading_ = 0;   // the one whose result is awaited; 0 for none
     FlagBinding* revealed_;
     QWidget* title_;  // "Authenticator key" and its tip
     PasswordInput* input_;

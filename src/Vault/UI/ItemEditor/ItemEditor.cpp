@@ -15,6 +15,7 @@
 #include "Bytes.h"
 #include "Crypto/PasswordGenerator.h"
 #include "Platform/ScreenCapturePolicy.h"
+#include "Session/PasswordBytes.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/MenuButton.h"
@@ -266,9 +267,9 @@ QWidget* ItemEditor::makeSecrets() {
                     title_->setText(qt(form_.title));
                     if (username_) username_->setText(qt(form_.username));
                 },
-                box);
+                surroundings_.imageReader ? *surroundings_.imageReader : callingThread_, box);
             connect(keyField_, &AuthenticatorKeyField::textChanged, this,
-                    [this](const QString& text) { form_.fields["totpSeed"] = text.toStdString(); });
+                    [this](const QString& text) { setField("totpSeed", text); });
             keyField_->alignWithForm(fieldStart, fieldHeight);
             editors_[key] = keyField_;
             rows->addWidget(keyField_);
@@ -360,7 +361,12 @@ void ItemEditor::applyRevealed(const std::string& key) {
     }
 }
 
-void ItemEditor::setField(const std::string& key, const QString& value) { form_.fields[key] = value.toStdString(); }
+void ItemEditor::setField(const std::string& key, const QString& value) {
+    // The value it replaces, and the UTF-8 made on the way, are secrets: overwritten, not only let go.
+    std::string& field = form_.fields[key];
+    drovane::wipe(field);
+    field = secretUtf8(value);
+}
 
 QWidget* ItemEditor::makeApps() {
     QVBoxLayout* rows = nullptr;

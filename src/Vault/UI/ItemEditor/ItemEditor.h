@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "Session/CategoryInfo.h"
+#include "Session/Executor.h"
 #include "Session/ItemEditorForm.h"
 #include "Session/LinkableApps.h"
 #include "UI/Popup/MenuItem.h"
@@ -44,6 +45,8 @@ class ItemEditor : public QWidget {
         std::function<QPixmap(const std::string&)> appIcon;
         // Records the item's sync choice; called after every save that `onSave` kept.
         std::function<void(SyncCoordinator::ItemSyncChoice, const UUID&)> setChoice;
+        // Reads QR images in the background; none: on the calling thread.
+        Executor* imageReader = nullptr;
     };
     // Keeps the item and then calls the answer (maybe before returning) once: none when it was kept, else the
     // failure's text for the sheet to show. Save stays off meanwhile.
@@ -104,6 +107,7 @@ class ItemEditor : public QWidget {
 
     ItemEditorForm form_;
     Surroundings surroundings_;
+    CallingThreadExecutor callingThread_;
     SaveHandler onSave_;
     bool saving_ = false;  // a save was handed on and has not been answered
     std::function<void()> dismiss_;

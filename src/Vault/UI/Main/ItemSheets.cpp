@@ -10,12 +10,13 @@
 
 namespace drovane {
 
-ItemSheets::ItemSheets(MainWindowState& state, VaultSession& session, SyncCoordinator* sync, Applications applications,
-                       QWidget* host)
+ItemSheets::ItemSheets(MainWindowState& state, VaultSession& session, SyncCoordinator* sync, Executor& imageReader,
+                       Applications applications, QWidget* host)
     : QObject(host),
       state_(state),
       session_(session),
       sync_(sync),
+      imageReader_(imageReader),
       applications_(std::move(applications)),
       host_(host) {
     connect(&state_, &MainWindowState::creatingTypeChanged, this, &ItemSheets::followCreating);
@@ -43,6 +44,7 @@ ItemEditor::Surroundings ItemSheets::surroundings() const {
     if (QWidget* window = host_->window(); window->isVisible()) around.mainWindowHeight = window->height();
     around.runningApps = applications_.running;
     around.appIcon = applications_.icon;
+    around.imageReader = &imageReader_;
     around.setChoice = [sync = sync_](SyncCoordinator::ItemSyncChoice choice, const UUID& id) {
         if (sync) sync->setChoice(choice, id);
     };

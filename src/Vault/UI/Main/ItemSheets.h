@@ -16,6 +16,7 @@
 
 namespace drovane {
 
+class Executor;
 class MainWindowState;
 class SyncCoordinator;
 class VaultSession;
@@ -29,9 +30,10 @@ class ItemSheets : public QObject {
         std::function<QPixmap(const std::string&)> icon;
     };
 
-    // `host` is the widget the sheets stand over (their dialogs are its children).
-    ItemSheets(MainWindowState& state, VaultSession& session, SyncCoordinator* sync, Applications applications,
-               QWidget* host);
+    // `host` is the widget the sheets stand over (their dialogs are its children); `imageReader` reads the QR
+    // images pasted into them.
+    ItemSheets(MainWindowState& state, VaultSession& session, SyncCoordinator* sync, Executor& imageReader,
+               Applications applications, QWidget* host);
     ~ItemSheets() override;
 
     QDialog* newItemSheet() const { return newItem_; }
@@ -48,6 +50,7 @@ class ItemSheets : public QObject {
     MainWindowState& state_;
     VaultSession& session_;
     QPointer<SyncCoordinator> sync_;
+    Executor& imageReader_;
     Applications applications_;
     QWidget* host_;
     QPointer<QDialog> newItem_;
