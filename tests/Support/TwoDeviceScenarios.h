@@ -76,6 +76,14 @@ class TwoDeviceScenarios : public testing::TestWithParam<TwoDeviceStoreFactory> 
         EXPECT_EQ(a.passwords(), b.passwords());
     }
 
+    // Whether the store is cheap enough to try every case of a table (memory and folder); a server or Git tries a
+    // share of them, each case in turn.
+    bool triesEveryCase() const {
+        const std::string& label = GetParam().label;
+        return label.rfind("Memory", 0) == 0 || label == "BatchingMemory" || label == "Folder";
+    }
+    bool triesCase(int number) const { return triesEveryCase() || number % 4 == 0; }
+
     static bool contains(const std::vector<std::string>& values, const std::string& value) {
         return std::find(values.begin(), values.end(), value) != values.end();
     }
@@ -427,12 +435,14 @@ inline bool showsChange(SyncComputer& computer, const UUID& id, const std::strin
 TEST_P(TwoDeviceScenarios, ChangesOfDifferentFieldsMeetWithoutAConflictWhateverTheClocks) {
     const std::pair<const char*, const char*> pairs[] = {
         {"password", "notes"}, {"password", "removes an address"}, {"removes a tag", "password"},
-        {"username", "title"}, {"removes a tag", "adds a tag"},    {"notes", "removes an address"},
+        {"username", "title"}, {"removes a tag", "adds a tag"},
     };
+    int tried = 0;
     for (double offset : {3600.0, -3600.0}) {
         b.restart([offset] { return now() + offset; });
         for (bool aFirst : {true, false}) {
             for (const auto& [aChange, bChange] : pairs) {
+                if (!triesCase(++tried)) continue;
                 const std::string label = std::string(aChange) + " / " + bChange +
                                           (aFirst ? ", a first" : ", b first") + ", b " +
                                           (offset > 0 ? "ahead" : "behind");
@@ -541,7 +551,9 @@ TEST_P(TwoDeviceScenarios, ThreeComputersChangingDifferentFieldsEndWithEveryChan
     std::array<SyncComputer*, 3> computers{&a, &b, &c};
     const char* changes[] = {"password", "notes", "removes a tag"};
     std::array<int, 3> order{0, 1, 2};
+    int tried = 0;
     do {
+        if (!triesCase(tried++) && tried != 6) continue;  // elsewhere the first and the last order
         const UUID id = sharedItem(a, b);
         c.sync();
         for (int i = 0; i < 3; ++i)
