@@ -16,10 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "Model/ItemFileHeader.h"
+#include "Model/Manifest.h"
+#include "Store/AtomicFile.h"
 #include "Support/SyncComputer.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
@@ -71,6 +75,14 @@ class TwoDeviceScenarios : public testing::TestWithParam<TwoDeviceStoreFactory> 
         EXPECT_EQ(a.itemFiles(), b.itemFiles());
         EXPECT_EQ(a.passwords(), b.passwords());
     }
+
+    // Whether the store is cheap enough to try every case of a table (memory and folder); a server or Git tries a
+    // share of them, each case in turn.
+    bool triesEveryCase() const {
+        const std::string& label = GetParam().label;
+        return label.rfind("Memory", 0) == 0 || label == "BatchingMemory" || label == "Folder";
+    }
+    bool triesCase(int number) const { return triesEveryCase() || number % 4 == 0; }
 
     static bool contains(const std::vector<std::string>& values, const std::string& value) {
         return std::find(values.begin(), values.end(), value) != values.end();
@@ -369,6 +381,228 @@ TEST_P(TwoDeviceScenarios, SaveOverAPullAKillLeftUnrecordedIsNoConflict) {
         EXPECT_FALSE(contains(computer->tags(alpha), "conflict")) << computer->index;
     }
     expectInStep();
+}
+
+// MARK: - The sync's merge against the copy both computers last held
+
+// One side's change of an item carrying a user name, two addresses, two tags, a password and notes.
+struct SideChange {
+    const char* name;
+    std::function<void(ItemOverview&, ItemDetails&)> change;
+};
+
+inline const SideChange sideChanges[] = {
+    {"password", [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "new password"; }},
+    {"notes", [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "new notes"; }},
+    {"username", [](ItemOverview& o, ItemDetails&) { o.username = "new@example.com"; }},
+    {"title", [](ItemOverview& o, ItemDetails&) { o.title = "new title"; }},
+    {"removes an address", [](ItemOverview& o, ItemDetails&) { o.urls = {"https://one.example.com"}; }},
+    {"removes a tag", [](ItemOverview& o, ItemDetails&) { o.tags = {"one"}; }},
+    {"adds a tag", [](ItemOverview& o, ItemDetails&) { o.tags.push_back("three"); }},
+};
+
+// A new item both computers hold, made by `maker` and taken by `taker`.
+inline UUID sharedItem(SyncComputer& maker, SyncComputer& taker) {
+    ItemOverview overview = loginOverview("shared", UUID::random());
+    overview.username = "old@example.com";
+    overview.urls = {"https://one.example.com", "https://two.example.com"};
+    overview.tags = {"one", "two"};
+    overview.createdAt = overview.updatedAt = maker.clock();
+    const UUID id = maker.vault->save(overview, loginDetails("old password", "old notes")).id();
+    maker.sync();
+    taker.sync();
+    return id;
+}
+
+// Whether `computer` holds the item as `change` left it.
+inline bool showsChange(SyncComputer& computer, const UUID& id, const std::string& change) {
+    const VaultStore::ItemCopy copy = computer.vault->readForEdit(id);
+    auto hasTag = [&](const std::string& tag) {
+        return std::find(copy.overview.tags.begin(), copy.overview.tags.end(), tag) != copy.overview.tags.end();
+    };
+    if (change == "password") return copy.details.fields.at("password") == "new password";
+    if (change == "notes") return copy.details.fields.at("notes") == "new notes";
+    if (change == "username") return copy.overview.username == "new@example.com";
+    if (change == "title") return copy.overview.title == "new title";
+    if (change == "removes an address")
+        return copy.overview.urls == std::vector<std::string>{"https://one.example.com"};
+    if (change == "removes a tag") return hasTag("one") && !hasTag("two");
+    return hasTag("three");
+}
+
+// a and b change different things of one item before either syncs, with b's clock an hour ahead or behind. Whoever
+// syncs first, both end with both changes, every removal kept, no "conflict" tag, and the same file.
+TEST_P(TwoDeviceScenarios, ChangesOfDifferentFieldsMeetWithoutAConflictWhateverTheClocks) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"password", "notes"}, {"password", "removes an address"}, {"removes a tag", "password"},
+        {"username", "title"}, {"removes a tag", "adds a tag"},
+    };
+    int tried = 0;
+    for (double offset : {3600.0, -3600.0}) {
+        b.restart([offset] { return now() + offset; });
+        for (bool aFirst : {true, false}) {
+            for (const auto& [aChange, bChange] : pairs) {
+                if (!triesCase(++tried)) continue;
+                const std::string label = std::string(aChange) + " / " + bChange +
+                                          (aFirst ? ", a first" : ", b first") + ", b " +
+                                          (offset > 0 ? "ahead" : "behind");
+                const UUID id = sharedItem(a, b);
+                auto changeOf = [](const char* name) {
+                    return std::find_if(std::begin(sideChanges), std::end(sideChanges),
+                                        [&](const SideChange& c) { return std::string(c.name) == name; })
+                        ->change;
+                };
+                a.edit(id, changeOf(aChange));
+                b.edit(id, changeOf(bChange));
+                SyncComputer &first = aFirst ? a : b, &second = aFirst ? b : a;
+                first.sync();
+                EXPECT_EQ(second.sync().conflicts, 0) << label;
+                first.sync();
+                for (SyncComputer* computer : {&a, &b}) {
+                    EXPECT_TRUE(showsChange(*computer, id, aChange)) << label << " on " << computer->index;
+                    EXPECT_TRUE(showsChange(*computer, id, bChange)) << label << " on " << computer->index;
+                    EXPECT_FALSE(contains(computer->tags(id), "conflict")) << label << " on " << computer->index;
+                }
+                EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << label;
+                // What each save replaced stays in the history.
+                if (std::string(aChange) == "password" || std::string(bChange) == "password") {
+                    EXPECT_TRUE(contains(a.passwordValues(id), "old password")) << label;
+                }
+            }
+        }
+    }
+}
+
+// Both change the password: the later save's value is current, the other's in the history, the item tagged, and a
+// change only one made (the notes) stays current.
+TEST_P(TwoDeviceScenarios, AFieldBothChangedKeepsBothValuesAndIsTagged) {
+    for (double offset : {3600.0, -3600.0}) {
+        b.restart([offset] { return now() + offset; });
+        const UUID id = sharedItem(a, b);
+        a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "from-a"; });
+        b.edit(id, [](ItemOverview& o, ItemDetails& d) {
+            d.fields["password"] = "from-b";
+            o.tags = {"one"};
+        });
+        a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+        a.sync();
+        EXPECT_EQ(b.sync().conflicts, 1);
+        a.sync();
+        const std::string later = offset > 0 ? "from-b" : "from-a", earlier = offset > 0 ? "from-a" : "from-b";
+        for (SyncComputer* computer : {&a, &b}) {
+            const std::vector<std::string> values = computer->passwordValues(id);
+            EXPECT_EQ(values.front(), later) << offset;
+            EXPECT_TRUE(contains(values, earlier)) << offset;
+            EXPECT_TRUE(contains(values, "old password")) << offset;
+            EXPECT_TRUE(contains(computer->tags(id), "conflict")) << offset;
+            EXPECT_FALSE(contains(computer->tags(id), "two")) << offset << ": the removal stays";
+            EXPECT_EQ(computer->vault->details(id).fields.at("notes"), "notes from a") << offset;
+        }
+        EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id));
+    }
+}
+
+// One side deletes the item while the other changes it: the two merge as they always did, the later one whole.
+// A deletion that is later (its clock ahead) stays, the edit's values kept in the tombstone's history; an edit that
+// is later brings the item back, tagged.
+TEST_P(TwoDeviceScenarios, ADeletionMeetsAnEditOnTheirTimes) {
+    for (double offset : {3600.0, -3600.0}) {
+        a.restart([offset] { return now() + offset; });
+        const UUID id = sharedItem(a, b);
+        a.remove(id);
+        b.setPassword(id, "from-b");
+        a.sync();
+        b.sync();
+        a.sync();
+        for (SyncComputer* computer : {&a, &b}) {
+            const bool live = ItemFileHeader::decode(*computer->vault->itemData(id)).deleted() == false;
+            EXPECT_EQ(live, offset < 0) << offset << " on " << computer->index;
+            if (live) {
+                EXPECT_EQ(computer->passwords()["shared"], "from-b");
+                EXPECT_TRUE(contains(computer->tags(id), "conflict"));
+            }
+        }
+        EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id));
+    }
+}
+
+// Where no common copy is known (the vault was connected afresh, or an older program saved over the one kept), the
+// later copy wins whole as before: nothing is lost, and the item is tagged.
+TEST_P(TwoDeviceScenarios, WithoutACommonCopyTheLaterCopyWinsWholeAndIsTagged) {
+    const UUID id = sharedItem(a, b);
+    a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "from-a"; });
+    b.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from b"; });
+    std::filesystem::remove_all(b.folder / "sync.base");
+    a.sync();
+    EXPECT_EQ(b.sync().conflicts, 1);
+    a.sync();
+    for (SyncComputer* computer : {&a, &b}) {
+        const ItemDetails details = computer->vault->details(id);
+        EXPECT_EQ(details.fields.at("notes"), "notes from b") << "b's copy is the later";
+        EXPECT_TRUE(contains(computer->passwordValues(id), "from-a"));
+        EXPECT_TRUE(contains(computer->tags(id), "conflict"));
+    }
+}
+
+// Three computers change three fields of one item before any syncs; in every order of their syncs all three changes
+// end current everywhere, with no tag.
+TEST_P(TwoDeviceScenarios, ThreeComputersChangingDifferentFieldsEndWithEveryChangeInAnyOrder) {
+    SyncComputer c = SyncComputer::joining(3, folders / "c.vault", openRemote);
+    std::array<SyncComputer*, 3> computers{&a, &b, &c};
+    const char* changes[] = {"password", "notes", "removes a tag"};
+    std::array<int, 3> order{0, 1, 2};
+    int tried = 0;
+    do {
+        if (!triesCase(tried++) && tried != 6) continue;  // elsewhere the first and the last order
+        const UUID id = sharedItem(a, b);
+        c.sync();
+        for (int i = 0; i < 3; ++i)
+            for (const SideChange& change : sideChanges)
+                if (std::string(change.name) == changes[i]) computers[i]->edit(id, change.change);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i : order) EXPECT_EQ(computers[i]->sync().conflicts, 0);
+        for (SyncComputer* computer : computers) {
+            for (const char* change : changes) EXPECT_TRUE(showsChange(*computer, id, change)) << change;
+            EXPECT_FALSE(contains(computer->tags(id), "conflict"));
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// b is killed at each step of keeping the common copy: in its save, before the kept copy or the item file is written,
+// and in its sync, before the merged item file, the manifest or the sync state that names the merge. Once b runs
+// again, both changes are current on both computers, untagged.
+TEST_P(TwoDeviceScenarios, AKillAtAnyStepOfKeepingTheCommonCopyLosesNothing) {
+    const std::string steps[] = {"kept copy", "item file", "merged item file", Manifest::fileName, SyncState::fileName};
+    for (const std::string& step : steps) {
+        const UUID id = sharedItem(a, b);
+        const std::string itemFile = "items/" + id.uuidString() + ".vitem";
+        auto bEdits = [&] { b.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from b"; }); };
+        a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "from-a"; });
+        a.sync();
+        if (step == "kept copy" || step == "item file") {
+            {
+                AtomicFile::ScopedWriteHook kill([&](const std::filesystem::path& path) {
+                    const bool kept = path.parent_path().filename() == "sync.base";
+                    if (step == "kept copy" ? kept : path == b.folder / itemFile) throw std::runtime_error("killed");
+                });
+                EXPECT_ANY_THROW(bEdits()) << step;
+            }
+            b.restart();
+            bEdits();
+        } else {
+            bEdits();
+            b.syncKilledBeforeWriting(step == "merged item file" ? itemFile : step);
+        }
+        b.sync();
+        a.sync();
+        for (SyncComputer* computer : {&a, &b}) {
+            const ItemDetails details = computer->vault->details(id);
+            EXPECT_EQ(details.fields.at("password"), "from-a") << step << " on " << computer->index;
+            EXPECT_EQ(details.fields.at("notes"), "notes from b") << step << " on " << computer->index;
+            EXPECT_FALSE(contains(computer->tags(id), "conflict")) << step << " on " << computer->index;
+        }
+        EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << step;
+    }
 }
 
 }  // namespace drovane::test

@@ -171,6 +171,20 @@ Rebased rebase(const Side& base, const Side& edit, const Side& current) {
     return rebased;
 }
 
+Merged mergeFromBase(const Side& base, const Side& winner, const Side& loser, Timestamp stamp) {
+    Rebased rebased = rebase(base, winner, loser);
+    // rebase() gives both sides the loser's history and creation time; each keeps its own here, so that what either
+    // save replaced stays in the history.
+    rebased.edit.details.history = winner.details.history;
+    rebased.edit.overview.createdAt = winner.overview.createdAt;
+    rebased.current.details.history = loser.details.history;
+    if (rebased.conflicting) return Merged{mergeCopies(rebased.edit, rebased.current, stamp), true};
+    Side merged = std::move(rebased.edit);
+    merged.details.history = mergedHistory({}, merged, rebased.current);
+    merged.overview.updatedAt = millisecondPrecision(stamp);
+    return Merged{std::move(merged), false};
+}
+
 bool holdsValue(const ItemDetails& details, std::string_view field, std::string_view value) {
     auto current = details.fields.find(field);
     if (current != details.fields.end() && CanonicalText::equal(current->second, value)) return true;

@@ -33,6 +33,18 @@ struct Side {
 // - `updatedAt` = `stamp`.
 Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp);
 
+// The sync's merge of two copies changed side by side since `base`, the last copy both computers held; `winner` is
+// the later edit. Field by field against `base` as rebase() does: a field only one side changed takes that side's
+// value and the lists keep what either added and lose what either removed. Only fields both changed to different
+// values meet as in mergeCopies (the winner's value current, the loser's in the history, the tag "conflict"). The
+// history holds every entry of both histories, newest first, each field and value once and none that is current.
+// `updatedAt` = `stamp`. None of the three may be a tombstone.
+struct Merged {
+    Side side;
+    bool conflicting = false;  // some field both changed to different values
+};
+Merged mergeFromBase(const Side& base, const Side& winner, const Side& loser, Timestamp stamp);
+
 // An edit made on `base`, to be saved over `current`, which changed since. Field by field against `base`: a field only
 // one of the two changed takes that one's value; a field both changed to one value takes it. The address, linked
 // application and tag lists keep what either added and lose what either removed. Fields both changed to different

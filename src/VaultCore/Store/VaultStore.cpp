@@ -19,6 +19,7 @@
 #include "Model/Timestamp.h"
 #include "Store/AtomicFile.h"
 #include "Store/ItemMerge.h"
+#include "Store/SyncBases.h"
 #include "Store/VaultFiles.h"
 #include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
@@ -234,6 +235,7 @@ std::shared_ptr<VaultStore> VaultStore::open(const fs::path& folder, const UUID&
     // here, and its writers hold their temporary files locked, so every unlocked one is left over.
     AtomicFile::removeStaleTemporaries(folder, std::chrono::seconds(0));
     AtomicFile::removeStaleTemporaries(folder / "items", std::chrono::seconds(0));
+    AtomicFile::removeStaleTemporaries(folder / SyncBases::folderName, std::chrono::seconds(0));
     VaultHeader header = VaultHeader::decode(data);
     std::shared_ptr<VaultStore> store(
         new VaultStore(folder, std::move(header), placeholderManifest(deviceID), deviceID, std::move(clock)));
@@ -405,7 +407,8 @@ void VaultStore::writeManifest(bool bumpingGeneration) {
     }
     // Every writer of manifest_ holds mutex_, as every caller of this function does, so it is read without a copy.
     manifestOnDisk_ = false;
-    if (!manifestText_ || manifestText_->count() != manifest_.versions.size()) manifestText_.emplace(manifest_.versions);
+    if (!manifestText_ || manifestText_->count() != manifest_.versions.size())
+        manifestText_.emplace(manifest_.versions);
     AtomicFile::write(ManifestFile::encode(manifest_, *manifestText_, keys.manifest()), url_ / Manifest::fileName);
     manifestOnDisk_ = true;
 }
@@ -595,10 +598,15 @@ VaultStore::ItemCopy VaultStore::readForEdit(const UUID& id) {
     const VaultKeys& keys = requireKeys();
     return decodedItemFile(itemPath(id), id, [&](Bytes data) {
         ItemFile::DecodedOverview decoded = ItemFile::decodeOverview(data, keys);
-        if (decoded.header.id() != id || decoded.header.deleted()) throw VaultError::corruptItemData();
+        if (decoded.header.id() != id) throw VaultError::corruptItemData();
+        if (decoded.header.deleted()) throw deletedItem(id);
         ItemDetails details = ItemFile::decodeDetails(data, keys);
         return ItemCopy{std::move(decoded.overview), std::move(details), std::move(data)};
     });
+}
+
+VaultError VaultStore::deletedItem(const UUID& id) {
+    return VaultError::io("Item " + id.uuidString() + " was deleted.");
 }
 
 ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details, ByteView base) {
@@ -623,19 +631,27 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
     std::optional<ItemMerge::Side> baseSide;
     try {
         auto [header, side] = sideOf(base, keys);
-        if (header.id() == id && !header.deleted()) baseSide = std::move(side);
+        // A current file older than the base (a backup put back) did not change since the edit began: it lost the
+        // base's values, and a rebase onto it would take that loss for a change.
+        if (header.id() == id && !header.deleted() && header.version() <= current->first.version())
+            baseSide = std::move(side);
     } catch (const VaultError& error) {
         if (error.kind() == VaultError::Kind::cryptoFailure) throw;
     }
     ItemMerge::Side written = edit;
-    if (baseSide && !now.deleted) {
+    if (now.deleted) {
+        // A deletion came while the item was open: the save, made on a live copy after it, brings the item back
+        // whatever the two clocks say, keeping what the save replaced and what the deleted copy held.
+        edit.details = edit.details.recordingChanges(baseSide ? baseSide->details : now.details, stamp);
+        written = merged(edit, now);
+    } else if (baseSide) {
         ItemMerge::Rebased rebased = ItemMerge::rebase(*baseSide, edit, now);
         // The edit side continues the current history as a save does.
         rebased.edit.details = rebased.edit.details.recordingChanges(now.details, stamp);
         written = rebased.conflicting ? mergedEdit(rebased.edit, rebased.current) : std::move(rebased.edit);
     } else {
-        // A deletion came, or the base no longer opens: the two copies merge as a sync merges them.
-        if (!now.deleted) edit.details = edit.details.recordingChanges(now.details, stamp);
+        // The base no longer opens or is newer than the file: the two copies merge as a sync merges them.
+        edit.details = edit.details.recordingChanges(now.details, stamp);
         written = mergedEdit(edit, now);
     }
     const uint64_t version = nextVersion(id, currentFile);
@@ -644,9 +660,13 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
 }
 
 ItemMerge::Side VaultStore::merged(const ItemMerge::Side& winner, const ItemMerge::Side& loser) {
-    // Stamped with the time of the merge, yet never before the edit it kept: a merge made where the clock runs behind
-    // would otherwise let the copy it overruled win the next merge against it.
-    return ItemMerge::mergeCopies(winner, loser, std::max(millisecondPrecision(clock_()), winner.overview.updatedAt));
+    return ItemMerge::mergeCopies(winner, loser, mergeStamp(winner));
+}
+
+Timestamp VaultStore::mergeStamp(const ItemMerge::Side& winner) {
+    // The time of the merge, yet never before the edit it kept: a merge made where the clock runs behind would
+    // otherwise let the copy it overruled win the next merge against it.
+    return std::max(millisecondPrecision(clock_()), winner.overview.updatedAt);
 }
 
 ItemMerge::Side VaultStore::mergedEdit(const ItemMerge::Side& edit, const ItemMerge::Side& current) {
@@ -687,7 +707,14 @@ void VaultStore::deleteItem(const UUID& id) {
 std::vector<std::string> VaultStore::madeFromOver(const UUID& id, const std::optional<Bytes>& replaced) {
     if (!replaced) return {};
     std::vector<std::string> direct;
-    if (std::string sha = GitBlob::sha(*replaced); wentThroughRemote(id, sha)) direct.push_back(std::move(sha));
+    if (std::string sha = GitBlob::sha(*replaced); wentThroughRemote(id, sha)) {
+        try {
+            SyncBases::keep(url_, *replaced, sha);
+        } catch (const VaultError&) {
+            // Without it a sync merges the item as when no common copy is known: nothing is lost, only more tagged.
+        }
+        direct.push_back(std::move(sha));
+    }
     return lineage(direct, madeFrom(*replaced));
 }
 
@@ -992,6 +1019,15 @@ std::optional<FileIdentity> VaultStore::writeSyncState(const SyncState& state) {
     const bool onlyTheTime = written && FileIdentity::of(file) == written->first &&
                              SyncState::differOnlyInLastSyncAt(written->second, encoded);
     AtomicFile::write(encoded, file, !onlyTheTime);
+    // Kept copies the state no longer names are nobody's common copy any more.
+    std::optional<std::set<std::string>> named;
+    SyncBases::keepOnly(url_, [&](const std::string& sha) {
+        if (!named) {
+            named.emplace();
+            for (const auto& [path, object] : state.objects) named->insert(object.sha);
+        }
+        return named->contains(sha);
+    });
     std::optional<FileIdentity> identity = FileIdentity::of(file);
     if (identity) syncStateWritten_.emplace(*identity, std::move(encoded));
     return identity;
@@ -1105,6 +1141,10 @@ void VaultStore::writeRawItem(ByteView data, const std::optional<Bytes>& ifCurre
 }
 
 Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
+    return mergeFromBase(local, remote, std::nullopt).file;
+}
+
+VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote, const std::optional<Bytes>& base) {
     std::lock_guard guard(mutex_);
     const VaultKeys& keys = requireKeys();
     ItemFile::DecodedOverview localDecoded = ItemFile::decodeOverview(local, keys);
@@ -1119,13 +1159,33 @@ Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
                                remoteHeader.deleted()};
     const ItemMerge::Side& winner = remoteWins ? remoteSide : localSide;
     const ItemMerge::Side& loser = remoteWins ? localSide : remoteSide;
-    uint64_t version = std::max(localHeader.version(), remoteHeader.version()) + 1;
+    const uint64_t version = std::max(localHeader.version(), remoteHeader.version()) + 1;
+    std::optional<ItemMerge::Side> baseSide;
+    if (base && !localHeader.deleted() && !remoteHeader.deleted()) {
+        try {
+            auto [header, side] = sideOf(*base, keys);
+            // Only a live copy of this item older than both sides is their common one.
+            if (header.id() == localHeader.id() && !header.deleted() && header.version() < localHeader.version() &&
+                header.version() < remoteHeader.version())
+                baseSide = std::move(side);
+        } catch (const VaultError& error) {
+            if (error.kind() == VaultError::Kind::locked) throw;
+        }
+    }
     // Made from both sides: a computer holding either takes the merged copy as a later one. The local side is named
     // only when others may hold it.
     std::vector<std::string> direct{GitBlob::sha(remote)};
     if (std::string localSha = GitBlob::sha(local); wentThroughRemote(localHeader.id(), localSha))
         direct.push_back(std::move(localSha));
-    return encodeSide(merged(winner, loser), version, lineage(direct, madeFrom(local), madeFrom(remote)));
+    const std::vector<std::string> named = lineage(direct, madeFrom(local), madeFrom(remote));
+    if (!baseSide) return MergedFile{encodeSide(merged(winner, loser), version, named), true};
+    ItemMerge::Merged result = ItemMerge::mergeFromBase(*baseSide, winner, loser, mergeStamp(winner));
+    return MergedFile{encodeSide(result.side, version, named), result.conflicting};
+}
+
+std::optional<Bytes> VaultStore::syncBase(const std::string& sha) {
+    std::lock_guard guard(mutex_);
+    return SyncBases::find(url_, sha);
 }
 
 bool VaultStore::buildsOn(ByteView newer, ByteView older) {
@@ -1140,7 +1200,8 @@ bool VaultStore::buildsOn(ByteView newer, ByteView older) {
     ItemOverview sameTime = olderOverview.overview;
     sameTime.updatedAt = newerOverview.overview.updatedAt;
     if (!(sameTime == newerOverview.overview)) return false;
-    ItemDetails newerDetails = ItemFile::decodeDetails(newer, keys), olderDetails = ItemFile::decodeDetails(older, keys);
+    ItemDetails newerDetails = ItemFile::decodeDetails(newer, keys),
+                olderDetails = ItemFile::decodeDetails(older, keys);
     auto holds = [&](const std::string& field, const std::string& value) {
         return ItemMerge::holdsValue(newerDetails, field, value);
     };

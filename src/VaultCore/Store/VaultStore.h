@@ -119,17 +119,22 @@ class VaultStore {
         ItemDetails details;
         Bytes base;
     };
-    // The live item's copy; fails as details() does (a tombstone or a file under another item's name:
-    // corruptItem).
+    // The live item's copy; fails as details() does (a file under another item's name: corruptItem). A deleted
+    // item (a sync may just have taken its deletion) fails with deletedItem(id), which compares equal to it.
     ItemCopy readForEdit(const UUID& id);
+    // The error of readForEdit for a deleted item: VaultError::io("Item <UUID> was deleted.").
+    static VaultError deletedItem(const UUID& id);
     // Saves an edit made on `base` (the bytes of the item file it was read from, ItemCopy::base), stamped now.
     // When the item's file still holds those bytes, or there is none, exactly as save(overview, details). When it
     // changed since (a sync took or merged another computer's copy, another save came first), the edit does not go
     // over it but into it, field by field against the base (ItemMerge::rebase): what only one of the two changed
     // takes that one's value, so that nobody is asked twice and no conflict is made; where both changed a field to
     // different values, the two merge as a sync merges two copies (ItemMerge::mergeCopies: the later one current,
-    // the other in the history, the tag "conflict"). A file deleted meanwhile merges with the edit the same way.
-    // Returns the overview as written, merged values included.
+    // the other in the history, the tag "conflict"). A file older than the base (a restored backup) merges with the
+    // edit that way too, field by field only against the base would undo what it lost. A file deleted meanwhile
+    // merges with the edit with the edit winning whatever the clocks say: the person saved a live copy after the
+    // deletion, so the item comes back, tagged, its history holding what the save replaced and the deleted copy's
+    // values. Returns the overview as written, merged values included.
     ItemOverview save(ItemOverview overview, const ItemDetails& details, ByteView base);
     // Replaces the item by a tombstone (version + 1, no details).
     void deleteItem(const UUID& id);
@@ -145,6 +150,7 @@ class VaultStore {
     // The same for a caller that saves the state back when done (a sync): the state remembered from the file is
     // handed over rather than copied, so a load before that save reads the file again.
     SyncState takeSyncState();
+    // Kept copies of items (SyncBases) that the saved state no longer names are removed.
     void saveSyncState(const SyncState& state);
     // The same, keeping `state` itself in memory as what the file holds: it is taken only once written, and left as
     // it was when saving fails.
@@ -220,6 +226,19 @@ class VaultStore {
     // first, then every entry of both histories, newest first, each field and value once and none the winner holds as
     // current: a merge cuts nothing.
     Bytes mergeConflict(ByteView local, ByteView remote);
+    // The sync's merge of two diverging versions against `base`, the copy both sides last held (the sync state's
+    // record of the item, kept by syncBase()). When `base` is a live copy of the item older than both and neither
+    // side is deleted, the two merge field by field against it (ItemMerge::mergeFromBase): each side's changes stay
+    // current, and only fields both changed to different values meet as in mergeConflict. Otherwise, and with no
+    // base, exactly mergeConflict. `conflicting`: the result carries the tag "conflict" for this merge.
+    struct MergedFile {
+        Bytes file;
+        bool conflicting = false;
+    };
+    MergedFile mergeFromBase(ByteView local, ByteView remote, const std::optional<Bytes>& base);
+    // The kept copy of an item file with Git blob identifier `sha`, as a save that replaced it kept it because the
+    // sync state named it (see SyncBases); nullopt when none is kept. Never throws.
+    std::optional<Bytes> syncBase(const std::string& sha);
     // Whether the item file `newer` was made on `older`, as far as its bytes can tell: neither is deleted, `newer`
     // has the greater version, wins a merge against `older`, has the same overview but for its time, and holds every
     // value of `older` (current or earlier) as a current or earlier value. Their merge would add only the "conflict"
@@ -255,11 +274,13 @@ class VaultStore {
     void adoptStoppedPulls();
     // The merge of two copies, `winner` the later, stamped now but never before the winner's time.
     ItemMerge::Side merged(const ItemMerge::Side& winner, const ItemMerge::Side& loser);
+    Timestamp mergeStamp(const ItemMerge::Side& winner);
     // The merge of an edit with the copy it is saved over; the later wins, the edit on equal times.
     ItemMerge::Side mergedEdit(const ItemMerge::Side& edit, const ItemMerge::Side& current);
     // The item file of `side`.
     Bytes encodeSide(const ItemMerge::Side& side, uint64_t version, const std::vector<std::string>& madeFrom);
-    // The earlier copies a new file of item `id` that replaces `replaced` (nullopt: none) names.
+    // The earlier copies a new file of item `id` that replaces `replaced` (nullopt: none) names. A replaced copy that
+    // others may hold is kept as a sync base first, for the sync that meets the item changed elsewhere too.
     std::vector<std::string> madeFromOver(const UUID& id, const std::optional<Bytes>& replaced);
     // Whether the file of item `id` with Git blob identifier `sha` went to or came from the remote, so that another
     // computer may hold it: a sync noted sending, taking or merging it, or the sync state records it at the item's

@@ -159,11 +159,9 @@ std::filesystem::path FolderStore::fileOf(const std::string& path) const { retur
 // A crash between writing a temporary file and renaming it leaves the temporary behind. One that no writer on this
 // machine holds may still be another machine's write on its way through a syncing service: only older ones go.
 void FolderStore::removeLeftovers() {
-    std::call_once(cleaned_, [&] {
-        if (!isFolder(root_)) return;
-        AtomicFile::removeStaleTemporaries(root_, foreignWriteAge);
-        AtomicFile::removeStaleTemporaries(root_ / RemotePaths::itemsPrefix, foreignWriteAge);
-    });
+    if (!isFolder(root_)) return;
+    AtomicFile::removeStaleTemporaries(root_, foreignWriteAge);
+    AtomicFile::removeStaleTemporaries(root_ / RemotePaths::itemsPrefix, foreignWriteAge);
 }
 
 std::string FolderStore::displayName() const {
@@ -188,7 +186,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 
     const std::filesystem::path file = fileOf(path);
     createFolders(file.parent_path(), root_);
-    removeLeftovers();
+    std::call_once(cleaned_, [&] { removeLeftovers(); });
     try {
         if (ifMatch) {
             AtomicFile::write(data, file);
@@ -205,6 +203,8 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 
 std::map<std::string, std::string> FolderStore::list(const std::string& prefix) {
     refuseLinks(prefix);
+    // Every round lists once: an upload killed midway, here or on a computer whose files a syncing service brings,
+    // goes at the first round after it has grown old, however long this store lives.
     removeLeftovers();
     std::lock_guard guard(hashesMutex_);
     auto listed = BlobFolder::listing(fileOf(prefix), prefix, &hashes_);

@@ -4,7 +4,8 @@
 // is stored beside the objects. Every file is read through SafeFile::readRegular.
 //
 // Folders the store makes are the owner's only (0700), a symbolic link in place of a folder below the root is
-// refused, and the first listing or write removes temporary files that a crash left behind.
+// refused, and every listing (once per sync round) and the first write remove the temporary files that a stopped
+// write left behind: those no writer on this machine holds locked, once older than foreignWriteAge.
 //
 // Compare-and-swap holds between any number of stores and processes on this machine: writes and conditional removals
 // run under an advisory lock (flock) on the file ".drovane.lock" in the root, and a create-only write never replaces
@@ -66,7 +67,7 @@ class FolderStore : public RemoteStore {
     // Throws SyncError::remote(0, "<name> is a symbolic link; refusing to use it.") when a folder of `path` below
     // the root is a symbolic link.
     void refuseLinks(const std::string& path) const;
-    // Once per store: removes the temporary files of writes that a crash stopped.
+    // Removes the temporary files of writes that a crash stopped.
     void removeLeftovers();
 
     std::filesystem::path root_;

@@ -539,7 +539,8 @@ class SyncEngine::Round {
         std::string remoteSha = GitBlob::sha(object.data);
         if (isOwnMerge(item.path, localSha, remoteSha)) return push(item, object.etag, std::move(localSha));
         const Bytes& localBytes = *item.localBytes;
-        Bytes merged = store_.mergeConflict(localBytes, object.data);
+        VaultStore::MergedFile mergedFile = store_.mergeFromBase(localBytes, object.data, commonCopy(item.path));
+        const Bytes& merged = mergedFile.file;
         std::string sha = GitBlob::sha(merged);
         store_.noteMerge(item.path, sha, remoteSha);
         store_.writeRawItem(merged, localBytes);
@@ -547,8 +548,17 @@ class SyncEngine::Round {
         std::string etag = remote_.put(item.path, merged, object.etag);
         state_.record(item.path, etag, std::move(sha));
         versions_[item.key] = ItemFileHeader::decode(merged).version();
-        tally_.change([](SyncReport& report) { ++report.conflicts; });
+        if (mergedFile.conflicting) tally_.change([](SyncReport& report) { ++report.conflicts; });
         tally_.change([](SyncReport& report) { ++report.pushed; });
+    }
+
+    // The last copy of the item both sides held: the bytes the state records at its remote path, which the local
+    // file held until a save replaced it and kept them. None when an older program saved over them, or the vault
+    // was connected since.
+    std::optional<Bytes> commonCopy(const std::string& path) {
+        auto recorded = state_.objects.find(path);
+        if (recorded == state_.objects.end()) return std::nullopt;
+        return store_.syncBase(recorded->second.sha);
     }
 
     bool isOwnMerge(const std::string& path, const std::string& localSha, const std::string& remoteSha) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Model/ItemFile.h"
+#include "Model/ItemFileHeader.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
@@ -206,9 +207,67 @@ TEST_F(VaultStoreEditTest, EditOfAnItemDeletedMeanwhileBringsItBackTagged) {
     EXPECT_EQ(store->loadOverviews().items.size(), 1u);
 }
 
-TEST_F(VaultStoreEditTest, ReadForEditRefusesATombstone) {
+// A deletion that came while the item was open, its computer's clock an hour ahead of this one or behind: the save,
+// made on a live copy after it, brings the item back whatever the clocks say, tagged, its history holding what the
+// save replaced.
+TEST_F(VaultStoreEditTest, SaveAfterADeletionBringsTheItemBackWhateverTheClocks) {
+    for (double offset : {3600.0, -3600.0}) {
+        changeMeanwhile([](ItemOverview& o, ItemDetails& d) {
+            o.tags = {"home"};
+            d.fields["password"] = "pw-0";
+        });
+        const VaultStore::ItemCopy open = stored();
+        {
+            // The deletion as a sync takes it from a computer whose clock reads `offset` seconds off.
+            std::shared_ptr<VaultStore> other =
+                VaultStore::open(dir / "vault", UUID::random(), [offset] { return now() + offset; });
+            other->unlock(test::password());
+            other->deleteItem(id);
+        }
+        saveEdit(open, [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "mine"; });
+        const VaultStore::ItemCopy after = stored();
+        EXPECT_EQ(after.details.fields.at("password"), "mine") << offset;
+        EXPECT_EQ(after.details.fields.at("notes"), "notes-0") << offset;
+        EXPECT_EQ(after.overview.title, "mail") << offset;
+        EXPECT_TRUE(has(after.overview.tags, "conflict")) << offset;
+        EXPECT_TRUE(inHistory("password", "pw-0")) << offset << ": what the save replaced";
+        EXPECT_EQ(store->loadOverviews().items.size(), 1u) << offset;
+    }
+}
+
+// The item file is put back to an older copy (a restored backup) while an edit of the newer one is open: the save
+// does not take the older file's values for changes made since, so the newer values the edit began with stay.
+TEST_F(VaultStoreEditTest, SaveOverAFileOlderThanItsBaseLosesNothing) {
+    const Bytes older = *store->itemData(id);
+    changeMeanwhile([](ItemOverview& o, ItemDetails& d) {
+        o.username = "theirs@example.com";
+        d.fields["password"] = "their password";
+        d.fields["notes"] = "their notes";
+    });
+    const VaultStore::ItemCopy open = stored();
+    std::filesystem::remove(dir / "vault" / "items" / (id.uuidString() + ".vitem"));
+    store->writeRawItem(older);
+    saveEdit(open, [](ItemOverview& o, ItemDetails&) { o.title = "my title"; });
+    const VaultStore::ItemCopy after = stored();
+    EXPECT_EQ(after.overview.title, "my title");
+    EXPECT_EQ(after.overview.username, "theirs@example.com");
+    EXPECT_EQ(after.details.fields.at("password"), "their password");
+    EXPECT_EQ(after.details.fields.at("notes"), "their notes");
+    EXPECT_TRUE(inHistory("password", "pw-0")) << "the older file's values are kept too";
+    EXPECT_TRUE(has(after.overview.tags, "conflict"));
+    EXPECT_GT(ItemFileHeader::decode(*store->itemData(id)).version(), ItemFileHeader::decode(open.base).version());
+}
+
+// A deleted item (a sync may just have taken its deletion) is told apart from an unreadable one.
+TEST_F(VaultStoreEditTest, ReadForEditOfADeletedItemSaysItWasDeleted) {
     store->deleteItem(id);
-    EXPECT_THROW(store->readForEdit(id), VaultError);
+    try {
+        store->readForEdit(id);
+        FAIL() << "a tombstone opened for editing";
+    } catch (const VaultError& error) {
+        EXPECT_EQ(error, VaultStore::deletedItem(id));
+        EXPECT_EQ(std::string(error.what()), "Item " + id.uuidString() + " was deleted.");
+    }
 }
 
 // A sync's merge of two copies keeps the loser's title and user name in the history and its addresses and tags

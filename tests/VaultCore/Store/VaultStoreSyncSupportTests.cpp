@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
+#include "Store/AtomicFile.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/GitBlob.h"
+#include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
 
@@ -618,4 +622,53 @@ TEST_F(VaultStoreSyncSupportTest, MergeNamesTheCopiesItWasMadeFrom) {
     EXPECT_EQ(store->madeFrom(merged), (std::vector<std::string>{GitBlob::sha(remote), GitBlob::sha(local)}));
     EXPECT_TRUE(store->descendsFrom(merged, remote));
     EXPECT_TRUE(store->descendsFrom(merged, local));
+}
+
+namespace {
+
+// The kept copies of items in the vault folder, by name.
+std::map<std::string, Bytes> keptCopies(const fs::path& vault) {
+    std::map<std::string, Bytes> kept;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(vault / "sync.base", none)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        kept[entry.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    return kept;
+}
+
+}  // namespace
+
+// The copy the sync state names is kept, sealed as it was stored, when a save replaces it, and only that one: later
+// saves keep nothing more, and a state that names another copy lets it go. A kept file whose bytes are not the copy
+// named is no common copy.
+TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedUntilTheStateNamesAnother) {
+    const UUID id = UUID::random();
+    store->save(test::loginOverview("item", id), test::loginDetails("synced secret"));
+    const Bytes synced = *store->itemData(id);
+    const std::string sha = GitBlob::sha(synced);
+    SyncState state;
+    state.record(RemotePaths::item(id), "etag-1", synced);
+    store->saveSyncState(state);
+    EXPECT_TRUE(keptCopies(dir / "vault").empty()) << "the item file is the copy itself";
+
+    for (const char* password : {"second", "third"}) {
+        VaultStore::ItemCopy copy = store->readForEdit(id);
+        copy.details.fields["password"] = password;
+        store->save(copy.overview, copy.details, copy.base);
+    }
+    EXPECT_EQ(keptCopies(dir / "vault"), (std::map<std::string, Bytes>{{sha, synced}}));
+    EXPECT_EQ(store->syncBase(sha), synced);
+    const std::string text(synced.begin(), synced.end());
+    EXPECT_EQ(text.find("synced secret"), std::string::npos);
+
+    Bytes damaged = synced;
+    damaged.back() ^= 1;
+    AtomicFile::write(damaged, dir / "vault" / "sync.base" / sha);
+    EXPECT_FALSE(store->syncBase(sha));
+    EXPECT_FALSE(store->syncBase("../manifest.vman"));
+
+    state.record(RemotePaths::item(id), "etag-2", *store->itemData(id));
+    store->saveSyncState(state);
+    EXPECT_TRUE(keptCopies(dir / "vault").empty());
 }

@@ -399,6 +399,29 @@ TEST(FolderStore, ListingRemovesTemporariesThatACrashLeft) {
     }
 }
 
+// A store lives across many syncs: an upload killed after its first round (its temporary file still young then,
+// or made later) goes at a later round's listing once it has grown old, while a write still held stays.
+TEST(FolderStore, ALaterRoundsListingRemovesTemporariesLeftSinceTheFirst) {
+    TempDir dir;
+    FolderStore store(dir.path());
+    store.put("items/a.vitem", asBytes("a"), std::nullopt);
+    store.list("items/");
+    const fs::path killed = dir / "items" / ".b.vitem.tmp-3C4D5E6F-7081-4293-A4B5-C6D7E8F90A1B";
+    const fs::path held = dir / "items" / ".c.vitem.tmp-4D5E6F70-8192-43A4-B5C6-D7E8F90A1B2C";
+    for (const fs::path& file : {killed, held}) writeFile(file, "partial");
+    store.list("items/");
+    EXPECT_TRUE(fs::exists(killed)) << "young: perhaps another computer's write on its way";
+    for (const fs::path& file : {killed, held})
+        fs::last_write_time(file, fs::file_time_type::clock::now() - FolderStore::foreignWriteAge * 2);
+    int writer = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    store.list("items/");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(held));
+    ::close(writer);
+    EXPECT_TRUE(fs::exists(dir / "items" / "a.vitem"));
+}
+
 TEST(BlobFolder, APathWithALeadingSlashStaysBelowTheRoot) {
     const std::pair<std::string, std::string> cases[] = {
         {"items/a.vitem", "/srv/root/items/a.vitem"},

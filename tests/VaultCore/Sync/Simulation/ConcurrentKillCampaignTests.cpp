@@ -5,12 +5,14 @@
 // stops where it is and leaves nothing more behind (every later write of it is refused), and the computer starts
 // again from its vault folder. The person keeps one edit in three open across steps (read, syncs go on, then saved),
 // as the program's Edit sheet does. Afterwards the computers sync in turn until nothing moves, and the campaign counts
-// the schedules that lost a value some save wrote (a password, notes, a username, a title or an address), merged
-// twice against one remote copy, or tagged as a conflict an item that only one computer saved or whose computers each
-// saved it on a copy showing the others' last saves.
+// the schedules that lost a value some save wrote (a password, notes, a username, a title or an address), brought back
+// a tag some save removed (every item starts with removable tags, one save in four removes one, and no save adds one
+// back), merged twice against one remote copy, or tagged as a conflict an item that only one computer saved or whose
+// computers each saved it on a copy showing the others' last saves.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
@@ -44,6 +46,9 @@ constexpr int computerCount = 3;
 constexpr int steps = 80;
 constexpr int itemCount = 8;
 constexpr uint64_t killOneIn = 40;  // of a sync's remote calls and local writes
+constexpr int removableTags = 6;    // each item's tags "r0" .. "r5" at the start
+
+bool isRemovable(const std::string& tag) { return tag.size() == 2 && tag[0] == 'r'; }
 
 // How a killed sync leaves: not a std::exception, so that no handler on the way takes it for an error to live with.
 struct Killed {};
@@ -117,6 +122,13 @@ class Schedule {
     // The values the saves wrote, and those lost, by field.
     const std::map<std::string, int>& written() const { return written_; }
     const std::map<std::string, int>& lost() const { return lost_; }
+    // Tags that saves removed, and those that came back.
+    int removedTags() const {
+        int removed = 0;
+        for (const auto& [id, tags] : removedTags_) removed += static_cast<int>(tags.size());
+        return removed;
+    }
+    int cameBack() const { return cameBack_; }
 
   private:
     // MARK: Set-up
@@ -142,6 +154,10 @@ class Schedule {
                 for (int i = 0; i < itemCount; ++i) {
                     std::string value = nextValue(0);
                     items_.push_back(computers_[0]->view.add("item " + std::to_string(i), value));
+                    computers_[0]->view.edit(items_.back(), [](ItemOverview& overview, ItemDetails&) {
+                        for (int tag = 0; tag < removableTags; ++tag)
+                            overview.tags.push_back("r" + std::to_string(tag));
+                    });
                     saved(*computers_[0], items_.back(), {{"password", value}});
                 }
                 computers_[0]->view.sync();
@@ -321,6 +337,14 @@ class Schedule {
             if (other != computer.number && !computer.hadValues[id].contains(last)) concurrent_.insert(id);
         const std::string value = nextValue(computer.number);
         const int alsoChanging = values_ % 5;  // by turns another field too: the notes, username, title or address
+        std::vector<std::string>& tags = read.copy.overview.tags;
+        if (auto removable = std::find_if(tags.begin(), tags.end(), isRemovable);
+            values_ % 4 == 0 && removable != tags.end()) {
+            removedTags_[id].insert(*removable);
+            log("computer " + std::to_string(computer.number) + " removes the tag " + *removable + " of " +
+                id.uuidString().substr(0, 8));
+            tags.erase(removable);
+        }
         computer.view.saveOpenEdit(std::move(read.copy), value, alsoChanging);
         saved(computer, id, SyncComputer::editedValues(value, alsoChanging));
         log("computer " + std::to_string(computer.number) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
@@ -401,6 +425,14 @@ class Schedule {
                                        value + " (" + field + ") of " + id.uuidString().substr(0, 8) +
                                        ", which no save has shown since");
                 }
+        for (const auto& [id, removed] : removedTags_) {
+            auto bytes = computers_[0]->view.vault->itemData(id);
+            for (const std::string& tag : ItemFile::decodeOverview(*bytes, *keys_).overview.tags)
+                if (removed.contains(tag)) {
+                    ++cameBack_;
+                    failures.push_back("the removed tag " + tag + " of " + id.uuidString().substr(0, 8) + " came back");
+                }
+        }
         if (repeatedMerge_) failures.push_back(*repeatedMerge_);
         failures.insert(failures.end(), takenWorkMerged_.begin(), takenWorkMerged_.end());
         if (syncFailure_) failures.push_back(*syncFailure_);
@@ -444,6 +476,8 @@ class Schedule {
     std::map<UUID, std::vector<std::pair<int, std::string>>> savedValues_;
     std::map<UUID, std::set<int>> editors_;
     std::set<UUID> concurrent_;
+    std::map<UUID, std::set<std::string>> removedTags_;
+    int cameBack_ = 0;
     int values_ = 0;
     int kills_ = 0;
     std::mutex logMutex_;  // guards what the sync threads touch too: the steps and the merge bookkeeping
@@ -471,18 +505,21 @@ TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
     ASSERT_TRUE(serverStarted(GetParam().startServer));
     static const std::pair<const char*, const char*> kinds[] = {
         {"lost the saved value", "lost values"},
+        {"came back", "removed tags that came back"},
         {"twice against one remote copy", "repeated merges"},
         {"alone saved", "conflict tags on items one computer alone saved"},
         {"after one took another's work", "conflict tags on items no two computers saved side by side"},
         {"had only taken", "merges (and conflict tags) of a copy with one that had only taken its work"}};
     std::map<std::string, int> counted, written, lost;
-    int schedules = 0, failures = 0, kills = 0, saves = 0;
+    int schedules = 0, failures = 0, kills = 0, saves = 0, removed = 0, cameBack = 0;
     for (uint64_t seed : SyncSimulation::seeds(GetParam().firstSeed, 10)) {
         ++schedules;
         Schedule schedule(GetParam().makeRemote, seed);
         const std::vector<std::string> found = schedule.run();
         kills += schedule.kills();
         saves += schedule.saves();
+        removed += schedule.removedTags();
+        cameBack += schedule.cameBack();
         for (const auto& [field, number] : schedule.written()) written[field] += number;
         for (const auto& [field, number] : schedule.lost()) lost[field] += number;
         if (found.empty()) continue;
@@ -499,8 +536,9 @@ TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
               << " schedules failed";
     for (const auto& [kind, number] : counted) std::cout << "; " << kind << ": " << number;
     std::cout << "\nvalues written (lost) by field:";
-    for (const auto& [field, number] : written) std::cout << " " << field << " " << number << " (" << lost[field] << ")";
-    std::cout << std::endl;
+    for (const auto& [field, number] : written)
+        std::cout << " " << field << " " << number << " (" << lost[field] << ")";
+    std::cout << "\ntags removed (came back): " << removed << " (" << cameBack << ")" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(ByHand, ConcurrentKillCampaign,
