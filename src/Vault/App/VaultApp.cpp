@@ -39,6 +39,8 @@ VaultApp::VaultApp(AppParts parts)
 VaultApp::~VaultApp() {
     // The windows go before the objects they show.
     delegate_.reset();
+    // Every thread of ours ends before main() returns (the executors' pools wait in their destructors).
+    ReducedMotion::stopWatching();
 }
 
 int VaultApp::launch() {

@@ -1,5 +1,7 @@
 #include "Platform/ReducedMotion.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStandardPaths>
@@ -15,11 +17,14 @@ namespace {
 
 enum Answer : int { unknown = -1, animate = 0, reduce = 1 };
 
-// Kept for the whole run (never freed): the watcher's thread may answer until the process ends.
+// Kept for the whole run (never freed), so that a late call during the process's end still finds it; the watcher's
+// thread ends before that (stopWatching()).
 struct State {
     std::atomic<int> answer{unknown};
     std::function<bool()> lookup;
     std::unique_ptr<ReducedMotionWatcher> watcher;
+    bool stopped = false;           // the watcher ran and was stopped: it does not start again
+    pid_t watcherProcess = 0;       // a child forked meanwhile has no reader thread to stop
     QObject* mainThread = nullptr;  // receives the answers on the main thread
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 };
@@ -35,11 +40,22 @@ void serveWaiting() {
         if (context) then();
 }
 
+// The reader must end before the libraries' destructors run: a reader still starting then (GIO loading its modules)
+// would run GLib's constructors again and abort the process. It is stopped with the application object, before
+// main() returns; a process without one stops it at exit, before the libraries are unloaded (registered at the first
+// watch(), after they were loaded).
+struct StopAtExit {
+    ~StopAtExit() { stopWatching(); }
+};
+
 }  // namespace
 
 void watch() {
     State& s = state();
-    if (s.watcher) return;
+    if (s.watcher || s.stopped) return;
+    static StopAtExit stopAtExit;
+    qAddPostRoutine(&stopWatching);
+    s.watcherProcess = getpid();
     s.mainThread = new QObject;
     if (QCoreApplication* application = QCoreApplication::instance()) s.mainThread->moveToThread(application->thread());
     ReducedMotionWatcher::Places places;
@@ -48,6 +64,16 @@ void watch() {
         state().answer = reduced ? reduce : animate;
         QMetaObject::invokeMethod(receiver, &serveWaiting, Qt::QueuedConnection);
     });
+}
+
+void stopWatching() {
+    State& s = state();
+    if (!s.watcher) return;
+    s.stopped = true;
+    if (s.watcherProcess == getpid())
+        s.watcher.reset();
+    else
+        (void)s.watcher.release();  // its thread lives in the parent
 }
 
 bool isEnabled() {

@@ -20,6 +20,10 @@ void whenKnown(QObject* context, std::function<void()> then);
 // Starts reading the desktop's setting; the first call of the functions above does too. The program calls it at
 // start, so that the answer is in before its window shows.
 void watch();
+// Stops reading and waits for the reading under way (the reader may be starting GIO) to end; the last answer
+// stays, and nothing starts reading again. Runs by itself when the QCoreApplication is destroyed (or, without one,
+// when the process exits, before the libraries' destructors), so that no process ends while the reader runs.
+void stopWatching();
 
 // Replaces the desktop's answer (tests): `lookup` answers at once at every call; an empty function restores the
 // desktop's.

@@ -113,7 +113,7 @@ QString DrovaneCopy::window(const QString& title) const {
 
 QString DrovaneCopy::waitForWindow(const QString& title, int milliseconds) {
     QString found;
-    waitUntil([&] { return !(found = window(title)).isEmpty(); }, milliseconds);
+    waitUntil([&] { return !(found = window(title)).isEmpty() || !isRunning(); }, milliseconds);
     return found;
 }
 

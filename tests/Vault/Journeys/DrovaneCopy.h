@@ -47,8 +47,9 @@ class DrovaneCopy {
 
     // This copy's visible window titled exactly `title` ("Drovane" is the main window); empty when there is none.
     QString window(const QString& title = QStringLiteral("Drovane")) const;
-    // Waits until that window is on screen and returns it, or empty after `milliseconds`.
-    QString waitForWindow(const QString& title = QStringLiteral("Drovane"), int milliseconds = 30000);
+    // Waits until that window is on screen and returns it; empty once the program has ended, or after `milliseconds`
+    // (a start on a busy machine, as the ordinary user, has taken minutes).
+    QString waitForWindow(const QString& title = QStringLiteral("Drovane"), int milliseconds = 300000);
 
     const std::filesystem::path& home() const { return home_; }
     std::filesystem::path dataFolder() const { return home_ / "data"; }

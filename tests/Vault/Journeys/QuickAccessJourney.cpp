@@ -55,9 +55,15 @@ class Terminal {
     }
 
   private:
-    static QString waitForWindow(const QString& title) {
+    // Bounded for an xterm starting on a busy machine; over at once when it ended.
+    QString waitForWindow(const QString& title) {
         QString found;
-        waitUntil([&] { return !(found = visibleWindows("^" + title + "$").value(0)).isEmpty(); }, 30000);
+        waitUntil(
+            [&] {
+                return !(found = visibleWindows("^" + title + "$").value(0)).isEmpty() ||
+                       process_.state() == QProcess::NotRunning;
+            },
+            300000);
         return found;
     }
     std::filesystem::path received_;

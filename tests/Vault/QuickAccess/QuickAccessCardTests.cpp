@@ -14,16 +14,12 @@
 #include "App/MainWindow.h"
 #include "AppTest.h"
 #include "DesktopInput.h"
-#include "FakeClipboard.h"
 #include "MainWindowRig.h"
 #include "Platform/Compositor.h"
-#include "QuickAccess/QuickAccessController.h"
 #include "QuickAccess/QuickAccessModel.h"
 #include "QuickAccessDoubles.h"
 #include "QuickAccessItems.h"
-#include "Session/Clipboard.h"
 #include "UI/QuickAccess/KeyHint.h"
-#include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
@@ -43,7 +39,7 @@ class QuickAccessCard : public ::testing::Test {
                                         {.title = "Mail", .username = "ada@example.com", .age = 60}})
                     .front()
                     .id();
-        workspace.frontmost = application("org.example.Editor.desktop", "Editor");
+        quickAccess.workspace.frontmost = application("org.example.Editor.desktop", "Editor");
     }
 
     void TearDown() override {
@@ -57,11 +53,11 @@ class QuickAccessCard : public ::testing::Test {
 
     // Calls up the card with the login selected and waits until it has the keyboard.
     bool callUp() {
-        controller.show();
+        quickAccess.controller.show();
         return waitUntil([&] {
             QWidget* focused = QApplication::focusWidget();
             return panel().isVisible() && panel().isActiveWindow() && focused && focused->window() == &panel() &&
-                   installation.model().selectedItem() && installation.model().selectedItem()->id() == login;
+                   quickAccess.model().selectedItem() && quickAccess.model().selectedItem()->id() == login;
         });
     }
 
@@ -72,15 +68,11 @@ class QuickAccessCard : public ::testing::Test {
         return compositor.waitForStarted() && waitUntil([] { return Compositor::isActive(); }, 5000);
     }
 
-    QuickAccessPanel& panel() { return installation.panel(); }
+    QuickAccessPanel& panel() { return quickAccess.panel(); }
 
     MainWindowRig rig;
     std::optional<UUID> login;
-    ScriptedWorkspace workspace;
-    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-    FakeClipboard clipboardAccess;
-    Clipboard clipboard{clipboardAccess, rig.rig.time};
-    QuickAccessInstallation installation{controller, {*rig.session, clipboard, rig.rig.settings, rig.rig.time}};
+    QuickAccessRig quickAccess{rig.rig};
     QProcess compositor;
 };
 
@@ -203,7 +195,7 @@ TEST_F(QuickAccessCard, OverAnotherWindowNothingShowsThroughTheCard) {
 
             backdrop.show();
             backdrop.raise();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, drovane::test::waitBoundMilliseconds));
             ASSERT_TRUE(waitUntil([&] { return backdrop.geometry().contains(area); }))
                 << "the flat colour lies at " << backdrop.x() << "," << backdrop.y();
             const QPoint ofBackdrop = backdrop.geometry().topLeft() + QPoint(1, 1);
@@ -248,7 +240,7 @@ TEST_F(QuickAccessCard, ATypingFailureShowsItsReasonWhole) {
         ASSERT_TRUE(callUp());
         ASSERT_TRUE(pressKeys({QStringLiteral("shift+Return")}));
         rig.rig.background.runAll();
-        ASSERT_TRUE(waitUntil([&] { return panel().isVisible() && installation.model().typeError() == reason; }));
+        ASSERT_TRUE(waitUntil([&] { return panel().isVisible() && quickAccess.model().typeError() == reason; }));
         WrappingLabel* message = panel().searchFace()->message();
         // Every line of it inside the card, once the card has taken the height the message needs.
         EXPECT_TRUE(waitUntil([&] {

@@ -166,8 +166,10 @@ TEST_F(QuickAccessDesktopTest, TheHotKeyOverAnXtermListsItsItemsFirstAndReturnCo
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::renderingsFolder() + "/quick-access-over-xterm.png");
 
     ASSERT_TRUE(test::xdotool({"key", "Return"}));
+    // xdotool ends once the X server has the key; the panel reads it later.
+    ASSERT_TRUE(test::waitUntil([&] { return search().message()->text() == "Copied from Shell login"; }))
+        << search().message()->text().toStdString();
     EXPECT_EQ(pasted(), "xterm-secret");
-    EXPECT_EQ(search().message()->text(), "Copied from Shell login");
     rig.time.advance(QuickAccessModel::closeDelay);
     EXPECT_FALSE(panel().isVisible());
     rig.time.advance(double(rig.settings.clipboardSeconds()));
@@ -209,6 +211,7 @@ TEST_F(QuickAccessDesktopTest, ShiftReturnTypesTheSecretIntoTheXterm) {
     ASSERT_TRUE(callUpOverXterm());
     const std::string before = xterm->received();
     ASSERT_TRUE(test::xdotool({"key", "shift+Return"}));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.background.waiting() > 0; })) << "shift+Return typed nothing";
     EXPECT_FALSE(panel().isVisible());
     ASSERT_EQ(rig.background.waiting(), 1u);
     // The panel is gone from the screen before anything is typed; auto-type brings the xterm back to the front.
@@ -225,6 +228,7 @@ TEST_F(QuickAccessDesktopTest, TheLockedViewKeepsAWrongPasswordUnlocksWithTheRig
     EXPECT_EQ(QApplication::focusWidget(), locked().field());
     ASSERT_TRUE(test::xdotool({"type", "--delay", "5", "wrong"}));
     ASSERT_TRUE(test::xdotool({"key", "Return"}));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.session().busy(); })) << "Return did not submit the password";
     rig.background.runAll();
     EXPECT_EQ(locked().field()->text(), "wrong");
     EXPECT_EQ(locked().error()->text(), "Wrong password or corrupted data.");
@@ -239,6 +243,7 @@ TEST_F(QuickAccessDesktopTest, TheLockedViewKeepsAWrongPasswordUnlocksWithTheRig
     EXPECT_EQ(locked().field()->text(), "");
     ASSERT_TRUE(test::xdotool({"type", "--delay", "5", QString::fromStdString(test::SessionRig::masterPassword)}));
     ASSERT_TRUE(test::xdotool({"key", "Return"}));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.session().busy(); })) << "Return did not submit the password";
     rig.background.runAll();
     rig.time.runDue();
     EXPECT_TRUE(search().isVisible());

@@ -1,12 +1,19 @@
 #pragma once
-// Stand-ins for the quick-access tests: a desktop whose frontmost application the test sets, and a clipboard that
-// records what was copied.
+// Stand-ins for the quick-access tests: a desktop whose frontmost application the test sets, a clipboard that
+// records what was copied, and quick access installed over a test's session with both.
 
+#include <QCoreApplication>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "FakeClipboard.h"
+#include "QuickAccess/QuickAccessController.h"
 #include "Session/ApplicationWorkspace.h"
+#include "Session/Clipboard.h"
 #include "Session/ClipboardAccess.h"
+#include "SessionRig.h"
+#include "UI/QuickAccess/QuickAccessInstallation.h"
 
 namespace drovane::test {
 
@@ -50,5 +57,39 @@ class RecordingClipboard : public ClipboardAccess {
     bool ours = false;
     int copies = 0;
 };
+
+// Quick access as the program installs it, over the started session of `sessions`: the frontmost application is
+// the workspace's (none unless the test sets one) and copies go to a fake clipboard on the rig's virtual time.
+// Declare it after the session's rig, which must outlive it.
+//
+//     SessionRig rig;
+//     QuickAccessRig quickAccess{startedWithDefaultVault(rig)};
+//     quickAccess.controller.show();
+class QuickAccessRig {
+  public:
+    explicit QuickAccessRig(SessionRig& sessions, std::function<void()> openMainWindow = {})
+        : clipboard(clipboardAccess, sessions.time),
+          installation(controller, {.session = sessions.session(),
+                                    .clipboard = clipboard,
+                                    .settings = sessions.settings,
+                                    .scheduler = sessions.time,
+                                    .openMainWindow = std::move(openMainWindow)}) {}
+
+    QuickAccessPanel& panel() const { return installation.panel(); }
+    QuickAccessModel& model() const { return installation.model(); }
+
+    ScriptedWorkspace workspace;
+    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
+    FakeClipboard clipboardAccess;
+    Clipboard clipboard;
+    QuickAccessInstallation installation;
+};
+
+// `rig` with a locked vault in the default workspace and its session started.
+inline SessionRig& startedWithDefaultVault(SessionRig& rig) {
+    rig.makeVault(rig.defaultVault());
+    rig.start();
+    return rig;
+}
 
 }  // namespace drovane::test

@@ -10,18 +10,15 @@
 #include <QTest>
 
 #include "AppTest.h"
-#include "QuickAccess/QuickAccessController.h"
 #include "QuickAccess/QuickAccessModel.h"
 #include "QuickAccess/VaultQuickAccessActions.h"
 #include "QuickAccessDoubles.h"
 #include "QuickAccessItems.h"
-#include "Session/Clipboard.h"
 #include "SessionRig.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Glass/GlassSurface.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/QuickAccess/KeyHint.h"
-#include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
@@ -37,7 +34,7 @@ class QuickAccessPanelTest : public testing::Test {
   protected:
     void SetUp() override {
         rig.settings.setAutoTypeEnabled(true);
-        workspace.frontmost = test::application("debian-xterm.desktop", "XTerm");
+        quickAccess.workspace.frontmost = test::application("debian-xterm.desktop", "XTerm");
     }
 
     void unlockWithItems() {
@@ -64,26 +61,17 @@ class QuickAccessPanelTest : public testing::Test {
         return new GlassSurface(QuickAccessPanel::radius, false, face);
     }
 
-    QuickAccessPanel& panel() { return installation.panel(); }
+    QuickAccessPanel& panel() { return quickAccess.panel(); }
     QuickAccessSearchFace& search() { return *panel().searchFace(); }
-    QuickAccessModel& model() { return installation.model(); }
+    QuickAccessModel& model() { return quickAccess.model(); }
 
     test::SessionRig rig;
-    const bool sessionStarted = [this] {
-        rig.makeVault(rig.defaultVault());
-        rig.start();
-        return true;
-    }();
-    test::ScriptedWorkspace workspace;
-    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-    test::RecordingClipboard clipboardAccess;
-    Clipboard clipboard{clipboardAccess, rig.time};
-    QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
+    test::QuickAccessRig quickAccess{test::startedWithDefaultVault(rig)};
 };
 
 TEST_F(QuickAccessPanelTest, TheSearchFaceShowsTheResultsForTheApplicationInFront) {
     unlockWithItems();
-    controller.show();
+    quickAccess.controller.show();
     EXPECT_TRUE(panel().isVisible());
     EXPECT_TRUE(search().isVisible());
     EXPECT_EQ(search().field()->placeholderText(), "Items for XTerm");
@@ -121,7 +109,7 @@ TEST_F(QuickAccessPanelTest, TheSearchFaceShowsTheResultsForTheApplicationInFron
 
 TEST_F(QuickAccessPanelTest, TheCardsHeightFollowsItsRowsAndItsPartsKeepTheirOwn) {
     unlockWithItems();
-    controller.show();
+    quickAccess.controller.show();
     ASSERT_EQ(search().rows().size(), 4u);
     panel().activateWindow();
     QWidget* header = search().field()->parentWidget();
@@ -157,33 +145,33 @@ TEST_F(QuickAccessPanelTest, TheCardsHeightFollowsItsRowsAndItsPartsKeepTheirOwn
 
 TEST_F(QuickAccessPanelTest, KeysInTheSearchFieldMoveTheSelectionAndCopy) {
     unlockWithItems();
-    controller.show();
+    quickAccess.controller.show();
     QLineEdit* field = search().field();
     QTest::keyClick(field, Qt::Key_Down);
     EXPECT_EQ(model().selectedItem()->title, "GitHub");
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(clipboardAccess.text, "octo");
+    EXPECT_EQ(quickAccess.clipboardAccess.text, "octo");
     EXPECT_EQ(search().message()->text(), "Copied from GitHub");
     QTest::keyClick(field, Qt::Key_Up);
     QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(clipboardAccess.text, "pw-Server root");
+    EXPECT_EQ(quickAccess.clipboardAccess.text, "pw-Server root");
     rig.time.advance(QuickAccessModel::closeDelay);
     EXPECT_FALSE(panel().isVisible());
 
     // The pointer moving over a row selects it; a click copies that row's secret, whichever was selected.
-    controller.show();
+    quickAccess.controller.show();
     QuickAccessRow* last = search().rows()[3];
     QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), last->mapToGlobal(QPointF(20, 10)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(last, &move);
     EXPECT_EQ(model().selectedItem()->title, "Deploy key");
     QTest::mouseClick(search().rows()[2], Qt::LeftButton);
-    EXPECT_EQ(clipboardAccess.text, "sk_live_1");
+    EXPECT_EQ(quickAccess.clipboardAccess.text, "sk_live_1");
     panel().hide();
 }
 
 TEST_F(QuickAccessPanelTest, TheLockedFaceKeepsAWrongPasswordWithItsErrorAndHidingEmptiesTheField) {
-    controller.show();
+    quickAccess.controller.show();
     QuickAccessLockedFace* locked = panel().lockedFace();
     ASSERT_TRUE(locked->isVisible());
     EXPECT_FALSE(search().isVisible());
@@ -204,7 +192,7 @@ TEST_F(QuickAccessPanelTest, TheLockedFaceKeepsAWrongPasswordWithItsErrorAndHidi
     EXPECT_FALSE(locked->field()->isUndoAvailable());
     EXPECT_EQ(model().password(), "");
 
-    controller.show();
+    quickAccess.controller.show();
     QTest::keyClicks(locked->field(), QString::fromStdString(test::SessionRig::masterPassword));
     QTest::keyClick(locked->field(), Qt::Key_Return);
     rig.background.runAll();
@@ -220,7 +208,7 @@ TEST_F(QuickAccessPanelTest, TheLockedFaceKeepsAWrongPasswordWithItsErrorAndHidi
 TEST_F(QuickAccessPanelTest, APanelHidesOnlyWhenAnotherWindowKeepsTheKeyboard) {
     QWidget other;
     other.show();
-    controller.show();
+    quickAccess.controller.show();
     // The X server's focus has reached the panel: no activation of it is still on its way.
     ASSERT_TRUE(test::waitUntil([&] { return panel().isActiveWindow(); }));
 
@@ -236,7 +224,7 @@ TEST_F(QuickAccessPanelTest, APanelHidesOnlyWhenAnotherWindowKeepsTheKeyboard) {
 
 TEST_F(QuickAccessPanelTest, RenderingsOfEachFace) {
     unlockWithItems();
-    controller.show();
+    quickAccess.controller.show();
     const auto expectText = [](QWidget* content, const QImage& picture, const QRect& area, bool) {
         EXPECT_TRUE(test::showsSomething(picture.copy(area)));
         test::expectEveryLabelShowsItsText(content);
@@ -249,19 +237,19 @@ TEST_F(QuickAccessPanelTest, RenderingsOfEachFace) {
         QStringLiteral("quick-access-confirmation"), [&] { return onCard(new QuickAccessSearchFace(model())); },
         expectText);
 
-    controller.show();
+    quickAccess.controller.show();
     model().pressReturn(Qt::MetaModifier);
     test::renderBothAppearances(
         QStringLiteral("quick-access-no-code"), [&] { return onCard(new QuickAccessSearchFace(model())); }, expectText);
 
-    controller.show();
+    quickAccess.controller.show();
     model().setQuery(QStringLiteral("nothing like it"));
     test::renderBothAppearances(
         QStringLiteral("quick-access-empty"), [&] { return onCard(new QuickAccessSearchFace(model())); }, expectText);
 
     panel().hide();
     rig.session().lock();
-    controller.show();
+    quickAccess.controller.show();
     model().setPassword(QStringLiteral("wrong"));
     model().submitPassword();
     rig.background.runAll();
@@ -275,20 +263,11 @@ TEST(QuickAccessPanelWithoutAVault, SaysThereIsNoVaultYetAndOpensTheMainWindow) 
     test::SessionRig rig;
     rig.start();
     ASSERT_EQ(rig.session().state(), VaultSession::State::noVault);
-    test::ScriptedWorkspace workspace;
-    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-    test::RecordingClipboard clipboardAccess;
-    Clipboard clipboard{clipboardAccess, rig.time};
     int opened = 0;
-    QuickAccessInstallation installation{
-        controller, {.session = rig.session(),
-                     .clipboard = clipboard,
-                     .settings = rig.settings,
-                     .scheduler = rig.time,
-                     .openMainWindow = [&] { ++opened; }}};
-    QuickAccessPanel& panel = installation.panel();
+    test::QuickAccessRig quickAccess{rig, [&] { ++opened; }};
+    QuickAccessPanel& panel = quickAccess.panel();
     QuickAccessLockedFace* locked = panel.lockedFace();
-    controller.show();
+    quickAccess.controller.show();
     ASSERT_TRUE(locked->isVisible());
     EXPECT_TRUE(locked->showsNoVault());
     EXPECT_FALSE(locked->field()->isVisible()) << "no master password to type";
@@ -304,7 +283,7 @@ TEST(QuickAccessPanelWithoutAVault, SaysThereIsNoVaultYetAndOpensTheMainWindow) 
     test::renderBothAppearances(
         QStringLiteral("quick-access-no-vault"),
         [&] {
-            auto* face = new QuickAccessLockedFace(installation.model());
+            auto* face = new QuickAccessLockedFace(quickAccess.model());
             face->setFixedWidth(QuickAccessPanel::cardWidth);
             return new GlassSurface(QuickAccessPanel::radius, false, face);
         },

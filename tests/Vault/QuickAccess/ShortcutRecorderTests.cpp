@@ -44,7 +44,7 @@ class ShortcutRecorderTest : public test::HotKeyFixture {
         layout->addWidget(recorder);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
     }
 
     void clickRecord() { recorder->recordButton()->click(); }

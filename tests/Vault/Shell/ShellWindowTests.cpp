@@ -270,7 +270,7 @@ TEST(RunningCopyNotice, SaysWhichCopyRunsAndQuits) {
     // Ctrl+Q, which the text names, quits; so does "Quit Drovane", which closes the box as every button does.
     box->show();
     box->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), drovane::test::waitBoundMilliseconds));
     QTest::keyClick(box.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quits, 1);
     QPushButton* quit = nullptr;
@@ -286,7 +286,7 @@ TEST(RunningCopyNotice, SaysWhichCopyRunsAndQuits) {
     again->setAttribute(Qt::WA_DeleteOnClose, false);
     again->show();
     again->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(again.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(again.get(), drovane::test::waitBoundMilliseconds));
     QTest::keyClick(again.get(), Qt::Key_Return);
     EXPECT_EQ(quits, 2);
     EXPECT_FALSE(again->isVisible());

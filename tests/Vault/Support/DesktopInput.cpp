@@ -272,11 +272,11 @@ bool pointAt(QPoint screen) {
 
 std::optional<QString> toolTipAt(const QWidget* widget, QPoint at) {
     QToolTip::hideText();
-    if (!waitUntil([] { return !QToolTip::isVisible(); }, 5000)) return std::nullopt;
+    if (!waitUntil([] { return !QToolTip::isVisible(); })) return std::nullopt;
     const QPoint target = screenPoint(widget, at);
     // A tooltip wakes when the pointer moves onto what carries it.
     if (!pointAt(target + QPoint(0, target.y() >= 24 ? -24 : 24)) || !pointAt(target)) return std::nullopt;
-    if (!waitUntil([] { return QToolTip::isVisible(); }, 5000)) return std::nullopt;
+    if (!waitUntil([] { return QToolTip::isVisible(); })) return std::nullopt;
     return plainToolTip(QToolTip::text());
 }
 
@@ -304,6 +304,21 @@ bool clickAt(QPoint screen, Qt::MouseButton button) {
     // A window manager may hold a click on a window while it focuses and raises it, and pass it on afterwards: wait
     // for its release to come back to us when it was aimed at one of our windows.
     if (ours && !waitUntil([&] { return d.watch.buttonReleases > before; }, inputLimitMs)) return false;
+    return marker();
+}
+
+bool doubleClickAt(QPoint screen) {
+    Desktop& d = desktop();
+    if (!d.display || !QGuiApplication::screenAt(screen)) return false;
+    const bool ours = onOurWindow(screen);
+    const int before = d.watch.buttonReleases;
+    XTestFakeMotionEvent(d.display, -1, screen.x(), screen.y(), CurrentTime);
+    for (int click = 0; click < 2; ++click) {
+        XTestFakeButtonEvent(d.display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d.display, 1, False, CurrentTime);
+    }
+    XSync(d.display, False);
+    if (ours && !waitUntil([&] { return d.watch.buttonReleases >= before + 2; }, inputLimitMs)) return false;
     return marker();
 }
 
@@ -356,7 +371,7 @@ bool typeText(const QString& text) {
     xdotool.setProcessChannelMode(QProcess::ForwardedChannels);
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
                                                QStringLiteral("--"), text});
-    if (!xdotool.waitForStarted(5000)) return false;
+    if (!xdotool.waitForStarted(inputLimitMs)) return false;
     waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, inputLimitMs);
     if (xdotool.state() != QProcess::NotRunning) {
         xdotool.kill();

@@ -43,6 +43,9 @@ QPoint screenPoint(const QWidget* widget, QPoint at = QPoint(-1, -1));
 bool click(const QWidget* widget, QPoint at = QPoint(-1, -1));
 bool clickAt(QPoint screen, Qt::MouseButton button = Qt::LeftButton);
 bool rightClick(const QWidget* widget, QPoint at = QPoint(-1, -1));
+// Two clicks of the left button there, sent to the X server at once, so that however busy the computer is they
+// arrive within the desktop's double-click time (two click() calls, each waiting for its answer, may not).
+bool doubleClickAt(QPoint screen);
 // Moves the pointer there without clicking.
 bool pointAt(QPoint screen);
 // Rests the pointer on `widget`'s point (its centre by default), coming from a little above it as a person's hand

@@ -15,4 +15,7 @@ inline const std::pair<QSize, bool> everyWindowSize[] = {{MainWindow::minimumSiz
                                                          {MainWindow::defaultSize, true},
                                                          {QSize(1920, 1200), false}};
 
+// The same sizes once each, for a test whose checks do not depend on the appearance (it renders both at each).
+inline const QSize eachWindowSize[] = {MainWindow::minimumSize, MainWindow::defaultSize, QSize(1920, 1200)};
+
 }  // namespace drovane::test

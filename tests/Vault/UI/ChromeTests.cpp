@@ -128,7 +128,7 @@ class SideTipTest : public ::testing::Test {
         layout->addWidget(first);
         layout->addWidget(second);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, drovane::test::waitBoundMilliseconds));
         controller.setClock([this] { return now; });
     }
 
@@ -247,7 +247,7 @@ class NotchHUDTest : public ::testing::Test {
         layout->addWidget(field);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
         field->setFocus();
     }
     void TearDown() override { ReducedMotion::setLookup({}); }

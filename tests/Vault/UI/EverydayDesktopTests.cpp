@@ -21,10 +21,8 @@
 #include "App/MainWindow.h"
 #include "AppTest.h"
 #include "DesktopInput.h"
-#include "FakeClipboard.h"
 #include "FocusWalk.h"
 #include "MainWindowRig.h"
-#include "QuickAccess/QuickAccessController.h"
 #include "Session/FileReveal.h"
 #include "SessionRig.h"
 #include "UI/Buttons/IconButton.h"
@@ -42,7 +40,6 @@
 #include "UI/Main/WorkspaceStrip.h"
 #include "UI/Main/WorkspaceStripTile.h"
 #include "UI/QuickAccess/KeyHint.h"
-#include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
 #include "UI/Settings/ItemExportFlow.h"
@@ -280,20 +277,14 @@ TEST(EverydayLockScreen, TheActiveWorkspaceTileIsSelectedForAssistiveTechnology)
 
 TEST(EverydayQuickAccess, OnlyTheCopiesTheItemHoldsAreOffered) {
     SessionRig rig;
-    rig.makeVault(rig.defaultVault());
-    rig.start();
-    ScriptedWorkspace workspace;
-    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-    FakeClipboard clipboardAccess;
-    Clipboard clipboard{clipboardAccess, rig.time};
-    QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
-    QuickAccessPanel& panel = installation.panel();
+    QuickAccessRig quickAccess{startedWithDefaultVault(rig)};
+    QuickAccessPanel& panel = quickAccess.panel();
     rig.unlock();
     addItems(rig.session(), {{.title = "Stripe", .type = ItemType::apiKey, .username = std::nullopt,
                               .fields = {{"apiKey", "sk_live_1"}}},
                              {.title = "Bank", .username = "ada"},
                              {.title = "GitHub", .fields = {{"password", "pw"}, {"totpSeed", "JBSWY3DPEHPK3PXP"}}}});
-    controller.show();
+    quickAccess.controller.show();
     ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.isActiveWindow(); }));
     QuickAccessSearchFace* face = panel.searchFace();
     const auto labels = [&] {

@@ -39,7 +39,7 @@ class FloatingWindowTest : public ::testing::Test {
         tipAnchor = new QPushButton(QStringLiteral("Tip"), &backdrop);
         tipAnchor->setGeometry(700, 300, 80, 24);
         backdrop.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, drovane::test::waitBoundMilliseconds));
     }
 
     void TearDown() override {

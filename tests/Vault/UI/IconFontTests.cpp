@@ -124,7 +124,7 @@ TEST(AppIcon, EveryWindowCarriesIt) {
     EXPECT_EQ(QApplication::windowIcon().pixmap(32).toImage(), AppIcon::icon().pixmap(32).toImage());
     QWidget window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, drovane::test::waitBoundMilliseconds));
     // What a taskbar or window switcher reads from the X server.
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),

@@ -23,7 +23,6 @@
 #include "UI/Inputs/PasswordInput.h"
 #include "../QuickAccess/QuickAccessDoubles.h"
 #include "../QuickAccess/QuickAccessItems.h"
-#include "QuickAccess/QuickAccessController.h"
 #include "UI/Main/DashedAddButton.h"
 #include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/Main/ItemList.h"
@@ -33,7 +32,6 @@
 #include "UI/Main/SidebarList.h"
 #include "UI/Main/WorkspaceStrip.h"
 #include "UI/Main/WorkspaceStripTile.h"
-#include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
@@ -353,21 +351,15 @@ TEST(FocusChain, TheEditorIsWalkedAndEscapeClosesItAndGivesTheKeysBack) {
 
 TEST(FocusChain, TheQuickAccessPanelKeepsTheKeysInItsFieldAndEscapeClosesIt) {
     SessionRig rig;
-    rig.makeVault(rig.defaultVault());
-    rig.start();
-    ScriptedWorkspace workspace;
-    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-    FakeClipboard clipboardAccess;
-    Clipboard clipboard{clipboardAccess, rig.time};
-    QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
-    QuickAccessPanel& panel = installation.panel();
+    QuickAccessRig quickAccess{startedWithDefaultVault(rig)};
+    QuickAccessPanel& panel = quickAccess.panel();
     for (bool unlocked : {false, true}) {
         SCOPED_TRACE(unlocked ? "search face" : "locked face");
         if (unlocked) {
             rig.unlock();
             addItems(rig.session(), {{.title = "Mail"}, {.title = "Bank"}});
         }
-        controller.show();
+        quickAccess.controller.show();
         ASSERT_TRUE(waitUntil([&] {
             QWidget* focus = QApplication::focusWidget();
             return panel.isVisible() && panel.isActiveWindow() && focus && focus->window() == &panel;

@@ -61,7 +61,7 @@ class KeyboardTest : public ::testing::Test {
             layout->addWidget(w, 0, Qt::AlignLeft);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
         start->setFocus();
         ASSERT_TRUE(test::waitUntil([&] { return start->hasFocus(); }));
     }
@@ -117,7 +117,7 @@ TEST_F(KeyboardTest, SpaceAndReturnActOnTheFocusedControl) {
             c.control->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(test::waitUntil([&] { return c.control->hasFocus(); }));
             QTest::keyClick(c.control, key);
-            EXPECT_TRUE(test::waitUntil(c.acted, 1000));
+            EXPECT_TRUE(test::waitUntil(c.acted));
             MenuPanelController::shared().show({}, pill, 0, false);
             QApplication::processEvents();
         }

@@ -20,13 +20,10 @@
 #include "App/MainWindow.h"
 #include "AppTest.h"
 #include "DesktopInput.h"
-#include "FakeClipboard.h"
 #include "MainWindowRig.h"
-#include "QuickAccess/QuickAccessController.h"
 #include "SessionRig.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/QuickAccess/ElidedLabel.h"
-#include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessSearchFace.h"
@@ -172,16 +169,10 @@ TEST_F(LATE_KEYS, InQuickAccessWhatIsTypedDuringTheCheckJoinsNothing) {
     for (const Arrival arrival : {Arrival::duringTheCheck, Arrival::afterTheCheck}) {
         SCOPED_TRACE(describe(arrival));
         SessionRig rig;
-        rig.makeVault(rig.defaultVault());
-        rig.start();
-        ScriptedWorkspace workspace;
-        QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-        FakeClipboard clipboardAccess;
-        Clipboard clipboard{clipboardAccess, rig.time};
-        QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
-        QuickAccessPanel& panel = installation.panel();
+        QuickAccessRig quickAccess{startedWithDefaultVault(rig)};
+        QuickAccessPanel& panel = quickAccess.panel();
         QuickAccessLockedFace& locked = *panel.lockedFace();
-        controller.show();
+        quickAccess.controller.show();
         ASSERT_TRUE(waitUntil([&] { return panel.isActiveWindow() && locked.field()->hasFocus(); }));
         const int before = copies->count;
 

@@ -187,7 +187,7 @@ TEST(LookEditorCard, ConfirmsTheTrimmedNameWithTheCurrentLookAndRefusesABlankOne
     other->setFocus();
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
     EXPECT_TRUE(card->nameField()->hasFocus()) << "the name field takes focus when shown";
     EXPECT_EQ(card->width(), 300);
 

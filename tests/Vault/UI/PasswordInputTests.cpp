@@ -29,7 +29,7 @@ class PasswordInputTest : public ::testing::Test {
         layout->addWidget(input);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
     }
 
     QWidget window;
@@ -124,7 +124,7 @@ TEST(PasswordInput, AutofocusTakesFocusWhenShownAndOnlyThen) {
         other->setFocus();
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
         QApplication::processEvents();
         EXPECT_EQ(input->field()->hasFocus(), autofocus);
         EXPECT_EQ(input->field()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);

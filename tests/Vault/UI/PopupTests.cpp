@@ -60,7 +60,7 @@ class PopupTest : public ::testing::Test {
         layout->addWidget(anchor, 0, Qt::AlignLeft | Qt::AlignTop);
         layout->addStretch();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, drovane::test::waitBoundMilliseconds));
     }
 
     void TearDown() override { QApplication::processEvents(); }
@@ -128,7 +128,7 @@ TEST_F(PopupTest, AScrollingMenuKeepsItsNaturalWidth) {
     const int natural = MenuList(makeItems(17), false, 0, nullptr).sizeHint().width();
     controller.show(makeItems(17), anchor, 0, false);
     ASSERT_NE(controller.panel(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel(), drovane::test::waitBoundMilliseconds));
     EXPECT_EQ(controller.panel()->cardGeometry().size(), QSize(natural, 380));
     MenuList* list = openList();
     ASSERT_NE(list, nullptr);
@@ -246,7 +246,7 @@ TEST_F(PopupTest, ChosenRowClosesThePopupBeforeItsActionRuns) {
     controller.show(std::move(items), anchor, 0, false);
     MenuList* list = openList();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel(), drovane::test::waitBoundMilliseconds));
     QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(1).center());
     QApplication::processEvents();
     EXPECT_EQ(log, std::vector<std::string>{"action after close"});

@@ -15,9 +15,7 @@
 #include "App/MainWindow.h"
 #include "AppTest.h"
 #include "DesktopInput.h"
-#include "FakeClipboard.h"
 #include "MainWindowRig.h"
-#include "QuickAccess/QuickAccessController.h"
 #include "SessionRig.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Inputs/PasswordInput.h"
@@ -27,7 +25,6 @@
 #include "UI/Main/SearchField.h"
 #include "UI/Main/TitleBand.h"
 #include "UI/QuickAccess/ElidedLabel.h"
-#include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/Settings/SecuritySettings.h"
@@ -156,16 +153,10 @@ TEST(ReadableText, TheFailedUnlockInQuickAccessIsSelectedInColoursThatRead) {
         SCOPED_TRACE(appearance(dark).toStdString());
         useAppearance(dark);
         SessionRig rig;
-        rig.makeVault(rig.defaultVault());
-        rig.start();
-        ScriptedWorkspace workspace;
-        QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-        FakeClipboard clipboardAccess;
-        Clipboard clipboard{clipboardAccess, rig.time};
-        QuickAccessInstallation installation{controller, {rig.session(), clipboard, rig.settings, rig.time}};
-        QuickAccessPanel& panel = installation.panel();
+        QuickAccessRig quickAccess{startedWithDefaultVault(rig)};
+        QuickAccessPanel& panel = quickAccess.panel();
         QLineEdit* field = panel.lockedFace()->field();
-        controller.show();
+        quickAccess.controller.show();
         ASSERT_TRUE(waitUntil([&] { return panel.isActiveWindow() && field->hasFocus(); }));
         {
             SCOPED_TRACE("the placeholder");

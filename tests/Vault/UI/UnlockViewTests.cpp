@@ -56,7 +56,7 @@ class LockScreen : public ::testing::Test {
         view = std::make_unique<UnlockView>(rig.session(), std::move(hooks));
         view->resize(1040, 680);
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), drovane::test::waitBoundMilliseconds));
         return *view;
     }
     void type(PasswordInput* input, const QString& text) { QTest::keyClicks(input->field(), text); }
@@ -338,7 +338,7 @@ TEST(LockScreenRenderings, LockAndCreateScreens) {
             UnlockView screen(session);
             screen.resize(760, 680);
             screen.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, drovane::test::waitBoundMilliseconds));
             if (withVault) {
                 QTest::keyClicks(screen.passwordInput()->field(), wrongPassword);
                 QTest::keyClick(screen.passwordInput()->field(), Qt::Key_Return);

@@ -52,7 +52,7 @@ class Welcome : public ::testing::Test {
 
 TEST_F(Welcome, PlaysOverTheWholeWindowAndScalesTheContentBack) {
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, drovane::test::waitBoundMilliseconds));
     presenter.start();
     WelcomeSplash* splash = presenter.splash();
     ASSERT_NE(splash, nullptr);
@@ -114,7 +114,7 @@ TEST_F(Welcome, ReducedMotionPlaysNothingButCountsAsShown) {
 TEST_F(Welcome, SkippingGivesTheFocusBackAndEndsTheWelcome) {
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
     content->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return content->hasFocus(); }));
     presenter.start();
@@ -131,7 +131,7 @@ TEST_F(Welcome, SkippingAWelcomeBegunBeforeTheWindowWasActiveGivesTheFieldTheKey
     window.show();
     presenter.start();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
     ASSERT_TRUE(test::waitUntil([&] { return presenter.splash()->hasFocus(); }));
     QTest::keyClick(presenter.splash(), Qt::Key_Escape);
     EXPECT_TRUE(content->hasFocus());
@@ -177,7 +177,7 @@ TEST(WelcomeRenderings, FramesOverTheCreateScreen) {
         auto* screen = new UnlockView(session);
         layout->addWidget(screen);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, drovane::test::waitBoundMilliseconds));
         WelcomePresenter welcome(&window, rig.settings, rig.time);
         welcome.setScaledContent(screen);
         welcome.start();

@@ -36,7 +36,7 @@ class WindowDragAreaTest : public ::testing::Test {
         button->setGeometry(300, 8, 100, 24);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
     }
 
     // A real double-click on the area, 80 ms between the clicks.

@@ -187,7 +187,7 @@ TEST(UpdateIconButton, TakesNoRoomWhileNothingIsOfferedAndComesAndGoesWithAnOffe
     row->addWidget(neighbour);
     row->addStretch();
     footer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&footer));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&footer, drovane::test::waitBoundMilliseconds));
     EXPECT_FALSE(button->isVisible());
     EXPECT_EQ(neighbour->x(), 0) << "the neighbour closes up";
 
@@ -265,7 +265,7 @@ TEST(UpdateIconButton, ShowsItsHintAsASideTipAlsoWhileItCannotBeClicked) {
     row->addWidget(button);
     SideTip::setSideTipsEnabled(&footer, true);
     footer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&footer));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&footer, drovane::test::waitBoundMilliseconds));
     ASSERT_FALSE(button->isEnabled());
     QTest::mouseMove(button, QPoint(14, 14));
     EXPECT_TRUE(test::waitUntil([] { return SideTipController::shared().isVisible(); }));

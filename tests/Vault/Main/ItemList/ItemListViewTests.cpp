@@ -143,7 +143,7 @@ TEST_F(ItemListView, AClickSelectsTheItemAndTheListNeverClearsTheSelection) {
     const std::vector<ItemOverview> items = saveSampleItems(std::nullopt);
     ListCard card(makeList(), {330, 520});
     card.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card, drovane::test::waitBoundMilliseconds));
     auto* list = card.findChild<ItemList*>();
     const QModelIndex second = list->view()->model()->index(1, 0);
     QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->visualRect(second).center());
@@ -172,7 +172,7 @@ TEST_F(ItemListView, ANewSelectionOrSearchTextStartsAtTheTop) {
     saveItems(*session, newItems);
     ListCard card(makeList(), {330, 300});
     card.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card, drovane::test::waitBoundMilliseconds));
     QScrollBar* scroll = card.findChild<ItemList*>()->view()->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 0);
 

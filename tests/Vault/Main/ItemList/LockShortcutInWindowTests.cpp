@@ -42,7 +42,7 @@ TEST(LockShortcutInWindow, CtrlShiftLShowsTheLockScreen) {
     ASSERT_FALSE(window.showsLockScreen());
     ASSERT_TRUE(window.content()->findChild<TitleBand*>());
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
 
     // One shortcut on the keys in the window: the window's Lock command, not also the band's.
     EXPECT_FALSE(window.content()->findChild<TitleBand*>()->lockShortcut()->isEnabled());

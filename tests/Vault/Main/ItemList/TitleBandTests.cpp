@@ -48,7 +48,7 @@ class TitleBandWindow : public ::testing::Test {
     void showActive() {
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, drovane::test::waitBoundMilliseconds));
     }
 
     QLineEdit* edit() const { return band->searchField()->edit(); }
@@ -226,7 +226,7 @@ TEST_F(TitleBandWindow, TheSearchFieldStaysCentredAndClearOfTheControls) {
     for (int width : {1040, 720, 560}) {
         window.resize(width, 480);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, drovane::test::waitBoundMilliseconds));
         QCoreApplication::processEvents();
         const QRect search = band->searchField()->geometry();
         EXPECT_LE(search.width(), SearchField::widest);

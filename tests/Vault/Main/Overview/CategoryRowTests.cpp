@@ -92,7 +92,7 @@ class CategoryRowTest : public ::testing::Test {
         layout->addWidget(row);
         window->resize(260, 60);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), drovane::test::waitBoundMilliseconds));
         return window;
     }
 

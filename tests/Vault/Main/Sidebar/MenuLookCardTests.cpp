@@ -83,7 +83,7 @@ TEST_F(MenuLookCardTest, DoneCallsItsActionAndClosingKeepsThePicks) {
     auto* anchor = new QWidget;
     anchor->resize(200, 34);
     anchor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(anchor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(anchor, drovane::test::waitBoundMilliseconds));
     MenuLookEditor::show(MenuEntry::recent, anchor, looks);
     MenuPanel* panel = MenuPanelController::shared().panel();
     ASSERT_TRUE(panel);
@@ -106,7 +106,7 @@ TEST_F(MenuLookCardTest, OpeningAnotherEntryReplacesTheCardAndAMissingAnchorOpen
     QWidget anchor;
     anchor.resize(200, 34);
     anchor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor, drovane::test::waitBoundMilliseconds));
     MenuLookEditor::show(MenuEntry::all, &anchor, looks);
     MenuLookEditor::show(MenuEntry::webhook, &anchor, looks);
     MenuPanel* panel = MenuPanelController::shared().panel();

@@ -133,7 +133,7 @@ TEST_F(MenuRowTest, EntryRowsOfferTheLookMenuAndResetOnlyWhenCustomised) {
 TEST_F(MenuRowTest, RightClickPopsUpTheMenuOwnedByTheRow) {
     auto login = row(SidebarSelection::type(ItemType::login), MenuEntry::login);
     login->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(login.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(login.get(), drovane::test::waitBoundMilliseconds));
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), login->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(login.get(), &click);
     ASSERT_TRUE(test::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
@@ -157,7 +157,7 @@ TEST_F(MenuRowTest, ChangeLookOpensTheEditorBesideTheRowOnlyWhileItIsShown) {
 
     auto shown = row(SidebarSelection::type(ItemType::sshKey), MenuEntry::sshKey);
     shown->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get(), drovane::test::waitBoundMilliseconds));
     shown->makeContextMenu()->actions()[0]->trigger();
     MenuPanel* panel = MenuPanelController::shared().panel();
     ASSERT_TRUE(panel);

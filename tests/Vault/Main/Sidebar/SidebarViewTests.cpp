@@ -194,7 +194,7 @@ TEST_F(SidebarViewTest, DeletingTheSelectedCategoryAfterConfirmationSelectsAllIt
     addItem(ItemType::login, {}, false, work);
     auto bar = sidebar();
     bar->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get(), drovane::test::waitBoundMilliseconds));
     categoryRows(*bar)[0]->click();
     std::unique_ptr<QMenu> menu = categoryRows(*bar)[0]->makeContextMenu();
     menu->actions().back()->trigger();
@@ -213,7 +213,7 @@ TEST_F(SidebarViewTest, CancellingTheConfirmationKeepsTheCategory) {
     addCategory("Work");
     auto bar = sidebar();
     bar->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get(), drovane::test::waitBoundMilliseconds));
     categoryRows(*bar)[0]->makeContextMenu()->actions().back()->trigger();
     answer(*bar, false);
     ASSERT_TRUE(test::waitUntil([&] { return !bar->deleteConfirmation(); }));
@@ -246,7 +246,7 @@ TEST_F(SidebarViewTest, NarrowWindowRequestOpensTheNewCategoryCardAndCreatesTheC
     auto* anchor = new QWidget(&window);
     anchor->setGeometry(600, 10, 80, 24);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, drovane::test::waitBoundMilliseconds));
     state.setWindowWidth(720);
     MenuColumn column(
         false, [this] { return new Sidebar(session, state, looks, test::plainCategoryRows(state, looks)); }, {});

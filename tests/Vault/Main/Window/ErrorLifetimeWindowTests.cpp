@@ -14,16 +14,12 @@
 #include "App/SettingsWindow.h"
 #include "AppTest.h"
 #include "DesktopInput.h"
-#include "FakeClipboard.h"
 #include "MainWindowRig.h"
-#include "QuickAccess/QuickAccessController.h"
-#include "Session/Clipboard.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/Main/ActionFailureBar.h"
 #include "UI/Main/MainWorkspace.h"
 #include "UI/QuickAccess/ElidedLabel.h"
-#include "UI/QuickAccess/QuickAccessInstallation.h"
 #include "UI/QuickAccess/QuickAccessLockedFace.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/Settings/SecuritySettings.h"
@@ -194,14 +190,10 @@ TEST(QuickAccessErrorLifetime, ARightPasswordAfterAWrongOneLeavesTheNextLockScre
     ASSERT_TRUE(showForReal(&window, MainWindow::defaultSize));
     ASSERT_TRUE(window.showsLockScreen());
 
-    ScriptedWorkspace workspace;
-    QuickAccessController controller{workspace, QCoreApplication::applicationPid()};
-    FakeClipboard clipboardAccess;
-    Clipboard clipboard{clipboardAccess, rig.rig.time};
-    QuickAccessInstallation installation{controller, {*rig.session, clipboard, rig.rig.settings, rig.rig.time}};
-    QuickAccessPanel& panel = installation.panel();
+    QuickAccessRig quickAccess{rig.rig};
+    QuickAccessPanel& panel = quickAccess.panel();
     QuickAccessLockedFace* face = panel.lockedFace();
-    controller.show();
+    quickAccess.controller.show();
     ASSERT_TRUE(waitUntil([&] { return panel.isActiveWindow() && face->field()->hasFocus(); }));
 
     ASSERT_TRUE(typeText(QStringLiteral("not the password")));
@@ -215,7 +207,7 @@ TEST(QuickAccessErrorLifetime, ARightPasswordAfterAWrongOneLeavesTheNextLockScre
     ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
     rig.pump(0);
     ASSERT_TRUE(waitUntil([&] { return rig.session->state() == VaultSession::State::unlocked; }));
-    controller.hide();
+    quickAccess.controller.hide();
     ASSERT_TRUE(waitUntil([&] { return !panel.isVisible() && !window.showsLockScreen(); }));
 
     // Locked from the main window's keyboard: its lock screen says nothing before anything is typed.

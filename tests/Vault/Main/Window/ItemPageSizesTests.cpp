@@ -380,9 +380,9 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
     rig.sync->apply(RemoteConfig::folder(remote.path()), std::nullopt, false);
     rig.pump(0);
 
-    for (const auto& [size, dark] : everyWindowSize) {
-        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + (dark ? " dark" : ""));
-        useAppearance(dark);
+    // What reads whole does not depend on the appearance: each size is checked once and rendered in both.
+    for (const QSize& size : eachWindowSize) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         auto window = showWindow(size);
         window->state().setSelection(SidebarSelection::category(category));
         rig.pump();
@@ -454,7 +454,7 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
                     scroll->ensureWidgetVisible(username->valueText(), 0, 24);
                     QApplication::processEvents();
                     ASSERT_TRUE(pointAt(screenPoint(username->valueText(), QPoint(4, 4))));
-                    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 5000));
+                    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
                     EXPECT_EQ(plainToolTip(QToolTip::text()), QString::fromStdString(long_.username));
                     expectTipReadsLikeASentence(QString::fromStdString(long_.username));
                     ASSERT_TRUE(pointAt(screenPoint(title)));
@@ -470,14 +470,17 @@ TEST_F(ItemPageSizes, LongValuesAndTitlesReadWholeOrEndInAnEllipsisAtEverySize) 
                 for (ElidedLabel* date : history->findChildren<ElidedLabel*>())
                     EXPECT_EQ(date->shownText(), date->text()) << "the date is cut short";
             }
-            const QString name = QStringLiteral("long-values-%1-%2-%3")
-                                     .arg(QString::fromStdString(item.type.rawValue()))
-                                     .arg(size.width())
-                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            EXPECT_TRUE(showsSomething(render(window.get(), name)));
+            for (bool dark : {false, true}) {
+                useAppearance(dark);
+                const QString name = QStringLiteral("long-values-%1-%2-%3")
+                                         .arg(QString::fromStdString(item.type.rawValue()))
+                                         .arg(size.width())
+                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                EXPECT_TRUE(showsSomething(render(window.get(), name)));
+            }
+            useAppearance(false);
         }
     }
-    useAppearance(false);
 }
 
 // The pill `bar` draws with the pointer over it (the thicker one) where its knob is now, in `card`'s coordinates.

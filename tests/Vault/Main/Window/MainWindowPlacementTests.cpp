@@ -92,7 +92,7 @@ QPoint titleBar(const QWidget& window) {
 }
 
 // Maximises or restores the window as a person does under openbox: a double click on its title bar.
-bool doubleClickTitleBar(const QWidget& window) { return clickAt(titleBar(window)) && clickAt(titleBar(window)); }
+bool doubleClickTitleBar(const QWidget& window) { return doubleClickAt(titleBar(window)); }
 
 TEST(MainWindowPlacement, MaximisedItOpensMaximisedAndUnMaximisedWhereItWas) {
     MainWindowRig rig;

@@ -55,7 +55,7 @@ class SecurityPage : public ::testing::Test {
     SecuritySettings& show() {
         page = std::make_unique<SecuritySettings>(rig.session());
         page->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get(), drovane::test::waitBoundMilliseconds));
         return *page;
     }
     void enableTouchID() {

@@ -56,7 +56,7 @@ class SettingsWindowTest : public ::testing::Test {
             std::make_unique<SettingsWindow>(environment, AppParts::program(),
                                              [this](AppMenu::Action action, QWidget*) { performed.push_back(action); });
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), drovane::test::waitBoundMilliseconds));
         return window;
     }
 
@@ -366,7 +366,7 @@ TEST_F(UnlockedSettingsWindowTest, ClosingTheWindowForgetsWhatWasTypedIntoItsPag
     window->close();
     expectNothingKept(*window);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), drovane::test::waitBoundMilliseconds));
     expectNothingKept(*window);
 }
 

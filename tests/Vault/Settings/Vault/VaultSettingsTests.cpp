@@ -69,7 +69,7 @@ class VaultPage : public ::testing::Test {
     VaultSettings& show() {
         page.reset(make());
         page->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get(), drovane::test::waitBoundMilliseconds));
         return *page;
     }
     void addItems() {
