@@ -13,6 +13,7 @@
 #include "Crypto/TOTP.h"
 #include "Session/AppSettings.h"
 #include "Session/Clipboard.h"
+#include "Session/PasswordBytes.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
 #include "VaultError.h"
@@ -85,7 +86,7 @@ BridgeResponse BridgeHandler::fill(const BridgeRequest& request) const {
 
 void BridgeHandler::save(BridgeRequest& request, BridgeServer::Reply reply) {
     const auto page = PageAddress::parse(request.url.value_or(""));
-    if (!page || page->host.empty() || request.password.value_or("").empty()) {
+    if (!page || page->host.empty() || !request.password || request.password->empty()) {
         if (request.password) wipe(*request.password);
         return reply(BridgeResponse::failure(request.id, "bad_request"));
     }
@@ -180,8 +181,10 @@ BridgeResponse BridgeHandler::code(const BridgeRequest& request) const {
 
 BridgeResponse BridgeHandler::generate(const BridgeRequest& request) {
     std::string password = PasswordGenerator::generate(generatedLength, true, true);
-    services_.clipboard.copyConcealed(QString::fromStdString(password), double(services_.settings.clipboardSeconds()));
+    QString text = QString::fromStdString(password);
     wipe(password);
+    services_.clipboard.copyConcealed(text, double(services_.settings.clipboardSeconds()));
+    wipe(text);
     return status(request.id);
 }
 

@@ -7,6 +7,7 @@
 #include "Model/Timestamp.h"
 #include "Session/AppSettings.h"
 #include "Session/Clipboard.h"
+#include "Session/PasswordBytes.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
 #include "VaultError.h"
@@ -42,8 +43,10 @@ QuickAccessActions::CopyResult VaultQuickAccessActions::copy(const std::string& 
         return CopyResult::failed(QString::fromUtf8(error.what()));
     }
     if (!found) return CopyResult::nothingToCopy();
-    services_.clipboard.copyConcealed(QString::fromStdString(*found), double(services_.settings.clipboardSeconds()));
+    QString text = QString::fromStdString(*found);
     sodium_memzero(found->data(), found->size());
+    services_.clipboard.copyConcealed(text, double(services_.settings.clipboardSeconds()));
+    wipe(text);
     return CopyResult::copied();
 }
 

@@ -21,6 +21,7 @@
 #include "Main/MainWindowState.h"
 #include "Platform/DesktopEntries.h"
 #include "Session/Clipboard.h"
+#include "Session/Executor.h"
 #include "Store/DeviceID.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
@@ -172,7 +173,8 @@ class EditAcrossSync : public testing::TestWithParam<Store> {
     ItemEditor* openSheet(const UUID& id) {
         host = std::make_unique<QWidget>();
         state = std::make_unique<MainWindowState>(b.settings);
-        sheets = std::make_unique<ItemSheets>(*state, b.session(), nullptr, ItemSheets::Applications{}, host.get());
+        sheets = std::make_unique<ItemSheets>(*state, b.session(), nullptr, imageReader, ItemSheets::Applications{},
+                                              host.get());
         openPage(id);
         state->setEditing(listed(id));
         return sheets->editEditor();
@@ -232,6 +234,7 @@ class EditAcrossSync : public testing::TestWithParam<Store> {
     TempDir desktop;
     DesktopEntries applications{{desktop.path().string()}};
     std::shared_ptr<BridgeHandler> handler;
+    CallingThreadExecutor imageReader;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<MainWindowState> state;
     std::unique_ptr<ItemSheets> sheets;
