@@ -86,6 +86,7 @@ SyncSettings::SyncSettings(VaultSession& session, SyncCoordinator& sync, std::fu
       now_(std::move(now)),
       form_(new SyncMethodForm(sync, this)) {
     form_->reload();
+    addSection(makeLockedSection());
     addSection(makeMethodSection());
     addSection(makeControlsSection());
     rebuildWhatToSync();
@@ -104,8 +105,18 @@ SyncSettings::SyncSettings(VaultSession& session, SyncCoordinator& sync, std::fu
     refresh();
 }
 
+SettingsSection* SyncSettings::makeLockedSection() {
+    locked_ = new SettingsSection(QString());
+    lockedNote_ =
+        SettingsNote::make(QStringLiteral("The vault is locked. Its sync settings show here once it is unlocked."));
+    lockedNote_->setFont(Theme::body());
+    locked_->addRow(lockedNote_);
+    return locked_;
+}
+
 SettingsSection* SyncSettings::makeMethodSection() {
     auto* section = new SettingsSection(QString());
+    method_ = section;
     fields_ = new RemoteDraftFields(form_->draft(), true, *section);
     return section;
 }
@@ -203,6 +214,10 @@ void SyncSettings::rebuildWhatToSync() {
 }
 
 void SyncSettings::refresh() {
+    const bool unlocked = session_.state() == VaultSession::State::unlocked;
+    locked_->setVisible(!unlocked);
+    method_->setVisible(unlocked);
+    controls_->setVisible(unlocked);
     fields_->setSecretSaved(form_->secretSaved());
     fields_->refresh();
     test_->setEnabled(form_->canTest());
@@ -248,7 +263,7 @@ void SyncSettings::refreshStatus() {
 
 void SyncSettings::refreshWhatToSync() {
     const bool stored = !sync_.config().isOff();
-    whatToSync_->setVisible(stored);
+    whatToSync_->setVisible(stored && session_.state() == VaultSession::State::unlocked);
     const SyncSelection selection = sync_.selection();
     uncategorized_->setChecked(selection.syncUncategorized);
     const std::vector<CategoryInfo>& categories = session_.categories();

@@ -4,6 +4,8 @@
 // is stored, which categories this computer synchronises. The method form's logic is SyncMethodForm's; the page
 // shows it and the synchroniser's published state and recomputes its height (SyncPageRules, or more when this
 // desktop's rows need it) at every change.
+// While the vault is not unlocked the synchroniser knows no method (it lives in the vault), so the page shows none:
+// it says that the sync settings show once the vault is unlocked, never that sync is off.
 // Each time the page comes on screen the draft becomes the stored method again. Main thread only.
 
 #include <functional>
@@ -50,6 +52,11 @@ class SyncSettings : public SettingsPage {
     // Beside the message: a warning glyph in red for a failure, a check in green for a success.
     Icon* messageIcon() const { return messageIcon_; }
     SettingsSection* whatToSync() const { return whatToSync_; }
+    // The method, the buttons and the status line; hidden while the vault is locked.
+    SettingsSection* methodSection() const { return method_; }
+    SettingsSection* controlsSection() const { return controls_; }
+    // What the page says while the vault is locked; hidden while it is unlocked.
+    QLabel* lockedNote() const { return lockedNote_; }
     SettingsSwitch* uncategorizedToggle() const { return uncategorized_; }
     // One toggle per category, in the session's order.
     const std::vector<SettingsSwitch*>& categoryToggles() const { return categoryToggles_; }
@@ -64,6 +71,7 @@ class SyncSettings : public SettingsPage {
     void changeEvent(QEvent* event) override;
 
   private:
+    SettingsSection* makeLockedSection();
     SettingsSection* makeMethodSection();
     SettingsSection* makeControlsSection();
     SettingsSection* makeWhatToSyncSection();
@@ -87,7 +95,10 @@ class SyncSettings : public SettingsPage {
     QLabel* message_ = nullptr;
     Icon* messageIcon_ = nullptr;
     QWidget* messageRow_ = nullptr;
+    SettingsSection* method_ = nullptr;
     SettingsSection* controls_ = nullptr;
+    SettingsSection* locked_ = nullptr;
+    QLabel* lockedNote_ = nullptr;
     SettingsSection* whatToSync_ = nullptr;
     SettingsSwitch* uncategorized_ = nullptr;
     std::vector<SettingsSwitch*> categoryToggles_;
