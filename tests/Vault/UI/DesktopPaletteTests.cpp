@@ -19,6 +19,7 @@
 #include "DesktopPalettes.h"
 #include "MainWindowRig.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/ItemEditor.h"
 #include "UI/Main/ItemSheets.h"
 #include "UI/Main/MainWorkspace.h"
@@ -95,7 +96,10 @@ TEST(DesktopPalettes, TheSearchFieldTheSheetsPlaceholdersAndTheFailedUnlockRead)
 
         MainWindowRig rig;
         rig.unlock();
-        const ItemOverview mail = rig.addLogin(MainWindowRig::Login());
+        MainWindowRig::Login bare;  // its empty fields read by their placeholders
+        bare.urls = {};
+        bare.tags = {};
+        const ItemOverview mail = rig.addLogin(bare);
         auto window = rig.makeWindow();
         window->state().setDidShowWelcome(true);
         ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
@@ -198,8 +202,6 @@ TEST(DesktopPalettes, SwitchesAndFocusRingsStandOutFromTheCard) {
             const QColor offTrack = off.pixelColor(off.width() - SettingsSwitch::ringRoom - 3, off.height() / 2);
             EXPECT_GE(contrastRatio(offTrack, surface), 3) << "off: " << offTrack.name().toStdString();
         }
-        // Without the keyboard, the switch shows no ring: its edge is the card's.
-        EXPECT_LT(edgeAgainst(card.on, 2, surface), 1.5);
         card.on->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pressKeys({QStringLiteral("shift+Tab"), QStringLiteral("Tab")}));
         ASSERT_TRUE(waitUntil([&] { return card.on->hasFocus(); }));

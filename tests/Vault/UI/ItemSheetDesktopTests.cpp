@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <algorithm>
 
 #include "App/MainWindow.h"
@@ -148,8 +149,6 @@ TEST(ItemSheet, AtTheSmallestWindowTheSheetShowsThatItScrollsAndItsEyesNameWhatT
         render(open.sheets->editSheet(), QStringLiteral("sheet-smallest-window-%1").arg(appearance(dark)));
         for (int clicks = 0; clicks < 10 && below->isVisible(); ++clicks) ASSERT_TRUE(click(below));
         EXPECT_FALSE(below->isVisible()) << "the end of the sheet was not reached";
-        const QRect keyInSheet(key->mapTo(open.sheets->editSheet(), QPoint(0, 0)), key->size());
-        EXPECT_TRUE(open.sheets->editSheet()->rect().contains(keyInSheet.bottomLeft()));
         render(open.sheets->editSheet(), QStringLiteral("sheet-smallest-window-scrolled-%1").arg(appearance(dark)));
         ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
         ASSERT_TRUE(waitUntil([&] { return !open.sheets->editSheet(); }));

@@ -52,10 +52,9 @@ class SyncSettings : public SettingsPage {
     // Beside the message: a warning glyph in red for a failure, a check in green for a success.
     Icon* messageIcon() const { return messageIcon_; }
     SettingsSection* whatToSync() const { return whatToSync_; }
-    // The method, the buttons and the status line; hidden while the vault is locked.
+    // The method; hidden while the vault is locked, as are the buttons and the status line.
     SettingsSection* methodSection() const { return method_; }
-    SettingsSection* controlsSection() const { return controls_; }
-    // What the page says while the vault is locked; hidden while it is unlocked.
+    // What the page says while the vault is locked, in place of the buttons; hidden while it is unlocked.
     QLabel* lockedNote() const { return lockedNote_; }
     SettingsSwitch* uncategorizedToggle() const { return uncategorized_; }
     // One toggle per category, in the session's order.
@@ -71,7 +70,6 @@ class SyncSettings : public SettingsPage {
     void changeEvent(QEvent* event) override;
 
   private:
-    SettingsSection* makeLockedSection();
     SettingsSection* makeMethodSection();
     SettingsSection* makeControlsSection();
     SettingsSection* makeWhatToSyncSection();
@@ -97,7 +95,8 @@ class SyncSettings : public SettingsPage {
     QWidget* messageRow_ = nullptr;
     SettingsSection* method_ = nullptr;
     SettingsSection* controls_ = nullptr;
-    SettingsSection* locked_ = nullptr;
+    QWidget* buttonsRow_ = nullptr;
+    QWidget* statusRow_ = nullptr;
     QLabel* lockedNote_ = nullptr;
     SettingsSection* whatToSync_ = nullptr;
     SettingsSwitch* uncategorized_ = nullptr;

@@ -283,14 +283,15 @@ TEST(SyncPage, WhileLockedThePageSaysItsSettingsShowAfterUnlock) {
     rig.coordinator().apply(rig.folderRemote(), std::nullopt, true);
     rig.settle();
     SyncSettings& page = rig.page();
-    EXPECT_TRUE(page.lockedNote()->isHidden());
+    EXPECT_FALSE(page.lockedNote()->isVisibleTo(&page));
 
     rig.session().lock();
     rig.settle();
-    EXPECT_FALSE(page.lockedNote()->isHidden());
+    EXPECT_TRUE(page.lockedNote()->isVisibleTo(&page));
     EXPECT_EQ(page.lockedNote()->text(), "The vault is locked. Its sync settings show here once it is unlocked.");
     EXPECT_TRUE(page.methodSection()->isHidden());
-    EXPECT_TRUE(page.controlsSection()->isHidden());
+    EXPECT_FALSE(page.statusLabel()->isVisibleTo(&page));
+    EXPECT_FALSE(page.saveButton()->isVisibleTo(&page));
     EXPECT_TRUE(page.whatToSync()->isHidden());
     // Shown again (the settings window opened anew) while still locked: nothing claims that sync is off.
     page.hide();
@@ -306,7 +307,7 @@ TEST(SyncPage, WhileLockedThePageSaysItsSettingsShowAfterUnlock) {
     rig.settle();
     page.hide();
     page.show();
-    EXPECT_TRUE(page.lockedNote()->isHidden());
+    EXPECT_FALSE(page.lockedNote()->isVisibleTo(&page));
     EXPECT_FALSE(page.methodSection()->isHidden());
     EXPECT_EQ(page.form().draft().backend, Backend::folder);
     EXPECT_FALSE(page.whatToSync()->isHidden());
@@ -326,7 +327,7 @@ TEST(SyncPage, RenderingsOfThePageWhileLocked) {
         },
         [](QWidget* content, const QImage&, const QRect&, bool) {
             auto* page = static_cast<SyncSettings*>(content);
-            EXPECT_FALSE(page->lockedNote()->isHidden());
+            EXPECT_TRUE(page->lockedNote()->isVisibleTo(page));
             EXPECT_TRUE(page->methodSection()->isHidden());
             test::expectEveryLabelShowsItsText(content);
         });
