@@ -14,7 +14,9 @@ QString suggestedFileName(const QString& workspaceName, Timestamp now) {
 }
 
 QString warningMessage(size_t itemCount) {
-    return QStringLiteral("Export %1 items without encryption?").arg(itemCount);
+    return (itemCount == 1 ? QStringLiteral("Export %1 item without encryption?")
+                           : QStringLiteral("Export %1 items without encryption?"))
+        .arg(itemCount);
 }
 
 QString warningDetail(const QString& workspaceName) {

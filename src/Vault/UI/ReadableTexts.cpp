@@ -40,8 +40,8 @@ std::vector<Pair> all() {
         pairs.push_back({where, ink, surface});
     };
 
-    // Where ordinary text stands: the window, cards, rows under the pointer, the blocks' backdrop, the popovers and
-    // the quick-access card.
+    // Where ordinary text stands: the window, cards, rows under the pointer, the blocks' backdrop, the popovers, the
+    // quick-access card and the search field's own fill (its placeholder and shortcut hint stand on it).
     const QColor backdrop = paintedOver(Theme::backdrop(), Theme::canvas());
     const Surface plain[] = {
         {"the canvas", Theme::canvas()},
@@ -50,11 +50,15 @@ std::vector<Pair> all() {
         {"the backdrop", backdrop},
         {"a menu panel", opaque(paintedOver(MenuPanel::surfaceFill(), Theme::canvas()))},
         {"quick access", QuickAccessPanel::surfaceFill()},
+        {"the search field", paintedOver(Theme::fieldFill(false), backdrop)},
+        {"the focused search field", paintedOver(Theme::fieldFill(true), backdrop)},
+        {"the search field on the canvas", paintedOver(Theme::fieldFill(false), Theme::canvas())},
+        {"the focused search field on the canvas", paintedOver(Theme::fieldFill(true), Theme::canvas())},
     };
     std::vector<std::pair<QString, QColor>> inks = {
-        {"primary text", Theme::primary()}, {"secondary text", Theme::secondary()},
+        {"primary text", Theme::primary()},   {"secondary text", Theme::secondary()},
         {"tertiary text", Theme::tertiary()}, {"red text", Theme::red()},
-        {"orange text", Theme::orange()},   {"green text", Theme::green()},
+        {"orange text", Theme::orange()},     {"green text", Theme::green()},
     };
     // Item kinds' names and the colours of the look palette as text (card titles, a copy's confirmation).
     for (const ItemType type : ItemType::allCases())
@@ -79,9 +83,9 @@ std::vector<Pair> all() {
 
     // Pills of every kind, resting and under the pointer.
     const std::pair<QString, PillKind> kinds[] = {{"primary", PillKind::primary},
-                                                   {"secondary", PillKind::secondary},
-                                                   {"danger", PillKind::danger},
-                                                   {"ghost", PillKind::ghost}};
+                                                  {"secondary", PillKind::secondary},
+                                                  {"danger", PillKind::danger},
+                                                  {"ghost", PillKind::ghost}};
     for (const auto& [name, kind] : kinds)
         for (const double hover : {0.0, 1.0})
             for (const Surface& under : {plain[0], plain[1]})
@@ -97,8 +101,8 @@ std::vector<Pair> all() {
     // Selected text in fields and the stock views (the rows of the folder dialog), in the window that has the keyboard
     // and in the others, and the placeholders of fields (often a field's only label) wherever a field stands.
     const QPalette palette = QApplication::palette();
-    for (const auto& [window, group] : {std::pair{"the active window", QPalette::Active},
-                                        std::pair{"an inactive window", QPalette::Inactive}})
+    for (const auto& [window, group] :
+         {std::pair{"the active window", QPalette::Active}, std::pair{"an inactive window", QPalette::Inactive}})
         add(QStringLiteral("selected text in ") + window, palette.color(group, QPalette::HighlightedText),
             opaque(palette.color(group, QPalette::Highlight)));
     for (const Surface& surface : plain)

@@ -152,9 +152,10 @@ TEST(ItemEditor, SecretRowsMaskRevealAndGenerate) {
     EXPECT_EQ(password->text().size(), 24);
     EXPECT_NE(password->text(), "old");
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(editor->revealButton("password")->help(), "Hide");
+    EXPECT_EQ(editor->revealButton("password")->help(), "Hide password");
     EXPECT_EQ(editor->form().fields.at("password"), password->text().toStdString());
 
+    EXPECT_EQ(editor->revealButton("connectionString")->help(), "Show connection string");
     editor->revealButton("connectionString")->click();
     EXPECT_EQ(connection->echoMode(), QLineEdit::Normal);
     editor->revealButton("connectionString")->click();

@@ -123,6 +123,7 @@ TEST(ItemExportTexts, TheSuggestedNameCarriesTheUTCDateAndTheCountsSayItems) {
     for (const auto& n : names) EXPECT_EQ(ItemExport::suggestedFileName(n.workspace, n.now), n.name) << n.name;
 
     EXPECT_EQ(ItemExport::warningMessage(0), "Export 0 items without encryption?");
+    EXPECT_EQ(ItemExport::warningMessage(1), "Export 1 item without encryption?");
     EXPECT_EQ(ItemExport::warningDetail("Personal"),
               "The file holds every password, key and note of \u201cPersonal\u201d in plain text. Anyone who opens "
               "it can read them. Keep it somewhere safe and delete it once you have imported it.");

@@ -338,7 +338,7 @@ TEST(EverydayExport, TheConfirmationKeepsToCancelAndReadsAsWideAsADeletions) {
         QMessageBox* box = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (box = page.exportFlow().warning()) && box->isActiveWindow(); }));
         ASSERT_TRUE(resizeForReal(box, box->size()));
-        EXPECT_EQ(box->text(), "Export 1 items without encryption?");
+        EXPECT_EQ(box->text(), "Export 1 item without encryption?");
         auto* cancel = qobject_cast<QPushButton*>(box->button(QMessageBox::Cancel));
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(box->defaultButton(), cancel);

@@ -8,15 +8,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 #include <map>
 
 #include "AppTest.h"
+#include "DesktopPalettes.h"
 #include "Main/ItemListModel.h"
 #include "Platform/Appearance.h"
 #include "Platform/ScreenCapturePolicy.h"
@@ -27,6 +30,7 @@
 #include "UI/QuickAccess/QuickAccessRow.h"
 #include "UI/ReadableTexts.h"
 #include "UI/Settings/SettingsNote.h"
+#include "UI/Settings/SettingsSwitch.h"
 #include "UI/Settings/StatusLine.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/DotMatrix.h"
@@ -323,7 +327,8 @@ TEST(Theme, TheSelectedListRowReadsOnItsFill) {
 }
 
 // The palettes the theme meets: the tests' light and dark ones, each with the light highlight a desktop may choose,
-// and the style's own, which the program takes on a desktop that offers none.
+// Breeze and Breeze Dark, the pale yellow highlight in both appearances, and the style's own, which the program takes
+// on a desktop that offers none.
 struct PaletteCase {
     std::string name;
     std::function<void()> apply;
@@ -341,6 +346,10 @@ std::vector<PaletteCase> palettesMet() {
         {"light, light highlight", [=] { withHighlight(false, QColor(61, 174, 233)); }},
         {"dark, light highlight", [=] { withHighlight(true, QColor(61, 174, 233)); }},
         {"the style's own", [] { QApplication::setPalette(QApplication::style()->standardPalette()); }},
+        {"Breeze", [] { test::useBreeze(false); }},
+        {"Breeze Dark", [] { test::useBreeze(true); }},
+        {"light, pale yellow highlight", [] { test::usePaleHighlight(false); }},
+        {"dark, pale yellow highlight", [] { test::usePaleHighlight(true); }},
     };
 }
 
@@ -355,10 +364,63 @@ TEST(Theme, EveryTextReadsOnWhatItIsDrawnOnInEveryAppearance) {
         for (const ReadableTexts::Pair& pair : pairs) {
             ASSERT_EQ(pair.surface.alpha(), 255) << pair.where.toStdString();
             const double ratio = test::contrastRatio(paintedOver(pair.ink, pair.surface), pair.surface);
-            EXPECT_GE(ratio, pair.least) << pair.where.toStdString() << ": " << pair.ink.name(QColor::HexArgb).toStdString()
-                                         << " on " << pair.surface.name().toStdString();
+            EXPECT_GE(ratio, pair.least) << pair.where.toStdString() << ": "
+                                         << pair.ink.name(QColor::HexArgb).toStdString() << " on "
+                                         << pair.surface.name().toStdString();
         }
     }
+    test::useAppearance(false);
+}
+
+// The marks that tell a control's state or focus (a ring, a switch's track on and off) stand at 3:1 or more against
+// every surface they stand on, whatever accent the desktop brings, a pale yellow among them; the text colours keep a
+// step between them there.
+TEST(Theme, MarksStandOutAndTextsStepDownUnderEveryPalette) {
+    for (const PaletteCase& palette : palettesMet()) {
+        SCOPED_TRACE(palette.name);
+        palette.apply();
+        for (const QColor& surface : Theme::textSurfaces()) {
+            SCOPED_TRACE(surface.name().toStdString());
+            for (const auto& [what, mark] : {std::pair{"the accent", Theme::accentColor()},
+                                             std::pair{"a switch that is on", SettingsSwitch::onFill()},
+                                             std::pair{"a switch that is off", SettingsSwitch::offFill()}}) {
+                EXPECT_GE(test::contrastRatio(paintedOver(mark, surface), surface), 3) << what;
+            }
+            const double primary = test::contrastRatio(paintedOver(Theme::primary(), surface), surface);
+            const double secondary = test::contrastRatio(paintedOver(Theme::secondary(), surface), surface);
+            const double tertiary = test::contrastRatio(paintedOver(Theme::tertiary(), surface), surface);
+            EXPECT_GE(tertiary, 4.5);
+            EXPECT_GT(secondary, 1.2 * tertiary);
+            EXPECT_GT(primary, secondary);
+        }
+    }
+    test::useAppearance(false);
+}
+
+// A change of the desktop's theme while the program runs gives the theme's colours back their place (the roles the
+// program set would otherwise hide a new accent), and the program's fill is made again from the theme's accent; a
+// palette the program itself set (here the test's) stays as it was.
+TEST(Theme, AChangeOfTheDesktopsThemeIsFollowed) {
+    QWidget window;
+    window.show();
+    const auto themeChanges = [&] {
+        QEvent changed(QEvent::ThemeChange);
+        QApplication::sendEvent(window.windowHandle(), &changed);
+    };
+    test::usePaleHighlight(false);
+    themeChanges();
+    EXPECT_EQ(Theme::desktopAccent(), test::paleHighlight) << "the test's own palette";
+
+    // The desktop's own palette (no colour set by the program or a test): after a change of the theme its highlight
+    // is the accent, filled afresh.
+    QPalette themes = QApplication::palette();
+    themes.setResolveMask(0);
+    QApplication::setPalette(themes);
+    themeChanges();
+    EXPECT_NE(Theme::desktopAccent(), test::paleHighlight);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::fillUnderWhite(Theme::desktopAccent()));
+    EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText), Theme::tertiary());
+    window.hide();
     test::useAppearance(false);
 }
 
@@ -378,13 +440,13 @@ TEST(Theme, TheApplicationPaletteSelectsAndPromptsInColoursThatRead) {
         EXPECT_EQ(Theme::accentFill(), ReadableMenus::highlight()) << "the menus' chosen row and selected text alike";
     }
     test::useAppearance(false);
-    EXPECT_EQ(Theme::accentColor(), QColor(0, 122, 255)) << "the desktop's highlight of the tests' light palette";
-    EXPECT_NE(QApplication::palette().color(QPalette::Highlight), Theme::accentColor());
+    EXPECT_EQ(Theme::desktopAccent(), QColor(0, 122, 255)) << "the desktop's highlight of the tests' light palette";
+    EXPECT_NE(QApplication::palette().color(QPalette::Highlight), Theme::desktopAccent());
 
     QPalette desktop = QApplication::palette();
     desktop.setColor(QPalette::Highlight, QColor(61, 174, 233));
     QApplication::setPalette(desktop);
-    EXPECT_EQ(Theme::accentColor(), QColor(61, 174, 233));
+    EXPECT_EQ(Theme::desktopAccent(), QColor(61, 174, 233));
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::fillUnderWhite(QColor(61, 174, 233)));
     test::useAppearance(false);
 }

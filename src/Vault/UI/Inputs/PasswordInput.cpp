@@ -60,7 +60,12 @@ void PasswordInput::applyRevealed() {
     const bool shown = revealed_->value();
     field_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     eye_->setIcon(shown ? Codicon::eyeClosed : Codicon::eye);
-    eye_->setHelp(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    eye_->setHelp((shown ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + shownName_);
+}
+
+void PasswordInput::setShownName(const QString& name) {
+    shownName_ = name;
+    applyRevealed();
 }
 
 void PasswordInput::toggle() {

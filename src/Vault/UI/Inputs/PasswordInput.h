@@ -1,6 +1,7 @@
 #pragma once
 // The application's password field: a borderless line edit that hides its text unless `revealed` is set, with a
-// round eye button (ghost, 24 points) at its right that flips `revealed` ("Show password" / "Hide password").
+// round eye button (ghost, 24 points) at its right that flips `revealed` ("Show password" / "Hide password", or
+// another name of what it shows: setShownName).
 // The eye is out of the Tab chain; Ctrl+H in the field presses it (RevealKey).
 // The one line edit only changes its echo mode, so the text and the cursor survive every switch; a field that had
 // focus keeps it. Return emits `submitted` once. The text is the field's own (text(), setText(), textEdited);
@@ -38,6 +39,8 @@ class PasswordInput : public QWidget {
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
     IconButton* eyeButton() const { return eye_; }
+    // What the field holds, as the eye names it ("password" unless set): "Show authenticator key".
+    void setShownName(const QString& name);
 
   signals:
     void textChanged(const QString& text);
@@ -52,6 +55,7 @@ class PasswordInput : public QWidget {
     void applyRevealed();
 
     FlagBinding* revealed_;
+    QString shownName_ = QStringLiteral("password");
     bool autofocus_;
     SecretField* field_;
     IconButton* eye_;

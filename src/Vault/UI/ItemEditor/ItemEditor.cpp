@@ -1,13 +1,13 @@
 #include "UI/ItemEditor/ItemEditor.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -15,17 +15,20 @@
 #include "Bytes.h"
 #include "Crypto/PasswordGenerator.h"
 #include "Platform/ScreenCapturePolicy.h"
+#include "Session/FieldLabel.h"
 #include "Session/PasswordBytes.h"
 #include "UI/Buttons/Dropdown.h"
 #include "UI/Buttons/IconButton.h"
 #include "UI/Buttons/MenuButton.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryStyle.h"
+#include "UI/Inputs/PasswordInput.h"
 #include "UI/Inputs/PlainField.h"
 #include "UI/Inputs/RevealKey.h"
 #include "UI/Inputs/SecretText.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 #include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/Scrollers/ScrollCue.h"
 #include "UI/Theme/Divider.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/SectionLabel.h"
@@ -93,6 +96,11 @@ bool offersGenerate(const std::string& key) {
     return key == "password" || key == "apiKey" || key == "secret" || key == "passphrase";
 }
 
+// An eye names what it shows: "Show password", "Hide API key".
+QString revealHelp(const std::string& key, bool shown) {
+    return (shown ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + FieldLabel::inSentence(Theme::label(qt(key)));
+}
+
 template <typename Widget>
 Widget* lookUp(const std::map<std::string, Widget*>& widgets, const std::string& key) {
     const auto found = widgets.find(key);
@@ -118,6 +126,15 @@ ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandl
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
+    deleted_ = new QLabel(QStringLiteral("This item was deleted on another computer. Save brings it back with your "
+                                         "changes; Cancel leaves it deleted."),
+                          this);
+    deleted_->setWordWrap(true);
+    deleted_->setFont(Theme::caption());
+    deleted_->setContentsMargins(16, 0, 16, 12);
+    Theme::setTextColor(deleted_, &Theme::orange);
+    deleted_->hide();
+    layout->addWidget(deleted_);
     layout->addWidget(new Divider(this));
 
     auto* scroll = new QScrollArea(this);
@@ -133,11 +150,13 @@ ItemEditor::ItemEditor(ItemEditorForm form, Surroundings surroundings, SaveHandl
     sections->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
+    // The sheet is as tall as the window allows, often less than its fields; the thin scroll bar alone was missed.
+    ScrollCue::attach(scroll, &Theme::canvas);
     // The whole of the field that takes the keyboard comes into view, as far as it fits: the area by itself shows
     // only a text field's cursor, so a tall one (the notes, a key) stayed half below the edge.
     connect(qApp, &QApplication::focusChanged, scroll, [scroll, content](QWidget*, QWidget* now) {
         if (!now || !content->isAncestorOf(now)) return;
-        constexpr int margin = 4;
+        constexpr int margin = 4 + ScrollCue::height;  // clear of the cue at either edge
         const int top = now->mapTo(content, QPoint(0, 0)).y() - margin;
         const int bottom = top + now->height() + 2 * margin;
         QScrollBar* bar = scroll->verticalScrollBar();
@@ -271,6 +290,7 @@ QWidget* ItemEditor::makeSecrets() {
             connect(keyField_, &AuthenticatorKeyField::textChanged, this,
                     [this](const QString& text) { setField("totpSeed", text); });
             keyField_->alignWithForm(fieldStart, fieldHeight);
+            keyField_->input()->setShownName(FieldLabel::inSentence(Theme::label(qt(key))));
             editors_[key] = keyField_;
             rows->addWidget(keyField_);
         } else {
@@ -327,7 +347,7 @@ QWidget* ItemEditor::secretField(const std::string& key) {
     layout->addWidget(title);
     layout->addWidget(field, 1);
     if (secret) {
-        auto* reveal = new IconButton(Codicon::eye, QStringLiteral("Show"), PillKind::ghost, 24, row);
+        auto* reveal = new IconButton(Codicon::eye, revealHelp(key, false), PillKind::ghost, 24, row);
         connect(reveal, &QAbstractButton::clicked, this, [this, key] {
             if (!form_.revealed.erase(key)) form_.revealed.insert(key);
             applyRevealed(key);
@@ -357,7 +377,7 @@ void ItemEditor::applyRevealed(const std::string& key) {
         field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     if (IconButton* reveal = lookUp(reveals_, key)) {
         reveal->setIcon(shown ? Codicon::eyeClosed : Codicon::eye);
-        reveal->setHelp(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
+        reveal->setHelp(revealHelp(key, shown));
     }
 }
 
@@ -525,6 +545,8 @@ void ItemEditor::save() {
 void ItemEditor::cancel() {
     if (dismiss_) dismiss_();
 }
+
+void ItemEditor::setDeletedElsewhere(bool deleted) { deleted_->setVisible(deleted); }
 
 }  // namespace drovane
 

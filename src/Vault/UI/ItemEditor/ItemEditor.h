@@ -6,7 +6,9 @@
 // sync choice and closes, and when they were not the sheet stays open with everything typed and shows why. Return
 // saves from anywhere but the multi-line editors (where it starts a new line) and a focused button (which it
 // presses). Cancel (Escape) closes and changes nothing. An item whose details could not be read is shown without
-// its fields and cannot be saved, so the stored secrets are never overwritten by empty ones. Main thread only.
+// its fields and cannot be saved, so the stored secrets are never overwritten by empty ones. An item deleted on
+// another computer while its sheet is open is said so under the header (setDeletedElsewhere). Where the fields run
+// below the sheet's edge (a short window), a cue at that edge says so. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -63,6 +65,9 @@ class ItemEditor : public QWidget {
 
     void save();
     void cancel();
+    // Says, or stops saying, that the item was deleted on another computer: Save brings it back, Cancel leaves it
+    // deleted.
+    void setDeletedElsewhere(bool deleted);
 
     // Parts the tests reach.
     QString heading() const;
@@ -73,6 +78,8 @@ class ItemEditor : public QWidget {
     QLineEdit* usernameField() const { return username_; }
     QLineEdit* titleField() const { return title_; }
     QLabel* unreadableNotice() const { return unreadable_; }
+    // The notice that the item was deleted elsewhere; hidden unless it was.
+    QLabel* deletedNotice() const { return deleted_; }
     // Why the last save failed; hidden until one does.
     QLabel* saveError() const { return saveError_; }
     // The editing widget of a field key (a QLineEdit, QPlainTextEdit or AuthenticatorKeyField), or null.
@@ -118,6 +125,7 @@ class ItemEditor : public QWidget {
     QLineEdit* username_ = nullptr;
     QWidget* syncRow_ = nullptr;
     QLabel* unreadable_ = nullptr;
+    QLabel* deleted_ = nullptr;
     std::map<std::string, QWidget*> editors_;
     std::map<std::string, IconButton*> reveals_;
     std::map<std::string, IconButton*> generates_;

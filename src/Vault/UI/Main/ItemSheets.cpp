@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Main/ItemSheetFlow.h"
 #include "Main/MainWindowState.h"
@@ -106,6 +107,18 @@ void ItemSheets::followEditing() {
             edit_ = nullptr;
             state_.setEditing(std::nullopt);
         });
+    // A sync can take the item away under the open sheet (deleted on another computer): the sheet says so before a
+    // save brings it back. Told by the items the session lists after its reload, as the list is.
+    const auto followItem = [this, sheet = QPointer<QDialog>(edit_), id = item->id()] {
+        ItemEditor* editor = sheet == edit_ ? editEditor() : nullptr;
+        if (!editor) return;
+        const std::vector<ItemOverview>& items = session_.items();
+        const bool listed =
+            std::any_of(items.begin(), items.end(), [&](const ItemOverview& o) { return o.id() == id; });
+        editor->setDeletedElsewhere(!listed && session_.state() == VaultSession::State::unlocked);
+    };
+    connect(&session_, &VaultSession::itemsChanged, edit_, followItem);
+    connect(&session_, &VaultSession::reloaded, edit_, followItem);
 }
 
 }  // namespace drovane

@@ -3,8 +3,10 @@
 // new-item sheet while the window's state holds a kind to create, the edit sheet while it holds an item to edit
 // (ItemSheetFlow gives their forms and saves their results). Closing a sheet clears its state; clearing or
 // changing the state closes or replaces the sheet. A save that fails leaves the sheet open with what was typed and
-// the failure's text. The sheets live with the workspace, so they show only while the vault is unlocked; a state
-// still set when a new workspace is made opens its sheet afresh. Main thread only.
+// the failure's text. While the item of the edit sheet is missing from the session's items (a sync took it away:
+// deleted on another computer), the sheet says so (ItemEditor::setDeletedElsewhere). The sheets live with the
+// workspace, so they show only while the vault is unlocked; a state still set when a new workspace is made opens its
+// sheet afresh. Main thread only.
 
 #include <QDialog>
 #include <QObject>

@@ -89,8 +89,8 @@ void SearchField::paintEvent(QPaintEvent*) {
     const double border = focused ? 1.5 : 1;
     const QRectF capsule = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     const QPainterPath shape = Theme::continuousRoundedRect(capsule, capsule.height() / 2);
-    painter.fillPath(shape, Theme::withOpacity(Theme::primary(), focused ? 0.08 : 0.055));
-    painter.setPen(QPen(focused ? Theme::withOpacity(Theme::accentColor(), 0.6) : Theme::hairline(), border));
+    painter.fillPath(shape, Theme::fieldFill(focused));
+    painter.setPen(QPen(focused ? Theme::accentColor() : Theme::hairline(), border));
     painter.drawPath(shape);
 }
 

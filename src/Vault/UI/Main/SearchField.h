@@ -2,8 +2,9 @@
 // The title band's search field: a capsule (30 points high) holding a search glyph, a plain text field with the
 // placeholder "Search" bound to the window's search text (every keystroke writes it), and, while the text is empty,
 // the hint of the focus shortcut, else a clear button. Escape in the field empties the text and leaves the field;
-// the clear button empties it and leaves the focus where it was. Down or Return hands the keyboard to the results. The capsule is filled a little stronger and edged
-// with the accent colour while the field has the focus. Main thread only.
+// the clear button empties it and leaves the focus where it was. Down or Return hands the keyboard to the results.
+// The capsule is filled with Theme::fieldFill (a little stronger while the field has the focus, when it is edged with
+// the accent colour); the placeholder and the hint read on that fill. Main thread only.
 
 #include <QWidget>
 

@@ -11,15 +11,20 @@ SettingsSwitch::SettingsSwitch(const QString& accessibleName, QWidget* parent) :
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(accessibleName);
-    setFixedSize(trackSize);
+    setFixedSize(sizeHint());
 }
+
+QColor SettingsSwitch::onFill() { return Theme::accentColor(); }
+// The secondary text colour at a third, deepened as far as the surfaces need.
+QColor SettingsSwitch::offFill() { return Theme::markOn(Theme::secondary(), 0.35); }
 
 void SettingsSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF outer = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const QRectF track = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
     const double radius = track.height() / 2;
-    QColor fill = isChecked() ? Theme::accentColor() : Theme::withOpacity(Theme::secondary(), 0.35);
+    QColor fill = isChecked() ? onFill() : offFill();
     if (!isEnabled()) fill = Theme::withOpacity(fill, 0.4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
@@ -31,8 +36,8 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Theme::withOpacity(Theme::accentColor(), 0.6), 1.5));
-        painter.drawRoundedRect(track, radius, radius);
+        painter.setPen(QPen(Theme::accentColor(), 1.5));
+        painter.drawRoundedRect(outer, outer.height() / 2, outer.height() / 2);
     }
 }
 

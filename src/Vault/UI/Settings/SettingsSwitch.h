@@ -1,6 +1,9 @@
 #pragma once
 // The on/off switch of a settings row: a rounded track, the accent colour while on, with a round knob that sits on
-// the trailing side while on. A checkable button: `toggled` reports each change, by the user or by setChecked.
+// the trailing side while on. Either track stands at 3:1 or more against the card and canvas around it whatever the
+// desktop's accent (Theme::accentColor, Theme::markOn), and the focus ring goes around the track, clear of it by a
+// gap, so it shows against an "on" track too. A checkable button: `toggled` reports each change, by the user or by
+// setChecked.
 
 #include <QAbstractButton>
 
@@ -10,10 +13,15 @@ class SettingsSwitch : public QAbstractButton {
     Q_OBJECT
   public:
     static constexpr QSize trackSize{32, 18};
+    static constexpr int ringRoom = 3;  // around the track: the focus ring and its gap
+
+    // The track's fill while on and while off.
+    static QColor onFill();
+    static QColor offFill();
 
     explicit SettingsSwitch(const QString& accessibleName, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return trackSize; }
+    QSize sizeHint() const override { return trackSize.grownBy({ringRoom, ringRoom, ringRoom, ringRoom}); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -106,6 +106,7 @@ SyncSettings::SyncSettings(VaultSession& session, SyncCoordinator& sync, std::fu
 
 SettingsSection* SyncSettings::makeMethodSection() {
     auto* section = new SettingsSection(QString());
+    method_ = section;
     fields_ = new RemoteDraftFields(form_->draft(), true, *section);
     return section;
 }
@@ -113,6 +114,10 @@ SettingsSection* SyncSettings::makeMethodSection() {
 SettingsSection* SyncSettings::makeControlsSection() {
     auto* section = new SettingsSection(QString());
     controls_ = section;
+    lockedNote_ =
+        SettingsNote::make(QStringLiteral("The vault is locked. Its sync settings show here once it is unlocked."));
+    lockedNote_->setFont(Theme::body());
+    section->addRow(lockedNote_);
     test_ = new PillButton(QStringLiteral("Test"), Codicon::pulse, PillKind::secondary, false);
     test_->setToolTip(QStringLiteral("Check the remote is reachable with these settings"));
     save_ = new PillButton(QStringLiteral("Save"), Codicon::save, PillKind::primary, false);
@@ -129,6 +134,7 @@ SettingsSection* SyncSettings::makeControlsSection() {
     buttonsLayout->addStretch(1);
     buttonsLayout->addWidget(syncNow_);
     section->addRow(buttons);
+    buttonsRow_ = buttons;
 
     auto* statusRow = new QWidget;
     auto* statusLayout = new QHBoxLayout(statusRow);
@@ -142,6 +148,7 @@ SettingsSection* SyncSettings::makeControlsSection() {
     statusLayout->addWidget(status_, 1);
     statusRow->setMinimumHeight(32);
     section->addRow(statusRow);
+    statusRow_ = statusRow;
 
     messageRow_ = new QWidget;
     auto* messageLayout = new QHBoxLayout(messageRow_);
@@ -203,6 +210,11 @@ void SyncSettings::rebuildWhatToSync() {
 }
 
 void SyncSettings::refresh() {
+    const bool unlocked = session_.state() == VaultSession::State::unlocked;
+    method_->setVisible(unlocked);
+    controls_->setRowVisible(lockedNote_, !unlocked);
+    controls_->setRowVisible(buttonsRow_, unlocked);
+    controls_->setRowVisible(statusRow_, unlocked);
     fields_->setSecretSaved(form_->secretSaved());
     fields_->refresh();
     test_->setEnabled(form_->canTest());
@@ -215,7 +227,7 @@ void SyncSettings::refresh() {
     messageIcon_->setIcon(failure ? Codicon::warning : Codicon::passFilled);
     messageIcon_->setColor(failure ? Theme::red() : Theme::green());
     Theme::setTextColor(message_, failure ? &Theme::red : &Theme::secondary);
-    controls_->setRowVisible(messageRow_, form_->message().has_value());
+    controls_->setRowVisible(messageRow_, unlocked && form_->message().has_value());
     refreshStatus();
     refreshWhatToSync();
     setPageHeight(std::max(ruleHeight(), contentHeight()));
@@ -248,7 +260,7 @@ void SyncSettings::refreshStatus() {
 
 void SyncSettings::refreshWhatToSync() {
     const bool stored = !sync_.config().isOff();
-    whatToSync_->setVisible(stored);
+    whatToSync_->setVisible(stored && session_.state() == VaultSession::State::unlocked);
     const SyncSelection selection = sync_.selection();
     uncategorized_->setChecked(selection.syncUncategorized);
     const std::vector<CategoryInfo>& categories = session_.categories();

@@ -4,6 +4,8 @@
 // is stored, which categories this computer synchronises. The method form's logic is SyncMethodForm's; the page
 // shows it and the synchroniser's published state and recomputes its height (SyncPageRules, or more when this
 // desktop's rows need it) at every change.
+// While the vault is not unlocked the synchroniser knows no method (it lives in the vault), so the page shows none:
+// it says that the sync settings show once the vault is unlocked, never that sync is off.
 // Each time the page comes on screen the draft becomes the stored method again. Main thread only.
 
 #include <functional>
@@ -50,6 +52,10 @@ class SyncSettings : public SettingsPage {
     // Beside the message: a warning glyph in red for a failure, a check in green for a success.
     Icon* messageIcon() const { return messageIcon_; }
     SettingsSection* whatToSync() const { return whatToSync_; }
+    // The method; hidden while the vault is locked, as are the buttons and the status line.
+    SettingsSection* methodSection() const { return method_; }
+    // What the page says while the vault is locked, in place of the buttons; hidden while it is unlocked.
+    QLabel* lockedNote() const { return lockedNote_; }
     SettingsSwitch* uncategorizedToggle() const { return uncategorized_; }
     // One toggle per category, in the session's order.
     const std::vector<SettingsSwitch*>& categoryToggles() const { return categoryToggles_; }
@@ -87,7 +93,11 @@ class SyncSettings : public SettingsPage {
     QLabel* message_ = nullptr;
     Icon* messageIcon_ = nullptr;
     QWidget* messageRow_ = nullptr;
+    SettingsSection* method_ = nullptr;
     SettingsSection* controls_ = nullptr;
+    QWidget* buttonsRow_ = nullptr;
+    QWidget* statusRow_ = nullptr;
+    QLabel* lockedNote_ = nullptr;
     SettingsSection* whatToSync_ = nullptr;
     SettingsSwitch* uncategorized_ = nullptr;
     std::vector<SettingsSwitch*> categoryToggles_;

@@ -10,26 +10,57 @@
 namespace drovane::ReadablePalette {
 namespace {
 
+constexpr QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive};
+constexpr QPalette::ColorRole roles[] = {QPalette::Highlight, QPalette::HighlightedText, QPalette::PlaceholderText};
+
 // The desktop's highlight and the fill that took its place, the last time the colours were applied.
 struct Applied {
     QColor accent;
     QColor fill;
 };
 std::optional<Applied> applied;
+// Which of the roles set here the application palette held as its own before (set by the program or a test rather
+// than taken from the desktop's theme): those stay when the theme changes.
+QPalette::ResolveMask setBeforeUs = 0;
+
+// The bits of the palette's resolve mask that say the roles set here are the palette's own.
+QPalette::ResolveMask ourBits() {
+    QPalette marked;
+    marked.setResolveMask(0);
+    for (const QPalette::ColorGroup group : groups)
+        for (const QPalette::ColorRole role : roles) marked.setColor(group, role, Qt::black);
+    return marked.resolveMask();
+}
 
 void apply() {
     const QPalette palette = QApplication::palette();
     const QColor accent = desktopAccent();
+    if (!applied || palette.color(QPalette::Active, QPalette::Highlight) != applied->fill)
+        setBeforeUs = palette.resolveMask() & ourBits();
     const QColor fill = Theme::fillUnderWhite(accent);
     applied = Applied{accent, fill};
     QPalette readable = palette;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const QPalette::ColorGroup group : groups) {
         readable.setColor(group, QPalette::Highlight, fill);
         readable.setColor(group, QPalette::HighlightedText, Theme::white());
         readable.setColor(group, QPalette::PlaceholderText, Theme::tertiary());
     }
     // Setting the palette is itself a change of it: a palette that already reads ends the round.
     if (readable != palette) QApplication::setPalette(readable);
+}
+
+// The desktop's theme changed (its accent, light or dark): the roles set here would hide the new colours, since an
+// application palette's own roles win over the theme's. They go back to the theme's, which the round that follows
+// takes as the desktop's.
+void followTheme() {
+    if (!applied) return;
+    QPalette palette = QApplication::palette();
+    const QPalette::ResolveMask dropped = ourBits() & ~setBeforeUs;
+    if (!(palette.resolveMask() & dropped)) return;
+    palette.setResolveMask(palette.resolveMask() & ~dropped);
+    applied.reset();
+    QApplication::setPalette(palette);
+    apply();
 }
 
 class Watcher : public QObject {
@@ -39,6 +70,7 @@ class Watcher : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) apply();
+        if (event->type() == QEvent::ThemeChange) followTheme();
         return false;
     }
 };

@@ -3,8 +3,10 @@
 // selected text (Highlight under HighlightedText, in active and inactive windows) is white on the accent as a fill
 // (Theme::accentFill, as the menus' chosen row), and the placeholder of a field, often its only label, is the
 // tertiary text colour; both read at 4.5:1 or more where the program draws them. Every change of the application
-// palette is answered at once, within the change. The desktop's own highlight stays the accent of focus rings and
-// switches (desktopAccent). Main thread only.
+// palette is answered at once, within the change, and so is a change of the desktop's theme (a new accent, light or
+// dark) while the program runs: the colours set here then give way to the theme's before they are applied again.
+// The desktop's own highlight (desktopAccent) is what Theme::accentColor makes the accent of focus rings and switches.
+// Main thread only.
 
 #include <QColor>
 

@@ -118,19 +118,96 @@ QColor card() { return QApplication::palette().color(QPalette::Base); }
 QColor hairline() { return withOpacity(separator(), 0.6); }
 QColor hover() { return withOpacity(primary(), 0.05); }
 QColor backdrop() { return mix(canvas(), primary(), 0.045); }
+QColor fieldFill(bool focused) { return withOpacity(primary(), focused ? 0.08 : 0.055); }
+
+std::vector<QColor> textSurfaces() {
+    const QColor backdropShown = paintedOver(backdrop(), canvas());
+    std::vector<QColor> surfaces = {canvas(), card(), paintedOver(hover(), card()), backdropShown};
+    for (const QColor& under : {canvas(), backdropShown})
+        for (const bool focused : {false, true}) surfaces.push_back(paintedOver(fieldFill(focused), under));
+    return surfaces;
+}
+
+namespace {
+
+// The weakest contrast of `ink` (possibly translucent) over any of `surfaces`.
+double weakestOn(const QColor& ink, const std::vector<QColor>& surfaces) {
+    double weakest = 21;
+    for (const QColor& surface : surfaces)
+        weakest = std::min(weakest, contrastRatio(paintedOver(ink, surface), surface));
+    return weakest;
+}
+
+// The secondary and tertiary text of a palette: shares of its text colour, from the usual 80 (75 dark) and 66 (62)
+// per cent up as far as a palette whose text is not black (or not white) needs to keep them readable, a little above
+// 4.5:1 since the smoothed edges of small text never show the whole colour, and each a step below the one above it.
+struct Shares {
+    QColor secondary;
+    QColor tertiary;
+};
+
+Shares sharesOfPrimary() {
+    static QColor primaryBefore, canvasBefore, cardBefore;
+    static Shares shares;
+    const QColor text = primary();
+    if (text == primaryBefore && canvas() == canvasBefore && card() == cardBefore) return shares;
+    primaryBefore = text;
+    canvasBefore = canvas();
+    cardBefore = card();
+
+    const std::vector<QColor> surfaces = textSurfaces();
+    constexpr double least = 4.7;
+    constexpr double step = 1.25;  // between primary, secondary and tertiary text on the same surface
+    const auto share = [&](double from, const std::function<bool(const QColor&)>& reads) {
+        for (double opacity = from; opacity < 1; opacity += 0.01)
+            if (const QColor ink = withOpacity(text, opacity); reads(ink)) return ink;
+        return text;
+    };
+    const bool dark = isDark();
+    shares.tertiary = share(dark ? 0.62 : 0.66, [&](const QColor& ink) { return weakestOn(ink, surfaces) >= least; });
+    shares.secondary = share(dark ? 0.75 : 0.8, [&](const QColor& ink) {
+        return std::all_of(surfaces.begin(), surfaces.end(), [&](const QColor& surface) {
+            const double ratio = contrastRatio(paintedOver(ink, surface), surface);
+            return ratio >= least && ratio >= step * contrastRatio(paintedOver(shares.tertiary, surface), surface);
+        });
+    });
+    return shares;
+}
+
+}  // namespace
 
 QColor primary() { return QApplication::palette().color(QPalette::WindowText); }
-// Secondary and tertiary text stay readable (4.5:1 and more) on the canvas, on cards and on a hovered row, in both
-// appearances, and still step down from the primary text.
-QColor secondary() { return withOpacity(primary(), isDark() ? 0.75 : 0.8); }
-QColor tertiary() { return withOpacity(primary(), isDark() ? 0.62 : 0.66); }
+QColor secondary() { return sharesOfPrimary().secondary; }
+QColor tertiary() { return sharesOfPrimary().tertiary; }
 QColor separator() { return isDark() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26); }
-QColor accentColor() { return ReadablePalette::desktopAccent(); }
+QColor desktopAccent() { return ReadablePalette::desktopAccent(); }
+
+// The desktop's highlight is made for a selection under its own text; as a ring or a switch's track it must stand out
+// from the surfaces around it, and a pale one (a light yellow) does not on a light window.
+QColor accentColor() {
+    const QColor accent = desktopAccent();
+    std::vector<QColor> surfaces = textSurfaces();
+    const QColor toward = isDark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    for (int step = 0; step <= 100; ++step) {
+        const QColor mark = mix(accent, toward, step / 100.0);
+        if (weakestOn(mark, surfaces) >= 3.2) return mark;
+    }
+    return toward;
+}
 // The desktop's highlight is made for a thin selection or a ring, and is often too light to carry white text.
-QColor accentFill() { return fillUnderWhite(accentColor()); }
+QColor accentFill() { return fillUnderWhite(desktopAccent()); }
+
+QColor markOn(const QColor& colour, double from) {
+    const std::vector<QColor> surfaces = textSurfaces();
+    for (double opacity = from; opacity < 1; opacity += 0.01)
+        if (const QColor mark = withOpacity(colour, opacity); weakestOn(mark, surfaces) >= 3.2) return mark;
+    return colour;
+}
 
 QColor fillUnderWhite(const QColor& colour) {
-    const auto reads = [](const QColor& fill) { return contrastRatio(paintedOver(onFillSecondary(), fill), fill) >= 4.5; };
+    const auto reads = [](const QColor& fill) {
+        return contrastRatio(paintedOver(onFillSecondary(), fill), fill) >= 4.5;
+    };
     for (int step = 0; step <= 100; ++step) {
         const QColor fill = mix(colour, QColor(0, 0, 0, colour.alpha()), step / 100.0);
         if (reads(fill)) return fill;
@@ -138,9 +215,9 @@ QColor fillUnderWhite(const QColor& colour) {
     return Qt::black;
 }
 
-// Text sits on the canvas, on cards, on hovered rows of cards and on the blocks' backdrop; a tint must read on each.
+// A tint must read on every surface text stands on.
 QColor textTint(const QColor& colour, std::initializer_list<QColor> alsoOn) {
-    std::vector<QColor> surfaces = {canvas(), card(), paintedOver(hover(), card()), paintedOver(backdrop(), canvas())};
+    std::vector<QColor> surfaces = textSurfaces();
     surfaces.insert(surfaces.end(), alsoOn);
     // A little above 4.5:1: the smoothed edges of small text never show the whole colour.
     const auto reads = [&](const QColor& ink) {
@@ -164,11 +241,12 @@ QColor paintedOver(const QColor& colour, const QColor& background) {
                             channel(colour.blueF(), background.blueF()));
 }
 // The status colours are also the colours of status texts, so the light appearance takes deeper shades than the
-// desktop's bright ones (which read at 2:1 to 3.5:1 on white).
-QColor red() { return isDark() ? QColor(255, 105, 97) : QColor(200, 16, 28); }
-QColor redFill() { return isDark() ? QColor(215, 38, 38) : red(); }
-QColor orange() { return isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0); }
-QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(0, 112, 33); }
+// desktop's bright ones (which read at 2:1 to 3.5:1 on white), and each is deepened or lightened further where the
+// desktop's window colour needs it (a dark grey-blue under the dark red reads at 4.3:1).
+QColor red() { return textTint(isDark() ? QColor(255, 105, 97) : QColor(200, 16, 28)); }
+QColor redFill() { return isDark() ? QColor(215, 38, 38) : QColor(200, 16, 28); }
+QColor orange() { return textTint(isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0)); }
+QColor green() { return textTint(isDark() ? QColor(48, 209, 88) : QColor(0, 112, 33)); }
 QColor white() { return Qt::white; }
 QColor onFillSecondary() { return withOpacity(Qt::white, 0.85); }
 QColor yellow() { return isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }

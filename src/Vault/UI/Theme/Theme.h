@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class QWidget;
 
@@ -35,22 +36,36 @@ QFont weighted(const QFont& font, QFont::Weight weight);
 bool isDark();
 
 // Surfaces.
-QColor canvas();    // the window background
-QColor card();      // the control background
-QColor hairline();  // separator at opacity 0.6
-QColor hover();     // primary at opacity 0.05
-QColor backdrop();  // behind the main window's blocks: the canvas with a touch of the text colour
+QColor canvas();                 // the window background
+QColor card();                   // the control background
+QColor hairline();               // separator at opacity 0.6
+QColor hover();                  // primary at opacity 0.05
+QColor backdrop();               // behind the main window's blocks: the canvas with a touch of the text colour
+QColor fieldFill(bool focused);  // a capsule field's own fill (the search field): primary at opacity 0.055, 0.08
+// Every opaque surface text stands on, as shown: the canvas, a card, a hovered row of a card, the backdrop, and a
+// capsule field's fill (resting and focused) over the canvas and over the backdrop.
+std::vector<QColor> textSurfaces();
 
-// Semantic colours of the current appearance.
-// Every text colour below reads at 4.5:1 or more on the canvas, a card and a hovered row of a card.
-QColor primary();    // ordinary text
-QColor secondary();  // secondary text
-QColor tertiary();   // tertiary text
+// Semantic colours of the current appearance, derived from the palette in force.
+// Every text colour below reads at 4.7:1 or more on each of textSurfaces() (4.5:1 is the least a person needs; the
+// smoothed edges of small text never show the whole colour), whatever text and window colours the desktop brings.
+QColor primary();    // ordinary text, the palette's own
+QColor secondary();  // secondary text: 80 per cent of primary (75 dark), more where a surface needs it
+QColor tertiary();   // tertiary text and placeholders: 66 per cent (62 dark), more where a surface needs it; a
+                     // step (1.25 times the contrast) below secondary text on every surface
 QColor separator();
-QColor accentColor();  // the desktop's highlight colour (ReadablePalette::desktopAccent)
+// The desktop's highlight colour as it brings it (ReadablePalette::desktopAccent).
+QColor desktopAccent();
+// The accent of rings, switches and marks: the desktop's highlight, deepened in the light appearance and lightened in
+// the dark one as little as it needs to stand at 3.2:1 (3:1 is the least) against every surface of textSurfaces(),
+// so a pale highlight (a light yellow) still shows a focus ring or an "on" switch.
+QColor accentColor();
 // The accent as a solid fill under white text (a selected list row, a primary button): the desktop's highlight
 // colour, deepened where the secondary text on it (onFillSecondary) would read at less than 4.5:1.
 QColor accentFill();
+// `colour` at the least opacity from `from` up at which it stands at 3.2:1 against every surface of textSurfaces():
+// a control's resting state (a switch that is off) drawn in a share of a text colour.
+QColor markOn(const QColor& colour, double from);
 QColor red();
 // A solid red under white text or a white glyph (a destructive button, a failure disc): the dark appearance's red
 // is bright for text on the dark canvas, too bright to carry white.
@@ -65,8 +80,8 @@ QColor onFillSecondary();
 // white on it (onFillSecondary) needs to read at 4.5:1.
 QColor fillUnderWhite(const QColor& colour);
 // A colour of the look palette (an item kind's accent, a card's colour) as text: the same hue, deepened in the light
-// appearance and lightened in the dark one as little as it needs to read at 5:1 on the canvas, a card, a hovered
-// row and the backdrop of the main window's blocks, and on the opaque surfaces `alsoOn`.
+// appearance and lightened in the dark one as little as it needs to read at 5:1 on every surface of textSurfaces()
+// and on the opaque surfaces `alsoOn`. The status colours (red, orange, green) are such tints of fixed shades.
 QColor textTint(const QColor& colour, std::initializer_list<QColor> alsoOn = {});
 // The kind's name under an item's title: its accent as text.
 QColor kindText(ItemType type);

@@ -274,13 +274,63 @@ TEST(SyncPage, SyncNowWaitsWhileASyncRunsAndWhileTheVaultIsLocked) {
     rig.session().lock();
     EXPECT_FALSE(page.syncNowButton()->isEnabled());
     EXPECT_TRUE(page.whatToSync()->isHidden());
-    EXPECT_EQ(page.statusLabel()->text(), "Sync is off.");
+}
 
-    // Saving needs the vault open.
-    rig.type("Folder", "/srv/elsewhere");
-    rig.click(page.saveButton());
-    EXPECT_EQ(rig.message(), "The vault is locked.");
-    EXPECT_EQ(page.form().draft().folderPath, "/srv/elsewhere");
+// While the vault is locked the synchroniser knows no method (it is kept in the vault): the page says where the
+// settings went, never that sync is off, and shows them again after unlocking.
+TEST(SyncPage, WhileLockedThePageSaysItsSettingsShowAfterUnlock) {
+    PageRig rig;
+    rig.coordinator().apply(rig.folderRemote(), std::nullopt, true);
+    rig.settle();
+    SyncSettings& page = rig.page();
+    EXPECT_FALSE(page.lockedNote()->isVisibleTo(&page));
+
+    rig.session().lock();
+    rig.settle();
+    EXPECT_TRUE(page.lockedNote()->isVisibleTo(&page));
+    EXPECT_EQ(page.lockedNote()->text(), "The vault is locked. Its sync settings show here once it is unlocked.");
+    EXPECT_TRUE(page.methodSection()->isHidden());
+    EXPECT_FALSE(page.statusLabel()->isVisibleTo(&page));
+    EXPECT_FALSE(page.saveButton()->isVisibleTo(&page));
+    EXPECT_TRUE(page.whatToSync()->isHidden());
+    // Shown again (the settings window opened anew) while still locked: nothing claims that sync is off.
+    page.hide();
+    page.show();
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&page)) continue;
+        EXPECT_FALSE(label->text().contains("Sync is off")) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains("stays on this computer only")) << label->text().toStdString();
+    }
+    test::expectEveryLabelShowsItsText(&page);
+
+    rig.unlock();
+    rig.settle();
+    page.hide();
+    page.show();
+    EXPECT_FALSE(page.lockedNote()->isVisibleTo(&page));
+    EXPECT_FALSE(page.methodSection()->isHidden());
+    EXPECT_EQ(page.form().draft().backend, Backend::folder);
+    EXPECT_FALSE(page.whatToSync()->isHidden());
+}
+
+TEST(SyncPage, RenderingsOfThePageWhileLocked) {
+    std::vector<std::unique_ptr<PageRig>> rigs;
+    test::renderBothAppearances(
+        QStringLiteral("sync-page-locked"),
+        [&rigs]() -> QWidget* {
+            PageRig& rig = *rigs.emplace_back(std::make_unique<PageRig>());
+            rig.coordinator().apply(rig.folderRemote(), std::nullopt, true);
+            rig.settle();
+            rig.session().lock();
+            rig.settle();
+            return new SyncSettings(rig.session(), rig.coordinator(), [&rig] { return rig.wallClock; });
+        },
+        [](QWidget* content, const QImage&, const QRect&, bool) {
+            auto* page = static_cast<SyncSettings*>(content);
+            EXPECT_TRUE(page->lockedNote()->isVisibleTo(page));
+            EXPECT_TRUE(page->methodSection()->isHidden());
+            test::expectEveryLabelShowsItsText(content);
+        });
 }
 
 TEST(SyncPage, TheFolderPanelReplacesThePathOnlyWhenAFolderIsChosen) {
