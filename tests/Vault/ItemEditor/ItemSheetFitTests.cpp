@@ -25,6 +25,7 @@
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 #include "UI/ItemEditor/ItemEditor.h"
 #include "UI/Main/ItemSheets.h"
+#include "UI/Scrollers/ScrollCue.h"
 #include "UI/Theme/Theme.h"
 
 using namespace drovane;
@@ -58,14 +59,16 @@ bool isField(const QWidget* widget) {
            qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-// Scrolls the whole of `widget` into view, as far as it fits (ensureWidgetVisible shows only a text field's cursor).
+// Scrolls the whole of `widget` into view, as far as it fits (ensureWidgetVisible shows only a text field's cursor),
+// clear of the scroll cue that lies over the edge while the sheet scrolls on that way, as a person would before
+// clicking it (a click on the cue scrolls).
 void scrollIntoView(QScrollArea* scroll, const QWidget* widget) {
     const int top = widget->mapTo(scroll->widget(), QPoint(0, 0)).y();
     QScrollBar* bar = scroll->verticalScrollBar();
-    if (top < bar->value())
-        bar->setValue(top);
-    else if (top + widget->height() > bar->value() + scroll->viewport()->height())
-        bar->setValue(top + widget->height() - scroll->viewport()->height());
+    if (top - ScrollCue::height < bar->value())
+        bar->setValue(top - ScrollCue::height);
+    else if (top + widget->height() + ScrollCue::height > bar->value() + scroll->viewport()->height())
+        bar->setValue(top + widget->height() + ScrollCue::height - scroll->viewport()->height());
 }
 
 void expectEverythingWithin(QDialog* sheet) {

@@ -90,6 +90,9 @@ TEST(ItemSheet, AnItemDeletedElsewhereUnderItsOpenSheetIsSaidSoAndSaveBringsItBa
         if (!dark) {
             // Save, clicked: the item comes back with what the sheet holds.
             open.editor()->titleField()->setText(QStringLiteral("Mail, kept"));
+            auto* password = qobject_cast<QLineEdit*>(open.editor()->fieldEditor("password"));
+            ASSERT_TRUE(password);
+            password->setText(QStringLiteral("a-new-horse"));
             ASSERT_TRUE(click(open.editor()->saveButton()));
             ASSERT_TRUE(waitUntil([&] {
                 open.rig.pump(0);
@@ -100,8 +103,12 @@ TEST(ItemSheet, AnItemDeletedElsewhereUnderItsOpenSheetIsSaidSoAndSaveBringsItBa
             ASSERT_NE(back, items.end()) << "Save did not bring the item back";
             EXPECT_EQ(back->title, "Mail, kept");
             EXPECT_TRUE(listed(open.workspace->listContents().items(), open.mail.id()));
-            // For the lead after merging the sync helper's core change: the brought-back item's history holds the
-            // password the save replaced. Not asserted here, since the core records it only with that change.
+            // The brought-back item's history holds the password the save replaced.
+            const ItemDetails details = open.rig.session->store()->details(open.mail.id());
+            EXPECT_EQ(details.fields.at("password"), "a-new-horse");
+            EXPECT_TRUE(std::ranges::any_of(details.history, [](const SecretRevision& revision) {
+                return revision.field == "password" && revision.value == "correct-horse";
+            })) << "the replaced password is not in the history";
         } else {
             // Cancel, clicked: the item stays deleted, here and after the next read of the vault.
             ASSERT_TRUE(click(open.editor()->cancelButton()));

@@ -114,8 +114,7 @@ SettingsSection* SyncSettings::makeMethodSection() {
 SettingsSection* SyncSettings::makeControlsSection() {
     auto* section = new SettingsSection(QString());
     controls_ = section;
-    lockedNote_ =
-        SettingsNote::make(QStringLiteral("The vault is locked. Its sync settings show here once it is unlocked."));
+    lockedNote_ = SettingsNote::make(QString());
     lockedNote_->setFont(Theme::body());
     section->addRow(lockedNote_);
     test_ = new PillButton(QStringLiteral("Test"), Codicon::pulse, PillKind::secondary, false);
@@ -213,6 +212,11 @@ void SyncSettings::refresh() {
     const bool unlocked = session_.state() == VaultSession::State::unlocked;
     method_->setVisible(unlocked);
     controls_->setRowVisible(lockedNote_, !unlocked);
+    // The method is sealed in the vault: it shows once one is open. Never "off" while it cannot be read.
+    lockedNote_->setText(session_.state() == VaultSession::State::noVault
+                             ? QStringLiteral("There is no vault yet. Sync settings show here once you create one "
+                                              "or connect an existing one.")
+                             : QStringLiteral("The vault is locked. Its sync settings show here once it is unlocked."));
     controls_->setRowVisible(buttonsRow_, unlocked);
     controls_->setRowVisible(statusRow_, unlocked);
     fields_->setSecretSaved(form_->secretSaved());

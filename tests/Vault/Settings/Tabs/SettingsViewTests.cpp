@@ -34,6 +34,7 @@
 #include "UI/Buttons/PillButton.h"
 #include "Settings/RemoteDraft.h"
 #include "Settings/SyncMethodForm.h"
+#include "UI/Settings/SettingsSection.h"
 #include "UI/Settings/VaultSettings.h"
 #include "Update/UpdateManager.h"
 
@@ -210,8 +211,14 @@ TEST_F(SettingsWindowTest, AClickOnATabShowsItsPageAndStoresIt) {
 }
 
 TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealClick) {
-    rig.settings.setSettingsTab("sync");
-    const AppEnvironment environment{rig.settings, *session, *sync, *updates, *clipboard, rig.time, rig.background};
+    // The sync form shows over an unlocked vault only: a session of its own with one.
+    SessionRig unlocked;
+    unlocked.makeVault(unlocked.defaultVault());
+    SyncCoordinator& unlockedSync = unlocked.startWithCoordinator();
+    unlocked.unlock();
+    unlocked.settings.setSettingsTab("sync");
+    const AppEnvironment environment{unlocked.settings, unlocked.session(), unlockedSync, *updates, *clipboard,
+                                     unlocked.time,     unlocked.background};
     SettingsWindow window(environment, AppParts::program(), [](AppMenu::Action, QWidget*) {});
     ASSERT_TRUE(showForReal(&window, window.size()));
     auto* page = qobject_cast<SyncSettings*>(view(window).page(SettingsTab::sync));
@@ -257,7 +264,7 @@ TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealC
     // The save's answer, once the work it started has run.
     EXPECT_TRUE(waitUntil(
         [&] {
-            rig.background.runAll();
+            unlocked.background.runAll();
             return page->form().message().has_value();
         },
         20000))
@@ -273,6 +280,17 @@ TEST_F(SettingsWindowTest, KeepsItsSizeWhileTheSyncFormChangesAndSaveTakesARealC
                          : security->layout()->itemAt(0)->widget();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->mapTo(security, QPoint()).y(), SettingsPage::margin);
+}
+
+// Before there is any vault the sync page says where its settings will come from, not that sync is off or locked.
+TEST_F(SettingsWindowTest, WithNoVaultTheSyncPageSaysItsSettingsComeWithAVault) {
+    auto window = makeWindow();
+    auto* page = qobject_cast<SyncSettings*>(view(*window).page(SettingsTab::sync));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->lockedNote()->isVisibleTo(page));
+    EXPECT_EQ(page->lockedNote()->text(),
+              "There is no vault yet. Sync settings show here once you create one or connect an existing one.");
+    EXPECT_TRUE(page->methodSection()->isHidden());
 }
 
 // Clicked to for real, Security and Browsers are as high as their sections: no empty canvas below the last one beyond

@@ -140,8 +140,9 @@ TEST_P(RealStoreScenarioTest, MergeOfALongOfflineHistoryKeepsEveryUnseenValue) {
 }
 
 // B, C and D save x offline; A saves later and syncs; the merges of B, C and D put their values in front of the remote
-// copy's history. A then saves nine more times offline and wins the merge on time: the loser's history, which alone
-// holds B's, C's and D's values, is carried over.
+// copy's history. A then saves nine more times offline, changing only the password, which the merged remote copy
+// left as A had it: the merge takes A's password without a conflict, and the remote copy's history, which alone holds
+// B's, C's and D's values, is carried over.
 TEST_P(RealStoreScenarioTest, MergeKeepsValuesOnlyTheLosersHistoryHolds) {
     startComputers(4);
     enum { A, B, C, D };
@@ -151,7 +152,7 @@ TEST_P(RealStoreScenarioTest, MergeKeepsValuesOnlyTheLosersHistoryHolds) {
     saveValue(A, x, "a");
     for (int c : {A, B, C, D}) computers[c].sync();
     for (int i = 1; i <= 9; ++i) save(A, x, {{"password", "a" + std::to_string(i)}});
-    EXPECT_EQ(computers[A].sync().conflicts, 1);
+    EXPECT_EQ(computers[A].sync().conflicts, 0);
     syncUntilQuiet();
 
     for (const char* value : {"b", "c", "d"}) {
