@@ -304,8 +304,12 @@ void SyncCoordinator::runOnce(std::function<void()> then) {
     log(SyncLog::Level::info, "sync start: " + config_.displayName());
     services_.executor.run(
         this, WorkPriority::utility,
-        [store, config = config_, filter = std::make_shared<const SyncSelection>(selection_)] {
-            std::shared_ptr<RemoteStore> remote = config.makeStore(RemoteSecret{config.resolveSecret(*store)}.text);
+        [store, config = config_, filter = std::make_shared<const SyncSelection>(selection_),
+         makeRemoteStore = services_.makeRemoteStore] {
+            std::shared_ptr<RemoteStore> remote = [&] {
+                const RemoteSecret secret{config.resolveSecret(*store)};  // wiped once the store has its copy
+                return makeRemoteStore ? makeRemoteStore(config, secret.text) : config.makeStore(secret.text);
+            }();
             return SyncEngine(store, std::move(remote), filter).sync();
         },
         [this, epoch, store, then = std::move(then)](Outcome<SyncReport> outcome) {

@@ -23,7 +23,9 @@
 //
 // A run that finds another device in the middle of a write (SyncError::busy: its short write lock is still held)
 // has not failed: the status stays as at rest, the run is tried again busyRetryDelay later, and an announcement the
-// user asked for waits for that run.
+// user asked for waits for that run. A sync folder whose lock another computer keeps past the store's patience
+// (SyncError::folderBusy: that computer stopped or hangs in the middle of a write) fails the run as other errors do,
+// with a text that says so; the next run, at its usual trigger, tries again.
 //
 // What this computer syncs (SyncSelection) is kept in the vault as the local secret "sync-selection", absent for
 // the default selection. One that is stored but cannot be read or decoded is not taken as the default (that would
@@ -94,6 +96,10 @@ class SyncCoordinator : public QObject, public SessionSync {
         NetworkMonitor* network = nullptr;
         // The wall clock, for lastSyncAt.
         std::function<Timestamp()> now = &drovane::now;
+        // Builds each run's remote store from the configuration and its credential, on the executor. None:
+        // RemoteConfig::makeStore; tests hand in one whose folder store waits less for another writer's lock.
+        std::function<std::shared_ptr<RemoteStore>(const RemoteConfig&, const std::optional<std::string>&)>
+            makeRemoteStore;
     };
 
     static constexpr double periodicInterval = 900;

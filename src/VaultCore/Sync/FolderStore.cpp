@@ -42,10 +42,13 @@ int refusalNamed(const VaultError& error) {
     return 0;
 }
 
-// The root's lock file, held while the store changes a file.
-LockFile lockRoot(const std::filesystem::path& root) {
+// The root's lock file, held while the store changes a file. A writer that keeps it past `patience` has stopped in
+// the middle of its write, or hangs: this round gives up on it rather than stop with it.
+LockFile lockRoot(const std::filesystem::path& root, std::chrono::milliseconds patience) {
     try {
-        return LockFile(root / FolderStore::lockFileName);
+        return LockFile(root / FolderStore::lockFileName, patience);
+    } catch (const LockFile::StillHeld&) {
+        throw SyncError::folderBusy(root.native());
     } catch (const LockFile::Failure& failure) {
         throw refusedWrite(root, failure.code().value());
     }
@@ -145,8 +148,9 @@ void FolderStore::refuseLinks(const std::string& path) const {
     }
 }
 
-FolderStore::FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile)
-    : root_(std::move(root)), hashes_(std::move(hashCacheFile)) {}
+FolderStore::FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile,
+                         std::chrono::milliseconds lockPatience)
+    : root_(std::move(root)), lockPatience_(lockPatience), hashes_(std::move(hashCacheFile)) {}
 
 std::filesystem::path FolderStore::defaultHashCacheFile(const std::filesystem::path& root) {
     Bytes digest = Hash::sha256(asBytes(std::filesystem::absolute(root).lexically_normal().native()));
@@ -180,7 +184,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
     if (ifMatch && !isFolder(root_)) throw SyncError::conflict(path);
     refuseLinks(path);
     if (!ifMatch) createFolders(root_, root_);
-    LockFile lock = lockRoot(root_);
+    LockFile lock = lockRoot(root_, lockPatience_);
 
     BlobFolder::requireVersion(get(path), ifMatch, path);
 
@@ -251,7 +255,7 @@ void FolderStore::verify() const {
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
     // Nothing there needs no lock: a folder where none can be taken (read-only, say) still removes nothing.
     if (!isFolder(root_) || !get(path)) return;
-    LockFile lock = lockRoot(root_);
+    LockFile lock = lockRoot(root_, lockPatience_);
 
     auto current = get(path);
     if (!current) return;

@@ -10,7 +10,13 @@
 // Compare-and-swap holds between any number of stores and processes on this machine: writes and conditional removals
 // run under an advisory lock (flock) on the file ".drovane.lock" in the root, and a create-only write never replaces
 // a file that appeared meanwhile (it is placed with an exclusive rename). Writers on other machines are seen only as
-// the syncing service delivers their files; the atomic rename keeps readers from ever seeing a partial file.
+// the syncing service delivers their files, or take the same lock through a network share; the atomic rename keeps
+// readers from ever seeing a partial file.
+//
+// A writer holds the lock for one file's write. One that keeps it past lockPatience (stopped or hung in the middle of
+// a write, or cut off on a share) is not waited for any longer: put and remove throw SyncError::folderBusy(root)
+// without writing, so the round ends and the next one tries again. The lock is never taken from its holder, who may
+// still write. Reads and listings take no lock.
 // Thread-safe. Listings hash only files whose identity changed since they were last hashed (BlobHashCache, kept in
 // memory and, when given, in a cache file outside the root); reads and compare-and-swap checks always hash the bytes.
 
@@ -30,10 +36,13 @@ class FolderStore : public RemoteStore {
     // How old a temporary file no writer on this machine holds must be before it counts as left by a crash: another
     // machine's write may arrive through a syncing service, and such a write is far younger.
     static constexpr std::chrono::seconds foreignWriteAge{60};
+    // How long a write waits for another writer's lock: far longer than any write takes, even on a slow share.
+    static constexpr std::chrono::milliseconds defaultLockPatience{std::chrono::seconds(60)};
 
     // Keeps the root; touches nothing on disk. The root need not exist: the first put creates it. `hashCacheFile`
-    // keeps the listing's hashes between stores of the same root.
-    explicit FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile = std::nullopt);
+    // keeps the listing's hashes between stores of the same root. `lockPatience` bounds each wait for the lock.
+    explicit FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile = std::nullopt,
+                         std::chrono::milliseconds lockPatience = defaultLockPatience);
 
     // <caches folder>/folder-hashes/<16 lower-case hex digits of SHA-256 of the root's absolute path>.
     static std::filesystem::path defaultHashCacheFile(const std::filesystem::path& root);
@@ -44,7 +53,8 @@ class FolderStore : public RemoteStore {
     std::string displayName() const override;
     std::optional<RemoteObject> get(const std::string& path) override;
     // Creates the parent folders as needed. The folder refusing to be written (read-only, no permission, full, the
-    // lock file not to be had) is SyncError::folder with the root and the system's error.
+    // lock file not to be had) is SyncError::folder with the root and the system's error; its lock held elsewhere
+    // past lockPatience is SyncError::folderBusy with the root.
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
     // The regular files directly inside root/prefix, skipping names that begin with "." (temporary files of atomic
     // writes, probe objects, the lock file), folders, symbolic links and files SafeFile refuses. A prefix folder
@@ -71,6 +81,7 @@ class FolderStore : public RemoteStore {
     void removeLeftovers();
 
     std::filesystem::path root_;
+    std::chrono::milliseconds lockPatience_;
     std::mutex hashesMutex_;
     BlobHashCache hashes_;
     std::once_flag cleaned_;

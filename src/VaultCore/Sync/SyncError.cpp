@@ -59,6 +59,13 @@ SyncError SyncError::folder(std::string folder, int systemError, const std::stri
     return e;
 }
 
+SyncError SyncError::folderBusy(std::string folder) {
+    SyncError e(Kind::folderBusy);
+    e.message_ = "Another computer is writing to the sync folder " + folder + "; the sync will try again.";
+    e.text_ = std::move(folder);
+    return e;
+}
+
 SyncError SyncError::notFound(std::string what) {
     SyncError e(Kind::notFound);
     e.message_ = what + " is missing on the remote.";

@@ -19,6 +19,7 @@ public:
         missingToken,   // the credential the configured remote needs is not saved here
         busy,           // another device holds a write lock on text() for a moment; try again soon
         folder,         // the local folder text() that the store writes to refused a write; status() is the errno
+        folderBusy,     // another computer kept the folder text()'s write lock past the store's patience
     };
 
     static SyncError conflict(std::string path);
@@ -37,9 +38,14 @@ public:
     static SyncError folder(std::string folder, int systemError);
     // The same with a reason of its own in place of the system error's ("it is a file, not a folder").
     static SyncError folder(std::string folder, int systemError, const std::string& reason);
+    // Another computer (or program) has held the write lock of the sync folder `folder` for longer than a write
+    // takes, most likely stopped or hung in the middle of one: this round ends without waiting longer, and the
+    // next one tries again ("Another computer is writing to the sync folder <folder>; the sync will try again.").
+    static SyncError folderBusy(std::string folder);
 
     Kind kind() const { return kind_; }
-    // The string payload: the path of conflict and busy, the missing thing of notFound, the message of network and remote.
+    // The string payload: the path of conflict and busy, the missing thing of notFound, the message of network and
+    // remote, the folder of folder and folderBusy.
     const std::string& text() const { return text_; }
     int status() const { return status_; }  // remote: the protocol's status; folder: the errno
 

@@ -11,7 +11,8 @@ SyncCoordinator& CoordinatorRig::startCoordinator() {
                                                    .executor = background,
                                                    .settings = settings,
                                                    .network = &network,
-                                                   .now = [this] { return wallClock; }});
+                                                   .now = [this] { return wallClock; },
+                                                   .makeRemoteStore = makeRemoteStore});
             coordinator_ = coordinator.get();
             return coordinator;
         };

@@ -6,11 +6,15 @@
 #include <chrono>
 
 #include "CoordinatorRig.h"
+#include "Store/AtomicFile.h"
 #include "Store/DeviceID.h"
 #include "Store/VaultStore.h"
 #include "Support/ApacheWebDAV.h"
 #include "Support/LoopbackHTTPServer.h"
+#include "Support/StoppedProcess.h"
+#include "Support/SyncComputer.h"
 #include "Support/VaultFixtures.h"
+#include "Sync/FolderStore.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncEngine.h"
 
@@ -191,4 +195,55 @@ TEST(SyncBetweenComputers, ALockLeftOnApacheIsWaitedOutQuietly) {
     EXPECT_TRUE((Remote{webdav, test::davPassword}.holds(item)));
     for (const Status& status : statuses) EXPECT_NE(status.kind, Status::Kind::error) << status.text.toStdString();
     EXPECT_EQ(sync.status(), Status::idle());
+}
+
+// Another computer hangs in the middle of an upload, holding the sync folder's lock. This computer's run waits for it
+// only as long as the folder store's patience, fails saying so (once, in the heads-up too), and the next run at its
+// usual trigger, after the other computer went on, brings both computers' items to both.
+TEST(SyncBetweenComputers, AComputerStoppedHoldingTheFolderIsNamedAndTheNextRunGetsThrough) {
+    test::CoordinatorRig rig;
+    rig.makeRemoteStore = [](const RemoteConfig& config, const std::optional<std::string>&) {
+        return std::make_shared<FolderStore>(config.payload<RemoteConfig::Folder>()->path, std::nullopt,
+                                             std::chrono::milliseconds(200));
+    };
+    SyncCoordinator& sync = rig.startUnlocked();
+    sync.apply(rig.folderRemote(), std::nullopt, true);
+    rig.settle();
+    ASSERT_EQ(sync.status(), Status::idle());
+
+    const std::filesystem::path root = rig.remoteFolder();
+    test::TempDir otherFolder;
+    test::SyncComputer other = test::SyncComputer::joining(1, otherFolder / "vault",
+                                                           [root](int) { return std::make_shared<FolderStore>(root); });
+    other.add("theirs", "pw-theirs");
+    test::StoppedProcess stalled([&](const test::StoppedProcess::Stop& stop) {
+        AtomicFile::ScopedWriteHook hook([&](const std::filesystem::path& file) {
+            if (file.native().starts_with(root.native() + "/")) stop();
+        });
+        other.sync();
+        return 0;
+    });
+    ASSERT_TRUE(stalled.stopped()) << "the other computer's sync ended with " << stalled.exitStatus();
+
+    const UUID mine = saveLogin(rig, "mine");
+    sync.requestSync("item saved", SyncCoordinator::editDelay);
+    rig.time.advance(SyncCoordinator::editDelay);
+    rig.settle();
+    const QString text = QString::fromStdString("Another computer is writing to the sync folder " + root.native() +
+                                                "; the sync will try again.");
+    EXPECT_EQ(sync.status(), Status::error(text));
+    ASSERT_FALSE(rig.announcements.empty());
+    EXPECT_EQ(rig.announcements.back(), (Announcement{"Sync failed", text, 3.2}));
+    EXPECT_FALSE((Remote{rig.folderRemote(), std::nullopt}.holds(mine)));
+
+    ASSERT_EQ(stalled.resumeAndWait(), 0) << "the other computer's sync did not finish";
+    rig.time.advance(SyncCoordinator::periodicInterval);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::idle());
+    ASSERT_TRUE(sync.lastReport());
+    EXPECT_EQ(sync.lastReport()->pulled, 1);
+    EXPECT_EQ(sync.lastReport()->pushed, 1);
+    EXPECT_TRUE(
+        std::ranges::any_of(rig.session().items(), [](const ItemOverview& item) { return item.title == "theirs"; }));
+    EXPECT_TRUE((Remote{rig.folderRemote(), std::nullopt}.holds(mine)));
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "Store/AtomicFile.h"
 #include "Store/FileIdentity.h"
 #include "Store/SafeFile.h"
 #include "Support/ErrorChecks.h"
@@ -20,6 +21,7 @@
 #include "Support/FullDisk.h"
 #include "Support/ReadOnlyMount.h"
 #include "Support/RemoteStoreContract.h"
+#include "Support/StoppedProcess.h"
 #include "Support/TempDir.h"
 #include "Sync/BlobFolder.h"
 #include "Sync/FolderStore.h"
@@ -478,6 +480,68 @@ TEST(FolderStore, RacingCompareAndSwapLosesNoUpdate) {
     });
     EXPECT_EQ(statuses, std::vector<int>(processes, 0));
     EXPECT_EQ(readText(root / "counter"), std::to_string(processes * increments));
+}
+
+// MARK: - A writer stopped while it holds the folder's lock
+
+namespace {
+
+// Another process's put through a store of `root`, stopped just before it writes its file: holding the folder's lock,
+// as a computer that hangs in the middle of an upload does. Resumed, it finishes the put.
+std::unique_ptr<StoppedProcess> stoppedPut(const fs::path& root, const std::string& path, const std::string& text,
+                                           const std::optional<std::string>& ifMatch) {
+    return std::make_unique<StoppedProcess>([=](const StoppedProcess::Stop& stop) {
+        AtomicFile::ScopedWriteHook hook([&](const fs::path&) { stop(); });
+        FolderStore(root).put(path, asBytes(text), ifMatch);
+        return 0;
+    });
+}
+
+}  // namespace
+
+// Each write waits for the stopped writer only as long as the store's patience, then gives up with the folder's own
+// error, having changed nothing; reads go on meanwhile. The lock is never taken from the writer: resumed, it finishes
+// its put, and the next write meets its version.
+TEST(FolderStore, AWriterStoppedHoldingTheLockHoldsUpWritesOnlyForThePatienceAndLosesNothing) {
+    TempDir dir;
+    const fs::path root = dir / "shared";
+    const std::string first = FolderStore(root).put("items/a.vitem", asBytes("first"), std::nullopt);
+    FolderStore(root).put("items/b.vitem", asBytes("kept"), std::nullopt);
+    auto other = stoppedPut(root, "items/a.vitem", "theirs", first);
+    ASSERT_TRUE(other->stopped()) << "the writer ended with " << other->exitStatus();
+
+    constexpr std::chrono::milliseconds patience{200};
+    FolderStore store(root, std::nullopt, patience);
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"replace", [&] { store.put("items/a.vitem", asBytes("mine"), first); }},
+        {"create", [&] { store.put("items/c.vitem", asBytes("new"), std::nullopt); }},
+        {"remove", [&] { store.remove("items/b.vitem", std::nullopt); }},
+    };
+    const SyncError busy = SyncError::folderBusy(root.native());
+    EXPECT_STREQ(
+        busy.what(),
+        ("Another computer is writing to the sync folder " + root.native() + "; the sync will try again.").c_str());
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        const auto start = std::chrono::steady_clock::now();
+        expectError(busy, write);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, patience) << "gave up without waiting";
+    }
+    const std::map<std::string, std::string> before{{"items/a.vitem", first},
+                                                    {"items/b.vitem", GitBlob::sha(asBytes("kept"))}};
+    EXPECT_EQ(store.list("items/"), before);
+    EXPECT_EQ(store.get("items/a.vitem")->etag, first);
+
+    ASSERT_EQ(other->resumeAndWait(), 0);
+    EXPECT_EQ(readText(root / "items/a.vitem"), "theirs");
+    expectError(SyncError::conflict("items/a.vitem"), [&] { store.put("items/a.vitem", asBytes("mine"), first); });
+    const std::string theirs = GitBlob::sha(asBytes("theirs"));
+    EXPECT_EQ(store.put("items/a.vitem", asBytes("mine"), theirs), GitBlob::sha(asBytes("mine")));
+    store.put("items/c.vitem", asBytes("new"), std::nullopt);
+    store.remove("items/b.vitem", std::nullopt);
+    EXPECT_EQ(store.list("items/"),
+              (std::map<std::string, std::string>{{"items/a.vitem", GitBlob::sha(asBytes("mine"))},
+                                                  {"items/c.vitem", GitBlob::sha(asBytes("new"))}}));
 }
 
 // MARK: - Hashes remembered between listings

@@ -31,6 +31,8 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::folder("/srv/Vault", EIO), "Cannot write to the sync folder /srv/Vault: Input/output error."},
         {SyncError::folder("/srv/notes", ENOTDIR, "it is a file, not a folder"),
          "Cannot write to the sync folder /srv/notes: it is a file, not a folder."},
+        {SyncError::folderBusy("/mnt/share/Vault"),
+         "Another computer is writing to the sync folder /mnt/share/Vault; the sync will try again."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.error.what(), c.text);
@@ -64,4 +66,11 @@ TEST(SyncError, CarriesItsPayload) {
     EXPECT_FALSE(SyncError::busy("p").isConflict());
     EXPECT_TRUE(SyncError::busy("p").isBusy());
     EXPECT_EQ(SyncError::busy("items/x").text(), "items/x");
+    // Not the short wait of busy: the other writer may hang for good, and the person is told.
+    const SyncError folderBusy = SyncError::folderBusy("/srv/Vault");
+    EXPECT_EQ(folderBusy.kind(), SyncError::Kind::folderBusy);
+    EXPECT_EQ(folderBusy.text(), "/srv/Vault");
+    EXPECT_FALSE(folderBusy.isBusy());
+    EXPECT_FALSE(folderBusy.isConflict());
+    EXPECT_FALSE(folderBusy == SyncError::folderBusy("/srv/Other"));
 }
