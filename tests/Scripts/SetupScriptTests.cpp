@@ -474,7 +474,7 @@ class SetupNpmTest : public SetupScriptTest {
         const std::vector<std::string> said = linesOf(where.output);
         ASSERT_FALSE(said.empty());
         globalConfig = said.back();
-        if (!globalConfig.starts_with(npmPrefix.string() + "/")) {
+        if (!globalConfig.string().starts_with(npmPrefix.string() + "/")) {
             globalConfig = place / "global npmrc";
             npmEnvironment["NPM_CONFIG_GLOBALCONFIG"] = globalConfig.string();
         }
