@@ -283,7 +283,7 @@ TEST(InstallManifest, TheBuildsInstallListsWhatItLaidOut) {
     const auto laidOut = [](const fs::path& folder, bool withFolders) {
         std::set<std::string> lines;
         for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder)) {
-            const std::string relative = fs::relative(item.path(), folder).string();
+            const std::string relative = item.path().lexically_relative(folder).string();
             if (relative == "share/drovane/installed-files") continue;
             if (!item.is_directory())
                 lines.insert("file " + hexEncode(Hash::sha256(readBytes(item.path()))) + " " + relative);
@@ -299,8 +299,8 @@ TEST(InstallManifest, TheBuildsInstallListsWhatItLaidOut) {
     struct stat folder {};
     ASSERT_EQ(::stat(above.c_str(), &folder), 0);
     std::set<std::string> expected = laidOut(prefix, true);
-    EXPECT_TRUE(expected.contains("file " + hexEncode(Hash::sha256(readBytes(prefix / "bin/drovane"))) +
-                                  " bin/drovane"));
+    EXPECT_TRUE(
+        expected.contains("file " + hexEncode(Hash::sha256(readBytes(prefix / "bin/drovane"))) + " bin/drovane"));
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications/com.qorvanti.drovane.desktop"));
     expected.insert("above 1 " + std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino));
     EXPECT_EQ(listed(prefix), expected);
@@ -345,7 +345,7 @@ class SharedPrefixTest : public InstallScriptTest {
         std::map<std::string, std::string> contents;
         if (!fs::exists(fs::symlink_status(folder))) return contents;
         for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder)) {
-            const std::string relative = fs::relative(item.path(), folder).string();
+            const std::string relative = item.path().lexically_relative(folder).string();
             if (item.is_symlink())
                 contents[relative] = "link to " + fs::read_symlink(item.path()).string();
             else if (item.is_directory())
@@ -403,19 +403,34 @@ TEST_F(SharedPrefixTest, InstallAndWhereRefuseAPrefixSharedWithOtherPrograms) {
         std::string said;
     };
     const Case cases[] = {
-        {"named", "", false, {local.string()},
+        {"named",
+         "",
+         false,
+         {local.string()},
          "install: " + local.string() + " holds other files than Drovane's. Give Drovane a folder of its own"},
-        {"named with a slash", "", false, {local.string() + "/"},
+        {"named with a slash",
+         "",
+         false,
+         {local.string() + "/"},
          "install: " + local.string() + " holds other files than Drovane's."},
-        {"recorded", local.string(), false, {},
+        {"recorded",
+         local.string(),
+         false,
+         {},
          "install: the copy of Drovane where scripts/install put it last" + shared +
              "update it as you installed it (cmake --install), or name a folder of Drovane's own (scripts/install "
              "FOLDER)\n"},
-        {"recorded, asked where", local.string(), false, {"--where"},
+        {"recorded, asked where",
+         local.string(),
+         false,
+         {"--where"},
          "install: the copy of Drovane where scripts/install put it last" + shared +
              "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
         {"in the menu", "", true, {}, "install: the copy of Drovane which your desktop's menu starts" + shared},
-        {"in the menu, asked where", "", true, {"--where"},
+        {"in the menu, asked where",
+         "",
+         true,
+         {"--where"},
          "install: the copy of Drovane which your desktop's menu starts" + shared +
              "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
     };
@@ -464,12 +479,13 @@ TEST_F(SharedPrefixTest, UninstallRemovesExactlyWhatTheInstallLaidOutAndNeverThe
     const fs::path dataEntry = AppIdentity::userDataHome() / "applications/com.qorvanti.drovane.desktop";
     const fs::path dataIcon = AppIdentity::userDataHome() / "icons/hicolor/scalable/apps/com.qorvanti.drovane.svg";
     const fs::path autostart = AppIdentity::userConfigHome() / "autostart/com.qorvanti.drovane.desktop";
-    const std::string removedAll = "uninstall: removed " + own.string() + ": the {n} files Drovane's install put "
+    const std::string removedAll = "uninstall: removed " + own.string() +
+                                   ": the {n} files Drovane's install put "
                                    "there, and the folders it made\n";
     struct Case {
         const char* name;
         fs::path folder;
-        bool named;  // scripts/uninstall FOLDER, or with no folder (the menu entry names it)
+        bool named;        // scripts/uninstall FOLDER, or with no folder (the menu entry names it)
         std::string said;  // {n} the number of files listed
     };
     const Case cases[] = {
@@ -500,14 +516,15 @@ TEST_F(SharedPrefixTest, UninstallRemovesExactlyWhatTheInstallLaidOutAndNeverThe
         run = uninstall(c.named ? std::vector<std::string>{c.folder.string()} : std::vector<std::string>{});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
         EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
-        if (ofItsOwn)
+        if (ofItsOwn) {
             for (const fs::path& file : {dataEntry, dataIcon, autostart})
                 EXPECT_NE(run.output.find("uninstall: removed " + file.string() + "\n"), std::string::npos)
                     << run.output;
-        EXPECT_EQ(lastLineOf(run.output),
-                  "uninstall: your vaults and settings stay (in " + (AppIdentity::userDataHome() / "Drovane").string() +
-                      " and " + (AppIdentity::userConfigHome() / "com.qorvanti.drovane").string() +
-                      "); docs/INSTALLING.md says how to remove them");
+        }
+        EXPECT_EQ(lastLineOf(run.output), "uninstall: your vaults and settings stay (in " +
+                                              (AppIdentity::userDataHome() / "Drovane").string() + " and " +
+                                              (AppIdentity::userConfigHome() / "com.qorvanti.drovane").string() +
+                                              "); docs/INSTALLING.md says how to remove them");
         EXPECT_EQ(contentsOf(home()), before) << "exactly what the install laid out is gone: " << run.output;
         EXPECT_EQ(readText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json"), data);
     }
@@ -550,15 +567,16 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
 
     run = uninstall({folder.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    for (const std::string& left :
+    for (const std::string left :
          {"share/drovane/THIRD_PARTY_NOTICES.md (changed since it was installed)",
           "bin/drovane-host (behind a symbolic link)", "../../elsewhere/victim (not a path inside the folder)"})
         EXPECT_NE(run.output.find("uninstall: left " + folder.string() + "/" + left + "\n"), std::string::npos)
             << run.output;
-    if (extension)
+    if (extension) {
         EXPECT_NE(run.output.find("uninstall: left " + folder.string() + "/share/drovane/extension/"),
                   std::string::npos)
             << run.output;
+    }
     EXPECT_EQ(contentsOf(elsewhere), outside) << "nothing behind a link or outside the folder was touched";
     std::map<std::string, std::string> expected = {
         {"bin", "folder"},

@@ -106,8 +106,7 @@ TEST(GitRunner, ThePersonsSshCommandRunsWithTheStoresOptionsAdded) {
     std::ofstream(home.path() / ".gitconfig") << "[core]\n\tsshCommand = " << theirs << "\n";
     EXPECT_EQ(GitStore::personsSshCommand(address), theirs);
 
-    GitStore store(GitConfig(address, "main", ""), home.path() / "cache",
-                   GitStore::defaultAllowedProtocols);
+    GitStore store(GitConfig(address, "main", ""), home.path() / "cache", GitStore::defaultAllowedProtocols);
     EXPECT_THROW(store.verify(), SyncError);
     std::ifstream ran(theirSsh.string() + ".ran");
     std::vector<std::string> arguments;
