@@ -203,6 +203,7 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     // Under ~/.local, a place that lasts although the tests' home lies in the temporary folder.
     const fs::path chosen = home() / ".local/Apps/drovane";
+    const bool localWasThere = fs::is_directory(home() / ".local");
     const fs::path program = chosen / "bin/drovane";
     const fs::path entry = AppIdentity::userDataHome() / "applications" / "com.qorvanti.drovane.desktop";
     const fs::path mark = "share/drovane/update-mark";
@@ -230,7 +231,7 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     }
 
     // --where names it, and the removal steps' line removes it: the folder, ~/.local/Apps that the install made
-    // for it, and the menu entry and icon the program wrote; ~/.local, which was there before, stays.
+    // for it, and the menu entry and icon the program wrote; ~/.local stays when it was there before.
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, chosen.string() + "\n");
@@ -243,7 +244,7 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
                         {{"DROVANE_BUILD_DIR", build.string()}});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_FALSE(fs::exists(chosen.parent_path())) << removal << "\n" << run.output;
-    EXPECT_TRUE(fs::is_directory(home() / ".local"));
+    EXPECT_EQ(fs::is_directory(home() / ".local"), localWasThere);
     EXPECT_FALSE(fs::exists(entry)) << run.output;
     EXPECT_FALSE(fs::exists(AppIdentity::userDataHome() / "icons/hicolor/scalable/apps/com.qorvanti.drovane.svg"));
     run = install({"--where"});
