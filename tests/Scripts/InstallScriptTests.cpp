@@ -590,5 +590,52 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
     EXPECT_EQ(contentsOf(folder), expected) << run.output;
 }
 
+TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    layOutThePersonsData();
+    // A copy an earlier version installed into a folder of its own, which holds no list, with a file that version
+    // had and this one has not; removed as it is, or after the install has updated it. Under ~/.local, a place that
+    // lasts although the test's home lies in the temporary folder.
+    const fs::path folder = home() / ".local/opt/drovane";
+    fs::create_directories(folder.parent_path());
+    for (const bool updated : {false, true}) {
+        SCOPED_TRACE(updated ? "updated first" : "as it is");
+        const std::map<std::string, std::string> before = contentsOf(home());
+        ProgramResult run = cmakeInstall(folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        fs::remove(folder / "share/drovane/installed-files");
+        writeText(folder / "share/drovane/an-older-versions-file.txt", "old\n");
+        if (updated) {
+            run = runWithOutput({(clone / "scripts/install").string(), folder.string()},
+                                {{"DROVANE_BUILD_DIR", build.string()}, {"DISPLAY", ""}});
+            ASSERT_EQ(run.exitStatus, 0) << run.output;
+            EXPECT_NE(
+                readText(folder / "share/drovane/installed-files").find(" share/drovane/an-older-versions-file.txt\n"),
+                std::string::npos);
+        }
+        run = uninstall({folder.string()});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("uninstall: removed " + folder.string() + ": the "), std::string::npos) << run.output;
+        EXPECT_EQ(contentsOf(home()), before) << run.output;
+    }
+
+    // In a prefix shared with other programs, such a copy stays: nothing tells its files from the others'.
+    const fs::path local = home() / ".local";
+    layOutAnotherProgram(local);
+    ProgramResult run = cmakeInstall(local);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    fs::remove(local / "share/drovane/installed-files");
+    const std::map<std::string, std::string> before = contentsOf(home());
+    run = uninstall({local.string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("uninstall: " + local.string() +
+                              " holds no list of what Drovane's install put there (share/drovane/installed-files), "
+                              "and other files than Drovane's: install this version there (cmake --install build "
+                              "--prefix "),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(contentsOf(home()), before);
+}
+
 }  // namespace
 }  // namespace drovane::test
