@@ -26,3 +26,6 @@ string(REPLACE "\\" "\\\\" DROVANE_EXEC "\"${quoted}\"")
 set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/${DROVANE_DESKTOP_ID}.desktop")
 message(STATUS "Installing: ${entry}")
 configure_file("${DROVANE_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
+# Written here rather than by an install rule, so added by hand to the install's list of its files, which names them
+# without DESTDIR.
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/share/applications/${DROVANE_DESKTOP_ID}.desktop")

@@ -3,7 +3,8 @@
 #   the menu entry share/applications/com.qorvanti.drovane.desktop and its icon
 #   share/icons/hicolor/scalable/apps/com.qorvanti.drovane.svg, and, once the repository has the browser extension
 #   under extension/ (its manifest.json), share/drovane/extension/ with one copy of the extension per browser family
-#   (Extension.cmake).
+#   (Extension.cmake); and share/drovane/installed-files, the list of what it laid out (InstallManifest.cmake, run
+#   from the top CMakeLists.txt around every install rule).
 # The build folder has the same layout (bin/ and share/drovane/ at its top), so a program started from the build
 # finds its host, its extension and its version as an installed one does, and the browser connection works from it.
 # bundle.json names the product and this build's version; the updater reads it to know what runs, and checks the one

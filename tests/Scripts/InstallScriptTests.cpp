@@ -8,24 +8,37 @@
 //     last line; a start that ends at once is told with the program's own words;
 //   - while the installed copy runs, a second install stops before building;
 //   - with no folder it updates the copy installed into a folder the person chose, found from its own record or
-//     from the menu entry, and --where names that folder for the removal steps.
-// Under root each test runs as an ordinary user, and so does the program it starts.
+//     from the menu entry, --where names that folder, and the removal steps' line removes it;
+//   - a prefix shared with other programs (~/.local) or holding the person's data is never taken as Drovane's own:
+//     the install and --where refuse it, named or found;
+//   - this build's `cmake --install` lists what it laid out (share/drovane/installed-files), and scripts/uninstall
+//     removes exactly that from a shared prefix and from a folder of its own, with the folders the install made and
+//     the program's own menu and start-at-login entries for that copy, never the person's data; it leaves a file
+//     changed since, what lies behind a symbolic link, and what lies outside the folder.
+// Under root each test runs as an ordinary user, and so does the program it starts (the list's test runs as it is).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QtGlobal>
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AppIdentity.h"
 #include "AppTest.h"
+#include "Bytes.h"
+#include "Crypto/Hash.h"
+#include "Platform/InstallLayout.h"
 #include "ScriptClone.h"
 #include "Settings/AutostartEntry.h"
 #include "Settings/DesktopEntryText.h"
+#include "Shell/DesktopMenuEntry.h"
+#include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/ProcessesStarted.h"
@@ -48,18 +61,25 @@ class InstallScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (OrdinaryUser::isOther()) return;
-        clone.copy("scripts/install");
+        for (const char* script : {"scripts/install", "scripts/uninstall", "scripts/lib/install-folder"})
+            clone.copy(script);
         const std::string writeDown = "#!/bin/sh\necho \"${0##*/} $*\" >>\"$(dirname \"$0\")/../ran\"\n";
         clone.writeExecutable("scripts/setup", writeDown);
         clone.writeExecutable("scripts/build", writeDown);
         fs::create_directories(build / "tools");
         fs::copy_file(DROVANE_PLACE, build / "tools/drovane-place");
         ASSERT_TRUE(installThisBuild(thisBuild));
-        // What `cmake --install` runs: here, this build's install folder laid out again in the prefix.
+        fs::remove(thisBuild / "share/drovane/installed-files");
+        // What `cmake --install` runs: here, this build's install folder laid out again in the prefix, between the
+        // two steps of the install's list as the build's own install script takes them.
+        const std::string manifest =
+            (fs::path(DROVANE_TEST_SOURCE_DIR).parent_path() / "src/Vault/InstallManifest.cmake").string();
         writeBytes(build / "cmake_install.cmake",
-                   asBytes("file(INSTALL DESTINATION \"${CMAKE_INSTALL_PREFIX}\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS "
-                           "FILES \"" +
-                           (thisBuild / "bin").string() + "\" \"" + (thisBuild / "share").string() + "\")\n"));
+                   asBytes("set(DROVANE_MANIFEST_STEP begin)\ninclude(\"" + manifest +
+                           "\")\nfile(INSTALL DESTINATION \"${CMAKE_INSTALL_PREFIX}\" TYPE DIRECTORY "
+                           "USE_SOURCE_PERMISSIONS FILES \"" +
+                           (thisBuild / "bin").string() + "\" \"" + (thisBuild / "share").string() +
+                           "\")\nset(DROVANE_MANIFEST_STEP end)\ninclude(\"" + manifest + "\")\n"));
     }
 
     void TearDown() override {
@@ -77,7 +97,16 @@ class InstallScriptTest : public ::testing::Test {
         changes.merge(std::map<std::string, std::string>{{"DROVANE_BUILD_DIR", build.string()}});
         return runWithOutput(command, changes);
     }
-    std::string ran() const { return readText(clone / "ran"); }
+    // `cmake --install` of the build folder into `prefix`, as the install folder's page offers it.
+    ProgramResult cmakeInstall(const fs::path& prefix) const {
+        return runWithOutput({"cmake", "--install", build.string(), "--prefix", prefix.string()});
+    }
+    ProgramResult uninstall(const std::vector<std::string>& arguments = {}) const {
+        std::vector<std::string> command = {(clone / "scripts/uninstall").string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return runWithOutput(command, {{"DROVANE_BUILD_DIR", build.string()}});
+    }
+    std::string ran() const { return fs::exists(clone / "ran") ? readText(clone / "ran") : ""; }
     fs::path log() const { return fs::canonical(build) / "installed-drovane.log"; }
 
     // Ends the copy of Drovane in `folder` as a logout does, and waits until it has.
@@ -174,6 +203,7 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     // Under ~/.local, a place that lasts although the tests' home lies in the temporary folder.
     const fs::path chosen = home() / ".local/Apps/drovane";
+    const bool localWasThere = fs::is_directory(home() / ".local");
     const fs::path program = chosen / "bin/drovane";
     const fs::path entry = AppIdentity::userDataHome() / "applications" / "com.qorvanti.drovane.desktop";
     const fs::path mark = "share/drovane/update-mark";
@@ -200,19 +230,23 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
         ASSERT_TRUE(quit(chosen));
     }
 
-    // The removal steps find it there, and their line removes it.
+    // --where names it, and the removal steps' line removes it: the folder, ~/.local/Apps that the install made
+    // for it, and the menu entry and icon the program wrote; ~/.local stays when it was there before.
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, chosen.string() + "\n");
-    std::string removal;  // the removal steps' line that removes the install folder
+    std::string removal;  // the removal steps' line that removes the program
     std::istringstream steps(sourceText("docs/INSTALLING.md"));
     for (std::string line; std::getline(steps, line);)
-        if (line.find("scripts/install --where)") != std::string::npos && line.starts_with("       ")) removal = line;
-    ASSERT_FALSE(removal.empty()) << "no line in docs/INSTALLING.md removes the install folder";
+        if (line.find("scripts/uninstall") != std::string::npos && line.starts_with("       ")) removal = line;
+    ASSERT_FALSE(removal.empty()) << "no line in docs/INSTALLING.md removes the program";
     run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + removal, clone.root().string()},
                         {{"DROVANE_BUILD_DIR", build.string()}});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_FALSE(fs::exists(chosen)) << removal;
+    EXPECT_FALSE(fs::exists(chosen.parent_path())) << removal << "\n" << run.output;
+    EXPECT_EQ(fs::is_directory(home() / ".local"), localWasThere);
+    EXPECT_FALSE(fs::exists(entry)) << run.output;
+    EXPECT_FALSE(fs::exists(AppIdentity::userDataHome() / "icons/hicolor/scalable/apps/com.qorvanti.drovane.svg"));
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_EQ(run.output, "install: found no installed copy of Drovane\n");
@@ -227,6 +261,380 @@ TEST_F(InstallScriptTest, SaysSoWhenTheProgramEndsAtOnce) {
     EXPECT_NE(run.output.find("install: it ended at once, saying:\n  drovane: "), std::string::npos) << run.output;
     EXPECT_EQ(lastLineOf(run.output), "install: its messages are in " + log().string());
     EXPECT_TRUE(processesStartedAs(defaultFolder() / "bin/drovane").empty());
+}
+
+// The build's own `cmake --install`, as a person runs it: its list names every file it laid out with its SHA-256, the
+// folders it made and the missing folder above the install folder; installed again over it, the same; staged under
+// DESTDIR, the files alone.
+TEST(InstallManifest, TheBuildsInstallListsWhatItLaidOut) {
+    const TempDir place;
+    const fs::path above = place / "Apps (new)";
+    const fs::path prefix = above / "drovane";
+    const auto cmakeInstall = [](const fs::path& into, const std::map<std::string, std::string>& changes = {}) {
+        return runWithOutput({DROVANE_CMAKE, "--install", DROVANE_BINARY_DIR, "--prefix", into.string()}, changes);
+    };
+    const auto listed = [](const fs::path& folder) {
+        std::set<std::string> lines;
+        std::istringstream list(readText(folder / "share/drovane/installed-files"));
+        for (std::string line; std::getline(list, line);)
+            if (!line.starts_with("#")) lines.insert(line);
+        return lines;
+    };
+    // What the list says of `folder` as it lies now.
+    const auto laidOut = [](const fs::path& folder, bool withFolders) {
+        std::set<std::string> lines;
+        for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder)) {
+            const std::string relative = item.path().lexically_relative(folder).string();
+            if (relative == "share/drovane/installed-files") continue;
+            if (!item.is_directory())
+                lines.insert("file " + hexEncode(Hash::sha256(readBytes(item.path()))) + " " + relative);
+            else if (withFolders)
+                lines.insert("folder " + relative);
+        }
+        if (withFolders) lines.insert("folder .");
+        return lines;
+    };
+
+    ProgramResult run = cmakeInstall(prefix);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    struct stat folder {};
+    ASSERT_EQ(::stat(above.c_str(), &folder), 0);
+    std::set<std::string> expected = laidOut(prefix, true);
+    EXPECT_TRUE(
+        expected.contains("file " + hexEncode(Hash::sha256(readBytes(prefix / "bin/drovane"))) + " bin/drovane"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications/com.qorvanti.drovane.desktop"));
+    expected.insert("above 1 " + std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino));
+    EXPECT_EQ(listed(prefix), expected);
+
+    run = cmakeInstall(prefix);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(listed(prefix), expected) << "installed again, the folders are still the first install's";
+
+    const fs::path stage = place / "stage";
+    run = cmakeInstall("/usr/local", {{"DESTDIR", stage.string()}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(listed(stage / "usr/local"), laidOut(stage / "usr/local", false));
+}
+
+// The install folder's list, and scripts/uninstall that goes by it, with the other programs' files and the person's
+// data around an install (each test's home as the ordinary user's).
+class SharedPrefixTest : public InstallScriptTest {
+  protected:
+    // A home of the test's own, so that nothing else changes what lies in it.
+    void SetUp() override {
+        InstallScriptTest::SetUp();
+        if (OrdinaryUser::isOther()) return;
+        const fs::path home = place / "home";
+        fs::create_directories(home);
+        environment.set("HOME", home.string());
+        environment.set("XDG_DATA_HOME", (home / ".local/share").string());
+        environment.set("XDG_CONFIG_HOME", (home / ".config").string());
+        environment.set("XDG_CACHE_HOME", (home / ".cache").string());
+    }
+
+    // The number of files the install folder's list names.
+    static size_t listedFiles(const fs::path& folder) {
+        size_t count = 0;
+        std::istringstream list(readText(folder / "share/drovane/installed-files"));
+        for (std::string line; std::getline(list, line);) count += line.starts_with("file ");
+        return count;
+    }
+
+    // What lies below `folder`, a path each: a folder as "folder", a link as "link to" its target, a file as its
+    // SHA-256.
+    static std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+        std::map<std::string, std::string> contents;
+        if (!fs::exists(fs::symlink_status(folder))) return contents;
+        for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder)) {
+            const std::string relative = item.path().lexically_relative(folder).string();
+            if (item.is_symlink())
+                contents[relative] = "link to " + fs::read_symlink(item.path()).string();
+            else if (item.is_directory())
+                contents[relative] = "folder";
+            else
+                contents[relative] = hexEncode(Hash::sha256(readBytes(item.path())));
+        }
+        return contents;
+    }
+
+    static void writeText(const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        writeBytes(file, asBytes(text));
+    }
+
+    // Another program's files in `prefix`, where Drovane's go too.
+    static void layOutAnotherProgram(const fs::path& prefix) {
+        writeText(prefix / "bin/other-program", "#!/bin/sh\n");
+        writeText(prefix / "share/applications/other-program.desktop", "[Desktop Entry]\nName=Other\n");
+        writeText(prefix / "share/icons/hicolor/scalable/apps/other-program.svg", "<svg/>\n");
+    }
+
+    // The person's vaults and settings, and their own start-at-login entries and menu.
+    static void layOutThePersonsData() {
+        writeText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json", "{\"theirs\": true}\n");
+        writeText(AppIdentity::userConfigHome() / "com.qorvanti.drovane/settings.json", "{}\n");
+        writeText(AppIdentity::userDataHome() / "other-program/notes.txt", "mine\n");
+        fs::create_directories(AppIdentity::userConfigHome() / "autostart");
+        fs::create_directories(AppIdentity::userDataHome() / "applications");
+        fs::create_directories(AppIdentity::userDataHome() / "icons/hicolor/scalable/apps");
+    }
+
+    EnvironmentGuard environment;
+};
+
+TEST_F(SharedPrefixTest, InstallAndWhereRefuseAPrefixSharedWithOtherPrograms) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // Drovane installed under ~/.local beside another program, as `cmake --install --prefix ~/.local` lays it out.
+    const fs::path local = home() / ".local";
+    layOutAnotherProgram(local);
+    layOutThePersonsData();
+    ProgramResult run = cmakeInstall(local);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::map<std::string, std::string> before = contentsOf(home());
+    const std::string shared = " is in " + local.string() + ", which holds other files than Drovane's: ";
+    // The menu entry the install laid out in ~/.local/share/applications, which the desktop reads: not Drovane's own
+    // (it carries no mark), so it names no copy.
+    const fs::path menuEntry = AppIdentity::userDataHome() / "applications/com.qorvanti.drovane.desktop";
+    const std::string laidOut = readText(menuEntry);
+    struct Case {
+        const char* name;
+        std::string record;  // the build folder's note of the copy installed last; none when empty
+        bool menuEntry;      // whether Drovane's own menu entry starts the copy under ~/.local
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"named",
+         "",
+         false,
+         {local.string()},
+         "install: " + local.string() + " holds other files than Drovane's. Give Drovane a folder of its own"},
+        {"named with a slash",
+         "",
+         false,
+         {local.string() + "/"},
+         "install: " + local.string() + " holds other files than Drovane's."},
+        {"recorded",
+         local.string(),
+         false,
+         {},
+         "install: the copy of Drovane where scripts/install put it last" + shared +
+             "update it as you installed it (cmake --install), or name a folder of Drovane's own (scripts/install "
+             "FOLDER)\n"},
+        {"recorded, asked where",
+         local.string(),
+         false,
+         {"--where"},
+         "install: the copy of Drovane where scripts/install put it last" + shared +
+             "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
+        {"in the menu", "", true, {}, "install: the copy of Drovane which your desktop's menu starts" + shared},
+        {"in the menu, asked where",
+         "",
+         true,
+         {"--where"},
+         "install: the copy of Drovane which your desktop's menu starts" + shared +
+             "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(build / "installed-folder");
+        if (!c.record.empty()) writeText(build / "installed-folder", c.record + "\n");
+        writeText(menuEntry, c.menuEntry ? DesktopMenuEntry::text(local / "bin/drovane") : laidOut);
+        run = install(c.arguments);
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(local.string() + "\n"), std::string::npos) << "--where names no shared prefix";
+        EXPECT_EQ(ran(), "") << "nothing was set up or built";
+        writeText(menuEntry, laidOut);
+        EXPECT_EQ(contentsOf(home()), before) << "nothing was installed or removed";
+    }
+
+    // A new account's home, which has no ~/.local yet: the folder would hold its data and settings.
+    const fs::path newHome = home() / "new account";
+    fs::create_directories(newHome);
+    for (const fs::path& folder : {newHome / ".local", newHome}) {
+        SCOPED_TRACE(folder.string());
+        run = runWithOutput({(clone / "scripts/install").string(), folder.string()},
+                            {{"DROVANE_BUILD_DIR", build.string()},
+                             {"HOME", newHome.string()},
+                             {"XDG_DATA_HOME", ""},
+                             {"XDG_CONFIG_HOME", ""}});
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_NE(run.output.find("install: " + folder.string() +
+                                  " holds the folders where your programs keep your data and settings (Drovane's "
+                                  "vaults among them). Give Drovane a folder of its own"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(ran(), "");
+        EXPECT_TRUE(fs::is_empty(newHome));
+    }
+}
+
+TEST_F(SharedPrefixTest, UninstallRemovesExactlyWhatTheInstallLaidOutAndNeverTheData) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    layOutThePersonsData();
+    const fs::path local = home() / ".local";
+    layOutAnotherProgram(local);
+    // A folder of its own whose parent the install makes, its name with blanks, quotes, a dollar and a leading dash.
+    const fs::path own = home() / "Apps (new)" / "-drovane \"$HOME\" 'x'";
+    const fs::path dataEntry = AppIdentity::userDataHome() / "applications/com.qorvanti.drovane.desktop";
+    const fs::path dataIcon = AppIdentity::userDataHome() / "icons/hicolor/scalable/apps/com.qorvanti.drovane.svg";
+    const fs::path autostart = AppIdentity::userConfigHome() / "autostart/com.qorvanti.drovane.desktop";
+    const std::string removedAll = "uninstall: removed " + own.string() +
+                                   ": the {n} files Drovane's install put "
+                                   "there, and the folders it made\n";
+    struct Case {
+        const char* name;
+        fs::path folder;
+        bool named;        // scripts/uninstall FOLDER, or with no folder (the menu entry names it)
+        std::string said;  // {n} the number of files listed
+    };
+    const Case cases[] = {
+        {"a prefix shared with other programs", local, true,
+         "uninstall: removed the {n} files Drovane's install put into " + local.string() +
+             ", and the folders it made there that this left empty\n"},
+        {"a folder of its own, named", own, true, removedAll},
+        {"a folder of its own, found from the menu", own, false,
+         "uninstall: removing the copy in " + own.string() + ", which your desktop's menu starts\n" + removedAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, std::string> before = contentsOf(home());
+        ProgramResult run = cmakeInstall(c.folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        std::string said = c.said;
+        said.replace(said.find("{n}"), 3, std::to_string(listedFiles(c.folder)));
+        // What the program writes for a copy in a folder of its own: its menu entry and icon, and the start-at-login
+        // entry when asked to start at login.
+        const bool ofItsOwn = c.folder == own;
+        if (ofItsOwn) {
+            ASSERT_EQ(DesktopMenuEntry(InstallLayout(own), AppIdentity::userDataHome()).refresh(),
+                      DesktopMenuEntry::Outcome::written);
+            AutostartEntry(autostart.parent_path(), own / "bin/drovane").setOn(true);
+        }
+        const std::string data = readText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json");
+
+        run = uninstall(c.named ? std::vector<std::string>{c.folder.string()} : std::vector<std::string>{});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        if (ofItsOwn) {
+            for (const fs::path& file : {dataEntry, dataIcon, autostart})
+                EXPECT_NE(run.output.find("uninstall: removed " + file.string() + "\n"), std::string::npos)
+                    << run.output;
+        }
+        EXPECT_EQ(lastLineOf(run.output), "uninstall: your vaults and settings stay (in " +
+                                              (AppIdentity::userDataHome() / "Drovane").string() + " and " +
+                                              (AppIdentity::userConfigHome() / "com.qorvanti.drovane").string() +
+                                              "); docs/INSTALLING.md says how to remove them");
+        EXPECT_EQ(contentsOf(home()), before) << "exactly what the install laid out is gone: " << run.output;
+        EXPECT_EQ(readText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json"), data);
+    }
+
+    // Folders that hold no install of Drovane: the home folder, and an install folder removed already.
+    const std::map<std::string, std::string> before = contentsOf(home());
+    for (const fs::path& folder : {home(), own}) {
+        SCOPED_TRACE(folder.string());
+        const ProgramResult run = uninstall({folder.string()});
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_EQ(run.output, "uninstall: found no copy of Drovane in " + folder.string() + "\n");
+    }
+    EXPECT_EQ(contentsOf(home()), before);
+}
+
+TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    const fs::path folder = home() / "Apps/drovane";
+    ProgramResult run = cmakeInstall(folder);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    // A file changed since; the host replaced by a link to a copy elsewhere, and the extension's folder moved
+    // elsewhere with a link in its place; and a line added to the list that names a file outside the folder.
+    const fs::path elsewhere = home() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path notices = folder / "share/drovane/THIRD_PARTY_NOTICES.md";
+    writeBytes(notices, asBytes(readText(notices) + "Mine.\n"));
+    fs::copy_file(folder / "bin/drovane-host", elsewhere / "drovane-host");
+    fs::remove(folder / "bin/drovane-host");
+    fs::create_symlink(elsewhere / "drovane-host", folder / "bin/drovane-host");
+    const bool extension = fs::is_directory(folder / "share/drovane/extension");
+    if (extension) {
+        fs::rename(folder / "share/drovane/extension", elsewhere / "extension");
+        fs::create_symlink(elsewhere / "extension", folder / "share/drovane/extension");
+    }
+    writeText(elsewhere / "victim", "not Drovane's\n");
+    std::string list = readText(folder / "share/drovane/installed-files");
+    list += "file " + hexEncode(Hash::sha256(asBytes("not Drovane's\n"))) + " ../../elsewhere/victim\n";
+    writeBytes(folder / "share/drovane/installed-files", asBytes(list));
+    const std::map<std::string, std::string> outside = contentsOf(elsewhere);
+
+    run = uninstall({folder.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    for (const std::string left :
+         {"share/drovane/THIRD_PARTY_NOTICES.md (changed since it was installed)",
+          "bin/drovane-host (behind a symbolic link)", "../../elsewhere/victim (not a path inside the folder)"})
+        EXPECT_NE(run.output.find("uninstall: left " + folder.string() + "/" + left + "\n"), std::string::npos)
+            << run.output;
+    if (extension) {
+        EXPECT_NE(run.output.find("uninstall: left " + folder.string() + "/share/drovane/extension/"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(contentsOf(elsewhere), outside) << "nothing behind a link or outside the folder was touched";
+    std::map<std::string, std::string> expected = {
+        {"bin", "folder"},
+        {"bin/drovane-host", "link to " + (elsewhere / "drovane-host").string()},
+        {"share", "folder"},
+        {"share/drovane", "folder"},
+        {"share/drovane/THIRD_PARTY_NOTICES.md", hexEncode(Hash::sha256(readBytes(notices)))},
+    };
+    if (extension) expected["share/drovane/extension"] = "link to " + (elsewhere / "extension").string();
+    EXPECT_EQ(contentsOf(folder), expected) << run.output;
+}
+
+TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    layOutThePersonsData();
+    // A copy an earlier version installed into a folder of its own, which holds no list, with a file that version
+    // had and this one has not; removed as it is, or after the install has updated it. Under ~/.local, a place that
+    // lasts although the test's home lies in the temporary folder.
+    const fs::path folder = home() / ".local/opt/drovane";
+    fs::create_directories(folder.parent_path());
+    for (const bool updated : {false, true}) {
+        SCOPED_TRACE(updated ? "updated first" : "as it is");
+        const std::map<std::string, std::string> before = contentsOf(home());
+        ProgramResult run = cmakeInstall(folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        fs::remove(folder / "share/drovane/installed-files");
+        writeText(folder / "share/drovane/an-older-versions-file.txt", "old\n");
+        if (updated) {
+            run = runWithOutput({(clone / "scripts/install").string(), folder.string()},
+                                {{"DROVANE_BUILD_DIR", build.string()}, {"DISPLAY", ""}});
+            ASSERT_EQ(run.exitStatus, 0) << run.output;
+            EXPECT_NE(
+                readText(folder / "share/drovane/installed-files").find(" share/drovane/an-older-versions-file.txt\n"),
+                std::string::npos);
+        }
+        run = uninstall({folder.string()});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("uninstall: removed " + folder.string() + ": the "), std::string::npos) << run.output;
+        EXPECT_EQ(contentsOf(home()), before) << run.output;
+    }
+
+    // In a prefix shared with other programs, such a copy stays: nothing tells its files from the others'.
+    const fs::path local = home() / ".local";
+    layOutAnotherProgram(local);
+    ProgramResult run = cmakeInstall(local);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    fs::remove(local / "share/drovane/installed-files");
+    const std::map<std::string, std::string> before = contentsOf(home());
+    run = uninstall({local.string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("uninstall: " + local.string() +
+                              " holds no list of what Drovane's install put there (share/drovane/installed-files), "
+                              "and other files than Drovane's: install this version there (cmake --install build "
+                              "--prefix "),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(contentsOf(home()), before);
 }
 
 }  // namespace

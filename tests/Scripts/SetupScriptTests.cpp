@@ -3,18 +3,26 @@
 //     apt stopped part way, keeps what an earlier run listed, and leaves the list there, empty, when nothing was
 //     missing. apt, dpkg and sudo are stand-ins over a made-up package world, so nothing is installed;
 //   - an account that may not use sudo is told how to get the rights before apt runs;
-//   - scripts/remove-packages purges what the list names and nothing for an empty or missing list; a package beyond
-//     the list that apt would take along (one installed later that needs a listed one) is named, and nothing is
-//     removed without the person's yes. Real apt, simulating, is asked for exactly the listed package;
+//   - scripts/remove-packages purges what the list names and nothing for an empty or missing list, whether dpkg
+//     names a package NAME:amd64 and apt NAME; a package beyond the list that apt would take along (one installed
+//     later that needs a listed one) is named, and nothing else is removed without the person's word: kept, it stays
+//     with every listed package it needs, through others too. Real apt, simulating, is asked for exactly the listed
+//     packages, a multi-arch library among them, and keeps the program that needs one;
 //   - the person's npm configuration holds while the set-up fetches the icon font: a certificate authority in the
-//     global configuration of the person's npm (its prefix's etc/npmrc, which npm install --prefix would trade for
-//     the install folder's) and a registry in ~/.npmrc, a stand-in registry on loopback over TLS under that
-//     authority; when npm fails (an untrusted certificate, a registry answering 503, a closed port), its lines show
-//     once and the last lines say what failed and what to check.
+//     global configuration of the person's npm (where that npm reads it) and a registry in ~/.npmrc, a stand-in
+//     registry on loopback over TLS under that authority; when npm fails (an untrusted certificate, a registry
+//     answering 503, a closed port), its lines show once and the last lines say what failed and what to check; a
+//     registry that never answers is given up after the set-up's patience, with the same advice.
 // Under root each test runs as an ordinary user.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -54,27 +62,38 @@ void writeText(const fs::path& file, const std::string& text) {
 // sudo for a person who may use it (without a password: sudo -n runs too).
 constexpr const char* permittingSudo = "#!/bin/sh\n[ \"$1\" != -n ] || shift\nexec \"$@\"\n";
 
-// sudo, and apt-get and dpkg-query over the package world in $PACKAGE_WORLD: a package is installed unless "absent"
-// lists it; dpkg-query's whole list is "present"; apt-get install adds each named package and what "pulls" says it
-// pulls in ("NAME PACKAGE..."), unless already present, and with a file "fails" there it stops with apt's status 100
-// after the first. apt-get purge takes each named package and what "needs" says needs it ("NEEDER NEEDED") out of
-// "present"; with -s it only says so, as apt does ("Purg NAME"). Every apt-get call is written down in "calls".
+// sudo, and apt-get, apt-cache, dpkg and dpkg-query over the package world in $PACKAGE_WORLD, on an amd64 machine: a
+// package is installed unless "absent" lists it; dpkg-query's whole list is "present", where a multi-arch library is
+// "NAME:amd64" as dpkg writes it, and apt names it NAME. apt-get install adds each named package and what "pulls"
+// says it pulls in ("NAME PACKAGE..."), unless already present, and with a file "fails" there it stops with apt's
+// status 100 after the first. "needs" says which package needs which ("NEEDER NEEDED", apt's names): apt-get purge
+// takes each named package and every present one that needs it, directly or through others, out of "present"; with
+// -s it only says so, as apt does ("Purg NAME"). apt-cache depends --recurse --installed lists the present packages
+// the named ones need, through any number of others, each on a line of its own followed by its needs. Every apt-get
+// call is written down in "calls".
 void writePackageStandIns(const ScriptClone& clone) {
     clone.writeExecutable("bin/sudo", permittingSudo);
+    clone.writeExecutable("bin/dpkg", "#!/bin/sh\n[ \"$1\" = --print-architecture ] && echo amd64\n");
     clone.writeExecutable("bin/apt-get", R"(#!/usr/bin/env bash
 set -euo pipefail
 world="$PACKAGE_WORLD"
 echo "apt-get $*" >>"$world/calls"
 simulate=0
 [ "${1:-}" != -s ] || { simulate=1; shift; }
+present() { grep -qx -e "$1" -e "$1:amd64" "$world/present"; }
 if [ "${1:-}" = purge ]; then
   shift
-  for name; do
-    for package in "$name" $(awk -v name="$name" '$2 == name { print $1 }' "$world/needs"); do
-      grep -qx "$package" "$world/present" || continue
-      if ((simulate)); then echo "Purg $package"; else grep -vx "$package" "$world/present" >"$world/present.new" || true
-        mv "$world/present.new" "$world/present"; fi
-    done
+  taken=() queue=("$@")
+  while ((${#queue[@]})); do
+    package="${queue[0]}" queue=("${queue[@]:1}")
+    present "$package" || continue
+    [[ " ${taken[*]} " != *" $package "* ]] || continue
+    taken+=("$package")
+    queue+=($(awk -v name="$package" '$2 == name { print $1 }' "$world/needs"))
+  done
+  for package in "${taken[@]}"; do
+    if ((simulate)); then echo "Purg $package"; else grep -vx -e "$package" -e "$package:amd64" "$world/present" \
+      >"$world/present.new" || true; mv "$world/present.new" "$world/present"; fi
   done
   exit 0
 fi
@@ -88,6 +107,26 @@ for name; do
   grep -vx "$name" "$world/absent" >"$world/absent.new" || true
   mv "$world/absent.new" "$world/absent"
   [ ! -e "$world/fails" ] || exit 100
+done
+)");
+    clone.writeExecutable("bin/apt-cache", R"(#!/usr/bin/env bash
+set -euo pipefail
+world="$PACKAGE_WORLD"
+[ "${1:-}" = depends ] || exit 100
+shift
+names=()
+for argument; do case "$argument" in -*) ;; *) names+=("$argument") ;; esac; done
+shown=" "
+while ((${#names[@]})); do
+  package="${names[0]}" names=("${names[@]:1}")
+  grep -qx -e "$package" -e "$package:amd64" "$world/present" || continue
+  [[ "$shown" != *" $package "* ]] || continue
+  shown+="$package "
+  echo "$package"
+  for needed in $(awk -v name="$package" '$1 == name { print $2 }' "$world/needs"); do
+    echo "  Depends: $needed"
+    names+=("$needed")
+  done
 done
 )");
     clone.writeExecutable("bin/dpkg-query", R"(#!/usr/bin/env bash
@@ -105,8 +144,9 @@ show() {
   local line="$format"
   line="${line//'${Status}'/install ok installed}"
   line="${line//'${db:Status-Status}'/installed}"
+  line="${line//'${db:Status-Abbrev}'/ii }"
   line="${line//'${binary:Package}'/$1}"
-  printf '%b' "${line//'${Package}'/$1}"
+  printf '%b' "${line//'${Package}'/${1%:amd64}}"
 }
 if ((${#names[@]} == 0)); then
   while read -r name; do show "$name"; done <"$world/present"
@@ -250,12 +290,14 @@ esac
     }
 }
 
-TEST_F(SetupScriptTest, RemovesWhatTheListNamesAndNoOtherPackageWithoutTheirYes) {
+TEST_F(SetupScriptTest, RemovesWhatTheListNamesAndNoOtherPackageWithoutTheirWord) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
-    // cmake-curses-gui, installed by the person after the set-up, needs cmake, which the set-up installed.
-    const std::string extra =
-        "apt would also remove packages it did not install, since they need some of those: "
-        "cmake-curses-gui\n";
+    // cmake-curses-gui, installed by the person after the set-up, needs cmake, which the set-up installed; cmake
+    // needs cmake-data, also the set-up's, so keeping the program keeps both. libxdo3 is a multi-arch library, which
+    // the list and dpkg name libxdo3:amd64 and apt libxdo3.
+    const std::string question = "apt would also remove packages it did not install, since they need some of those: ";
+    const char* aLaterProgram = "cmake\ncmake-data\nninja-build\nlibxdo3:amd64\ncmake-curses-gui\n";
+    const char* itsNeeds = "cmake-curses-gui cmake\ncmake cmake-data\ncmake-data libc6\n";
     struct Case {
         const char* name;
         const char* listed;  // the list's text; no list when null
@@ -263,12 +305,21 @@ TEST_F(SetupScriptTest, RemovesWhatTheListNamesAndNoOtherPackageWithoutTheirYes)
         const char* needs;
         const char* answer;
         int status;
-        const char* said;  // a line, or part of one, it says
+        std::string said;  // a line, or part of one, it says
+        bool asks;         // whether it names packages beyond the list
         std::vector<std::string> removals;
     };
     const Case cases[] = {
-        {"no list", nullptr, "cmake\n", "", "", 0, "remove-packages: nothing to remove: there is no ", {}},
-        {"an empty list", "", "cmake\n", "", "", 0, "remove-packages: nothing to remove: none of the packages", {}},
+        {"no list", nullptr, "cmake\n", "", "", 0, "remove-packages: nothing to remove: there is no ", false, {}},
+        {"an empty list",
+         "",
+         "cmake\n",
+         "",
+         "",
+         0,
+         "remove-packages: nothing to remove: none of the packages",
+         false,
+         {}},
         {"listed packages, one gone already",
          "cmake\nninja-build\noldpkg\n",
          "libc6\ncmake\nninja-build\n",
@@ -276,31 +327,64 @@ TEST_F(SetupScriptTest, RemovesWhatTheListNamesAndNoOtherPackageWithoutTheirYes)
          "",
          0,
          "",
+         false,
          {"apt-get purge cmake ninja-build"}},
+        // Right after a set-up: dpkg's and the list's NAME:amd64 is apt's NAME, and nothing is asked.
+        {"multi-arch libraries",
+         "cmake\nlibxdo3:amd64\nlibxtst6:amd64\n",
+         "libc6:amd64\ncmake\nlibxdo3:amd64\nlibxtst6:amd64\n",
+         "libxdo3 libxtst6\n",
+         "",
+         0,
+         "",
+         false,
+         {"apt-get purge cmake libxdo3 libxtst6"}},
         {"a later program needs one, and they say no",
-         "cmake\nninja-build\n",
-         "cmake\nninja-build\ncmake-curses-gui\n",
-         "cmake-curses-gui cmake\n",
+         "cmake\ncmake-data\nninja-build\nlibxdo3:amd64\n",
+         aLaterProgram,
+         itsNeeds,
          "n",
          1,
-         extra.c_str(),
+         question + "cmake-curses-gui\n",
+         true,
          {}},
         {"they just press Return",
-         "cmake\nninja-build\n",
-         "cmake\nninja-build\ncmake-curses-gui\n",
-         "cmake-curses-gui cmake\n",
+         "cmake\ncmake-data\nninja-build\nlibxdo3:amd64\n",
+         aLaterProgram,
+         itsNeeds,
          "",
          1,
-         "remove-packages: removed nothing",
+         "remove-packages: removed nothing\n",
+         true,
          {}},
         {"they say yes",
-         "cmake\nninja-build\n",
-         "cmake\nninja-build\ncmake-curses-gui\n",
-         "cmake-curses-gui cmake\n",
+         "cmake\ncmake-data\nninja-build\nlibxdo3:amd64\n",
+         aLaterProgram,
+         itsNeeds,
          "yes",
          0,
-         extra.c_str(),
-         {"apt-get purge cmake ninja-build cmake-curses-gui"}},
+         question + "cmake-curses-gui\n",
+         true,
+         {"apt-get purge cmake cmake-data libxdo3 ninja-build cmake-curses-gui"}},
+        // The program and what it needs of the list, through cmake, stay; the rest goes.
+        {"they keep it",
+         "cmake\ncmake-data\nninja-build\nlibxdo3:amd64\n",
+         aLaterProgram,
+         itsNeeds,
+         "k",
+         0,
+         "remove-packages: keeping cmake-curses-gui and the packages of the list they need: cmake cmake-data\n",
+         true,
+         {"apt-get purge libxdo3 ninja-build"}},
+        {"they keep it, and it needs the whole list",
+         "cmake\ncmake-data\n",
+         "cmake\ncmake-data\ncmake-curses-gui\n",
+         itsNeeds,
+         "keep",
+         0,
+         "remove-packages: removed nothing: they need every package of the list that is installed\n",
+         true,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,28 +397,66 @@ TEST_F(SetupScriptTest, RemovesWhatTheListNamesAndNoOtherPackageWithoutTheirYes)
         const ProgramResult ran = removePackages(c.answer);
         EXPECT_EQ(ran.exitStatus, c.status) << ran.output;
         EXPECT_NE(ran.output.find(c.said), std::string::npos) << ran.output;
+        EXPECT_EQ(ran.output.find(question) != std::string::npos, c.asks) << ran.output;
         EXPECT_EQ(realAptCalls(), c.removals) << ran.output;
     }
 }
 
-TEST(RemovePackages, AsksRealAptForExactlyTheListedPackages) {
-    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
-    // oathtool, which the tests' set-up installs, as the package the set-up listed: real apt, simulating whichever of
-    // its commands the script runs, says what it would remove ("Purg NAME [version]") and removes nothing.
-    const TempDir place;
-    const ScriptClone clone(place / "drovane");
-    for (const char* script : {"scripts/remove-packages", "scripts/lib/root-rights"}) clone.copy(script);
-    writeText(clone / recordFile, "oathtool\n");
-    clone.writeExecutable("bin/sudo", permittingSudo);
-    clone.writeExecutable("bin/apt-get", "#!/bin/sh\nexec /usr/bin/apt-get -s \"$@\"\n");
+// Real apt, simulating whichever of its commands the script runs, says what it would remove ("Purg NAME [version]")
+// and removes nothing. The packages are the tests' set-up's: oathtool, and xdotool with the multi-arch library it
+// needs, listed as dpkg names it (libxdo3:amd64 on amd64).
+class RemovePackages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (OrdinaryUser::isOther()) return;
+        for (const char* script : {"scripts/remove-packages", "scripts/lib/root-rights"}) clone.copy(script);
+        clone.writeExecutable("bin/sudo", permittingSudo);
+        clone.writeExecutable("bin/apt-get", "#!/bin/sh\nexec /usr/bin/apt-get -s \"$@\"\n");
+        const ProgramResult library =
+            runProgram({"dpkg-query", "-W", "-f=${binary:Package} ${db:Status-Abbrev}\\n", "libxdo3"});
+        ASSERT_EQ(library.exitStatus, 0) << "the tests' set-up installs xdotool and libxdo3: " << library.output;
+        multiArchLibrary = library.output.substr(0, library.output.find(' '));
+    }
 
-    const ProgramResult ran = runWithOutput({(clone / "scripts/remove-packages").string()},
-                                            {{"PATH", (clone / "bin").string() + ":" + std::getenv("PATH")}});
+    // scripts/remove-packages, answering its question, if it asks, with `answer`; and the packages apt's purge
+    // would remove, sorted.
+    std::pair<ProgramResult, std::vector<std::string>> removePackages(const std::string& answer) const {
+        const ProgramResult ran = runWithOutput(
+            {"/bin/sh", "-c", "printf '%s\\n' \"$1\" | \"$0\"", (clone / "scripts/remove-packages").string(), answer},
+            {{"PATH", (clone / "bin").string() + ":" + std::getenv("PATH")}});
+        std::vector<std::string> removed;
+        for (const std::string& said : linesOf(ran.output))
+            if (said.starts_with("Purg ") || said.starts_with("Remv "))
+                removed.push_back(said.substr(5, said.find(' ', 5) - 5));
+        std::sort(removed.begin(), removed.end());
+        return {ran, removed};
+    }
+
+    const TempDir place;
+    const ScriptClone clone{place / "drovane"};
+    std::string multiArchLibrary;
+};
+
+TEST_F(RemovePackages, AsksRealAptForExactlyTheListedPackages) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    ASSERT_NE(multiArchLibrary.find(':'), std::string::npos) << "libxdo3 is multi-arch: " << multiArchLibrary;
+    writeText(clone / recordFile, "oathtool\n" + multiArchLibrary + "\nxdotool\n");
+    const auto [ran, removed] = removePackages("");
     EXPECT_EQ(ran.exitStatus, 0) << ran.output;
-    std::vector<std::string> removed;
-    for (const std::string& said : linesOf(ran.output))
-        if (said.starts_with("Purg ") || said.starts_with("Remv "))
-            removed.push_back(said.substr(5, said.find(' ', 5) - 5));
+    EXPECT_EQ(ran.output.find("would also remove"), std::string::npos) << "nothing is asked: " << ran.output;
+    EXPECT_EQ(removed, (std::vector<std::string>{"libxdo3", "oathtool", "xdotool"})) << ran.output;
+}
+
+TEST_F(RemovePackages, KeepsALaterProgramWithWhatItNeedsAsRealAptSaysIt) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    // xdotool as the program installed later, which needs the listed libxdo3.
+    writeText(clone / recordFile, "oathtool\n" + multiArchLibrary + "\n");
+    const auto [ran, removed] = removePackages("k");
+    EXPECT_EQ(ran.exitStatus, 0) << ran.output;
+    EXPECT_NE(ran.output.find("since they need some of those: xdotool\n"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("remove-packages: keeping xdotool and the packages of the list they need: libxdo3\n"),
+              std::string::npos)
+        << ran.output;
     EXPECT_EQ(removed, std::vector<std::string>{"oathtool"}) << ran.output;
 }
 
@@ -387,8 +509,11 @@ class CodiconsRegistry {
 };
 
 // The person's npm: its global prefix their own (as for a user who installs npm packages globally without root),
-// the registry and no retries in ~/.npmrc, and in the prefix's etc/npmrc, its global configuration, the certificate
-// authority of the registry's TLS (as a company proxy's is kept system-wide).
+// the registry and no retries in ~/.npmrc, and in its global configuration the certificate authority of the
+// registry's TLS (as a company proxy's is kept system-wide). That configuration is where `npm config get
+// globalconfig` says: npm's own builds read their prefix's etc/npmrc, which npm install --prefix would trade for the
+// install folder's; Debian's npm names /etc/npmrc in its built-in configuration, a file of the system's that a test
+// may not write, so there a file of the test's stands in for it (NPM_CONFIG_GLOBALCONFIG).
 class SetupNpmTest : public SetupScriptTest {
   protected:
     void SetUp() override {
@@ -396,19 +521,40 @@ class SetupNpmTest : public SetupScriptTest {
         clone.copy("scripts/setup.d/codicons");
         clone.copy("scripts/lib/npm-fetch");
         writeText(home / ".npmrc", "registry=" + registry.url() + "\nfetch-retries=0\n");
+        npmEnvironment = {{"NPM_CONFIG_PREFIX", npmPrefix.string()}};
+        const ProgramResult where = run({"npm", "config", "get", "globalconfig"}, npmEnvironment);
+        ASSERT_EQ(where.exitStatus, 0) << where.output;
+        const std::vector<std::string> said = linesOf(where.output);
+        ASSERT_FALSE(said.empty());
+        globalConfig = said.back();
+        if (!globalConfig.string().starts_with(npmPrefix.string() + "/")) {
+            globalConfig = place / "global npmrc";
+            npmEnvironment["NPM_CONFIG_GLOBALCONFIG"] = globalConfig.string();
+        }
     }
 
-    ProgramResult setupWithTheirNpm() const { return setup({{"NPM_CONFIG_PREFIX", npmPrefix.string()}}); }
+    ProgramResult setupWithTheirNpm(std::map<std::string, std::string> changes = {}) const {
+        changes.merge(std::map<std::string, std::string>(npmEnvironment));
+        return setup(std::move(changes));
+    }
 
     const fs::path npmPrefix = place / "npm-global";
+    std::map<std::string, std::string> npmEnvironment;
+    fs::path globalConfig;  // the file npm reads the person's global configuration from
     const fs::path font = clone / "third_party/codicons/node_modules/@vscode/codicons/dist/codicon.ttf";
     const TempDir registryFiles;
     const CodiconsRegistry registry{registryFiles.path()};
 };
 
+// The set-up's last line when npm could not fetch.
+const std::string whatToCheck =
+    "setup: check the network connection, the registry (npm config get registry), a proxy (npm config get "
+    "https-proxy) and, behind a company proxy, its certificate authority (npm config get cafile); then run the "
+    "command again.";
+
 TEST_F(SetupNpmTest, FetchesTheFontUnderThePersonsGlobalAndUserConfiguration) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
-    writeText(npmPrefix / "etc/npmrc", "cafile=" + registry.certificate().string() + "\n");
+    writeText(globalConfig, "cafile=" + registry.certificate().string() + "\n");
 
     const ProgramResult run = setupWithTheirNpm();
     ASSERT_EQ(run.exitStatus, 0) << run.output;
@@ -462,12 +608,44 @@ TEST_F(SetupNpmTest, AFailedFetchShowsNpmsLinesOnceThenWhatToCheck) {
                   "setup: could not fetch the icon font: npm failed to get "
                   "@vscode/codicons@0.0.45 from " +
                       c.registry + " (above).");
-        EXPECT_EQ(lines.back(),
-                  "setup: check the network connection, the registry (npm config get registry), a proxy "
-                  "(npm config get https-proxy) and, behind a company proxy, its certificate authority "
-                  "(npm config get cafile); then run the command again.");
+        EXPECT_EQ(lines.back(), whatToCheck);
         EXPECT_TRUE(fs::is_empty(temporary)) << "the set-up's temporary folder is removed after the failure too";
     }
+}
+
+TEST_F(SetupNpmTest, ARegistryThatNeverAnswersIsStoppedAfterThePatienceWithWhatToCheck) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    // A port whose connections the system takes and nobody answers: nothing ever accepts them.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    // npm's own time-out far beyond the set-up's patience, so that only the set-up can end the wait.
+    writeText(home / ".npmrc", "registry=" + silent + "\nfetch-retries=0\nfetch-timeout=600000\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult run = setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", "4"}});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::close(listener);
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_FALSE(fs::exists(font));
+    EXPECT_NE(run.output.find("setup: npm is still waiting: nothing has come from " + silent +
+                              " for 2 seconds; it is stopped after 4 seconds without anything\n"),
+              std::string::npos)
+        << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_GE(lines.size(), 2u) << run.output;
+    EXPECT_EQ(lines[lines.size() - 2], "setup: could not fetch the icon font: nothing came from " + silent +
+                                           " for 4 seconds, so npm was stopped.");
+    EXPECT_EQ(lines.back(), whatToCheck);
+    EXPECT_LT(took, std::chrono::minutes(5)) << "npm would have waited ten minutes";
+    EXPECT_TRUE(fs::is_empty(temporary));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 //   share/applications/com.qorvanti.drovane.desktop          the desktop's menu entry (naming bin/drovane here),
 //                                                             which a release archive leaves out
 //   share/icons/hicolor/scalable/apps/com.qorvanti.drovane.svg   its icon
+//   share/drovane/installed-files     what `cmake --install` laid out, for scripts/uninstall; a release archive
+//                                     leaves it out
 //
 // The running program finds its parts from its own executable (/proc/self/exe), so a moved or copied installation
 // finds its own. Pure path arithmetic and small reads, computed afresh on every call; nothing is created. Any thread.

@@ -288,10 +288,12 @@ std::map<std::string, std::string> GitStore::gitEnvironment(const std::string& a
     return variables;
 }
 
-std::string GitStore::personsSshCommand() {
+std::string GitStore::personsSshCommand(const std::string& remoteUrl) {
     if (const char* command = std::getenv("GIT_SSH_COMMAND"); command && *command) return command;
     // From the root folder, so that no repository's own configuration counts; --null keeps a value's line breaks.
-    const GitResult configured = run(locateGit(), {"config", "--null", "--get", "core.sshCommand"}, fs::path("/"), {});
+    const GitResult configured =
+        run(locateGit(), {"-c", "remote.origin.url=" + remoteUrl, "config", "--null", "--get", "core.sshCommand"},
+            fs::path("/"), {});
     const std::string value = configured.stdoutText.substr(0, configured.stdoutText.find('\0'));
     if (configured.status == 0 && !Unicode::trimmed(value).empty()) return value;
     return "ssh";
@@ -316,9 +318,9 @@ GitStore::GitResult GitStore::git(const std::vector<std::string>& arguments, boo
     const std::string executable = locateGit();
     std::vector<std::string> fullArguments = fixedOptions();
     fullArguments.insert(fullArguments.end(), arguments.begin(), arguments.end());
-    GitResult result =
-        run(executable, fullArguments, inRepo ? std::optional<fs::path>(dir_) : std::nullopt,
-            gitEnvironment(allowedProtocols_, reachedOverSsh(config_.url) ? personsSshCommand() : "ssh"), watchdog_);
+    const std::string sshCommand = reachedOverSsh(config_.url) ? personsSshCommand(config_.url) : "ssh";
+    GitResult result = run(executable, fullArguments, inRepo ? std::optional<fs::path>(dir_) : std::nullopt,
+                           gitEnvironment(allowedProtocols_, sshCommand), watchdog_);
     if (result.status != 0 && !allowFailure) throw map(result.stderrText, false);
     return result;
 }

@@ -108,11 +108,13 @@ class GitStore : public BatchingRemoteStore {
     // agent, and a credential helper's way to the desktop's keyring).
     static std::map<std::string, std::string> gitEnvironment(const std::string& allowedProtocols,
                                                              const std::string& sshCommand = "ssh");
-    // The ssh command git would run for this user, as git finds it: GIT_SSH_COMMAND of this process's environment,
-    // else core.sshCommand of the user's git configuration (asked of `git`), else "ssh". gitEnvironment adds its
-    // options after it, so the person's own (an identity file, a jump host) stay and win where both set one (ssh
-    // takes an option's first value). Like git, it is run through the shell: it is the person's own setting.
-    static std::string personsSshCommand();
+    // The ssh command git would run for this user to reach `remoteUrl`, as git finds it: GIT_SSH_COMMAND of this
+    // process's environment, else core.sshCommand of the user's git configuration (asked of `git` with the remote's
+    // address as the clone's origin, so that a setting included for that address, `includeIf "hasconfig:remote.*.url:
+    // ..."`, counts), else "ssh". gitEnvironment adds its options after it, so the person's own (an identity file, a
+    // jump host) stay and win where both set one (ssh takes an option's first value). Like git, it is run through
+    // the shell: it is the person's own setting.
+    static std::string personsSshCommand(const std::string& remoteUrl);
     // The eighteen arguments placed before every git subcommand.
     static const std::vector<std::string>& fixedOptions();
 

@@ -96,17 +96,17 @@ TEST(GitRunner, ThePersonsSshCommandRunsWithTheStoresOptionsAdded) {
     test::EnvironmentGuard environment;
     environment.set("HOME", home.path().string());
     environment.set("GIT_SSH_COMMAND", std::nullopt);
-    EXPECT_EQ(GitStore::personsSshCommand(), "ssh");
+    const std::string address = "ssh://git@example.invalid/vault.git";
+    EXPECT_EQ(GitStore::personsSshCommand(address), "ssh");
 
     // Their ssh writes down its arguments, one a line, and fails as an unreachable host does.
     const fs::path theirSsh = home.path() / "their-ssh";
     writeScript(theirSsh, "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.ran\"\nexit 255\n");
     const std::string theirs = theirSsh.string() + " -i '/keys/my key'";
     std::ofstream(home.path() / ".gitconfig") << "[core]\n\tsshCommand = " << theirs << "\n";
-    EXPECT_EQ(GitStore::personsSshCommand(), theirs);
+    EXPECT_EQ(GitStore::personsSshCommand(address), theirs);
 
-    GitStore store(GitConfig("ssh://git@example.invalid/vault.git", "main", ""), home.path() / "cache",
-                   GitStore::defaultAllowedProtocols);
+    GitStore store(GitConfig(address, "main", ""), home.path() / "cache", GitStore::defaultAllowedProtocols);
     EXPECT_THROW(store.verify(), SyncError);
     std::ifstream ran(theirSsh.string() + ".ran");
     std::vector<std::string> arguments;
@@ -120,7 +120,47 @@ TEST(GitRunner, ThePersonsSshCommandRunsWithTheStoresOptionsAdded) {
 
     // A GIT_SSH_COMMAND of the person's environment comes before the configuration, as for git.
     environment.set("GIT_SSH_COMMAND", "ssh -F /their/config");
-    EXPECT_EQ(GitStore::personsSshCommand(), "ssh -F /their/config");
+    EXPECT_EQ(GitStore::personsSshCommand(address), "ssh -F /their/config");
+}
+
+// A key kept for one host's repositories, as git offers it: core.sshCommand in a file the person's configuration
+// includes for remotes at that address. The store's own address decides, as it would for git in the store's clone.
+TEST(GitRunner, AnSshCommandIncludedForTheRemotesAddressIsUsed) {
+    const TempDir home;
+    test::EnvironmentGuard environment;
+    environment.set("HOME", home.path().string());
+    environment.set("GIT_SSH_COMMAND", std::nullopt);
+    const fs::path theirSsh = home.path() / "work-ssh";
+    writeScript(theirSsh, "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.ran\"\nexit 255\n");
+    const std::string theirs = theirSsh.string() + " -i '/keys/work key'";
+    std::ofstream(home.path() / "work.gitconfig") << "[core]\n\tsshCommand = " << theirs << "\n";
+    std::ofstream(home.path() / ".gitconfig")
+        << "[includeIf \"hasconfig:remote.*.url:ssh://git@work.invalid/**\"]\n\tpath = "
+        << (home.path() / "work.gitconfig").string() << "\n";
+
+    struct Case {
+        std::string address;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"ssh://git@work.invalid/team/vault.git", theirs},
+        {"ssh://git@home.invalid/vault.git", "ssh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(GitStore::personsSshCommand(c.address), c.command);
+    }
+
+    // The store at the work address runs it.
+    GitStore store(GitConfig(cases[0].address, "main", ""), home.path() / "cache", GitStore::defaultAllowedProtocols);
+    EXPECT_THROW(store.verify(), SyncError);
+    std::ifstream ran(theirSsh.string() + ".ran");
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(ran, line);) arguments.push_back(line);
+    ASSERT_GE(arguments.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 2),
+              (std::vector<std::string>{"-i", "/keys/work key"}));
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "git@work.invalid"), arguments.end());
 }
 
 TEST(GitRunner, FixedOptionsComeAsNinePairs) {
