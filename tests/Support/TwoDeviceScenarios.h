@@ -510,7 +510,8 @@ TEST_P(TwoDeviceScenarios, AnEditTheDeletionNeverSawComesBackWhateverTheClocks) 
     for (double offset : {3600.0, -3600.0, 0.0}) {
         a.restart([offset] { return now() + offset; });
         for (bool aFirst : {true, false}) {
-            if (!triesCase(++tried) && tried != 6) continue;  // elsewhere the agreeing clocks, b first
+            ++tried;  // elsewhere the deleting clock ahead with the deletion synced first, and agreeing clocks
+            if (!triesEveryCase() && tried != 1 && tried != 6) continue;
             const std::string label =
                 std::string(aFirst ? "a first" : "b first") + ", a's clock " + std::to_string(offset);
             const UUID id = sharedItem(a, b);
