@@ -738,4 +738,36 @@ TEST_P(TwoDeviceScenarios, AKillRightAfterAnUploadKeepsTheLaterChangeOfTheSameFi
     }
 }
 
+// b's sync reads an item to send it, and b saves the item again before the upload: the sync sends the copy saved, not
+// the one it read, so that b's later copies name what the remote held. Here b's sync first meets the copy a killed
+// sync of b left on the remote (on a store that publishes each upload), and b saves while that sync fetches it. a then
+// takes b's copy and changes the notes: the two merge against the copy b really sent, b's last password current, a's
+// notes too, and nothing is tagged.
+TEST_P(TwoDeviceScenarios, ASaveWhileTheSyncSendsTheItemIsSentInstead) {
+    const UUID id = sharedItem(a, b);
+    b.setPassword(id, "first from b");
+    b.syncKilledAfter(InterceptedCall::Method::put, RemotePaths::item(id));
+    b.setPassword(id, "second from b");
+    bool saved = false;
+    b.sync([&](const InterceptedCall& call) {
+        if (saved || call.method != InterceptedCall::Method::get || call.path != RemotePaths::item(id)) return;
+        saved = true;
+        b.setPassword(id, "third from b");
+    });
+    // A batching store publishes nothing of a killed sync, so there the sync fetches nothing before it sends.
+    if (!saved) GTEST_SKIP() << "the sync sent the item without fetching it first";
+    a.sync();
+    a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+    a.sync();
+    EXPECT_EQ(b.sync().conflicts, 0);
+    EXPECT_EQ(a.sync().conflicts, 0);
+    for (SyncComputer* computer : {&a, &b}) {
+        const VaultStore::ItemCopy copy = computer->vault->readForEdit(id);
+        EXPECT_EQ(copy.details.fields.at("password"), "third from b") << computer->index;
+        EXPECT_EQ(copy.details.fields.at("notes"), "notes from a") << computer->index;
+        EXPECT_FALSE(contains(copy.overview.tags, "conflict")) << computer->index;
+    }
+    EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id));
+}
+
 }  // namespace drovane::test

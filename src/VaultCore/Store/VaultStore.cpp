@@ -866,6 +866,13 @@ void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
     appendNote(url_, sentFileName, sha + " " + path + "\n");
 }
 
+void VaultStore::noteUpload(const UUID& id, ByteView file, const std::string& sha) {
+    std::lock_guard guard(mutex_);
+    std::optional<Bytes> current = currentItemFile(id);
+    if (!current || !std::ranges::equal(*current, file)) throw SyncError::conflict(itemFileName(id));
+    noteUpload(RemotePaths::item(id), sha);
+}
+
 std::map<std::string, std::set<std::string>> VaultStore::notedUploads() {
     std::lock_guard guard(mutex_);
     std::map<std::string, std::set<std::string>> noted;

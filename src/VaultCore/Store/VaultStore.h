@@ -160,6 +160,11 @@ class VaultStore {
     // loses the upload's record, and without this note the computer would take its own upload for another's change.
     // Notes are flushed to disk, with their folder, as the item files they speak of are.
     void noteUpload(const std::string& path, const std::string& sha);
+    // The same for an upload of item `id`'s file as a sync read it, `file` (Git blob identifier `sha`): noted only
+    // while the file still holds it, under the lock saves take, so that a save made after the note names the copy
+    // sent as the one it was made on. Otherwise SyncError::conflict("<UUID>.vitem") and nothing is noted: a save came
+    // between the sync's read and its upload, and the sync's next round sends the saved copy instead.
+    void noteUpload(const UUID& id, ByteView file, const std::string& sha);
     // Remote path -> the Git blob identifiers of the bytes sent there. A torn last line is skipped.
     std::map<std::string, std::set<std::string>> notedUploads();
     // The same for bytes taken from the remote, noted before they replace the local file: without the note a stop

@@ -582,7 +582,9 @@ class SyncEngine::Round {
     }
 
     void push(const Item& item, const std::optional<std::string>& ifMatch, std::string sha) {
-        store_.noteUpload(item.path, sha);
+        // Refused when a save came since the item was read: the round runs again and sends the saved copy, so that no
+        // later copy names bytes it was not made on.
+        store_.noteUpload(item.id, *item.localBytes, sha);
         std::string etag = remote_.put(item.path, *item.localBytes, ifMatch);
         recordUpload(item.path, etag, std::move(sha));
         versions_[item.key] = item.localVersion;

@@ -587,6 +587,26 @@ TEST_F(VaultStoreSyncSupportTest, SaveNamesTheCopiesOthersMayHoldThatItWasMadeOn
     EXPECT_EQ(store->madeFrom(*store->itemData(item.id())), (std::vector<std::string>{pulled, recorded, sent}));
 }
 
+// An upload of an item file is noted only while the file still holds the bytes the sync read: a save that came between
+// the read and the upload refuses it, so that no later copy names bytes the sync then sent as the one it was made on.
+TEST_F(VaultStoreSyncSupportTest, AnUploadIsNotedOnlyWhileTheFileHoldsWhatIsSent) {
+    auto item = test::loginOverview("mail");
+    const std::string path = "items/" + item.id().uuidString() + ".vitem";
+    const Bytes read = saveAt(item, 1.0, "read");
+    saveAt(item, 2.0, "saved since");
+    try {
+        store->noteUpload(item.id(), read, GitBlob::sha(read));
+        ADD_FAILURE() << "noted an upload of bytes the file no longer holds";
+    } catch (const SyncError& error) {
+        EXPECT_TRUE(error.isConflict());
+    }
+    EXPECT_FALSE(store->notedUploads().contains(path));
+
+    const Bytes current = *store->itemData(item.id());
+    store->noteUpload(item.id(), current, GitBlob::sha(current));
+    EXPECT_EQ(store->notedUploads()[path], std::set<std::string>{GitBlob::sha(current)});
+}
+
 TEST_F(VaultStoreSyncSupportTest, SavesNameAtMostTheCapOfCopies) {
     auto item = test::loginOverview("mail");
     const std::string path = "items/" + item.id().uuidString() + ".vitem";
