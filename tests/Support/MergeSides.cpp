@@ -58,4 +58,19 @@ bool MergeSides::mergedTakenWork(const InterceptedCall& put, const VaultKeys& ke
            std::includes(b.begin(), b.end(), a.begin(), a.end());
 }
 
+bool MergeSides::tagsAnew(const InterceptedCall& put, const std::string& tag, const VaultKeys& keys) const {
+    auto local = local_.find(put.path), remote = remote_.find(put.path);
+    if (local == local_.end() || remote == remote_.end()) return false;
+    auto tagged = [&](ByteView file) {
+        try {
+            const std::vector<std::string> tags = ItemFile::decodeOverview(file, keys).overview.tags;
+            return std::find(tags.begin(), tags.end(), tag) != tags.end();
+        } catch (const std::exception&) {
+            return false;  // no copy: an empty local side
+        }
+    };
+    const bool sendsLocal = std::equal(put.data.begin(), put.data.end(), local->second.begin(), local->second.end());
+    return tagged(put.data) && !tagged(remote->second) && (sendsLocal || !tagged(local->second));
+}
+
 }  // namespace drovane::test

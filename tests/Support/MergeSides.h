@@ -34,6 +34,11 @@ class MergeSides {
     // see).
     bool mergedTakenWork(const InterceptedCall& put, const VaultKeys& keys) const;
 
+    // Whether `put`, the upload of an item file, carries the tag `tag` while the remote copy this sync fetched from
+    // its path does not, nor the local copy it was made from unless that is the upload itself (a merge an earlier,
+    // stopped sync made and never sent). False when the sync did not fetch the item.
+    bool tagsAnew(const InterceptedCall& put, const std::string& tag, const VaultKeys& keys) const;
+
   private:
     std::map<std::string, Bytes> local_, remote_;
 };

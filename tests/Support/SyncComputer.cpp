@@ -76,6 +76,17 @@ void SyncComputer::syncKilledAt(InterceptedCall::Method method, const std::strin
     });
 }
 
+void SyncComputer::syncKilledAfter(InterceptedCall::Method method, const std::string& path) {
+    const fs::path snapshot = snapshotOf(folder);
+    killedInside(*this, snapshot, [&] {
+        sync({}, nullptr, [&](const InterceptedCall& call) {
+            if (call.method != method || call.path != path || fs::exists(snapshot)) return;
+            fs::copy(folder, snapshot, fs::copy_options::recursive);
+            throw SyncError::network("killed");
+        });
+    });
+}
+
 void SyncComputer::syncKilledBeforeWriting(const std::string& fileName, InterceptHook hook) {
     const fs::path snapshot = snapshotOf(folder), target = folder / fileName;
     killedInside(*this, snapshot, [&] {

@@ -59,6 +59,8 @@ struct SyncComputer {
     // the computer restarts from it. `hook` runs before each remote call, as in sync(). Throws std::runtime_error
     // when the sync never got there.
     void syncKilledAt(InterceptedCall::Method method, const std::string& path);
+    // The same, killed just after that call returned (its write took effect; the sync recorded nothing of it).
+    void syncKilledAfter(InterceptedCall::Method method, const std::string& path);
     void syncKilledBeforeWriting(const std::string& fileName, InterceptHook hook = {});
 
     // A login titled `title` whose "password" field is `password`.

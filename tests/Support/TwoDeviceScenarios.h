@@ -502,16 +502,72 @@ TEST_P(TwoDeviceScenarios, AFieldBothChangedKeepsBothValuesAndIsTagged) {
     }
 }
 
-// One side deletes the item while the other changes it: the two merge as they always did, the later one whole.
-// A deletion that is later (its clock ahead) stays, the edit's values kept in the tombstone's history; an edit that
-// is later brings the item back, tagged.
-TEST_P(TwoDeviceScenarios, ADeletionMeetsAnEditOnTheirTimes) {
+// a deletes an item that b changes before either has seen the other's work: the deletion never saw b's change, so the
+// item comes back on both computers, b's change current and the item tagged, whatever the clocks say and whoever
+// syncs first. What the deleted copy held stays in the history.
+TEST_P(TwoDeviceScenarios, AnEditTheDeletionNeverSawComesBackWhateverTheClocks) {
+    int tried = 0;
+    for (double offset : {3600.0, -3600.0, 0.0}) {
+        a.restart([offset] { return now() + offset; });
+        for (bool aFirst : {true, false}) {
+            ++tried;  // elsewhere the deleting clock ahead with the deletion synced first, and agreeing clocks
+            if (!triesEveryCase() && tried != 1 && tried != 6) continue;
+            const std::string label =
+                std::string(aFirst ? "a first" : "b first") + ", a's clock " + std::to_string(offset);
+            const UUID id = sharedItem(a, b);
+            a.remove(id);
+            b.edit(id, [](ItemOverview&, ItemDetails& d) {
+                d.fields["password"] = "from-b";
+                d.fields["notes"] = "notes from b";
+            });
+            SyncComputer &first = aFirst ? a : b, &second = aFirst ? b : a;
+            first.sync();
+            EXPECT_EQ(second.sync().conflicts, 1) << label;
+            first.sync();
+            for (SyncComputer* computer : {&a, &b}) {
+                ASSERT_FALSE(ItemFileHeader::decode(*computer->vault->itemData(id)).deleted())
+                    << label << " on " << computer->index;
+                const std::vector<std::string> values = computer->passwordValues(id);
+                EXPECT_EQ(values.front(), "from-b") << label << " on " << computer->index;
+                EXPECT_TRUE(contains(values, "old password")) << label << " on " << computer->index;
+                EXPECT_EQ(computer->vault->details(id).fields.at("notes"), "notes from b") << label;
+                EXPECT_TRUE(contains(computer->tags(id), "conflict")) << label << " on " << computer->index;
+            }
+            EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << label;
+        }
+    }
+}
+
+// a takes b's change of an item and then deletes it: the deletion was made on the change and stays on both computers,
+// whatever the clocks say.
+TEST_P(TwoDeviceScenarios, ADeletionMadeOnTheChangeStaysWhateverTheClocks) {
+    for (double offset : {3600.0, -3600.0}) {
+        b.restart([offset] { return now() + offset; });
+        const UUID id = sharedItem(a, b);
+        b.setPassword(id, "from-b");
+        b.sync();
+        a.sync();
+        a.remove(id);
+        a.sync();
+        EXPECT_EQ(b.sync().conflicts, 0) << offset;
+        for (SyncComputer* computer : {&a, &b})
+            EXPECT_TRUE(ItemFileHeader::decode(*computer->vault->itemData(id)).deleted())
+                << offset << " on " << computer->index;
+        EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << offset;
+    }
+}
+
+// Where no common copy is known (b's kept copies are gone), a deletion meets an edit as it always did: the later one
+// wins whole. A later deletion stays, the edit's values kept in the tombstone's history; a later edit brings the item
+// back, tagged.
+TEST_P(TwoDeviceScenarios, WithoutACommonCopyADeletionMeetsAnEditOnTheirTimes) {
     for (double offset : {3600.0, -3600.0}) {
         a.restart([offset] { return now() + offset; });
         const UUID id = sharedItem(a, b);
         a.remove(id);
         b.setPassword(id, "from-b");
         a.sync();
+        std::filesystem::remove_all(b.folder / "sync.base");
         b.sync();
         a.sync();
         for (SyncComputer* computer : {&a, &b}) {
@@ -603,6 +659,115 @@ TEST_P(TwoDeviceScenarios, AKillAtAnyStepOfKeepingTheCommonCopyLosesNothing) {
         }
         EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << step;
     }
+}
+
+// a changes the password and b the notes (and removes a tag), both before syncing; a syncs. b's sync merges the two
+// and, just before it commits (on Git: before its push), a changes the title and syncs: b's commit is refused and its
+// round runs again, meeting a's newer copy. The retried round merges against a copy both computers held, as a calm run
+// does: every change is current on both computers, the removal stays, and nothing is tagged.
+TEST_P(TwoDeviceScenarios, AChangeMadeWhileAMergeWaitsToCommitIsKept) {
+    const UUID id = sharedItem(a, b);
+    a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "from-a"; });
+    b.edit(id, [](ItemOverview& o, ItemDetails& d) {
+        d.fields["notes"] = "notes from b";
+        o.tags = {"one"};
+    });
+    a.sync();
+    int manifestReads = 0;
+    bool changed = false;
+    SyncReport report = b.sync([&](const InterceptedCall& call) {
+        if (call.path != RemotePaths::manifest) return;
+        if (call.method == InterceptedCall::Method::get) ++manifestReads;
+        if (changed || call.method != InterceptedCall::Method::put) return;
+        changed = true;
+        a.edit(id, [](ItemOverview& o, ItemDetails&) { o.title = "title from a"; });
+        a.sync();
+    });
+    ASSERT_TRUE(changed);
+    EXPECT_GE(manifestReads, 2) << "b's round ran again";
+    EXPECT_EQ(report.conflicts, 0);
+    EXPECT_EQ(a.sync().conflicts, 0);
+    for (SyncComputer* computer : {&a, &b}) {
+        const VaultStore::ItemCopy copy = computer->vault->readForEdit(id);
+        EXPECT_EQ(copy.details.fields.at("password"), "from-a") << computer->index;
+        EXPECT_EQ(copy.details.fields.at("notes"), "notes from b") << computer->index;
+        EXPECT_EQ(copy.overview.title, "title from a") << computer->index;
+        EXPECT_EQ(copy.overview.tags, std::vector<std::string>{"one"}) << computer->index;
+    }
+    EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id));
+}
+
+// b changes a field of an item and its sync is killed right after its upload returned: the remote may hold b's copy
+// while b's sync state still names the copy before it. b changes the same field again; a syncs, changes the notes and
+// syncs. b's next sync merges against the copy it uploaded, which a's change was made on: b's latest value stays
+// current (an address b removed stays removed), a's notes too, and nothing is tagged.
+TEST_P(TwoDeviceScenarios, AKillRightAfterAnUploadKeepsTheLaterChangeOfTheSameField) {
+    struct Case {
+        const char* name;
+        std::function<void(ItemOverview&, ItemDetails&)> first, second;
+        std::function<bool(const VaultStore::ItemCopy&)> showsSecond;
+    };
+    const Case cases[] = {
+        {"password", [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "first from b"; },
+         [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "second from b"; },
+         [](const VaultStore::ItemCopy& copy) { return copy.details.fields.at("password") == "second from b"; }},
+        {"address", [](ItemOverview& o, ItemDetails&) { o.urls.push_back("https://three.example.com"); },
+         [](ItemOverview& o, ItemDetails&) { o.urls.pop_back(); },
+         [](const VaultStore::ItemCopy& copy) {
+             return copy.overview.urls ==
+                    std::vector<std::string>{"https://one.example.com", "https://two.example.com"};
+         }},
+    };
+    for (const Case& item : cases) {
+        const UUID id = sharedItem(a, b);
+        b.edit(id, item.first);
+        b.syncKilledAfter(InterceptedCall::Method::put, RemotePaths::item(id));
+        b.edit(id, item.second);
+        a.sync();
+        a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+        a.sync();
+        EXPECT_EQ(b.sync().conflicts, 0) << item.name;
+        EXPECT_EQ(a.sync().conflicts, 0) << item.name;
+        for (SyncComputer* computer : {&a, &b}) {
+            const VaultStore::ItemCopy copy = computer->vault->readForEdit(id);
+            EXPECT_TRUE(item.showsSecond(copy)) << item.name << " on " << computer->index;
+            EXPECT_EQ(copy.details.fields.at("notes"), "notes from a") << item.name << " on " << computer->index;
+            EXPECT_FALSE(contains(copy.overview.tags, "conflict")) << item.name << " on " << computer->index;
+        }
+        EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << item.name;
+    }
+}
+
+// b's sync reads an item to send it, and b saves the item again before the upload: the sync sends the copy saved, not
+// the one it read, so that b's later copies name what the remote held. Here b's sync first meets the copy a killed
+// sync of b left on the remote (on a store that publishes each upload), and b saves while that sync fetches it. a then
+// takes b's copy and changes the notes: the two merge against the copy b really sent, b's last password current, a's
+// notes too, and nothing is tagged.
+TEST_P(TwoDeviceScenarios, ASaveWhileTheSyncSendsTheItemIsSentInstead) {
+    const UUID id = sharedItem(a, b);
+    b.setPassword(id, "first from b");
+    b.syncKilledAfter(InterceptedCall::Method::put, RemotePaths::item(id));
+    b.setPassword(id, "second from b");
+    bool saved = false;
+    b.sync([&](const InterceptedCall& call) {
+        if (saved || call.method != InterceptedCall::Method::get || call.path != RemotePaths::item(id)) return;
+        saved = true;
+        b.setPassword(id, "third from b");
+    });
+    // A batching store publishes nothing of a killed sync, so there the sync fetches nothing before it sends.
+    if (!saved) GTEST_SKIP() << "the sync sent the item without fetching it first";
+    a.sync();
+    a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+    a.sync();
+    EXPECT_EQ(b.sync().conflicts, 0);
+    EXPECT_EQ(a.sync().conflicts, 0);
+    for (SyncComputer* computer : {&a, &b}) {
+        const VaultStore::ItemCopy copy = computer->vault->readForEdit(id);
+        EXPECT_EQ(copy.details.fields.at("password"), "third from b") << computer->index;
+        EXPECT_EQ(copy.details.fields.at("notes"), "notes from a") << computer->index;
+        EXPECT_FALSE(contains(copy.overview.tags, "conflict")) << computer->index;
+    }
+    EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id));
 }
 
 }  // namespace drovane::test

@@ -866,6 +866,13 @@ void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
     appendNote(url_, sentFileName, sha + " " + path + "\n");
 }
 
+void VaultStore::noteUpload(const UUID& id, ByteView file, const std::string& sha) {
+    std::lock_guard guard(mutex_);
+    std::optional<Bytes> current = currentItemFile(id);
+    if (!current || !std::ranges::equal(*current, file)) throw SyncError::conflict(itemFileName(id));
+    noteUpload(RemotePaths::item(id), sha);
+}
+
 std::map<std::string, std::set<std::string>> VaultStore::notedUploads() {
     std::lock_guard guard(mutex_);
     std::map<std::string, std::set<std::string>> noted;
@@ -1003,6 +1010,17 @@ void VaultStore::saveSyncState(SyncState&& state) {
     if (std::optional<FileIdentity> written = writeSyncState(state)) syncStateRead_.emplace(*written, std::move(state));
 }
 
+std::set<std::string> VaultStore::namedCopies(const SyncState& state) {
+    std::set<std::string> named;
+    for (const auto& [path, object] : state.objects) named.insert(object.sha);
+    for (const auto& [path, sent] : notedUploads()) named.insert(sent.begin(), sent.end());
+    for (const auto& [path, pulled] : notedPulls())
+        for (const auto& [sha, etag] : pulled) named.insert(sha);
+    for (const auto& [path, merges] : notedMerges())
+        for (const auto& [mergedSha, remoteSha] : merges) named.insert({mergedSha, remoteSha});
+    return named;
+}
+
 std::optional<FileIdentity> VaultStore::writeSyncState(const SyncState& state) {
     Bytes encoded;
     try {
@@ -1019,13 +1037,12 @@ std::optional<FileIdentity> VaultStore::writeSyncState(const SyncState& state) {
     const bool onlyTheTime = written && FileIdentity::of(file) == written->first &&
                              SyncState::differOnlyInLastSyncAt(written->second, encoded);
     AtomicFile::write(encoded, file, !onlyTheTime);
-    // Kept copies the state no longer names are nobody's common copy any more.
+    // Kept copies neither the state nor a note of a transfer names are nobody's common copy any more. A noted upload
+    // or merge may have reached the remote though the state does not record it (a stop, a sync that gave up), and
+    // another computer's later copy made on it meets this computer's next sync.
     std::optional<std::set<std::string>> named;
     SyncBases::keepOnly(url_, [&](const std::string& sha) {
-        if (!named) {
-            named.emplace();
-            for (const auto& [path, object] : state.objects) named->insert(object.sha);
-        }
+        if (!named) named.emplace(namedCopies(state));
         return named->contains(sha);
     });
     std::optional<FileIdentity> identity = FileIdentity::of(file);
@@ -1161,7 +1178,7 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
     const ItemMerge::Side& loser = remoteWins ? localSide : remoteSide;
     const uint64_t version = std::max(localHeader.version(), remoteHeader.version()) + 1;
     std::optional<ItemMerge::Side> baseSide;
-    if (base && !localHeader.deleted() && !remoteHeader.deleted()) {
+    if (base && !(localHeader.deleted() && remoteHeader.deleted())) {
         try {
             auto [header, side] = sideOf(*base, keys);
             // Only a live copy of this item older than both sides is their common one.
@@ -1179,13 +1196,59 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
         direct.push_back(std::move(localSha));
     const std::vector<std::string> named = lineage(direct, madeFrom(local), madeFrom(remote));
     if (!baseSide) return MergedFile{encodeSide(merged(winner, loser), version, named), true};
+    if (localSide.deleted || remoteSide.deleted) {
+        // The deletion was made on the common copy and never saw the other side's change of it: the change is not
+        // hidden in a deleted item nobody looks at, it comes back, whatever the two clocks say.
+        const ItemMerge::Side& live = localSide.deleted ? remoteSide : localSide;
+        const ItemMerge::Side& deleted = localSide.deleted ? localSide : remoteSide;
+        return MergedFile{encodeSide(merged(live, deleted), version, named), true};
+    }
     ItemMerge::Merged result = ItemMerge::mergeFromBase(*baseSide, winner, loser, mergeStamp(winner));
     return MergedFile{encodeSide(result.side, version, named), result.conflicting};
+}
+
+std::optional<Bytes> VaultStore::commonCopy(ByteView local, ByteView remote,
+                                            const std::optional<std::string>& recordedSha) {
+    std::lock_guard guard(mutex_);
+    const std::vector<std::string> localNamed = madeFrom(local), remoteNamed = madeFrom(remote);
+    auto names = [](const std::vector<std::string>& named, const std::string& sha) {
+        return std::find(named.begin(), named.end(), sha) != named.end();
+    };
+    std::optional<Bytes> newest;
+    uint64_t newestVersion = 0;
+    for (const std::string& sha : localNamed) {
+        if (!names(remoteNamed, sha)) continue;
+        std::optional<Bytes> kept = SyncBases::find(url_, sha);
+        if (!kept) continue;
+        try {
+            const uint64_t version = ItemFileHeader::decode(*kept).version();
+            if (!newest || version > newestVersion) {
+                newest = std::move(kept);
+                newestVersion = version;
+            }
+        } catch (const VaultError&) {
+            // a kept file with no header is nobody's copy
+        }
+    }
+    if (newest || !remoteNamed.empty() || !recordedSha) return newest;
+    // A remote copy that names nothing cannot tell what it was made on: the copy last recorded there stands for it,
+    // as long as the local copy was made on that one (or cannot tell either).
+    if (!localNamed.empty() && !names(localNamed, *recordedSha)) return std::nullopt;
+    return SyncBases::find(url_, *recordedSha);
 }
 
 std::optional<Bytes> VaultStore::syncBase(const std::string& sha) {
     std::lock_guard guard(mutex_);
     return SyncBases::find(url_, sha);
+}
+
+void VaultStore::keepSyncBase(ByteView file) {
+    std::lock_guard guard(mutex_);
+    try {
+        SyncBases::keep(url_, file, GitBlob::sha(file));
+    } catch (const VaultError&) {
+        // Without it a sync merges against an older common copy, or none: nothing is lost, only more tagged.
+    }
 }
 
 bool VaultStore::buildsOn(ByteView newer, ByteView older) {

@@ -160,6 +160,11 @@ class VaultStore {
     // loses the upload's record, and without this note the computer would take its own upload for another's change.
     // Notes are flushed to disk, with their folder, as the item files they speak of are.
     void noteUpload(const std::string& path, const std::string& sha);
+    // The same for an upload of item `id`'s file as a sync read it, `file` (Git blob identifier `sha`): noted only
+    // while the file still holds it, under the lock saves take, so that a save made after the note names the copy
+    // sent as the one it was made on. Otherwise SyncError::conflict("<UUID>.vitem") and nothing is noted: a save came
+    // between the sync's read and its upload, and the sync's next round sends the saved copy instead.
+    void noteUpload(const UUID& id, ByteView file, const std::string& sha);
     // Remote path -> the Git blob identifiers of the bytes sent there. A torn last line is skipped.
     std::map<std::string, std::set<std::string>> notedUploads();
     // The same for bytes taken from the remote, noted before they replace the local file: without the note a stop
@@ -226,19 +231,33 @@ class VaultStore {
     // first, then every entry of both histories, newest first, each field and value once and none the winner holds as
     // current: a merge cuts nothing.
     Bytes mergeConflict(ByteView local, ByteView remote);
-    // The sync's merge of two diverging versions against `base`, the copy both sides last held (the sync state's
-    // record of the item, kept by syncBase()). When `base` is a live copy of the item older than both and neither
-    // side is deleted, the two merge field by field against it (ItemMerge::mergeFromBase): each side's changes stay
-    // current, and only fields both changed to different values meet as in mergeConflict. Otherwise, and with no
-    // base, exactly mergeConflict. `conflicting`: the result carries the tag "conflict" for this merge.
+    // The sync's merge of two diverging versions against `base`, the copy both sides last held (commonCopy()). When
+    // `base` is a live copy of the item older than both sides, the merge goes by what each side had seen of it:
+    // - neither side deleted: field by field against it (ItemMerge::mergeFromBase): each side's changes stay current,
+    //   and only fields both changed to different values meet as in mergeConflict;
+    // - one side deleted it: the other side changed it after that copy and the deletion never saw the change, so the
+    //   live side wins whatever the clocks say, tagged "conflict", as mergeConflict makes it win.
+    // Otherwise (both deleted, or no base) exactly mergeConflict. `conflicting`: the result carries the tag "conflict"
+    // for this merge.
     struct MergedFile {
         Bytes file;
         bool conflicting = false;
     };
     MergedFile mergeFromBase(ByteView local, ByteView remote, const std::optional<Bytes>& base);
+    // The last copy both the item files `local` and `remote` were made on, as a merge of the two needs it: of the
+    // copies both name as earlier ones (madeFrom), the newest one kept here (syncBase). A copy named by both was
+    // really held on both sides, whatever became of the uploads and rounds in between. When `remote` names no earlier
+    // copy (written by an older program), the copy the sync state records at the item's path (`recordedSha`), when
+    // `local` names it too or nothing at all. nullopt when none is known. A locked vault throws VaultError::locked.
+    std::optional<Bytes> commonCopy(ByteView local, ByteView remote, const std::optional<std::string>& recordedSha);
     // The kept copy of an item file with Git blob identifier `sha`, as a save that replaced it kept it because the
     // sync state named it (see SyncBases); nullopt when none is kept. Never throws.
     std::optional<Bytes> syncBase(const std::string& sha);
+    // Keeps `file`, a copy the remote held, as a save keeps the copy it replaces: a merge keeps the remote copy it
+    // answers, so that the round that meets a later copy made on it (a retried round after a refused publish) merges
+    // against it. Kept while the sync state or a note names it. Failures are ignored: without it a sync merges
+    // against an older common copy, or none.
+    void keepSyncBase(ByteView file);
     // Whether the item file `newer` was made on `older`, as far as its bytes can tell: neither is deleted, `newer`
     // has the greater version, wins a merge against `older`, has the same overview but for its time, and holds every
     // value of `older` (current or earlier) as a current or earlier value. Their merge would add only the "conflict"
@@ -305,6 +324,9 @@ class VaultStore {
     bool manifestOnFileNames(const UUID& id, uint64_t version, uint64_t generation);
     std::filesystem::path localSecretPath(const std::string& name) const;
     void setManifest(Manifest manifest);
+    // The Git blob identifiers of the copies that `state` records and that the notes of transfers name: the copies
+    // kept in sync.base that may still serve as a common copy.
+    std::set<std::string> namedCopies(const SyncState& state);
     // Writes `state` as "sync.json" and answers the identity of the file written (nullopt when it cannot be told).
     std::optional<FileIdentity> writeSyncState(const SyncState& state);
     SyncState readSyncState(bool taking);

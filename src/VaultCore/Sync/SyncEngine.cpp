@@ -254,7 +254,7 @@ class SyncEngine::Round {
             reconcileItems();
             return commit();
         } catch (...) {
-            if (!stateTaken_) stateBox_.store(state_);
+            if (!stateTaken_) stateBox_.store(unpublishedState());
             throw;
         }
     }
@@ -417,6 +417,7 @@ class SyncEngine::Round {
             return true;
         }
         if (state_.isSame(item.path, item.listedEtag, known->sha) && item.remoteVersion <= header.version()) {
+            recordHeld(item, known->sha);
             versions_.emplace_hint(versions_.end(), item.key, header.version());
             return true;
         }
@@ -455,6 +456,7 @@ class SyncEngine::Round {
         if (state_.isSame(item.path, item.listedEtag, localSha)) {
             // The remote holds our bytes, yet its manifest claims a newer version than they carry.
             if (item.localVersion < item.remoteVersion) throw VaultError::corruptItemData();
+            recordHeld(item, localSha);
             versions_[item.key] = item.localVersion;
             return;
         }
@@ -465,6 +467,16 @@ class SyncEngine::Round {
         if (!remoteChanged && item.remoteVersion <= item.localVersion && isKnown(item))
             return push(item, item.listedEtag, std::move(localSha));
         decideFromRemoteObject(item, std::move(localSha));
+    }
+
+    // Records that the remote holds the local file, as listed, where the state records other bytes at its path: a
+    // store whose ETags are the blob identifiers shows it without a record, as after an upload whose sync stopped
+    // before recording it. The copy both sides hold is then what a later save keeps as their common copy, once the
+    // notes of that upload are gone.
+    void recordHeld(const Item& item, const std::string& sha) {
+        auto known = state_.objects.find(item.path);
+        if (!item.listedEtag || (known != state_.objects.end() && known->second.sha == sha)) return;
+        state_.record(item.path, *item.listedEtag, sha);
     }
 
     // Whether the listed object is the one this computer last wrote or read at the item's path.
@@ -539,26 +551,28 @@ class SyncEngine::Round {
         std::string remoteSha = GitBlob::sha(object.data);
         if (isOwnMerge(item.path, localSha, remoteSha)) return push(item, object.etag, std::move(localSha));
         const Bytes& localBytes = *item.localBytes;
-        VaultStore::MergedFile mergedFile = store_.mergeFromBase(localBytes, object.data, commonCopy(item.path));
+        VaultStore::MergedFile mergedFile = store_.mergeFromBase(
+            localBytes, object.data, store_.commonCopy(localBytes, object.data, recorded(item.path)));
         const Bytes& merged = mergedFile.file;
         std::string sha = GitBlob::sha(merged);
+        // The remote copy is one both sides held: a later copy made on it (another computer's, met when this round
+        // runs again after a refused publish) merges with the merged one against it.
+        store_.keepSyncBase(object.data);
         store_.noteMerge(item.path, sha, remoteSha);
         store_.writeRawItem(merged, localBytes);
         store_.noteUpload(item.path, sha);
         std::string etag = remote_.put(item.path, merged, object.etag);
-        state_.record(item.path, etag, std::move(sha));
+        recordUpload(item.path, etag, std::move(sha));
         versions_[item.key] = ItemFileHeader::decode(merged).version();
         if (mergedFile.conflicting) tally_.change([](SyncReport& report) { ++report.conflicts; });
         tally_.change([](SyncReport& report) { ++report.pushed; });
     }
 
-    // The last copy of the item both sides held: the bytes the state records at its remote path, which the local
-    // file held until a save replaced it and kept them. None when an older program saved over them, or the vault
-    // was connected since.
-    std::optional<Bytes> commonCopy(const std::string& path) {
-        auto recorded = state_.objects.find(path);
-        if (recorded == state_.objects.end()) return std::nullopt;
-        return store_.syncBase(recorded->second.sha);
+    // The Git blob identifier of the bytes the state records at `path`.
+    std::optional<std::string> recorded(const std::string& path) const {
+        auto known = state_.objects.find(path);
+        if (known == state_.objects.end()) return std::nullopt;
+        return known->second.sha;
     }
 
     bool isOwnMerge(const std::string& path, const std::string& localSha, const std::string& remoteSha) {
@@ -568,9 +582,11 @@ class SyncEngine::Round {
     }
 
     void push(const Item& item, const std::optional<std::string>& ifMatch, std::string sha) {
-        store_.noteUpload(item.path, sha);
+        // Refused when a save came since the item was read: the round runs again and sends the saved copy, so that no
+        // later copy names bytes it was not made on.
+        store_.noteUpload(item.id, *item.localBytes, sha);
         std::string etag = remote_.put(item.path, *item.localBytes, ifMatch);
-        state_.record(item.path, etag, std::move(sha));
+        recordUpload(item.path, etag, std::move(sha));
         versions_[item.key] = item.localVersion;
         tally_.change([](SyncReport& report) { ++report.pushed; });
     }
@@ -590,6 +606,33 @@ class SyncEngine::Round {
         state_.synced[item.key] = version;
         versions_[item.key] = version;
         tally_.change([](SyncReport& report) { ++report.pulled; });
+    }
+
+    // Records an upload. A batching store holds it only in the round's batch until the batch is published, and a
+    // refused or failed publish drops it: what the state recorded at the path before is kept aside, for the state
+    // the round hands on unpublished.
+    void recordUpload(const std::string& path, const std::string& etag, std::string sha) {
+        if (publishedLater_) {
+            auto known = state_.objects.find(path);
+            unpublished_.try_emplace(path, known == state_.objects.end()
+                                               ? std::nullopt
+                                               : std::optional<SyncState::KnownObject>(known->second));
+        }
+        state_.record(path, etag, std::move(sha));
+    }
+
+    // The working state as it stands while nothing of the round is published: the next run starts from it, and a
+    // sync that gives up saves it. It records no upload the remote may never hold, so that no merge takes such a copy
+    // for the one both sides held.
+    SyncState unpublishedState() const {
+        SyncState state = state_;
+        for (const auto& [path, before] : unpublished_) {
+            if (before)
+                state.objects[path] = *before;
+            else
+                state.objects.erase(path);
+        }
+        return state;
     }
 
     // MARK: Commit
@@ -620,7 +663,7 @@ class SyncEngine::Round {
         // With a batching store nothing is committed until the batch is published: the box keeps the working state
         // with the old floor, and the run moves the final state into the box only then. Any other store has taken
         // the commit already, and the final state goes into the box as soon as the round returns.
-        if (publishedLater_) stateBox_.store(state_);
+        if (publishedLater_) stateBox_.store(unpublishedState());
         // An item kept on this computer has, as its base, the version both sides last held: the remote's version
         // is only listed for the remote's sake, this computer never took it.
         std::map<std::string, uint64_t> synced = std::move(versions_);
@@ -674,6 +717,8 @@ class SyncEngine::Round {
     std::optional<AscendingLookup<std::string, std::string>> listed_;       // in listing_, by path
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;
+    // Paths this round uploaded to a batching store, with what the state recorded there before (none: nothing).
+    std::map<std::string, std::optional<SyncState::KnownObject>> unpublished_;
 };
 
 SyncEngine::Outcome SyncEngine::round(Tally& tally, StateBox& stateBox) { return Round(*this, tally, stateBox).run(); }

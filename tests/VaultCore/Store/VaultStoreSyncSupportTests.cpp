@@ -409,6 +409,30 @@ TEST_F(VaultStoreSyncSupportTest, TombstoneKeepsItsHistoryThroughLaterMerges) {
     EXPECT_NE(std::find(afterEdit.begin(), afterEdit.end(), "pw"), afterEdit.end());
 }
 
+// With a common copy, a deletion of it meets a change of it that the deletion never saw: the change comes back, current
+// and tagged, though the deletion is the later. Without one, the later of the two wins as before.
+TEST_F(VaultStoreSyncSupportTest, ADeletionOfTheCommonCopyMeetingAChangeOfItBringsTheChangeBack) {
+    auto item = test::loginOverview("mail");
+    Bytes common = saveAt(item, 1.0, "common");
+    Bytes changed = saveAt(item, 2.0, "changed");
+    store->writeRawItem(common, changed);
+    store->deleteItem(item.id());  // stamped now, long after the change
+    Bytes deleted = *store->itemData(item.id());
+    for (const auto& [local, remote] : {std::pair{changed, deleted}, std::pair{deleted, changed}}) {
+        VaultStore::MergedFile merged = store->mergeFromBase(local, remote, common);
+        EXPECT_TRUE(merged.conflicting);
+        ItemFile::DecodedOverview decoded = store->overview(merged.file);
+        EXPECT_FALSE(decoded.header.deleted());
+        EXPECT_NE(std::find(decoded.overview.tags.begin(), decoded.overview.tags.end(), "conflict"),
+                  decoded.overview.tags.end());
+        store->withVaultKey([&](const SecureBytes& key) {
+            EXPECT_EQ(ItemFile::decodeDetails(merged.file, VaultKeys(key)).fields.at("password"), "changed");
+        });
+        EXPECT_TRUE(store->overview(store->mergeFromBase(local, remote, std::nullopt).file).header.deleted())
+            << "without a common copy the later deletion wins";
+    }
+}
+
 TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDetailsAreOpened) {
     Bytes mail = saveAt(test::loginOverview("mail"), 1.0, "pw");
     Bytes bank = saveAt(test::loginOverview("bank"), 1.0, "pw");
@@ -563,6 +587,26 @@ TEST_F(VaultStoreSyncSupportTest, SaveNamesTheCopiesOthersMayHoldThatItWasMadeOn
     EXPECT_EQ(store->madeFrom(*store->itemData(item.id())), (std::vector<std::string>{pulled, recorded, sent}));
 }
 
+// An upload of an item file is noted only while the file still holds the bytes the sync read: a save that came between
+// the read and the upload refuses it, so that no later copy names bytes the sync then sent as the one it was made on.
+TEST_F(VaultStoreSyncSupportTest, AnUploadIsNotedOnlyWhileTheFileHoldsWhatIsSent) {
+    auto item = test::loginOverview("mail");
+    const std::string path = "items/" + item.id().uuidString() + ".vitem";
+    const Bytes read = saveAt(item, 1.0, "read");
+    saveAt(item, 2.0, "saved since");
+    try {
+        store->noteUpload(item.id(), read, GitBlob::sha(read));
+        ADD_FAILURE() << "noted an upload of bytes the file no longer holds";
+    } catch (const SyncError& error) {
+        EXPECT_TRUE(error.isConflict());
+    }
+    EXPECT_FALSE(store->notedUploads().contains(path));
+
+    const Bytes current = *store->itemData(item.id());
+    store->noteUpload(item.id(), current, GitBlob::sha(current));
+    EXPECT_EQ(store->notedUploads()[path], std::set<std::string>{GitBlob::sha(current)});
+}
+
 TEST_F(VaultStoreSyncSupportTest, SavesNameAtMostTheCapOfCopies) {
     auto item = test::loginOverview("mail");
     const std::string path = "items/" + item.id().uuidString() + ".vitem";
@@ -671,4 +715,49 @@ TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedUntilTheStateNames
     state.record(RemotePaths::item(id), "etag-2", *store->itemData(id));
     store->saveSyncState(state);
     EXPECT_TRUE(keptCopies(dir / "vault").empty());
+}
+
+// MARK: - Common copy
+
+// The common copy of two copies of an item is the newest one kept here that both name as made on. Where the remote
+// copy names none (an older program wrote it), the copy the sync state records stands in, unless the local copy
+// names others only.
+TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothWereMadeOn) {
+    auto item = test::loginOverview("mail");
+    const std::string path = RemotePaths::item(item.id());
+    Bytes synced = saveAt(item, 1.0, "synced");
+    store->noteUpload(path, GitBlob::sha(synced));
+    Bytes sent = saveAt(item, 2.0, "sent");  // made on synced, which is kept
+    store->noteUpload(path, GitBlob::sha(sent));
+    Bytes local = saveAt(item, 3.0, "local");  // made on sent, which is kept
+    store->writeRawItem(sent, local);
+    Bytes madeOnSent = saveAt(item, 4.0, "made on sent");
+    store->writeRawItem(synced, madeOnSent);
+    Bytes madeOnSynced = saveAt(item, 5.0, "made on synced");
+    Bytes namesNothing = loginFile(item.id(), 6.0, "written by an older program", {});
+
+    EXPECT_EQ(store->commonCopy(local, madeOnSent, std::nullopt), sent);
+    EXPECT_EQ(store->commonCopy(madeOnSent, local, std::nullopt), sent);
+    EXPECT_EQ(store->commonCopy(local, madeOnSynced, GitBlob::sha(sent)), synced) << "the record is no common copy";
+    EXPECT_EQ(store->commonCopy(local, namesNothing, GitBlob::sha(synced)), synced);
+    EXPECT_FALSE(store->commonCopy(local, namesNothing, GitBlob::sha(madeOnSent)));
+    EXPECT_FALSE(store->commonCopy(local, namesNothing, std::nullopt));
+
+    fs::remove(dir / "vault" / "sync.base" / GitBlob::sha(sent));
+    EXPECT_EQ(store->commonCopy(local, madeOnSent, std::nullopt), synced) << "the newest one still kept";
+}
+
+// A copy a merge kept stays while a note of the sync names it, though the state names another, and goes once the
+// notes are forgotten.
+TEST_F(VaultStoreSyncSupportTest, KeptCopiesStayWhileANoteNamesThem) {
+    auto item = test::loginOverview("mail");
+    Bytes remote = saveAt(item, 1.0, "remote");
+    const std::string sha = GitBlob::sha(remote);
+    store->keepSyncBase(remote);
+    store->noteMerge(RemotePaths::item(item.id()), std::string(40, 'a'), sha);
+    store->saveSyncState(SyncState());
+    EXPECT_EQ(store->syncBase(sha), remote);
+    store->forgetNotes();
+    store->saveSyncState(SyncState());
+    EXPECT_FALSE(store->syncBase(sha));
 }

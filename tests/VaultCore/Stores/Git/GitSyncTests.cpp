@@ -90,6 +90,57 @@ TEST(GitSync, SaveOverAMergeWhosePushWasRefusedIsNotMergedAgain) {
     EXPECT_EQ(a.itemFiles(), b.itemFiles());
 }
 
+// a changes the password and b the notes (and removes a tag) of one item, both before syncing; a syncs. Every push
+// of b's next sync is refused, a pushing just before each; before the last, a changes the item's title. b's sync
+// gives up with its merge on no remote; the person then saves the item on b over that merge. b's next sync merges
+// against a copy both computers held, never against its own unpublished merge: every change is current on both
+// computers, the removed tag stays removed, and nothing is tagged.
+TEST(GitSync, AMergeWhosePushesWereAllRefusedMergesLaterAgainstACopyBothHeld) {
+    auto sandbox = std::make_shared<GitSandbox>();
+    RemoteOpener open = bareRepository(sandbox, GitSandbox::fileURL(sandbox->makeBareRepository()));
+    TempDir folders;
+    SyncComputer a = SyncComputer::withNewVault(0, folders / "a.vault", open);
+    const UUID beta = a.add("beta", "beta-1");
+    a.sync();
+    SyncComputer b = SyncComputer::joining(1, folders / "b.vault", open);
+    const UUID id = sharedItem(a, b);
+    a.edit(id, [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "from-a"; });
+    b.edit(id, [](ItemOverview& o, ItemDetails& d) {
+        d.fields["notes"] = "notes from b";
+        o.tags = {"one"};
+    });
+    a.sync();
+
+    int pushes = 0;
+    try {
+        b.sync([&](const InterceptedCall& call) {
+            if (call.method != InterceptedCall::Method::put || call.path != RemotePaths::manifest) return;
+            if (++pushes == SyncEngine::maxRounds)
+                a.edit(id, [](ItemOverview& o, ItemDetails&) { o.title = "title from a"; });
+            else
+                a.setPassword(beta, "beta-" + std::to_string(pushes));
+            a.sync();  // b's push now meets a branch that moved on
+        });
+        FAIL() << "every push was refused";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::conflict("git push"));
+    }
+    ASSERT_EQ(pushes, SyncEngine::maxRounds);
+    b.edit(id, [](ItemOverview& o, ItemDetails&) { o.username = "new@example.com"; });
+
+    EXPECT_EQ(b.sync().conflicts, 0);
+    EXPECT_EQ(a.sync().conflicts, 0);
+    for (SyncComputer* computer : {&a, &b}) {
+        const VaultStore::ItemCopy copy = computer->vault->readForEdit(id);
+        EXPECT_EQ(copy.details.fields.at("password"), "from-a") << computer->index;
+        EXPECT_EQ(copy.details.fields.at("notes"), "notes from b") << computer->index;
+        EXPECT_EQ(copy.overview.title, "title from a") << computer->index;
+        EXPECT_EQ(copy.overview.username, "new@example.com") << computer->index;
+        EXPECT_EQ(copy.overview.tags, std::vector<std::string>{"one"}) << computer->index;
+    }
+    EXPECT_EQ(a.itemFiles(), b.itemFiles());
+}
+
 }  // namespace
 
 DROVANE_TWO_DEVICE_SCENARIOS(GitBareRepository, [] {

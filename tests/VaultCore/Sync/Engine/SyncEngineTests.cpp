@@ -202,6 +202,7 @@ TEST_F(SyncEngineBatchingTest, GivingUpAfterRefusedPublishesKeepsTheCommittedSta
     SyncState saved = a.vault->loadSyncState();
     EXPECT_EQ(saved.lastGeneration, before.lastGeneration);
     EXPECT_EQ(saved.synced, before.synced);
+    EXPECT_EQ(saved.objects, before.objects) << "no upload the remote never held is recorded";
 
     // Another computer commits meanwhile; the next sync sees its edit as new, not as already synchronised.
     SyncComputer b = join();

@@ -9,6 +9,12 @@
 // a tag some save removed (every item starts with removable tags, one save in four removes one, and no save adds one
 // back), merged twice against one remote copy, or tagged as a conflict an item that only one computer saved or whose
 // computers each saved it on a copy showing the others' last saves.
+//
+// A second campaign gives each computer fields of its own: computer 0 changes the password, 1 the notes, 2 the user
+// name or the title, and each removes only tags and addresses of its own (every item starts with two of each for every
+// computer). No field is ever changed by two computers, so every merge must go field by field against a copy both
+// sides held: it counts the merges that tagged an item as a conflict and the items left tagged (both must be 0), and
+// the removed tags and addresses that came back (0). A few schedules of it run in the suite on a folder and on Git.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,19 @@ constexpr int removableTags = 6;    // each item's tags "r0" .. "r5" at the star
 
 bool isRemovable(const std::string& tag) { return tag.size() == 2 && tag[0] == 'r'; }
 
+// With fields of their own, computer c removes only the tags "r<2c>" and "r<2c+1>" and the addresses of the same
+// numbers.
+std::string removableAddress(int number) { return "https://r" + std::to_string(number) + ".example.com"; }
+bool isOwnEntry(const std::string& entry, int computer) {
+    for (int number : {2 * computer, 2 * computer + 1})
+        if (entry == "r" + std::to_string(number) || entry == removableAddress(number)) return true;
+    return false;
+}
+
+// What each computer changes: any field (every save writes a password), or, for the campaign without conflicts,
+// fields of its own.
+enum class Fields { any, ownPerComputer };
+
 // How a killed sync leaves: not a std::exception, so that no handler on the way takes it for an error to live with.
 struct Killed {};
 
@@ -83,8 +102,8 @@ struct Computer {
 
 class Schedule {
   public:
-    Schedule(std::function<RemoteOpener()> makeRemote, uint64_t seed)
-        : makeRemote_(std::move(makeRemote)), seed_(seed), random_(seed) {}
+    Schedule(std::function<RemoteOpener()> makeRemote, uint64_t seed, Fields fields = Fields::any)
+        : makeRemote_(std::move(makeRemote)), seed_(seed), fields_(fields), random_(seed) {}
 
     ~Schedule() {
         for (auto& computer : computers_) stopSyncThread(*computer, false);
@@ -122,13 +141,16 @@ class Schedule {
     // The values the saves wrote, and those lost, by field.
     const std::map<std::string, int>& written() const { return written_; }
     const std::map<std::string, int>& lost() const { return lost_; }
-    // Tags that saves removed, and those that came back.
+    // Tags and addresses that saves removed, and those that came back.
     int removedTags() const {
         int removed = 0;
-        for (const auto& [id, tags] : removedTags_) removed += static_cast<int>(tags.size());
+        for (const auto& [id, entries] : removed_) removed += static_cast<int>(entries.size());
         return removed;
     }
     int cameBack() const { return cameBack_; }
+    // Merges that tagged an item as a conflict, and the items left tagged at the end.
+    int conflictingMerges() const { return conflictingMerges_; }
+    int taggedItems() const { return taggedItems_; }
 
   private:
     // MARK: Set-up
@@ -154,9 +176,11 @@ class Schedule {
                 for (int i = 0; i < itemCount; ++i) {
                     std::string value = nextValue(0);
                     items_.push_back(computers_[0]->view.add("item " + std::to_string(i), value));
-                    computers_[0]->view.edit(items_.back(), [](ItemOverview& overview, ItemDetails&) {
-                        for (int tag = 0; tag < removableTags; ++tag)
+                    computers_[0]->view.edit(items_.back(), [&](ItemOverview& overview, ItemDetails&) {
+                        for (int tag = 0; tag < removableTags; ++tag) {
                             overview.tags.push_back("r" + std::to_string(tag));
+                            if (fields_ == Fields::ownPerComputer) overview.urls.push_back(removableAddress(tag));
+                        }
                     });
                     saved(*computers_[0], items_.back(), {{"password", value}});
                 }
@@ -336,11 +360,12 @@ class Schedule {
         for (const auto& [other, last] : lastOf)
             if (other != computer.number && !computer.hadValues[id].contains(last)) concurrent_.insert(id);
         const std::string value = nextValue(computer.number);
+        if (fields_ == Fields::ownPerComputer) return saveOwnFields(computer, std::move(read.copy), value);
         const int alsoChanging = values_ % 5;  // by turns another field too: the notes, username, title or address
         std::vector<std::string>& tags = read.copy.overview.tags;
         if (auto removable = std::find_if(tags.begin(), tags.end(), isRemovable);
             values_ % 4 == 0 && removable != tags.end()) {
-            removedTags_[id].insert(*removable);
+            removed_[id].insert(*removable);
             log("computer " + std::to_string(computer.number) + " removes the tag " + *removable + " of " +
                 id.uuidString().substr(0, 8));
             tags.erase(removable);
@@ -348,6 +373,33 @@ class Schedule {
         computer.view.saveOpenEdit(std::move(read.copy), value, alsoChanging);
         saved(computer, id, SyncComputer::editedValues(value, alsoChanging));
         log("computer " + std::to_string(computer.number) + " sets " + id.uuidString().substr(0, 8) + " to " + value);
+    }
+
+    // A save that changes only the fields of `computer`'s own (computer 0 the password, 1 the notes, 2 the user name
+    // or, by turns, the title) and, one save in four, removes one of its own tags or addresses.
+    void saveOwnFields(Computer& computer, VaultStore::ItemCopy copy, const std::string& value) {
+        const UUID id = copy.overview.id();
+        static const char* const fieldOf[] = {"password", "notes", "username"};
+        std::string field = fieldOf[computer.number];
+        if (field == "username" && values_ % 2 == 0) field = "title";
+        if (field == "password" || field == "notes") copy.details.fields[field] = value;
+        if (field == "username") copy.overview.username = value;
+        if (field == "title") copy.overview.title = value;
+        if (values_ % 4 == 0) {
+            std::vector<std::string>& entries = values_ % 8 == 0 ? copy.overview.tags : copy.overview.urls;
+            if (auto own = std::find_if(entries.begin(), entries.end(),
+                                        [&](const std::string& entry) { return isOwnEntry(entry, computer.number); });
+                own != entries.end()) {
+                removed_[id].insert(*own);
+                log("computer " + std::to_string(computer.number) + " removes " + *own + " of " +
+                    id.uuidString().substr(0, 8));
+                entries.erase(own);
+            }
+        }
+        computer.view.vault->save(copy.overview, copy.details, copy.base);
+        saved(computer, id, {{field, value}});
+        log("computer " + std::to_string(computer.number) + " sets the " + field + " of " +
+            id.uuidString().substr(0, 8) + " to " + value);
     }
 
     // `values` (the password first) are what the save wrote, by field.
@@ -377,7 +429,14 @@ class Schedule {
         if (!mergedAgainst_.insert({computer, call.path, *call.ifMatch, saves}).second && !repeatedMerge_)
             repeatedMerge_ =
                 "computer " + std::to_string(computer) + " merged " + call.path + " twice against one remote copy";
-        if (sides.mergedTakenWork(call, *keys_))
+        if (sides.tagsAnew(call, "conflict", *keys_)) {
+            ++conflictingMerges_;
+            conflictingMergeLines_.push_back("computer " + std::to_string(computer) + " merged " +
+                                             call.path.substr(RemotePaths::itemsPrefix.size(), 8) +
+                                             " into a conflict, though no field was changed by two computers");
+        }
+        // Telling taken work by password values needs every save to write one.
+        if (fields_ == Fields::any && sides.mergedTakenWork(call, *keys_))
             takenWorkMerged_.push_back("computer " + std::to_string(computer) + " merged " +
                                        call.path.substr(RemotePaths::itemsPrefix.size(), 8) +
                                        " with a copy that had only taken its work, or whose work it had only taken");
@@ -425,23 +484,31 @@ class Schedule {
                                        value + " (" + field + ") of " + id.uuidString().substr(0, 8) +
                                        ", which no save has shown since");
                 }
-        for (const auto& [id, removed] : removedTags_) {
+        for (const auto& [id, removed] : removed_) {
             auto bytes = computers_[0]->view.vault->itemData(id);
-            for (const std::string& tag : ItemFile::decodeOverview(*bytes, *keys_).overview.tags)
-                if (removed.contains(tag)) {
-                    ++cameBack_;
-                    failures.push_back("the removed tag " + tag + " of " + id.uuidString().substr(0, 8) + " came back");
-                }
+            const ItemOverview overview = ItemFile::decodeOverview(*bytes, *keys_).overview;
+            for (const std::vector<std::string>* entries : {&overview.tags, &overview.urls})
+                for (const std::string& entry : *entries)
+                    if (removed.contains(entry)) {
+                        ++cameBack_;
+                        failures.push_back("the removed tag or address " + entry + " of " +
+                                           id.uuidString().substr(0, 8) + " came back");
+                    }
         }
         if (repeatedMerge_) failures.push_back(*repeatedMerge_);
+        if (fields_ == Fields::ownPerComputer)
+            failures.insert(failures.end(), conflictingMergeLines_.begin(), conflictingMergeLines_.end());
         failures.insert(failures.end(), takenWorkMerged_.begin(), takenWorkMerged_.end());
         if (syncFailure_) failures.push_back(*syncFailure_);
         for (const UUID& id : items_) {
             auto bytes = computers_[0]->view.vault->itemData(id);
             const std::vector<std::string> tags = ItemFile::decodeOverview(*bytes, *keys_).overview.tags;
             if (std::find(tags.begin(), tags.end(), "conflict") == tags.end()) continue;
+            ++taggedItems_;
             const std::string item = id.uuidString().substr(0, 8);
-            if (editors_[id].size() == 1)
+            if (fields_ == Fields::ownPerComputer)
+                failures.push_back(item + " is tagged as a conflict, though no field was changed by two computers");
+            else if (editors_[id].size() == 1)
                 failures.push_back(item + ", which computer " + std::to_string(*editors_[id].begin()) +
                                    " alone saved, is tagged as a conflict");
             else if (!concurrent_.contains(id))
@@ -459,6 +526,7 @@ class Schedule {
 
     std::function<RemoteOpener()> makeRemote_;
     uint64_t seed_;
+    Fields fields_;
     std::mt19937_64 random_;
     TempDir folder_;
     RemoteOpener openRemote_;
@@ -476,8 +544,9 @@ class Schedule {
     std::map<UUID, std::vector<std::pair<int, std::string>>> savedValues_;
     std::map<UUID, std::set<int>> editors_;
     std::set<UUID> concurrent_;
-    std::map<UUID, std::set<std::string>> removedTags_;
+    std::map<UUID, std::set<std::string>> removed_;  // tags and addresses saves removed
     int cameBack_ = 0;
+    int conflictingMerges_ = 0, taggedItems_ = 0;
     int values_ = 0;
     int kills_ = 0;
     std::mutex logMutex_;  // guards what the sync threads touch too: the steps and the merge bookkeeping
@@ -487,6 +556,7 @@ class Schedule {
     std::set<std::tuple<int, std::string, std::string, int>> mergedAgainst_;
     std::optional<std::string> repeatedMerge_;
     std::vector<std::string> takenWorkMerged_;
+    std::vector<std::string> conflictingMergeLines_;
     std::optional<std::string> syncFailure_;
 };
 
@@ -501,25 +571,30 @@ void PrintTo(const KillCampaign& campaign, std::ostream* out) { *out << campaign
 
 class ConcurrentKillCampaign : public testing::TestWithParam<KillCampaign> {};
 
-TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
-    ASSERT_TRUE(serverStarted(GetParam().startServer));
+// Runs the schedules of seeds(first, count) and prints what they found by kind; the first three failing schedules
+// fail the test with their steps.
+void runCampaign(const KillCampaign& campaign, Fields fields, uint64_t first, int count) {
     static const std::pair<const char*, const char*> kinds[] = {
         {"lost the saved value", "lost values"},
-        {"came back", "removed tags that came back"},
+        {"came back", "removed tags or addresses that came back"},
         {"twice against one remote copy", "repeated merges"},
         {"alone saved", "conflict tags on items one computer alone saved"},
         {"after one took another's work", "conflict tags on items no two computers saved side by side"},
-        {"had only taken", "merges (and conflict tags) of a copy with one that had only taken its work"}};
+        {"had only taken", "merges (and conflict tags) of a copy with one that had only taken its work"},
+        {"into a conflict", "conflicting merges"},
+        {"is tagged as a conflict, though", "items tagged as a conflict"}};
     std::map<std::string, int> counted, written, lost;
-    int schedules = 0, failures = 0, kills = 0, saves = 0, removed = 0, cameBack = 0;
-    for (uint64_t seed : SyncSimulation::seeds(GetParam().firstSeed, 10)) {
+    int schedules = 0, failures = 0, kills = 0, saves = 0, removed = 0, cameBack = 0, conflicting = 0, tagged = 0;
+    for (uint64_t seed : SyncSimulation::seeds(first, count)) {
         ++schedules;
-        Schedule schedule(GetParam().makeRemote, seed);
+        Schedule schedule(campaign.makeRemote, seed, fields);
         const std::vector<std::string> found = schedule.run();
         kills += schedule.kills();
         saves += schedule.saves();
         removed += schedule.removedTags();
         cameBack += schedule.cameBack();
+        conflicting += schedule.conflictingMerges();
+        tagged += schedule.taggedItems();
         for (const auto& [field, number] : schedule.written()) written[field] += number;
         for (const auto& [field, number] : schedule.lost()) lost[field] += number;
         if (found.empty()) continue;
@@ -538,7 +613,18 @@ TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
     std::cout << "\nvalues written (lost) by field:";
     for (const auto& [field, number] : written)
         std::cout << " " << field << " " << number << " (" << lost[field] << ")";
-    std::cout << "\ntags removed (came back): " << removed << " (" << cameBack << ")" << std::endl;
+    std::cout << "\ntags and addresses removed (came back): " << removed << " (" << cameBack << ")";
+    std::cout << "\nmerges that tagged a conflict: " << conflicting << "; items left tagged: " << tagged << std::endl;
+}
+
+TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
+    ASSERT_TRUE(serverStarted(GetParam().startServer));
+    runCampaign(GetParam(), Fields::any, GetParam().firstSeed, 10);
+}
+
+TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKillsOnFieldsOfTheirOwn) {
+    ASSERT_TRUE(serverStarted(GetParam().startServer));
+    runCampaign(GetParam(), Fields::ownPerComputer, GetParam().firstSeed + 50000, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByHand, ConcurrentKillCampaign,
@@ -546,6 +632,18 @@ INSTANTIATE_TEST_SUITE_P(ByHand, ConcurrentKillCampaign,
                                          KillCampaign{"Git", gitRemote, nullptr, 9100001},
                                          KillCampaign{"ApacheWebDAV", webDAVRemote, startApache, 9200001},
                                          KillCampaign{"CephRGW", cephRemote, startCeph, 9300001}),
+                         [](const testing::TestParamInfo<KillCampaign>& info) { return info.param.label; });
+
+// A sample of the campaign on fields of their own, in the suite: a few schedules on a folder and on Git.
+class SampledKillCampaign : public testing::TestWithParam<KillCampaign> {};
+
+TEST_P(SampledKillCampaign, SyncBesideSavesWithKillsOnFieldsOfTheirOwnMakesNoConflict) {
+    runCampaign(GetParam(), Fields::ownPerComputer, GetParam().firstSeed, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheSuite, SampledKillCampaign,
+                         testing::Values(KillCampaign{"Folder", folderRemote, nullptr, 9400001},
+                                         KillCampaign{"Git", gitRemote, nullptr, 9500001}),
                          [](const testing::TestParamInfo<KillCampaign>& info) { return info.param.label; });
 
 }  // namespace
