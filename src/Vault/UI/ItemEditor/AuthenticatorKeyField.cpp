@@ -39,6 +39,31 @@ const char* const helpText =
     "click Paste QR image. Drovane then shows the same codes, ready to copy. Compare the first code with the site "
     "before you remove the old app.";
 
+// The accent frame over the whole field while a drag it takes is over it: above the key's line edit, which would
+// hide its top edge, and taking no input, so the drag still finds the widgets below.
+class DropFrame : public QWidget {
+  public:
+    explicit DropFrame(QWidget* field) : QWidget(field) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+        field->installEventFilter(this);
+    }
+
+  protected:
+    // Covers the field at every size.
+    bool eventFilter(QObject* field, QEvent* event) override {
+        if (event->type() == QEvent::Resize) setGeometry(static_cast<QWidget*>(field)->rect());
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::accentColor(), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    }
+};
+
 QLabel* captionLabel(const QString& text, QColor (*color)()) {
     auto* label = new QLabel(text);
     label->setFont(Theme::caption());
@@ -51,6 +76,9 @@ std::optional<QByteArray> readFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return file.readAll();
 }
+
+// Whether a drag or the clipboard offers a file or an image: what the field reads, never types.
+bool offersImage(const QMimeData& data) { return data.hasUrls() || data.hasImage(); }
 
 // The bytes of the first image offered in a type the QR reader decodes. Image data of other types is never decoded:
 // Qt's own readers are not built for hostile files.
@@ -149,6 +177,9 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     lower->addWidget(invalidLine_);
     layout->addLayout(lower);
 
+    dropFrame_ = new DropFrame(this);
+    dropFrame_->setGeometry(rect());
+
     tick_ = new QTimer(this);
     tick_->setInterval(1000);
     connect(tick_, &QTimer::timeout, this, &AuthenticatorKeyField::refreshPreview);
@@ -157,16 +188,20 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     // What the person types replaces an image still being read.
     connect(input_->field(), &QLineEdit::textEdited, this, [this] {
         if (!reading_) return;
-        reading_ = 0;
+        stopReading();
         status_.reset();
         refreshPreview();
     });
+    // A line edit takes a drop's text: a file manager's drop of a file would type its path.
+    input_->field()->installEventFilter(this);
     connect(input_, &PasswordInput::textChanged, this, [this](const QString& value) {
         refreshPreview();
         emit textChanged(value);
     });
     refreshPreview();
 }
+
+AuthenticatorKeyField::~AuthenticatorKeyField() { stopReading(); }
 
 void AuthenticatorKeyField::alignWithForm(int fieldStart, int fieldHeight) {
     title_->setMinimumWidth(fieldStart - titleGap);
@@ -186,7 +221,7 @@ void AuthenticatorKeyField::pasteImage() {
         if (data->hasImage())
             return read([] { return std::optional(QByteArray()); });  // an image, in a format that is not read
     }
-    reading_ = 0;
+    stopReading();
     status_ = Import::noImage;
     refreshPreview();
 }
@@ -207,6 +242,9 @@ void AuthenticatorKeyField::ingestFile(const QString& path) {
 }
 
 void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load) {
+    // At most one image read at a time: the older one stops its work.
+    stopReading();
+    readingStop_ = std::stop_source();
     const quint64 reading = ++readings_;
     reading_ = reading;
     std::optional<Import::Status> before = status_;
@@ -214,10 +252,15 @@ void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load
     refreshPreview();
     reader_.run(
         this, WorkPriority::userInitiated,
-        [load]() -> std::optional<QRCode::Reading> {
+        [load, cancel = readingStop_.get_token()]() -> std::optional<QRCode::Reading> {
+            QRCode::Reading cancelled;
+            cancelled.cancelled = true;
+            if (cancel.stop_requested()) return cancelled;
             const std::optional<QByteArray> bytes = load();
             if (!bytes) return std::nullopt;
-            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes->constData()), size_t(bytes->size())));
+            if (cancel.stop_requested()) return cancelled;
+            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes->constData()), size_t(bytes->size())),
+                                cancel);
         },
         [this, reading, before = std::move(before)](Outcome<std::optional<QRCode::Reading>> outcome) {
             if (reading != reading_) return;  // a newer image took its place; its key goes with the outcome
@@ -233,6 +276,11 @@ void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load
             status_ = before;
             refreshPreview();
         });
+}
+
+void AuthenticatorKeyField::stopReading() {
+    readingStop_.request_stop();
+    reading_ = 0;
 }
 
 void AuthenticatorKeyField::ingest(const QRCode::Reading& reading) {
@@ -278,7 +326,7 @@ void AuthenticatorKeyField::refreshPreview() {
 }
 
 void AuthenticatorKeyField::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() || event->mimeData()->hasImage()) {
+    if (offersImage(*event->mimeData())) {
         event->acceptProposedAction();
         setDropping(true);
     }
@@ -300,18 +348,35 @@ void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
     }
 }
 
-void AuthenticatorKeyField::setDropping(bool dropping) {
-    if (dropping == dropping_) return;
-    dropping_ = dropping;
-    update();
+bool AuthenticatorKeyField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != input_->field()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!offersImage(*drag->mimeData())) return false;  // text is typed where it is dropped
+            if (event->type() == QEvent::DragEnter) dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::DragLeave:
+            dragLeaveEvent(static_cast<QDragLeaveEvent*>(event));
+            return false;  // the line edit forgets the drag too
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!offersImage(*drop->mimeData())) return false;
+            dropEvent(drop);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
-void AuthenticatorKeyField::paintEvent(QPaintEvent*) {
-    if (!dropping_) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::accentColor(), 1.5));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+void AuthenticatorKeyField::setDropping(bool dropping) {
+    if (dropping == !dropFrame_->isHidden()) return;
+    if (dropping) dropFrame_->raise();
+    dropFrame_->setVisible(dropping);
 }
 
 }  // namespace drovane
