@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QVBoxLayout>
