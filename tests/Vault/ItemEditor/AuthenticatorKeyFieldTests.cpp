@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -423,21 +424,35 @@ TEST(AuthenticatorKeyField, Renderings) {
     renderBothAppearances(
         "authenticator-key-field-dropping",
         [&] {
+            // In a form, as in the sheet: the frame is drawn on the holder, a little outside the field.
+            auto* holder = new QWidget;
+            auto* layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(12, 12, 12, 12);
             auto* field = new AuthenticatorKeyField({}, {}, immediately);
             field->setMinimumWidth(480);
+            layout->addWidget(field);
+            holder->adjustSize();
             QLineEdit* line = field->input()->field();
             QDragEnterEvent enter(line->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(line, &enter);
             EXPECT_TRUE(enter.isAccepted());
-            return field;
+            return holder;
         },
         [](QWidget* content, const QImage& picture, const QRect& area, bool) {
-            const QColor frame = picture.pixelColor(area.left() + area.width() / 2, area.top());
+            auto* field = content->findChild<AuthenticatorKeyField*>();
+            const QRect around = field->geometry().translated(area.topLeft());
             const QColor accent = Theme::accentColor();
-            const int distance = std::abs(frame.red() - accent.red()) + std::abs(frame.green() - accent.green()) +
-                                 std::abs(frame.blue() - accent.blue());
-            EXPECT_LT(distance, 48) << frame.name().toStdString() << " where the frame is drawn";
-            EXPECT_TRUE(static_cast<AuthenticatorKeyField*>(content)->input()->text().isEmpty());
+            const auto isAccent = [&](QPoint at) {
+                const QColor colour = picture.pixelColor(at);
+                return std::abs(colour.red() - accent.red()) + std::abs(colour.green() - accent.green()) +
+                           std::abs(colour.blue() - accent.blue()) <
+                       48;
+            };
+            // Six pixels above the field and left of it: clear of the title and the line edit's border.
+            EXPECT_TRUE(isAccent({around.center().x(), around.top() - 6})) << "no frame above the field";
+            EXPECT_TRUE(isAccent({around.left() - 6, around.center().y()})) << "no frame left of the field";
+            EXPECT_FALSE(isAccent({around.left(), around.center().y()})) << "the frame touches the title";
+            EXPECT_TRUE(field->input()->text().isEmpty());
         });
     renderBothAppearances("authenticator-key-field-too-large", [] {
         auto* field = new AuthenticatorKeyField({}, {}, immediately);

@@ -39,20 +39,38 @@ const char* const helpText =
     "click Paste QR image. Drovane then shows the same codes, ready to copy. Compare the first code with the site "
     "before you remove the old app.";
 
-// The accent frame over the whole field while a drag it takes is over it: above the key's line edit, which would
-// hide its top edge, and taking no input, so the drag still finds the widgets below.
+// The accent frame around the whole field while a drag it takes is over it. It is drawn a little outside the field,
+// on the widget that holds it, so that it touches none of the field's text and runs along no edge of the key's line
+// edit; above the line edit, and taking no input, so the drag still finds the widgets below. A field that stands
+// alone is framed inside.
 class DropFrame : public QWidget {
   public:
-    explicit DropFrame(QWidget* field) : QWidget(field) {
+    static constexpr int margin = 6;
+
+    explicit DropFrame(QWidget* field) : QWidget(field), field_(field) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
         field->installEventFilter(this);
     }
 
+    void showAround() {
+        QWidget* holder = field_->parentWidget();
+        if (holder && parentWidget() != holder) setParent(holder);
+        place();
+        raise();
+        show();
+    }
+
+    // Back inside the field, which it goes with.
+    void hideAgain() {
+        hide();
+        if (parentWidget() != field_) setParent(field_);
+    }
+
   protected:
-    // Covers the field at every size.
-    bool eventFilter(QObject* field, QEvent* event) override {
-        if (event->type() == QEvent::Resize) setGeometry(static_cast<QWidget*>(field)->rect());
+    // Follows the field while it is shown.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!isHidden() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) place();
         return false;
     }
 
@@ -62,6 +80,16 @@ class DropFrame : public QWidget {
         painter.setPen(QPen(Theme::accentColor(), 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
     }
+
+  private:
+    void place() {
+        if (parentWidget() == field_)
+            setGeometry(field_->rect());
+        else
+            setGeometry(field_->geometry().adjusted(-margin, -margin, margin, margin));
+    }
+
+    QWidget* field_;
 };
 
 QLabel* captionLabel(const QString& text, QColor (*color)()) {
@@ -178,7 +206,6 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     layout->addLayout(lower);
 
     dropFrame_ = new DropFrame(this);
-    dropFrame_->setGeometry(rect());
 
     tick_ = new QTimer(this);
     tick_->setInterval(1000);
@@ -201,7 +228,11 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     refreshPreview();
 }
 
-AuthenticatorKeyField::~AuthenticatorKeyField() { stopReading(); }
+AuthenticatorKeyField::~AuthenticatorKeyField() {
+    stopReading();
+    // A frame shown on the holder goes with the field.
+    if (dropFrame_ && dropFrame_->parentWidget() != this) delete dropFrame_;
+}
 
 void AuthenticatorKeyField::alignWithForm(int fieldStart, int fieldHeight) {
     title_->setMinimumWidth(fieldStart - titleGap);
@@ -375,8 +406,11 @@ bool AuthenticatorKeyField::eventFilter(QObject* watched, QEvent* event) {
 
 void AuthenticatorKeyField::setDropping(bool dropping) {
     if (dropping == !dropFrame_->isHidden()) return;
-    if (dropping) dropFrame_->raise();
-    dropFrame_->setVisible(dropping);
+    auto* frame = static_cast<DropFrame*>(dropFrame_.data());
+    if (dropping)
+        frame->showAround();
+    else
+        frame->hideAgain();
 }
 
 }  // namespace drovane

@@ -12,6 +12,7 @@
 // copy of the field's text it makes is.
 
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -96,7 +97,7 @@ class AuthenticatorKeyField : public QWidget {
     QWidget* title_;  // "Authenticator key" and its tip
     PasswordInput* input_;
     std::optional<AuthenticatorKeyImport::Status> status_;
-    QWidget* dropFrame_;  // shown while a drag the field takes is over it
+    QPointer<QWidget> dropFrame_;  // shown while a drag the field takes is over it; around the field, on its holder
     QWidget* statusLine_;
     Icon* statusIcon_;
     QLabel* statusText_;
