@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -381,6 +382,23 @@ TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
     field.ingestFile(QString::fromStdString((folder / "missing.png").string()));
     EXPECT_FALSE(field.isReading());
     EXPECT_EQ(field.status(), Import::tooLarge);
+}
+
+// A pipe, a folder or a device is never read: reading a pipe would hold the reader, and a quit, for as long as nothing
+// writes to it.
+TEST(AuthenticatorKeyField, OnlyAPlainFileIsRead) {
+    TempDir folder;
+    const std::string pipe = (folder / "code.png").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    AuthenticatorKeyField field("JBSW", {}, immediately);
+    field.show();
+    for (const std::string& path : {pipe, folder.path().string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        field.ingestFile(QString::fromStdString(path));
+        EXPECT_FALSE(field.isReading());
+        EXPECT_FALSE(field.status());  // as a file that cannot be opened: nothing changes
+        EXPECT_EQ(field.text(), "JBSW");
+    }
 }
 
 TEST(AuthenticatorKeyField, Renderings) {

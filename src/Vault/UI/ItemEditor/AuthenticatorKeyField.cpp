@@ -1,5 +1,9 @@
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -99,9 +103,18 @@ QLabel* captionLabel(const QString& text, QColor (*color)()) {
     return label;
 }
 
+// A plain file only: a pipe or device chosen or dropped would hold the reader, and a quit waiting for it, forever.
+// Opened without waiting, so a pipe with no writer does not hold it either.
 std::optional<QByteArray> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     return file.readAll();
 }
 
