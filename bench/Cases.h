@@ -35,7 +35,8 @@ void registerKeePassCases(const std::vector<int64_t>& sizes);
 void registerSyncCases(const std::vector<int64_t>& sizes);
 void registerPushCases(const std::vector<int64_t>& sizes);
 void registerHostCases();
-// A QR code read from a 4K and an 8K screenshot and a 48-megapixel photo.
+// A QR code read from a 4K and an 8K screenshot and a 48-megapixel photo; a burst of pastes of a large photo; a
+// large read of each format cancelled.
 void registerQRCases();
 void registerItemListCases(const std::vector<int64_t>& sizes);
 // The program's main window: unlock, save and a typed letter to the list's paint, and the idle window's CPU.

@@ -1,11 +1,31 @@
-// Reading a QR code from a large screenshot or photo, as an image pasted into the authenticator key field: a 4K
-// and an 8K screenshot (PNG) and a 48-megapixel photo (JPEG), each white but for a code in a corner. The floor is
-// decoding the same file to the same shrunk pixels without looking for a code; the label gives the peak resident
-// memory. The case's argument is the image's height.
+// Reading a QR code from a large screenshot or photo, as an image pasted into the authenticator key field.
+//
+// `qr/read large image`: a 4K and an 8K screenshot (PNG) and a 48-megapixel photo (JPEG), each white but for a code
+// in a corner. The floor is decoding the same file to the same shrunk pixels without looking for a code; the label
+// gives the peak resident memory. The case's argument is the image's height.
+//
+// `qr/burst of pastes`: eight reads of one large photo started one after another on threads of their own, each
+// cancelling the one before, as the key field does when the person pastes again, then a read of a small code: the
+// job ends when the last read has. The floor is one read of the photo. The label gives the peak resident memory
+// beside one read's: one decode holds the decoding budget at a time, so a burst takes what one read takes. The
+// argument is the number of photos.
+//
+// `qr/cancel`: the largest image of each format that is still read (a 16384 by 12288 progressive JPEG, a 16384 by
+// 16384 interlaced PNG, a 16384 by 16384 GIF, a lossless WebP of 2^27 pixels) read and cancelled once it has been
+// decoding for a while: the job is the time from the cancel to the read's end; the floor is reading it whole. The
+// label gives the peak resident memory of reading it whole, beside mostDecodingMemory.
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Auth/DecodingBudget.h"
 #include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Cases.h"
@@ -32,16 +52,34 @@ QRCode::Image code() {
     return {image->width, image->height, std::move(image->pixels)};
 }
 
+const QRCode::Image& drawn() {
+    static const QRCode::Image image = code();
+    return image;
+}
+
+test::LargeCanvas canvasOf(int width, int height) { return {width, height, drawn(), width * 3 / 4, height * 2 / 3}; }
+
 Bytes imageOfHeight(int64_t height) {
-    static const QRCode::Image drawn = code();
     const bool photo = height == 6000;
     const int width = photo ? 8000 : static_cast<int>(height * 16 / 9);
-    const test::LargeCanvas canvas{width, static_cast<int>(height), drawn, width * 3 / 4,
-                                   static_cast<int>(height) * 2 / 3};
+    const test::LargeCanvas canvas = canvasOf(width, static_cast<int>(height));
     return photo ? test::encodeLargeJPEG(canvas) : test::encodeLargePNG(canvas);
 }
 
 std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The peak resident memory above what the process held before `read` ran.
+size_t peakGrowth(const std::function<void()>& read) {
+    ProcessMemory::resetPeak();
+    const size_t before = ProcessMemory::resident();
+    read();
+    const size_t peak = ProcessMemory::peakResident();
+    return peak > before ? peak - before : 0;
+}
+
+bool readsTheCode(const QRCode::Reading& reading) {
+    return !reading.cancelled && reading.payloads.size() == 1 && toString(reading.payloads.front().view()) == link;
+}
 
 void readCode(benchmark::State& state) {
     const Bytes file = imageOfHeight(state.range(0));
@@ -60,8 +98,112 @@ void readCode(benchmark::State& state) {
     state.SetLabel("peak resident " + mebibytes(ProcessMemory::peakResident()) + " (" + mebibytes(before) + " before)");
 }
 
+// The largest progressive JPEG in grey that is still read: its coefficients take 384 MiB.
+const Bytes& largestPhoto() {
+    static const Bytes file = test::encodeLargeJPEG(
+        canvasOf(16384, 12288), {.colours = test::JPEGColours::grey, .progressive = true, .quality = 90});
+    return file;
+}
+
+// Reads `count` copies of the photo as a burst of pastes, each cancelling the one before, then the small code.
+bool pasteInABurst(int64_t count) {
+    static const Bytes small = test::encodePNG(drawn());
+    std::vector<std::future<QRCode::Reading>> reads;
+    std::unique_ptr<std::stop_source> previous;
+    auto paste = [&](const Bytes& file) {
+        if (previous) previous->request_stop();
+        previous = std::make_unique<std::stop_source>();
+        reads.push_back(std::async(std::launch::async,
+                                   [&file, cancel = previous->get_token()] { return QRCode::read(file, cancel); }));
+    };
+    for (int64_t i = 0; i < count; ++i) paste(largestPhoto());
+    paste(small);
+    bool lastRead = false;
+    for (size_t i = 0; i < reads.size(); ++i) lastRead = readsTheCode(reads[i].get()) && i + 1 == reads.size();
+    return lastRead;
+}
+
+void burstOfPastes(benchmark::State& state) {
+    size_t one = 0, burst = 0;
+    JobAndFloor measure(state);
+    for (auto _ : state) {
+        measure.job([&] {
+            burst = std::max(burst, peakGrowth([&] {
+                                 if (!pasteInABurst(state.range(0))) state.SkipWithError("the last code was not read");
+                             }));
+        });
+        measure.floor([&] {
+            one = std::max(one, peakGrowth([&] {
+                               if (!readsTheCode(QRCode::read(largestPhoto())))
+                                   state.SkipWithError("the photo's code was not read");
+                           }));
+        });
+    }
+    state.SetLabel("peak +" + mebibytes(burst) + " for the burst, +" + mebibytes(one) + " for one read (bound " +
+                   mebibytes(ImageReader::mostDecodingMemory) + ")");
+}
+
+// The largest image of each format that is still read, a code in a corner.
+const Bytes& largestOf(int64_t format) {
+    static const Bytes png =
+        test::encodeLargePNG(canvasOf(16384, 16384), {.grey = true, .interlaced = true, .compression = 1});
+    static const Bytes gif = [] {
+        const test::LargeCanvas canvas = canvasOf(16384, 16384);
+        return test::encodeGIF(canvas.width, canvas.height, {test::rowsOf(canvas)});
+    }();
+    static const Bytes webp = [] {
+        const test::LargeCanvas canvas = canvasOf(8192, 16384);
+        QRCode::Image whole{canvas.width, canvas.height, Bytes(size_t(canvas.width) * size_t(canvas.height) * 4)};
+        const test::RowSource rows = test::rowsOf(canvas);
+        for (int y = 0; y < canvas.height; ++y) rows(y, whole.rgba.data() + size_t(y) * size_t(canvas.width) * 4);
+        return test::encodeWebP(whole, true);
+    }();
+    switch (format) {
+        case 0:
+            return largestPhoto();
+        case 1:
+            return png;
+        case 2:
+            return gif;
+        default:
+            return webp;
+    }
+}
+
+void cancelLargeRead(benchmark::State& state) {
+    const Bytes& file = largestOf(state.range(0));
+    size_t whole = 0;
+    JobAndFloor measure(state);
+    for (auto _ : state) {
+        std::stop_source cancel;
+        std::future<QRCode::Reading> reading =
+            std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
+        // Well into the decode, as a person's next paste would come.
+        while (!ImageReader::DecodingBudget::process().isHeld()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        bool stopped = false;
+        measure.job([&] {
+            cancel.request_stop();
+            stopped = reading.get().cancelled;
+        });
+        if (!stopped) state.SkipWithError("the read ended before it was cancelled");
+        measure.floor([&] {
+            whole = std::max(whole, peakGrowth([&] {
+                                 if (!readsTheCode(QRCode::read(file))) state.SkipWithError("the code was not read");
+                             }));
+        });
+    }
+    static const char* const names[] = {"progressive JPEG", "interlaced PNG", "GIF", "lossless WebP"};
+    state.SetLabel(std::string(names[state.range(0)]) + ", " + mebibytes(file.size()) + " file, peak +" +
+                   mebibytes(whole) + " to read whole (bound " + mebibytes(ImageReader::mostDecodingMemory) + ")");
+}
+
 }  // namespace
 
-void registerQRCases() { addCase("qr/read large image", readCode, {2160, 4320, 6000}, {.iterations = 5}); }
+void registerQRCases() {
+    addCase("qr/read large image", readCode, {2160, 4320, 6000}, {.iterations = 5});
+    addCase("qr/burst of pastes", burstOfPastes, {8}, {.iterations = 3});
+    addCase("qr/cancel", cancelLargeRead, {0, 1, 2, 3}, {.iterations = 3});
+}
 
 }  // namespace drovane::bench

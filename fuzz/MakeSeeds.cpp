@@ -223,6 +223,11 @@ void qrImages() {
         seed("QRImageFuzzer", std::string("declares-huge.") + f.extension,
              test::withDeclaredSize(f.file, f.hugeSide, f.hugeSide));
     }
+    // Too large by a side the decoder would refuse on its own: a PNG of 2^28 + 1 pixels in 17 columns and in 17
+    // rows, and a JPEG past libjpeg's 65,500.
+    seed("QRImageFuzzer", "declares-tall.png", test::withDeclaredSize(whole[0].file, 17, 15'790'321));
+    seed("QRImageFuzzer", "declares-wide.png", test::withDeclaredSize(whole[0].file, 15'790'321, 17));
+    seed("QRImageFuzzer", "declares-past-libjpeg.jpg", test::withDeclaredSize(whole[1].file, 65'535, 4'097));
 }
 
 void updates() {

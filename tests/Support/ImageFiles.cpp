@@ -23,20 +23,6 @@ namespace {
 
 uint8_t grey(const uint8_t* rgba) { return static_cast<uint8_t>((rgba[0] + rgba[1] + rgba[2]) / 3); }
 
-// The image's pixels in the channels a file stores: grey or RGBA, in 8 or 16 bits (big-endian, v × 257).
-Bytes samples(const QRCode::Image& image, bool greyOnly, bool sixteenBit) {
-    Bytes out;
-    for (size_t at = 0; at < image.rgba.size(); at += 4) {
-        const uint8_t* pixel = image.rgba.data() + at;
-        const size_t channels = greyOnly ? 1 : 4;
-        for (size_t channel = 0; channel < channels; ++channel) {
-            const uint8_t value = greyOnly ? grey(pixel) : pixel[channel];
-            out.insert(out.end(), sixteenBit ? 2 : 1, value);
-        }
-    }
-    return out;
-}
-
 struct PNGWriting {
     Bytes file;
     png_structp png = nullptr;
@@ -49,48 +35,68 @@ void appendPNG(png_structp png, png_bytep data, size_t length) {
     file->insert(file->end(), data, data + length);
 }
 
-// libpng jumps back here on an error; nothing with a destructor lives in this frame.
-bool writePNG(PNGWriting& writing, const QRCode::Image& image, const PNGOptions& options, png_bytepp rows) {
+// One row in the channels the file stores: grey or RGBA, in 8 or 16 bits (big-endian, v × 257).
+void storedSamples(const uint8_t* rgba, int width, const PNGOptions& options, uint8_t* out) {
+    const size_t channels = options.grey ? 1 : 4;
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* pixel = rgba + static_cast<size_t>(x) * 4;
+        for (size_t channel = 0; channel < channels; ++channel) {
+            const uint8_t value = options.grey ? grey(pixel) : pixel[channel];
+            *out++ = value;
+            if (options.sixteenBit) *out++ = value;
+        }
+    }
+}
+
+// libpng jumps back here on an error; nothing with a destructor lives in this frame. `rgba` and `row` hold a row.
+bool writePNG(PNGWriting& writing, int width, int height, const RowSource& rows, const PNGOptions& options,
+              uint8_t* rgba, uint8_t* row) {
     if (setjmp(png_jmpbuf(writing.png))) return false;
     png_set_write_fn(writing.png, &writing.file, &appendPNG, nullptr);
-    png_set_IHDR(writing.png, writing.info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), options.sixteenBit ? 16 : 8,
-                 options.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA,
+    if (options.compression >= 0) png_set_compression_level(writing.png, options.compression);
+    png_set_IHDR(writing.png, writing.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 options.sixteenBit ? 16 : 8, options.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA,
                  options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(writing.png, writing.info);
-    png_write_image(writing.png, rows);
+    // Each pass of an interlaced image takes every row and keeps its own pixels of it.
+    const int passes = png_set_interlace_handling(writing.png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            rows(y, rgba);
+            storedSamples(rgba, width, options, row);
+            png_write_row(writing.png, row);
+        }
     png_write_end(writing.png, nullptr);
     return true;
 }
 
 }  // namespace
 
-Bytes encodePNG(const QRCode::Image& image, PNGOptions options) {
-    Bytes pixels = samples(image, options.grey, options.sixteenBit);
-    const size_t rowBytes = pixels.size() / static_cast<size_t>(image.height);
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < image.height; ++y) rows.push_back(pixels.data() + static_cast<size_t>(y) * rowBytes);
+RowSource rowsOf(const QRCode::Image& image) {
+    return [&image](int y, uint8_t* rgba) {
+        const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+        std::copy_n(image.rgba.begin() + static_cast<ptrdiff_t>(rowBytes * static_cast<size_t>(y)), rowBytes, rgba);
+    };
+}
+
+Bytes encodePNG(int width, int height, const RowSource& rows, PNGOptions options) {
+    Bytes rgba(static_cast<size_t>(width) * 4);
+    Bytes row(static_cast<size_t>(width) * (options.grey ? 1 : 4) * (options.sixteenBit ? 2 : 1));
     PNGWriting writing;
     writing.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (writing.png) writing.info = png_create_info_struct(writing.png);
-    if (!writing.info || !writePNG(writing, image, options, rows.data()))
+    if (!writing.info || !writePNG(writing, width, height, rows, options, rgba.data(), row.data()))
         throw std::runtime_error("libpng could not write the image");
     return std::move(writing.file);
 }
 
-Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options) {
-    const size_t components = options.colours == JPEGColours::grey ? 1 : options.colours == JPEGColours::cmyk ? 4 : 3;
-    Bytes pixels;
-    for (size_t at = 0; at < image.rgba.size(); at += 4) {
-        const uint8_t* pixel = image.rgba.data() + at;
-        if (options.colours == JPEGColours::grey)
-            pixels.push_back(grey(pixel));
-        else if (options.colours == JPEGColours::colour)
-            pixels.insert(pixels.end(), pixel, pixel + 3);
-        else  // inverted inks of no black: stored cyan, magenta, yellow are red, green, blue; stored black is 255
-            pixels.insert(pixels.end(), {pixel[0], pixel[1], pixel[2], 255});
-    }
+Bytes encodePNG(const QRCode::Image& image, PNGOptions options) {
+    return encodePNG(image.width, image.height, rowsOf(image), options);
+}
+
+Bytes encodeJPEG(int width, int height, const RowSource& rows, const JPEGOptions& options) {
+    const int components = options.colours == JPEGColours::grey ? 1 : options.colours == JPEGColours::cmyk ? 4 : 3;
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);  // an encoder given valid settings reports no error
@@ -98,9 +104,9 @@ Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(image.width);
-    info.image_height = static_cast<JDIMENSION>(image.height);
-    info.input_components = static_cast<int>(components);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, options.quality, TRUE);
@@ -108,8 +114,21 @@ Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options) {
     jpeg_start_compress(&info, TRUE);
     if (!options.app1.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, options.app1.data(), static_cast<unsigned>(options.app1.size()));
+    Bytes rgba(static_cast<size_t>(width) * 4);
+    Bytes samples(static_cast<size_t>(width) * static_cast<size_t>(components));
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = pixels.data() + static_cast<size_t>(info.next_scanline) * image.width * components;
+        rows(static_cast<int>(info.next_scanline), rgba.data());
+        uint8_t* out = samples.data();
+        for (size_t at = 0; at < rgba.size(); at += 4) {
+            const uint8_t* pixel = rgba.data() + at;
+            if (options.colours == JPEGColours::grey)
+                *out++ = grey(pixel);
+            else if (options.colours == JPEGColours::colour)
+                out = std::copy_n(pixel, 3, out);
+            else  // inverted inks of no black: stored cyan, magenta, yellow are red, green, blue; stored black is 255
+                out = std::copy_n(pixel, 3, out), *out++ = 255;
+        }
+        JSAMPROW row = samples.data();
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -117,6 +136,10 @@ Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options) {
     Bytes file(buffer, buffer + size);
     std::free(buffer);
     return file;
+}
+
+Bytes encodeJPEG(const QRCode::Image& image, const JPEGOptions& options) {
+    return encodeJPEG(image.width, image.height, rowsOf(image), options);
 }
 
 bool drawQRCodeUncopied(const char* text, const std::string& path, int scale) {
@@ -158,72 +181,23 @@ Bytes exifOrientation(uint16_t orientation, bool bigEndian) {
     return data;
 }
 
-namespace {
-
-// The canvas's row `y` in grey.
-void canvasRow(const LargeCanvas& canvas, int y, uint8_t* row) {
-    std::fill_n(row, canvas.width, 255);
-    const int codeRow = y - canvas.top;
-    if (codeRow < 0 || codeRow >= canvas.code.height) return;
-    const uint8_t* source = canvas.code.rgba.data() + static_cast<size_t>(codeRow) * canvas.code.width * 4;
-    for (int x = 0; x < canvas.code.width && canvas.left + x < canvas.width; ++x)
-        row[canvas.left + x] = grey(source + x * 4);
+RowSource rowsOf(const LargeCanvas& canvas) {
+    return [&canvas](int y, uint8_t* rgba) {
+        std::fill_n(rgba, static_cast<size_t>(canvas.width) * 4, 255);
+        const int codeRow = y - canvas.top;
+        if (codeRow < 0 || codeRow >= canvas.code.height) return;
+        const uint8_t* source = canvas.code.rgba.data() + static_cast<size_t>(codeRow) * canvas.code.width * 4;
+        const int columns = std::min(canvas.code.width, canvas.width - canvas.left);
+        std::copy_n(source, static_cast<size_t>(std::max(columns, 0)) * 4, rgba + static_cast<size_t>(canvas.left) * 4);
+    };
 }
 
-bool writeLargePNG(PNGWriting& writing, const LargeCanvas& canvas, png_bytep row) {
-    if (setjmp(png_jmpbuf(writing.png))) return false;
-    png_set_write_fn(writing.png, &writing.file, &appendPNG, nullptr);
-    png_set_compression_level(writing.png, 1);
-    png_set_IHDR(writing.png, writing.info, static_cast<png_uint_32>(canvas.width),
-                 static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(writing.png, writing.info);
-    for (int y = 0; y < canvas.height; ++y) {
-        canvasRow(canvas, y, row);
-        png_write_row(writing.png, row);
-    }
-    png_write_end(writing.png, nullptr);
-    return true;
+Bytes encodeLargePNG(const LargeCanvas& canvas, PNGOptions options) {
+    return encodePNG(canvas.width, canvas.height, rowsOf(canvas), options);
 }
 
-}  // namespace
-
-Bytes encodeLargePNG(const LargeCanvas& canvas) {
-    Bytes row(static_cast<size_t>(canvas.width));
-    PNGWriting writing;
-    writing.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (writing.png) writing.info = png_create_info_struct(writing.png);
-    if (!writing.info || !writeLargePNG(writing, canvas, row.data()))
-        throw std::runtime_error("libpng could not write the image");
-    return std::move(writing.file);
-}
-
-Bytes encodeLargeJPEG(const LargeCanvas& canvas) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(canvas.width);
-    info.image_height = static_cast<JDIMENSION>(canvas.height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<size_t>(canvas.width));
-    while (info.next_scanline < info.image_height) {
-        canvasRow(canvas, static_cast<int>(info.next_scanline), row.data());
-        JSAMPROW rows = row.data();
-        jpeg_write_scanlines(&info, &rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
+Bytes encodeLargeJPEG(const LargeCanvas& canvas, const JPEGOptions& options) {
+    return encodeJPEG(canvas.width, canvas.height, rowsOf(canvas), options);
 }
 
 namespace {
@@ -245,9 +219,8 @@ std::vector<int> interlacedRowOrder(int height) {
 
 }  // namespace
 
-Bytes encodeGIF(const std::vector<QRCode::Image>& frames, bool interlaced) {
+Bytes encodeGIF(int width, int height, const std::vector<RowSource>& frames, bool interlaced) {
     if (frames.empty()) throw std::invalid_argument("a GIF needs a frame");
-    const int width = frames.front().width, height = frames.front().height;
     Bytes file;
     int error = 0;
     GifFileType* gif = EGifOpen(&file, &appendGIF, &error);
@@ -262,18 +235,26 @@ Bytes encodeGIF(const std::vector<QRCode::Image>& frames, bool interlaced) {
     std::vector<int> order;
     for (int y = 0; y < height; ++y) order.push_back(y);
     if (interlaced) order = interlacedRowOrder(height);
-    for (const QRCode::Image& frame : frames) {
+    Bytes rgba(static_cast<size_t>(width) * 4);
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (const RowSource& rows : frames) {
         written = written && EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr) == GIF_OK;
-        std::vector<GifPixelType> line(static_cast<size_t>(width));
         for (int y : order) {
-            for (int x = 0; x < width; ++x)
-                line[static_cast<size_t>(x)] = grey(frame.rgba.data() + (static_cast<size_t>(y) * width + x) * 4);
+            rows(y, rgba.data());
+            for (size_t x = 0; x < line.size(); ++x) line[x] = grey(rgba.data() + x * 4);
             written = written && EGifPutLine(gif, line.data(), width) == GIF_OK;
         }
     }
     written = EGifCloseFile(gif, &error) == GIF_OK && written;
     if (!written) throw std::runtime_error("giflib could not write the image");
     return file;
+}
+
+Bytes encodeGIF(const std::vector<QRCode::Image>& frames, bool interlaced) {
+    if (frames.empty()) throw std::invalid_argument("a GIF needs a frame");
+    std::vector<RowSource> rows;
+    for (const QRCode::Image& frame : frames) rows.push_back(rowsOf(frame));
+    return encodeGIF(frames.front().width, frames.front().height, rows, interlaced);
 }
 
 Bytes encodeWebP(const QRCode::Image& image, bool lossless) {

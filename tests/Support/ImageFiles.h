@@ -4,6 +4,7 @@
 // the fuzz targets' seeds; they throw std::runtime_error when an encoder fails.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,19 @@
 
 namespace drovane::test {
 
+// An image's rows for the writers below: puts row `y` (top to bottom, each asked for once per pass of an interlaced
+// image) into `rgba`, 4 bytes a pixel. A large image need never be held whole.
+using RowSource = std::function<void(int y, uint8_t* rgba)>;
+// The rows of an image held whole.
+RowSource rowsOf(const QRCode::Image& image);
+
 struct PNGOptions {
     bool grey = false;        // one grey channel (the mean of red, green and blue), else RGBA
     bool sixteenBit = false;  // 16 bits a channel
     bool interlaced = false;  // Adam7
+    int compression = -1;     // zlib's level, 1 the fastest; -1 libpng's default
 };
+Bytes encodePNG(int width, int height, const RowSource& rows, PNGOptions options = {});
 Bytes encodePNG(const QRCode::Image& image, PNGOptions options = {});
 
 enum class JPEGColours { colour, grey, cmyk };  // CMYK is written inverted, with Adobe's marker
@@ -27,13 +36,15 @@ struct JPEGOptions {
     int quality = 95;
     Bytes app1;  // written as an APP1 segment (Exif) when not empty
 };
-Bytes encodeJPEG(const QRCode::Image& image, JPEGOptions options = {});
+Bytes encodeJPEG(int width, int height, const RowSource& rows, const JPEGOptions& options = {});
+Bytes encodeJPEG(const QRCode::Image& image, const JPEGOptions& options = {});
 
 // An Exif segment's data whose first directory holds only the Orientation tag (1 to 8, or any other value).
 Bytes exifOrientation(uint16_t orientation, bool bigEndian = false);
 
 // A large grey image, white but for `code` laid at (left, top), written a row at a time (so that no buffer of its
-// size is made): a screenshot or photo of a code. PNG at the fastest compression, JPEG at quality 90.
+// size is made): a screenshot or photo of a code. PNG in grey at the fastest compression, JPEG in grey at quality
+// 90, unless the options say otherwise.
 struct LargeCanvas {
     int width;
     int height;
@@ -41,10 +52,13 @@ struct LargeCanvas {
     int left;
     int top;
 };
-Bytes encodeLargePNG(const LargeCanvas& canvas);
-Bytes encodeLargeJPEG(const LargeCanvas& canvas);
+RowSource rowsOf(const LargeCanvas& canvas);
+Bytes encodeLargePNG(const LargeCanvas& canvas, PNGOptions options = {.grey = true, .compression = 1});
+Bytes encodeLargeJPEG(const LargeCanvas& canvas,
+                      const JPEGOptions& options = {.colours = JPEGColours::grey, .quality = 90});
 
 // Frames of one size in grey (256 levels, alpha dropped), one after another.
+Bytes encodeGIF(int width, int height, const std::vector<RowSource>& frames, bool interlaced = false);
 Bytes encodeGIF(const std::vector<QRCode::Image>& frames, bool interlaced = false);
 
 Bytes encodeWebP(const QRCode::Image& image, bool lossless);

@@ -27,6 +27,9 @@ struct AppEnvironment {
     std::function<bool()> bridgeRunning = {};
     // The browsers that bridge has served since the program started; the delegate's (null before).
     const ServedBrowsers* servedBrowsers = nullptr;
+    // Reads the QR images of the authenticator key fields, one at a time, so that no decode takes `executor`'s
+    // threads and a burst of images reads its files one after another; `executor` when null.
+    Executor* imageReader = nullptr;
 };
 
 }  // namespace drovane

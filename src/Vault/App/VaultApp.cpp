@@ -32,12 +32,14 @@ VaultApp::VaultApp(AppParts parts)
     session_ = std::make_unique<VaultSession>(std::move(services));
     updates_ = std::make_unique<UpdateManager>(settings_, scheduler_, executor_, quit_, reveal_,
                                                UpdateManager::Configuration::forThisBuild());
-    const AppEnvironment environment{settings_, *session_, *sync_, *updates_, clipboard_, scheduler_, executor_};
+    AppEnvironment environment{settings_, *session_, *sync_, *updates_, clipboard_, scheduler_, executor_};
+    environment.imageReader = &imageReader_;
     delegate_ = std::make_unique<AppDelegate>(environment, std::move(parts));
 }
 
 VaultApp::~VaultApp() {
-    // The windows go before the objects they show.
+    // The windows go before the objects they show; an image a window was reading is cancelled as it goes, so that
+    // the image reader's wait below is short.
     delegate_.reset();
     // Every thread of ours ends before main() returns (the executors' pools wait in their destructors).
     ReducedMotion::stopWatching();

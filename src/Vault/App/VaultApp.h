@@ -50,7 +50,8 @@ class VaultApp {
     AppSettings settings_;
     SystemScheduler scheduler_;
     ThreadPoolExecutor executor_;
-    ThreadPoolExecutor writer_{1};  // the session's item writes, one at a time in order
+    ThreadPoolExecutor writer_{1};       // the session's item writes, one at a time in order
+    ThreadPoolExecutor imageReader_{1};  // QR images, one at a time; the windows cancel theirs as they go
     SystemClipboard clipboardAccess_;
     Clipboard clipboard_;
     AutoTypeFieldTyper fieldTyper_;  // the session types fields into other applications through it

@@ -55,7 +55,8 @@ std::vector<int> storedRowOrder(int height, bool interlaced) {
     return order;
 }
 
-Decoded readFrame(GifFileType* gif, int transparentIndex, const Limits& limits, size_t fileBytes) {
+Decoded readFrame(GifFileType* gif, int transparentIndex, const Limits& limits, size_t fileBytes,
+                  const std::stop_token& cancel) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return {};
     const GifImageDesc& frame = gif->Image;
     const DeclaredSize size = checkDeclaredSize(frame.Width, frame.Height, limits, fileBytes, mostPixelsPerByte);
@@ -66,6 +67,7 @@ Decoded readFrame(GifFileType* gif, int transparentIndex, const Limits& limits, 
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
     Bytes rgba(line.size() * 4);
     for (int y : storedRowOrder(frame.Height, frame.Interlace)) {
+        if (cancel.stop_requested()) return cancelled();
         if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return {};
         std::fill(rgba.begin(), rgba.end(), 0);
         uint8_t* out = rgba.data();
@@ -84,7 +86,7 @@ Decoded readFrame(GifFileType* gif, int transparentIndex, const Limits& limits, 
 
 }  // namespace
 
-Decoded decodeGIF(ByteView data, const Limits& limits) {
+Decoded decodeGIF(ByteView data, const Limits& limits, const std::stop_token& cancel) {
     Source source{data};
     int error = 0;
     const GIF gif(DGifOpen(&source, &read, &error));
@@ -93,7 +95,8 @@ Decoded decodeGIF(ByteView data, const Limits& limits) {
     for (;;) {
         GifRecordType record;
         if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return {};
-        if (record == IMAGE_DESC_RECORD_TYPE) return readFrame(gif.get(), transparentIndex, limits, data.size());
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            return readFrame(gif.get(), transparentIndex, limits, data.size(), cancel);
         if (record != EXTENSION_RECORD_TYPE) return {};  // the end, with no frame
         int code = 0;
         GifByteType* block = nullptr;

@@ -4,16 +4,22 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 
+#include "Auth/DecodingBudget.h"
 #include "Auth/ImageReader.h"
 #include "Auth/ShrinkingImage.h"
 
 namespace drovane::ImageReader::detail {
 
-Decoded decodePNG(ByteView data, const Limits& limits);
-Decoded decodeJPEG(ByteView data, const Limits& limits);
-Decoded decodeGIF(ByteView data, const Limits& limits);
-Decoded decodeWebP(ByteView data, const Limits& limits);
+// Each checks `cancel` between rows (or scans, or pieces of the file) and stops once it asks.
+Decoded decodePNG(ByteView data, const Limits& limits, const std::stop_token& cancel);
+Decoded decodeJPEG(ByteView data, const Limits& limits, const std::stop_token& cancel);
+Decoded decodeGIF(ByteView data, const Limits& limits, const std::stop_token& cancel);
+Decoded decodeWebP(ByteView data, const Limits& limits, const std::stop_token& cancel);
+
+// What a decoder gives when it stops as asked.
+inline Decoded cancelled() { return {std::nullopt, false, true}; }
 
 enum class DeclaredSize {
     readable,
@@ -27,9 +33,8 @@ DeclaredSize checkDeclaredSize(long long width, long long height, const Limits& 
 
 // What a decoder may allocate for a width × height image besides the pixels it decodes into: a few copies of the
 // image (a progressive JPEG's coefficients take up to 8 bytes a pixel), plus a little for tables and streams; at
-// most mostDecoderMemory, past which the file counts as too large.
+// most mostDecoderMemory (DecodingBudget.h), past which the file counts as too large.
 size_t decoderBudget(long long width, long long height);
-inline constexpr size_t mostDecoderMemory = size_t(512) << 20;
 
 // What a decoder may allocate before it knows the size: its state and the chunks or segments before the pixels.
 inline constexpr size_t headerBudget = 1 << 20;

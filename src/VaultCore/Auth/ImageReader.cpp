@@ -26,18 +26,18 @@ std::optional<Format> formatOf(ByteView data) {
     return std::nullopt;
 }
 
-Decoded read(ByteView data, const Limits& limits) {
+Decoded read(ByteView data, const Limits& limits, std::stop_token cancel) {
     const std::optional<Format> format = formatOf(data);
     if (!format) return {};
     switch (*format) {
         case Format::png:
-            return detail::decodePNG(data, limits);
+            return detail::decodePNG(data, limits, cancel);
         case Format::jpeg:
-            return detail::decodeJPEG(data, limits);
+            return detail::decodeJPEG(data, limits, cancel);
         case Format::gif:
-            return detail::decodeGIF(data, limits);
+            return detail::decodeGIF(data, limits, cancel);
         case Format::webp:
-            return detail::decodeWebP(data, limits);
+            return detail::decodeWebP(data, limits, cancel);
     }
     return {};
 }

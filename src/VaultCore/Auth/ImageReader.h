@@ -9,9 +9,11 @@
 // result, not the file: libpng's allocations are counted and refused past a budget, libjpeg's whole-image buffers
 // (a progressive file's coefficients) are capped, and giflib and libwebp allocate in proportion to what they
 // return. A JPEG's Exif orientation is applied. Every error or warning a decoder reports as fatal gives nullopt;
-// none ends the process or writes to its output.
+// none ends the process or writes to its output. A read that its caller cancels stops between rows (or scans, or
+// pieces of a WebP file): a newer image need not wait for the whole of an older one.
 
 #include <optional>
+#include <stop_token>
 
 #include "Bytes.h"
 
@@ -36,11 +38,13 @@ struct Limits {
 struct Decoded {
     std::optional<RGBA> image;  // the file's first image (an animation's first frame, at its own size), upright
     bool tooLarge = false;      // refused for its size, or for the memory decoding it would take, not as broken
+    bool cancelled = false;     // stopped as its caller asked, before the end
 };
 
 // No image when the bytes are not a file of those formats, when it declares more than `limits.maxPixels` pixels or
-// more than its bytes could hold, or when the decoder fails.
-Decoded read(ByteView data, const Limits& limits);
+// more than its bytes could hold, when the decoder fails, or once `cancel` asks to stop. A file too large counts so
+// whichever way it is too large: by its pixels, or by a side longer than its decoder reads.
+Decoded read(ByteView data, const Limits& limits, std::stop_token cancel = {});
 
 // read(data, {maxPixels, maxPixels}).image: the image at its own size.
 std::optional<RGBA> decode(ByteView data, long long maxPixels);

@@ -32,7 +32,9 @@ struct JPEGReading {
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
-    bool outOfMemory = false;  // the error was the memory cap, not a broken file
+    const std::stop_token* cancel = nullptr;
+    bool tooLarge = false;   // the error was the memory cap or libjpeg's longest side, not a broken file
+    bool cancelled = false;  // stopped as the caller asked
 
     JPEGReading() = default;
     JPEGReading(const JPEGReading&) = delete;
@@ -43,7 +45,8 @@ struct JPEGReading {
 [[noreturn]] void fail(j_common_ptr info) {
     auto* reading = static_cast<JPEGReading*>(info->client_data);
     const int code = info->err->msg_code;
-    reading->outOfMemory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
+    // A side past libjpeg's 65,500 pixels is refused before the size could be checked here.
+    reading->tooLarge = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE || code == JERR_IMAGE_TOO_BIG;
     std::longjmp(reading->jump, 1);
 }
 
@@ -54,7 +57,14 @@ void onMessage(j_common_ptr info, int level) {
 }
 void print(j_common_ptr) {}
 
+// Called for every row that is read, and for every row of blocks of every scan of a progressive file while it is
+// taken in: the caller's cancel stops the decode there.
 void onProgress(j_common_ptr info) {
+    auto* reading = static_cast<JPEGReading*>(info->client_data);
+    if (reading->cancel->stop_requested()) {
+        reading->cancelled = true;
+        std::longjmp(reading->jump, 1);
+    }
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > mostScans) fail(info);
 }
 
@@ -119,14 +129,15 @@ ExifOrientation::Orientation orientation(const jpeg_decompress_struct& info) {
 
 }  // namespace
 
-Decoded decodeJPEG(ByteView data, const Limits& limits) {
+Decoded decodeJPEG(ByteView data, const Limits& limits, const std::stop_token& cancel) {
     auto reading = std::make_unique<JPEGReading>();
+    reading->cancel = &cancel;
     reading->info.err = jpeg_std_error(&reading->errors);
     reading->errors.error_exit = &fail;
     reading->errors.emit_message = &onMessage;
     reading->errors.output_message = &print;
     reading->info.client_data = reading.get();
-    if (!readHeader(*reading, data)) return {};
+    if (!readHeader(*reading, data)) return {std::nullopt, reading->tooLarge};
 
     jpeg_decompress_struct& info = reading->info;
     const DeclaredSize size =
@@ -152,7 +163,10 @@ Decoded decodeJPEG(ByteView data, const Limits& limits) {
     info.mem->max_memory_to_use = static_cast<long>(decoderBudget(info.image_width, info.image_height));
     reading->progress.progress_monitor = &onProgress;
     info.progress = &reading->progress;
-    if (!readPixels(*reading, image, width, height, row.data())) return {std::nullopt, reading->outOfMemory};
+    if (!readPixels(*reading, image, width, height, row.data())) {
+        if (reading->cancelled) return cancelled();
+        return {std::nullopt, reading->tooLarge};
+    }
     RGBA result = image.finish();
     ExifOrientation::makeUpright(result, orientation(info));
     return {std::move(result)};

@@ -21,10 +21,15 @@ namespace {
 // Deflate packs at most 1032 bytes into one, and a pixel takes at least a bit.
 constexpr long long mostPixelsPerByte = 1032 * 8;
 
+// libpng's own default; longer rows count as too large, so that a row's buffers stay within a few megabytes.
+constexpr png_uint_32 mostRowPixels = 1'000'000;
+
 struct PNGReading {
     ByteView data;
     size_t at = 0;
     size_t budget = headerBudget;  // what libpng may still allocate
+    bool decoding = false;         // the pixels are being read, with the image's budget
+    bool refused = false;          // an allocation was refused for the budget while decoding
     png_structp png = nullptr;
     png_infop info = nullptr;
 
@@ -41,7 +46,10 @@ constexpr size_t blockHeader = alignof(std::max_align_t);
 
 png_voidp allocate(png_structp png, png_alloc_size_t size) {
     auto* reading = static_cast<PNGReading*>(png_get_mem_ptr(png));
-    if (size > reading->budget || size > SIZE_MAX - blockHeader) return nullptr;
+    if (size > reading->budget || size > SIZE_MAX - blockHeader) {
+        if (reading->decoding) reading->refused = true;
+        return nullptr;
+    }
     auto* block = static_cast<unsigned char*>(std::malloc(size + blockHeader));
     if (!block) return nullptr;
     std::memcpy(block, &size, sizeof size);
@@ -69,9 +77,11 @@ void read(png_structp png, png_bytep out, size_t length) {
 [[noreturn]] void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignore(png_structp, png_const_charp) {}
 
-// Reads the chunks before the image data; the ones that do not change the pixels are skipped unread.
+// Reads the chunks before the image data; the ones that do not change the pixels are skipped unread. Any size the
+// format allows is read here, so that the size checks below, not libpng's own limits, say what is too large.
 bool readInfo(PNGReading& reading) {
     if (setjmp(png_jmpbuf(reading.png))) return false;
+    png_set_user_limits(reading.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_keep_unknown_chunks(reading.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(reading.png, &reading, &read);
     png_read_info(reading.png, reading.info);
@@ -86,24 +96,33 @@ void expandToRGBA(png_structp png) {
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
 }
 
-// Reads the image into `rows` as 8-bit RGBA, interlaced or not.
-bool readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes) {
-    if (setjmp(png_jmpbuf(reading.png))) return false;
+enum class Step { done, failed, cancelled };
+
+// Reads the image into `rows` as 8-bit RGBA, interlaced or not, a row at a time.
+Step readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes, const std::stop_token& cancel) {
+    if (setjmp(png_jmpbuf(reading.png))) return Step::failed;
     expandToRGBA(reading.png);
-    png_set_interlace_handling(reading.png);
+    const int passes = png_set_interlace_handling(reading.png);
     png_read_update_info(reading.png, reading.info);
-    if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return false;
-    png_read_image(reading.png, rows);
-    return true;
+    if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return Step::failed;
+    const png_uint_32 height = png_get_image_height(reading.png, reading.info);
+    // Each pass of an interlaced image fills in every row it has pixels of.
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (cancel.stop_requested()) return Step::cancelled;
+            png_read_row(reading.png, rows[y], nullptr);
+        }
+    return Step::done;
 }
 
 // Reads the image a row at a time into `image`, which shrinks it: an interlaced image's passes are read as the
 // small images they are and their pixels put where they belong, so no row is kept. `row` holds one row.
-bool readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, size_t rowBytes) {
-    if (setjmp(png_jmpbuf(reading.png))) return false;
+Step readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, size_t rowBytes,
+                   const std::stop_token& cancel) {
+    if (setjmp(png_jmpbuf(reading.png))) return Step::failed;
     expandToRGBA(reading.png);
     png_read_update_info(reading.png, reading.info);
-    if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return false;
+    if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return Step::failed;
     const png_uint_32 width = png_get_image_width(reading.png, reading.info);
     const png_uint_32 height = png_get_image_height(reading.png, reading.info);
     const bool interlaced = png_get_interlace_type(reading.png, reading.info) == PNG_INTERLACE_ADAM7;
@@ -112,6 +131,7 @@ bool readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, si
         const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
         if (rows == 0 || columns == 0) continue;  // libpng skips an empty pass
         for (png_uint_32 r = 0; r < rows; ++r) {
+            if (cancel.stop_requested()) return Step::cancelled;
             png_read_row(reading.png, row, nullptr);
             if (interlaced)
                 image.put(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)), row, static_cast<int>(columns),
@@ -120,12 +140,12 @@ bool readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, si
                 image.put(static_cast<int>(r), row, static_cast<int>(columns));
         }
     }
-    return true;
+    return Step::done;
 }
 
 }  // namespace
 
-Decoded decodePNG(ByteView data, const Limits& limits) {
+Decoded decodePNG(ByteView data, const Limits& limits, const std::stop_token& cancel) {
     auto reading = std::make_unique<PNGReading>();
     reading->data = data;
     reading->png =
@@ -136,19 +156,25 @@ Decoded decodePNG(ByteView data, const Limits& limits) {
 
     const png_uint_32 width = png_get_image_width(reading->png, reading->info);
     const png_uint_32 height = png_get_image_height(reading->png, reading->info);
+    if (width > mostRowPixels) return {std::nullopt, true};
     const DeclaredSize size = checkDeclaredSize(width, height, limits, data.size(), mostPixelsPerByte);
     if (size != DeclaredSize::readable) return {std::nullopt, size == DeclaredSize::tooLarge};
     ShrinkingImage image(static_cast<int>(width), static_cast<int>(height), limits.largestResult);
     reading->budget += decoderBudget(width, height);
+    reading->decoding = true;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
+    Step step;
     if (image.shrinks()) {
         Bytes row(rowBytes);
-        if (!readShrinking(*reading, image, row.data(), rowBytes)) return {};
+        step = readShrinking(*reading, image, row.data(), rowBytes, cancel);
     } else {
         std::vector<png_bytep> rows(height);
         for (size_t y = 0; y < height; ++y) rows[y] = image.row(static_cast<int>(y));
-        if (!readPixels(*reading, rows.data(), rowBytes)) return {};
+        step = readPixels(*reading, rows.data(), rowBytes, cancel);
     }
+    if (step == Step::cancelled) return cancelled();
+    // Refused the memory it needs: too large, not broken.
+    if (step == Step::failed) return {std::nullopt, reading->refused};
     return {image.finish()};
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "Auth/DecodingBudget.h"
 #include "Auth/ImageReader.h"
 #include "Auth/ShrinkingImage.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 // Enough for the detector and the decoders, which recurse little.
 constexpr size_t stackBytes = size_t(8) << 20;
+// What the system's tools (top -H, /proc/<pid>/task/<tid>/comm) call the thread that decodes and scans.
+constexpr char threadName[] = "QR image";
 
 struct Greyscale {
     int width;
@@ -87,6 +90,7 @@ std::invoke_result_t<Work&> onThreadOfItsOwn(Work work) {
     ::pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + page, stackBytes);
     pthread_t thread;
     void* (*body)(void*) = [](void* argument) -> void* {
+        ::pthread_setname_np(::pthread_self(), threadName);
         auto* run = static_cast<Run*>(argument);
         try {
             run->result.emplace(run->work());
@@ -107,12 +111,22 @@ std::vector<std::string> plainText(const std::vector<SecureBytes>& payloads) {
     return texts;
 }
 
+Reading cancelled() {
+    Reading reading;
+    reading.cancelled = true;
+    return reading;
+}
+
 }  // namespace
 
-Reading read(ByteView file) {
-    return onThreadOfItsOwn([file] {
+Reading read(ByteView file, std::stop_token cancel) {
+    const std::optional<ImageReader::DecodingBudget::Hold> hold = ImageReader::DecodingBudget::process().take(cancel);
+    if (!hold) return cancelled();
+    return onThreadOfItsOwn([file, &cancel] {
         Reading reading;
-        const ImageReader::Decoded decoded = ImageReader::read(file, {maxImagePixels, maxScanPixels});
+        const ImageReader::Decoded decoded = ImageReader::read(file, {maxImagePixels, maxScanPixels}, cancel);
+        // The scan itself cannot be stopped: a cancel that came while the image was decoded spares it.
+        if (decoded.cancelled || cancel.stop_requested()) return cancelled();
         reading.tooLarge = decoded.tooLarge;
         if (decoded.image)
             reading.payloads = detect(decoded.image->pixels.data(), decoded.image->width, decoded.image->height);
@@ -126,6 +140,7 @@ std::vector<std::string> decode(const Image& image) {
     if (image.width <= 0 || image.height <= 0) return {};
     auto pixels = static_cast<unsigned long long>(image.width) * static_cast<unsigned long long>(image.height);
     if (pixels * 4 != image.rgba.size()) return {};
+    const std::optional<ImageReader::DecodingBudget::Hold> hold = ImageReader::DecodingBudget::process().take({});
     return plainText(onThreadOfItsOwn([&] { return detect(image.rgba.data(), image.width, image.height); }));
 }
 

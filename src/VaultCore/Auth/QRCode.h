@@ -9,7 +9,12 @@
 // per-thread cache of small freed blocks, which it leaves unfilled, is given back and filled when the thread ends,
 // and the stack, where the detector's frames leave text too, is given back to the system. What is returned is in
 // guarded memory.
+//
+// Decoding an image may take a few hundred megabytes: one decode at a time in the process holds the memory for it
+// (DecodingBudget: 576 MiB at most in all, however many images are read at once), and a read its caller cancels
+// stops waiting for it, or stops decoding between rows, and gives it back.
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@ struct Image {
 struct Reading {
     std::vector<SecureBytes> payloads;  // the codes' text, in the order the detector reports them
     bool tooLarge = false;              // the file declares more than maxImagePixels, or needs more memory to decode
+    bool cancelled = false;             // stopped as `cancel` asked, before the end: nothing was read
 };
 
 // Reads the first image of a PNG, JPEG, GIF or WebP file (the first frame of an animation, turned upright by a
@@ -37,15 +43,16 @@ struct Reading {
 // broken, and for one that declares more than its bytes could describe in its format (a file cut short, or a forged
 // size); a file declaring more than maxImagePixels is refused as too large before any pixel is decoded. An image of
 // more than maxScanPixels is shrunk while it is decoded, so memory stays within a few tens of megabytes besides the
-// decoder's own (capped) buffers.
-Reading read(ByteView file);
+// decoder's own (capped) buffers. Waits while another decode holds the budget; once `cancel` asks to stop (while
+// it waits, decodes or scans) it ends soon after, cancelled.
+Reading read(ByteView file, std::stop_token cancel = {});
 
 // read(file)'s payloads as plain text, which the caller wipes.
 std::vector<std::string> decode(ByteView file);
 
 // The text payloads of the QR codes in a decoded image, in the order the detector reports them; the caller wipes
 // them. An image whose size does not match its pixel buffer gives an empty list. An image of more than
-// maxScanPixels is scanned shrunk.
+// maxScanPixels is scanned shrunk. Holds the budget while it scans.
 std::vector<std::string> decode(const Image& image);
 
 // Larger images are refused before their pixels are decoded: past this, even shrunk while it is decoded, a file

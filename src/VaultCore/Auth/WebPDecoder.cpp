@@ -2,11 +2,14 @@
 // image of a still file), which is read at its own size, or scaled down by libwebp as it decodes when it is larger
 // than wanted. A lossless file may describe any number of pixels of one colour in a few bytes, so there is no bound
 // on pixels per byte: the size bound alone limits the work. The lossless decoder keeps the whole image whatever
-// the output's size, so a lossless image is too large when that would pass the decoder's memory bound.
+// the output's size, so a lossless image is too large when that would pass the decoder's memory bound (a lossy
+// one keeps only its alpha plane whole, a byte a pixel). The frame is fed to libwebp's incremental decoder in
+// pieces, so that a cancel is seen between them.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Auth/ImageDecoders.h"
@@ -17,10 +20,24 @@ namespace {
 
 constexpr int losslessFormat = 2;  // WebPBitstreamFeatures::format
 constexpr size_t losslessBytesPerPixel = 4;
+constexpr size_t pieceBytes = 16 << 10;
+
+// Decodes the frame in pieces into the output `config` sets up.
+VP8StatusCode decodeInPieces(WebPData bitstream, WebPDecoderConfig& config, const std::stop_token& cancel) {
+    const std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)> decoder(WebPIDecode(nullptr, 0, &config), &WebPIDelete);
+    if (!decoder) return VP8_STATUS_OUT_OF_MEMORY;
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < bitstream.size;) {
+        if (cancel.stop_requested()) return VP8_STATUS_USER_ABORT;
+        fed = std::min(bitstream.size, fed + pieceBytes);
+        status = WebPIUpdate(decoder.get(), bitstream.bytes, fed);
+    }
+    return status;
+}
 
 }  // namespace
 
-Decoded decodeWebP(ByteView data, const Limits& limits) {
+Decoded decodeWebP(ByteView data, const Limits& limits, const std::stop_token& cancel) {
     const WebPData whole{data.data(), data.size()};
     const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demuxer(WebPDemux(&whole), &WebPDemuxDelete);
     WebPIterator frame{};
@@ -51,8 +68,9 @@ Decoded decodeWebP(ByteView data, const Limits& limits) {
     config.output.u.RGBA.rgba = image.pixels.data();
     config.output.u.RGBA.stride = image.width * 4;
     config.output.u.RGBA.size = image.pixels.size();
-    const VP8StatusCode status = WebPDecode(bitstream.bytes, bitstream.size, &config);
+    const VP8StatusCode status = decodeInPieces(bitstream, config, cancel);
     WebPFreeDecBuffer(&config.output);
+    if (status == VP8_STATUS_USER_ABORT) return cancelled();
     if (status != VP8_STATUS_OK) return {};
     return {std::move(image)};
 }

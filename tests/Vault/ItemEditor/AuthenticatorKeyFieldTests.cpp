@@ -2,17 +2,29 @@
 // through Paste QR image or chosen in the file dialog, in the background; the preview for typed text; renderings.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <future>
 
 #include "AppTest.h"
+#include "Auth/DecodingBudget.h"
 #include "ManualExecutor.h"
+#include "Platform/ThreadPoolExecutor.h"
 #include "Support/FileContents.h"
 #include "Support/ImageFiles.h"
 #include "Support/TempDir.h"
@@ -232,8 +244,41 @@ TEST(AuthenticatorKeyField, ReadsInTheBackgroundAndASecondPasteReplacesTheFirst)
     EXPECT_EQ(imports, 1);
 }
 
-// A field that goes (its sheet closed) while an image is read takes no result; one that says there is no image on
-// the clipboard, or is typed into, drops the image it was reading.
+// Runs the oldest waiting job's work while this test holds the decoding budget: true when it ends without
+// decoding (a decode would wait for the budget), that is, when its image was cancelled before it ran.
+testing::AssertionResult endsWithoutDecoding(ManualExecutor& background) {
+    std::optional<ImageReader::DecodingBudget::Hold> held = ImageReader::DecodingBudget::process().take({});
+    if (!held) return testing::AssertionFailure() << "the budget could not be taken";
+    std::future<void> work = std::async(std::launch::async, [&] { background.runWork(); });
+    // The bound only ends a test that would otherwise wait for good.
+    const bool ended = work.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    held.reset();
+    work.get();
+    if (!ended) return testing::AssertionFailure() << "the work waited to decode its image";
+    return testing::AssertionSuccess();
+}
+
+// A newer image cancels the one being read: that one's work stops (here before it decodes anything) and its result
+// is dropped, while the newer one is read.
+TEST(AuthenticatorKeyField, ANewerImageCancelsTheOlderOnesWork) {
+    TempDir folder;
+    const QString second = "otpauth://totp/Second:bob@example.com?secret=GEZDGNBVGY3TQOJQ&issuer=Second";
+    ManualExecutor background;
+    AuthenticatorKeyField field("JBSW", {}, background);
+    field.show();
+    ASSERT_TRUE(offerFile(qrPNG(folder, "first.png", link), "image/png"));
+    field.pasteImage();
+    ASSERT_TRUE(offerFile(qrPNG(folder, "second.png", second), "image/png"));
+    field.pasteImage();
+    ASSERT_EQ(background.waiting(), 2u);
+    EXPECT_TRUE(endsWithoutDecoding(background));
+    background.runAll();
+    EXPECT_EQ(field.text(), second);
+    EXPECT_EQ(field.status(), Import::imported);
+}
+
+// A field that goes (its sheet closed) while an image is read takes no result and stops the read; one that says
+// there is no image on the clipboard, or is typed into, cancels the image it was reading.
 TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethingNewer) {
     TempDir folder;
     ASSERT_TRUE(offerFile(qrPNG(folder, "code.png", link), "image/png"));
@@ -243,6 +288,7 @@ TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethin
         {}, [&](const std::optional<TOTP::Label>&) { ++imports; }, background);
     closed->pasteImage();
     delete closed;
+    EXPECT_TRUE(endsWithoutDecoding(background));
     background.runAll();
     EXPECT_EQ(imports, 0);
 
@@ -251,6 +297,7 @@ TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethin
     typed.pasteImage();
     emit typed.input()->field()->textEdited("JBSWY3DPEHPK3PXP");  // what a key press in the line edit sends
     EXPECT_FALSE(typed.isReading());
+    EXPECT_TRUE(endsWithoutDecoding(background));
     background.runAll();
     EXPECT_EQ(typed.text(), "");
     EXPECT_EQ(typed.status(), std::nullopt);
@@ -260,29 +307,98 @@ TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethin
     emptied.pasteImage();
     ASSERT_TRUE(offerFile("/dev/null", "UTF8_STRING"));
     emptied.pasteImage();
+    EXPECT_TRUE(endsWithoutDecoding(background));
     background.runAll();
     EXPECT_EQ(emptied.status(), Import::noImage);
     EXPECT_EQ(emptied.text(), "");
 }
 
-// A file declaring more pixels than can be read says so in its own words, not as one without a code; one that
-// cannot be opened changes nothing.
+// The process's peak resident memory (VmHWM), and a restart of it at the resident size now.
+size_t peakResident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+void restartPeak() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Eight large photos pasted one after another, as fast as the clipboard serves them, then a small code, on an
+// executor of as many threads as images: the field stays answering (each paste returns at once and says it reads),
+// each newer image stops the older one's decode, only one decode holds the memory at a time, and the last image's
+// key is read. The photo is a progressive JPEG whose coefficients alone take some 200 MiB: read at once, a few of
+// them would pass the bound.
+TEST(AuthenticatorKeyField, ABurstOfLargePastesDecodesOneAtATimeWithinTheBound) {
+    TempDir folder;
+    const QImage drawn(qrPNG(folder, "code.png", link));
+    ASSERT_FALSE(drawn.isNull());
+    const QImage rgba = drawn.convertToFormat(QImage::Format_RGBA8888);
+    QRCode::Image code{rgba.width(), rgba.height(), Bytes(rgba.constBits(), rgba.constBits() + rgba.sizeInBytes())};
+    const std::string photo = (folder / "photo.jpg").string();
+    writeBytes(photo,
+               encodeLargeJPEG({10240, 10240, code, 8000, 8000}, {.colours = JPEGColours::grey, .progressive = true}));
+    const QString last = "otpauth://totp/Last:bob@example.com?secret=GEZDGNBVGY3TQOJQ&issuer=Last";
+    const QString small = qrPNG(folder, "last.png", last);
+
+    ThreadPoolExecutor pool(9);
+    AuthenticatorKeyField field("JBSW", {}, pool);
+    field.show();
+    restartPeak();
+    const size_t before = peakResident();
+    for (int paste = 0; paste < 8; ++paste) {
+        ASSERT_TRUE(offerFile(QString::fromStdString(photo), "image/jpeg"));
+        field.pasteImage();
+        EXPECT_EQ(field.status(), Import::reading);
+    }
+    ASSERT_TRUE(offerFile(small, "image/png"));
+    field.pasteImage();
+    ASSERT_TRUE(waitUntil([&] { return !field.isReading(); }, 300000));
+    EXPECT_EQ(field.text(), last);
+    EXPECT_EQ(field.status(), Import::imported);
+    const size_t grown = peakResident() - before;
+    EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+}
+
+// A file declaring more pixels than can be read says so in its own words, not as one without a code, however it is
+// too large (17 by 15,790,321 is 2^28 + 1 pixels, a side libpng refuses on its own); one that cannot be opened
+// changes nothing.
 TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
     TempDir folder;
     const QString png = qrPNG(folder, "code.png", link);
-    const Bytes huge = withDeclaredSize(readBytes(png.toStdString()), 30'000, 30'000);
     const std::string path = (folder / "huge.png").string();
-    writeBytes(path, huge);
     AuthenticatorKeyField field("JBSW", {}, immediately);
     field.show();
-    field.ingestFile(QString::fromStdString(path));
-    EXPECT_EQ(field.status(), Import::tooLarge);
-    EXPECT_EQ(field.statusLabel()->text(), "This image is too large to read a code from.");
-    EXPECT_EQ(field.text(), "JBSW");
+    for (const auto& [width, height] : {std::pair{30'000u, 30'000u}, {17u, 15'790'321u}, {15'790'321u, 17u}}) {
+        SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
+        writeBytes(path, withDeclaredSize(readBytes(png.toStdString()), width, height));
+        field.ingestFile(QString::fromStdString(path));
+        EXPECT_EQ(field.status(), Import::tooLarge);
+        EXPECT_EQ(field.statusLabel()->text(), "This image is too large to read a code from.");
+        EXPECT_EQ(field.text(), "JBSW");
+    }
     // A file that cannot be opened changes nothing.
     field.ingestFile(QString::fromStdString((folder / "missing.png").string()));
     EXPECT_FALSE(field.isReading());
     EXPECT_EQ(field.status(), Import::tooLarge);
+}
+
+// A pipe, a folder or a device is never read: reading a pipe would hold the reader, and a quit, for as long as nothing
+// writes to it.
+TEST(AuthenticatorKeyField, OnlyAPlainFileIsRead) {
+    TempDir folder;
+    const std::string pipe = (folder / "code.png").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    AuthenticatorKeyField field("JBSW", {}, immediately);
+    field.show();
+    for (const std::string& path : {pipe, folder.path().string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        field.ingestFile(QString::fromStdString(path));
+        EXPECT_FALSE(field.isReading());
+        EXPECT_FALSE(field.status());  // as a file that cannot be opened: nothing changes
+        EXPECT_EQ(field.text(), "JBSW");
+    }
 }
 
 TEST(AuthenticatorKeyField, Renderings) {
@@ -319,6 +435,43 @@ TEST(AuthenticatorKeyField, Renderings) {
             EXPECT_TRUE(showsAllText(field->statusLabel()));
         });
     background.runAll();
+    // A file dragged over the key's line edit: the whole field takes it, framed in the accent colour.
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(png)});
+    dragged.setText(png);
+    renderBothAppearances(
+        "authenticator-key-field-dropping",
+        [&] {
+            // In a form, as in the sheet: the frame is drawn on the holder, a little outside the field.
+            auto* holder = new QWidget;
+            auto* layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(12, 12, 12, 12);
+            auto* field = new AuthenticatorKeyField({}, {}, immediately);
+            field->setMinimumWidth(480);
+            layout->addWidget(field);
+            holder->adjustSize();
+            QLineEdit* line = field->input()->field();
+            QDragEnterEvent enter(line->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(line, &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            return holder;
+        },
+        [](QWidget* content, const QImage& picture, const QRect& area, bool) {
+            auto* field = content->findChild<AuthenticatorKeyField*>();
+            const QRect around = field->geometry().translated(area.topLeft());
+            const QColor accent = Theme::accentColor();
+            const auto isAccent = [&](QPoint at) {
+                const QColor colour = picture.pixelColor(at);
+                return std::abs(colour.red() - accent.red()) + std::abs(colour.green() - accent.green()) +
+                           std::abs(colour.blue() - accent.blue()) <
+                       48;
+            };
+            // Six pixels above the field and left of it: clear of the title and the line edit's border.
+            EXPECT_TRUE(isAccent({around.center().x(), around.top() - 6})) << "no frame above the field";
+            EXPECT_TRUE(isAccent({around.left() - 6, around.center().y()})) << "no frame left of the field";
+            EXPECT_FALSE(isAccent({around.left(), around.center().y()})) << "the frame touches the title";
+            EXPECT_TRUE(field->input()->text().isEmpty());
+        });
     renderBothAppearances("authenticator-key-field-too-large", [] {
         auto* field = new AuthenticatorKeyField({}, {}, immediately);
         field->setMinimumWidth(480);

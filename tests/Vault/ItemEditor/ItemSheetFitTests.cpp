@@ -199,10 +199,10 @@ TEST_F(Sheets, EveryFieldOfTheEditorReadsFromTheLeft) {
                 EXPECT_LE(columns->first, 14) << "the text starts away from the field's left edge";
                 EXPECT_GT(keyField->width() - columns->second, columns->first) << "the text leans to the right edge";
                 sheet->grab().save(renderingsFolder() + QStringLiteral("/authenticator-key-%1-%2x%3-%4.png")
-                                                             .arg(typed ? "typed" : "placeholder")
-                                                             .arg(size.width())
-                                                             .arg(size.height())
-                                                             .arg(dark ? "dark" : "light"));
+                                                            .arg(typed ? "typed" : "placeholder")
+                                                            .arg(size.width())
+                                                            .arg(size.height())
+                                                            .arg(dark ? "dark" : "light"));
             }
             sheet->close();
             ASSERT_TRUE(waitUntil([&] { return !sheets->newItemSheet(); }));

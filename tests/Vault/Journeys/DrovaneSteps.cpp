@@ -293,7 +293,7 @@ testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& passwo
     return savedAndSynced(copy, mark, syncSetUp);
 }
 
-testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp) {
+testing::AssertionResult openNewLogin(DrovaneCopy& copy) {
     const QString window = mainWindowInFront(copy);
     if (window.isEmpty()) return failed(copy, "no main window");
     const QStringList before = visibleWindows(".*", copy.processID());
@@ -306,6 +306,11 @@ testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bo
     QString sheet;
     if (!waitUntil([&] { return windowName(sheet = activeWindow()) == "New Login"; }, 30000) || !steady(sheet))
         return failed(copy, "the New Login sheet did not open");
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp) {
+    if (testing::AssertionResult opened = openNewLogin(copy); !opened) return opened;
     // The sheet opens with the cursor in Title; Tab goes on through Category, (Sync,) Username, Websites, Tags and
     // Password, then the password's generator button and the authenticator key's help before its field (the eyes are
     // no Tab stops).

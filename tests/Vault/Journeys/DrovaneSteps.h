@@ -48,6 +48,10 @@ testing::AssertionResult connectExistingVault(DrovaneCopy& copy, const SyncMetho
 testing::AssertionResult syncNow(DrovaneCopy& copy, bool expectSuccess = true);
 // Edit on the open item page, the password replaced by `password`, and Return. `syncSetUp` as for addLogin.
 testing::AssertionResult changePassword(DrovaneCopy& copy, const QString& password, bool syncSetUp = false);
+// "New" > "Login" in the main window: returns once the sheet is in front with the cursor in its Title, before any
+// sync method is set up (the sheet's Tab order then runs Title, Category, Username, Websites, Tags, Password, the
+// password's generator button, the authenticator key's help, its field and its "Paste QR image").
+testing::AssertionResult openNewLogin(DrovaneCopy& copy);
 // "New" > "Login" in the main window, the sheet filled in and saved with Return. While a sync method is set up
 // (`syncSetUp`) the sheet has a Sync row, and the step returns once the sync the save asks for has ended.
 testing::AssertionResult addLogin(DrovaneCopy& copy, const LoginToAdd& login, bool syncSetUp = false);

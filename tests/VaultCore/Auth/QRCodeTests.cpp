@@ -349,6 +349,56 @@ TEST(QRCode, ReadsASmallCodeInALargeScreenshotOrPhoto) {
     }
 }
 
+// Too large by its rows or by its columns, a file says so in every format: past maxImagePixels by one row or
+// column's worth (2^28 + 1 pixels for the PNG, which libpng's own limit on a side once refused as broken), past
+// libjpeg's longest side, past a row libpng reads, past the memory a lossless WebP's pixels take.
+TEST(QRCode, SaysAFileTooLargeByRowsOrByColumnsIsTooLarge) {
+    const QRCode::Image code = load(qrencodePNG(keyLink, 2));
+    const Bytes png = test::encodePNG(code), jpeg = test::encodeJPEG(code), gif = test::encodeGIF({code}),
+                webp = test::encodeWebP(code, true);
+    const struct {
+        const char* name;
+        const Bytes& file;
+        uint32_t width;
+        uint32_t height;
+    } files[] = {
+        {"PNG by rows", png, 17, 15'790'321},
+        {"PNG by columns", png, 15'790'321, 17},
+        {"PNG of a row longer than libpng reads", png, 2'000'000, 2},
+        {"JPEG by rows, past libjpeg's side", jpeg, 4'097, 65'535},
+        {"JPEG by columns, past libjpeg's side", jpeg, 65'535, 4'097},
+        {"JPEG by rows", jpeg, 4'099, 65'500},
+        {"JPEG of one side past libjpeg's", jpeg, 65'501, 16},
+        {"GIF by rows", gif, 4'097, 65'535},
+        {"GIF by columns", gif, 65'535, 4'097},
+        {"lossless WebP by rows", webp, 8'193, 16'384},
+        {"lossless WebP by columns", webp, 16'384, 8'193},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QRCode::Reading reading = QRCode::read(test::withDeclaredSize(f.file, f.width, f.height));
+        EXPECT_TRUE(reading.tooLarge);
+        EXPECT_TRUE(reading.payloads.empty());
+    }
+}
+
+// Every decoder stops once its caller cancels: asked before the first row, each gives nothing, marked cancelled.
+TEST(QRCode, EveryDecoderStopsWhenCancelled) {
+    std::stop_source cancel;
+    cancel.request_stop();
+    for (const Sample& sample : everyFormat()) {
+        SCOPED_TRACE(sample.name);
+        const ImageReader::Decoded decoded =
+            ImageReader::read(sample.file, {QRCode::maxImagePixels, QRCode::maxScanPixels}, cancel.get_token());
+        EXPECT_TRUE(decoded.cancelled);
+        EXPECT_FALSE(decoded.image);
+        EXPECT_FALSE(decoded.tooLarge);
+        const QRCode::Reading reading = QRCode::read(sample.file, cancel.get_token());
+        EXPECT_TRUE(reading.cancelled);
+        EXPECT_TRUE(reading.payloads.empty());
+    }
+}
+
 // A file declaring more pixels than can be read is refused as too large before anything is decoded, in every
 // format; one declaring fewer, but more than its bytes could hold, is only broken.
 TEST(QRCode, SaysAFileDeclaringMoreThanCanBeReadIsTooLarge) {

@@ -1,5 +1,9 @@
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -39,6 +43,59 @@ const char* const helpText =
     "click Paste QR image. Drovane then shows the same codes, ready to copy. Compare the first code with the site "
     "before you remove the old app.";
 
+// The accent frame around the whole field while a drag it takes is over it. It is drawn a little outside the field,
+// on the widget that holds it, so that it touches none of the field's text and runs along no edge of the key's line
+// edit; above the line edit, and taking no input, so the drag still finds the widgets below. A field that stands
+// alone is framed inside.
+class DropFrame : public QWidget {
+  public:
+    static constexpr int margin = 6;
+
+    explicit DropFrame(QWidget* field) : QWidget(field), field_(field) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+        field->installEventFilter(this);
+    }
+
+    void showAround() {
+        QWidget* holder = field_->parentWidget();
+        if (holder && parentWidget() != holder) setParent(holder);
+        place();
+        raise();
+        show();
+    }
+
+    // Back inside the field, which it goes with.
+    void hideAgain() {
+        hide();
+        if (parentWidget() != field_) setParent(field_);
+    }
+
+  protected:
+    // Follows the field while it is shown.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!isHidden() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) place();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::accentColor(), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    }
+
+  private:
+    void place() {
+        if (parentWidget() == field_)
+            setGeometry(field_->rect());
+        else
+            setGeometry(field_->geometry().adjusted(-margin, -margin, margin, margin));
+    }
+
+    QWidget* field_;
+};
+
 QLabel* captionLabel(const QString& text, QColor (*color)()) {
     auto* label = new QLabel(text);
     label->setFont(Theme::caption());
@@ -46,11 +103,23 @@ QLabel* captionLabel(const QString& text, QColor (*color)()) {
     return label;
 }
 
+// A plain file only: a pipe or device chosen or dropped would hold the reader, and a quit waiting for it, forever.
+// Opened without waiting, so a pipe with no writer does not hold it either.
 std::optional<QByteArray> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     return file.readAll();
 }
+
+// Whether a drag or the clipboard offers a file or an image: what the field reads, never types.
+bool offersImage(const QMimeData& data) { return data.hasUrls() || data.hasImage(); }
 
 // The bytes of the first image offered in a type the QR reader decodes. Image data of other types is never decoded:
 // Qt's own readers are not built for hostile files.
@@ -149,6 +218,8 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     lower->addWidget(invalidLine_);
     layout->addLayout(lower);
 
+    dropFrame_ = new DropFrame(this);
+
     tick_ = new QTimer(this);
     tick_->setInterval(1000);
     connect(tick_, &QTimer::timeout, this, &AuthenticatorKeyField::refreshPreview);
@@ -157,15 +228,23 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     // What the person types replaces an image still being read.
     connect(input_->field(), &QLineEdit::textEdited, this, [this] {
         if (!reading_) return;
-        reading_ = 0;
+        stopReading();
         status_.reset();
         refreshPreview();
     });
+    // A line edit takes a drop's text: a file manager's drop of a file would type its path.
+    input_->field()->installEventFilter(this);
     connect(input_, &PasswordInput::textChanged, this, [this](const QString& value) {
         refreshPreview();
         emit textChanged(value);
     });
     refreshPreview();
+}
+
+AuthenticatorKeyField::~AuthenticatorKeyField() {
+    stopReading();
+    // A frame shown on the holder goes with the field.
+    if (dropFrame_ && dropFrame_->parentWidget() != this) delete dropFrame_;
 }
 
 void AuthenticatorKeyField::alignWithForm(int fieldStart, int fieldHeight) {
@@ -186,7 +265,7 @@ void AuthenticatorKeyField::pasteImage() {
         if (data->hasImage())
             return read([] { return std::optional(QByteArray()); });  // an image, in a format that is not read
     }
-    reading_ = 0;
+    stopReading();
     status_ = Import::noImage;
     refreshPreview();
 }
@@ -207,6 +286,9 @@ void AuthenticatorKeyField::ingestFile(const QString& path) {
 }
 
 void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load) {
+    // At most one image read at a time: the older one stops its work.
+    stopReading();
+    readingStop_ = std::stop_source();
     const quint64 reading = ++readings_;
     reading_ = reading;
     std::optional<Import::Status> before = status_;
@@ -214,10 +296,15 @@ void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load
     refreshPreview();
     reader_.run(
         this, WorkPriority::userInitiated,
-        [load]() -> std::optional<QRCode::Reading> {
+        [load, cancel = readingStop_.get_token()]() -> std::optional<QRCode::Reading> {
+            QRCode::Reading cancelled;
+            cancelled.cancelled = true;
+            if (cancel.stop_requested()) return cancelled;
             const std::optional<QByteArray> bytes = load();
             if (!bytes) return std::nullopt;
-            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes->constData()), size_t(bytes->size())));
+            if (cancel.stop_requested()) return cancelled;
+            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes->constData()), size_t(bytes->size())),
+                                cancel);
         },
         [this, reading, before = std::move(before)](Outcome<std::optional<QRCode::Reading>> outcome) {
             if (reading != reading_) return;  // a newer image took its place; its key goes with the outcome
@@ -233,6 +320,11 @@ void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load
             status_ = before;
             refreshPreview();
         });
+}
+
+void AuthenticatorKeyField::stopReading() {
+    readingStop_.request_stop();
+    reading_ = 0;
 }
 
 void AuthenticatorKeyField::ingest(const QRCode::Reading& reading) {
@@ -278,7 +370,7 @@ void AuthenticatorKeyField::refreshPreview() {
 }
 
 void AuthenticatorKeyField::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() || event->mimeData()->hasImage()) {
+    if (offersImage(*event->mimeData())) {
         event->acceptProposedAction();
         setDropping(true);
     }
@@ -300,18 +392,38 @@ void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
     }
 }
 
-void AuthenticatorKeyField::setDropping(bool dropping) {
-    if (dropping == dropping_) return;
-    dropping_ = dropping;
-    update();
+bool AuthenticatorKeyField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != input_->field()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!offersImage(*drag->mimeData())) return false;  // text is typed where it is dropped
+            if (event->type() == QEvent::DragEnter) dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::DragLeave:
+            dragLeaveEvent(static_cast<QDragLeaveEvent*>(event));
+            return false;  // the line edit forgets the drag too
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!offersImage(*drop->mimeData())) return false;
+            dropEvent(drop);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
-void AuthenticatorKeyField::paintEvent(QPaintEvent*) {
-    if (!dropping_) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::accentColor(), 1.5));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+void AuthenticatorKeyField::setDropping(bool dropping) {
+    if (dropping == !dropFrame_->isHidden()) return;
+    auto* frame = static_cast<DropFrame*>(dropFrame_.data());
+    if (dropping)
+        frame->showAround();
+    else
+        frame->hideAgain();
 }
 
 }  // namespace drovane

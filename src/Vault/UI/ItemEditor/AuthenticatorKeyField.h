@@ -5,13 +5,18 @@
 // payload into the text, masks it and reports the link's issuer and account. Main thread only.
 //
 // Images are read in the background (the executor's work) while the field says so and the sheet stays usable; a
-// newer image replaces one still being read, whose result is then dropped, as it is when the field goes first. The
-// key read is wiped on its way into the field, as every copy of the field's text it makes is.
+// newer image replaces one still being read, which is cancelled (its decode stops between rows and its result is
+// dropped), as it is when the text is typed over or the field goes. A drop of a file or an image is read as an
+// image wherever it lands on the field, the key's line edit too, even when it also offers text (a file manager's
+// drop offers the path): a dropped file is never typed. The key read is wiped on its way into the field, as every
+// copy of the field's text it makes is.
 
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 #include "Session/AuthenticatorKeyImport.h"
 
@@ -31,6 +36,8 @@ class AuthenticatorKeyField : public QWidget {
     using ImportedHandler = std::function<void(const std::optional<TOTP::Label>&)>;
     // `reader` reads the images; it outlives the field.
     AuthenticatorKeyField(const QString& text, ImportedHandler onImported, Executor& reader, QWidget* parent = nullptr);
+    // Cancels the image being read.
+    ~AuthenticatorKeyField() override;
 
     // Lines the key's field up with the fields of the form around it: it starts `fieldStart` points from the left
     // edge (the title and its tip take the room before it) and is `fieldHeight` high.
@@ -66,7 +73,8 @@ class AuthenticatorKeyField : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    // Takes the drags of images and files from the key's line edit.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The least room between the title's tip and the field.
@@ -77,16 +85,19 @@ class AuthenticatorKeyField : public QWidget {
     // Reads the image that `load` gives (a file's bytes or the clipboard's; none for a file that cannot be opened)
     // in the background.
     void read(std::function<std::optional<QByteArray>()> load);
+    // Cancels the image being read, if any: its result will be dropped.
+    void stopReading();
 
     ImportedHandler onImported_;
     Executor& reader_;
-    quint64 readings_ = 0;  // images started
-    quint64 reading_ = 0;   // the one whose result is awaited; 0 for none
+    quint64 readings_ = 0;          // images started
+    quint64 reading_ = 0;           // the one whose result is awaited; 0 for none
+    std::stop_source readingStop_;  // cancels the one read last
     FlagBinding* revealed_;
     QWidget* title_;  // "Authenticator key" and its tip
     PasswordInput* input_;
     std::optional<AuthenticatorKeyImport::Status> status_;
-    bool dropping_ = false;
+    QPointer<QWidget> dropFrame_;  // shown while a drag the field takes is over it; around the field, on its holder
     QWidget* statusLine_;
     Icon* statusIcon_;
     QLabel* statusText_;

@@ -52,7 +52,8 @@ MainWorkspace::MainWorkspace(const AppEnvironment& environment, MainWindowState&
                               this);
 
     auto linkable = std::make_shared<DesktopLinkableApps>(desktop.applications, desktop.entries);
-    sheets_ = new ItemSheets(state_, environment_.session, &environment_.sync, environment_.executor,
+    Executor& imageReader = environment_.imageReader ? *environment_.imageReader : environment_.executor;
+    sheets_ = new ItemSheets(state_, environment_.session, &environment_.sync, imageReader,
                              {.running = [linkable] { return linkable->apps(); },
                               .icon = [linkable](const std::string& id) { return linkable->icon(id); }},
                              this);

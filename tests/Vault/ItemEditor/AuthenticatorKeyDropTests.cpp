@@ -1,0 +1,113 @@
+// Files dropped on the authenticator key field from another program through the X server, as a file manager drops
+// them: a real drag (XDND), started by a press in that program's window (drovane-file-drag), carried by the pointer
+// and let go on the key's line edit, offering the file's address and its path as text. The file is read as an
+// image and its path never typed; text alone dropped there is still typed.
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QVBoxLayout>
+
+#include "AppTest.h"
+#include "DesktopInput.h"
+#include "Session/Executor.h"
+#include "Support/TempDir.h"
+#include "TextFieldProcess.h"
+#include "UI/Inputs/PasswordInput.h"
+#include "UI/ItemEditor/AuthenticatorKeyField.h"
+
+namespace drovane::test {
+namespace {
+
+using Import = AuthenticatorKeyImport;
+
+const QString link = "otpauth://totp/Example:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example";
+
+// Counts the drags that reach a widget, whoever takes them.
+class DragWatch : public QObject {
+  public:
+    explicit DragWatch(QWidget* widget) { widget->installEventFilter(this); }
+    int moves = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) ++moves;
+        return false;
+    }
+};
+
+// A press in `source`'s window, the pointer carried in steps to `target`'s middle until the drag has reached it
+// twice (so that the dragging program has had the answer to the first), and let go there.
+testing::AssertionResult dropFrom(const TextFieldProcess& source, QWidget* target) {
+    const QString window = QString::number(source.window());
+    if (!xdotool({"mousemove", "--window", window, "60", "60"}) || !xdotool({"mousedown", "1"}))
+        return testing::AssertionFailure() << "xdotool failed";
+    DragWatch watch(target);
+    const QPoint end = screenPoint(target);
+    const QPoint start = QCursor::pos();
+    for (int step = 1; step <= 8; ++step)
+        if (!pointAt(start + (end - start) * step / 8))
+            return testing::AssertionFailure() << "the pointer did not move";
+    if (!waitUntil([&] { return watch.moves > 0; })) return testing::AssertionFailure() << "no drag reached the field";
+    const int seen = watch.moves;
+    if (!pointAt(end + QPoint(2, 0)) || !waitUntil([&] { return watch.moves > seen; }))
+        return testing::AssertionFailure() << "the drag stopped moving over the field";
+    if (!xdotool({"mouseup", "1"})) return testing::AssertionFailure() << "xdotool failed";
+    return testing::AssertionSuccess();
+}
+
+// The field in a window of its own, at a place apart from the dragging program's window.
+struct KeyWindow {
+    CallingThreadExecutor immediately;
+    QWidget window;
+    AuthenticatorKeyField* field = new AuthenticatorKeyField({}, {}, immediately);
+
+    KeyWindow() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addStretch();
+        window.move(520, 360);
+    }
+};
+
+TEST(AuthenticatorKeyDrop, AFileDroppedOnTheKeyIsReadAsAnImageAndNeverTyped) {
+    TempDir folder;
+    const QString png = QString::fromStdString((folder / "code.png").string());
+    ASSERT_EQ(QProcess::execute("qrencode", {"-o", png, "-s", "6", link}), 0);
+    KeyWindow keys;
+    ASSERT_TRUE(showForReal(&keys.window, QSize(640, 240)));
+    TextFieldProcess source(QStringLiteral(DROVANE_FILE_DRAG_PROGRAM), {"Files", png});
+    ASSERT_TRUE(source.isReady());
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", QString::number(source.window()), "20", "20"}));
+    QLineEdit* line = keys.field->input()->field();
+    ASSERT_TRUE(reachableByClick(line));
+
+    ASSERT_TRUE(dropFrom(source, line));
+    ASSERT_TRUE(waitUntil([&] { return keys.field->status() == Import::imported; }))
+        << "the field says " << keys.field->status().value_or(Import::Status{}).text << " and holds "
+        << line->text().toStdString();
+    EXPECT_EQ(keys.field->text(), link);
+    EXPECT_FALSE(keys.field->text().contains(png));
+}
+
+// Text dropped on the key, with no file or image, is typed there as into any field.
+TEST(AuthenticatorKeyDrop, TextAloneDroppedOnTheKeyIsTyped) {
+    KeyWindow keys;
+    ASSERT_TRUE(showForReal(&keys.window, QSize(640, 240)));
+    TextFieldProcess source(QStringLiteral(DROVANE_FILE_DRAG_PROGRAM), {"Text", "JBSWY3DPEHPK3PXP", "text"});
+    ASSERT_TRUE(source.isReady());
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", QString::number(source.window()), "20", "20"}));
+    QLineEdit* line = keys.field->input()->field();
+    ASSERT_TRUE(reachableByClick(line));
+
+    ASSERT_TRUE(dropFrom(source, line));
+    ASSERT_TRUE(waitUntil([&] { return keys.field->text() == "JBSWY3DPEHPK3PXP"; })) << line->text().toStdString();
+    EXPECT_FALSE(keys.field->isReading());
+    EXPECT_EQ(keys.field->status(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace drovane::test

@@ -1,0 +1,139 @@
+// Journey: QR images in the authenticator key field of the installed program. A person pastes a screenshot of a
+// code into a new login's key field, then, impatient, presses Paste QR image over and over with a large photo on the
+// clipboard before pasting the right code: the window keeps answering (a screen reader reads it throughout) and
+// the last image's key is the one read. Then, while another large photo is read, the session ends (a logout's
+// SIGTERM): the program ends at once, the read cancelled, and does not wait for the photo.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "Desktop.h"
+#include "DrovaneCopy.h"
+#include "DrovaneSteps.h"
+#include "InstalledDrovane.h"
+#include "JourneyLogins.h"
+#include "PersonsBus.h"
+#include "Support/FileContents.h"
+#include "Support/ImageFiles.h"
+#include "Support/OrdinaryUser.h"
+#include "Support/RunProgram.h"
+#include "Support/TempDir.h"
+#include "WaitUntil.h"
+#include "Xclip.h"
+
+namespace drovane::test {
+namespace {
+
+const QString firstKey = "JBSWY3DPEHPK3PXP";
+const QString lastKey = "GEZDGNBVGY3TQOJQ";
+
+QString linkOf(const QString& key, const QString& issuer) {
+    return "otpauth://totp/" + issuer + ":ada@example.com?secret=" + key + "&issuer=" + issuer;
+}
+
+// qrencode's PNG of `text` at `path`.
+bool drawCode(const QString& text, const std::filesystem::path& path) {
+    return runProgram({"qrencode", "-s", "6", "-o", path.string(), text.toStdString()}).exitStatus == 0;
+}
+
+// A photo of a code far larger than is decoded whole: a progressive JPEG whose decode takes a few hundred megabytes
+// and some seconds.
+bool writeLargePhoto(const std::filesystem::path& code, const std::filesystem::path& path) {
+    const QImage drawn = QImage(QString::fromStdString(code.string())).convertToFormat(QImage::Format_RGBA8888);
+    if (drawn.isNull()) return false;
+    const QRCode::Image image{drawn.width(), drawn.height(),
+                              Bytes(drawn.constBits(), drawn.constBits() + drawn.sizeInBytes())};
+    writeBytes(path.string(), encodeLargeJPEG({16384, 12288, image, 12000, 9000},
+                                              {.colours = JPEGColours::grey, .progressive = true}));
+    return true;
+}
+
+// The one-time codes of `key` now and a step either side, as oathtool computes them and the field shows them.
+QStringList shownCodes(const QString& key) {
+    const ProgramResult codes =
+        runProgram({"oathtool", "--totp", "--base32", "--window", "1", "--now", "now - 30 seconds", key.toStdString()});
+    QStringList grouped;
+    for (const QString& code : QString::fromStdString(codes.output).split('\n', Qt::SkipEmptyParts))
+        grouped << code.left(3) + " " + code.mid(3);
+    return grouped;
+}
+
+bool showsACodeOf(const QStringList& texts, const QString& key) {
+    for (const QString& code : shownCodes(key))
+        if (texts.contains(code)) return true;
+    return false;
+}
+
+// Whether a thread of the process `processID` is the one that decodes QR images.
+bool decodes(qint64 processID) {
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(processID) + "/task", error)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "QR image") return true;
+    }
+    return false;
+}
+
+TEST(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForADecode) {
+    TempDir dir;
+    const std::filesystem::path pictures = dir / "pictures";
+    std::filesystem::create_directories(pictures);
+    ASSERT_TRUE(drawCode(linkOf(firstKey, "First"), pictures / "first.png"));
+    ASSERT_TRUE(drawCode(linkOf(lastKey, "Last"), pictures / "last.png"));
+    ASSERT_TRUE(writeLargePhoto(pictures / "first.png", pictures / "photo.jpg"));
+    const auto offer = [&](const char* name, const char* type) {
+        return offerFile(QString::fromStdString((pictures / name).string()), type);
+    };
+
+    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
+    ASSERT_FALSE(drovane.program().empty());
+    OrdinaryUser::give(dir.path(), dir.path());
+    std::unique_ptr<PersonsBus> bus;
+    ASSERT_NO_THROW(bus = std::make_unique<PersonsBus>(dir / "bus", drovane.environment()));
+    drovane.setEnvironment("DBUS_SESSION_BUS_ADDRESS", bus->address());
+    drovane.setEnvironment("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    ASSERT_TRUE(drovane.start());
+    ASSERT_TRUE(createVault(drovane, masterPassword));
+    ASSERT_TRUE(openNewLogin(drovane));
+    QStringList texts;
+    const auto shows = [&](const std::function<bool(const QStringList&)>& what) {
+        return waitUntil([&] { return what(texts = bus->showingTexts(drovane.processID())); }, 60000);
+    };
+
+    // From Title to "Paste QR image"; the first code's key proves the keyboard is there.
+    ASSERT_TRUE(press(QStringList(9, "Tab")));
+    ASSERT_TRUE(offer("first.png", "image/png"));
+    ASSERT_TRUE(press({"space"}));
+    ASSERT_TRUE(shows([](const QStringList& shown) { return showsACodeOf(shown, firstKey); }))
+        << texts.join('\n').toStdString();
+    milestone("qr-image-first-code");
+
+    // Eight large photos, then the right code.
+    ASSERT_TRUE(offer("photo.jpg", "image/jpeg"));
+    ASSERT_TRUE(press(QStringList(8, "space")));
+    ASSERT_TRUE(offer("last.png", "image/png"));
+    ASSERT_TRUE(press({"space"}));
+    EXPECT_TRUE(shows([](const QStringList& shown) { return showsACodeOf(shown, lastKey); }))
+        << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains("Read from the QR code."));
+    milestone("qr-image-last-code");
+
+    // A photo is being read when the session ends.
+    ASSERT_TRUE(offer("photo.jpg", "image/jpeg"));
+    ASSERT_TRUE(press({"space"}));
+    ASSERT_TRUE(waitUntil([&] { return decodes(drovane.processID()); }, 60000)) << drovane.log().toStdString();
+    const qsizetype mark = drovane.mark();
+    // The bound only ends a program that waits for the decode.
+    EXPECT_TRUE(drovane.terminateAndWait(60000)) << drovane.log().toStdString();
+    EXPECT_TRUE(drovane.said("quitting with the vault locked", mark));
+}
+
+}  // namespace
+}  // namespace drovane::test
