@@ -195,6 +195,7 @@ std::optional<TOTP> TOTP::parse(std::string_view text) {
 std::optional<Bytes> TOTP::base32Decode(std::string_view text) {
     const auto& values = base32Values();
     Bytes output;
+    output.reserve(text.size() * 5 / 8 + 1);  // never outgrown: a buffer that grows leaves the key's bytes behind
     uint32_t accumulator = 0;
     int pendingBits = 0;
     std::string upper = Unicode::uppercased(text);
