@@ -61,7 +61,10 @@ std::vector<QueryItem> queryItems(std::string_view query) {
     std::vector<QueryItem> items;
     items.reserve(raw.size());  // growing would free a short value held in the item itself unwiped
     for (const auto& [name, value] : raw) {
-        QueryItem parsed{CanonicalText::lowercased(percentDecode(name)), std::nullopt};
+        // A name may hold the key too, in a link written wrong ("?JBSW…" without "secret=").
+        std::string decodedName = percentDecode(name);
+        QueryItem parsed{CanonicalText::lowercased(decodedName), std::nullopt};
+        wipe(decodedName);
         if (value) parsed.value = percentDecode(*value);
         items.push_back(std::move(parsed));
     }

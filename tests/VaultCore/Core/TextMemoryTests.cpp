@@ -25,13 +25,18 @@ namespace {
 // break around it and a key in lower case; a password with characters beyond ASCII, one of them decomposed (so
 // that its canonical form differs) and one that grows when upper-cased.
 constexpr char link[] = " \totpauth://totp/Canary:ann@example.com?secret=jbswy3dpehpk3pxptextcanary7q&issuer=Canary\n ";
+// A link written wrong, with the key as a query name and no "secret=" before it; a long key, so that its copies take
+// blocks of a size that nothing else here frees.
+constexpr char linkWithKeyAsName[] =
+    "otpauth://totp/Canary?jbswy3dpehpk3pxpjbswy3dpehpk3pxpjbswy3dpehpk3pxpjbswy3dpehpk3pxpjbswy3dpehpk3pxpjbswy3dpehpk"
+    "3pxpjbswy3dpehpk3pxpjbswy3dpehpk3pxpjbswy3dpehpk3pxpnamecanary7q&issuer=Canary";
 constexpr char password[] = "\u00a0pa\u0308ssw\u0250rd-TEXTCANARYSECRET9\u00a0";
 constexpr char earlierPassword[] = "p\u00e4ssw\u0250rd-TEXTCANARYSECRET8";
 
 // Parts that only copies of the secrets hold, in every case the helpers write them, each long enough to stand past
 // the first 16 bytes of a freed block, where the allocator writes its own pointers.
 constexpr const char* needles[] = {
-    "ptextcanary7q", "PTEXTCANARY7Q", "TEXTCANARYSECRET9", "textcanarysecret9", "TEXTCANARYSECRET8",
+    "ptextcanary7q", "PTEXTCANARY7Q", "namecanary7q", "TEXTCANARYSECRET9", "textcanarysecret9", "TEXTCANARYSECRET8",
 };
 
 std::vector<std::string> traces() {
@@ -71,6 +76,8 @@ TEST(TextMemory, TheHelpersLeaveNoCopyOfASecretButTheirResults) {
         wipeAll(results);
         wipeAll(characters);
     }
+    // Last, so that no later block of its size takes the place of what it left.
+    ASSERT_FALSE(TOTP::parse(linkWithKeyAsName));
     EXPECT_EQ(traces(), std::vector<std::string>());
 }
 
