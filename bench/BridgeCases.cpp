@@ -39,12 +39,18 @@ std::optional<std::string> installedBrowser() {
     return std::nullopt;
 }
 
-// The sum of the kibibytes on the lines of `file` that start with `name`.
+// The sum of the kibibytes on the lines of `file` that start with `name` ("Private_" takes in "Private_Clean:" and
+// "Private_Dirty:"): the number after each line's colon.
 double kibibytes(const std::string& file, const std::string& name) {
     std::ifstream lines(file);
     double total = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with(name)) total += std::stod(line.substr(name.size()));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(':');
+        if (!line.starts_with(name) || colon == std::string::npos) continue;
+        std::istringstream value(line.substr(colon + 1));
+        double kib = 0;
+        if (value >> kib) total += kib;
+    }
     return total;
 }
 
