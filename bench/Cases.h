@@ -35,6 +35,8 @@ void registerKeePassCases(const std::vector<int64_t>& sizes);
 void registerSyncCases(const std::vector<int64_t>& sizes);
 void registerPushCases(const std::vector<int64_t>& sizes);
 void registerHostCases();
+// What holding every place on the browser bridge costs a program of the user's, per browser process it holds.
+void registerBridgeCases();
 // A QR code read from a 4K and an 8K screenshot and a 48-megapixel photo; a burst of pastes of a large photo; a
 // large read of each format cancelled.
 void registerQRCases();

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     drovane::bench::registerSyncCases(sizes);
     drovane::bench::registerPushCases(sizes);
     drovane::bench::registerHostCases();
+    drovane::bench::registerBridgeCases();
     drovane::bench::registerQRCases();
 #ifdef DROVANE_BENCH_ITEM_LIST
     drovane::bench::registerItemListCases(sizes);

@@ -2,45 +2,99 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
+
 namespace drovane::Unicode {
 
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
+// The code point at the start of `bytes` and the bytes it takes: U+FFFD and one byte for a byte that does not start
+// a valid sequence.
+struct Decoded {
+    char32_t c;
+    size_t length;
+};
+
+Decoded decode(std::string_view bytes) {
+    utf8proc_int32_t c = 0;
+    const auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
+                                         static_cast<utf8proc_ssize_t>(bytes.size()), &c);
+    if (length <= 0) return {replacementCharacter, 1};
+    return {static_cast<char32_t>(c), static_cast<size_t>(length)};
+}
+
+// Calls `visit(c, offset, length)` for each code point of `text` in order.
+template <class Visit>
+void forEachCodePoint(std::string_view text, Visit visit) {
+    for (size_t offset = 0; offset < text.size();) {
+        const Decoded decoded = decode(text.substr(offset));
+        visit(decoded.c, offset, decoded.length);
+        offset += decoded.length;
+    }
+}
+
+char32_t valid(char32_t c) {
+    return utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(c)) ? c : replacementCharacter;
+}
+
+size_t encodedLength(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// `c` (a valid code point) in UTF-8.
 void append(std::string& out, char32_t c) {
-    utf8proc_uint8_t buffer[4];
-    auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
-    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// `text` with each byte that is not part of valid UTF-8 replaced by U+FFFD, into `out`, which gets exactly the room
+// it needs: a string that grows leaves a copy of what it held in the block it gives back.
+void appendWellFormed(std::string& out, std::string_view text) {
+    size_t size = 0;
+    forEachCodePoint(text, [&](char32_t c, size_t, size_t) { size += encodedLength(c); });
+    out.reserve(out.size() + size);
+    forEachCodePoint(text, [&](char32_t c, size_t offset, size_t length) {
+        if (length == 1 && c == replacementCharacter)
+            append(out, c);
+        else
+            out.append(text.substr(offset, length));
+    });
+}
+
+std::string wellFormed(std::string_view text) {
+    std::string out;
+    appendWellFormed(out, text);
+    return out;
 }
 
 }  // namespace
 
 std::u32string codePoints(std::string_view text) {
     std::u32string result;
-    result.reserve(text.size());
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto remaining = static_cast<utf8proc_ssize_t>(text.size());
-    while (remaining > 0) {
-        utf8proc_int32_t c = 0;
-        auto length = utf8proc_iterate(bytes, remaining, &c);
-        if (length <= 0) {
-            result.push_back(replacementCharacter);
-            length = 1;
-        } else {
-            result.push_back(static_cast<char32_t>(c));
-        }
-        bytes += length;
-        remaining -= length;
-    }
+    result.reserve(text.size());  // never fewer bytes than code points: it never grows
+    forEachCodePoint(text, [&](char32_t c, size_t, size_t) { result.push_back(c); });
     return result;
 }
 
 std::string utf8(std::u32string_view codePoints) {
+    size_t size = 0;
+    for (char32_t c : codePoints) size += encodedLength(valid(c));
     std::string result;
-    result.reserve(codePoints.size());
-    for (char32_t c : codePoints)
-        append(result, utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(c)) ? c : replacementCharacter);
+    result.reserve(size);
+    for (char32_t c : codePoints) append(result, valid(c));
     return result;
 }
 
@@ -84,18 +138,25 @@ bool isLetterOrNumber(char32_t c) {
 }
 
 std::string trimmed(std::string_view text, bool (*drop)(char32_t)) {
-    std::u32string points = codePoints(text);
-    size_t begin = 0, end = points.size();
-    while (begin < end && drop(points[begin])) ++begin;
-    while (end > begin && drop(points[end - 1])) --end;
-    return utf8(std::u32string_view(points).substr(begin, end - begin));
+    size_t begin = text.size(), end = 0;
+    forEachCodePoint(text, [&](char32_t c, size_t offset, size_t length) {
+        if (drop(c)) return;
+        if (begin == text.size()) begin = offset;
+        end = offset + length;
+    });
+    if (begin >= end) return {};
+    return wellFormed(text.substr(begin, end - begin));
 }
 
 std::string uppercased(std::string_view text) {
+    const auto upper = [](char32_t c) {
+        return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+    };
+    size_t size = 0;
+    forEachCodePoint(text, [&](char32_t c, size_t, size_t) { size += encodedLength(upper(c)); });
     std::string result;
-    result.reserve(text.size());
-    for (char32_t c : codePoints(text))
-        append(result, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c))));
+    result.reserve(size);
+    forEachCodePoint(text, [&](char32_t c, size_t, size_t) { append(result, upper(c)); });
     return result;
 }
 
@@ -112,45 +173,45 @@ std::string_view asciiTrimmed(std::string_view text, std::string_view characters
     return text.substr(start, text.find_last_not_of(characters) - start + 1);
 }
 
-std::vector<std::string> graphemes(std::string_view text) {
-    std::vector<std::string> clusters;
+namespace {
+
+// The byte offsets at which the text's extended grapheme clusters start, and its end.
+std::vector<size_t> clusterBounds(std::string_view text, size_t limit = SIZE_MAX) {
+    std::vector<size_t> bounds;
     utf8proc_int32_t state = 0;
     char32_t previous = 0;
-    bool first = true;
-    for (char32_t c : codePoints(text)) {
-        if (first || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
-                                                      static_cast<utf8proc_int32_t>(c), &state))
-            clusters.emplace_back();
-        append(clusters.back(), c);
+    bool stopped = false;
+    forEachCodePoint(text, [&](char32_t c, size_t offset, size_t) {
+        if (stopped) return;
+        if (bounds.empty() || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                                               static_cast<utf8proc_int32_t>(c), &state)) {
+            if (bounds.size() == limit) {
+                bounds.push_back(offset);
+                stopped = true;
+                return;
+            }
+            bounds.push_back(offset);
+        }
         previous = c;
-        first = false;
-    }
+    });
+    if (!stopped) bounds.push_back(text.size());
+    return bounds;
+}
+
+}  // namespace
+
+std::vector<std::string> graphemes(std::string_view text) {
+    const std::vector<size_t> bounds = clusterBounds(text);
+    std::vector<std::string> clusters;
+    clusters.reserve(bounds.size() - 1);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i)
+        appendWellFormed(clusters.emplace_back(), text.substr(bounds[i], bounds[i + 1] - bounds[i]));
     return clusters;
 }
 
 std::string graphemePrefix(std::string_view text, size_t limit) {
-    std::string prefix;
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto remaining = static_cast<utf8proc_ssize_t>(text.size());
-    utf8proc_int32_t state = 0;
-    char32_t previous = 0;
-    size_t clusters = 0;
-    while (remaining > 0) {
-        utf8proc_int32_t decoded = 0;
-        auto length = utf8proc_iterate(bytes, remaining, &decoded);
-        char32_t c = length > 0 ? static_cast<char32_t>(decoded) : replacementCharacter;
-        if (length <= 0) length = 1;
-        if (clusters == 0 || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
-                                                              static_cast<utf8proc_int32_t>(c), &state)) {
-            if (clusters == limit) break;
-            ++clusters;
-        }
-        append(prefix, c);
-        previous = c;
-        bytes += length;
-        remaining -= length;
-    }
-    return prefix;
+    const std::vector<size_t> bounds = clusterBounds(text, limit);
+    return wellFormed(text.substr(0, bounds.back()));
 }
 
 }  // namespace drovane::Unicode

@@ -2,6 +2,9 @@
 // Unicode text helpers over utf8proc for everything that cuts or case-maps user text (search, TOTP links);
 // canonical equivalence (NFC) and lower-casing are CanonicalText's.
 // Text is UTF-8 in std::string; a byte that is not part of a valid sequence reads as U+FFFD, so no input fails.
+// Secrets pass through here (an authenticator key is trimmed and upper-cased, a typed value cut into characters):
+// no helper leaves a copy of its text behind. Each makes only its result, sized once, never a temporary or a buffer
+// that grows; the result is the caller's to wipe.
 
 #include <string>
 #include <string_view>

@@ -87,17 +87,30 @@ void unmapWindow(char* window) { ::munmap(window, windowSize + needleRoom); }
 
 }  // namespace
 
+const char* nameOf(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::utf8:
+            return "UTF-8";
+        case Encoding::utf16:
+            return "UTF-16";
+        case Encoding::utf32:
+            break;
+    }
+    return "UTF-32";
+}
+
 std::vector<std::string> findInMemory(std::string_view ascii, Encoding encoding) {
     if (ascii.empty()) return {};
-    const size_t width = encoding == Encoding::utf16 ? 2 : 1;
+    const size_t width = encoding == Encoding::utf32 ? 4 : encoding == Encoding::utf16 ? 2 : 1;
     if (ascii.size() * width > needleRoom) return {"(needle too long)"};
     char* window = mapWindow();
     if (!window) return {"(cannot map a window)"};
     // The needle in its searched form lies beside the window, outside the memory searched.
     char* needleBytes = window + windowSize;
+    // Little-endian, as this machine keeps wider characters: the ASCII byte first, then zeros.
     for (size_t i = 0; i < ascii.size(); ++i) {
         needleBytes[i * width] = ascii[i];
-        if (width == 2) needleBytes[i * width + 1] = '\0';
+        for (size_t zero = 1; zero < width; ++zero) needleBytes[i * width + zero] = '\0';
     }
     const std::string_view needle(needleBytes, ascii.size() * width);
     std::vector<std::string> places = searchWindows(window, needle.size(), [&](std::string_view seen) {

@@ -13,11 +13,15 @@
 
 namespace drovane::test {
 
-enum class Encoding { utf8, utf16 };
+enum class Encoding { utf8, utf16, utf32 };
+inline constexpr Encoding allEncodings[] = {Encoding::utf8, Encoding::utf16, Encoding::utf32};
+// "UTF-8", "UTF-16", "UTF-32".
+const char* nameOf(Encoding encoding);
 
 // The places (as "<mapping> + <offset>") where the ASCII `needle` occurs in `encoding` (UTF-16 as Qt's strings keep
-// text); empty when nowhere. The needle must itself lie outside the memory searched (a string literal, say); the
-// search keeps its working copies in a mapping it leaves out.
+// text, UTF-32 as code points are kept while text is cut or case-mapped); empty when nowhere. The needle must itself
+// lie outside the memory searched (a string literal, say); the search keeps its working copies in a mapping it leaves
+// out.
 std::vector<std::string> findInMemory(std::string_view needle, Encoding encoding = Encoding::utf8);
 // The places where the ASCII `needle`'s characters occur one every `stride` bytes, each in UTF-16, whatever lies
 // between them: how a list of records keeps text one character per record (Qt's line edit keeps each character

@@ -48,7 +48,10 @@ struct Characters {
 Characters charactersOf(const std::string& text) {
     if (!Unicode::isValid(text)) throw AutoTypeError::failed("the value is not valid text");
     Characters characters;
-    for (std::string& cluster : Unicode::graphemes(text)) {
+    std::vector<std::string> clusters = Unicode::graphemes(text);
+    // Room for all at once: a list that grows moves its characters and gives back the block that held them unwiped.
+    characters.list.reserve(clusters.size());
+    for (std::string& cluster : clusters) {
         characters.list.push_back(Unicode::codePoints(cluster));
         wipe(cluster);
     }

@@ -7,7 +7,9 @@
 // itself and with its own browser processes.
 //
 // - At most maxPerBrowser connections per browser process: one more from it takes the place of one of its own.
-// - At most maxConnections in all. When they are taken, a newcomer takes the place of a connection whose browser
+// - At most maxConnections in all. When they are taken, browser processes that share one memory (clone(CLONE_VM)
+//   makes such processes, each with an id of its own) count as one browser, the caller's reading (MemorySharing), so
+//   that holding places costs a memory each. Then a newcomer takes the place of a connection whose browser
 //   process has ended or runs another program now (it counts for no browser), else of one whose browser process is
 //   stopped or kept at a tracer's stop (it serves nobody now), else of a stalled connection (any browser's); else of
 //   one of a browser that holds at least two more than the newcomer's browser (so that it still holds as many once
@@ -15,9 +17,9 @@
 //   longest ago; else of one of its own browser's; otherwise it is turned away. So a browser holding one connection
 //   never loses it to another's newcomers while it runs (traced or not: under strace it runs), and a browser holding
 //   none finds a place as long as any browser holds two or any has ended or is held: only as many running browser
-//   processes as there are places, each holding one, can keep a browser out. Within one browser, and among those
-//   ended or held, a stalled connection goes first, then an idle one, then a busy one; among equals the one whose
-//   input came longest ago.
+//   processes as there are places, each with a memory of its own and holding one, can keep a browser out. Within one
+//   browser, and among those ended or held, a stalled connection goes first, then an idle one, then a busy one; among
+//   equals the one whose input came longest ago.
 // - Stalled: waiting for the rest of a frame, for the first frame since acceptance, or for the peer to take its
 //   replies (the socket holds no more), for stallGraceSeconds. Whoever waits so for stallSeconds is closed: a frame
 //   begun must be whole within stallSeconds, however its bytes trickle in; the time counts only while the
@@ -45,9 +47,10 @@
 namespace drovane {
 
 struct BridgeLimits {
-    // Holding every place takes this many processes that run installed browsers' executables, none of them ended,
-    // replaced by another program, stopped, or kept at a tracer's stop (BrowserProcess). (A tracer can still keep
-    // such a process from doing a browser's work while it looks at work; what that costs is in docs/DESIGN.md.)
+    // Holding every place takes this many processes that run installed browsers' executables, each with a memory of
+    // its own, none of them ended, replaced by another program, stopped, or kept at a tracer's stop (BrowserProcess).
+    // (A tracer can still keep such a process from doing a browser's work while it looks at work: some 90 KiB of
+    // memory and kernel records a process, measured in docs/DESIGN.md.)
     size_t maxConnections = 128;
     // Room for a browser's profiles, each with a host of its own.
     size_t maxPerBrowser = 8;
@@ -98,7 +101,8 @@ struct Place {
 };
 
 // The place of a newcomer from `browser` (a running one) among `open` at `now`. The peers' browserState counts only
-// when every place is taken.
+// when every place is taken; so does the caller's counting of browser processes that share one memory as one
+// browser, which `browser` and the peers' `browser` then carry.
 Place placeForNewPeer(std::span<const Peer> open, BrowserID browser, double now, const BridgeLimits& limits);
 
 // The peers to close before `reader` (one of `open`) adds `incoming` bytes: none while the total stays within the

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "Bridge/BrowserProcess.h"
+#include "Bridge/MemorySharing.h"
 #include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
 #include "Browser/UnixSocket.h"
@@ -257,8 +258,12 @@ void BridgeSocketLoop::admit(std::unique_ptr<Connection> connection, const Bridg
     const double now = clock_();
     identifyBrowser(*connection, verdict, now);
     std::vector<BridgeAdmission::Peer> peers = openPeers();
-    if (peers.size() >= limits_.maxConnections) readBrowserStates(peers, now);
-    const BridgeAdmission::Place place = BridgeAdmission::placeForNewPeer(peers, connection->browser, now, limits_);
+    BridgeAdmission::BrowserID browser = connection->browser;
+    if (peers.size() >= limits_.maxConnections) {
+        readBrowserStates(peers, now);
+        browser = countSharedMemoryAsOne(peers, *connection);
+    }
+    const BridgeAdmission::Place place = BridgeAdmission::placeForNewPeer(peers, browser, now, limits_);
     if (!place.admitted)
         return refuse("every place is taken, and none may go for a host of " +
                       OutsideText::quoted(verdict.browserExecutable) + " (process " + std::to_string(verdict.browser) +
@@ -295,6 +300,24 @@ void BridgeSocketLoop::readBrowserStates(std::vector<BridgeAdmission::Peer>& pee
                 state->second = process->stateAt(now, limits_.tracerHoldSeconds);
         peer.browserState = state->second;
     }
+}
+
+BridgeAdmission::BrowserID BridgeSocketLoop::countSharedMemoryAsOne(std::vector<BridgeAdmission::Peer>& peers,
+                                                                    const Connection& newcomer) const {
+    // Each browser process once, the newcomer's first.
+    std::vector<BridgeAdmission::BrowserID> browsers{newcomer.browser};
+    std::vector<const ProcessHandle*> processes{newcomer.browserProcess ? &newcomer.browserProcess->process()
+                                                                        : nullptr};
+    std::map<BridgeAdmission::BrowserID, size_t> index{{newcomer.browser, 0}};
+    for (const BridgeAdmission::Peer& peer : peers) {
+        if (!index.try_emplace(peer.browser, browsers.size()).second) continue;
+        const std::shared_ptr<BrowserProcess>& process = connections_.at(peer.id)->browserProcess;
+        browsers.push_back(peer.browser);
+        processes.push_back(process ? &process->process() : nullptr);
+    }
+    const std::vector<size_t> groups = MemorySharing::groups(processes);
+    for (BridgeAdmission::Peer& peer : peers) peer.browser = browsers[groups[index.at(peer.browser)]];
+    return browsers[groups[0]];
 }
 
 void BridgeSocketLoop::refuse(const std::string& reason) { report(refusals_.refused(reason, clock_())); }

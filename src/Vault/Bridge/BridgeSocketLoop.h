@@ -87,6 +87,10 @@ class BridgeSocketLoop {
     void admit(std::unique_ptr<Connection> connection, const BridgePeerCheck::Verdict& verdict);
     void identifyBrowser(Connection& connection, const BridgePeerCheck::Verdict& verdict, double now);
     void readBrowserStates(std::vector<BridgeAdmission::Peer>& peers, double now);
+    // Browser processes that share one memory count as one browser (MemorySharing): the peers of all of them, and
+    // the newcomer, are given the browser of the earliest. The newcomer's browser as counted then.
+    BridgeAdmission::BrowserID countSharedMemoryAsOne(std::vector<BridgeAdmission::Peer>& peers,
+                                                      const Connection& newcomer) const;
     void refuse(const std::string& reason);
     void report(const std::vector<std::string>& lines);
     std::vector<BridgeAdmission::Peer> openPeers() const;

@@ -1,6 +1,7 @@
 #include "Bridge/ProcessHandle.h"
 
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -171,6 +172,13 @@ Found<std::vector<std::string>> ProcessHandle::namespacesNotOurs() const {
         if (!ours || !ours->isSameFile(FileNode::from(st))) others.emplace_back(checkedNamespaces[i].name);
     }
     return ifStillRunning(std::optional(std::move(others)), 0);
+}
+
+std::optional<int> ProcessHandle::compareMemory(const ProcessHandle& other) const {
+    const long order = ::syscall(SYS_kcmp, pid_, other.pid_, KCMP_VM, 0, 0);
+    // Both still running after the call: the ids named them during it.
+    if (order < 0 || order > 2 || !isRunning() || !other.isRunning()) return std::nullopt;
+    return order == 0 ? 0 : order == 1 ? -1 : 1;
 }
 
 }  // namespace drovane

@@ -93,6 +93,12 @@ class ProcessHandle {
     // The namespaces ("user", "mount") the process does not share with this program; empty when it shares both.
     Found<std::vector<std::string>> namespacesNotOurs() const;
 
+    // How this process's memory (its address space) stands to `other`'s, as kcmp(2) orders them: 0 when they share
+    // one (as a process's threads do, and processes made with clone(CLONE_VM), each with an id of its own), else -1
+    // or 1, the same way each time. nullopt when it cannot be told: either has exited, the kernel has no kcmp, or it
+    // lets no comparison (kcmp must be let read both, as ptrace would: not a process that is not dumpable).
+    std::optional<int> compareMemory(const ProcessHandle& other) const;
+
   private:
     ProcessHandle(pid_t pid, FileDescriptor pidfd, FileDescriptor folder)
         : pid_(pid), pidfd_(std::move(pidfd)), folder_(std::move(folder)) {}

@@ -13,8 +13,10 @@ namespace {
 // How Linux names the executable of a process whose file was replaced or removed since it started.
 constexpr std::string_view replacedMark = " (deleted)";
 
-// The other copy names its executable itself: on one line, and nothing a terminal acts on.
-QString shown(const fs::path& path) { return QString::fromStdString(OutsideText::printable(path.string())); }
+// The other copy names its executable itself: quoted as the log quotes it, so that it stays on one line, nothing in it
+// acts on a terminal, and two paths never read alike (a byte that is not UTF-8 and the text that escapes it, a blank
+// at the end).
+QString shown(const fs::path& path) { return QString::fromStdString(OutsideText::quoted(path.string())); }
 
 // `running` as it was before its file was replaced (installed again over it), when it was.
 std::optional<fs::path> replacedFile(const fs::path& running) {

@@ -12,11 +12,12 @@ get_target_property(vaultcore_sources VaultCore SOURCES)
 list(REMOVE_ITEM vaultcore_sources ${psl_compiler_source})
 set_property(TARGET VaultCore PROPERTY SOURCES ${vaultcore_sources})
 
-# It lower-cases and converts names as the library does, with the library's own code.
+# It lower-cases and converts names as the library does, with the library's own code (which wipes its copies with
+# libsodium).
 add_executable(drovane-psl-compiler ${psl_compiler_source} ${CMAKE_CURRENT_SOURCE_DIR}/Model/CanonicalText.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Browser/IDNA.cpp)
 target_include_directories(drovane-psl-compiler PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(drovane-psl-compiler PRIVATE PkgConfig::IDN2 PkgConfig::UTF8PROC)
+target_link_libraries(drovane-psl-compiler PRIVATE PkgConfig::IDN2 PkgConfig::UTF8PROC PkgConfig::SODIUM)
 
 set(psl_generated_source ${CMAKE_CURRENT_BINARY_DIR}/PublicSuffixListData.cpp)
 add_custom_command(

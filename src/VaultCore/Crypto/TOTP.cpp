@@ -61,7 +61,10 @@ std::vector<QueryItem> queryItems(std::string_view query) {
     std::vector<QueryItem> items;
     items.reserve(raw.size());  // growing would free a short value held in the item itself unwiped
     for (const auto& [name, value] : raw) {
-        QueryItem parsed{CanonicalText::lowercased(percentDecode(name)), std::nullopt};
+        // A name may hold the key too, in a link written wrong ("?JBSW…" without "secret=").
+        std::string decodedName = percentDecode(name);
+        QueryItem parsed{CanonicalText::lowercased(decodedName), std::nullopt};
+        wipe(decodedName);
         if (value) parsed.value = percentDecode(*value);
         items.push_back(std::move(parsed));
     }
@@ -195,6 +198,7 @@ std::optional<TOTP> TOTP::parse(std::string_view text) {
 std::optional<Bytes> TOTP::base32Decode(std::string_view text) {
     const auto& values = base32Values();
     Bytes output;
+    output.reserve(text.size() * 5 / 8 + 1);  // never outgrown: a buffer that grows leaves the key's bytes behind
     uint32_t accumulator = 0;
     int pendingBits = 0;
     std::string upper = Unicode::uppercased(text);

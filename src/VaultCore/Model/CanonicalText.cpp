@@ -1,9 +1,12 @@
 #include "Model/CanonicalText.h"
 
+#include <sodium.h>
 #include <utf8proc.h>
 
-#include <cstdlib>
 #include <functional>
+#include <vector>
+
+#include "Crypto/WipingAllocator.h"
 
 namespace drovane::CanonicalText {
 
@@ -15,16 +18,49 @@ bool isASCII(std::string_view text) {
     return true;
 }
 
-// Runs utf8proc_map over the text; false when it is not valid UTF-8.
-bool mapped(std::string_view text, int options, std::string& out) {
-    utf8proc_uint8_t* result = nullptr;
-    utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
-                     &result, static_cast<utf8proc_option_t>(options));
+// The NFC form of UTF-8 `text` into `out`; false when it is not valid UTF-8. The code points it goes through are
+// kept in a buffer of our own, wiped when it goes (utf8proc_map would leave them in a block it shrinks), since the
+// texts compared this way include secrets (a password against its earlier value).
+bool composed(std::string_view text, std::string& out) {
+    const auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+    const utf8proc_ssize_t count = utf8proc_decompose(bytes, size, nullptr, 0, options);
+    if (count < 0) return false;
+    // Room for the code points, which the re-encoding overwrites with the UTF-8 in place (never longer).
+    std::vector<utf8proc_int32_t, WipingAllocator<utf8proc_int32_t>> points(static_cast<size_t>(count) + 1);
+    if (utf8proc_decompose(bytes, size, points.data(), count, options) != count) return false;
+    const utf8proc_ssize_t length = utf8proc_reencode(points.data(), count, options);
     if (length < 0) return false;
-    out.assign(reinterpret_cast<const char*>(result), static_cast<size_t>(length));
-    std::free(result);
+    out.assign(reinterpret_cast<const char*>(points.data()), static_cast<size_t>(length));
     return true;
+}
+
+// A normalised copy made only to compare: wiped when it goes.
+struct Normalized {
+    std::string text;
+    explicit Normalized(std::string_view from) : text(normalized(from)) {}
+    ~Normalized() { sodium_memzero(text.data(), text.size()); }
+};
+
+// The size of `text` lower-cased: the bytes its code points' lower cases take, invalid bytes kept one for one.
+size_t lowercasedSize(std::string_view text) {
+    size_t total = 0;
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_ssize_t offset = 0, size = static_cast<utf8proc_ssize_t>(text.size());
+    while (offset < size) {
+        utf8proc_int32_t point = 0;
+        utf8proc_ssize_t used = utf8proc_iterate(bytes + offset, size - offset, &point);
+        if (used <= 0) {
+            ++total;
+            ++offset;
+            continue;
+        }
+        utf8proc_uint8_t encoded[4];
+        total += static_cast<size_t>(utf8proc_encode_char(utf8proc_tolower(point), encoded));
+        offset += used;
+    }
+    return total;
 }
 
 }  // namespace
@@ -32,26 +68,26 @@ bool mapped(std::string_view text, int options, std::string& out) {
 std::string normalized(std::string_view text) {
     std::string out;
     // NFC of ASCII is itself; invalid UTF-8 stays as it is.
-    if (isASCII(text) || !mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE, out)) return std::string(text);
+    if (isASCII(text) || !composed(text, out)) return std::string(text);
     return out;
 }
 
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (isASCII(a) && isASCII(b)) return false;
-    return normalized(a) == normalized(b);
+    return Normalized(a).text == Normalized(b).text;
 }
 
 bool Less::operator()(std::string_view a, std::string_view b) const {
     if (isASCII(a) && isASCII(b)) return a < b;
-    return normalized(a) < normalized(b);
+    return Normalized(a).text < Normalized(b).text;
 }
 
-size_t hash(std::string_view text) { return std::hash<std::string>()(normalized(text)); }
+size_t hash(std::string_view text) { return std::hash<std::string>()(Normalized(text).text); }
 
 std::string lowercased(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(lowercasedSize(text));  // exactly: a string that grows leaves what it held in the block it gives back
     auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     utf8proc_ssize_t offset = 0, size = static_cast<utf8proc_ssize_t>(text.size());
     while (offset < size) {

@@ -1,7 +1,8 @@
 #pragma once
 // Texts of the item model compare by Unicode canonical equivalence: a precomposed letter equals its decomposed
 // form. These helpers give that comparison (through NFC) and the Unicode lower-casing of hosts.
-// Text that is not valid UTF-8 is used byte for byte.
+// Text that is not valid UTF-8 is used byte for byte. Secrets are compared here too (a password against its earlier
+// value): the copies made only to compare are wiped, and a result is the caller's to wipe.
 
 #include <cstddef>
 #include <string>

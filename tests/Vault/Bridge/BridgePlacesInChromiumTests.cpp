@@ -107,7 +107,8 @@ TEST_F(BridgePlacesInChromiumTest, ABrowserStartedWhileOthersHoldEveryPlaceIsSer
 // A program of the user's holds every place but the served browser's for processes of Chromium's executable that
 // never run any of Chromium: each stopped at its exec (traced), with drovane-host's helper below it connecting for
 // the program, and then left at the tracer's stop, let go stopped, killed, or made to exec another program (a small
-// one that runs on). It takes every place that comes free, trying again every 0.3 seconds. A browser the person
+// one that runs on); or all of them made by one such process with clone(CLONE_VM), sharing its memory, each asleep
+// and untraced. It takes every place that comes free, trying again every 0.3 seconds. A browser the person
 // starts afterwards asks once a second, and so does the served browser's next host once its first has ended: each
 // may have one request refused at most, and the log stays short.
 class BridgePlacesHeldForHaltedBrowsersTest : public BridgePlacesInChromiumTest,
@@ -124,7 +125,8 @@ class BridgePlacesHeldForHaltedBrowsersTest : public BridgePlacesInChromiumTest,
 TEST_P(BridgePlacesHeldForHaltedBrowsersTest, ABrowserStartedAfterwardsIsServedAndSoIsTheServedBrowsersNextHost) {
     const std::string halt = GetParam();
 #if !defined(__x86_64__)
-    if (halt == "replaced") GTEST_SKIP() << "the stand-in writes the exec it makes them run for x86-64 only";
+    if (halt == "replaced" || halt == "shared")
+        GTEST_SKIP() << "the stand-in writes the system calls it makes them make for x86-64 only";
 #endif
     constexpr int asks = 4;
     const std::string turns = "turns=" + std::to_string(asks);
@@ -163,7 +165,7 @@ TEST_P(BridgePlacesHeldForHaltedBrowsersTest, ABrowserStartedAfterwardsIsServedA
 }
 
 INSTANTIATE_TEST_SUITE_P(Halts, BridgePlacesHeldForHaltedBrowsersTest,
-                         ::testing::Values("ended", "traced", "stopped", "replaced"));
+                         ::testing::Values("ended", "traced", "stopped", "replaced", "shared"));
 
 // The person's browser under strace (which stops it at every system call it makes, as a debugger may) while two
 // places, all there are, are held by it and another running browser, one each. A browser started meanwhile asks

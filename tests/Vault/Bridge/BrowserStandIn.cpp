@@ -22,7 +22,11 @@
 //                    comes free
 //   halt=<how>       what becomes of those browser processes once their place is taken: "traced" (left at the
 //                    tracer's stop, the default), "stopped" (let go with SIGSTOP: stopped, not traced), "ended"
-//                    (killed) or "replaced" (made to exec /bin/sleep, and let go: it runs, but no browser; x86-64)
+//                    (killed) or "replaced" (made to exec /bin/sleep, and let go: it runs, but no browser; x86-64);
+//                    or "shared": one process of the executable, stopped at its exec, is made to clone(CLONE_VM) a
+//                    process for each place, all sharing its memory, each its own process id, running the browser's
+//                    executable and left asleep in a system call, untraced; drovane-host's helper, a fork of it,
+//                    connects for us (x86-64)
 //
 // With a browser's command line after "--", the process starts its hosts and then runs that browser in its own place
 // (so a real browser executable is their parent, as when a program of the user's runs one), while a child of it
@@ -39,6 +43,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -207,11 +212,185 @@ bool replaceWithSleep([[maybe_unused]] pid_t traced) {
 #endif
 }
 
+#if defined(__x86_64__)
+// A process of the browser's executable, stopped at its exec under our trace before any of its code ran, with the
+// "syscall" instruction written where it stands: the maker of the processes that share its memory.
+struct SharedBrowser {
+    pid_t pid = -1;
+    user_regs_struct regs{};  // as it stopped
+    uint64_t syscallAt = 0;
+};
+std::optional<SharedBrowser> sharedBrowser;
+
+// The next stop of `pid`, traced; nullopt when it ended instead.
+std::optional<int> nextStop(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, __WALL) != pid || !WIFSTOPPED(status)) return std::nullopt;
+    return status;
+}
+
+// `regs` set to make the system call `number` with `arguments` at `at` (where "syscall" lies).
+user_regs_struct callRegs(user_regs_struct regs, uint64_t at, long number, std::initializer_list<uint64_t> arguments) {
+    regs.rip = at;
+    regs.orig_rax = static_cast<uint64_t>(-1);  // no system call of its own to restart
+    regs.rax = static_cast<uint64_t>(number);
+    unsigned long long* slots[] = {&regs.rdi, &regs.rsi, &regs.rdx, &regs.r10, &regs.r8, &regs.r9};
+    size_t i = 0;
+    for (uint64_t argument : arguments) *slots[i++] = argument;
+    return regs;
+}
+
+// Makes the stopped tracee `pid` (whose registers were `regs`) make one system call and stop after it. Its result;
+// the process it made meanwhile (clone or fork), traced too, in `made`.
+std::optional<long> makeCall(pid_t pid, const user_regs_struct& regs, uint64_t at, long number,
+                             std::initializer_list<uint64_t> arguments, pid_t* made = nullptr) {
+    user_regs_struct call = callRegs(regs, at, number, arguments);
+    if (::ptrace(PTRACE_SETREGS, pid, nullptr, &call) != 0) return std::nullopt;
+    // Into the call and out of it (stops marked 0x80); a new process's event comes between. Other signals are dropped.
+    for (int callStops = 0; callStops < 2;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, 0) != 0) return std::nullopt;
+        const std::optional<int> status = nextStop(pid);
+        if (!status) return std::nullopt;
+        const int event = *status >> 16;
+        if (WSTOPSIG(*status) == (SIGTRAP | 0x80)) {
+            ++callStops;
+        } else if (made && (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_CLONE)) {
+            unsigned long child = 0;
+            ::ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &child);
+            *made = static_cast<pid_t>(child);
+        }
+    }
+    user_regs_struct after{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &after) != 0) return std::nullopt;
+    return static_cast<long>(after.rax);
+}
+
+// A process the tracee made, at its first stop, with its registers.
+std::optional<user_regs_struct> firstStopOf(pid_t made) {
+    user_regs_struct regs{};
+    if (made <= 0 || !nextStop(made) || ::ptrace(PTRACE_GETREGS, made, nullptr, &regs) != 0) return std::nullopt;
+    return regs;
+}
+
+// Writes `bytes` into the stopped tracee's memory at `at`, word by word (the last word padded with zeros).
+bool poke(pid_t pid, uint64_t at, const std::vector<char>& bytes) {
+    for (size_t i = 0; i < bytes.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, std::min<size_t>(8, bytes.size() - i));
+        if (::ptrace(PTRACE_POKEDATA, pid, at + i, word) != 0) return false;
+    }
+    return true;
+}
+
+// The browser process whose memory the held places share, started once.
+SharedBrowser* startSharedBrowser(const Plan& plan) {
+    if (sharedBrowser) return &*sharedBrowser;
+    const pid_t us = ::getpid();
+    const pid_t browser = ::fork();
+    if (browser == 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != us) ::_exit(1);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);  // the processes it makes keep nothing of the test's
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        std::string executable = plan.executable;
+        char* const argv[] = {executable.data(), nullptr};
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(browser, &status, 0) != browser || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) return nullptr;
+    heldBrowsers.push_back(browser);
+    SharedBrowser shared{.pid = browser};
+    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEFORK | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL;
+    if (::ptrace(PTRACE_SETOPTIONS, browser, nullptr, options) != 0 ||
+        ::ptrace(PTRACE_GETREGS, browser, nullptr, &shared.regs) != 0)
+        return nullptr;
+    errno = 0;
+    const long text = ::ptrace(PTRACE_PEEKTEXT, browser, shared.regs.rip, nullptr);
+    // "syscall" (0f 05) where it stands, in the memory every process it makes shares.
+    if (errno != 0 || ::ptrace(PTRACE_POKETEXT, browser, shared.regs.rip, (text & ~0xffffL) | 0x050f) != 0)
+        return nullptr;
+    shared.syscallAt = shared.regs.rip;
+    sharedBrowser = shared;
+    return &*sharedBrowser;
+}
+
+// A place held for a process that shares the shared browser's memory: the browser clones it (CLONE_VM), and it
+// forks a process that takes a socket and a line of its own and execs drovane-host's helper, which connects for us;
+// it is then left asleep in pause(), untraced. The connection, open and non-blocking; nullopt when the bridge did not
+// take it.
+std::optional<int> sharedPlace(const Plan& plan) {
+    SharedBrowser* browser = startSharedBrowser(plan);
+    if (!browser) return std::nullopt;
+    const uint64_t at = browser->syscallAt;
+    pid_t sharer = -1, helper = -1;
+    if (!makeCall(browser->pid, browser->regs, at, SYS_clone, {CLONE_VM | SIGCHLD, 0, 0, 0, 0}, &sharer))
+        return std::nullopt;
+    const std::optional<user_regs_struct> sharerRegs = firstStopOf(sharer);
+    if (!sharerRegs) return std::nullopt;
+    heldBrowsers.push_back(sharer);
+    // It ends with its maker, which ends with us.
+    if (!makeCall(sharer, *sharerRegs, at, SYS_prctl, {PR_SET_PDEATHSIG, SIGKILL}) ||
+        !makeCall(sharer, *sharerRegs, at, SYS_clone, {SIGCHLD, 0, 0, 0, 0}, &helper))
+        return std::nullopt;
+    const std::optional<user_regs_struct> helperRegs = firstStopOf(helper);
+    if (!helperRegs) return std::nullopt;
+    // The helper: nothing open but the socket (3) and its end of the line (4); the other end (5) comes to us.
+    const uint64_t scratch = (helperRegs->rsp - 4096) & ~uint64_t{15};
+    const auto call = [&](long number, std::initializer_list<uint64_t> arguments) {
+        return makeCall(helper, *helperRegs, at, number, arguments);
+    };
+    if (call(SYS_close_range, {3, ~0u, 0}) != 0 || call(SYS_socket, {AF_UNIX, SOCK_STREAM, 0}) != 3 ||
+        call(SYS_socketpair, {AF_UNIX, SOCK_STREAM, 0, scratch}) != 0)
+        return std::nullopt;
+    errno = 0;
+    const long pair = ::ptrace(PTRACE_PEEKDATA, helper, scratch, nullptr);
+    if (errno != 0 || pair != (4L | 5L << 32)) return std::nullopt;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, helper, 0));
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, 3, 0));
+    const int line = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, 5, 0));
+    ::close(pidfd);
+    if (fd < 0 || line < 0 || call(SYS_close, {5}) != 0) return std::nullopt;
+
+    // drovane-host --bridge-connect <socket>: the strings, then the argument list, below its stack.
+    const std::string words[] = {plan.host, "--bridge-connect", AppIdentity::bridgeSocketURL().string()};
+    std::vector<char> strings;
+    std::vector<uint64_t> argv;
+    for (const std::string& word : words) {
+        argv.push_back(scratch + strings.size());
+        strings.insert(strings.end(), word.begin(), word.end());
+        strings.push_back('\0');
+    }
+    argv.push_back(0);
+    const uint64_t argvAt = scratch + ((strings.size() + 15) & ~size_t{15});
+    std::vector<char> argvBytes(argv.size() * 8);
+    std::memcpy(argvBytes.data(), argv.data(), argvBytes.size());
+    const user_regs_struct exec = callRegs(*helperRegs, at, SYS_execve, {scratch, argvAt, 0});
+    const user_regs_struct sleep = callRegs(*sharerRegs, at, SYS_pause, {});
+    // Both let go: the helper into its exec, the sharer into its sleep.
+    const bool started =
+        poke(helper, scratch, strings) && poke(helper, argvAt, argvBytes) &&
+        ::ptrace(PTRACE_SETREGS, helper, nullptr, &exec) == 0 && ::ptrace(PTRACE_DETACH, helper, nullptr, 0) == 0 &&
+        ::ptrace(PTRACE_SETREGS, sharer, nullptr, &sleep) == 0 && ::ptrace(PTRACE_DETACH, sharer, nullptr, 0) == 0;
+    const bool accepted = started && greetedThroughHelper(fd, line);
+    ::close(line);  // the helper ends
+    if (!accepted) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+#endif
+
 // A place on the bridge held for a browser process that does nothing: a child runs the browser's executable traced,
 // so that it stops at its exec before any of the browser runs, and drovane-host's helper, its child, connects for us
 // once it is the browser. Then the process is left stopped, let go stopped, or killed, as the plan says. The
 // connection, open and non-blocking; nullopt when the bridge did not take it.
 std::optional<int> heldPlace(const Plan& plan) {
+#if defined(__x86_64__)
+    if (plan.halt == "shared") return sharedPlace(plan);
+#endif
     const std::string socketPath = AppIdentity::bridgeSocketURL().string();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int line[2], go[2];
@@ -329,7 +508,8 @@ std::optional<Plan> parse(int argc, char** argv) {
             continue;
         }
         if (key == "halt") {
-            if (text != "traced" && text != "stopped" && text != "ended" && text != "replaced") return std::nullopt;
+            if (text != "traced" && text != "stopped" && text != "ended" && text != "replaced" && text != "shared")
+                return std::nullopt;
             plan.halt = text;
             continue;
         }
@@ -384,11 +564,11 @@ void becomeTheBrowserLeavingAChild(const Plan& plan) {
 int main(int argc, char** argv) {
     const std::optional<Plan> plan = parse(argc, argv);
     if (!plan) {
-        std::fprintf(
-            stderr,
-            "usage: drovane-test-browser <drovane-host> <origin> [hosts=N] [every=S] "
-            "[pipelined=N] [churn=S] [turns=N] [await=1] [held=N executable=PATH [halt=traced|stopped|ended|replaced] "
-            "[retake=S]] [-- <browser> <argument>...]\n");
+        std::fprintf(stderr,
+                     "usage: drovane-test-browser <drovane-host> <origin> [hosts=N] [every=S] "
+                     "[pipelined=N] [churn=S] [turns=N] [await=1] [held=N executable=PATH "
+                     "[halt=traced|stopped|ended|replaced|shared] "
+                     "[retake=S]] [-- <browser> <argument>...]\n");
         return 2;
     }
     if (!plan->browser.empty() && (plan->pipelined > 0 || plan->churn > 0 || plan->held > 0)) {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include <QApplication>
 #include <string>
 #include <vector>
 
@@ -98,11 +97,7 @@ TEST(QRImageMemoryTest, AKeyReadFromAPastedQRImageIsGoneAfterALock) {
         return workspace->sheets()->newItemSheet() == nullptr;
     }));
 
-    rig.session->lock();
-    rig.pump(0);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    ASSERT_TRUE(window->showsLockScreen());
+    ASSERT_TRUE(rig.lockAndSettle(*window));
 
     EXPECT_EQ(traces(), std::vector<std::string>());
 }

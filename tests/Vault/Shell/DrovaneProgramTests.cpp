@@ -253,8 +253,8 @@ TEST(DrovaneProgram, AnInstallStartedWhileTheBuildsCopyRunsIsInTheMenuAndSaysWhi
     ASSERT_TRUE(fromInstall.process().waitForFinished(20000));
     EXPECT_EQ(fromInstall.process().exitCode(), 0) << fromInstall.log().toStdString();
     EXPECT_TRUE(fromInstall.said("menu entry written")) << fromInstall.log().toStdString();
-    EXPECT_TRUE(fromInstall.log().contains("drovane: Drovane is already running from " + buildsCopy +
-                                           " and shows its window; this copy (" + installedCopy + ") ends"))
+    EXPECT_TRUE(fromInstall.log().contains("drovane: Drovane is already running from \"" + buildsCopy +
+                                           "\" and shows its window; this copy (\"" + installedCopy + "\") ends"))
         << fromInstall.log().toStdString();
     ASSERT_TRUE(fs::is_regular_file(entry));
     EXPECT_EQ(DesktopEntryText::valueOf(readText(entry), "Exec"),
@@ -381,7 +381,8 @@ TEST(DrovaneProgram, WithoutAnXDisplaySaysWhatItNeedsAndEnds) {
          {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}},
          "(DISPLAY is not set)"},
         {"the X11 platform chosen", {{"QT_QPA_PLATFORM", "xcb"}}, "(DISPLAY is not set)"},
-        {"a display nobody serves", {{"DISPLAY", QString::fromStdString(display)}},
+        {"a display nobody serves",
+         {{"DISPLAY", QString::fromStdString(display)}},
          "cannot open the X display \"" + display + "\" that DISPLAY names"},
     };
     for (const Case& test : cases) {

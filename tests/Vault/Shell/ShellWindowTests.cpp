@@ -6,13 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
-#include <QFontMetrics>
 #include <QPushButton>
 #include <QTest>
 
@@ -310,13 +310,13 @@ TEST(RunningCopyNotice, ElidesAPathTooLongForTheBoxAndKeepsTheWholeTextForScreen
             const QStringList lines = informative->text().split('\n');
             ASSERT_EQ(lines.size(), notice->informativeText.split('\n').size()) << "each path on its line";
             const QString shownPath = lines[1];
-            EXPECT_TRUE(shownPath.startsWith(QStringLiteral("/home/ada/xxx"))) << shownPath.toStdString();
-            EXPECT_TRUE(shownPath.endsWith(QStringLiteral("/bin/drovane"))) << shownPath.toStdString();
+            EXPECT_TRUE(shownPath.startsWith(QStringLiteral("\"/home/ada/xxx"))) << shownPath.toStdString();
+            EXPECT_TRUE(shownPath.endsWith(QStringLiteral("/bin/drovane\""))) << shownPath.toStdString();
             EXPECT_TRUE(shownPath.contains(QChar(0x2026))) << shownPath.toStdString();
             const QFontMetrics metrics(informative->font());
             EXPECT_LE(metrics.horizontalAdvance(shownPath), informative->contentsRect().width())
                 << "the path fits on its line";
-            EXPECT_EQ(lines[4], QStringLiteral("/usr/bin/drovane")) << "a path that fits stands whole";
+            EXPECT_EQ(lines[4], QStringLiteral("\"/usr/bin/drovane\"")) << "a path that fits stands whole";
             EXPECT_EQ(informative->accessibleName(), notice->informativeText);
             EXPECT_EQ(informative->toolTip(), notice->informativeText);
         });

@@ -14,8 +14,8 @@ MainWindowRig::MainWindowRig(bool withVault) {
     session = &rig.start([this](VaultSession::Services& services) {
         services.makeSync = [this](VaultSession& owner) -> std::unique_ptr<SessionSync> {
             auto coordinator = std::make_unique<SyncCoordinator>(
-                owner, SyncCoordinator::Services{
-                           .scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
+                owner,
+                SyncCoordinator::Services{.scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
             sync = coordinator.get();
             return coordinator;
         };
@@ -45,6 +45,14 @@ ItemOverview MainWindowRig::addLogin(const Login& login) {
     const auto found = std::ranges::find(items, overview.id(), &ItemOverview::id);
     EXPECT_NE(found, items.end());
     return found == items.end() ? overview : *found;
+}
+
+bool MainWindowRig::lockAndSettle(MainWindow& window) {
+    if (session->state() == VaultSession::State::unlocked) session->lock();
+    pump(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    return window.showsLockScreen();
 }
 
 void MainWindowRig::pump(double seconds) {

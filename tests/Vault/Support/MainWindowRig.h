@@ -18,11 +18,11 @@
 
 #include "App/AppEnvironment.h"
 #include "App/MainWindow.h"
-#include "Session/Clipboard.h"
 #include "Model/ItemOverview.h"
 #include "Platform/FileManagerReveal.h"
 #include "Platform/SystemClipboard.h"
 #include "Platform/WindowClosingQuit.h"
+#include "Session/Clipboard.h"
 #include "SessionRig.h"
 #include "Update/UpdateManager.h"
 
@@ -56,6 +56,10 @@ class MainWindowRig {
     // Runs the background work that waits, moves virtual time on by `seconds` (animations end, delays pass) and
     // lets the program handle what followed.
     void pump(double seconds = 2);
+    // Locks the vault (unless something already did) and lets the program finish with what the lock let go: the
+    // views it deleted later are gone. Whether `window` shows the lock screen then. For tests that look through
+    // memory after a lock.
+    bool lockAndSettle(MainWindow& window);
 
     SessionRig rig;
     VaultSession* session = nullptr;

@@ -44,3 +44,32 @@ TEST(Unicode, GraphemePrefixIsTheFirstClustersOfGraphemes) {
         }
     }
 }
+
+// Trimming and upper-casing keep every other character as it was, write each as UTF-8 whatever its length (one that
+// takes more bytes upper-cased, the noncharacters U+FFFE and U+FFFF), and read a byte that is not UTF-8 as U+FFFD; so
+// do code points made into UTF-8 again.
+TEST(Unicode, TrimmingAndUpperCasingKeepEveryOtherCharacter) {
+    struct Case {
+        const char* name;
+        std::string text, trimmed, uppercased, wellFormed;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"blanks and breaks around", " \t key \r\n", "key", " \t KEY \r\n", " \t key \r\n"},
+        {"Unicode white space around", "\u3000\u00a0k\u2028", "k", "\u3000\u00a0K\u2028", "\u3000\u00a0k\u2028"},
+        {"nothing but white space", " \u2003 ", "", " \u2003 ", " \u2003 "},
+        {"nothing", "", "", "", ""},
+        {"letters that change length", "\u0131 \u017f \u0250", "\u0131 \u017f \u0250", "I S \u2c6f",
+         "\u0131 \u017f \u0250"},
+        {"noncharacters", "\uffff\ufffe", "\uffff\ufffe", "\uffff\ufffe", "\uffff\ufffe"},
+        {"bytes that are not UTF-8", "\xFF a\xFF", replacement + " a" + replacement, replacement + " A" + replacement,
+         replacement + " a" + replacement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Unicode::trimmed(c.text), c.trimmed);
+        EXPECT_EQ(Unicode::uppercased(c.text), c.uppercased);
+        EXPECT_EQ(Unicode::utf8(Unicode::codePoints(c.text)), c.wellFormed);
+    }
+    EXPECT_EQ(Unicode::utf8(U"a\xD800z\x110000"), "a" + replacement + "z" + replacement) << "no such code points";
+}

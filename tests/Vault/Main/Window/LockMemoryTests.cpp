@@ -1,10 +1,10 @@
 // What stays in memory after a lock, in the program's own window: a password revealed on the item page, the same
 // password in the edit sheet, an authenticator key typed into the editor and the items' user names are held by
-// nothing in the process once the vault is locked (the heap and every anonymous mapping).
+// nothing in the process once the vault is locked (the heap and every anonymous mapping), in UTF-8, UTF-16 or UTF-32.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <cstdlib>
 #include <fstream>
@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "App/MainWindow.h"
 #include "DesktopInput.h"
@@ -64,10 +62,9 @@ constexpr char username[] = "user-canary-Hm3Tz8Wb5Nc1";
 std::vector<std::string> traces() {
     std::vector<std::string> found;
     for (const char* canary : {password, authenticatorKey, username})
-        for (Encoding encoding : {Encoding::utf8, Encoding::utf16})
+        for (Encoding encoding : allEncodings)
             for (const std::string& place : findInMemory(tailOf(canary, 12), encoding))
-                found.push_back(std::string(canary) + (encoding == Encoding::utf16 ? " (UTF-16)" : "") + " at " +
-                                place);
+                found.push_back(std::string(canary) + " (" + nameOf(encoding) + ") at " + place);
     return found;
 }
 
@@ -115,11 +112,7 @@ TEST(LockMemoryTest, NoPasswordKeyOrUserNameStaysInTheProcessAfterALock) {
     ASSERT_TRUE(typeText(QString::fromLatin1(authenticatorKey)));
     ASSERT_TRUE(keyField->input()->text().endsWith(QStringLiteral("Q7W")));
 
-    rig.session->lock();
-    rig.pump(0);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    ASSERT_TRUE(window->showsLockScreen());
+    ASSERT_TRUE(rig.lockAndSettle(*window));
 
     EXPECT_EQ(traces(), std::vector<std::string>());
 }
