@@ -1,8 +1,9 @@
 // What a person reads and sees in real windows under openbox under the palettes desktops bring (the tests' plain light
-// and dark ones, Breeze, Breeze Dark, and a pale yellow highlight in both appearances), measured from the pixels the
+// and dark ones, Breeze, Breeze Dark, a pale yellow highlight in both appearances, high contrast and a red highlight
+// on a dark palette), measured from the pixels the
 // program paints: the search field's placeholder and shortcut hint on the field's own fill, the failed unlock's
-// message, the edit sheet's placeholders read at 4.5:1 or more; a switch on and off and the focus rings of a switch
-// and a button stand at 3:1 or more against the card around them. Renderings of each.
+// message, the edit sheet's placeholders read at 4.5:1 or more; a switch on and off, its knob on its track, and the
+// focus rings of a switch and a button stand at 3:1 or more against what is around them. Renderings of each.
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,12 @@ TEST(DesktopPalettes, SwitchesAndFocusRingsStandOutFromTheCard) {
             const QImage off = shown(card.off);
             const QColor offTrack = off.pixelColor(off.width() - SettingsSwitch::ringRoom - 3, off.height() / 2);
             EXPECT_GE(contrastRatio(offTrack, surface), 3) << "off: " << offTrack.name().toStdString();
+            // The knobs, on their tracks: the middle of each.
+            const int knob = SettingsSwitch::trackSize.height() - 4;
+            const QColor onKnob = on.pixelColor(on.width() - SettingsSwitch::ringRoom - 2 - knob / 2, on.height() / 2);
+            EXPECT_GE(contrastRatio(onKnob, onTrack), 3) << "the knob on: " << onKnob.name().toStdString();
+            const QColor offKnob = off.pixelColor(SettingsSwitch::ringRoom + 2 + knob / 2, off.height() / 2);
+            EXPECT_GE(contrastRatio(offKnob, offTrack), 3) << "the knob off: " << offKnob.name().toStdString();
         }
         card.on->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pressKeys({QStringLiteral("shift+Tab"), QStringLiteral("Tab")}));

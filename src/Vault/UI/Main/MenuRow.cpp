@@ -112,7 +112,7 @@ QColor MenuRow::backgroundColor() const {
 QSize MenuRow::sizeHint() const { return {QAbstractButton::sizeHint().width(), rowHeight}; }
 
 void MenuRow::applyColours() {
-    title_->setColor(Theme::primary());
+    title_->setColor(&Theme::primary);
     Theme::setTextColor(countLabel_, &Theme::secondary);
 }
 
