@@ -2,8 +2,9 @@
 // its history, the list's row selected) and the settings window stand open under openbox while the palette goes from
 // light to dark and back through the five palettes desktops bring, and after each change every text of both windows,
 // on every settings page, is measured from the pixels painted: each reads at 4.5:1 or more on what it stands on, and
-// the selected row stands at 3:1 against the list's card. A colour set once, when a widget was made, keeps the old
-// palette's and reads at 1:1 on the new one. Renderings of the windows after each change.
+// the selected row stands at 3:1 against the list's card, as do the menu's selection mark and the sync dot. A colour
+// set once, when a widget was made, keeps the old palette's and reads at 1:1 on the new one. Renderings of the windows
+// after each change.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "DesktopInput.h"
 #include "DesktopPalettes.h"
 #include "MainWindowRig.h"
+#include "MenuMarks.h"
 #include "Settings/SettingsTab.h"
 #include "Store/VaultStore.h"
 #include "UI/ItemDetail/HistoryCard.h"
@@ -128,14 +130,13 @@ void expectSelectedRowStandsOut(MainWindow* window, const ItemOverview& item) {
     const QRect row = view->visualRect(view->currentIndex()).translated(origin);
     const QColor fill = picture.pixelColor(row.left() + 4, row.center().y());
     // The card shows below the last row.
-    const QColor card = picture.pixelColor(origin.x() + view->viewport()->width() / 2,
-                                           origin.y() + view->viewport()->height() - 4);
+    const QColor card =
+        picture.pixelColor(origin.x() + view->viewport()->width() / 2, origin.y() + view->viewport()->height() - 4);
     EXPECT_GE(contrastRatio(fill, card), 3)
         << "the selected row's " << fill.name().toStdString() << " on the card's " << card.name().toStdString();
     auto* delegate = qobject_cast<ItemRowDelegate*>(view->itemDelegate());
     ASSERT_TRUE(delegate);
-    const ItemRowDelegate::Layout parts =
-        delegate->layout(view->visualRect(view->currentIndex()), item);
+    const ItemRowDelegate::Layout parts = delegate->layout(view->visualRect(view->currentIndex()), item);
     for (const auto& [what, area] : {std::pair{"title", parts.title}, std::pair{"second line", parts.subtitle}})
         EXPECT_GE(strongestContrast(picture, area.translated(origin), fill), 4.5) << "the selected row's " << what;
 }
@@ -183,6 +184,7 @@ TEST(ThemeChange, EveryTextOfTheOpenWindowsReadsAfterEachChangeOfThePalette) {
         palette.apply();
         expectEveryTextReads(window.get(), QStringLiteral("the main window"));
         expectSelectedRowStandsOut(window.get(), mail);
+        expectMenuMarksStandOut(window.get(), QStringLiteral("the menu"));
         render(window.get(), QStringLiteral("theme-change-main-%1").arg(palette.name));
         for (const SettingsTab tab : {SettingsTab::general, SettingsTab::security, SettingsTab::sync,
                                       SettingsTab::browsers, SettingsTab::vault}) {

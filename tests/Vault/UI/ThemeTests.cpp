@@ -26,6 +26,9 @@
 #include "Session/FieldLabel.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Main/ItemRowDelegate.h"
+#include "UI/Main/MenuRow.h"
+#include "UI/Main/SelectionMark.h"
+#include "UI/Main/SidebarFooter.h"
 #include "UI/Main/TypeCard.h"
 #include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
@@ -377,7 +380,8 @@ TEST(Theme, EveryTextReadsOnWhatItIsDrawnOnInEveryAppearance) {
 }
 
 // The marks that tell a control's state or focus (a ring, a switch's track on and off, the knob on the track, the
-// fill of a selected row or a menu's chosen row) stand at 3:1 or more against what is around them, whatever accent
+// fill of a selected row or a menu's chosen row, the mark of the menu's selected row, the sync dot in each of its
+// states) stand at 3:1 or more against what is around them, whatever accent
 // the desktop brings, a pale yellow and a red among them; the text colours keep a step between them there.
 TEST(Theme, MarksStandOutAndTextsStepDownUnderEveryPalette) {
     for (const PaletteCase& palette : palettesMet()) {
@@ -407,6 +411,14 @@ TEST(Theme, MarksStandOutAndTextsStepDownUnderEveryPalette) {
         for (const ItemType type : ItemType::allCases())
             EXPECT_GE(test::contrastRatio(QuickAccessRow::selectedFill(type), QuickAccessPanel::surfaceFill()), 3)
                 << "quick access's selected " << type.displayName();
+        const QColor menuMark = SelectionMark::colour(MenuRow::selectedFill());
+        for (const QColor& surface : SelectionMark::surfacesUnder(MenuRow::selectedFill()))
+            EXPECT_GE(test::contrastRatio(menuMark, surface), 3)
+                << "the menu's selection mark on " << surface.name().toStdString();
+        using Dot = SidebarFooterTexts::SyncDot;
+        for (const Dot dot : {Dot::fadedGray, Dot::green, Dot::blue, Dot::red})
+            EXPECT_GE(test::contrastRatio(SidebarFooter::dotColor(dot), Theme::canvas()), 3)
+                << "the sync dot " << int(dot);
     }
     test::useAppearance(false);
 }

@@ -213,13 +213,13 @@ QColor desktopAccent() { return ReadablePalette::desktopAccent(); }
 
 // The desktop's highlight is made for a selection under its own text; as a ring or a switch's track it must stand out
 // from the surfaces around it, and a pale one (a light yellow) does not on a light window.
-QColor accentColor() {
-    const QColor accent = desktopAccent();
-    std::vector<QColor> surfaces = textSurfaces();
+QColor accentColor() { return markAgainst(desktopAccent(), textSurfaces()); }
+
+QColor markAgainst(const QColor& colour, const std::vector<QColor>& around) {
     const QColor toward = isDark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
     for (int step = 0; step <= 100; ++step) {
-        const QColor mark = mix(accent, toward, step / 100.0);
-        if (weakestOn(mark, surfaces) >= 3.2) return mark;
+        const QColor mark = mix(colour, toward, step / 100.0);
+        if (weakestOn(mark, around) >= 3.2) return mark;
     }
     return toward;
 }

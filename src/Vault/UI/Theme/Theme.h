@@ -61,6 +61,10 @@ QColor desktopAccent();
 // the dark one as little as it needs to stand at 3.2:1 (3:1 is the least) against every surface of textSurfaces(),
 // so a pale highlight (a light yellow) still shows a focus ring or an "on" switch.
 QColor accentColor();
+// `colour` deepened in the light appearance and lightened in the dark one as little as it needs to stand at 3.2:1
+// against each opaque surface of `around`: a mark drawn on surfaces of its own (accentColor() is the desktop's
+// highlight against textSurfaces()).
+QColor markAgainst(const QColor& colour, const std::vector<QColor>& around);
 // A solid fill under text (a selected row, a menu's chosen row, a primary button), with the text that reads on it at
 // 4.5:1 or more. The fill stands at 3:1 or more against each opaque surface of `around` it is drawn on, so the
 // selection shows, and is, of the first of these that does: `colour` deepened as little as white text needs with
