@@ -11,6 +11,9 @@ namespace drovane::OverviewFigures {
 namespace {
 
 QString count(size_t n) { return QString::number(qulonglong(n)); }
+QString favoritesText(size_t n) {
+    return count(n) + (n == 1 ? QStringLiteral(" favorite") : QStringLiteral(" favorites"));
+}
 
 }  // namespace
 
@@ -25,14 +28,12 @@ size_t countOf(const std::vector<ItemOverview>& items, ItemType type) {
 }
 
 QString subtitle(const std::vector<ItemOverview>& items) {
-    const size_t favorites = favoriteCount(items);
-    return count(items.size()) + ' ' + itemsWord(items.size()) + QStringLiteral(" \u00B7 ") + count(favorites) +
-           (favorites == 1 ? QStringLiteral(" favorite") : QStringLiteral(" favorites"));
+    return count(items.size()) + ' ' + itemsWord(items.size()) + QStringLiteral(" \u00B7 ") +
+           favoritesText(favoriteCount(items));
 }
 
 SummaryTexts itemsCard(const std::vector<ItemOverview>& items) {
-    return {count(items.size()), count(favoriteCount(items)) + QStringLiteral(" favorites"), std::nullopt,
-            SidebarSelection::all()};
+    return {count(items.size()), favoritesText(favoriteCount(items)), std::nullopt, SidebarSelection::all()};
 }
 
 SummaryTexts rotateCard(const std::vector<ItemOverview>& items, Timestamp now) {

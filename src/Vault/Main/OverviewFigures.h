@@ -36,7 +36,7 @@ size_t countOf(const std::vector<ItemOverview>& items, ItemType type);
 // "<n> item(s) · <m> favorite(s)", each word singular only for exactly 1.
 QString subtitle(const std::vector<ItemOverview>& items);
 
-// Items: the count, "<favourites> favorites" (plural even for 1); leads to every item.
+// Items: the count, "<favourites> favorites" ("1 favorite"); leads to every item.
 SummaryTexts itemsCard(const std::vector<ItemOverview>& items);
 // Rotate soon: the number of stale items (StaleItems), "older than 180 days", the titles of the two oldest joined
 // by ", " or "Everything is fresh"; leads to the stale list while there is one.

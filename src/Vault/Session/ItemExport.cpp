@@ -26,10 +26,14 @@ QString warningDetail(const QString& workspaceName) {
         .arg(workspaceName);
 }
 
-QString exportedTitle(size_t written) { return QStringLiteral("Exported %1 items").arg(written); }
+QString exportedTitle(size_t written) {
+    return (written == 1 ? QStringLiteral("Exported %1 item") : QStringLiteral("Exported %1 items")).arg(written);
+}
 
 QString unreadableDetail(size_t unreadable) {
-    return QStringLiteral("%1 damaged items could not be read and are not in the file.").arg(unreadable);
+    return (unreadable == 1 ? QStringLiteral("%1 damaged item could not be read and is not in the file.")
+                            : QStringLiteral("%1 damaged items could not be read and are not in the file."))
+        .arg(unreadable);
 }
 
 }  // namespace drovane::ItemExport

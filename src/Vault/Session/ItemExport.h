@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the export flow that the settings window's vault page runs around VaultSession::exportItems: the
-// warning before it, the suggested file name and the report after it. Every count is followed by "items", one
-// included.
+// warning before it, the suggested file name and the report after it. A count of one is followed by "item", every
+// other by "items".
 
 #include <QString>
 #include <cstddef>
@@ -17,7 +17,8 @@ QString suggestedFileName(const QString& workspaceName, Timestamp now);
 // The warning's message and informative text.
 QString warningMessage(size_t itemCount);
 QString warningDetail(const QString& workspaceName);
-// "Exported <n> items": the heads-up's title, or the report's message when some items were left out.
+// "Exported <n> items" ("Exported 1 item"): the heads-up's title, or the report's message when some items were left
+// out.
 QString exportedTitle(size_t written);
 // The report's informative text when `unreadable` items were left out.
 QString unreadableDetail(size_t unreadable);

@@ -16,6 +16,12 @@ TouchIDOffer touchIDOffer(bool available, bool enabled, VaultSession::State stat
 
 bool offersPasswordChange(VaultSession::State state) { return state == VaultSession::State::unlocked; }
 
+QString unlockFirstText(VaultSession::State state) {
+    if (state == VaultSession::State::noVault)
+        return QStringLiteral("There is no vault yet. Create one or connect an existing one to change this.");
+    return QStringLiteral("Unlock the vault to change this.");
+}
+
 // ICU, not QTextBoundaryFinder: Qt 6.4 splits emoji joined by zero-width joiners into several characters.
 int characterCount(const QString& text) {
     if (text.isEmpty()) return 0;

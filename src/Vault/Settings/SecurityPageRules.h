@@ -20,6 +20,9 @@ TouchIDOffer touchIDOffer(bool available, bool enabled, VaultSession::State stat
 
 // The master password can only be changed while the vault is unlocked.
 bool offersPasswordChange(VaultSession::State state);
+// What a section says in place of the controls it keeps for the unlocked vault: "Unlock the vault to change this.",
+// or, before there is a vault, that there is none yet.
+QString unlockFirstText(VaultSession::State state);
 
 // Characters as the user sees them (grapheme clusters): "é" written as e and a combining accent counts one, and so
 // does an emoji made of several code points.

@@ -17,5 +17,8 @@ int pageHeight(size_t workspaceCount);
 QString versionText(const std::optional<std::string>& bundleVersion);
 // The plain-JSON export needs the unlocked vault.
 bool canExport(VaultSession::State state);
+// The Items row: the number of items while the vault is unlocked; while it is locked (its items are unknown until
+// then) or absent, a text that says so rather than a count of 0.
+QString itemCountText(VaultSession::State state, size_t itemCount);
 
 }  // namespace drovane::VaultPageRules

@@ -95,8 +95,9 @@ std::vector<Pair> all() {
 
     // White on the solid fills: the selected list row and the menu panels' chosen row, the style's menus, quick
     // access's selected row of each kind, a destructive button, the heads-up.
-    add("selected list row: title", Theme::white(), Theme::accentFill());
-    add("selected list row: second line and time", Theme::onFillSecondary(), Theme::accentFill());
+    const Theme::SolidFill selection = Theme::accentSolid();
+    add("selected list row: title", selection.text, selection.fill);
+    add("selected list row: second line and time", selection.secondaryText, selection.fill);
     add("a menu's chosen row", ReadableMenus::highlightedText(), ReadableMenus::highlight());
     // Selected text in fields and the stock views (the rows of the folder dialog), in the window that has the keyboard
     // and in the others, and the placeholders of fields (often a field's only label) wherever a field stands.
@@ -109,9 +110,9 @@ std::vector<Pair> all() {
         add("a placeholder on " + surface.name, palette.color(QPalette::PlaceholderText), surface.colour);
     for (const ItemType type : ItemType::allCases()) {
         const QString kind = QString::fromStdString(type.displayName());
-        add("quick access's selected " + kind + ": title", QuickAccessRow::selectedTitleColor(),
+        add("quick access's selected " + kind + ": title", QuickAccessRow::selectedTitleColor(type),
             QuickAccessRow::selectedFill(type));
-        add("quick access's selected " + kind + ": second line", QuickAccessRow::selectedDetailColor(),
+        add("quick access's selected " + kind + ": second line", QuickAccessRow::selectedDetailColor(type),
             QuickAccessRow::selectedFill(type));
     }
     add("a destructive button", Theme::white(), Theme::redFill());

@@ -109,7 +109,7 @@ TEST(SessionExport, ALockedVaultOrAnUnwritablePlaceWritesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(rig.folder.path()), fs::directory_iterator()), 2);
 }
 
-TEST(ItemExportTexts, TheSuggestedNameCarriesTheUTCDateAndTheCountsSayItems) {
+TEST(ItemExportTexts, TheSuggestedNameCarriesTheUTCDateAndOneItemIsSingular) {
     const struct {
         const char* workspace;
         Timestamp now;
@@ -127,6 +127,18 @@ TEST(ItemExportTexts, TheSuggestedNameCarriesTheUTCDateAndTheCountsSayItems) {
     EXPECT_EQ(ItemExport::warningDetail("Personal"),
               "The file holds every password, key and note of \u201cPersonal\u201d in plain text. Anyone who opens "
               "it can read them. Keep it somewhere safe and delete it once you have imported it.");
-    EXPECT_EQ(ItemExport::exportedTitle(1), "Exported 1 items");
-    EXPECT_EQ(ItemExport::unreadableDetail(1), "1 damaged items could not be read and are not in the file.");
+    const struct {
+        size_t count;
+        const char* exported;
+        const char* unreadable;
+    } counts[] = {
+        {0, "Exported 0 items", "0 damaged items could not be read and are not in the file."},
+        {1, "Exported 1 item", "1 damaged item could not be read and is not in the file."},
+        {2, "Exported 2 items", "2 damaged items could not be read and are not in the file."},
+        {21, "Exported 21 items", "21 damaged items could not be read and are not in the file."},
+    };
+    for (const auto& c : counts) {
+        EXPECT_EQ(ItemExport::exportedTitle(c.count), c.exported);
+        EXPECT_EQ(ItemExport::unreadableDetail(c.count), c.unreadable);
+    }
 }

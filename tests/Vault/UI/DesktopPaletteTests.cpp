@@ -1,8 +1,10 @@
 // What a person reads and sees in real windows under openbox under the palettes desktops bring (the tests' plain light
-// and dark ones, Breeze, Breeze Dark, and a pale yellow highlight in both appearances), measured from the pixels the
+// and dark ones, Breeze, Breeze Dark, a pale yellow highlight in both appearances, high contrast and a red highlight
+// on a dark palette), measured from the pixels the
 // program paints: the search field's placeholder and shortcut hint on the field's own fill, the failed unlock's
-// message, the edit sheet's placeholders read at 4.5:1 or more; a switch on and off and the focus rings of a switch
-// and a button stand at 3:1 or more against the card around them. Renderings of each.
+// message, the edit sheet's placeholders read at 4.5:1 or more; a switch on and off, its knob on its track, and the
+// focus rings of a switch and a button, the menu's selected row and the sync dot stand at 3:1 or more against what
+// is around them. Renderings of each.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "DesktopInput.h"
 #include "DesktopPalettes.h"
 #include "MainWindowRig.h"
+#include "MenuMarks.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/ItemEditor.h"
@@ -201,6 +204,12 @@ TEST(DesktopPalettes, SwitchesAndFocusRingsStandOutFromTheCard) {
             const QImage off = shown(card.off);
             const QColor offTrack = off.pixelColor(off.width() - SettingsSwitch::ringRoom - 3, off.height() / 2);
             EXPECT_GE(contrastRatio(offTrack, surface), 3) << "off: " << offTrack.name().toStdString();
+            // The knobs, on their tracks: the middle of each.
+            const int knob = SettingsSwitch::trackSize.height() - 4;
+            const QColor onKnob = on.pixelColor(on.width() - SettingsSwitch::ringRoom - 2 - knob / 2, on.height() / 2);
+            EXPECT_GE(contrastRatio(onKnob, onTrack), 3) << "the knob on: " << onKnob.name().toStdString();
+            const QColor offKnob = off.pixelColor(SettingsSwitch::ringRoom + 2 + knob / 2, off.height() / 2);
+            EXPECT_GE(contrastRatio(offKnob, offTrack), 3) << "the knob off: " << offKnob.name().toStdString();
         }
         card.on->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pressKeys({QStringLiteral("shift+Tab"), QStringLiteral("Tab")}));
@@ -211,6 +220,28 @@ TEST(DesktopPalettes, SwitchesAndFocusRingsStandOutFromTheCard) {
         ASSERT_TRUE(waitUntil([&] { return card.button->hasFocus(); }));
         EXPECT_GE(edgeAgainst(card.button, 2, surface), 3) << "the button's focus ring";
         render(&card.window, QStringLiteral("palette-button-focused-%1").arg(palette.name));
+    }
+    useAppearance(false);
+}
+
+// The selected row of the menu column and of the collapsed rail, told apart from the rows beside it by the mark at
+// its leading edge, and the menu button's sync dot (sync off: its faded grey) on its ring, as the window paints them
+// at the default and the least size: each at 3:1 or more.
+TEST(DesktopPalettes, TheMenusSelectionAndTheSyncDotStandOut) {
+    for (const DesktopPalette& palette : desktopPalettes()) {
+        SCOPED_TRACE(palette.name.toStdString());
+        palette.apply();
+        MainWindowRig rig;
+        rig.unlock();
+        rig.addLogin(MainWindowRig::Login{});
+        for (const QSize size : {MainWindow::defaultSize, MainWindow::minimumSize}) {
+            auto window = rig.makeWindow();
+            window->state().setDidShowWelcome(true);
+            ASSERT_TRUE(showForReal(window.get(), size));
+            rig.pump();
+            expectMenuMarksStandOut(window.get(), QStringLiteral("%1 wide").arg(size.width()));
+            render(window.get(), QStringLiteral("palette-menu-%1-%2").arg(size.width()).arg(palette.name));
+        }
     }
     useAppearance(false);
 }

@@ -44,7 +44,21 @@ void useScheme(const Scheme& scheme) {
 
 }  // namespace
 
+// Windows' "High Contrast White": black on white, white on a deep purple selection, a dark red for inactive text.
+const Scheme highContrast{{255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0},       {255, 255, 255},
+                          {255, 255, 255}, {0, 0, 0}, {55, 0, 110},    {255, 255, 255}, {96, 0, 0}};
+
 void useBreeze(bool dark) { useScheme(dark ? breezeDark : breezeLight); }
+
+void useHighContrast() { useScheme(highContrast); }
+
+void useRedHighlightDark() {
+    useAppearance(true);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Highlight, redHighlight);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(palette);
+}
 
 void usePaleHighlight(bool dark) {
     useAppearance(dark);
@@ -62,6 +76,18 @@ std::vector<DesktopPalette> desktopPalettes() {
         {QStringLiteral("breeze-dark"), true, [] { useBreeze(true); }},
         {QStringLiteral("pale-highlight-light"), false, [] { usePaleHighlight(false); }},
         {QStringLiteral("pale-highlight-dark"), true, [] { usePaleHighlight(true); }},
+        {QStringLiteral("high-contrast"), false, [] { useHighContrast(); }},
+        {QStringLiteral("red-highlight-dark"), true, [] { useRedHighlightDark(); }},
+    };
+}
+
+std::vector<DesktopPalette> fiveDesktopPalettes() {
+    return {
+        {QStringLiteral("breeze-light"), false, [] { useBreeze(false); }},
+        {QStringLiteral("breeze-dark"), true, [] { useBreeze(true); }},
+        {QStringLiteral("pale-highlight-light"), false, [] { usePaleHighlight(false); }},
+        {QStringLiteral("high-contrast"), false, [] { useHighContrast(); }},
+        {QStringLiteral("red-highlight-dark"), true, [] { useRedHighlightDark(); }},
     };
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "AppTest.h"
 #include "Crypto/TOTP.h"
@@ -152,7 +154,7 @@ TEST_F(ItemPage, LoginShowsItsRowsInOrderMaskedUntilRevealed) {
     EXPECT_EQ(password->valueText()->text(), QString(12, QChar(0x2022)));
     EXPECT_EQ(rowFor(*view, "username")->valueText()->text(), "ada");
     EXPECT_FALSE(rowFor(*view, "username")->revealButton());
-    EXPECT_EQ(password->revealButton()->help(), "Show");
+    EXPECT_EQ(password->revealButton()->help(), "Show password");
     QTest::mouseClick(password->revealButton(), Qt::LeftButton);
     EXPECT_EQ(password->valueText()->text(), QString::fromStdString(longSecret));
     // Set in a font whose every character takes the same room, which is what a person needs to count them (not
@@ -160,7 +162,7 @@ TEST_F(ItemPage, LoginShowsItsRowsInOrderMaskedUntilRevealed) {
     const QFontMetricsF revealed(password->valueText()->font());
     EXPECT_EQ(revealed.horizontalAdvance("iiii"), revealed.horizontalAdvance("MMMM"));
     EXPECT_EQ(revealed.horizontalAdvance("...."), revealed.horizontalAdvance("WWWW"));
-    EXPECT_EQ(password->revealButton()->help(), "Hide");
+    EXPECT_EQ(password->revealButton()->help(), "Hide password");
     // Only the authenticator key's label carries the tip; notes and a revealed secret wrap without limit, other
     // values (a masked secret too) stop at 2 lines.
     for (FieldRowView* row : view->fieldRowViews())
@@ -170,6 +172,57 @@ TEST_F(ItemPage, LoginShowsItsRowsInOrderMaskedUntilRevealed) {
     EXPECT_EQ(rowFor(*view, "username")->valueText()->lineLimit(), 2);
     QTest::mouseClick(password->revealButton(), Qt::LeftButton);
     EXPECT_EQ(password->valueText()->lineLimit(), 2);
+}
+
+// What a screen reader says for each round button, the tip and the history's Copy: what it does to which value, never
+// a bare verb that leaves the value to be guessed from the row around it.
+TEST_F(ItemPage, EveryIconButtonIsNamedForWhatItActsOn) {
+    const ItemOverview login = add(ItemType::login, "Mail", "ada",
+                                   {{"password", "hunter2"}, {"totpSeed", rfcSeed}, {"notes", "The old account"}});
+    ItemDetails details = session.store()->details(login.id());
+    details.fields["password"] = "hunter3";
+    session.save(login, details);
+    auto view = page(listed(login.id()));
+    ASSERT_TRUE(view->historyCard());
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    std::map<QString, QString> expected = {
+        {"username copy", "Copy username"},
+        {"password copy", "Copy password"},
+        {"password eye", "Show password"},
+        {"totpSeed copy", "Copy authenticator key"},
+        {"totpSeed eye", "Show authenticator key"},
+        {"totpSeed tip", "What is the authenticator key?"},
+        {"notes copy", "Copy notes"},
+        {"code copy", "Copy one-time code"},
+        {"rotate", "Rotate password"},
+        {"edit", "Edit item"},
+        {"delete", "Delete item"},
+        {"history copy", HistoryCard::copyName(QStringLiteral("Password"), view->historyCard()->dateTexts().front())},
+    };
+    std::map<QString, QString> named;
+    for (FieldRowView* row : view->fieldRowViews()) {
+        named[row->row().key + " copy"] = nameOf(row->copyButton());
+        if (row->revealButton()) named[row->row().key + " eye"] = nameOf(row->revealButton());
+        for (InfoTip* tip : row->findChildren<InfoTip*>()) named[row->row().key + " tip"] = nameOf(tip);
+    }
+    for (IconButton* button : view->codeRow()->findChildren<IconButton*>()) named["code copy"] = nameOf(button);
+    named["rotate"] = nameOf(view->rotateIcon());
+    named["edit"] = nameOf(view->editIcon());
+    named["delete"] = nameOf(view->deleteButton());
+    named["history copy"] = nameOf(view->historyCard()->copyButtons().front());
+    EXPECT_EQ(named, expected);
+    EXPECT_TRUE(named["history copy"].startsWith("Copy the password replaced on "))
+        << named["history copy"].toStdString();
+
+    // Each says what it does now: the eye once the value shows, the copy once it is done.
+    FieldRowView* password = rowFor(*view, "password");
+    QTest::mouseClick(password->revealButton(), Qt::LeftButton);
+    EXPECT_EQ(nameOf(password->revealButton()), "Hide password");
+    QTest::mouseClick(password->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(nameOf(password->copyButton()), "Password copied");
 }
 
 TEST_F(ItemPage, CopyPutsTheFullValueOnTheClipboardConcealedWithTheMarkForOneAndAHalfSeconds) {
@@ -182,7 +235,7 @@ TEST_F(ItemPage, CopyPutsTheFullValueOnTheClipboardConcealedWithTheMarkForOneAnd
     EXPECT_EQ(rig.fakeClipboard.text, "hunter2");  // copied while masked
     EXPECT_TRUE(rig.fakeClipboard.concealed);
     EXPECT_EQ(password->copyButton()->icon(), Codicon::check);
-    EXPECT_EQ(password->copyButton()->help(), "Copied");
+    EXPECT_EQ(password->copyButton()->help(), "Password copied");
     EXPECT_EQ(password->copyButton()->tint(), Theme::green());
 
     rig.time.advance(1);

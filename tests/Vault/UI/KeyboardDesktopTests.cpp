@@ -342,7 +342,10 @@ TEST(FocusChain, TheEditorIsWalkedAndEscapeClosesItAndGivesTheKeysBack) {
     for (const Stop& stop : stops) std::cout << "  stop " << describe(stop).toStdString() << "\n";
     EXPECT_GT(stops.size(), 4u);
     expectWellFormedStops(stops, sheet);
-    for (const Stop& stop : stops) EXPECT_NE(stop.name, QStringLiteral("Show")) << "no eye is a stop";
+    // The eyes are named for what they show ("Show password").
+    for (const Stop& stop : stops)
+        EXPECT_FALSE(stop.name.startsWith(QStringLiteral("Show ")) || stop.name.startsWith(QStringLiteral("Hide ")))
+            << "no eye is a stop: " << stop.name.toStdString();
 
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([&] { return !sheets->newItemSheet(); }));

@@ -26,7 +26,11 @@
 #include "Session/FieldLabel.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Main/ItemRowDelegate.h"
+#include "UI/Main/MenuRow.h"
+#include "UI/Main/SelectionMark.h"
+#include "UI/Main/SidebarFooter.h"
 #include "UI/Main/TypeCard.h"
+#include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/QuickAccess/QuickAccessRow.h"
 #include "UI/ReadableTexts.h"
 #include "UI/Settings/SettingsNote.h"
@@ -327,7 +331,8 @@ TEST(Theme, TheSelectedListRowReadsOnItsFill) {
 }
 
 // The palettes the theme meets: the tests' light and dark ones, each with the light highlight a desktop may choose,
-// Breeze and Breeze Dark, the pale yellow highlight in both appearances, and the style's own, which the program takes
+// Breeze and Breeze Dark, the pale yellow highlight in both appearances, high contrast, a red highlight on a dark
+// palette, and the style's own, which the program takes
 // on a desktop that offers none.
 struct PaletteCase {
     std::string name;
@@ -350,6 +355,8 @@ std::vector<PaletteCase> palettesMet() {
         {"Breeze Dark", [] { test::useBreeze(true); }},
         {"light, pale yellow highlight", [] { test::usePaleHighlight(false); }},
         {"dark, pale yellow highlight", [] { test::usePaleHighlight(true); }},
+        {"high contrast", [] { test::useHighContrast(); }},
+        {"dark, red highlight", [] { test::useRedHighlightDark(); }},
     };
 }
 
@@ -372,9 +379,10 @@ TEST(Theme, EveryTextReadsOnWhatItIsDrawnOnInEveryAppearance) {
     test::useAppearance(false);
 }
 
-// The marks that tell a control's state or focus (a ring, a switch's track on and off) stand at 3:1 or more against
-// every surface they stand on, whatever accent the desktop brings, a pale yellow among them; the text colours keep a
-// step between them there.
+// The marks that tell a control's state or focus (a ring, a switch's track on and off, the knob on the track, the
+// fill of a selected row or a menu's chosen row, the mark of the menu's selected row, the sync dot in each of its
+// states) stand at 3:1 or more against what is around them, whatever accent
+// the desktop brings, a pale yellow and a red among them; the text colours keep a step between them there.
 TEST(Theme, MarksStandOutAndTextsStepDownUnderEveryPalette) {
     for (const PaletteCase& palette : palettesMet()) {
         SCOPED_TRACE(palette.name);
@@ -393,6 +401,24 @@ TEST(Theme, MarksStandOutAndTextsStepDownUnderEveryPalette) {
             EXPECT_GT(secondary, 1.2 * tertiary);
             EXPECT_GT(primary, secondary);
         }
+        for (const bool on : {true, false}) {
+            const QColor track = paintedOver(on ? SettingsSwitch::onFill() : SettingsSwitch::offFill(), Theme::card());
+            EXPECT_GE(test::contrastRatio(SettingsSwitch::knobFill(on), track), 3) << "the knob, " << on;
+        }
+        for (const QColor& surface : {Theme::canvas(), Theme::card()})
+            EXPECT_GE(test::contrastRatio(Theme::accentFill(), surface), 3)
+                << "the selection's fill on " << surface.name().toStdString();
+        for (const ItemType type : ItemType::allCases())
+            EXPECT_GE(test::contrastRatio(QuickAccessRow::selectedFill(type), QuickAccessPanel::surfaceFill()), 3)
+                << "quick access's selected " << type.displayName();
+        const QColor menuMark = SelectionMark::colour(MenuRow::selectedFill());
+        for (const QColor& surface : SelectionMark::surfacesUnder(MenuRow::selectedFill()))
+            EXPECT_GE(test::contrastRatio(menuMark, surface), 3)
+                << "the menu's selection mark on " << surface.name().toStdString();
+        using Dot = SidebarFooterTexts::SyncDot;
+        for (const Dot dot : {Dot::fadedGray, Dot::green, Dot::blue, Dot::red})
+            EXPECT_GE(test::contrastRatio(SidebarFooter::dotColor(dot), Theme::canvas()), 3)
+                << "the sync dot " << int(dot);
     }
     test::useAppearance(false);
 }
@@ -418,7 +444,7 @@ TEST(Theme, AChangeOfTheDesktopsThemeIsFollowed) {
     QApplication::setPalette(themes);
     themeChanges();
     EXPECT_NE(Theme::desktopAccent(), test::paleHighlight);
-    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::fillUnderWhite(Theme::desktopAccent()));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::accentSolid(Theme::desktopAccent()).fill);
     EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText), Theme::tertiary());
     window.hide();
     test::useAppearance(false);
@@ -434,7 +460,7 @@ TEST(Theme, TheApplicationPaletteSelectsAndPromptsInColoursThatRead) {
         const QPalette applied = QApplication::palette();
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             EXPECT_EQ(applied.color(group, QPalette::Highlight), Theme::accentFill());
-            EXPECT_EQ(applied.color(group, QPalette::HighlightedText), Theme::white());
+            EXPECT_EQ(applied.color(group, QPalette::HighlightedText), Theme::accentSolid().text);
             EXPECT_EQ(applied.color(group, QPalette::PlaceholderText), Theme::tertiary());
         }
         EXPECT_EQ(Theme::accentFill(), ReadableMenus::highlight()) << "the menus' chosen row and selected text alike";
@@ -447,7 +473,7 @@ TEST(Theme, TheApplicationPaletteSelectsAndPromptsInColoursThatRead) {
     desktop.setColor(QPalette::Highlight, QColor(61, 174, 233));
     QApplication::setPalette(desktop);
     EXPECT_EQ(Theme::desktopAccent(), QColor(61, 174, 233));
-    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::fillUnderWhite(QColor(61, 174, 233)));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::accentSolid(QColor(61, 174, 233)).fill);
     test::useAppearance(false);
 }
 
@@ -460,8 +486,8 @@ TEST(Theme, TheSelectedQuickAccessRowAndTheKindsNameReadAsDrawn) {
         for (const ItemType type : ItemType::allCases()) {
             SCOPED_TRACE(type.displayName());
             const QColor fill = QuickAccessRow::selectedFill(type);
-            const QColor title = paintedOver(QuickAccessRow::selectedTitleColor(), fill);
-            const QColor detail = paintedOver(QuickAccessRow::selectedDetailColor(), fill);
+            const QColor title = paintedOver(QuickAccessRow::selectedTitleColor(type), fill);
+            const QColor detail = paintedOver(QuickAccessRow::selectedDetailColor(type), fill);
             EXPECT_GE(test::contrastRatio(title, fill), 4.5);
             EXPECT_GE(test::contrastRatio(detail, fill), 4.5);
             for (const QColor& surface : {Theme::canvas(), Theme::card()}) {

@@ -22,7 +22,7 @@ void IconButton::setHelp(const QString& help) {
     setAccessibleName(help);
 }
 
-void IconButton::setTint(std::optional<QColor> tint) {
+void IconButton::setTint(std::optional<LiveColor> tint) {
     tint_ = std::move(tint);
     update();
 }
@@ -40,7 +40,7 @@ void IconButton::setGlyphSize(std::optional<int> size) {
 }
 
 void IconButton::paintContent(QPainter& painter, const QRectF& rect, const QColor& color) {
-    IconFont::draw(painter, icon_, rect, glyphSize(), tint_.value_or(color));
+    IconFont::draw(painter, icon_, rect, glyphSize(), (tint_ ? (*tint_)() : color));
 }
 
 }  // namespace drovane

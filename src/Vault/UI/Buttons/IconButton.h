@@ -3,16 +3,17 @@
 // thirds) in a CircleButtonStyle circle;
 // `help` is both its tooltip and its accessible name.
 
+#include <optional>
+
 #include "UI/Buttons/CircleButtonStyle.h"
 #include "UI/Icons/Codicon.h"
-
-#include <optional>
+#include "UI/Theme/LiveColor.h"
 
 namespace drovane {
 
 class IconButton : public CircleButtonStyle {
     Q_OBJECT
-public:
+  public:
     IconButton(Codicon icon, const QString& help, PillKind kind, double diameter, QWidget* parent = nullptr);
 
     Codicon icon() const { return icon_; }
@@ -23,15 +24,15 @@ public:
     // A glyph size of its own in place of half the diameter (absent: half the diameter).
     void setGlyphSize(std::optional<int> size);
     // A colour of its own for the glyph in place of the kind's (absent: the kind's).
-    void setTint(std::optional<QColor> tint);
-    const std::optional<QColor>& tint() const { return tint_; }
+    void setTint(std::optional<LiveColor> tint);
+    std::optional<QColor> tint() const { return tint_ ? std::optional((*tint_)()) : std::nullopt; }
 
-protected:
+  protected:
     void paintContent(QPainter& painter, const QRectF& rect, const QColor& color) override;
 
-private:
+  private:
     Codicon icon_;
-    std::optional<QColor> tint_;
+    std::optional<LiveColor> tint_;
     std::optional<int> glyphSize_;
 };
 

@@ -20,7 +20,7 @@ QFont PillButtonStyle::labelFont() const {
 QColor PillButtonStyle::labelColor(PillKind kind, double hover) {
     switch (kind) {
         case PillKind::primary:
-            return Theme::white();
+            return Theme::accentSolid().text;
         case PillKind::secondary:
             return Theme::primary();
         case PillKind::danger:
@@ -35,9 +35,12 @@ QColor PillButtonStyle::labelColor(PillKind kind, double hover) {
 
 QColor PillButtonStyle::fillColor(PillKind kind, double h) {
     switch (kind) {
-        case PillKind::primary:
-            // Deepened rather than faded under the pointer: the white label keeps reading on it.
-            return Theme::mix(Theme::accentFill(), Qt::black, 0.12 * h);
+        case PillKind::primary: {
+            // Moved away from its label's colour rather than faded under the pointer: the label keeps reading on it.
+            const Theme::SolidFill solid = Theme::accentSolid();
+            const QColor away = solid.text.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+            return Theme::mix(solid.fill, away, 0.12 * h);
+        }
         case PillKind::secondary:
             return Theme::withOpacity(Theme::primary(), 0.06 + (0.10 - 0.06) * h);
         case PillKind::danger:

@@ -17,15 +17,15 @@ void DrovaneGlyphView::setProgress(double progress) {
     update();
 }
 
-void DrovaneGlyphView::setColor(std::optional<QColor> color) {
-    color_ = color;
+void DrovaneGlyphView::setColor(std::optional<LiveColor> color) {
+    color_ = std::move(color);
     update();
 }
 
 void DrovaneGlyphView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     DrovaneGlyphs::draw(painter, glyph_, std::min(width(), height()), progress_,
-                        color_.value_or(palette().color(foregroundRole())));
+                        (color_ ? (*color_)() : palette().color(foregroundRole())));
 }
 
 }  // namespace drovane

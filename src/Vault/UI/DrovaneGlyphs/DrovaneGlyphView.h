@@ -6,26 +6,27 @@
 #include <optional>
 
 #include "UI/DrovaneGlyphs/DrovaneGlyph.h"
+#include "UI/Theme/LiveColor.h"
 
 namespace drovane {
 
 class DrovaneGlyphView : public QWidget {
     Q_OBJECT
-public:
+  public:
     DrovaneGlyphView(DrovaneGlyph glyph, double size, double progress = 0, QWidget* parent = nullptr);
 
     DrovaneGlyph glyph() const { return glyph_; }
     double progress() const { return progress_; }
     void setProgress(double progress);
-    void setColor(std::optional<QColor> color);
+    void setColor(std::optional<LiveColor> color);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     DrovaneGlyph glyph_;
     double progress_;
-    std::optional<QColor> color_;
+    std::optional<LiveColor> color_;
 };
 
 }  // namespace drovane

@@ -20,8 +20,8 @@ void Icon::setIcon(Codicon icon) {
     update();
 }
 
-void Icon::setColor(std::optional<QColor> color) {
-    color_ = color;
+void Icon::setColor(std::optional<LiveColor> color) {
+    color_ = std::move(color);
     update();
 }
 
@@ -30,7 +30,7 @@ QSize Icon::sizeHint() const { return size(); }
 void Icon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    IconFont::draw(painter, icon_, QRectF(rect()), size_, color_.value_or(palette().color(foregroundRole())));
+    IconFont::draw(painter, icon_, QRectF(rect()), size_, (color_ ? (*color_)() : palette().color(foregroundRole())));
 }
 
 }  // namespace drovane

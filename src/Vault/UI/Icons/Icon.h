@@ -6,29 +6,30 @@
 #include <optional>
 
 #include "UI/Icons/Codicon.h"
+#include "UI/Theme/LiveColor.h"
 
 namespace drovane {
 
 class Icon : public QWidget {
     Q_OBJECT
-public:
+  public:
     Icon(Codicon icon, double size, QWidget* parent = nullptr);
 
     Codicon icon() const { return icon_; }
     void setIcon(Codicon icon);
     double glyphSize() const { return size_; }
     // Absent: the palette's text colour of the widget.
-    void setColor(std::optional<QColor> color);
+    void setColor(std::optional<LiveColor> color);
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     Codicon icon_;
     double size_;
-    std::optional<QColor> color_;
+    std::optional<LiveColor> color_;
 };
 
 }  // namespace drovane

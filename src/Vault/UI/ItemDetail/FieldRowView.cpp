@@ -45,8 +45,11 @@ FieldRowView::FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed
     label_ = new QLabel(row_.label, this);
     label_->setFont(Theme::caption());
     labelLine->addWidget(label_);
-    if (row_.key == QLatin1String("totpSeed"))
-        labelLine->addWidget(new InfoTip(ItemDetailRules::authenticatorKeyTip, this));
+    if (row_.key == QLatin1String("totpSeed")) {
+        auto* tip = new InfoTip(ItemDetailRules::authenticatorKeyTip, this);
+        tip->setAccessibleName(QStringLiteral("What is the authenticator key?"));
+        labelLine->addWidget(tip);
+    }
     labelLine->addStretch();
     column->addLayout(labelLine);
     value_ = new FieldValueText(this);
@@ -57,7 +60,8 @@ FieldRowView::FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(2);
     if (row_.secret) {
-        reveal_ = new IconButton(Codicon::eye, QStringLiteral("Show"), PillKind::ghost, buttonDiameter, this);
+        reveal_ = new IconButton(Codicon::eye, ItemDetailRules::revealHelp(row_.label, false), PillKind::ghost,
+                                 buttonDiameter, this);
         connect(reveal_, &IconButton::clicked, this, [this] { revealed_.toggle(row_.key); });
         buttons->addWidget(reveal_);
     }
@@ -112,12 +116,12 @@ void FieldRowView::applyLook() {
     if (reveal_) {
         const bool revealed = revealed_.contains(row_.key);
         reveal_->setIcon(revealed ? Codicon::eyeClosed : Codicon::eye);
-        reveal_->setHelp(revealed ? QStringLiteral("Hide") : QStringLiteral("Show"));
+        reveal_->setHelp(ItemDetailRules::revealHelp(row_.label, revealed));
     }
     const bool copied = copied_.shows(row_.label);
     copy_->setIcon(copied ? Codicon::check : Codicon::copy);
-    copy_->setHelp(copied ? QStringLiteral("Copied") : ItemDetailRules::copyHelp(row_.label));
-    copy_->setTint(copied ? std::optional<QColor>(Theme::green()) : std::optional<QColor>(Theme::secondary()));
+    copy_->setHelp(copied ? ItemDetailRules::copiedHelp(row_.label) : ItemDetailRules::copyHelp(row_.label));
+    copy_->setTint(copied ? LiveColor(&Theme::green) : LiveColor(&Theme::secondary));
 }
 
 void FieldRowView::changeEvent(QEvent* event) {

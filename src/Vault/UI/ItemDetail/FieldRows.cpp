@@ -49,5 +49,9 @@ std::vector<FieldRow> fieldRows(const ItemOverview& overview, const ItemDetails&
 bool isMultiline(const QString& key) { return key == QLatin1String("notes") || key == QLatin1String("privateKey"); }
 
 QString copyHelp(const QString& label) { return QStringLiteral("Copy ") + FieldLabel::inSentence(label); }
+QString copiedHelp(const QString& label) { return label + QStringLiteral(" copied"); }
+QString revealHelp(const QString& label, bool revealed) {
+    return (revealed ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + FieldLabel::inSentence(label);
+}
 
 }  // namespace drovane::ItemDetailRules

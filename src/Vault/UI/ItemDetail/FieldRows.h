@@ -42,7 +42,11 @@ std::vector<FieldRow> fieldRows(const ItemOverview& overview, const ItemDetails&
 
 // Notes and private keys wrap without limit; every other value stops at two lines.
 bool isMultiline(const QString& key);
-// "Copy " and the label as it reads in a sentence ("Copy password", "Copy API key").
+// The names of a row's buttons, each saying what it acts on: "Copy " and the label as it reads in a sentence ("Copy
+// password", "Copy API key"); once copied, the label and " copied" ("Password copied"); the eye's "Show password" or,
+// while the value shows, "Hide password".
 QString copyHelp(const QString& label);
+QString copiedHelp(const QString& label);
+QString revealHelp(const QString& label, bool revealed);
 
 }  // namespace drovane::ItemDetailRules

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Session/FieldLabel.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/ItemDetail/ItemDates.h"
 #include "UI/QuickAccess/ElidedLabel.h"
@@ -34,7 +35,8 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
         auto* texts = new QVBoxLayout;
         texts->setContentsMargins(0, 0, 0, 0);
         texts->setSpacing(0);
-        auto* field = new QLabel(Theme::label(QString::fromStdString(revision.field)), row);
+        const QString label = Theme::label(QString::fromStdString(revision.field));
+        auto* field = new QLabel(label, row);
         field->setFont(Theme::body());
         texts->addWidget(field);
         // Where even its own line is too narrow, the date gives way (ending in an ellipsis) rather than push Copy out
@@ -42,10 +44,13 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
         auto* date = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter, row);
         date->setText(dateTexts_[index]);
         date->setFont(Theme::caption());
-        date->setColor(Theme::secondary());
+        date->setColor(&Theme::secondary);
         texts->addWidget(date);
         line->addLayout(texts, 1);
         auto* button = new PillButton(QStringLiteral("Copy"), Codicon::copy, PillKind::ghost, true, row);
+        // "Copy" beside the row's name and date; read out alone, it must say which value it copies.
+        button->setAccessibleName(copyName(label, dateTexts_[index]));
+        button->setToolTip(button->accessibleName());
         connect(button, &PillButton::clicked, this,
                 [copy, value = QString::fromStdString(revision.value)] { copy(value); });
         line->addWidget(button);
@@ -53,6 +58,10 @@ HistoryCard::HistoryCard(const std::vector<SecretRevision>& history, std::functi
         layout->addWidget(row);
         copyButtons_.push_back(button);
     }
+}
+
+QString HistoryCard::copyName(const QString& label, const QString& date) {
+    return QStringLiteral("Copy the ") + FieldLabel::inSentence(label) + QStringLiteral(" replaced on ") + date;
 }
 
 std::vector<QString> HistoryCard::datesOf(const std::vector<SecretRevision>& history, const std::string& locale,

@@ -222,15 +222,18 @@ void ItemDetailView::buildHeader(QVBoxLayout* column) {
         syncIcon_ = new ItemSyncButton(*services_.sync, overview_, false, icons);
         iconRow->addWidget(syncIcon_);
     }
-    rotateIcon_ = new IconButton(Codicon::refresh, QStringLiteral("Rotate"), PillKind::secondary, 30, icons);
-    editIcon_ = new IconButton(Codicon::edit, QStringLiteral("Edit"), PillKind::secondary, 30, icons);
+    // A round button has no title to read: its name says what it acts on.
+    rotateIcon_ =
+        new IconButton(Codicon::refresh, ItemDetailRules::rotateName(overview_.type), PillKind::secondary, 30, icons);
+    rotateIcon_->setAccessibleDescription(ItemDetailRules::rotateHelp(overview_.type));
+    editIcon_ = new IconButton(Codicon::edit, QStringLiteral("Edit item"), PillKind::secondary, 30, icons);
     iconRow->addWidget(rotateIcon_);
     iconRow->addWidget(editIcon_);
     actionForms_->addWidget(labelled);
     actionForms_->addWidget(icons);
     actionForms_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     actionRow->addWidget(actionForms_);
-    delete_ = new IconButton(Codicon::trash, QStringLiteral("Delete"), PillKind::danger, 30, actions_);
+    delete_ = new IconButton(Codicon::trash, QStringLiteral("Delete item"), PillKind::danger, 30, actions_);
     actionRow->addWidget(delete_);
     layout->addWidget(actions_);
 
@@ -261,7 +264,7 @@ void ItemDetailView::applyHeader() {
         const QFontMetrics metrics(categoryName_->font());
         categoryName_->setMinimumWidth(std::min(metrics.horizontalAdvance(category->name) + 1,
                                                 metrics.horizontalAdvance(category->name.left(6) + QChar(0x2026)) + 1));
-        categoryName_->setColor(Theme::secondary());
+        categoryName_->setColor(&Theme::secondary);
     }
     const bool rotatable = canRotate();
     rotatePill_->setEnabled(rotatable);
@@ -408,7 +411,7 @@ void ItemDetailView::rebuildSections() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto* icon = new Icon(Codicon::warning, 14, content);
-        icon->setColor(Theme::red());
+        icon->setColor(&Theme::red);
         line->addWidget(icon);
         errorLabel_ = new QLabel(*loadError_, content);
         errorLabel_->setTextFormat(Qt::PlainText);

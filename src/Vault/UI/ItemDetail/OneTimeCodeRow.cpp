@@ -40,7 +40,8 @@ OneTimeCodeRow::OneTimeCodeRow(TOTP totp, Scheduler& scheduler, std::function<Ti
     column->addLayout(codeLine);
     layout->addLayout(column, 1);
 
-    copy_ = new IconButton(Codicon::copy, QStringLiteral("Copy one-time code"), PillKind::ghost, 28, this);
+    copy_ = new IconButton(Codicon::copy, ItemDetailRules::copyHelp(ItemDetailRules::oneTimeCodeLabel), PillKind::ghost,
+                           28, this);
     connect(copy_, &IconButton::clicked, this, [this, copy = std::move(copy)] {
         copy(code_);
         copied_.mark(ItemDetailRules::oneTimeCodeLabel);
@@ -65,7 +66,8 @@ void OneTimeCodeRow::applyCopied() {
     const bool copied = copied_.shows(ItemDetailRules::oneTimeCodeLabel);
     copy_->setIcon(copied ? Codicon::check : Codicon::copy);
     // The changed name is what a screen reader says after the copy.
-    copy_->setHelp(copied ? QStringLiteral("Copied") : QStringLiteral("Copy one-time code"));
+    copy_->setHelp(copied ? ItemDetailRules::copiedHelp(ItemDetailRules::oneTimeCodeLabel)
+                          : ItemDetailRules::copyHelp(ItemDetailRules::oneTimeCodeLabel));
 }
 
 }  // namespace drovane

@@ -27,6 +27,12 @@ QString rotateHelp(ItemType type) {
            QStringLiteral("; the old one is kept in history");
 }
 
+QString rotateName(ItemType type) {
+    const std::optional<std::string> field = rotatableField(type);
+    if (!field) return QStringLiteral("Rotate");
+    return QStringLiteral("Rotate ") + FieldLabel::inSentence(Theme::label(QString::fromStdString(*field)));
+}
+
 std::optional<ItemDetails> rotated(ItemType type, const ItemDetails& details, const std::string& secret) {
     std::optional<std::string> field = rotatableField(type);
     if (!field) return std::nullopt;

@@ -20,6 +20,9 @@ std::optional<std::string> rotatableField(ItemType type);
 // The Rotate button's hover help: "Generate a new <label in a sentence>; the old one is kept in history", and for a
 // kind that does not rotate because its main secret is a key, why not.
 QString rotateHelp(ItemType type);
+// The round Rotate button's name: "Rotate " and the field it replaces ("Rotate password"); "Rotate" for a kind that
+// has none.
+QString rotateName(ItemType type);
 // `details` with the rotatable field set to `secret` (added when absent); nullopt for a kind that does not rotate.
 std::optional<ItemDetails> rotated(ItemType type, const ItemDetails& details, const std::string& secret);
 

@@ -210,8 +210,7 @@ QWidget* ItemEditor::makeHeader() {
 void ItemEditor::refreshFavorite() {
     favorite_->setIcon(form_.favorite ? Codicon::starFull : Codicon::starEmpty);
     favorite_->setHelp(form_.favorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites"));
-    favorite_->setTint(form_.favorite ? std::optional<QColor>(QColor(Qt::yellow).darker(110))
-                                      : std::optional<QColor>(Theme::secondary()));
+    favorite_->setTint(form_.favorite ? LiveColor(QColor(Qt::yellow).darker(110)) : LiveColor(&Theme::secondary));
 }
 
 QWidget* ItemEditor::makeDetails() {
@@ -322,10 +321,12 @@ QWidget* ItemEditor::secretField(const std::string& key) {
         mono.setPixelSize(12);
         editor->setFont(mono);
         editor->setMinimumHeight(key == "notes" ? 72 : 100);
-        editor->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                           "padding: 8px; }")
-                .arg(Theme::hairline().name(QColor::HexArgb)));
+        Theme::setStyleSheet(editor, [] {
+            return QStringLiteral(
+                       "QPlainTextEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                       "padding: 8px; }")
+                .arg(Theme::hairline().name(QColor::HexArgb));
+        });
         connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, key, editor] { setField(key, editor->toPlainText()); });
         editors_[key] = editor;

@@ -88,6 +88,9 @@ void ItemSyncButton::refresh() {
         auto* round = static_cast<IconButton*>(button_);
         round->setIcon(icon);
         round->setHelp(tip);
+        // Named as the pill reads; the tip says what a click does.
+        round->setAccessibleName(labelText());
+        round->setAccessibleDescription(tip);
     }
 }
 

@@ -21,12 +21,13 @@ void StaticGlyph::setIconName(const QString& iconName) {
     update();
 }
 
-void StaticGlyph::setColor(std::optional<QColor> color) {
-    color_ = color;
+void StaticGlyph::setColor(std::optional<LiveColor> color) {
+    color_ = std::move(color);
     update();
 }
 
-void StaticGlyph::paint(QPainter& painter, const QString& iconName, const QRectF& rect, double size, const QColor& color) {
+void StaticGlyph::paint(QPainter& painter, const QString& iconName, const QRectF& rect, double size,
+                        const QColor& color) {
     if (const auto brand = CategoryStyle::brandGlyph(iconName)) {
         painter.save();
         painter.translate(rect.center() - QPointF(size / 2, size / 2));
@@ -41,7 +42,7 @@ void StaticGlyph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paint(painter, iconName_, QRectF(rect()), size_, color_.value_or(palette().color(foregroundRole())));
+    paint(painter, iconName_, QRectF(rect()), size_, (color_ ? (*color_)() : palette().color(foregroundRole())));
 }
 
 }  // namespace drovane

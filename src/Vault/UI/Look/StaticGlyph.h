@@ -5,28 +5,30 @@
 #include <QWidget>
 #include <optional>
 
+#include "UI/Theme/LiveColor.h"
+
 class QPainter;
 
 namespace drovane {
 
 class StaticGlyph : public QWidget {
     Q_OBJECT
-public:
+  public:
     StaticGlyph(const QString& iconName, double size, QWidget* parent = nullptr);
 
     void setIconName(const QString& iconName);
-    void setColor(std::optional<QColor> color);
+    void setColor(std::optional<LiveColor> color);
 
     // Draws the glyph of `iconName` of `size` centred in `rect`.
     static void paint(QPainter& painter, const QString& iconName, const QRectF& rect, double size, const QColor& color);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString iconName_;
     double size_;
-    std::optional<QColor> color_;
+    std::optional<LiveColor> color_;
 };
 
 }  // namespace drovane

@@ -22,7 +22,7 @@ ActionFailureBar::ActionFailureBar(ActionFailures& failures, QWidget* parent)
     layout->setContentsMargins(14, 8, 10, 8);
     layout->setSpacing(8);
     auto* glyph = new Icon(Codicon::error, 14, this);
-    glyph->setColor(Theme::red());
+    glyph->setColor(&Theme::red);
     layout->addWidget(glyph, 0, Qt::AlignTop);
     text_->setFont(Theme::body());
     text_->setWordWrap(true);

@@ -65,7 +65,7 @@ void CategoryRow::refreshMark() {
         lock->setAccessibleName(CategoryRowRules::localOnlyHelp);
         setTrailing(lock);
     }
-    mark()->setColor(Theme::tertiary());
+    mark()->setColor(&Theme::tertiary);
 }
 
 void CategoryRow::fillMenu(QMenu& menu) {

@@ -100,8 +100,9 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool hovered = option.state & QStyle::State_MouseOver;
     const QRectF highlight = QRectF(option.rect).adjusted(0, rowGap / 2.0, 0, -rowGap / 2.0);
     const QPainterPath highlightShape = Theme::continuousRoundedRect(highlight, highlightRadius);
+    const Theme::SolidFill selection = Theme::accentSolid();
     if (selected)
-        painter->fillPath(highlightShape, Theme::accentFill());
+        painter->fillPath(highlightShape, selection.fill);
     else if (hovered)
         painter->fillPath(highlightShape, Theme::hover());
     // The keyboard's row while the list has focus.
@@ -112,9 +113,9 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     IconFont::draw(*painter, Theme::tileGlyph(item->type), QRectF(parts.tile), Theme::roundedPoints(tileSize * 0.58),
                    Qt::white);
 
-    const QColor primary = selected ? Theme::white() : Theme::primary();
-    const QColor secondary = selected ? Theme::onFillSecondary() : Theme::secondary();
-    const QColor tertiary = selected ? Theme::onFillSecondary() : Theme::tertiary();
+    const QColor primary = selected ? selection.text : Theme::primary();
+    const QColor secondary = selected ? selection.secondaryText : Theme::secondary();
+    const QColor tertiary = selected ? selection.secondaryText : Theme::tertiary();
 
     painter->setFont(titleFont());
     painter->setPen(primary);
@@ -123,7 +124,7 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         QFontMetrics(titleFont()).elidedText(QString::fromStdString(item->title), Qt::ElideRight, parts.title.width()));
     if (parts.star)
         IconFont::draw(*painter, Codicon::starFull, QRectF(*parts.star), starSize,
-                       selected ? Theme::white() : Theme::yellow());
+                       selected ? selection.text : Theme::yellow());
     if (!parts.subtitle.isNull()) {
         painter->setFont(Theme::caption());
         painter->setPen(secondary);

@@ -3,9 +3,10 @@
 // medium) with a yellow star for a favourite, the user name and first host below it (caption, secondary), the
 // local-only lock mark (11, tertiary, tool tip "Stays on this computer") while a sync method is configured and this
 // computer keeps the item, and how long ago it changed (caption, tertiary, never cut: the text column gives way).
-// The selected row is filled with the accent fill and drawn in white (Theme::onFillSecondary below the title); a
-// hovered one gets a faint fill. A title or second line cut short ends in an ellipsis and reads whole in a tooltip.
-// Rows are painted, not widgets, so a list of any length stays quick. Main thread only.
+// The selected row is filled with the accent as a solid fill that stands out from the list's card, its text in the
+// colours that read on it (Theme::accentSolid); a hovered one gets a faint fill. A title or second line cut short ends
+// in an ellipsis and reads whole in a tooltip. Rows are painted, not widgets, so a list of any length stays quick. Main
+// thread only.
 
 #include <QRect>
 #include <QStyledItemDelegate>

@@ -118,7 +118,7 @@ QWidget* MainMenuCard::makeHeader() {
     texts->addWidget(name);
     headerLine_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft);
     headerLine_->setFont(Theme::caption());
-    headerLine_->setColor(Theme::secondary());
+    headerLine_->setColor(&Theme::secondary);
     headerLine_->setText(MainMenu::headerLine(content_));
     texts->addWidget(headerLine_);
     row->addLayout(texts, 1);

@@ -11,6 +11,7 @@
 #include "Main/MenuLookStore.h"
 #include "UI/Buttons/AnimatedButton.h"
 #include "UI/Main/MenuLookEditor.h"
+#include "UI/Main/SelectionMark.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/HoverAfterPopup.h"
@@ -112,7 +113,7 @@ QColor MenuRow::backgroundColor() const {
 QSize MenuRow::sizeHint() const { return {QAbstractButton::sizeHint().width(), rowHeight}; }
 
 void MenuRow::applyColours() {
-    title_->setColor(Theme::primary());
+    title_->setColor(&Theme::primary);
     Theme::setTextColor(countLabel_, &Theme::secondary);
 }
 
@@ -128,6 +129,8 @@ void MenuRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Theme::continuousRoundedRect(QRectF(rect()), cornerRadius);
     painter.fillPath(shape, background);
+    if (selected_)
+        SelectionMark::paint(painter, QRectF(rect()), inset, layoutDirection() == Qt::RightToLeft, selectedFill());
     if (keyboardCurrent_) AnimatedButton::drawFocusRing(painter, shape);
 }
 

@@ -2,7 +2,7 @@
 // The one selectable row of the menu column: a leading tile, a one-line title (cut with an ellipsis when long, the
 // whole title then in the row's tooltip), an optional mark after it and an optional count at the right edge, 34
 // points high. A click makes the row's target the window's selection. Its background is the primary colour at 0.1
-// while selected, else 0.05 while hovered.
+// while selected, with the selection's mark at its leading edge (SelectionMark), else 0.05 while hovered.
 // The row owns a pulse that it hands to its leading view: it grows when the pointer enters and when the row
 // becomes selected (not when the row is first shown selected, and not on a click on the selected row).
 //

@@ -5,6 +5,7 @@
 
 #include "Main/MainWindowState.h"
 #include "Main/MenuLookStore.h"
+#include "UI/Main/SelectionMark.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/MotionTile/MotionTile.h"
 #include "UI/Popup/MenuPanelController.h"
@@ -77,6 +78,9 @@ void RailItem::paintEvent(QPaintEvent*) {
     const double opacity = selected_ ? selectedOpacity : hoverOpacity * hoverLevel();
     const QPainterPath shape = Theme::continuousRoundedRect(rect(), cornerRadius);
     if (opacity > 0) painter.fillPath(shape, Theme::withOpacity(Theme::primary(), opacity));
+    if (selected_)
+        SelectionMark::paint(painter, QRectF(rect()), (itemWidth - tileSize) / 2, layoutDirection() == Qt::RightToLeft,
+                             Theme::withOpacity(Theme::primary(), selectedOpacity));
     paintFocusRing(painter, shape);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // One tile of the collapsed menu's rail: the look of its target as a 28-point motion tile centred in a 40 x 38
 // button. A click selects the target (also when it already is selected; there is no deselection). Behind the tile
-// a rounded rectangle (radius 10) of the primary colour at opacity 0.1 while selected, 0.05 while hovered. The
-// glyph replays its motion when the pointer enters and when the item becomes selected (not when it is first shown
-// selected). The title shows only as a side tip beside the item and is its accessible name; a selected item is
-// checked for assistive technology.
+// a rounded rectangle (radius 10) of the primary colour at opacity 0.1 while selected, with the selection's mark at
+// its leading edge (SelectionMark), 0.05 while hovered. The glyph replays its motion when the pointer enters and
+// when the item becomes selected (not when it is first shown selected). The title shows only as a side tip beside
+// the item and is its accessible name; a selected item is checked for assistive technology.
 //
 // A fixed menu entry resolves its look through the look store and follows its changes; its context menu offers
 // "Change icon and colour…" (the look editor, anchored at the item) and, while the entry is customised, "Reset to

@@ -24,7 +24,7 @@ SearchField::SearchField(MainWindowState& state, const QString& shortcutHint, QW
     row->setSpacing(8);
 
     auto* glyph = new Icon(Codicon::search, 13, this);
-    glyph->setColor(Theme::secondary());
+    glyph->setColor(&Theme::secondary);
     row->addWidget(glyph);
 
     edit_ = new QLineEdit(this);

@@ -197,7 +197,7 @@ void Sidebar::makeTagRows() {
                 auto* frame = new QWidget;
                 frame->setFixedSize(18, 18);
                 auto* icon = new Icon(Codicon::tag, 14, frame);
-                icon->setColor(Theme::secondary());
+                icon->setColor(&Theme::secondary);
                 icon->move(2, 2);
                 return frame;
             },

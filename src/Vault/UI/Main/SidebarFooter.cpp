@@ -17,26 +17,6 @@
 #include "UI/Update/UpdateIconButton.h"
 
 namespace drovane {
-namespace {
-
-// The platform's standard colours of the status dot.
-QColor dotColor(SidebarFooterTexts::SyncDot dot) {
-    const bool dark = Theme::isDark();
-    switch (dot) {
-        case SidebarFooterTexts::SyncDot::fadedGray:
-            return Theme::withOpacity(dark ? QColor(152, 152, 157) : QColor(142, 142, 147), 0.6);
-        case SidebarFooterTexts::SyncDot::green:
-            return Theme::green();
-        case SidebarFooterTexts::SyncDot::blue:
-            return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
-        case SidebarFooterTexts::SyncDot::red:
-            return Theme::red();
-    }
-    return {};
-}
-
-}  // namespace
-
 SidebarFooterModel::Services SidebarFooter::services(const AppEnvironment& environment,
                                                      std::function<void(AppMenu::Action)> perform) {
     return {.session = environment.session,
@@ -78,6 +58,27 @@ SidebarFooter::SidebarFooter(SidebarFooterModel::Services services, bool vertica
 
     connect(model_, &SidebarFooterModel::changed, this, &SidebarFooter::refresh);
     refresh();
+}
+
+QColor SidebarFooter::dotColor(SidebarFooterTexts::SyncDot dot) {
+    const bool dark = Theme::isDark();
+    const QColor ring = Theme::canvas();
+    // The platform's standard colours, each deepened (lightened when dark) as little as it needs to stand at 3:1 on
+    // its ring under any palette: the faded grey of sync that is off, too, is a state to be seen.
+    const auto onRing = [&](const QColor& colour) {
+        return Theme::markAgainst(Theme::paintedOver(colour, ring), {ring});
+    };
+    switch (dot) {
+        case SidebarFooterTexts::SyncDot::fadedGray:
+            return onRing(Theme::withOpacity(dark ? QColor(152, 152, 157) : QColor(142, 142, 147), 0.6));
+        case SidebarFooterTexts::SyncDot::green:
+            return onRing(Theme::green());
+        case SidebarFooterTexts::SyncDot::blue:
+            return onRing(dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
+        case SidebarFooterTexts::SyncDot::red:
+            return onRing(Theme::red());
+    }
+    return {};
 }
 
 void SidebarFooter::refresh() {

@@ -41,6 +41,9 @@ class SidebarFooter : public QWidget {
     static SidebarFooterModel::Services services(const AppEnvironment& environment,
                                                  std::function<void(AppMenu::Action)> perform);
 
+    // The menu button's status dot for `dot`, as it shows on the window colour now: 3:1 or more against it.
+    static QColor dotColor(SidebarFooterTexts::SyncDot dot);
+
     // The services must outlive the footer.
     SidebarFooter(SidebarFooterModel::Services services, bool vertical, QWidget* parent = nullptr);
 

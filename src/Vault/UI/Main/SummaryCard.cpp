@@ -38,7 +38,7 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
     value_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
     value_->setFont(Theme::hero());
     value_->setShrinkLimit(0.8);
-    value_->setColor(Theme::primary());
+    value_->setColor(&Theme::primary);
     value_->setText(value);
     column->addWidget(value_);
 
@@ -53,7 +53,7 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
     if (footer) {
         footer_ = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
         footer_->setFont(Theme::caption());
-        footer_->setColor(Theme::tertiary());
+        footer_->setColor(&Theme::tertiary);
         footer_->setText(*footer);
         column->addWidget(footer_);
     }

@@ -25,7 +25,7 @@ TypeCard::TypeCard(ItemType type, size_t count, std::vector<int> weekly, std::fu
     auto* name = new ElidedLabel(Qt::ElideRight, Qt::AlignLeft | Qt::AlignVCenter);
     name->setFont(Theme::headline());
     name->setText(QString::fromStdString(type.displayName()));
-    name->setColor(Theme::primary());
+    name->setColor(&Theme::primary);
     heading->addWidget(new IconTile(type, 22), 0, Qt::AlignVCenter);
     heading->addWidget(name, 1, Qt::AlignVCenter);
     column->addLayout(heading);

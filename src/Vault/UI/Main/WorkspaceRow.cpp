@@ -63,13 +63,8 @@ WorkspaceRow::WorkspaceRow(VaultSession& session, const Workspace& workspace, st
 std::vector<QWidget*> WorkspaceRow::controls() const { return {look_, open_, remove_}; }
 
 void WorkspaceRow::applyColours() {
-    name_->setColor(Theme::primary());
+    name_->setColor(&Theme::primary);
     Theme::setTextColor(openCaption_, &Theme::secondary);
-}
-
-void WorkspaceRow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
 }
 
 void WorkspaceRow::refresh() {

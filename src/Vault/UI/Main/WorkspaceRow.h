@@ -45,9 +45,6 @@ class WorkspaceRow : public QWidget {
     // Hidden while the workspace is the only one.
     IconButton* removeButton() const { return remove_; }
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
     void applyColours();

@@ -33,8 +33,8 @@ void MotionGlyph::setPulse(IconPulse* pulse) {
 
 void MotionGlyph::setClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(SteadyClock::seconds); }
 
-void MotionGlyph::setColor(std::optional<QColor> color) {
-    color_ = color;
+void MotionGlyph::setColor(std::optional<LiveColor> color) {
+    color_ = std::move(color);
     update();
 }
 
@@ -87,7 +87,7 @@ void MotionGlyph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor colour = color_.value_or(palette().color(foregroundRole()));
+    const QColor colour = (color_ ? (*color_)() : palette().color(foregroundRole()));
     // The glyph's square, centred in the widget (a tile makes the glyph widget as large as itself).
     const QRectF square(QRectF(rect()).center() - QPointF(size_ / 2, size_ / 2), QSizeF(size_, size_));
     painter.translate(square.topLeft());

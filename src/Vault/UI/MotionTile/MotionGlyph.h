@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Motion/IconPose.h"
+#include "UI/Theme/LiveColor.h"
 
 class QTimer;
 
@@ -18,7 +19,7 @@ class IconPulse;
 
 class MotionGlyph : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Seconds on a monotonic clock.
     using Clock = std::function<double()>;
 
@@ -28,7 +29,7 @@ public:
     void setPulse(IconPulse* pulse);
     // Replaces the clock (tests); the default is a steady clock.
     void setClock(Clock clock);
-    void setColor(std::optional<QColor> color);
+    void setColor(std::optional<LiveColor> color);
     // Shows another glyph at another size; a running play goes on with the new glyph.
     void setIconName(const QString& iconName, double size);
     QString iconName() const { return iconName_; }
@@ -45,10 +46,10 @@ public:
     // One display frame: ends the play once its time is up, then redraws. Called by the frame timer.
     void frame();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void play();
 
     QString iconName_;
@@ -56,7 +57,7 @@ private:
     IconPulse* pulse_ = nullptr;
     Clock clock_;
     std::optional<double> start_;
-    std::optional<QColor> color_;
+    std::optional<LiveColor> color_;
     QTimer* frames_;
 };
 

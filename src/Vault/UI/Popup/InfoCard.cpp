@@ -1,8 +1,8 @@
 #include "UI/Popup/InfoCard.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <cmath>
@@ -22,7 +22,7 @@ InfoCard::InfoCard(const QString& text, double width, std::function<void()> onDo
     auto* glyphColumn = new QVBoxLayout;
     glyphColumn->setContentsMargins(0, 1, 0, 0);
     auto* glyph = new Icon(Codicon::info, 14);
-    glyph->setColor(Theme::accentColor());
+    glyph->setColor(&Theme::accentColor);
     glyphColumn->addWidget(glyph);
     glyphColumn->addStretch();
     layout->addLayout(glyphColumn);
@@ -42,8 +42,9 @@ InfoCard::InfoCard(const QString& text, double width, std::function<void()> onDo
 QString InfoCard::text() const { return label_->text(); }
 
 QSize InfoCard::sizeHint() const {
-    const QRect text = QFontMetrics(label_->font())
-                           .boundingRect(QRect(0, 0, label_->width(), 100000), Qt::TextWordWrap | Qt::AlignLeft, label_->text());
+    const QRect text =
+        QFontMetrics(label_->font())
+            .boundingRect(QRect(0, 0, label_->width(), 100000), Qt::TextWordWrap | Qt::AlignLeft, label_->text());
     return {width_, 2 * padding + std::max(text.height(), 15)};
 }
 

@@ -174,8 +174,9 @@ void MenuList::paintEvent(QPaintEvent*) {
 }
 
 void MenuList::paintRow(QPainter& painter, const MenuItem& item, const QRect& rect, bool isOn) {
-    if (isOn) painter.fillPath(Theme::continuousRoundedRect(QRectF(rect), highlightRadius), Theme::accentFill());
-    const QColor foreground = isOn ? Theme::white() : Theme::primary();
+    const Theme::SolidFill chosen = Theme::accentSolid();
+    if (isOn) painter.fillPath(Theme::continuousRoundedRect(QRectF(rect), highlightRadius), chosen.fill);
+    const QColor foreground = isOn ? chosen.text : Theme::primary();
     double x = rect.left() + rowPadding;
     const double middle = rect.center().y() + 0.5;
     if (showsChecks_) {
@@ -209,7 +210,7 @@ void MenuList::paintRow(QPainter& painter, const MenuItem& item, const QRect& re
     painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.title);
     painter.setFont(Theme::caption());
-    painter.setPen(isOn ? Theme::onFillSecondary() : Theme::secondary());
+    painter.setPen(isOn ? chosen.secondaryText : Theme::secondary());
     painter.drawText(QRectF(x, top + titleMetrics.height() + 1, textWidth, subtitleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *item.subtitle);
 }

@@ -45,8 +45,8 @@ void ElidedLabel::showWholeTextWhenCut() {
     if (ToolTips::plainText(holder->toolTip()) != tip) holder->setToolTip(tip);
 }
 
-void ElidedLabel::setColor(const QColor& color) {
-    color_ = color;
+void ElidedLabel::setColor(std::optional<LiveColor> color) {
+    color_ = std::move(color);
     update();
 }
 
@@ -84,7 +84,7 @@ QSize ElidedLabel::sizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
+    painter.setPen(color_ ? (*color_)() : palette().color(foregroundRole()));
     painter.setFont(shownFont());
     painter.drawText(rect(), alignment_ | Qt::AlignVCenter, shownText());
 }

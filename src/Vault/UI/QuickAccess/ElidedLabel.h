@@ -7,6 +7,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+
+#include "UI/Theme/LiveColor.h"
 
 namespace drovane {
 
@@ -18,8 +21,9 @@ class ElidedLabel : public QWidget {
     QString text() const { return text_; }
     Qt::Alignment alignment() const { return alignment_; }
     void setText(const QString& text);
-    // The text's colour; without one, the palette's text colour of the moment.
-    void setColor(const QColor& color);
+    // The text's colour (a theme colour as its function follows the palette); without one, the palette's text colour
+    // of the moment.
+    void setColor(std::optional<LiveColor> color);
     // The smallest fraction of the font size the text may shrink to before it is cut; 1 (never shrink) at first.
     void setShrinkLimit(double scale);
     // The font and text as painted at the current width.
@@ -45,7 +49,7 @@ class ElidedLabel : public QWidget {
     Qt::TextElideMode mode_;
     Qt::Alignment alignment_;
     QString text_;
-    QColor color_;
+    std::optional<LiveColor> color_;
     double shrinkLimit_ = 1;
     QPointer<QWidget> toolTipHolder_;
 };

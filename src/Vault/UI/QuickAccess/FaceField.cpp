@@ -11,7 +11,7 @@ namespace drovane::FaceField {
 
 QLineEdit* add(QHBoxLayout* row, Codicon glyph, int fontSize) {
     auto* icon = new Icon(glyph, 16);
-    icon->setColor(Theme::secondary());
+    icon->setColor(&Theme::secondary);
     row->addWidget(icon);
     auto* field = new QLineEdit;
     PlainField::apply(field);

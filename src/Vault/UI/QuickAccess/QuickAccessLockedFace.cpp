@@ -113,18 +113,13 @@ void QuickAccessLockedFace::refresh() {
     ReadOnlyField::set(field_, model_.isBusy());
     error_->setVisible(!noVault && model_.unlockError().has_value());
     error_->setText(model_.unlockError().value_or(QString()));
-    error_->setColor(Theme::red());
+    error_->setColor(&Theme::red);
 }
 
 void QuickAccessLockedFace::applyColours() {
-    noVaultGlyph_->setColor(Theme::secondary());
+    noVaultGlyph_->setColor(&Theme::secondary);
     Theme::setTextColor(noVaultTitle_, &Theme::primary);
     Theme::setTextColor(noVaultMessage_, &Theme::secondary);
-}
-
-void QuickAccessLockedFace::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
 }
 
 }  // namespace drovane

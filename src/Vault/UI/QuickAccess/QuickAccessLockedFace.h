@@ -38,9 +38,6 @@ class QuickAccessLockedFace : public QWidget {
 
     void refresh();
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     QWidget* makePasswordRow();
     QWidget* makeNoVaultRow();

@@ -8,6 +8,7 @@
 #include "Main/ItemRowText.h"
 #include "QuickAccess/QuickAccessModel.h"
 #include "UI/Icons/IconFont.h"
+#include "UI/QuickAccess/QuickAccessPanel.h"
 #include "UI/Theme/IconTile.h"
 #include "UI/Theme/Theme.h"
 
@@ -34,7 +35,10 @@ QuickAccessRow::QuickAccessRow(const ItemOverview& item, bool selected, QuickAcc
     setAccessibleName(QString::fromStdString(item_.title));
 }
 
-QColor QuickAccessRow::selectedFill(ItemType type) { return Theme::fillUnderWhite(Theme::accent(type)); }
+Theme::SolidFill QuickAccessRow::selectedSolid(ItemType type) {
+    return Theme::solidFill(Theme::accent(type), {QuickAccessPanel::surfaceFill()});
+}
+QColor QuickAccessRow::selectedFill(ItemType type) { return selectedSolid(type).fill; }
 
 QString QuickAccessRow::detailLine() const { return ItemRowText::subtitle(item_); }
 
@@ -58,19 +62,20 @@ void QuickAccessRow::paintEvent(QPaintEvent*) {
     int y = (height() - textHeight) / 2;
 
     painter.setFont(titleFont());
-    painter.setPen(selected_ ? selectedTitleColor() : Theme::primary());
+    painter.setPen(selected_ ? selectedTitleColor(item_.type) : Theme::primary());
     painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(QString::fromStdString(item_.title), Qt::ElideRight, textWidth));
     if (!detail.isEmpty()) {
         y += titleMetrics.height() + 1;
         painter.setFont(Theme::caption());
-        painter.setPen(selected_ ? selectedDetailColor() : Theme::secondary());
+        painter.setPen(selected_ ? selectedDetailColor(item_.type) : Theme::secondary());
         painter.drawText(QRect(textLeft, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
     }
     if (item_.favorite) {
         const QRectF star(width() - horizontalPadding - starSize, (height() - starSize) / 2.0, starSize, starSize);
-        IconFont::draw(painter, Codicon::starFull, star, starSize, selected_ ? Theme::white() : Theme::yellow());
+        IconFont::draw(painter, Codicon::starFull, star, starSize,
+                       selected_ ? selectedTitleColor(item_.type) : Theme::yellow());
     }
 }
 

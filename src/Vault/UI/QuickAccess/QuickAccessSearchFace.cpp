@@ -23,17 +23,8 @@ QWidget* divider() {
     auto* line = new QWidget;
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::hairline());
-    line->setPalette(palette);
+    Theme::setColor(line, QPalette::Window, &Theme::hairline);
     return line;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 QColor green() { return CategoryStyle::color(QStringLiteral("green")); }
@@ -63,8 +54,8 @@ QuickAccessSearchFace::QuickAccessSearchFace(QuickAccessModel& model, QWidget* p
     QWidget* footer = makeFooter();
     layout->addWidget(footer);
     // Each part keeps its own height: room the card has beyond them stays below them, never between the lines.
-    for (int i = 0; i < layout->count(); ++i) layout->itemAt(i)->widget()->setSizePolicy(QSizePolicy::Preferred,
-                                                                                         QSizePolicy::Fixed);
+    for (int i = 0; i < layout->count(); ++i)
+        layout->itemAt(i)->widget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The footer's height is that of its hints' lines at the card's width, which a fixed height would cut to one.
     footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addStretch(1);
@@ -83,6 +74,10 @@ QWidget* QuickAccessSearchFace::makeHeader() {
     capsule_ = new QLabel;
     capsule_->setFont(Theme::caption());
     capsule_->setContentsMargins(8, 3, 8, 3);
+    Theme::setStyleSheet(capsule_, [] {
+        return QStringLiteral("QLabel { background: %1; border-radius: 9px; color: %2; }")
+            .arg(Theme::hairline().name(QColor::HexArgb), Theme::secondary().name(QColor::HexArgb));
+    });
     row->addWidget(capsule_);
     return header;
 }
@@ -138,9 +133,6 @@ void QuickAccessSearchFace::refresh() {
     const std::optional<QString> app = model_.appName();
     capsule_->setVisible(app.has_value());
     capsule_->setText(app.value_or(QString()));
-    capsule_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 9px; color: %2; }")
-            .arg(Theme::hairline().name(QColor::HexArgb), Theme::secondary().name(QColor::HexArgb)));
     refreshRows();
     refreshFooter();
 }
@@ -156,7 +148,7 @@ void QuickAccessSearchFace::refreshRows() {
     const std::vector<ItemOverview> found = model_.results();
     empty_->setVisible(found.empty());
     empty_->setText(model_.emptyText());
-    setTextColor(empty_, Theme::secondary());
+    Theme::setTextColor(empty_, &Theme::secondary);
     for (const ItemOverview& item : found) {
         auto* row = new QuickAccessRow(item, model_.selected() == item.id(), model_);
         rowsLayout_->addWidget(row);
@@ -178,11 +170,11 @@ void QuickAccessSearchFace::refreshFooter() {
     const std::optional<QString>& error = model_.typeError();
     const std::optional<QString>& copied = model_.copiedTitle();
     const QString text = error ? *error : copied ? QStringLiteral("Copied from ") + *copied : QString();
-    const QColor color = error ? Theme::orange() : green();
     messageRow_->setVisible(!text.isEmpty());
     messageIcon_->setIcon(error ? Codicon::warning : Codicon::check);
-    messageIcon_->setColor(color);
-    setTextColor(message_, error ? color : Theme::textTint(color));
+    messageIcon_->setColor(error ? LiveColor(&Theme::orange) : LiveColor(green()));
+    Theme::setTextColor(
+        message_, error ? std::function<QColor()>(&Theme::orange) : [] { return Theme::textTint(green()); });
     message_->setText(text);
 }
 

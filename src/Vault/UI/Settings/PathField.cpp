@@ -14,9 +14,9 @@ PathField::PathField(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     setFrame(false);
     QPalette colours = palette();
-    colours.setColor(QPalette::Text, Theme::secondary());
     colours.setColor(QPalette::Base, Qt::transparent);
     setPalette(colours);
+    Theme::setColor(this, QPalette::Text, &Theme::secondary);
     FieldFocusRing::attach(this);
 }
 

@@ -44,7 +44,7 @@ QWidget* statusRow(Codicon icon, const QString& text, QColor (*color)(), QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* glyph = new Icon(icon, 13);
-    glyph->setColor(color());
+    glyph->setColor(color);
     layout->addWidget(glyph);
     layout->addWidget(coloured(text, color), 1);
     layout->addWidget(button, 0, Qt::AlignVCenter);
@@ -75,7 +75,7 @@ SecuritySettings::SecuritySettings(VaultSession& session, QWidget* parent)
 
 void SecuritySettings::buildTouchID() {
     touchID_ = new SettingsSection(QStringLiteral("Touch ID"));
-    touchIDLockedRow_ = coloured(unlockFirstText, &Theme::secondary);
+    touchIDLockedRow_ = coloured(QString(), &Theme::secondary);
     turnOff_ = new PillButton(QStringLiteral("Turn off"), Codicon::close, PillKind::danger, true);
     enabledRow_ = statusRow(Codicon::verifiedFilled, QStringLiteral("Enabled"), &Theme::green, turnOff_);
     turnOn_ = new PillButton(QStringLiteral("Turn on"), Codicon::unlock, PillKind::primary, true);
@@ -84,8 +84,9 @@ void SecuritySettings::buildTouchID() {
         QStringLiteral("Bound to the fingerprints enrolled now. Changing fingerprints turns it off until you enable it "
                        "again."));
     touchIDError_ = coloured(QString(), &Theme::red);
-    for (QWidget* row : {static_cast<QWidget*>(enabledRow_), static_cast<QWidget*>(touchIDLockedRow_), static_cast<QWidget*>(offRow_),
-                         static_cast<QWidget*>(touchIDError_), static_cast<QWidget*>(offNote_)})
+    for (QWidget* row :
+         {static_cast<QWidget*>(enabledRow_), static_cast<QWidget*>(touchIDLockedRow_), static_cast<QWidget*>(offRow_),
+          static_cast<QWidget*>(touchIDError_), static_cast<QWidget*>(offNote_)})
         touchID_->addRow(row);
     connect(turnOff_, &PillButton::clicked, this, &SecuritySettings::turnOffTouchID);
     connect(turnOn_, &PillButton::clicked, this, &SecuritySettings::askTouchIDPassword);
@@ -94,7 +95,7 @@ void SecuritySettings::buildTouchID() {
 
 void SecuritySettings::buildPassword() {
     password_ = new SettingsSection(QStringLiteral("Master password"));
-    passwordLockedRow_ = coloured(unlockFirstText, &Theme::secondary);
+    passwordLockedRow_ = coloured(QString(), &Theme::secondary);
     password_->addRow(passwordLockedRow_);
 
     // One reveal switch for the three fields.
@@ -144,7 +145,7 @@ void SecuritySettings::buildAutoLock() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         auto* glyph = new Icon(Codicon::warning, 13);
-        glyph->setColor(Theme::orange());
+        glyph->setColor(&Theme::orange);
         layout->addWidget(glyph, 0, Qt::AlignTop);
         layout->addWidget(coloured(reason, &Theme::secondary, Theme::caption()), 1);
         autoLock_->addRow(row);
@@ -164,6 +165,8 @@ void SecuritySettings::refresh() {
     touchID_->setRowVisible(offNote_, offer == TouchIDOffer::off);
     turnOn_->setEnabled(!session_.busy());
 
+    for (QLabel* lockedRow : {touchIDLockedRow_, passwordLockedRow_})
+        lockedRow->setText(SecurityPageRules::unlockFirstText(session_.state()));
     const bool offersChange = SecurityPageRules::offersPasswordChange(session_.state());
     password_->setRowVisible(passwordLockedRow_, !offersChange);
     for (QWidget* row : passwordRows_) password_->setRowVisible(row, offersChange);

@@ -36,8 +36,6 @@ class VaultSession;
 class SecuritySettings : public SettingsPage {
     Q_OBJECT
   public:
-    static inline const QString unlockFirstText = QStringLiteral("Unlock the vault to change this.");
-
     // `session` must outlive the page.
     explicit SecuritySettings(VaultSession& session, QWidget* parent = nullptr);
 
@@ -102,7 +100,7 @@ class SecuritySettings : public SettingsPage {
     QLabel* message_;
     QLabel* touchIDError_;
     QLabel* passwordError_;
-    std::optional<QString> actionError_;  // why the page's last action failed
+    std::optional<QString> actionError_;      // why the page's last action failed
     Action failed_ = Action::passwordChange;  // the action actionError_ belongs to
     QPointer<QInputDialog> dialog_;
     FlagBinding* revealed_ = nullptr;

@@ -27,7 +27,7 @@ SettingsSection::SettingsSection(const QString& title, QWidget* parent) : QWidge
     note_ = new QLabel;
     note_->setFont(Theme::caption());
     note_->setWordWrap(true);
-    note_->setStyleSheet(QStringLiteral("color: %1").arg(Theme::secondary().name(QColor::HexArgb)));
+    Theme::setTextColor(note_, &Theme::secondary);
     note_->hide();
     layout->addWidget(note_);
 }

@@ -18,6 +18,12 @@ QColor SettingsSwitch::onFill() { return Theme::accentColor(); }
 // The secondary text colour at a third, deepened as far as the surfaces need.
 QColor SettingsSwitch::offFill() { return Theme::markOn(Theme::secondary(), 0.35); }
 
+QColor SettingsSwitch::knobFill(bool on) {
+    const QColor track = Theme::paintedOver(on ? onFill() : offFill(), Theme::card());
+    if (Theme::contrastRatio(Theme::white(), track) >= 3) return Theme::white();
+    return Theme::card();
+}
+
 void SettingsSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -32,7 +38,7 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
 
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(Theme::white());
+    painter.setBrush(knobFill(isChecked()));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);

@@ -229,7 +229,7 @@ void SyncSettings::refresh() {
     // A failure reads apart from a success: red with a warning, not the note's grey.
     const bool failure = form_->messageIsFailure();
     messageIcon_->setIcon(failure ? Codicon::warning : Codicon::passFilled);
-    messageIcon_->setColor(failure ? Theme::red() : Theme::green());
+    messageIcon_->setColor(failure ? LiveColor(&Theme::red) : LiveColor(&Theme::green));
     Theme::setTextColor(message_, failure ? &Theme::red : &Theme::secondary);
     controls_->setRowVisible(messageRow_, unlocked && form_->message().has_value());
     refreshStatus();
@@ -254,7 +254,7 @@ void SyncSettings::refreshStatus() {
         sync_.status(), sync_.lastSyncAt(), sync_.lastReport(),
         [this](Timestamp date) { return RelativeTime::text(date, now_(), RelativeTime::Style::named); });
     statusIcon_->setIcon(statusGlyph(line.look));
-    statusIcon_->setColor(statusColour(line.look));
+    statusIcon_->setColor([look = line.look] { return statusColour(look); });
     status_->setText(line.text);
     // Only the icon carries the colour; the text is secondary beside a secondary icon, primary otherwise.
     Theme::setTextColor(status_, [look = line.look] {

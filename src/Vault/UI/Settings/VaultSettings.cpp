@@ -94,7 +94,7 @@ void VaultSettings::refresh() {
     const VaultSession& session = services_.session;
     setPageHeight(VaultPageRules::pageHeight(session.workspaces().size()));
     folder_->setPath(QString::fromStdString(session.vaultURL().string()));
-    itemCount_->setText(QString::number(session.items().size()));
+    itemCount_->setText(VaultPageRules::itemCountText(session.state(), session.items().size()));
     export_->setEnabled(VaultPageRules::canExport(session.state()));
 }
 

@@ -38,6 +38,6 @@ void install() {
 }
 
 QColor highlight() { return Theme::accentFill(); }
-QColor highlightedText() { return Theme::white(); }
+QColor highlightedText() { return Theme::accentSolid().text; }
 
 }  // namespace drovane::ReadableMenus

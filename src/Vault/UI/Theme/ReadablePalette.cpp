@@ -37,12 +37,13 @@ void apply() {
     const QColor accent = desktopAccent();
     if (!applied || palette.color(QPalette::Active, QPalette::Highlight) != applied->fill)
         setBeforeUs = palette.resolveMask() & ourBits();
-    const QColor fill = Theme::fillUnderWhite(accent);
+    const Theme::SolidFill solid = Theme::accentSolid(accent);
+    const QColor fill = solid.fill;
     applied = Applied{accent, fill};
     QPalette readable = palette;
     for (const QPalette::ColorGroup group : groups) {
         readable.setColor(group, QPalette::Highlight, fill);
-        readable.setColor(group, QPalette::HighlightedText, Theme::white());
+        readable.setColor(group, QPalette::HighlightedText, solid.text);
         readable.setColor(group, QPalette::PlaceholderText, Theme::tertiary());
     }
     // Setting the palette is itself a change of it: a palette that already reads ends the round.

@@ -1,7 +1,5 @@
 #include "UI/Theme/SectionLabel.h"
 
-#include <QEvent>
-
 #include "UI/Theme/Theme.h"
 
 namespace drovane {
@@ -12,20 +10,9 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(parent
     setFont(font);
     setTextFormat(Qt::PlainText);
     setSectionText(text);
-    applyColour();
+    Theme::setTextColor(this, &Theme::secondary);
 }
 
 void SectionLabel::setSectionText(const QString& text) { setText(text.toUpper()); }
-
-void SectionLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) applyColour();
-}
-
-void SectionLabel::applyColour() {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, Theme::secondary());
-    setPalette(p);
-}
 
 }  // namespace drovane

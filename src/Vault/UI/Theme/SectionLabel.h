@@ -7,15 +7,9 @@ namespace drovane {
 
 class SectionLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit SectionLabel(const QString& text, QWidget* parent = nullptr);
     void setSectionText(const QString& text);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColour();
 };
 
 }  // namespace drovane

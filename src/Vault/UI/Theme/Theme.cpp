@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "Session/FieldLabel.h"
@@ -25,38 +27,62 @@ QFont systemFont(int size, std::optional<QFont::Weight> weight) {
     return font;
 }
 
-// A label's text colour, asked again of its source whenever the label's palette changes (the application's palette
-// switching between light and dark reaches every widget as such a change).
-class TextColour : public QObject {
+// The colours the program put on one widget, asked again of their sources whenever the widget's palette changes: the
+// application's palette changing reaches a window as an ApplicationPaletteChange and every widget inside it as a
+// PaletteChange; a new style (the desktop's theme may bring one) as a StyleChange.
+class FollowedColours : public QObject {
   public:
-    TextColour(QWidget* label, std::function<QColor()> colour) : QObject(label), label_(label) {
-        setColour(std::move(colour));
-        label->installEventFilter(this);
+    explicit FollowedColours(QWidget* widget) : QObject(widget), widget_(widget) {
+        setObjectName(QStringLiteral("drovane-followed-colours"));
+        widget->installEventFilter(this);
     }
 
-    void setColour(std::function<QColor()> colour) {
-        colour_ = std::move(colour);
+    static FollowedColours& of(QWidget* widget) {
+        if (auto* found = widget->findChild<FollowedColours*>(QStringLiteral("drovane-followed-colours"),
+                                                              Qt::FindDirectChildrenOnly))
+            return *found;
+        return *new FollowedColours(widget);
+    }
+
+    void setColour(QPalette::ColorRole role, std::function<QColor()> colour) {
+        colours_[role] = std::move(colour);
+        apply();
+    }
+    void setSheet(std::function<QString()> sheet) {
+        sheet_ = std::move(sheet);
         apply();
     }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) apply();
+        const QEvent::Type type = event->type();
+        if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange || type == QEvent::StyleChange)
+            apply();
         return false;
     }
 
   private:
+    // Setting the palette or the style sheet is itself such a change: unchanged colours end the round.
     void apply() {
-        const QColor colour = colour_();
-        // Setting the palette is itself a palette change: an unchanged colour ends the round.
-        if (label_->palette().color(QPalette::WindowText) == colour) return;
-        QPalette palette = label_->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label_->setPalette(palette);
+        QPalette palette = widget_->palette();
+        bool changed = false;
+        for (const auto& [role, colour] : colours_) {
+            const QColor wanted = colour();
+            const auto holds = [&](QPalette::ColorGroup group) { return palette.color(group, role) == wanted; };
+            if (holds(QPalette::Active) && holds(QPalette::Inactive) && holds(QPalette::Disabled)) continue;
+            palette.setColor(role, wanted);
+            changed = true;
+        }
+        if (changed) widget_->setPalette(palette);
+        if (sheet_) {
+            const QString sheet = sheet_();
+            if (widget_->styleSheet() != sheet) widget_->setStyleSheet(sheet);
+        }
     }
 
-    QWidget* label_;
-    std::function<QColor()> colour_;
+    QWidget* widget_;
+    std::map<QPalette::ColorRole, std::function<QColor()>> colours_;
+    std::function<QString()> sheet_;
 };
 
 }  // namespace
@@ -95,11 +121,14 @@ QFont weighted(const QFont& font, QFont::Weight weight) {
 
 bool isDark() { return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
 
+void setColor(QWidget* widget, QPalette::ColorRole role, std::function<QColor()> color) {
+    FollowedColours::of(widget).setColour(role, std::move(color));
+}
+void setStyleSheet(QWidget* widget, std::function<QString()> sheet) {
+    FollowedColours::of(widget).setSheet(std::move(sheet));
+}
 void setTextColor(QWidget* widget, std::function<QColor()> color) {
-    for (QObject* child : widget->children()) {
-        if (auto* followed = dynamic_cast<TextColour*>(child)) return followed->setColour(std::move(color));
-    }
-    new TextColour(widget, std::move(color));
+    setColor(widget, QPalette::WindowText, std::move(color));
 }
 
 QColor withOpacity(QColor color, double opacity) {
@@ -184,35 +213,61 @@ QColor desktopAccent() { return ReadablePalette::desktopAccent(); }
 
 // The desktop's highlight is made for a selection under its own text; as a ring or a switch's track it must stand out
 // from the surfaces around it, and a pale one (a light yellow) does not on a light window.
-QColor accentColor() {
-    const QColor accent = desktopAccent();
-    std::vector<QColor> surfaces = textSurfaces();
+QColor accentColor() { return markAgainst(desktopAccent(), textSurfaces()); }
+
+QColor markAgainst(const QColor& colour, const std::vector<QColor>& around) {
     const QColor toward = isDark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
     for (int step = 0; step <= 100; ++step) {
-        const QColor mark = mix(accent, toward, step / 100.0);
-        if (weakestOn(mark, surfaces) >= 3.2) return mark;
+        const QColor mark = mix(colour, toward, step / 100.0);
+        if (weakestOn(mark, around) >= 3.2) return mark;
     }
     return toward;
 }
-// The desktop's highlight is made for a thin selection or a ring, and is often too light to carry white text.
-QColor accentFill() { return fillUnderWhite(desktopAccent()); }
+// The desktop's highlight is made for a thin selection or a ring: often too light to carry white text, and, deepened
+// until it does, too dark to stand out from a dark window.
+SolidFill solidFill(const QColor& colour, const std::vector<QColor>& around) {
+    static std::optional<std::pair<std::vector<QColor>, SolidFill>> last;
+    std::vector<QColor> key = around;
+    key.push_back(colour);
+    if (last && last->first == key) return last->second;
+
+    const auto standsOut = [&](const QColor& fill) {
+        return std::all_of(around.begin(), around.end(),
+                           [&](const QColor& surface) { return contrastRatio(fill, surface) >= 3; });
+    };
+    const auto reads = [](const QColor& ink, const QColor& fill) {
+        return contrastRatio(paintedOver(ink, fill), fill) >= 4.5;
+    };
+    const QColor white(255, 255, 255), black(0, 0, 0);
+    const auto find = [&](const QColor& toward, const QColor& text, double secondary) -> std::optional<SolidFill> {
+        for (int step = 0; step <= 100; ++step) {
+            const QColor fill =
+                mix(colour, QColor(toward.red(), toward.green(), toward.blue(), colour.alpha()), step / 100.0);
+            const QColor fainter = withOpacity(text, secondary);
+            if (reads(fainter, fill) && standsOut(fill)) return SolidFill{fill, text, fainter};
+        }
+        return std::nullopt;
+    };
+    SolidFill found{black, white, white};
+    if (auto fill = find(black, white, 0.85))
+        found = *fill;
+    else if (auto whiteOnly = find(black, white, 1))
+        found = *whiteOnly;
+    else if (auto light = find(white, black, 0.85))
+        found = *light;
+    last.emplace(std::move(key), found);
+    return found;
+}
+
+SolidFill accentSolid(const QColor& accent) { return solidFill(accent, {canvas(), card()}); }
+SolidFill accentSolid() { return accentSolid(desktopAccent()); }
+QColor accentFill() { return accentSolid().fill; }
 
 QColor markOn(const QColor& colour, double from) {
     const std::vector<QColor> surfaces = textSurfaces();
     for (double opacity = from; opacity < 1; opacity += 0.01)
         if (const QColor mark = withOpacity(colour, opacity); weakestOn(mark, surfaces) >= 3.2) return mark;
     return colour;
-}
-
-QColor fillUnderWhite(const QColor& colour) {
-    const auto reads = [](const QColor& fill) {
-        return contrastRatio(paintedOver(onFillSecondary(), fill), fill) >= 4.5;
-    };
-    for (int step = 0; step <= 100; ++step) {
-        const QColor fill = mix(colour, QColor(0, 0, 0, colour.alpha()), step / 100.0);
-        if (reads(fill)) return fill;
-    }
-    return Qt::black;
 }
 
 // A tint must read on every surface text stands on.
@@ -248,7 +303,6 @@ QColor redFill() { return isDark() ? QColor(215, 38, 38) : QColor(200, 16, 28); 
 QColor orange() { return textTint(isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0)); }
 QColor green() { return textTint(isDark() ? QColor(48, 209, 88) : QColor(0, 112, 33)); }
 QColor white() { return Qt::white; }
-QColor onFillSecondary() { return withOpacity(Qt::white, 0.85); }
 QColor yellow() { return isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
 
 double contrastRatio(const QColor& a, const QColor& b) {

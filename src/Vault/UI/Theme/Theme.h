@@ -8,6 +8,7 @@
 #include <QEasingCurve>
 #include <QFont>
 #include <QPainterPath>
+#include <QPalette>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -60,9 +61,26 @@ QColor desktopAccent();
 // the dark one as little as it needs to stand at 3.2:1 (3:1 is the least) against every surface of textSurfaces(),
 // so a pale highlight (a light yellow) still shows a focus ring or an "on" switch.
 QColor accentColor();
-// The accent as a solid fill under white text (a selected list row, a primary button): the desktop's highlight
-// colour, deepened where the secondary text on it (onFillSecondary) would read at less than 4.5:1.
-QColor accentFill();
+// `colour` deepened in the light appearance and lightened in the dark one as little as it needs to stand at 3.2:1
+// against each opaque surface of `around`: a mark drawn on surfaces of its own (accentColor() is the desktop's
+// highlight against textSurfaces()).
+QColor markAgainst(const QColor& colour, const std::vector<QColor>& around);
+// A solid fill under text (a selected row, a menu's chosen row, a primary button), with the text that reads on it at
+// 4.5:1 or more. The fill stands at 3:1 or more against each opaque surface of `around` it is drawn on, so the
+// selection shows, and is, of the first of these that does: `colour` deepened as little as white text needs with
+// its secondary text a fainter white (85 per cent); deepened as little as white text needs with white secondary
+// text too; or (a dark appearance too dark around the fill for either) lightened as little as it needs under black
+// text and a fainter black.
+struct SolidFill {
+    QColor fill;
+    QColor text;
+    QColor secondaryText;
+};
+SolidFill solidFill(const QColor& colour, const std::vector<QColor>& around);
+// The desktop's highlight (or `accent`) as such a fill against the canvas and the cards, where selections are drawn.
+SolidFill accentSolid();
+SolidFill accentSolid(const QColor& accent);
+QColor accentFill();  // accentSolid().fill
 // `colour` at the least opacity from `from` up at which it stands at 3.2:1 against every surface of textSurfaces():
 // a control's resting state (a switch that is off) drawn in a share of a text colour.
 QColor markOn(const QColor& colour, double from);
@@ -74,11 +92,6 @@ QColor orange();  // warnings
 QColor green();   // confirmations
 QColor yellow();  // favourites' stars (the system yellow)
 QColor white();
-// Secondary and tertiary text on a solid fill (accentFill, redFill): a white that still reads at 4.5:1 there.
-QColor onFillSecondary();
-// `colour` as a solid fill under white text (a selected row, a primary button): with as little black as the fainter
-// white on it (onFillSecondary) needs to read at 4.5:1.
-QColor fillUnderWhite(const QColor& colour);
 // A colour of the look palette (an item kind's accent, a card's colour) as text: the same hue, deepened in the light
 // appearance and lightened in the dark one as little as it needs to read at 5:1 on every surface of textSurfaces()
 // and on the opaque surfaces `alsoOn`. The status colours (red, orange, green) are such tints of fixed shades.
@@ -89,9 +102,15 @@ QColor kindText(ItemType type);
 QColor paintedOver(const QColor& colour, const QColor& background);
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
-// Draws the text of `widget` (a label) in the colour `color` gives, which is asked again whenever the palette
-// changes, so the text follows a switch between light and dark (pass a theme colour: &Theme::secondary). A later
-// call replaces the colour.
+// The one way the program puts its colours on a widget: `role` of the widget's palette, or its style sheet, is set
+// to what the source gives now and set again at every change of the palette that reaches the widget (the
+// application's palette switching between light and dark, a new desktop theme, a change of the style), so the colour
+// comes from the palette in force (pass a theme colour as its function: &Theme::secondary). A later call for the same
+// role, or for the style sheet, replaces the earlier one. A colour copied into a palette or a style sheet once would
+// keep the appearance of that moment.
+void setColor(QWidget* widget, QPalette::ColorRole role, std::function<QColor()> color);
+void setStyleSheet(QWidget* widget, std::function<QString()> sheet);
+// The text of `widget` (a label: its WindowText).
 void setTextColor(QWidget* widget, std::function<QColor()> color);
 // The colour `fraction` of the way from `from` to `to`, each component (alpha too) blended on its own.
 QColor mix(const QColor& from, const QColor& to, double fraction);

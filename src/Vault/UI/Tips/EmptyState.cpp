@@ -52,15 +52,10 @@ void EmptyState::addAction(QWidget* action) {
 }
 
 void EmptyState::applyColours() {
-    icon_->setColor(Theme::tertiary());
+    icon_->setColor(&Theme::tertiary);
     Theme::setTextColor(title_, &Theme::secondary);
     // The message is small text: the tertiary colour leaves it too faint to read on a dark window.
     if (message_) Theme::setTextColor(message_, &Theme::secondary);
-}
-
-void EmptyState::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
 }
 
 }  // namespace drovane

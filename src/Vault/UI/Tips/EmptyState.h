@@ -22,9 +22,6 @@ class EmptyState : public QWidget {
     // Puts `action` (a button the state offers) centred under the texts; the state takes it.
     void addAction(QWidget* action);
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void applyColours();
 

@@ -60,9 +60,4 @@ QString UnlockStatus::fittedLines(const QString& text, const QFont& font, double
 
 void UnlockStatus::applyColours() { Theme::setTextColor(error_, &Theme::red); }
 
-void UnlockStatus::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
-}
-
 }  // namespace drovane

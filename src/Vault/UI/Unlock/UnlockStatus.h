@@ -30,9 +30,6 @@ class UnlockStatus : public QWidget {
     // ellipsis when more would follow; the lines are joined by line breaks.
     static QString fittedLines(const QString& text, const QFont& font, double width, int lines);
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void applyColours();
 

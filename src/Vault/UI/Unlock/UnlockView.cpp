@@ -337,9 +337,4 @@ void UnlockView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void UnlockView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
-}
-
 }  // namespace drovane

@@ -73,7 +73,7 @@ TEST_F(OverviewCardsTest, FiguresFollowTheSessionAndCardsLeadToTheirLists) {
     save("Deploy key", ItemType::sshKey);
     EXPECT_EQ(view->subtitle(), "3 items \u00B7 1 favorite");
     EXPECT_EQ(card(*view, itemsCard).value(), "3");
-    EXPECT_EQ(card(*view, itemsCard).caption(), "1 favorites");
+    EXPECT_EQ(card(*view, itemsCard).caption(), "1 favorite");
 
     const auto& types = view->typeCards();
     EXPECT_EQ(types[0]->type(), ItemType::login);

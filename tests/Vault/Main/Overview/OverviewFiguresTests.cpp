@@ -25,8 +25,8 @@ TEST(OverviewFigures, SubtitleAndItemsCard) {
         const char* caption;
     } cases[] = {
         {0, 0, "0 items \u00B7 0 favorites", "0 favorites"},
-        {1, 1, "1 item \u00B7 1 favorite", "1 favorites"},  // the card's caption stays plural
-        {2, 1, "2 items \u00B7 1 favorite", "1 favorites"},
+        {1, 1, "1 item \u00B7 1 favorite", "1 favorite"},
+        {2, 1, "2 items \u00B7 1 favorite", "1 favorite"},
         {1234, 2, "1234 items \u00B7 2 favorites", "2 favorites"},  // no grouping separator
     };
     for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "AppTest.h"
 #include "SidebarFixture.h"
@@ -12,6 +14,7 @@
 #include "UI/Main/EntryTile.h"
 #include "UI/Main/MenuLookCard.h"
 #include "UI/Main/MenuRow.h"
+#include "UI/Main/SelectionMark.h"
 #include "UI/MotionTile/IconPulse.h"
 #include "UI/Popup/MenuPanelController.h"
 #include "UI/QuickAccess/ElidedLabel.h"
@@ -59,6 +62,24 @@ TEST_F(MenuRowTest, BackgroundBySelectionAndHover) {
         const QColor expected =
             r.opacity == 0 ? QColor(Qt::transparent) : Theme::withOpacity(Theme::primary(), r.opacity);
         EXPECT_EQ(favorites->backgroundColor().rgba(), expected.rgba()) << r.selected << r.hovered;
+        // The faint fill alone hardly tells the selection apart: the selected row alone carries the mark at its
+        // leading edge, in the mark's colour, mirrored when the layout runs right to left.
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            favorites->setLayoutDirection(direction);
+            QImage picture(favorites->size(), QImage::Format_ARGB32);
+            picture.fill(Theme::canvas());
+            favorites->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QRectF mark =
+                SelectionMark::rect(QRectF(favorites->rect()), MenuRow::inset, direction == Qt::RightToLeft);
+            const QColor painted = picture.pixelColor(mark.center().toPoint());
+            const QColor wanted = r.selected ? SelectionMark::colour(MenuRow::selectedFill())
+                                             : Theme::paintedOver(expected, Theme::canvas());
+            const int apart =
+                std::max({std::abs(painted.red() - wanted.red()), std::abs(painted.green() - wanted.green()),
+                          std::abs(painted.blue() - wanted.blue())});
+            EXPECT_LE(apart, 2) << painted.name().toStdString() << " for " << wanted.name().toStdString() << ", "
+                                << r.selected << r.hovered << direction;
+        }
     }
 }
 

@@ -94,4 +94,8 @@ TEST(SecurityPageRules, TouchIDOffer) {
     EXPECT_TRUE(offersPasswordChange(State::unlocked));
     EXPECT_FALSE(offersPasswordChange(State::locked));
     EXPECT_FALSE(offersPasswordChange(State::noVault));
+    // In place of the controls: no word of unlocking before there is a vault to unlock.
+    EXPECT_EQ(unlockFirstText(State::locked), "Unlock the vault to change this.");
+    EXPECT_EQ(unlockFirstText(State::noVault),
+              "There is no vault yet. Create one or connect an existing one to change this.");
 }

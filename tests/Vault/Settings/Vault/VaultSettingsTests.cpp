@@ -99,14 +99,16 @@ TEST_F(VaultPage, ShowsTheSessionsValuesInEveryState) {
         bool canExport;
     };
     const Step steps[] = {
-        {[] {}, State::noVault, "0", false},
+        {[] {}, State::noVault, "No vault yet", false},
         {[&] {
              rig.session().createVault(QString::fromStdString(SessionRig::masterPassword));
              rig.background.runAll();
              addItems();
          },
          State::unlocked, "2", true},
-        {[&] { rig.session().lock(); }, State::locked, "0", false},
+        // Its items are unknown while it is locked: no count of 0 for a vault that holds two.
+        {[&] { rig.session().lock(); }, State::locked, "Shown once the vault is unlocked", false},
+        {[&] { rig.unlock(); }, State::unlocked, "2", true},
     };
     for (const Step& step : steps) {
         step.act();
