@@ -20,7 +20,8 @@ if(NOT TARGET DrovaneAppTestSupport)
 
   # Another program with a text field, for tests that type into other applications (TextFieldProcess).
   add_executable(drovane-text-field ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldWindow.cpp)
-  target_link_libraries(drovane-text-field PRIVATE Qt6::Widgets)
+  find_package(X11 REQUIRED COMPONENTS xcb)
+  target_link_libraries(drovane-text-field PRIVATE Qt6::Widgets X11::xcb)
   target_compile_definitions(DrovaneAppTestSupport PRIVATE
     DROVANE_TEXT_FIELD_PROGRAM="$<TARGET_FILE:drovane-text-field>")
   add_dependencies(DrovaneAppTestSupport drovane-text-field)

@@ -118,10 +118,6 @@ class KeyLender {
     QProcess process_;
 };
 
-bool windowExists(uint64_t window) {
-    return test::runProgram({"xwininfo", "-id", std::to_string(window)}).exitStatus == 0;
-}
-
 class AutoTypeTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -160,7 +156,7 @@ class AutoTypeTest : public testing::Test {
     // Once `window` has gone, the next typing empties the keys still lent to it. The window should not be in front
     // when it goes: the window manager would hand the focus on at a moment of its own.
     void expectKeyboardMapBackOnceGone(uint64_t window) {
-        ASSERT_TRUE(test::waitUntil([&] { return !windowExists(window); }, desktopBoundMilliseconds));
+        ASSERT_TRUE(windowGoes(window));
         EXPECT_EQ(AutoType::type("x", applicationOf(*target), desktop), AutoType::Method::keystrokes);
         EXPECT_EQ(target->take(), "x");
         EXPECT_EQ(keyboardMap(), mapBefore);
@@ -168,11 +164,16 @@ class AutoTypeTest : public testing::Test {
     // Ends a window of slowWindow() while another is in front, then as expectKeyboardMapBackOnceGone.
     void endAndExpectKeyboardMapBack(std::unique_ptr<test::TextFieldProcess> program) {
         const uint64_t window = program->window();
-        ASSERT_TRUE(bringToFront(*other));
+        ASSERT_TRUE(bringToFront(*other)) << "in front: " << frontmostWindow();
         program.reset();
         expectKeyboardMapBackOnceGone(window);
     }
     uint64_t frontmostWindow() { return test::frontmostWindow(workspace); }
+    // Waits until `window` has gone, asking on the test's own connection: xwininfo printed an X error ("Bad
+    // Drawable") each time it found the window gone, which read like a fault in a log that showed a failure.
+    bool windowGoes(uint64_t window) {
+        return test::waitUntil([&] { return !workspace.applicationOfWindow(window); }, desktopBoundMilliseconds);
+    }
 
     static inline test::TextFieldProcess* target = nullptr;
     static inline test::TextFieldProcess* other = nullptr;
@@ -366,7 +367,7 @@ TEST_F(AutoTypeTest, AWindowThatReadsItsKeysLateReceivesExactlyTheTextOrNothing)
         if (answersPing) {
             EXPECT_EQ(keyboardMap(), mapBefore);
         }
-        endAndExpectKeyboardMapBack(std::move(slow));
+        ASSERT_NO_FATAL_FAILURE(endAndExpectKeyboardMapBack(std::move(slow)));
     }
 }
 
@@ -397,7 +398,7 @@ TEST_F(AutoTypeTest, AWindowThatNeverAnswersItsPingGetsTheStartOfTheValueAndTypi
     EXPECT_EQ(received, text.substr(0, received.size()));
     // Its keys keep their symbols while it may still read them.
     EXPECT_NE(keyboardMap(), mapBefore);
-    endAndExpectKeyboardMapBack(std::move(silent));
+    ASSERT_NO_FATAL_FAILURE(endAndExpectKeyboardMapBack(std::move(silent)));
 }
 
 // xterm reads its keys through Xlib and answers no pings; stopped while the value is typed, it reads them afterwards.
@@ -413,7 +414,7 @@ TEST_F(AutoTypeTest, AnXtermThatReadsItsKeysLateReceivesTheText) {
     kill(pid_t(application->processID), SIGCONT);
     EXPECT_EQ(method, AutoType::Method::keystrokes);
     EXPECT_EQ(xterm.line(), "pässwörd 😀 Ω") << xterm.report();
-    expectKeyboardMapBackOnceGone(application->window);
+    ASSERT_NO_FATAL_FAILURE(expectKeyboardMapBackOnceGone(application->window));
 }
 
 // Keys another run lent to a window that answers no ping stay lent while that window may still read them, also once
@@ -439,13 +440,13 @@ TEST_F(AutoTypeTest, KeysARunLeftLentComeBackOnceTheirWindowHasGoneHoweverItEnde
         // The window may still read keys, as far as anyone can tell: they stay lent.
         AutoType::giveBackLentKeys();
         EXPECT_LT(emptyKeys(keyboardMap()).size(), free.size());
-        endAndExpectKeyboardMapBack(std::move(silent));
+        ASSERT_NO_FATAL_FAILURE(endAndExpectKeyboardMapBack(std::move(silent)));
 
         auto reader = slowWindow(false, -1);
         ASSERT_TRUE(reader->isReady());
         EXPECT_EQ(AutoType::type(everyFreeKey, applicationOf(*reader), desktop), AutoType::Method::keystrokes);
         EXPECT_EQ(reader->take(), everyFreeKey);
-        endAndExpectKeyboardMapBack(std::move(reader));
+        ASSERT_NO_FATAL_FAILURE(endAndExpectKeyboardMapBack(std::move(reader)));
     }
 }
 
@@ -460,7 +461,7 @@ TEST_F(AutoTypeTest, ARunThatGoesOnKeepsTheKeysItLent) {
     const uint64_t window = silent->window();
     ASSERT_TRUE(bringToFront(*other));
     silent.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return !windowExists(window); }, desktopBoundMilliseconds));
+    ASSERT_TRUE(windowGoes(window));
     AutoType::giveBackLentKeys();
     EXPECT_EQ(keyboardMap(), lent);
     // Its own quit gives them back.
@@ -529,7 +530,7 @@ TEST_F(AutoTypeTest, AKeyAnotherProgramTookMeanwhileIsLeftAsItMadeIt) {
     const uint64_t window = silent->window();
     ASSERT_TRUE(bringToFront(*other));
     silent.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return !windowExists(window); }, desktopBoundMilliseconds));
+    ASSERT_TRUE(windowGoes(window));
     EXPECT_EQ(AutoType::type("x", applicationOf(*target), desktop), AutoType::Method::keystrokes);
     EXPECT_EQ(target->take(), "x");
     const std::string map = keyboardMap();

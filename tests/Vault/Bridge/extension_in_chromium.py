@@ -8,6 +8,7 @@ import http.server
 import os
 import sys
 import threading
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -22,6 +23,15 @@ LOGIN_PAGE = b"""<!doctype html><title>Local shop</title>
   <label>Password <input id="password" name="password" type="password"></label>
   <button id="sign-in" type="submit">Sign in</button>
 </form>"""
+# The one bound of the whole scenario, reached only when something is broken: each wait below ends as soon as what it
+# waits for has happened and may take all the time left, so on a busy computer no step runs out while the browser
+# is merely slow. It ends before the bound the test gives this script, so that a wait that ran out says which.
+SCENARIO_SECONDS = 480
+deadline = time.monotonic() + SCENARIO_SECONDS
+
+
+def time_left():
+    return max(1.0, deadline - time.monotonic())
 
 
 class Pages(http.server.BaseHTTPRequestHandler):
@@ -66,12 +76,22 @@ def browser(extension, profile):
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses root
     # Developer mode, as a user who loads an unpacked extension has it: the extensions page then collects errors too.
     options.add_experimental_option("prefs", {"extensions": {"ui": {"developer_mode": True}}})
+    # chromedriver gives up on a browser that has not opened its debugging port within a minute of its own.
+    options.add_experimental_option("browserStartupTimeout", int(time_left() * 1000))
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 def wait(driver):
-    """Waits long enough for a loaded machine, looking often."""
-    return WebDriverWait(driver, 60, poll_frequency=0.1)
+    """Waits until the condition holds, looking often."""
+    return WebDriverWait(driver, time_left(), poll_frequency=0.1)
+
+
+def run_async(driver, script, *arguments):
+    """Runs a script that answers through its callback, waiting for the answer: the driver's own bound for scripts
+    (30 s) ran out while Chromium reloaded the extension on a busy computer."""
+    driver.set_script_timeout(time_left())
+    driver.set_page_load_timeout(time_left())
+    return driver.execute_async_script(script, *arguments)
 
 
 def open_popup(driver):
@@ -96,7 +116,8 @@ def reload_from_extensions_page(driver):
     """Loads the extension again as the extensions page's reload button does: only then does the page collect what
     the manifest gets wrong (an extension loaded from the command line shows nothing)."""
     driver.get("chrome://extensions")
-    outcome = driver.execute_async_script(
+    outcome = run_async(
+        driver,
         """const done = arguments[arguments.length - 1];
         chrome.developerPrivate.reload(arguments[0], {failQuietly: false, populateErrorForUnpacked: true},
                                        error => done(error || "reloaded"));""",
@@ -108,7 +129,8 @@ def reload_from_extensions_page(driver):
 def check_extensions_page(driver):
     """The extensions page shows our extension without warnings or errors: what it lists on the extension's card."""
     driver.get("chrome://extensions")
-    info = driver.execute_async_script(
+    info = run_async(
+        driver,
         """const done = arguments[arguments.length - 1];
         chrome.developerPrivate.getExtensionInfo(arguments[0], info => done(info));""",
         EXTENSION_ID,
