@@ -126,15 +126,18 @@ TEST_F(SidebarFooterTest, RowPutsTheMenuFirstAndTheButtonsAtTheEndColumnCentresT
 TEST_F(SidebarFooterTest, DotAndHintFollowTheSyncStatus) {
     auto window = showFooter(false, 240);
     FooterMenuButton* menu = footer->menuButton();
-    EXPECT_EQ(menu->dotColor().alphaF(), 0.6f) << "no sync: faded grey";
+    using Dot = SidebarFooterTexts::SyncDot;
+    // Each state's own colour, told apart from the others (each stands at 3:1 on the window: see the theme's tests).
+    EXPECT_EQ(menu->dotColor(), SidebarFooter::dotColor(Dot::fadedGray)) << "no sync: grey";
+    for (Dot other : {Dot::green, Dot::blue, Dot::red}) EXPECT_NE(menu->dotColor(), SidebarFooter::dotColor(other));
     EXPECT_EQ(menu->toolTip(), "Personal: No sync");
 
     rig.configureSync();
-    EXPECT_EQ(menu->dotColor(), Theme::green());
+    EXPECT_EQ(menu->dotColor(), SidebarFooter::dotColor(Dot::green));
     EXPECT_EQ(menu->toolTip(), "Personal: Sync ready");
 
     rig.sync->syncNow(false);
-    EXPECT_EQ(menu->dotColor(), QColor(0, 122, 255));
+    EXPECT_EQ(menu->dotColor(), SidebarFooter::dotColor(Dot::blue));
     EXPECT_EQ(menu->toolTip(), "Personal: Syncing\u2026");
     finishSync();
     EXPECT_EQ(menu->toolTip(), "Personal: Synced 5 minutes ago");
@@ -147,7 +150,7 @@ TEST_F(SidebarFooterTest, DotAndHintFollowTheSyncStatus) {
     rig.sync->syncNow(false);
     finishSync();
     ASSERT_EQ(rig.sync->status().kind, SyncCoordinator::Status::Kind::error);
-    EXPECT_EQ(menu->dotColor(), Theme::red());
+    EXPECT_EQ(menu->dotColor(), SidebarFooter::dotColor(Dot::red));
     EXPECT_EQ(menu->toolTip(), rig.sync->status().text);
     EXPECT_FALSE(menu->toolTip().startsWith("Personal"));
 }
