@@ -83,7 +83,8 @@ class SessionRig {
     FakeClipboard fakeClipboard;
     ClipboardAccess* clipboardAccess = &fakeClipboard;  // the clipboard start() gives the session's Clipboard
     RecordingTyper typer;
-    // What start() hands the session for building remote stores (none: RemoteConfig::makeStore).
+    // What start() hands the session, and a coordinator rig its coordinator, for building remote stores (none:
+    // RemoteConfig::makeStore).
     decltype(VaultSession::Services::makeRemoteStore) makeRemoteStore;
 
   private:

@@ -44,8 +44,6 @@ class CoordinatorRig : public SessionRig {
     NetworkMonitor network;
     // What startCoordinator() gives the session as its writer (none: it writes on the calling thread).
     Executor* writer = nullptr;
-    // What startCoordinator() gives the coordinator to build each run's store (none: the configuration builds it).
-    decltype(SyncCoordinator::Services::makeRemoteStore) makeRemoteStore;
     Timestamp wallClock = 1'700'000'000;  // what the coordinator reads as the current time
     std::vector<Announcement> announcements;
 
