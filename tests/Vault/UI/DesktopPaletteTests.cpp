@@ -21,6 +21,7 @@
 #include "DesktopPalettes.h"
 #include "MainWindowRig.h"
 #include "MenuMarks.h"
+#include "ShownPixels.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/ItemEditor.h"
@@ -35,29 +36,6 @@
 
 namespace drovane::test {
 namespace {
-
-// `widget` as its window shows it, the window's own pixels around it included.
-QImage shown(const QWidget* widget) {
-    QApplication::processEvents();
-    const QImage window = widget->window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    return window.copy(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
-}
-
-// The colour that covers most of `area`: the fill under whatever is drawn there.
-QColor commonest(const QImage& picture, const QRect& area) {
-    QMap<QRgb, int> counts;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y)];
-    QRgb most = 0;
-    int seen = 0;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it.value() > seen) {
-            most = it.key();
-            seen = it.value();
-        }
-    return QColor::fromRgb(most);
-}
 
 // Text drawn in `widget` (its fill the commonest colour there, columns of a caret at `caretX` left out) reads at 4.5:1.
 void expectTextReads(const QWidget* widget, const QString& what, std::optional<int> caretX = std::nullopt) {

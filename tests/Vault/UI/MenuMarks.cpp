@@ -7,6 +7,7 @@
 
 #include "App/MainWindow.h"
 #include "AppTest.h"
+#include "ShownPixels.h"
 #include "UI/Main/FooterMenuButton.h"
 #include "UI/Main/MenuRow.h"
 #include "UI/Main/RailItem.h"
@@ -14,13 +15,6 @@
 
 namespace drovane::test {
 namespace {
-
-// `widget` as its window shows it.
-QImage shown(const QWidget* widget) {
-    QApplication::processEvents();
-    const QImage window = widget->window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    return window.copy(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
-}
 
 const QWidget* selectedRow(MainWindow* window, double& room) {
     for (const MenuRow* row : window->findChildren<MenuRow*>())

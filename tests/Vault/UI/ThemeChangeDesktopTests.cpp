@@ -25,6 +25,7 @@
 #include "MainWindowRig.h"
 #include "MenuMarks.h"
 #include "Settings/SettingsTab.h"
+#include "ShownPixels.h"
 #include "Store/VaultStore.h"
 #include "UI/ItemDetail/HistoryCard.h"
 #include "UI/ItemDetail/ItemDetailView.h"
@@ -39,22 +40,6 @@
 
 namespace drovane::test {
 namespace {
-
-// The colour that covers most of `area`: the fill under whatever is drawn there.
-QColor commonest(const QImage& picture, const QRect& area) {
-    QMap<QRgb, int> counts;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y)];
-    QRgb most = 0;
-    int seen = 0;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it.value() > seen) {
-            most = it.key();
-            seen = it.value();
-        }
-    return QColor::fromRgb(most);
-}
 
 // The text a widget paints, as a person reads it: a label's, a field's (or its placeholder), a button's title.
 QString textOf(QWidget* widget) {
