@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
@@ -117,6 +118,29 @@ bool marker() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return true;
+}
+
+// Whether the X server sends the keyboard to one of this program's windows. Qt may count a window active a moment
+// before the window manager has moved the server's input focus to it, and a key pressed then goes elsewhere.
+bool keyboardIsOurs() {
+    Desktop& d = desktop();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d.display, &focus, &revert);
+    QSet<Window> ours;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->internalWinId()) ours.insert(static_cast<Window>(window->internalWinId()));
+    // The focus may rest on a window inside one of ours: walk up to the root.
+    while (focus != None && focus != PointerRoot) {
+        if (ours.contains(focus)) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d.display, focus, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == root) return false;
+        focus = parent;
+    }
+    return false;
 }
 
 // Whether `screen` lies on one of this program's visible windows, where a click's release will come back to us.
@@ -351,6 +375,8 @@ bool pressKeys(const QStringList& chords) {
     if (!d.display) return false;
     for (const QString& chord : chords) {
         const bool ours = QApplication::activeWindow() || QApplication::activePopupWidget();
+        // A popup holds the keyboard through a grab, wherever the focus is; a window of ours only once it has it.
+        if (ours && !QApplication::activePopupWidget() && !waitUntil(keyboardIsOurs, inputLimitMs)) return false;
         const int before = d.watch.keyReleases;
         if (!pressChord(chord)) return false;
         if (ours && !waitUntil([&] { return d.watch.keyReleases > before; }, inputLimitMs)) return false;
