@@ -4,19 +4,16 @@
 // only the path as text. Prints "ready <window id>" once the window is on screen, then reads commands from standard
 // input as drovane-text-field does: "take" answers an empty line, "quit" exits.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QUrl>
-#include <QWindow>
 #include <cstdio>
 #include <string>
+
+#include "../Support/HelperProgram.h"
 
 namespace {
 
@@ -50,30 +47,11 @@ int main(int argc, char** argv) {
     window.resize(240, 120);
     window.show();
 
-    auto* poll = new QTimer(&app);
-    QObject::connect(poll, &QTimer::timeout, [&] {
-        if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
-        std::printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));
-        std::fflush(stdout);
-        poll->stop();
-    });
-    poll->start(10);
-
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count <= 0) QApplication::quit();
-        if (count > 0) pending.append(buffer, size_t(count));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string command = pending.substr(0, end);
-            if (command == "take") {
-                std::printf("\n");
-                std::fflush(stdout);
-            } else if (command == "quit") {
-                QApplication::quit();
-            }
+    drovane::test::announceWhenShown(window);
+    drovane::test::readCommands([](const std::string& command) {
+        if (command == "take") {
+            std::printf("\n");
+            std::fflush(stdout);
         }
     });
     return QApplication::exec();

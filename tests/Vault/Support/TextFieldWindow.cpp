@@ -7,7 +7,6 @@
 //          nothing); key events that the X server had sent before the command are taken into the field first
 //   quit   exits
 
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -17,8 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QWindow>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "HelperProgram.h"
 
 namespace {
 
@@ -121,35 +120,14 @@ int main(int argc, char** argv) {
     field.show();
     if (kind != QLatin1String("nothing")) field.setFocus();  // what the window focuses once it is active
 
-    auto announce = [&] {
-        if (!field.windowHandle() || !field.windowHandle()->isExposed()) return false;
-        std::printf("ready %llu\n", static_cast<unsigned long long>(field.winId()));
-        std::fflush(stdout);
-        return true;
-    };
-    auto* poll = new QTimer(&app);
-    QObject::connect(poll, &QTimer::timeout, [&] {
-        if (announce()) poll->stop();
-    });
-    poll->start(10);
+    drovane::test::announceWhenShown(field);
 
     SentEvents sentEvents(xcb_window_t(field.winId()));
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count <= 0) QApplication::quit();
-        if (count > 0) pending.append(buffer, size_t(count));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string command = pending.substr(0, end);
-            if (command == "take") {
-                sentEvents.readAll();
-                std::printf("%s\n", take().toUtf8().toHex().constData());
-                std::fflush(stdout);
-            } else if (command == "quit") {
-                QApplication::quit();
-            }
+    drovane::test::readCommands([&](const std::string& command) {
+        if (command == "take") {
+            sentEvents.readAll();
+            std::printf("%s\n", take().toUtf8().toHex().constData());
+            std::fflush(stdout);
         }
     });
     return QApplication::exec();
