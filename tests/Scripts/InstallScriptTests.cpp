@@ -510,7 +510,7 @@ TEST_F(SharedPrefixTest, UninstallRemovesExactlyWhatTheInstallLaidOutAndNeverThe
         if (ofItsOwn) {
             ASSERT_EQ(DesktopMenuEntry(InstallLayout(own), AppIdentity::userDataHome()).refresh(),
                       DesktopMenuEntry::Outcome::written);
-            AutostartEntry(autostart.parent_path(), own / "bin/drovane").setOn(true);
+            AutostartEntry(autostart.parent_path(), own / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
         }
         const std::string data = readText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json");
 
