@@ -11,6 +11,7 @@
 //     from the menu entry, --where names that folder, and the removal steps' line removes it;
 //   - a prefix shared with other programs (~/.local) or holding the person's data is never taken as Drovane's own:
 //     the install and --where refuse it, named or found;
+//   - a copy `cmake --install --prefix ~/.local` laid out is found without a record or menu entry, and refused so;
 //   - this build's `cmake --install` lists what it laid out (share/drovane/installed-files), and scripts/uninstall
 //     removes exactly that from a shared prefix and from a folder of its own, with the folders the install made and
 //     the program's own menu and start-at-login entries for that copy, never the person's data; it leaves a file
@@ -428,6 +429,17 @@ TEST_F(SharedPrefixTest, InstallAndWhereRefuseAPrefixSharedWithOtherPrograms) {
          "install: the copy of Drovane where scripts/install put it last" + shared +
              "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
         {"in the menu", "", true, {}, "install: the copy of Drovane which your desktop's menu starts" + shared},
+        {"found there, never started",
+         "",
+         false,
+         {},
+         "install: the copy of Drovane laid out by cmake --install" + shared},
+        {"found there, never started, asked where",
+         "",
+         false,
+         {"--where"},
+         "install: the copy of Drovane laid out by cmake --install" + shared +
+             "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
         {"in the menu, asked where",
          "",
          true,
@@ -492,6 +504,10 @@ TEST_F(SharedPrefixTest, UninstallRemovesExactlyWhatTheInstallLaidOutAndNeverThe
     const Case cases[] = {
         {"a prefix shared with other programs", local, true,
          "uninstall: removed the {n} files Drovane's install put into " + local.string() +
+             ", and the folders it made there that this left empty\n"},
+        {"a prefix shared with other programs, found there", local, false,
+         "uninstall: removing the copy in " + local.string() + ", laid out by cmake --install\n" +
+             "uninstall: removed the {n} files Drovane's install put into " + local.string() +
              ", and the folders it made there that this left empty\n"},
         {"a folder of its own, named", own, true, removedAll},
         {"a folder of its own, found from the menu", own, false,
