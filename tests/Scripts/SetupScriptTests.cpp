@@ -715,18 +715,25 @@ TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
             if (line.text.starts_with(start)) return line.at;
         return std::nullopt;
     };
-    const std::optional<double> started = at("npm stand-in: waiting for the registry");
+    // npm starts after the set-up says it fetches and before npm's first line comes: each moment is due that many
+    // seconds after the one, and within a second and a half of them after the other.
+    const std::optional<double> before = at("setup: fetching the icon font");
+    const std::optional<double> after = at("npm stand-in: waiting for the registry");
     const std::optional<double> noticed = at("setup: npm is still waiting: nothing has come from " + registry +
                                              " for 3 seconds; it is stopped after 6 seconds without anything");
     const std::optional<double> asked = at("npm stand-in: asked to end");
     const std::optional<double> ended = at("setup: could not fetch the icon font: nothing came from " + registry +
                                            " for 6 seconds, so npm was stopped.");
-    ASSERT_TRUE(started && noticed && asked && ended) << said;
-    // Each within a second and a half after its time, and not before it (but for the moments the lines take to come).
-    const auto within = [](double took, int due) { return took > due - 0.5 && took < due + 1.5; };
-    EXPECT_TRUE(within(*noticed - *started, notice)) << *noticed - *started << " s\n" << said;
-    EXPECT_TRUE(within(*asked - *started, patience)) << *asked - *started << " s\n" << said;
-    EXPECT_TRUE(within(*ended - *asked, kill)) << *ended - *asked << " s\n" << said;
+    ASSERT_TRUE(before && after && noticed && asked && ended) << said;
+    // The stamps read hundredths of a second.
+    const auto onTime = [&](double moment, int due) {
+        return moment - *before >= due - 0.01 && moment - *after <= due + 1.5;
+    };
+    EXPECT_TRUE(onTime(*noticed, notice)) << *noticed - *before << " s\n" << said;
+    EXPECT_TRUE(onTime(*asked, patience)) << *asked - *before << " s\n" << said;
+    // The TERM's line comes a moment after the TERM, the end right after the KILL.
+    EXPECT_GE(*ended - *asked, kill - 0.5) << said;
+    EXPECT_LE(*ended - *asked, kill + 1.5) << said;
     size_t notices = 0;
     for (const Line& line : lines) notices += line.text.starts_with("setup: npm is still waiting");
     EXPECT_EQ(notices, 1u) << said;
