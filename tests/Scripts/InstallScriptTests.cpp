@@ -630,8 +630,8 @@ TEST_F(SharedPrefixTest, UninstallTakesEveryEntryTheProgramWroteForTheCopyAndNoO
     Installer::install(Browser::chrome, other / "bin/drovane-host");
     const std::map<std::string, std::string> before = contentsOf(home());
 
-    // This copy, in a folder of its own: in the menu, started at login, and connected to Chromium (which never ran)
-    // and Firefox, each as the program does it, making the folders that are missing.
+    // This copy, in a folder of its own: in the menu, started at login, and connected to every other browser
+    // (Chromium never ran), each as the program does it, making the folders that are missing.
     const fs::path folder = home() / "Apps/drovane";
     run = cmakeInstall(folder);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
@@ -640,8 +640,8 @@ TEST_F(SharedPrefixTest, UninstallTakesEveryEntryTheProgramWroteForTheCopyAndNoO
               DesktopMenuEntry::Outcome::written);
     const fs::path autostart = AppIdentity::userConfigHome() / "autostart";
     AutostartEntry(autostart, folder / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
-    Installer::install(Browser::chromium, host);
-    Installer::install(Browser::firefox, host);
+    for (Browser browser : Installer::allBrowsers)
+        if (browser != Browser::chrome) Installer::install(browser, host);
 
     run = uninstall({folder.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
