@@ -213,6 +213,9 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     // Under ~/.local, a place that lasts although the tests' home lies in the temporary folder.
     const fs::path chosen = home() / ".local/Apps/drovane";
     const bool localWasThere = fs::is_directory(home() / ".local");
+    // The folders the program makes for its menu entry and icon when they are missing.
+    const fs::path menus = AppIdentity::userDataHome() / "applications", icons = AppIdentity::userDataHome() / "icons";
+    const bool menusWereThere = fs::is_directory(menus), iconsWereThere = fs::is_directory(icons);
     const fs::path program = chosen / "bin/drovane";
     const fs::path entry = AppIdentity::userDataHome() / "applications" / "com.qorvanti.drovane.desktop";
     const fs::path mark = "share/drovane/update-mark";
@@ -240,7 +243,8 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     }
 
     // --where names it, and the removal steps' line removes it: the folder, ~/.local/Apps that the install made
-    // for it, and the menu entry and icon the program wrote; ~/.local stays when it was there before.
+    // for it, the menu entry and icon the program wrote and the folders it made for them; ~/.local stays when it was
+    // there before.
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, chosen.string() + "\n");
@@ -255,7 +259,9 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     EXPECT_FALSE(fs::exists(chosen.parent_path())) << removal << "\n" << run.output;
     EXPECT_EQ(fs::is_directory(home() / ".local"), localWasThere);
     EXPECT_FALSE(fs::exists(entry)) << run.output;
-    EXPECT_FALSE(fs::exists(AppIdentity::userDataHome() / "icons/hicolor/scalable/apps/com.qorvanti.drovane.svg"));
+    EXPECT_FALSE(fs::exists(icons / "hicolor/scalable/apps/com.qorvanti.drovane.svg"));
+    EXPECT_EQ(fs::is_directory(menus), menusWereThere) << run.output;
+    EXPECT_EQ(fs::is_directory(icons), iconsWereThere) << run.output;
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_EQ(run.output, "install: found no installed copy of Drovane\n");
