@@ -11,10 +11,13 @@
 //     from the menu entry, --where names that folder, and the removal steps' line removes it;
 //   - a prefix shared with other programs (~/.local) or holding the person's data is never taken as Drovane's own:
 //     the install and --where refuse it, named or found;
+//   - a copy `cmake --install --prefix ~/.local` laid out is found without a record or menu entry, and refused so;
 //   - this build's `cmake --install` lists what it laid out (share/drovane/installed-files), and scripts/uninstall
 //     removes exactly that from a shared prefix and from a folder of its own, with the folders the install made and
-//     the program's own menu and start-at-login entries for that copy, never the person's data; it leaves a file
-//     changed since, what lies behind a symbolic link, and what lies outside the folder.
+//     the program's own menu and start-at-login entries and browser manifests for that copy, and the folders the
+//     program made for them, never another copy's manifest nor the person's data; it leaves and names a file changed
+//     since, what lies behind a symbolic link, what lies outside the folder, a manifest it cannot read, and what the
+//     list names with the vaults and settings.
 // Under root each test runs as an ordinary user, and so does the program it starts (the list's test runs as it is).
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,19 +35,23 @@
 
 #include "AppIdentity.h"
 #include "AppTest.h"
+#include "Bridge/NativeMessagingInstaller.h"
 #include "Bytes.h"
 #include "Crypto/Hash.h"
 #include "Platform/InstallLayout.h"
 #include "ScriptClone.h"
+#include "Session/Workspace.h"
 #include "Settings/AutostartEntry.h"
 #include "Settings/DesktopEntryText.h"
 #include "Shell/DesktopMenuEntry.h"
+#include "Shell/EntryFolders.h"
 #include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/ProcessesStarted.h"
 #include "Support/RunAsOrdinaryUser.h"
 #include "Support/TempDir.h"
+#include "UUID.h"
 
 namespace drovane::test {
 namespace {
@@ -61,7 +69,8 @@ class InstallScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (OrdinaryUser::isOther()) return;
-        for (const char* script : {"scripts/install", "scripts/uninstall", "scripts/lib/install-folder"})
+        for (const char* script :
+             {"scripts/install", "scripts/uninstall", "scripts/lib/install-folder", "scripts/lib/read-json.js"})
             clone.copy(script);
         const std::string writeDown = "#!/bin/sh\necho \"${0##*/} $*\" >>\"$(dirname \"$0\")/../ran\"\n";
         clone.writeExecutable("scripts/setup", writeDown);
@@ -204,6 +213,9 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     // Under ~/.local, a place that lasts although the tests' home lies in the temporary folder.
     const fs::path chosen = home() / ".local/Apps/drovane";
     const bool localWasThere = fs::is_directory(home() / ".local");
+    // The folders the program makes for its menu entry and icon when they are missing.
+    const fs::path menus = AppIdentity::userDataHome() / "applications", icons = AppIdentity::userDataHome() / "icons";
+    const bool menusWereThere = fs::is_directory(menus), iconsWereThere = fs::is_directory(icons);
     const fs::path program = chosen / "bin/drovane";
     const fs::path entry = AppIdentity::userDataHome() / "applications" / "com.qorvanti.drovane.desktop";
     const fs::path mark = "share/drovane/update-mark";
@@ -231,7 +243,8 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     }
 
     // --where names it, and the removal steps' line removes it: the folder, ~/.local/Apps that the install made
-    // for it, and the menu entry and icon the program wrote; ~/.local stays when it was there before.
+    // for it, the menu entry and icon the program wrote and the folders it made for them; ~/.local stays when it was
+    // there before.
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, chosen.string() + "\n");
@@ -246,7 +259,9 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     EXPECT_FALSE(fs::exists(chosen.parent_path())) << removal << "\n" << run.output;
     EXPECT_EQ(fs::is_directory(home() / ".local"), localWasThere);
     EXPECT_FALSE(fs::exists(entry)) << run.output;
-    EXPECT_FALSE(fs::exists(AppIdentity::userDataHome() / "icons/hicolor/scalable/apps/com.qorvanti.drovane.svg"));
+    EXPECT_FALSE(fs::exists(icons / "hicolor/scalable/apps/com.qorvanti.drovane.svg"));
+    EXPECT_EQ(fs::is_directory(menus), menusWereThere) << run.output;
+    EXPECT_EQ(fs::is_directory(icons), iconsWereThere) << run.output;
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_EQ(run.output, "install: found no installed copy of Drovane\n");
@@ -428,6 +443,17 @@ TEST_F(SharedPrefixTest, InstallAndWhereRefuseAPrefixSharedWithOtherPrograms) {
          "install: the copy of Drovane where scripts/install put it last" + shared +
              "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
         {"in the menu", "", true, {}, "install: the copy of Drovane which your desktop's menu starts" + shared},
+        {"found there, never started",
+         "",
+         false,
+         {},
+         "install: the copy of Drovane laid out by cmake --install" + shared},
+        {"found there, never started, asked where",
+         "",
+         false,
+         {"--where"},
+         "install: the copy of Drovane laid out by cmake --install" + shared +
+             "it is not a folder of Drovane's own, so it is not named here (scripts/uninstall "},
         {"in the menu, asked where",
          "",
          true,
@@ -493,6 +519,10 @@ TEST_F(SharedPrefixTest, UninstallRemovesExactlyWhatTheInstallLaidOutAndNeverThe
         {"a prefix shared with other programs", local, true,
          "uninstall: removed the {n} files Drovane's install put into " + local.string() +
              ", and the folders it made there that this left empty\n"},
+        {"a prefix shared with other programs, found there", local, false,
+         "uninstall: removing the copy in " + local.string() + ", laid out by cmake --install\n" +
+             "uninstall: removed the {n} files Drovane's install put into " + local.string() +
+             ", and the folders it made there that this left empty\n"},
         {"a folder of its own, named", own, true, removedAll},
         {"a folder of its own, found from the menu", own, false,
          "uninstall: removing the copy in " + own.string() + ", which your desktop's menu starts\n" + removedAll},
@@ -510,7 +540,7 @@ TEST_F(SharedPrefixTest, UninstallRemovesExactlyWhatTheInstallLaidOutAndNeverThe
         if (ofItsOwn) {
             ASSERT_EQ(DesktopMenuEntry(InstallLayout(own), AppIdentity::userDataHome()).refresh(),
                       DesktopMenuEntry::Outcome::written);
-            AutostartEntry(autostart.parent_path(), own / "bin/drovane").setOn(true);
+            AutostartEntry(autostart.parent_path(), own / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
         }
         const std::string data = readText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json");
 
@@ -588,6 +618,168 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
     };
     if (extension) expected["share/drovane/extension"] = "link to " + (elsewhere / "extension").string();
     EXPECT_EQ(contentsOf(folder), expected) << run.output;
+}
+
+TEST_F(SharedPrefixTest, UninstallTakesEveryEntryTheProgramWroteForTheCopyAndNoOtherCopys) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    using NativeMessagingInstaller::Browser;
+    namespace Installer = NativeMessagingInstaller;
+    // The person's vault and settings, a Firefox that ran, and another program's manifest in Chrome's folder.
+    writeText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json", "{\"theirs\": true}\n");
+    writeText(AppIdentity::userConfigHome() / "com.qorvanti.drovane/defaults.json", "{}\n");
+    writeText(home() / ".mozilla/firefox/profiles.ini", "[General]\n");
+    writeText(Installer::manifestDirectory(Browser::chrome) / "org.example.other.json", "{}\n");
+    // Another copy, which Chrome is connected to.
+    const fs::path other = home() / "Other/drovane";
+    ProgramResult run = cmakeInstall(other);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    Installer::install(Browser::chrome, other / "bin/drovane-host");
+    const std::map<std::string, std::string> before = contentsOf(home());
+
+    // This copy, in a folder of its own: in the menu, started at login, and connected to every other browser
+    // (Chromium never ran), each as the program does it, making the folders that are missing.
+    const fs::path folder = home() / "Apps/drovane";
+    run = cmakeInstall(folder);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const fs::path host = folder / "bin/drovane-host";
+    ASSERT_EQ(DesktopMenuEntry(InstallLayout(folder), AppIdentity::userDataHome()).refresh(),
+              DesktopMenuEntry::Outcome::written);
+    const fs::path autostart = AppIdentity::userConfigHome() / "autostart";
+    AutostartEntry(autostart, folder / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
+    for (Browser browser : Installer::allBrowsers)
+        if (browser != Browser::chrome) Installer::install(browser, host);
+
+    run = uninstall({folder.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    for (Browser browser : Installer::allBrowsers)
+        EXPECT_NE(Installer::manifestHost(browser), host.string()) << Installer::rawValue(browser);
+    const std::string made = " (a folder Drovane made for its entries)\n";
+    const fs::path icons = AppIdentity::userDataHome() / "icons";
+    for (const std::string& said : {
+             "uninstall: removed " + Installer::manifestPath(Browser::chromium).string() + "\n",
+             "uninstall: removed " + Installer::manifestPath(Browser::firefox).string() + "\n",
+             "uninstall: removed " + Installer::manifestDirectory(Browser::chromium).string() + made,
+             "uninstall: removed " + (AppIdentity::userConfigHome() / "chromium").string() + made,
+             "uninstall: removed " + Installer::manifestDirectory(Browser::firefox).string() + made,
+             "uninstall: removed " + (AppIdentity::userDataHome() / "applications").string() + made,
+             "uninstall: removed " + (icons / "hicolor/scalable/apps").string() + made,
+             "uninstall: removed " + icons.string() + made,
+             "uninstall: removed " + autostart.string() + made,
+             "uninstall: left " + Installer::manifestPath(Browser::chrome).string() + " (it names " +
+                 (other / "bin/drovane-host").string() + ")\n",
+             std::string("uninstall: the browsers keep Drovane's extension until you remove it there"),
+         })
+        EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
+    // All as before this copy came, but for the program's note of the folders it made, with the person's data.
+    std::map<std::string, std::string> after = contentsOf(home());
+    EXPECT_TRUE(after.erase(EntryFolders::ofThisUser().record().lexically_relative(home()).string()));
+    EXPECT_EQ(after, before) << run.output;
+}
+
+TEST_F(SharedPrefixTest, UninstallLeavesAManifestItCannotReadAsOneAndNamesIt) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    using NativeMessagingInstaller::Browser;
+    namespace Installer = NativeMessagingInstaller;
+    const fs::path folder = home() / "Apps/drovane";
+    const fs::path manifest = Installer::manifestPath(Browser::chromium);
+    const std::string written = Installer::manifest(Browser::chromium, folder / "bin/drovane-host").dump(2) + "\n";
+    // The folder reached through a link, as a moved folder with a link left in its old place is.
+    const fs::path link = home() / "Link";
+    fs::create_directory_symlink(home() / "Apps", link);
+    nlohmann::json numberPath = Installer::manifest(Browser::chromium, folder / "bin/drovane-host");
+    numberPath["path"] = 7;
+    nlohmann::json large = Installer::manifest(Browser::chromium, folder / "bin/drovane-host");
+    large["description"] = std::string(1 << 20, 'x');
+    const fs::path elsewhere = home() / "elsewhere.json";
+    struct Case {
+        const char* name;
+        std::string text;  // the manifest's bytes; a link to a file holding them when `linked`
+        bool linked;
+        std::string reason;  // why it stays; removed when empty
+    };
+    const Case cases[] = {
+        {"written by the program", written, false, ""},
+        {"naming the host through a link to its folder",
+         Installer::manifest(Browser::chromium, link / "drovane/bin/drovane-host").dump(2), false, ""},
+        {"text after the object", written + "x", false, "not a manifest it can read"},
+        {"an array", "[" + written + "]", false, "not a manifest it can read"},
+        {"a path that is no text", numberPath.dump(2), false, "not a manifest it can read"},
+        {"not UTF-8", written.substr(0, written.size() - 2) + ", \"note\": \"\xff\"}", false,
+         "not a manifest it can read"},
+        {"larger than any manifest", large.dump(), false, "not a manifest it can read"},
+        {"a symbolic link", written, true, "a symbolic link, not a manifest Drovane wrote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramResult run = cmakeInstall(folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        fs::create_directories(manifest.parent_path());
+        fs::remove(manifest);
+        writeText(c.linked ? elsewhere : manifest, c.text);
+        if (c.linked) fs::create_symlink(elsewhere, manifest);
+
+        run = uninstall({folder.string()});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_FALSE(fs::exists(folder)) << run.output;
+        if (c.reason.empty()) {
+            EXPECT_NE(run.output.find("uninstall: removed " + manifest.string() + "\n"), std::string::npos)
+                << run.output;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(manifest)));
+        } else {
+            EXPECT_NE(run.output.find("uninstall: left " + manifest.string() + " (" + c.reason + ")\n"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(fs::is_symlink(manifest), c.linked);
+            EXPECT_EQ(readText(manifest), c.text);
+        }
+    }
+}
+
+TEST_F(SharedPrefixTest, UninstallKeepsWhatTheListNamesWithTheVaultsAndSettings) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // The person's vaults and settings: the data, config and cache folders, the default vault moved elsewhere and two
+    // workspaces, one of them empty, as the settings name them. Drovane laid out in the home folder itself
+    // (`cmake --install --prefix ~`), whose list then names a file or folder of each.
+    layOutThePersonsData();
+    const fs::path vaults = home() / "Vaults";
+    const Workspace work{UUID::random(), "Work", (vaults / "work.vault").string(), std::nullopt, std::nullopt};
+    const Workspace empty{UUID::random(), "Empty", (vaults / "empty.vault").string(), std::nullopt, std::nullopt};
+    const nlohmann::json defaults = {{"vaultPath", (vaults / "Default").string()},
+                                     {"workspaces", *Workspace::encodeList({work, empty})}};
+    writeText(AppIdentity::userConfigHome() / "com.qorvanti.drovane/defaults.json", defaults.dump());
+    writeText(vaults / "Default/vault.vhdr", "{}\n");
+    writeText(vaults / "work.vault/manifest.vman", "work\n");
+    fs::create_directories(vaults / "empty.vault");
+    writeText(home() / ".cache/com.qorvanti.drovane/Drovane-2.0.tar.xz", "update\n");
+    const std::map<std::string, std::string> before = contentsOf(home());
+    ProgramResult run = cmakeInstall(home());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+
+    const std::vector<std::string> files = {
+        ".local/share/Drovane/default.vault/vault.json",
+        ".config/com.qorvanti.drovane/settings.json",
+        ".config/com.qorvanti.drovane/defaults.json",
+        ".cache/com.qorvanti.drovane/Drovane-2.0.tar.xz",
+        "Vaults/Default/vault.vhdr",
+        "Vaults/work.vault/manifest.vman",
+    };
+    std::string list = readText(home() / "share/drovane/installed-files");
+    for (const std::string& file : files)
+        list += "file " + hexEncode(Hash::sha256(readBytes(home() / file))) + " " + file + "\n";
+    list += "folder Vaults/empty.vault\n";
+    writeBytes(home() / "share/drovane/installed-files", asBytes(list));
+
+    run = uninstall({home().string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    std::vector<std::string> named = files;
+    named.push_back("Vaults/empty.vault");
+    for (const std::string& relative : named)
+        EXPECT_NE(run.output.find("uninstall: left " + (home() / relative).string() +
+                                  " (it lies with your vaults and settings, which are never removed)\n"),
+                  std::string::npos)
+            << relative << "\n"
+            << run.output;
+    EXPECT_EQ(contentsOf(home()), before) << "Drovane's files gone, every vault and setting kept: " << run.output;
 }
 
 TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {

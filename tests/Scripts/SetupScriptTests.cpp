@@ -12,7 +12,9 @@
 //     global configuration of the person's npm (where that npm reads it) and a registry in ~/.npmrc, a stand-in
 //     registry on loopback over TLS under that authority; when npm fails (an untrusted certificate, a registry
 //     answering 503, a closed port), its lines show once and the last lines say what failed and what to check; a
-//     registry that never answers is given up after the set-up's patience, with the same advice.
+//     registry that never answers is given up after the set-up's patience, with the same advice. That patience and
+//     the notice before it are seconds on the clock, with a du slow over a large cache and an npm that writes while it
+//     ends, which is killed a fixed time after it was asked to end.
 // Under root each test runs as an ordinary user.
 
 #include <arpa/inet.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -645,6 +648,97 @@ TEST_F(SetupNpmTest, ARegistryThatNeverAnswersIsStoppedAfterThePatienceWithWhatT
                                            " for 4 seconds, so npm was stopped.");
     EXPECT_EQ(lines.back(), whatToCheck);
     EXPECT_LT(took, std::chrono::minutes(5)) << "npm would have waited ten minutes";
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// The set-up's npm step with an npm that waits for a registry which never answers (it writes nothing until asked to
+// end, then writes its log on for a while, as npm does while it ends, and outlives every TERM) and a du that takes
+// 1.5 s, as over a large cache: each line of the set-up is stamped with the time it came.
+class NpmPatienceTest : public SetupScriptTest {
+  protected:
+    void SetUp() override {
+        SetupScriptTest::SetUp();
+        clone.copy("scripts/setup.d/codicons");
+        clone.copy("scripts/lib/npm-fetch");
+        clone.writeExecutable("bin/npm", R"(#!/usr/bin/env bash
+if [ "$1" = config ]; then [ "$2" != get ] || echo "$STAND_IN_REGISTRY"; exit 0; fi
+echo "npm stand-in: waiting for the registry" >&2
+ending() {
+  trap '' TERM
+  echo "npm stand-in: asked to end" >&2
+  for ((i = 0; i < 150; i++)); do echo "$i" >>"$npm_config_cache/_logs/ending.log"; sleep 0.1; done
+}
+mkdir -p "$npm_config_cache/_logs"
+trap ending TERM
+while :; do sleep 0.1; done
+)");
+        clone.writeExecutable("bin/du", "#!/bin/sh\necho du >>\"$DU_CALLS\"\nsleep 1.5\nexec /usr/bin/du \"$@\"\n");
+    }
+
+    struct Line {
+        double at;  // seconds since the computer started
+        std::string text;
+    };
+    // The set-up's lines as they came, with DROVANE_NPM_PATIENCE `patience`.
+    std::vector<Line> setupWithPatience(int patience, int& status) const {
+        const ProgramResult run =
+            this->run({"/bin/bash", "-c",
+                       "set -o pipefail; \"$0\" 2>&1 | while IFS= read -r line; do read -r up rest </proc/uptime; "
+                       "printf '%s %s\\n' \"$up\" \"$line\"; done",
+                       (clone / "scripts/setup").string()},
+                      {{"DROVANE_NPM_PATIENCE", std::to_string(patience)},
+                       {"STAND_IN_REGISTRY", registry},
+                       {"DU_CALLS", (place / "du-calls").string()}});
+        status = run.exitStatus;
+        std::vector<Line> lines;
+        for (const std::string& line : linesOf(run.output)) {
+            const size_t space = line.find(' ');
+            lines.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
+        }
+        return lines;
+    }
+
+    const std::string registry = "http://127.0.0.1:9/";
+};
+
+TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    // Short for the test; at 60 the notice comes at 10 s, and the KILL 5 s after the TERM either way.
+    const int patience = 6, notice = 3, kill = 5;
+    int status = 0;
+    const std::vector<Line> lines = setupWithPatience(patience, status);
+    std::string said;
+    for (const Line& line : lines) said += line.text + "\n";
+    EXPECT_EQ(status, 1) << said;
+    const auto at = [&](const std::string& start) -> std::optional<double> {
+        for (const Line& line : lines)
+            if (line.text.starts_with(start)) return line.at;
+        return std::nullopt;
+    };
+    // npm starts after the set-up says it fetches and before npm's first line comes: each moment is due that many
+    // seconds after the one, and within a second and a half of them after the other.
+    const std::optional<double> before = at("setup: fetching the icon font");
+    const std::optional<double> after = at("npm stand-in: waiting for the registry");
+    const std::optional<double> noticed = at("setup: npm is still waiting: nothing has come from " + registry +
+                                             " for 3 seconds; it is stopped after 6 seconds without anything");
+    const std::optional<double> asked = at("npm stand-in: asked to end");
+    const std::optional<double> ended = at("setup: could not fetch the icon font: nothing came from " + registry +
+                                           " for 6 seconds, so npm was stopped.");
+    ASSERT_TRUE(before && after && noticed && asked && ended) << said;
+    // The stamps read hundredths of a second.
+    const auto onTime = [&](double moment, int due) {
+        return moment - *before >= due - 0.01 && moment - *after <= due + 1.5;
+    };
+    EXPECT_TRUE(onTime(*noticed, notice)) << *noticed - *before << " s\n" << said;
+    EXPECT_TRUE(onTime(*asked, patience)) << *asked - *before << " s\n" << said;
+    // The TERM's line comes a moment after the TERM, the end right after the KILL.
+    EXPECT_GE(*ended - *asked, kill - 0.5) << said;
+    EXPECT_LE(*ended - *asked, kill + 1.5) << said;
+    size_t notices = 0;
+    for (const Line& line : lines) notices += line.text.starts_with("setup: npm is still waiting");
+    EXPECT_EQ(notices, 1u) << said;
+    EXPECT_EQ(lines.back().text, whatToCheck);
+    EXPECT_GE(linesOf(readText(place / "du-calls")).size(), 2u) << "the slow du measured what came";
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 

@@ -10,6 +10,7 @@
 #include "Bytes.h"
 #include "Model/JSONCoding.h"
 #include "Platform/InstallLayout.h"
+#include "Shell/EntryFolders.h"
 #include "Store/AtomicFile.h"
 #include "Store/SafeFile.h"
 #include "VaultError.h"
@@ -141,7 +142,7 @@ JSON manifest(Browser browser, const fs::path& host) {
 
 void install(Browser browser, const fs::path& host) {
     if (const std::optional<std::string> problem = hostProblem(host)) throw VaultError::io(*problem);
-    AppIdentity::ensureDirectory(manifestDirectory(browser));
+    EntryFolders::ofThisUser().ensure(manifestDirectory(browser));
     // nlohmann's objects keep their keys sorted, so the allow-list comes first.
     const std::string text = manifest(browser, host).dump(2) + "\n";
     AtomicFile::write(asBytes(text), manifestPath(browser));
@@ -150,9 +151,9 @@ void install(Browser browser, const fs::path& host) {
 void remove(Browser browser) noexcept {
     std::error_code error;
     if (!fs::remove(manifestPath(browser), error)) return;
-    // install() made these for a browser that had never run; a folder that holds anything else stays.
-    const fs::path folder = manifestDirectory(browser);
-    if (fs::remove(folder, error)) fs::remove(folder.parent_path(), error);
+    // The manifests' folder and the browser's above it go when install() made them (for a browser that had never
+    // run) and nothing else is in them.
+    EntryFolders::ofThisUser().removeIfMadeAndEmpty(manifestDirectory(browser), 1);
 }
 
 bool manifestStale(Browser browser, const fs::path& host) {

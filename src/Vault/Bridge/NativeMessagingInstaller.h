@@ -60,13 +60,13 @@ std::optional<std::string> manifestHost(Browser browser);
 // The manifest's five members for that host (hostPath() by default).
 nlohmann::json manifest(Browser browser, const std::filesystem::path& host = hostPath());
 
-// Writes the browser's manifest, creating its folder chain (new folders 0700), replacing the file atomically
-// whatever it held. Throws VaultError::io, with hostProblem's text when `host` cannot be started: a manifest never
+// Writes the browser's manifest, creating its folder chain (new folders 0700, recorded in EntryFolders::ofThisUser()),
+// replacing the file atomically whatever it held. Throws VaultError::io, with hostProblem's text when `host` cannot be started: a manifest never
 // names a program that is not there. On failure the old file stays as it was.
 void install(Browser browser, const std::filesystem::path& host = hostPath());
 
-// Deletes the browser's manifest, then its folder and the browser's folder above it when nothing else is left in them
-// (install made them for a browser that had never run); every failure, a missing file included, is ignored.
+// Deletes the browser's manifest, then its folder and the browser's folder above it when install() made them (the
+// record says so) and nothing else is left in them; every failure, a missing file included, is ignored.
 void remove(Browser browser) noexcept;
 
 // True exactly when the manifest file can be read, is a JSON object with a string "path", and that string differs

@@ -15,11 +15,12 @@ namespace fs = std::filesystem;
 
 namespace drovane {
 
-AutostartEntry::AutostartEntry(fs::path folder, fs::path executable)
-    : folder_(std::move(folder)), executable_(std::move(executable)) {}
+AutostartEntry::AutostartEntry(fs::path folder, fs::path executable, EntryFolders madeFolders)
+    : folder_(std::move(folder)), executable_(std::move(executable)), madeFolders_(std::move(madeFolders)) {}
 
 AutostartEntry AutostartEntry::forThisProgram() {
-    return AutostartEntry(AppIdentity::userConfigHome() / "autostart", InstallLayout::runningExecutable());
+    return AutostartEntry(AppIdentity::userConfigHome() / "autostart", InstallLayout::runningExecutable(),
+                          EntryFolders::ofThisUser());
 }
 
 fs::path AutostartEntry::path() const { return folder_ / (std::string(AppIdentity::bundleID) + ".desktop"); }
@@ -38,13 +39,14 @@ bool AutostartEntry::isOn() const {
 void AutostartEntry::setOn(bool on) const {
     if (on) {
         const std::string entry = text(executable_);
-        AppIdentity::ensureDirectory(folder_);
+        madeFolders_.ensure(folder_);
         AtomicFile::write(asBytes(entry), path());
         return;
     }
     std::error_code error;
     fs::remove(path(), error);
     if (error) throw VaultError::io("cannot remove " + path().string() + ": " + error.message());
+    madeFolders_.removeIfMadeAndEmpty(folder_, 0);
 }
 
 std::string AutostartEntry::quotedExecArgument(const std::string& argument) {

@@ -11,13 +11,17 @@
 #include <filesystem>
 #include <string>
 
+#include "Shell/EntryFolders.h"
+
 namespace drovane {
 
 class AutostartEntry {
   public:
-    // The entry in `folder` that starts `executable` (an absolute path).
-    AutostartEntry(std::filesystem::path folder, std::filesystem::path executable);
-    // The user's entry for the running program: userConfigHome()/autostart and InstallLayout::runningExecutable().
+    // The entry in `folder` that starts `executable` (an absolute path); the folder, when the entry makes it, is
+    // recorded in `madeFolders`.
+    AutostartEntry(std::filesystem::path folder, std::filesystem::path executable, EntryFolders madeFolders);
+    // The user's entry for the running program: userConfigHome()/autostart and InstallLayout::runningExecutable(),
+    // with EntryFolders::ofThisUser().
     static AutostartEntry forThisProgram();
 
     std::filesystem::path path() const;
@@ -25,9 +29,10 @@ class AutostartEntry {
 
     // Whether the session starts the program at login: the entry is a readable file that does not switch itself off.
     bool isOn() const;
-    // On: writes the entry (creating the folder, replacing any entry there atomically). Off: removes the entry; a
-    // missing entry is no error. Throws VaultError::io when the folder or the file cannot be written or removed, and
-    // before writing anything when the executable's path holds a control character (no entry could name it).
+    // On: writes the entry (creating the folder, replacing any entry there atomically). Off: removes the entry, and
+    // the folder when the entry made it and it is empty; a missing entry is no error. Throws VaultError::io when the
+    // folder or the file cannot be written or removed, and before writing anything when the executable's path holds a
+    // control character (no entry could name it).
     void setOn(bool on) const;
 
     // The entry's text for `executable`. Throws VaultError::io for a path with a control character.
@@ -39,6 +44,7 @@ class AutostartEntry {
   private:
     std::filesystem::path folder_;
     std::filesystem::path executable_;
+    EntryFolders madeFolders_;
 };
 
 }  // namespace drovane

@@ -8,6 +8,7 @@
 #include "Settings/AutostartEntry.h"
 #include "Settings/DesktopEntryText.h"
 #include "Shell/DesktopEntryTemplate.h"
+#include "Shell/EntryFolders.h"
 #include "Shell/InstallLocation.h"
 #include "Store/AtomicFile.h"
 #include "VaultError.h"
@@ -33,10 +34,11 @@ std::optional<std::string> contentsOf(const fs::path& file) {
     }
 }
 
-// Puts `contents` at `file`, making its folder when missing; a failure names the folder that could not take it.
-void writeInto(const fs::path& file, const std::string& contents) {
+// Puts `contents` at `file`, making its folder when missing (recorded in `made`); a failure names the folder that
+// could not take it.
+void writeInto(const fs::path& file, const std::string& contents, const EntryFolders& made) {
     try {
-        AppIdentity::ensureDirectory(file.parent_path());
+        made.ensure(file.parent_path());
         AtomicFile::write(asBytes(contents), file);
     } catch (const VaultError& error) {
         throw VaultError::io("cannot write into " + file.parent_path().string() + ": " + error.what());
@@ -93,8 +95,8 @@ DesktopMenuEntry::Outcome DesktopMenuEntry::refresh() const {
 
     if (const std::optional<std::string> icon = contentsOf(installation_.iconFile());
         icon && contentsOf(iconFile()) != icon)
-        writeInto(iconFile(), *icon);
-    if (outcome == Outcome::written) writeInto(entryFile(), wanted);
+        writeInto(iconFile(), *icon, EntryFolders::inDataHome(dataHome_));
+    if (outcome == Outcome::written) writeInto(entryFile(), wanted, EntryFolders::inDataHome(dataHome_));
     return outcome;
 }
 

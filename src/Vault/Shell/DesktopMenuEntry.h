@@ -12,7 +12,8 @@
 // the one `cmake --install --prefix ~/.local` lays out) is never touched. Ours is written again when its Exec names
 // another program (the folder moved, or another copy of Drovane started last) and otherwise kept as it is, so what a
 // menu editor changed in it (NoDisplay=true, another name) stays. The icon is ours while the entry is: it follows the
-// installation's icon. Removing both files takes Drovane out of the menu until the program starts again.
+// installation's icon. Removing both files takes Drovane out of the menu until the program starts again. The folders
+// it makes for them are recorded in the data home's EntryFolders, for scripts/uninstall.
 //
 // Synchronous file work on the caller's thread.
 

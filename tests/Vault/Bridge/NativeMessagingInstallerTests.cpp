@@ -29,6 +29,7 @@ class NativeMessagingInstallerTest : public ::testing::Test {
     NativeMessagingInstallerTest() {
         environment.set("HOME", home.path().string());
         environment.set("XDG_CONFIG_HOME", std::nullopt);
+        environment.set("XDG_DATA_HOME", std::nullopt);  // the record of the folders install() made
     }
 
     static void writeText(const fs::path& path, const std::string& text) {
@@ -212,6 +213,25 @@ TEST_F(NativeMessagingInstallerTest, RemoveLeavesNoEmptyFolderItMade) {
     Installer::remove(Browser::chrome);
     EXPECT_FALSE(fs::exists(Installer::manifestPath(Browser::chrome)));
     EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(NativeMessagingInstallerTest, RemoveKeepsAFolderItDidNotMakeThoughEmpty) {
+    // The browser made its manifests' folder (or another program did, and took its manifest away since).
+    const fs::path folder = Installer::manifestDirectory(Browser::chromium);
+    fs::create_directories(folder);
+    Installer::install(Browser::chromium, thisCopy);
+    Installer::remove(Browser::chromium);
+    EXPECT_FALSE(fs::exists(Installer::manifestPath(Browser::chromium)));
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    // Made by install(), then taken over: moved away and made again by another program.
+    Installer::install(Browser::firefox, thisCopy);
+    const fs::path firefox = Installer::manifestDirectory(Browser::firefox);
+    fs::rename(firefox, firefox.parent_path() / "moved");
+    fs::create_directory(firefox);
+    Installer::install(Browser::firefox, thisCopy);
+    Installer::remove(Browser::firefox);
+    EXPECT_TRUE(fs::is_directory(firefox));
 }
 
 TEST_F(NativeMessagingInstallerTest, HostIsTheSiblingOfTheRunningProgram) {

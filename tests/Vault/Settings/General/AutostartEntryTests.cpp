@@ -21,7 +21,8 @@ class AutostartEntryTest : public testing::Test {
   protected:
     test::TempDir dir;
     fs::path folder = dir.path() / "config" / "autostart";
-    AutostartEntry entry{folder, "/opt/Drovane/bin/drovane"};
+    const EntryFolders madeFolders{dir.path() / "data" / "entry-folders"};
+    AutostartEntry entry{folder, "/opt/Drovane/bin/drovane", madeFolders};
 };
 
 TEST_F(AutostartEntryTest, OnWritesTheEntryAndOffRemovesIt) {
@@ -42,6 +43,22 @@ TEST_F(AutostartEntryTest, OnWritesTheEntryAndOffRemovesIt) {
     EXPECT_FALSE(fs::exists(entry.path()));
     EXPECT_FALSE(entry.isOn());
     EXPECT_NO_THROW(entry.setOn(false));  // nothing to remove is no error
+}
+
+TEST_F(AutostartEntryTest, OffTakesTheFolderOnlyWhenOnMadeIt) {
+    // Made for the entry: it goes with it.
+    entry.setOn(true);
+    EXPECT_TRUE(madeFolders.made(folder));
+    entry.setOn(false);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::is_directory(folder.parent_path()));
+
+    // The desktop's own, empty once the entry is gone: it stays.
+    fs::create_directories(folder);
+    entry.setOn(true);
+    EXPECT_FALSE(madeFolders.made(folder));
+    entry.setOn(false);
+    EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST_F(AutostartEntryTest, OnReplacesAnEntryTheDesktopSwitchedOff) {
@@ -96,7 +113,7 @@ TEST(AutostartEntryQuoting, ExecNamesExactlyTheExecutable) {
 
 TEST_F(AutostartEntryTest, APathWithAControlCharacterWritesNothing) {
     for (const std::string path : {"/tmp/a\nX-Injected=1/drovane", "/tmp/a\rb", "/tmp/a\tb"}) {
-        AutostartEntry broken(folder, path);
+        AutostartEntry broken(folder, path, madeFolders);
         EXPECT_THROW(broken.setOn(true), VaultError) << path;
         EXPECT_FALSE(fs::exists(broken.path()));
     }

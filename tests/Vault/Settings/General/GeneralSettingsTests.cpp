@@ -70,14 +70,15 @@ class GeneralSettingsTest : public testing::Test {
             hotKey = std::make_unique<HotKey>(settings, grab);
         }
         hotKey->setEnabled(settings.hotKeyEnabled());
-        auto page = std::make_unique<GeneralSettings>(
-            GeneralSettings::Services{.settings = settings,
-                                      .updates = *updates,
-                                      .hotKey = *hotKey,
-                                      .autostart = AutostartEntry(autostartFolder, "/opt/Drovane/bin/drovane"),
-                                      .autoTypeAvailable = [this] { return typingAvailable; },
-                                      .autoTypeRequirement = QStringLiteral("Log in to an X11 session to use it."),
-                                      .throughXWayland = throughXWayland});
+        auto page = std::make_unique<GeneralSettings>(GeneralSettings::Services{
+            .settings = settings,
+            .updates = *updates,
+            .hotKey = *hotKey,
+            .autostart =
+                AutostartEntry(autostartFolder, "/opt/Drovane/bin/drovane", EntryFolders(dir / "entry-folders")),
+            .autoTypeAvailable = [this] { return typingAvailable; },
+            .autoTypeRequirement = QStringLiteral("Log in to an X11 session to use it."),
+            .throughXWayland = throughXWayland});
         page->setAttribute(Qt::WA_DontShowOnScreen);
         page->show();
         QApplication::processEvents();
