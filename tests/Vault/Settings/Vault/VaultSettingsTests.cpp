@@ -263,6 +263,21 @@ TEST_F(VaultPage, TheExportWarningCountsOnlyTheItemsItCanWriteAndNamesTheDamaged
         return said;
     };
 
+    // The warning as a person reads it, light and dark.
+    QTest::mouseClick(vault.exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(vault.exportFlow().warning());
+    for (const bool dark : {false, true}) {
+        useAppearance(dark);
+        QMessageBox* shown = vault.exportFlow().warning();
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+        expectEveryLabelShowsItsText(shown);
+        render(shown, QStringLiteral("export-warning-damaged-item-%1").arg(dark ? "dark" : "light"));
+    }
+    useAppearance(false);
+    vault.exportFlow().warning()->button(QMessageBox::Cancel)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().warning() == nullptr; }));
+
     auto [warning, detail] = exportTo(folder / "first.json");
     EXPECT_EQ(warning, "Export 1 item without encryption?");
     EXPECT_TRUE(
