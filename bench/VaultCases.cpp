@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "BenchVault.h"
@@ -30,8 +31,31 @@ std::string mebibytes(size_t bytes) {
     return text;
 }
 
-// The floor of opening and listing: every item file read and its overview box opened, nothing decoded.
-size_t readAndOpenOverviewBoxes(const BenchVault& vault, Bytes& file, Bytes& plain) {
+// Opens the box behind its 32-bit big-endian length at `start` of `file` into `plain`; the offset behind the box, or
+// nothing when it does not open.
+std::optional<size_t> openBox(const Bytes& file, size_t start, const SecureBytes& key, Bytes& plain) {
+    if (file.size() < start + 4) return std::nullopt;
+    const uint8_t* announced = file.data() + start;
+    const size_t length =
+        size_t(announced[0]) << 24 | size_t(announced[1]) << 16 | size_t(announced[2]) << 8 | announced[3];
+    start += 4;
+    if (length < crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES ||
+        file.size() - start < length)
+        return std::nullopt;
+    const uint8_t* box = file.data() + start;
+    plain.resize(length);
+    unsigned long long written = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &written, nullptr,
+                                                   box + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                                                   length - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, file.data(),
+                                                   ItemFileHeader::size, box, key.data()) != 0)
+        return std::nullopt;
+    return start + length;
+}
+
+// The floor of opening and listing: every item file read, its overview box opened and its details box too (the
+// listing tells the items whose details do not open), nothing decoded.
+size_t readAndOpenBoxes(const BenchVault& vault, Bytes& file, Bytes& plain) {
     VaultKeys keys(vault.vaultKey());
     size_t opened = 0;
     std::string folder = vault.itemsFolder().string() + "/";
@@ -45,23 +69,9 @@ size_t readAndOpenOverviewBoxes(const BenchVault& vault, Bytes& file, Bytes& pla
         file.resize(65536);
         file.resize(std::fread(file.data(), 1, file.size(), in));
         std::fclose(in);
-        // The overview box follows the header and its 32-bit big-endian length.
-        size_t start = ItemFileHeader::size + 4;
-        if (file.size() < start) continue;
-        const uint8_t* announced = file.data() + ItemFileHeader::size;
-        size_t length =
-            size_t(announced[0]) << 24 | size_t(announced[1]) << 16 | size_t(announced[2]) << 8 | announced[3];
-        if (length < crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES ||
-            file.size() - start < length)
-            continue;
-        const uint8_t* box = file.data() + start;
-        plain.resize(length);
-        unsigned long long written = 0;
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-                plain.data(), &written, nullptr, box + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-                length - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, file.data(), ItemFileHeader::size, box,
-                keys.overview().data()) == 0)
-            ++opened;
+        // The overview box follows the header, the details box follows it.
+        const std::optional<size_t> details = openBox(file, ItemFileHeader::size, keys.overview(), plain);
+        if (details && openBox(file, *details, keys.item(), plain)) ++opened;
     }
     if (dir) ::closedir(dir);
     keys.wipe();
@@ -79,7 +89,7 @@ void openAndList(benchmark::State& state) {
             if (vault.openAndList() != vault.size()) state.SkipWithError("the vault did not list every item");
         });
         measure.floor([&] {
-            if (readAndOpenOverviewBoxes(vault, file, plain) != vault.size())
+            if (readAndOpenBoxes(vault, file, plain) != vault.size())
                 state.SkipWithError("the floor did not open every item");
         });
     }

@@ -21,5 +21,8 @@ std::shared_ptr<VaultStore> makeVault(const std::filesystem::path& folder, const
 // A login with the given title and password field.
 ItemOverview loginOverview(const std::string& title, const UUID& id = UUID::random());
 ItemDetails loginDetails(const std::string& password, const std::string& notes = "");
+// Changes one byte inside the details box of the item file `itemFile`, as damage on the disk may: its overview still
+// reads, its details no longer open. Throws std::logic_error for a file without details.
+void damageDetails(const std::filesystem::path& itemFile);
 
 }  // namespace drovane::test

@@ -56,6 +56,7 @@ BridgeSync BridgeHandler::syncState() const {
         case Kind::off:
             return state;
         case Kind::idle:
+        case Kind::waiting:  // no run in progress; the next one tries again
             state.state = "idle";
             break;
         case Kind::syncing:

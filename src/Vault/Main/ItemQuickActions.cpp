@@ -70,7 +70,7 @@ void ItemQuickActions::toggleFavorite(const ItemOverview& item) {
     try {
         copy = store->readForEdit(item.id());
     } catch (const std::exception& error) {
-        session_.setLastError(QString::fromUtf8(error.what()));
+        session_.setLastError(session_.detailsFailure(item.id(), error));
         return;
     }
     copy->overview.favorite = !item.favorite;

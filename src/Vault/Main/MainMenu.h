@@ -32,6 +32,7 @@ struct Content {
     bool syncAvailable = false;  // a sync method is configured
     bool syncing = false;        // a sync runs now
     std::optional<QString> syncProblem;  // why the last sync failed, while the status is an error
+    std::optional<QString> syncWait;     // what the sync waits for, while it waits for another writer
     bool operator==(const Content&) const = default;
 };
 

@@ -47,6 +47,9 @@ MainMenu::Content SidebarFooterModel::cardContent() const {
         .syncProblem = services_.sync.status().kind == SyncCoordinator::Status::Kind::error
                            ? std::optional<QString>(services_.sync.status().text)
                            : std::nullopt,
+        .syncWait = services_.sync.status().kind == SyncCoordinator::Status::Kind::waiting
+                        ? std::optional<QString>(services_.sync.status().text)
+                        : std::nullopt,
     };
 }
 

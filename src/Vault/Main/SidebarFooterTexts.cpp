@@ -13,6 +13,8 @@ QString syncText(const SyncCoordinator::Status& status, bool touchIDEnabled, con
             return lastSyncAt ? QStringLiteral("Synced ") + relative(*lastSyncAt) : QStringLiteral("Sync ready");
         case Kind::syncing:
             return QStringLiteral("Syncing\u2026");
+        case Kind::waiting:
+            return QStringLiteral("Sync waiting");
         case Kind::error:
             return QStringLiteral("Sync error");
     }
@@ -26,6 +28,7 @@ SyncDot syncDot(const SyncCoordinator::Status& status) {
         case Kind::idle:
             return SyncDot::green;
         case Kind::syncing:
+        case Kind::waiting:
             return SyncDot::blue;
         case Kind::error:
             return SyncDot::red;
@@ -34,7 +37,7 @@ SyncDot syncDot(const SyncCoordinator::Status& status) {
 }
 
 QString syncHelp(const SyncCoordinator::Status& status, const QString& workspaceName, const QString& syncText) {
-    if (status.kind == Kind::error) return status.text;
+    if (status.kind == Kind::error || status.kind == Kind::waiting) return status.text;
     return workspaceName + QStringLiteral(": ") + syncText;
 }
 

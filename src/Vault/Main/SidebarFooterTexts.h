@@ -7,6 +7,7 @@
 //   off           "Touch ID on · no sync" (Touch ID on), "No sync"  grey, faded
 //   idle          "Synced " + relative time, or "Sync ready"        green
 //   syncing       "Syncing…"                                       blue
+//   waiting       "Sync waiting"                                   blue
 //   error         "Sync error"                                     red
 //
 //   update state                          updateText
@@ -35,7 +36,7 @@ enum class SyncDot { fadedGray, green, blue, red };
 QString syncText(const SyncCoordinator::Status& status, bool touchIDEnabled, const std::optional<Timestamp>& lastSyncAt,
                  const RelativePhrase& relative);
 SyncDot syncDot(const SyncCoordinator::Status& status);
-// The error's own message for the error status; otherwise the workspace's name, ": " and `syncText`.
+// The status's own text while it waits or failed; otherwise the workspace's name, ": " and `syncText`.
 QString syncHelp(const SyncCoordinator::Status& status, const QString& workspaceName, const QString& syncText);
 // `updatesSetUp`: the build carries an update key (UpdateManager::publicKey is not empty).
 QString updateText(const UpdateState& state, bool updatesSetUp);

@@ -23,6 +23,8 @@ SyncCardTexts SyncCardTexts::make(const SyncCoordinator::Status& status, const s
             return {Tone::active, QStringLiteral("Synced"), relative(*lastSyncAt), footer};
         case Kind::syncing:
             return {Tone::active, QStringLiteral("Syncing"), lastSyncAt ? relative(*lastSyncAt) : remote, footer};
+        case Kind::waiting:
+            return {Tone::active, QStringLiteral("Waiting"), waitingCaption, footer};
         case Kind::error:
             return {Tone::failed, QStringLiteral("Error"), status.text, footer};
     }

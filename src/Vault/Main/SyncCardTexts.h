@@ -24,6 +24,10 @@ struct SyncCardTexts {
     std::optional<QString> footer;
     bool operator==(const SyncCardTexts&) const = default;
 
+    // The caption while the sync waits for another writer: short enough to show whole on the narrowest card (the
+    // whole text, with the folder, is Settings › Sync's).
+    static inline const QString waitingCaption = QStringLiteral("Another computer or program is writing");
+
     // `relative` turns a date into its text as seen from now ("yesterday", "5 minutes ago").
     static SyncCardTexts make(const SyncCoordinator::Status& status, const std::optional<Timestamp>& lastSyncAt,
                               const std::optional<SyncReport>& lastReport, const RemoteConfig& config,

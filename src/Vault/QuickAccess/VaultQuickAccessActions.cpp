@@ -40,7 +40,7 @@ QuickAccessActions::CopyResult VaultQuickAccessActions::copy(const std::string& 
     try {
         found = value(field, item);
     } catch (const std::exception& error) {
-        return CopyResult::failed(QString::fromUtf8(error.what()));
+        return CopyResult::failed(services_.session.detailsFailure(item.id(), error));
     }
     if (!found) return CopyResult::nothingToCopy();
     QString text = QString::fromStdString(*found);

@@ -1,5 +1,8 @@
 #include "Session/ItemExport.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "AppIdentity.h"
 #include "Model/VaultExport.h"
 
@@ -19,11 +22,22 @@ QString warningMessage(size_t itemCount) {
         .arg(itemCount);
 }
 
-QString warningDetail(const QString& workspaceName) {
-    return QStringLiteral(
-               "The file holds every password, key and note of \u201c%1\u201d in plain text. Anyone who opens it can "
-               "read them. Keep it somewhere safe and delete it once you have imported it.")
-        .arg(workspaceName);
+Plan plan(const std::vector<ItemOverview>& items, const std::vector<UUID>& corruptIDs) {
+    const std::unordered_set<UUID> damaged(corruptIDs.begin(), corruptIDs.end());
+    const auto opens = [&damaged](const ItemOverview& item) { return !damaged.contains(item.id()); };
+    return {.writable = size_t(std::ranges::count_if(items, opens)), .damaged = damaged.size()};
+}
+
+QString warningDetail(const QString& workspaceName, size_t damaged) {
+    QString detail =
+        QStringLiteral(
+            "The file holds every password, key and note of \u201c%1\u201d in plain text. Anyone who opens it can "
+            "read them. Keep it somewhere safe and delete it once you have imported it.")
+            .arg(workspaceName);
+    if (damaged == 1) detail += QStringLiteral(" 1 damaged item cannot be read and will not be in the file.");
+    if (damaged > 1)
+        detail += QStringLiteral(" %1 damaged items cannot be read and will not be in the file.").arg(damaged);
+    return detail;
 }
 
 QString exportedTitle(size_t written) {

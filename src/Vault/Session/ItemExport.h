@@ -5,8 +5,11 @@
 
 #include <QString>
 #include <cstddef>
+#include <vector>
 
+#include "Model/ItemOverview.h"
 #include "Model/Timestamp.h"
+#include "UUID.h"
 
 namespace drovane::ItemExport {
 
@@ -14,9 +17,19 @@ namespace drovane::ItemExport {
 // the workspace's name becomes "-": the name must stay one file name in a folder.
 QString suggestedFileName(const QString& workspaceName, Timestamp now);
 
-// The warning's message and informative text.
+// What the warning counts before anything is read: the items the file will hold (the listed ones not known to be
+// unopenable), and the damaged items known not to open (VaultSession::corruptIDs, listed or not), which it will not.
+struct Plan {
+    size_t writable = 0;
+    size_t damaged = 0;
+    bool operator==(const Plan&) const = default;
+};
+Plan plan(const std::vector<ItemOverview>& items, const std::vector<UUID>& corruptIDs);
+
+// The warning's message ("Export <writable> items without encryption?") and informative text, which goes on with
+// "<n> damaged items cannot be read and will not be in the file." when `damaged` is more than 0.
 QString warningMessage(size_t itemCount);
-QString warningDetail(const QString& workspaceName);
+QString warningDetail(const QString& workspaceName, size_t damaged = 0);
 // "Exported <n> items" ("Exported 1 item"): the heads-up's title, or the report's message when some items were left
 // out.
 QString exportedTitle(size_t written);

@@ -77,10 +77,12 @@ std::optional<Changes> changes(VaultStore& store, const Versions& before) {
             if (decoded.header.id() != *id || decoded.overview.type == ItemType::category) return std::nullopt;
             if (auto listed = after->find(key); listed != after->end() && listed->second > decoded.header.version())
                 return std::nullopt;  // older than the manifest says
-            if (decoded.header.deleted())
+            if (decoded.header.deleted()) {
                 result.removed.push_back(*id);
-            else
-                result.saved.push_back(std::move(decoded.overview));
+                continue;
+            }
+            store.checkDetails(*data);
+            result.saved.push_back(std::move(decoded.overview));
         } catch (const std::exception&) {
             return std::nullopt;
         }

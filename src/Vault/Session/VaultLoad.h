@@ -32,7 +32,7 @@ using Versions = std::map<std::string, uint64_t>;
 struct Full {
     std::vector<ItemOverview> items;  // without category records, newest updatedAt first
     std::vector<CategoryInfo> categories;
-    std::vector<UUID> corrupt;
+    std::vector<UUID> corrupt;  // the items that cannot be opened (VaultStore::LoadResult), some of them in items
     SearchIndex index;  // over items
     bool touchIDEnabled = false;
     // Read before the items, so a write that comes during the load shows as a change to the next `changes`.
@@ -60,8 +60,9 @@ struct Changes {
 };
 
 // The items whose manifest version differs from `before`, read again. nullopt when a full load is the better
-// answer: a category changed (their looks live in their details), an item could not be read (the full load sorts
-// it among the unreadable ones), or so many changed that reading them one by one would cost more.
+// answer: a category changed (their looks live in their details), an item could not be read or its details do not
+// open (the full load sorts it among the unreadable ones), or so many changed that reading them one by one would
+// cost more.
 std::optional<Changes> changes(VaultStore& store, const Versions& before);
 
 // Where `item` goes in a list sorted newest updatedAt first: before the first one that is not newer.

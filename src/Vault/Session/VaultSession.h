@@ -131,7 +131,9 @@ class VaultSession : public QObject {
     const std::vector<ItemOverview>& items() const { return items_; }
     // One entry per category record, sorted by name (CategoryInfo.h: sortByName).
     const std::vector<CategoryInfo>& categories() const { return categories_; }
-    // The items the last reload could not read. Kept by lock(); emptied by a workspace switch.
+    // The items that cannot be opened: those the last load could not read at all (not in items()), and items listed
+    // by their overviews whose details did not open, at the load or when read since (detailsFailure). An item saved
+    // or deleted here leaves the list. Kept by lock(); emptied by a workspace switch.
     const std::vector<UUID>& corruptIDs() const { return corruptIDs_; }
     // The open vault has a Touch ID slot on this computer. The security settings clear it after removing the slot.
     bool touchIDEnabled() const { return touchIDEnabled_; }
@@ -224,6 +226,11 @@ class VaultSession : public QObject {
     // that cannot be read: lastError with the error's text; a missing or empty field copies nothing and says
     // nothing. Nothing reaches the clipboard on any failure. True when the value went to the clipboard.
     bool copyField(const std::string& field, const UUID& id);
+    // What a person reads when the details of item `id` could not be read, `error` being the store's failure. An item
+    // that cannot be opened (VaultError::corruptItem of that id) is named by its title where one is listed ("Item
+    // “Mail” is unreadable."; else the error's own text) and counts among corruptIDs from now on, so that
+    // whatever counts them learns of it the moment it is read. Any other error is its own text and changes nothing.
+    QString detailsFailure(const UUID& id, const std::exception& error);
     // The item's current one-time code (all its digits, no blank), from its "totpSeed" (an otpauth link or a bare
     // Base32 key). nullopt without a store, for unreadable details, without a usable seed, and for a link whose
     // digits or period give no code. Never sets lastError.
@@ -360,6 +367,8 @@ class VaultSession : public QObject {
     // The members `moved` out of a category listed anew, and the category `removed` (when it went) out of
     // categories; then itemsChanged (for any member) and reloaded.
     void applyCategoryRemoval(std::vector<ItemOverview> moved, const std::optional<UUID>& removed);
+    // corruptIDs with `ids` among them: items found just now not to open.
+    void countUnopenable(const std::vector<UUID>& ids);
     // versions_ with the item's version as the store has it now, so the next reloadChanges does not read it again.
     void noteVersion(const UUID& id);
     // items and the index without the item; false when it was not listed.

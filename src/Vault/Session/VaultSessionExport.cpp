@@ -1,6 +1,8 @@
 // The plain-JSON export of the active workspace's items.
 
+#include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,13 +23,26 @@ VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path
     // in a block the vector outgrows.
     std::vector<std::pair<ItemOverview, ItemDetails>> readable;
     readable.reserve(items_.size());
+    // Items left out are counted below and reported once the file is written; those that cannot be opened are
+    // counted as such from now on.
+    std::vector<UUID> unopenable;
     for (const ItemOverview& overview : items_) {
         try {
             readable.emplace_back(overview, store_->details(overview.id()));
+        } catch (const VaultError& error) {
+            if (error.kind() == VaultError::Kind::corruptItem) unopenable.push_back(overview.id());
         } catch (const std::exception&) {
-            // Counted below and reported once the file is written.
         }
     }
+    countUnopenable(unopenable);
+    // The items the last load could not read at all are not listed, but are the person's items too.
+    const std::unordered_set<UUID> listed = [this] {
+        std::unordered_set<UUID> ids;
+        for (const ItemOverview& item : items_) ids.insert(item.id());
+        return ids;
+    }();
+    const size_t unlisted =
+        size_t(std::ranges::count_if(corruptIDs_, [&](const UUID& id) { return !listed.contains(id); }));
     std::map<UUID, std::string> categoryNames;
     for (const CategoryInfo& category : categories_) categoryNames[category.id] = category.name.toStdString();
 
@@ -46,7 +61,7 @@ VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path
     } catch (const VaultError&) {
         throw VaultError::io("Could not write " + file.filename().string() + ".");
     }
-    return {.written = readable.size(), .unreadable = items_.size() - readable.size() + corruptIDs_.size()};
+    return {.written = readable.size(), .unreadable = items_.size() - readable.size() + unlisted};
 }
 
 }  // namespace drovane

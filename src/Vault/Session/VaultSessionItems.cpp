@@ -86,6 +86,23 @@ void VaultSession::deleteItem(const UUID& id, std::function<void(bool)> done) {
         std::move(done));
 }
 
+QString VaultSession::detailsFailure(const UUID& id, const std::exception& error) {
+    const auto* vaultError = dynamic_cast<const VaultError*>(&error);
+    if (!vaultError || vaultError->kind() != VaultError::Kind::corruptItem || vaultError->itemID() != id)
+        return QString::fromUtf8(error.what());
+    countUnopenable({id});
+    auto listed = std::ranges::find(items_, id, &ItemOverview::id);
+    if (listed == items_.end() || listed->title.empty()) return QString::fromUtf8(error.what());
+    return QStringLiteral("Item \u201c%1\u201d is unreadable.").arg(QString::fromStdString(listed->title));
+}
+
+void VaultSession::countUnopenable(const std::vector<UUID>& ids) {
+    std::vector<UUID> corrupt = corruptIDs_;
+    for (const UUID& id : ids)
+        if (std::ranges::find(corrupt, id) == corrupt.end()) corrupt.push_back(id);
+    setCorruptIDs(std::move(corrupt));
+}
+
 std::optional<QString> VaultSession::oneTimeCode(const UUID& id) const {
     if (!store_) return std::nullopt;
     std::optional<std::string> seed;
@@ -120,7 +137,7 @@ bool VaultSession::copyField(const std::string& field, const UUID& id) {
         try {
             value = fieldValue(store_->details(id), field);
         } catch (const std::exception& error) {
-            return fail(QString::fromUtf8(error.what()));
+            return fail(detailsFailure(id, error));
         }
         if (!value || value->empty()) return false;
         text = QString::fromStdString(*value);
@@ -147,7 +164,7 @@ void VaultSession::typeField(const std::string& field, const UUID& id,
         try {
             value = fieldValue(store_->details(id), field);
         } catch (const std::exception& error) {
-            return done(QString::fromUtf8(error.what()));
+            return done(detailsFailure(id, error));
         }
     }
     if (!value || value->empty())

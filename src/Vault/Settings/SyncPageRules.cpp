@@ -32,6 +32,8 @@ StatusLine statusLine(const SyncCoordinator::Status& status, const std::optional
                                                   (lastReport ? reportSuffix(*lastReport) : QString())};
         case Kind::syncing:
             return {StatusLine::Look::syncing, QStringLiteral("Syncing\u2026")};
+        case Kind::waiting:
+            return {StatusLine::Look::waiting, status.text};
         case Kind::error:
             return {StatusLine::Look::error, status.text};
     }

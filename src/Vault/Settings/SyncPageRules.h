@@ -24,6 +24,7 @@ struct StatusLine {
         synced,   // filled check, green
         saved,    // info, secondary (idle, never synced yet)
         syncing,  // sync, the accent colour
+        waiting,  // history, secondary
         error,    // warning, red
     };
     Look look;
@@ -31,7 +32,8 @@ struct StatusLine {
     bool operator==(const StatusLine&) const = default;
 };
 // "Sync is off."; "Synced <relative time>" and the report's " · ↓<pulled> ↑<pushed>" (and " · <n> merged" when
-// anything was merged); "Saved. Syncs after the next change or unlock."; "Syncing…"; the error's own text.
+// anything was merged); "Saved. Syncs after the next change or unlock."; "Syncing…"; what the sync waits for, or
+// the error, in its own text.
 // `relative` says how long ago a date was ("5 minutes ago", "yesterday").
 StatusLine statusLine(const SyncCoordinator::Status& status, const std::optional<Timestamp>& lastSyncAt,
                       const std::optional<SyncReport>& lastReport, const std::function<QString(Timestamp)>& relative);

@@ -283,6 +283,9 @@ void SyncCoordinator::announce() {
             emit session_.hudRequested(QStringLiteral("Sync finished"), detail, announcementSeconds);
             break;
         }
+        case Status::Kind::waiting:
+            emit session_.hudRequested(QStringLiteral("Sync waiting"), status_.text, announcementSeconds);
+            break;
         case Status::Kind::error:
             emit session_.hudRequested(QStringLiteral("Sync failed"), status_.text, announcementSeconds);
             break;
@@ -336,6 +339,7 @@ void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
             std::rethrow_exception(outcome.error());
         } catch (const SyncError& error) {
             if (error.isBusy()) return waitForOtherDevice(error);
+            if (error.kind() == SyncError::Kind::folderBusy) return waitForFolder(error);
         } catch (...) {
         }
         failRun(outcome.error());
@@ -362,6 +366,12 @@ void SyncCoordinator::waitForOtherDevice(const SyncError& busy) {
     waiting_ = true;
     setStatus(restingStatus());
     requestSync("waiting for another device", busyRetryDelay);
+}
+
+void SyncCoordinator::waitForFolder(const SyncError& folderBusy) {
+    const QString text = describe(folderBusy, config_);
+    log(SyncLog::Level::info, "sync waiting: " + text.toStdString());
+    setStatus(config_.isOff() ? Status::off() : Status::waiting(text));
 }
 
 void SyncCoordinator::failRun(const std::exception_ptr& error) {

@@ -23,9 +23,11 @@
 //
 // A run that finds another device in the middle of a write (SyncError::busy: its short write lock is still held)
 // has not failed: the status stays as at rest, the run is tried again busyRetryDelay later, and an announcement the
-// user asked for waits for that run. A sync folder whose lock another computer keeps past the store's patience
-// (SyncError::folderBusy: that computer stopped or hangs in the middle of a write) fails the run as other errors do,
-// with a text that says so; the next run, at its usual trigger, tries again.
+// user asked for waits for that run. A sync folder whose lock another computer or program keeps past the store's
+// patience (SyncError::folderBusy: it stopped or hangs in the middle of a write) has not failed either, and nothing
+// of the person's data is wrong: the status is waiting, with the store's text ("Another computer or program is
+// writing to the sync folder <path>; the sync will try again."), and the next run, at its usual trigger, tries
+// again. It is announced only to a person who asked for the run, as a wait ("Sync waiting"), never as a failure.
 //
 // What this computer syncs (SyncSelection) is kept in the vault as the local secret "sync-selection", absent for
 // the default selection. One that is stored but cannot be read or decoded is not taken as the default (that would
@@ -66,14 +68,18 @@ class SyncCoordinator : public QObject, public SessionSync {
             off,      // no remote configured, or no vault unlocked
             idle,     // a remote is configured, no run in progress, no failure since the last success or unlock
             syncing,  // a run is in progress
-            error,    // the last run failed (or no run may start); text says why, as the user reads it
+            // The last run ended without changing anything, as another writer held the sync folder; the next run
+            // tries again. Not a failure: text says what it waits for, as the user reads it.
+            waiting,
+            error,  // the last run failed (or no run may start); text says why, as the user reads it
         };
         Kind kind = Kind::off;
-        QString text;  // error only
+        QString text;  // waiting and error only
 
         static Status off() { return {Kind::off, {}}; }
         static Status idle() { return {Kind::idle, {}}; }
         static Status syncing() { return {Kind::syncing, {}}; }
+        static Status waiting(QString text) { return {Kind::waiting, std::move(text)}; }
         static Status error(QString text) { return {Kind::error, std::move(text)}; }
         bool operator==(const Status&) const = default;
     };
@@ -171,10 +177,11 @@ class SyncCoordinator : public QObject, public SessionSync {
 
     // Runs a sync now: nothing without an unlocked store or with the configuration off; with `announce`, the
     // outcome of the loop is shown in the heads-up display ("Sync finished" / "Everything is up to date" or
-    // "<n> received, <m> sent"; "Sync failed" / the error's text). While a run is in progress it only marks another
-    // run and returns. `done` (optional) is called once the loop this call started or joined has nothing more to
-    // do for it: at once when it only marked another run or there was nothing to do. Without `announce` a failure
-    // is still shown ("Sync failed" / its text) when it differs from the last one shown since a run succeeded.
+    // "<n> received, <m> sent"; "Sync waiting" / what it waits for; "Sync failed" / the error's text). While a run is
+    // in progress it only marks another run and returns. `done` (optional) is called once the loop this call started
+    // or joined has nothing more to do for it: at once when it only marked another run or there was nothing to do.
+    // Without `announce` a failure (never a wait) is still shown ("Sync failed" / its text) when it differs from the
+    // last one shown since a run succeeded.
     void syncNow(bool announce, std::function<void()> done = {});
 
     // MARK: Texts and connection test
@@ -219,6 +226,8 @@ class SyncCoordinator : public QObject, public SessionSync {
     void failRun(const std::exception_ptr& error);
     // Ends a run that met another device's write quietly and asks for another a little later.
     void waitForOtherDevice(const SyncError& busy);
+    // Ends a run that another writer kept out of the sync folder: status waiting, no failure told.
+    void waitForFolder(const SyncError& folderBusy);
     // After a run of the loop: another when one was asked for, else the announcement and the end of the loop.
     void continueLoop();
     void announce();

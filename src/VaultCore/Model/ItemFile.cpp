@@ -144,6 +144,15 @@ ItemDetails decodeDetails(ByteView data, const VaultKeys& keys) {
     }
 }
 
+void checkDetails(ByteView data, const VaultKeys& keys, GuardedScratch& scratch) {
+    ItemFileHeader::decode(data);
+    Box overviewBox = readBox(data, ItemFileHeader::size);
+    Box box = readBox(data, overviewBox.next);
+    if (box.bytes.empty()) throw VaultError::corruptItemData();
+    AEAD::open(box.bytes, keys.item(), data.first(ItemFileHeader::size), scratch);
+    scratch.wipe();
+}
+
 std::vector<std::string> decodeMadeFrom(ByteView data, const VaultKeys& keys) {
     ItemFileHeader::decode(data);
     Box overviewBox = readBox(data, ItemFileHeader::size);

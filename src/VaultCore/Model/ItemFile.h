@@ -59,6 +59,10 @@ DecodedOverview decodeOverview(ByteView data, const VaultKeys& keys, GuardedScra
 // Opens the details box. Throws as decodeOverview, and VaultError::corruptItemData when the file has no details
 // (a tombstone).
 ItemDetails decodeDetails(ByteView data, const VaultKeys& keys);
+// Whether decodeDetails can open the file's details box, learnt without reading what it holds: the box is opened in
+// `scratch` and wiped at once. Throws as decodeDetails does for a box that does not open or is not there; returns
+// for one that opens. For telling every item that cannot be opened at the cost of one box each.
+void checkDetails(ByteView data, const VaultKeys& keys, GuardedScratch& scratch);
 
 // The earlier copies the file's record names (40 lower-case hexadecimal digits each, newest first, at most
 // madeFromCap). Empty when the file has no record, or one that does not open with `keys` for this file or is not of

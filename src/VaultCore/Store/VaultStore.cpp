@@ -109,6 +109,16 @@ auto decodedItemFile(const fs::path& file, const UUID& id, Decode decode) {
     }
 }
 
+// Whether the details box of the item file `data` opens (ItemFile::checkDetails).
+bool detailsOpen(ByteView data, const VaultKeys& keys, GuardedScratch& scratch) {
+    try {
+        ItemFile::checkDetails(data, keys, scratch);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The record of a new copy of an item: `direct` (the copies it replaces that other computers may hold), then the copies
 // that `a` and `b` name, taken in turn, newest first, each once and at most ItemFile::madeFromCap.
 std::vector<std::string> lineage(const std::vector<std::string>& direct, const std::vector<std::string>& a,
@@ -515,8 +525,9 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
         if (entry != versions.end()) known = entry->second;
         if (seen.insert(*id).second && known) ++listedAndSeen;
         std::optional<ItemFile::DecodedOverview> decoded;
+        Bytes data;
         try {
-            Bytes data = VaultFiles::read(folder, itemFileName(*id));
+            data = VaultFiles::read(folder, itemFileName(*id));
             decoded = ItemFile::decodeOverview(data, keys, scratch);
             if (decoded->header.id() != *id) throw VaultError::corruptItemData();
         } catch (const std::exception&) {
@@ -529,7 +540,12 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
             continue;
         }
         if ((known && *known < fileVersion) || (!known && fileVersion != 0)) raised.emplace_back(*id, fileVersion);
-        if (!decoded->header.deleted()) items.push_back(std::move(decoded->overview));
+        if (decoded->header.deleted()) continue;
+        // Listed by its title, yet counted as unreadable when its details do not open: the person is told before
+        // opening it. A category record whose details do not open keeps its name, with the default look.
+        if (decoded->overview.type != ItemType::category && !detailsOpen(data, keys, scratch))
+            result.corrupt.push_back(*id);
+        items.push_back(std::move(decoded->overview));
     }
     // Seen items that account for every entry leave none missing, and spare parsing every key.
     if (listedAndSeen != manifest.versions.size()) {
@@ -570,6 +586,19 @@ ItemDetails VaultStore::details(const UUID& id) {
         if (ItemFile::decodeHeader(data).id() != id) throw VaultError::corruptItemData();
         return ItemFile::decodeDetails(data, keys);
     });
+}
+
+void VaultStore::checkDetails(ByteView data) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    const ItemFileHeader header = ItemFile::decodeHeader(data);
+    if (!overviewScratch_) overviewScratch_.emplace();
+    try {
+        ItemFile::checkDetails(data, keys, *overviewScratch_);
+    } catch (const VaultError& e) {
+        if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(header.id());
+        throw;
+    }
 }
 
 ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details, bool stampingNow) {

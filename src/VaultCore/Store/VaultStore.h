@@ -55,8 +55,11 @@ class VaultStore {
     static inline const std::string mergedFileName = "sync.merged";
 
     struct LoadResult {
-        std::vector<ItemOverview> items;  // readable live items, newest updatedAt first
-        std::vector<UUID> corrupt;        // unreadable, rolled back or missing items
+        std::vector<ItemOverview> items;  // live items whose overview reads, newest updatedAt first
+        // The items that cannot be opened: unreadable, rolled back or missing files (not in `items`), and live items
+        // (categories aside) whose overview reads but whose details do not open (in `items` too, to be found by
+        // their titles).
+        std::vector<UUID> corrupt;
     };
 
     // True when the folder holds "vault.vhdr". Nothing is read.
@@ -107,6 +110,9 @@ class VaultStore {
     // Items.
     LoadResult loadOverviews();
     ItemDetails details(const UUID& id);
+    // Throws as details() would for the item file `data` when its details do not open (ItemFile::checkDetails);
+    // nothing of them is kept. For a reader of changed files that must tell the items that cannot be opened.
+    void checkDetails(ByteView data);
     // Writes the item with version + 1 and records changed secret fields in the history; returns the overview as
     // written (updatedAt stamped now unless `stampingNow` is false). The item is written as given, over whatever
     // file is there: for a new item, or one whose every value the caller has just read under the same lock.
@@ -356,7 +362,8 @@ class VaultStore {
     // The items folder as itemIDsOnDisk() last listed it, so that knownItem() need not resolve the folder's path.
     FileDescriptor listedItemsFolder_;
     std::unique_ptr<SecureBytes> vaultKey_;
-    // One guarded buffer for the overview boxes a sync opens one by one, made at the first and freed by lock().
+    // One guarded buffer for the boxes opened one by one (a sync's overviews, checks of changed details), made at the
+    // first and freed by lock().
     std::optional<GuardedScratch> overviewScratch_;
     std::atomic<bool> unlocked_{false};
 };

@@ -61,7 +61,7 @@ SyncError SyncError::folder(std::string folder, int systemError, const std::stri
 
 SyncError SyncError::folderBusy(std::string folder) {
     SyncError e(Kind::folderBusy);
-    e.message_ = "Another computer is writing to the sync folder " + folder + "; the sync will try again.";
+    e.message_ = "Another computer or program is writing to the sync folder " + folder + "; the sync will try again.";
     e.text_ = std::move(folder);
     return e;
 }

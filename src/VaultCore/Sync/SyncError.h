@@ -19,7 +19,7 @@ public:
         missingToken,   // the credential the configured remote needs is not saved here
         busy,           // another device holds a write lock on text() for a moment; try again soon
         folder,         // the local folder text() that the store writes to refused a write; status() is the errno
-        folderBusy,     // another computer kept the folder text()'s write lock past the store's patience
+        folderBusy,     // another computer or program kept the folder text()'s write lock past the store's patience
     };
 
     static SyncError conflict(std::string path);
@@ -40,7 +40,8 @@ public:
     static SyncError folder(std::string folder, int systemError, const std::string& reason);
     // Another computer (or program) has held the write lock of the sync folder `folder` for longer than a write
     // takes, most likely stopped or hung in the middle of one: this round ends without waiting longer, and the
-    // next one tries again ("Another computer is writing to the sync folder <folder>; the sync will try again.").
+    // next one tries again ("Another computer or program is writing to the sync folder <folder>; the sync will try
+    // again."). It may be another program, or another copy of this one, on this very computer.
     static SyncError folderBusy(std::string folder);
 
     Kind kind() const { return kind_; }

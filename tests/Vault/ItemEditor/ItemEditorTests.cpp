@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 #include "UI/ItemEditor/ItemEditor.h"
+#include "UI/Tips/InfoTip.h"
 
 namespace drovane::test {
 namespace {
@@ -99,6 +101,24 @@ TEST(ItemEditor, HeadingRowsAndHeightFollowTheTypeAndSync) {
         EXPECT_EQ(editor->width(), 520);
         for (const std::string& key : c.type.fieldKeys()) EXPECT_NE(editor->fieldEditor(key), nullptr) << key;
     }
+}
+
+// A screen reader may read an info button away from the label beside it: its name says what it explains, as the
+// item page's does, never a bare "What is this?".
+TEST(ItemEditor, EveryInfoButtonIsNamedForWhatItExplains) {
+    std::vector<QString> names;
+    for (const ItemType type : ItemType::userTypes()) {
+        Harness harness;
+        auto editor = harness.make(ItemEditorForm::forNewItem(type, std::nullopt));
+        for (InfoTip* tip : editor->findChildren<InfoTip*>()) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tip);
+            ASSERT_TRUE(accessible);
+            names.push_back(accessible->text(QAccessible::Name));
+            EXPECT_FALSE(accessible->text(QAccessible::Description).isEmpty()) << "the explanation itself";
+        }
+    }
+    // Only logins carry an authenticator key.
+    EXPECT_EQ(names, std::vector<QString>{QStringLiteral("What is the authenticator key?")});
 }
 
 TEST(ItemEditor, SaveFollowsTheTitleAndHandsOverTheBuiltItemOnce) {

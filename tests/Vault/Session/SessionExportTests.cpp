@@ -82,6 +82,37 @@ TEST(SessionExport, UnreadableItemsAreLeftOutAndCountedWithThoseTheReloadCouldNo
     const VaultExport::File written = VaultExport::File::fromJSON(JSONCoding::decode(test::readBytes(file)));
     ASSERT_EQ(written.items.size(), 4u);
     for (const VaultExport::Entry& entry : written.items) EXPECT_NE(entry.title, "c");
+    // The export learnt that it cannot be opened; counted once however often it is exported.
+    EXPECT_EQ(session.corruptIDs(), (std::vector<UUID>{broken, ids[2]}));
+    EXPECT_EQ(session.exportItems(file), (Counts{.written = 4, .unreadable = 2}));
+}
+
+TEST(ItemExportTexts, TheWarningCountsTheListedItemsThatOpenAndNamesEveryDamagedOne) {
+    std::vector<ItemOverview> items;
+    for (const char* title : {"a", "b", "c"}) items.push_back(test::loginOverview(title));
+    const UUID unlisted = UUID::random();
+    const struct {
+        const char* name;
+        std::vector<UUID> corrupt;
+        ItemExport::Plan plan;
+        const char* ending;  // of the warning's detail
+    } cases[] = {
+        {"all open", {}, {3, 0}, "once you have imported it."},
+        {"one listed item damaged",
+         {items[1].id()},
+         {2, 1},
+         " 1 damaged item cannot be read and will not be in the file."},
+        {"one not even listed", {unlisted}, {3, 1}, " 1 damaged item cannot be read and will not be in the file."},
+        {"both", {unlisted, items[0].id()}, {2, 2}, " 2 damaged items cannot be read and will not be in the file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemExport::Plan plan = ItemExport::plan(items, c.corrupt);
+        EXPECT_EQ(plan, c.plan);
+        const QString detail = ItemExport::warningDetail("Personal", plan.damaged);
+        EXPECT_TRUE(detail.startsWith(ItemExport::warningDetail("Personal"))) << detail.toStdString();
+        EXPECT_TRUE(detail.endsWith(c.ending)) << detail.toStdString();
+    }
 }
 
 TEST(SessionExport, ALockedVaultOrAnUnwritablePlaceWritesNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "Store/VaultStore.h"
 #include "Support/FileContents.h"
 #include "Support/VaultFixtures.h"
+#include "VaultError.h"
 
 using namespace drovane;
 using drovane::test::SessionRig;
@@ -40,6 +42,8 @@ RunningApplication application(int64_t processID, std::string name) {
 }
 
 std::string unreadableText(const UUID& id) { return "Item " + id.uuidString() + " is unreadable."; }
+// The same for an item the session lists, by its title.
+const std::string listedUnreadableText = "Item \u201cExample\u201d is unreadable.";
 
 struct ItemRig : SessionRig {
     ItemRig() {
@@ -256,11 +260,50 @@ TEST(SessionItemActions, TypingAnswersEachFailureWithItsTextAndTypesNothing) {
         if (c.arrange) c.arrange(rig, id);
         std::optional<RunningApplication> target;
         if (c.withApplication) target = application(42, "Editor");
-        const std::string answer = c.answer == "unreadable" ? unreadableText(id) : c.answer;
+        const std::string answer = c.answer == "unreadable" ? listedUnreadableText : c.answer;
         EXPECT_EQ(rig.typed(c.field, id, target), QString::fromStdString(answer));
         EXPECT_TRUE(rig.typer.typed.empty());
         EXPECT_FALSE(rig.session().lastError());
     }
+}
+
+// Details that do not open, found as they are read after the load: the person is told which item by its title (by its
+// id when the session does not list it), and the item is counted among those that cannot be opened, once, until it
+// is saved anew. A read that fails for another reason counts nothing.
+TEST(SessionItemActions, AnItemFoundNotToOpenIsNamedByItsTitleAndCountedFromThen) {
+    ItemRig rig;
+    VaultSession& session = rig.session();
+    const UUID listed = storeLogin(session, {{"password", "pw"}});
+    session.reload();
+    const UUID unlisted = storeLogin(session, {{"password", "pw"}});
+    int changes = 0;
+    QObject::connect(&session, &VaultSession::corruptIDsChanged, [&] { ++changes; });
+    rig.spoilDetails(listed);
+    rig.spoilDetails(unlisted);
+    ASSERT_TRUE(session.corruptIDs().empty());
+
+    EXPECT_FALSE(session.copyField("password", listed));
+    EXPECT_EQ(session.lastError(), QString::fromStdString(listedUnreadableText));
+    EXPECT_EQ(session.corruptIDs(), std::vector<UUID>{listed});
+    EXPECT_EQ(rig.typed("password", listed, application(42, "Editor")), QString::fromStdString(listedUnreadableText));
+    EXPECT_EQ(session.corruptIDs(), std::vector<UUID>{listed});
+    EXPECT_EQ(changes, 1);
+
+    EXPECT_FALSE(session.copyField("password", unlisted));
+    EXPECT_EQ(session.lastError(), QString::fromStdString(unreadableText(unlisted)));
+    EXPECT_EQ(session.corruptIDs(), (std::vector<UUID>{listed, unlisted}));
+
+    EXPECT_EQ(session.detailsFailure(listed, VaultError::io("read x.vitem: Permission denied")),
+              "read x.vitem: Permission denied");
+    EXPECT_EQ(session.detailsFailure(listed, VaultError::corruptItem(unlisted)),
+              QString::fromStdString(unreadableText(unlisted)))
+        << "another item's failure names that item";
+    EXPECT_EQ(changes, 2);
+
+    const auto item = std::ranges::find(session.items(), listed, &ItemOverview::id);
+    ASSERT_NE(item, session.items().end());
+    ASSERT_TRUE(test::saved(session, *item, test::loginDetails("new")));
+    EXPECT_EQ(session.corruptIDs(), std::vector<UUID>{unlisted});
 }
 
 TEST(SessionItemActions, AUserNameIsTypedFromTheListWithoutOpeningTheDetails) {

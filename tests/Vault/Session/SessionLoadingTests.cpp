@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
-#include "SessionRig.h"
 #include "Session/VaultLoad.h"
+#include "SessionRig.h"
 #include "Store/VaultStore.h"
 #include "Support/VaultFixtures.h"
 
@@ -139,6 +140,38 @@ TEST(SessionLoading, AReloadAfterASyncReadsOnlyTheChangedItemsInTheBackground) {
     EXPECT_EQ(found(session, "joint"), std::vector<std::string>{"Bank (joint)"});
     EXPECT_TRUE(found(session, "forum").empty());
     EXPECT_EQ(found(session, "wiki"), std::vector<std::string>{"Wiki"});
+}
+
+// An item whose file is damaged in its details can still be found by its title, and is counted among the items that
+// cannot be opened from the moment the vault is read: at the unlock, and when a sync brings such a file.
+TEST(SessionLoading, AnItemWhoseDetailsDoNotOpenIsListedAndCountedByEveryRead) {
+    SessionRig rig;
+    rig.makeVault(rig.defaultVault());
+    VaultSession& session = rig.start();
+    rig.unlock();
+    const ItemOverview mail = saveLogin(session, "Mail");
+    ItemOverview bank = saveLogin(session, "Bank");
+    session.lock();
+    test::damageDetails(itemFile(session, mail.id()));
+
+    rig.unlock();
+    ASSERT_EQ(session.state(), State::unlocked);
+    EXPECT_EQ(sortedTitles(session.items()), (std::vector<std::string>{"Bank", "Mail"}));
+    EXPECT_EQ(session.corruptIDs(), std::vector<UUID>{mail.id()});
+
+    // A sync's reload of the changed items only.
+    bank.title = "Bank (joint)";
+    session.store()->save(bank, test::loginDetails("joint"));
+    test::damageDetails(itemFile(session, bank.id()));
+    session.reloadChanges();
+    rig.background.runAll();
+    EXPECT_EQ(sortedTitles(session.items()), (std::vector<std::string>{"Bank (joint)", "Mail"}));
+    EXPECT_EQ(std::set<UUID>(session.corruptIDs().begin(), session.corruptIDs().end()),
+              (std::set<UUID>{mail.id(), bank.id()}));
+
+    // Saved anew, it opens again.
+    ASSERT_TRUE(test::saved(session, mail, test::loginDetails("new")));
+    EXPECT_EQ(session.corruptIDs(), std::vector<UUID>{bank.id()});
 }
 
 TEST(SessionLoading, AReloadAfterASyncIsDroppedWhenTheVaultIsLockedMeanwhile) {

@@ -17,7 +17,9 @@
 
 namespace drovane::test {
 
-void useAppearance(bool dark) {
+void useAppearance(bool dark) { QApplication::setPalette(appearancePalette(dark)); }
+
+QPalette appearancePalette(bool dark) {
     QPalette palette;
     if (dark) {
         palette.setColor(QPalette::Window, QColor(30, 30, 30));
@@ -39,7 +41,7 @@ void useAppearance(bool dark) {
         palette.setColor(QPalette::Highlight, QColor(0, 122, 255));
     }
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(palette);
+    return palette;
 }
 
 // A test that runs as an ordinary user under root keeps its pictures apart, and its root copy moves them here.

@@ -2,6 +2,7 @@
 // Helpers for the application's widget tests.
 
 #include <QImage>
+#include <QPalette>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -19,6 +20,8 @@ namespace drovane::test {
 
 // Sets a plain light or dark application palette (the appearance the theme follows).
 void useAppearance(bool dark);
+// That palette, without setting it.
+QPalette appearancePalette(bool dark);
 
 // Saves a picture of `widget` as renderings/<name>.png in the build tree, so a person can look at it; returns the
 // picture. A widget not on screen is sized to its hint and shown off-screen first; one on screen keeps its size. A

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "DesktopInput.h"
+#include "Sync/RemoteConfig.h"
 #include "Sync/SyncCoordinator.h"
+#include "UI/Main/MenuRow.h"
+#include "UI/Main/RailItem.h"
 
 namespace drovane::test {
 
@@ -13,9 +17,15 @@ MainWindowRig::MainWindowRig(bool withVault) {
     if (withVault) rig.makeVault(rig.defaultVault());
     session = &rig.start([this](VaultSession::Services& services) {
         services.makeSync = [this](VaultSession& owner) -> std::unique_ptr<SessionSync> {
+            // Each run's store from the rig's builder when a test gives one (read at each run), else the program's.
+            auto makeStore = [this](const RemoteConfig& config, const std::optional<std::string>& secret) {
+                return rig.makeRemoteStore ? rig.makeRemoteStore(config, secret) : config.makeStore(secret);
+            };
             auto coordinator = std::make_unique<SyncCoordinator>(
-                owner,
-                SyncCoordinator::Services{.scheduler = rig.time, .executor = rig.background, .settings = rig.settings});
+                owner, SyncCoordinator::Services{.scheduler = rig.time,
+                                                 .executor = rig.background,
+                                                 .settings = rig.settings,
+                                                 .makeRemoteStore = std::move(makeStore)});
             sync = coordinator.get();
             return coordinator;
         };
@@ -53,6 +63,15 @@ bool MainWindowRig::lockAndSettle(MainWindow& window) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     return window.showsLockScreen();
+}
+
+bool MainWindowRig::clickOverview(const MainWindow& window) {
+    for (MenuRow* row : window.findChildren<MenuRow*>())
+        if (row->isVisible() && row->title() == QStringLiteral("Overview")) return click(row);
+    for (RailItem* item : window.findChildren<RailItem*>())
+        if (item->isVisible() && item->item().target == SidebarSelection::home()) return click(item);
+    ADD_FAILURE() << "no Overview in sight";
+    return false;
 }
 
 void MainWindowRig::pump(double seconds) {

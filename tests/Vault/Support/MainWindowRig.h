@@ -1,7 +1,8 @@
 #pragma once
 // The program's main window over a real session, for tests that use it as a person does: the vault in the default
-// workspace (cheap key derivation), the program's own sync coordinator and update manager, the real clipboard, and
-// the window made from the program's own parts. Time is the rig's virtual time and background work waits for
+// workspace (cheap key derivation), the program's own sync coordinator (each run's store from rig.makeRemoteStore
+// when a test sets it, read at each run) and update manager, the real clipboard, and the window made from the
+// program's own parts. Time is the rig's virtual time and background work waits for
 // pump(), as in SessionRig.
 //
 //     MainWindowRig rig;                       // a locked vault
@@ -60,6 +61,10 @@ class MainWindowRig {
     // views it deleted later are gone. Whether `window` shows the lock screen then. For tests that look through
     // memory after a lock.
     bool lockAndSettle(MainWindow& window);
+
+    // Clicks the Overview in the window's menu column, or in its rail where the window is narrow, as a person does.
+    // False (with a failure) when neither is in sight or the click could not be made.
+    static bool clickOverview(const MainWindow& window);
 
     SessionRig rig;
     VaultSession* session = nullptr;

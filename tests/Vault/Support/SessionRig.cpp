@@ -87,10 +87,7 @@ VaultSession& SessionRig::startUnlocked() {
 }
 
 void SessionRig::spoilDetails(const UUID& id) {
-    const std::filesystem::path file = session().store()->itemsURL() / (id.uuidString() + ".vitem");
-    Bytes data = readBytes(file);
-    data.back() ^= 0x01;
-    writeBytes(file, data);
+    damageDetails(session().store()->itemsURL() / (id.uuidString() + ".vitem"));
 }
 
 std::filesystem::path SessionRig::defaultVault() const { return AppIdentity::defaultVaultURL(); }

@@ -64,7 +64,7 @@ TEST(SyncErrorText, EveryErrorOfTheVaultAndTheRemoteReadsTheSameForEveryMethod) 
         {"remote", raising(SyncError::remote(503, "Service Unavailable")), "Remote error 503: Service Unavailable"},
         {"not configured", raising(SyncError::notConfigured()), "No remote configured."},
         {"sync folder held by a stalled writer", raising(SyncError::folderBusy("/mnt/share/Vault")),
-         "Another computer is writing to the sync folder /mnt/share/Vault; the sync will try again."},
+         "Another computer or program is writing to the sync folder /mnt/share/Vault; the sync will try again."},
         {"any other error", raising(std::runtime_error("disk on fire")), "disk on fire"},
     };
     for (const Case& c : cases) {

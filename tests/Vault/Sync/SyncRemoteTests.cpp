@@ -198,9 +198,10 @@ TEST(SyncBetweenComputers, ALockLeftOnApacheIsWaitedOutQuietly) {
 }
 
 // Another computer hangs in the middle of an upload, holding the sync folder's lock. This computer's run waits for it
-// only as long as the folder store's patience, fails saying so (once, in the heads-up too), and the next run at its
-// usual trigger, after the other computer went on, brings both computers' items to both.
-TEST(SyncBetweenComputers, AComputerStoppedHoldingTheFolderIsNamedAndTheNextRunGetsThrough) {
+// only as long as the folder store's patience and ends as a wait, not a failure: the status says what it waits for,
+// nothing is announced that nobody asked for, and a "Sync now" hears of the wait as one. The next run at its usual
+// trigger, after the other computer went on, brings both computers' items to both.
+TEST(SyncBetweenComputers, AComputerStoppedHoldingTheFolderIsAWaitAndTheNextRunGetsThrough) {
     test::CoordinatorRig rig;
     rig.makeRemoteStore = [](const RemoteConfig& config, const std::optional<std::string>&) {
         return std::make_shared<FolderStore>(config.payload<RemoteConfig::Folder>()->path, std::nullopt,
@@ -229,12 +230,18 @@ TEST(SyncBetweenComputers, AComputerStoppedHoldingTheFolderIsNamedAndTheNextRunG
     sync.requestSync("item saved", SyncCoordinator::editDelay);
     rig.time.advance(SyncCoordinator::editDelay);
     rig.settle();
-    const QString text = QString::fromStdString("Another computer is writing to the sync folder " + root.native() +
-                                                "; the sync will try again.");
-    EXPECT_EQ(sync.status(), Status::error(text));
-    ASSERT_FALSE(rig.announcements.empty());
-    EXPECT_EQ(rig.announcements.back(), (Announcement{"Sync failed", text, 3.2}));
+    const QString text = QString::fromStdString("Another computer or program is writing to the sync folder " +
+                                                root.native() + "; the sync will try again.");
+    EXPECT_EQ(sync.status(), Status::waiting(text));
+    EXPECT_TRUE(std::ranges::none_of(rig.announcements, [](const Announcement& told) {
+        return told.title == "Sync failed" || told.title == "Sync waiting";
+    }));
     EXPECT_FALSE((Remote{rig.folderRemote(), std::nullopt}.holds(mine)));
+    sync.syncNow(true);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::waiting(text));
+    ASSERT_FALSE(rig.announcements.empty());
+    EXPECT_EQ(rig.announcements.back(), (Announcement{"Sync waiting", text, 3.2}));
 
     ASSERT_EQ(stalled.resumeAndWait(), 0) << "the other computer's sync did not finish";
     rig.time.advance(SyncCoordinator::periodicInterval);

@@ -21,7 +21,7 @@ const Scheme breezeLight{{239, 240, 241}, {35, 38, 41}, {255, 255, 255}, {35, 38
 const Scheme breezeDark{{49, 54, 59}, {239, 240, 241}, {35, 38, 41},   {239, 240, 241}, {49, 54, 59},
                         {49, 54, 59}, {239, 240, 241}, {61, 174, 233}, {239, 240, 241}, {161, 169, 177}};
 
-void useScheme(const Scheme& scheme) {
+QPalette schemePalette(const Scheme& scheme) {
     QPalette palette;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Window, scheme.window);
@@ -39,7 +39,7 @@ void useScheme(const Scheme& scheme) {
     }
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, scheme.inactiveText);
-    QApplication::setPalette(palette);
+    return palette;
 }
 
 }  // namespace
@@ -48,25 +48,28 @@ void useScheme(const Scheme& scheme) {
 const Scheme highContrast{{255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0},       {255, 255, 255},
                           {255, 255, 255}, {0, 0, 0}, {55, 0, 110},    {255, 255, 255}, {96, 0, 0}};
 
-void useBreeze(bool dark) { useScheme(dark ? breezeDark : breezeLight); }
+QPalette breezePalette(bool dark) { return schemePalette(dark ? breezeDark : breezeLight); }
 
-void useHighContrast() { useScheme(highContrast); }
+QPalette highContrastPalette() { return schemePalette(highContrast); }
 
-void useRedHighlightDark() {
-    useAppearance(true);
-    QPalette palette = QApplication::palette();
+QPalette redHighlightDarkPalette() {
+    QPalette palette = appearancePalette(true);
     palette.setColor(QPalette::Highlight, redHighlight);
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(palette);
+    return palette;
 }
 
-void usePaleHighlight(bool dark) {
-    useAppearance(dark);
-    QPalette palette = QApplication::palette();
+QPalette paleHighlightPalette(bool dark) {
+    QPalette palette = appearancePalette(dark);
     palette.setColor(QPalette::Highlight, paleHighlight);
     palette.setColor(QPalette::HighlightedText, Qt::black);
-    QApplication::setPalette(palette);
+    return palette;
 }
+
+void useBreeze(bool dark) { QApplication::setPalette(breezePalette(dark)); }
+void useHighContrast() { QApplication::setPalette(highContrastPalette()); }
+void useRedHighlightDark() { QApplication::setPalette(redHighlightDarkPalette()); }
+void usePaleHighlight(bool dark) { QApplication::setPalette(paleHighlightPalette(dark)); }
 
 std::vector<DesktopPalette> desktopPalettes() {
     return {

@@ -6,6 +6,7 @@
 // palette, as the desktop's theme would.
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -35,5 +36,11 @@ void useBreeze(bool dark);
 void usePaleHighlight(bool dark);
 void useHighContrast();
 void useRedHighlightDark();
+
+// The same palettes, without setting them.
+QPalette breezePalette(bool dark);
+QPalette paleHighlightPalette(bool dark);
+QPalette highContrastPalette();
+QPalette redHighlightDarkPalette();
 
 }  // namespace drovane::test

@@ -29,6 +29,7 @@
 #include "UI/ItemDetail/CodeDisplay.h"
 #include "UI/ItemDetail/CountdownRing.h"
 #include "UI/ItemDetail/FieldRowView.h"
+#include "UI/ItemDetail/FieldRows.h"
 #include "UI/ItemDetail/FieldValueText.h"
 #include "UI/ItemDetail/HistoryCard.h"
 #include "UI/ItemDetail/ItemDetailView.h"
@@ -223,6 +224,39 @@ TEST_F(ItemPage, EveryIconButtonIsNamedForWhatItActsOn) {
     EXPECT_EQ(nameOf(password->revealButton()), "Hide password");
     QTest::mouseClick(password->copyButton(), Qt::LeftButton);
     EXPECT_EQ(nameOf(password->copyButton()), "Password copied");
+}
+
+// What a screen reader reads of each value on the page: the field's name with what it holds, so "zed@example.com" is
+// read as the username's; a hidden secret is read as the mask it shows, and the one-time code with its name.
+TEST_F(ItemPage, EveryValueIsReadWithItsFieldsName) {
+    const ItemOverview login = add(ItemType::login, "Mail", "zed@example.com",
+                                   {{"password", "hunter2"}, {"totpSeed", rfcSeed}, {"notes", "The old account"}});
+    auto view = page(login);
+    const auto read = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_TRUE(accessible);
+        if (!accessible) return std::pair<QString, QString>();
+        QAccessibleTextInterface* text = accessible->textInterface();
+        return std::pair{accessible->text(QAccessible::Name),
+                         text ? text->text(0, text->characterCount()) : accessible->text(QAccessible::Value)};
+    };
+    std::map<QString, std::pair<QString, QString>> values;
+    for (FieldRowView* row : view->fieldRowViews()) values[row->row().key] = read(row->valueText());
+    const std::map<QString, std::pair<QString, QString>> expected = {
+        {"username", {"Username", "zed@example.com"}},
+        {"password", {"Password", ItemDetailRules::mask}},
+        {"totpSeed", {"Authenticator key", ItemDetailRules::mask}},
+        {"notes", {"Notes", "The old account"}},
+    };
+    EXPECT_EQ(values, expected);
+
+    // The code's label, beside the caption "One-time code".
+    QLabel* shownCode = nullptr;
+    for (QLabel* label : view->codeRow()->findChildren<QLabel*>())
+        if (label->text() != ItemDetailRules::oneTimeCodeLabel) shownCode = label;
+    ASSERT_TRUE(shownCode);
+    ASSERT_EQ(shownCode->text().size(), 7) << "the six digits in two groups";
+    EXPECT_EQ(read(shownCode).first, ItemDetailRules::oneTimeCodeLabel + " " + shownCode->text());
 }
 
 TEST_F(ItemPage, CopyPutsTheFullValueOnTheClipboardConcealedWithTheMarkForOneAndAHalfSeconds) {

@@ -54,7 +54,7 @@ class KeyboardTest : public ::testing::Test {
             return std::vector<MenuItem>{item};
         });
         iconButton = new IconButton(Codicon::copy, QStringLiteral("Copy password"), PillKind::secondary, 28);
-        infoTip = new InfoTip(QStringLiteral("An explanation."));
+        infoTip = new InfoTip(QStringLiteral("What is explained?"), QStringLiteral("An explanation."));
         password = new PasswordInput(QStringLiteral("Master password"), nullptr);
         for (QWidget* w :
              std::initializer_list<QWidget*>{start, pill, dropdown, menuButton, iconButton, infoTip, password})

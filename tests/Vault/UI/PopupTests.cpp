@@ -404,11 +404,12 @@ TEST_F(PopupTest, MenuButtonAsksForItemsAtEachClickAndIsAtLeast200Wide) {
 }
 
 TEST_F(PopupTest, InfoTipOpensA288PointBubble) {
-    auto* tip = new InfoTip(QStringLiteral("Short."), &window);
+    auto* tip = new InfoTip(QStringLiteral("What is short?"), QStringLiteral("Short."), &window);
     tip->move(200, 120);
     tip->show();
     EXPECT_EQ(tip->size(), QSize(16, 14));
     EXPECT_EQ(tip->toolTip(), QStringLiteral("What is this?"));
+    EXPECT_EQ(tip->accessibleName(), QStringLiteral("What is short?"));
     EXPECT_EQ(tip->accessibleDescription(), QStringLiteral("Short."));
     QTest::mouseClick(tip, Qt::LeftButton, {}, tip->rect().center());
     MenuPanel* panel = MenuPanelController::shared().panel();
@@ -420,7 +421,8 @@ TEST_F(PopupTest, InfoTipOpensA288PointBubble) {
     const int shortHeight = panel->cardGeometry().height();
 
     auto* longTip =
-        new InfoTip(QString(QStringLiteral("A long explanation that wraps onto several lines. ")).repeated(6), &window);
+        new InfoTip(QStringLiteral("What is long?"),
+                    QString(QStringLiteral("A long explanation that wraps onto several lines. ")).repeated(6), &window);
     longTip->move(200, 140);
     longTip->show();
     QTest::mouseClick(longTip, Qt::LeftButton, {}, longTip->rect().center());
@@ -435,7 +437,7 @@ TEST_F(PopupTest, InfoTipOpensA288PointBubble) {
 }
 
 TEST(InfoTip, HoverTurnsTheGlyphToTheAccent) {
-    InfoTip tip(QStringLiteral("Why"));
+    InfoTip tip(QStringLiteral("Why?"), QStringLiteral("Why"));
     EXPECT_EQ(tip.glyphColor().rgba(), Theme::secondary().rgba());
     QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
     QApplication::sendEvent(&tip, &enter);

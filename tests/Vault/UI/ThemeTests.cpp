@@ -717,7 +717,7 @@ TEST(LevelAnimation, TimingsOfTheControls) {
     // Hover 0.12 s, press 0.08 s and a card's hot look 0.15 s, all on the standard ease-out curve (0, 0, 0.58, 1).
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    InfoTip tip(QStringLiteral("Why"));
+    InfoTip tip(QStringLiteral("Why?"), QStringLiteral("Why"));
     Card card(12, std::nullopt, true, new QWidget);
     QWidget row;
     HoverHighlight* highlight = HoverHighlight::install(&row, 6);

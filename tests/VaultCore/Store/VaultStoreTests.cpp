@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -505,6 +506,32 @@ TEST_F(VaultStoreTest, LoadReportsRolledBackMovedAndMissingItemsAndSkipsStranger
     EXPECT_NE(std::find(corrupt.begin(), corrupt.end(), a.id()), corrupt.end());
     EXPECT_NE(std::find(corrupt.begin(), corrupt.end(), stranger), corrupt.end());
     EXPECT_EQ(store->manifest().generation, generation);
+}
+
+// An item file damaged in its details: the item is listed by its overview, so it can be found by its title, and is
+// among the items that cannot be opened, as details() finds it; an item edited since (its file names earlier copies
+// after the details) too. A category record whose details do not open keeps its name and is not counted.
+TEST_F(VaultStoreTest, LoadCountsAnItemWhoseDetailsDoNotOpenAndStillListsIt) {
+    auto store = test::makeVault(folder, device);
+    const ItemOverview fresh = store->save(test::loginOverview("fresh"), test::loginDetails("1"));
+    ItemOverview edited = store->save(test::loginOverview("edited"), test::loginDetails("1"));
+    edited = store->save(edited, test::loginDetails("2"));
+    const ItemOverview sound = store->save(test::loginOverview("sound"), test::loginDetails("1"));
+    ItemOverview category(UUID::random(), ItemType::category, "Work", std::nullopt, {}, {}, {}, std::nullopt, false, 1,
+                          1);
+    category = store->save(category, ItemDetails({{"icon", "briefcase"}}, {}));
+    for (const ItemOverview& item : {fresh, edited, category})
+        test::damageDetails(folder / "items" / (item.id().uuidString() + ".vitem"));
+    for (const ItemOverview& item : {fresh, edited})
+        ASSERT_EQ(errorKindOf([&] { store->details(item.id()); }), VaultError::Kind::corruptItem);
+
+    const VaultStore::LoadResult loaded = store->loadOverviews();
+    std::set<std::string> listed;
+    for (const ItemOverview& item : loaded.items) listed.insert(item.title);
+    EXPECT_EQ(listed, (std::set<std::string>{"fresh", "edited", "sound", "Work"}));
+    EXPECT_EQ(std::set<UUID>(loaded.corrupt.begin(), loaded.corrupt.end()), (std::set<UUID>{fresh.id(), edited.id()}));
+    EXPECT_NO_THROW(store->checkDetails(*store->itemData(sound.id())));
+    EXPECT_EQ(errorKindOf([&] { store->checkDetails(*store->itemData(fresh.id())); }), VaultError::Kind::corruptItem);
 }
 
 TEST_F(VaultStoreTest, AnItemUnderTwoNamesDoesNotHideAMissingOne) {

@@ -518,9 +518,9 @@ TEST(FolderStore, AWriterStoppedHoldingTheLockHoldsUpWritesOnlyForThePatienceAnd
         {"remove", [&] { store.remove("items/b.vitem", std::nullopt); }},
     };
     const SyncError busy = SyncError::folderBusy(root.native());
-    EXPECT_STREQ(
-        busy.what(),
-        ("Another computer is writing to the sync folder " + root.native() + "; the sync will try again.").c_str());
+    EXPECT_STREQ(busy.what(), ("Another computer or program is writing to the sync folder " + root.native() +
+                               "; the sync will try again.")
+                                  .c_str());
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
         const auto start = std::chrono::steady_clock::now();

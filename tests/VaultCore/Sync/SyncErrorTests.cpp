@@ -32,7 +32,7 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::folder("/srv/notes", ENOTDIR, "it is a file, not a folder"),
          "Cannot write to the sync folder /srv/notes: it is a file, not a folder."},
         {SyncError::folderBusy("/mnt/share/Vault"),
-         "Another computer is writing to the sync folder /mnt/share/Vault; the sync will try again."},
+         "Another computer or program is writing to the sync folder /mnt/share/Vault; the sync will try again."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.error.what(), c.text);

@@ -46,13 +46,14 @@ FieldRowView::FieldRowView(ItemDetailRules::FieldRow row, RevealedKeys& revealed
     label_->setFont(Theme::caption());
     labelLine->addWidget(label_);
     if (row_.key == QLatin1String("totpSeed")) {
-        auto* tip = new InfoTip(ItemDetailRules::authenticatorKeyTip, this);
-        tip->setAccessibleName(QStringLiteral("What is the authenticator key?"));
-        labelLine->addWidget(tip);
+        labelLine->addWidget(
+            new InfoTip(ItemDetailRules::authenticatorKeyQuestion, ItemDetailRules::authenticatorKeyTip, this));
     }
     labelLine->addStretch();
     column->addLayout(labelLine);
     value_ = new FieldValueText(this);
+    // Read out as the field's value: its name says which ("Username"), the text is what it holds.
+    value_->setAccessibleName(row_.label);
     connect(value_, &FieldValueText::elisionChanged, this, &FieldRowView::applyToolTip);
     column->addWidget(value_);
     layout->addLayout(column, 1);

@@ -30,7 +30,8 @@ struct FieldRow {
 inline const QString oneTimeCodeLabel = QStringLiteral("One-time code");
 // What a hidden secret shows, whatever its length: twelve bullets.
 inline const QString mask = QString(12, QChar(0x2022));
-// The explanation beside the authenticator key's label.
+// The question the tip beside the authenticator key's label answers (its accessible name), and its explanation.
+inline const QString authenticatorKeyQuestion = QStringLiteral("What is the authenticator key?");
 inline const QString authenticatorKeyTip = QStringLiteral(
     "The secret behind your 6-digit codes. Anyone who has it can make your codes, so keep it hidden. You only need to "
     "copy it to set up another authenticator app.");

@@ -376,7 +376,7 @@ void ItemDetailView::load() {
         if (!store) throw VaultError::locked();
         copy = store->readForEdit(overview_.id());
     } catch (const std::exception& error) {
-        loadError = QString::fromUtf8(error.what());
+        loadError = services_.session.detailsFailure(overview_.id(), error);
     }
     std::optional<ItemDetails> details;
     if (copy) details = std::move(copy->details);

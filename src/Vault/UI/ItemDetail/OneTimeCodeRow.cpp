@@ -58,7 +58,12 @@ OneTimeCodeRow::OneTimeCodeRow(TOTP totp, Scheduler& scheduler, std::function<Ti
 void OneTimeCodeRow::tick() {
     const Timestamp now = clock_();
     code_ = QString::fromStdString(totp_.code(now));
-    codeLabel_->setText(ItemDetailRules::groupedCode(code_));
+    const QString shown = ItemDetailRules::groupedCode(code_);
+    if (codeLabel_->text() != shown) {
+        codeLabel_->setText(shown);
+        // A label's name is what a screen reader reads of it: the code, with the name of what it is.
+        codeLabel_->setAccessibleName(ItemDetailRules::oneTimeCodeLabel + QStringLiteral(" ") + shown);
+    }
     ring_->setRemaining(totp_.secondsRemaining(now), totp_.period());
 }
 

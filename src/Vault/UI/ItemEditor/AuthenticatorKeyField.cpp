@@ -26,6 +26,7 @@
 #include "UI/Icons/Icon.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/ItemDetail/FieldRows.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/InfoTip.h"
 
@@ -146,7 +147,7 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     title->setContentsMargins(0, 0, 0, 0);
     title->setSpacing(4);
     title->addWidget(new QLabel("Authenticator key"));
-    title->addWidget(new InfoTip(helpText));
+    title->addWidget(new InfoTip(ItemDetailRules::authenticatorKeyQuestion, helpText));
     title->addStretch();
     top->addWidget(title_);
     top->addSpacing(titleGap);

@@ -66,15 +66,16 @@ MainMenuCard::MainMenuCard(const MainMenu::Content& content, std::function<void(
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(2);
     layout->addWidget(makeHeader());
-    if (content_.syncProblem) {
-        // "Sync error" alone leaves the person guessing; the reason is what they can act on.
-        syncProblem_ = new QLabel(*content_.syncProblem);
-        syncProblem_->setObjectName(QStringLiteral("syncProblem"));
-        syncProblem_->setFont(Theme::caption());
-        syncProblem_->setWordWrap(true);
-        syncProblem_->setContentsMargins(12, 0, 12, 4);
-        Theme::setTextColor(syncProblem_, &Theme::red);
-        layout->addWidget(syncProblem_);
+    // "Sync error" or "Sync waiting" alone leaves the person guessing; the reason is what they can act on. A wait
+    // is no failure and is not red.
+    if (content_.syncProblem || content_.syncWait) {
+        syncNote_ = new QLabel(content_.syncProblem ? *content_.syncProblem : *content_.syncWait);
+        syncNote_->setObjectName(content_.syncProblem ? QStringLiteral("syncProblem") : QStringLiteral("syncWait"));
+        syncNote_->setFont(Theme::caption());
+        syncNote_->setWordWrap(true);
+        syncNote_->setContentsMargins(12, 0, 12, 4);
+        Theme::setTextColor(syncNote_, content_.syncProblem ? &Theme::red : &Theme::secondary);
+        layout->addWidget(syncNote_);
     }
     for (const std::vector<MainMenu::Row>& group : MainMenu::rowGroups(content_)) {
         layout->addWidget(spacedDivider());
@@ -93,9 +94,9 @@ MainMenuCard::MainMenuCard(const MainMenu::Content& content, std::function<void(
     int widest = cardWidth;
     for (const MenuCardRow* row : rows_) widest = std::max(widest, row->sizeHint().width() + 2 * padding);
     setFixedWidth(widest);
-    if (syncProblem_) {
+    if (syncNote_) {
         const int room = widest - 2 * padding;
-        syncProblem_->setFixedSize(room, syncProblem_->heightForWidth(room));
+        syncNote_->setFixedSize(room, syncNote_->heightForWidth(room));
     }
     setFixedHeight(sizeHint().height());
 }

@@ -1,6 +1,5 @@
 #include "UI/Main/SummaryCard.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "UI/QuickAccess/ElidedLabel.h"
 #include "UI/Theme/Card.h"
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/WrappingLabel.h"
 
 namespace drovane {
 
@@ -42,10 +42,12 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
     value_->setText(value);
     column->addWidget(value_);
 
-    caption_ = new QLabel(caption);
+    // Two lines at most, the second ending in an ellipsis where the text goes on (and the whole of it in the tooltip):
+    // never a line cut through.
+    caption_ = new WrappingLabel;
+    caption_->setLineLimit(2);
+    caption_->setText(caption);
     caption_->setFont(Theme::caption());
-    caption_->setWordWrap(true);
-    caption_->setMaximumHeight(2 * QFontMetrics(Theme::caption()).lineSpacing());
     Theme::setTextColor(caption_, &Theme::secondary);
     column->addWidget(caption_);
     column->addStretch(1);

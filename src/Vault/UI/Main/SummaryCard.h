@@ -1,8 +1,8 @@
 #pragma once
 // One summary card of the Overview page: an icon and title in the card's colour, a large value (shrinking to 0.8
-// before it is cut), a caption of at most two lines and an optional footer at the bottom, on a card at least 116
-// points high inside its padding. With an action the whole card is a button (hover emphasis in the colour) that
-// runs it; without one it is a bare card that ignores clicks. Fixed for its life.
+// before it is cut), a caption of at most two lines (ending in an ellipsis, never cut through) and an optional footer
+// at the bottom, on a card at least 116 points high inside its padding. With an action the whole card is a button
+// (hover emphasis in the colour) that runs it; without one it is a bare card that ignores clicks. Fixed for its life.
 
 #include <QColor>
 #include <QWidget>
@@ -11,12 +11,11 @@
 
 #include "UI/Icons/Codicon.h"
 
-class QLabel;
-
 namespace drovane {
 
 class CardButton;
 class ElidedLabel;
+class WrappingLabel;
 
 class SummaryCard : public QWidget {
     Q_OBJECT
@@ -31,6 +30,7 @@ class SummaryCard : public QWidget {
     QString value() const;
     ElidedLabel* valueLabel() const { return value_; }
     QString caption() const;
+    WrappingLabel* captionLabel() const { return caption_; }
     // Absent when the card has none.
     std::optional<QString> footer() const;
     QColor color() const { return color_; }
@@ -41,7 +41,7 @@ class SummaryCard : public QWidget {
     QString title_;
     QColor color_;
     ElidedLabel* value_;
-    QLabel* caption_;
+    WrappingLabel* caption_;
     ElidedLabel* footer_ = nullptr;
     CardButton* button_ = nullptr;
 };

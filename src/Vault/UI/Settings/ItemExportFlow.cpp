@@ -25,9 +25,10 @@ void ItemExportFlow::run() {
     if (session_.state() != VaultSession::State::unlocked || warning_ || saveDialog_) return;
     const QString workspace = QString::fromStdString(session_.activeWorkspace().name);
     // As a deletion is confirmed: Return and Escape keep the secrets where they are.
-    const Confirmation::Box confirmation = Confirmation::make(
-        window_, ItemExport::warningMessage(session_.items().size()), ItemExport::warningDetail(workspace),
-        exportButtonText);
+    const ItemExport::Plan plan = ItemExport::plan(session_.items(), session_.corruptIDs());
+    const Confirmation::Box confirmation =
+        Confirmation::make(window_, ItemExport::warningMessage(plan.writable),
+                           ItemExport::warningDetail(workspace, plan.damaged), exportButtonText);
     warning_ = confirmation.box;
     connect(confirmation.action, &QPushButton::clicked, this, &ItemExportFlow::askForFile, Qt::QueuedConnection);
     warning_->open();

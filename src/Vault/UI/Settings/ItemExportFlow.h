@@ -1,6 +1,7 @@
 #pragma once
-// The plain-JSON export of every item, as the Vault page starts it: a warning that names the item count, confirmed as
-// a deletion is (Confirmation: "Export…" in red, or "Cancel", the default), then a save dialog proposing
+// The plain-JSON export of every item, as the Vault page starts it: a warning that names the count of items it will
+// write (and of the damaged ones known not to open, which it will not), confirmed as a deletion is (Confirmation:
+// "Export…" in red, or "Cancel", the default), then a save dialog proposing
 // "<app> <workspace> <date>.json", then VaultSession::exportItems, which writes the file with mode 0600. Afterwards:
 // a failure in an error alert whose message is the error's text ("Could not write <file>."); damaged items left out
 // in an alert; otherwise "Exported <n> items" in the heads-up display for 3.2 s. The written file is then shown in

@@ -39,6 +39,8 @@ Codicon statusGlyph(Look look) {
             return Codicon::info;
         case Look::syncing:
             return Codicon::sync;
+        case Look::waiting:
+            return Codicon::history;
         case Look::error:
             return Codicon::warning;
     }
@@ -55,6 +57,7 @@ QColor statusColour(Look look) {
             return Theme::red();
         case Look::off:
         case Look::saved:
+        case Look::waiting:
             return Theme::secondary();
     }
     return Theme::secondary();

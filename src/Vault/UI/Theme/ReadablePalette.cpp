@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <initializer_list>
 #include <optional>
 
 #include "UI/Theme/Theme.h"
@@ -11,20 +12,22 @@ namespace drovane::ReadablePalette {
 namespace {
 
 constexpr QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive};
-constexpr QPalette::ColorRole roles[] = {QPalette::Highlight, QPalette::HighlightedText, QPalette::PlaceholderText};
 
-// The desktop's highlight and the fill that took its place, the last time the colours were applied.
-struct Applied {
-    QColor accent;
+// The desktop's highlight, everything the program derives from it, and the fill the program put in its place.
+struct Highlight {
+    QColor desktop;
     QColor fill;
+    // The application palette held the desktop's highlight as its own (set by the desktop, the program or a test
+    // rather than taken from the theme): a change of the theme leaves it, as Qt keeps an application's own roles.
+    bool palettesOwn = false;
 };
-std::optional<Applied> applied;
-// Which of the roles set here the application palette held as its own before (set by the program or a test rather
-// than taken from the desktop's theme): those stay when the theme changes.
-QPalette::ResolveMask setBeforeUs = 0;
+std::optional<Highlight> highlight;
+// While followTheme() has the theme's colours put back: the highlight in the palette is then the theme's, even where
+// it happens to equal the fill set here.
+bool readingTheme = false;
 
-// The bits of the palette's resolve mask that say the roles set here are the palette's own.
-QPalette::ResolveMask ourBits() {
+// The bits of a palette's resolve mask that say `roles`, in the groups set here, are the palette's own.
+QPalette::ResolveMask bitsOf(std::initializer_list<QPalette::ColorRole> roles) {
     QPalette marked;
     marked.setResolveMask(0);
     for (const QPalette::ColorGroup group : groups)
@@ -32,17 +35,22 @@ QPalette::ResolveMask ourBits() {
     return marked.resolveMask();
 }
 
+// Every pass starts from the desktop's highlight as it was brought, never from the program's own fill: the highlight
+// in the palette stands for the desktop's it replaced while it is the fill set here, and is the desktop's new one
+// otherwise. So each pass gives what a fresh start in the same palette gives, after any sequence of changes.
 void apply() {
     const QPalette palette = QApplication::palette();
-    const QColor accent = desktopAccent();
-    if (!applied || palette.color(QPalette::Active, QPalette::Highlight) != applied->fill)
-        setBeforeUs = palette.resolveMask() & ourBits();
-    const Theme::SolidFill solid = Theme::accentSolid(accent);
-    const QColor fill = solid.fill;
-    applied = Applied{accent, fill};
+    const QColor current = palette.color(QPalette::Active, QPalette::Highlight);
+    if (!highlight || readingTheme || current != highlight->fill) {
+        const bool own = (palette.resolveMask() & bitsOf({QPalette::Highlight})) != 0;
+        highlight = Highlight{current, current, own && !readingTheme};
+        readingTheme = false;
+    }
+    const Theme::SolidFill solid = Theme::accentSolid(highlight->desktop);
+    highlight->fill = solid.fill;
     QPalette readable = palette;
     for (const QPalette::ColorGroup group : groups) {
-        readable.setColor(group, QPalette::Highlight, fill);
+        readable.setColor(group, QPalette::Highlight, solid.fill);
         readable.setColor(group, QPalette::HighlightedText, solid.text);
         readable.setColor(group, QPalette::PlaceholderText, Theme::tertiary());
     }
@@ -50,18 +58,20 @@ void apply() {
     if (readable != palette) QApplication::setPalette(readable);
 }
 
-// The desktop's theme changed (its accent, light or dark): the roles set here would hide the new colours, since an
-// application palette's own roles win over the theme's. They go back to the theme's, which the round that follows
-// takes as the desktop's.
+// The desktop's theme changed (its accent, light or dark). Where the highlight came from the theme, the roles set here
+// would hide the theme's new colours, since an application palette's own roles win over the theme's: they go back to
+// the theme's for the next pass to read. A highlight the palette holds as its own stays; the desktop that set it sets
+// a new one itself.
 void followTheme() {
-    if (!applied) return;
+    if (!highlight || highlight->palettesOwn) return;
     QPalette palette = QApplication::palette();
-    const QPalette::ResolveMask dropped = ourBits() & ~setBeforeUs;
-    if (!(palette.resolveMask() & dropped)) return;
-    palette.setResolveMask(palette.resolveMask() & ~dropped);
-    applied.reset();
+    const QPalette::ResolveMask ours =
+        bitsOf({QPalette::Highlight, QPalette::HighlightedText, QPalette::PlaceholderText});
+    if (!(palette.resolveMask() & ours)) return;
+    palette.setResolveMask(palette.resolveMask() & ~ours);
+    readingTheme = true;
     QApplication::setPalette(palette);
-    apply();
+    if (readingTheme) apply();  // the palette was already the theme's: no change came to pass it on
 }
 
 class Watcher : public QObject {
@@ -88,9 +98,7 @@ void install() {
 }
 
 QColor desktopAccent() {
-    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    // Once the fill is in the palette, the desktop's colour is the one it replaced.
-    return applied && highlight == applied->fill ? applied->accent : highlight;
+    return highlight ? highlight->desktop : QApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 }  // namespace drovane::ReadablePalette

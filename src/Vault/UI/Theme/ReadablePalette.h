@@ -5,8 +5,9 @@
 // tertiary text colour; both read at 4.5:1 or more where the program draws them. Every change of the application
 // palette is answered at once, within the change, and so is a change of the desktop's theme (a new accent, light or
 // dark) while the program runs: the colours set here then give way to the theme's before they are applied again.
-// The desktop's own highlight (desktopAccent) is what Theme::accentColor makes the accent of focus rings and switches.
-// Main thread only.
+// The desktop's own highlight (desktopAccent) is what Theme::accentColor makes the accent of focus rings and switches;
+// it is the one the desktop brought, never the fill that replaced it, so after any sequence of changes every colour
+// derived from it is what a fresh start in the same palette gives. Main thread only.
 
 #include <QColor>
 

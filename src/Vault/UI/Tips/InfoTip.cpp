@@ -8,10 +8,10 @@
 
 namespace drovane {
 
-InfoTip::InfoTip(const QString& text, QWidget* parent) : AnimatedButton(parent), text_(text) {
+InfoTip::InfoTip(const QString& question, const QString& text, QWidget* parent) : AnimatedButton(parent), text_(text) {
     setFixedSize(width, height);
     setToolTip(QStringLiteral("What is this?"));
-    setAccessibleName(QStringLiteral("What is this?"));
+    setAccessibleName(question);
     setAccessibleDescription(text);
     connect(this, &QAbstractButton::clicked, this,
             [this] { MenuPanelController::shared().showText(text_, this, bubbleWidth); });

@@ -12,6 +12,9 @@ using Status = SyncCoordinator::Status;
 
 QString fiveMinutesAgo(Timestamp) { return QStringLiteral("5 minutes ago"); }
 
+const QString folderWait = QStringLiteral(
+    "Another computer or program is writing to the sync folder /mnt/share/Vault; the sync will try again.");
+
 TEST(SidebarFooterTexts, SyncTextDotAndHintFollowTheStatus) {
     const struct {
         const char* what;
@@ -31,6 +34,8 @@ TEST(SidebarFooterTexts, SyncTextDotAndHintFollowTheStatus) {
         {"idle, synced", Status::idle(), true, 1000, "Synced 5 minutes ago", SyncDot::green,
          "Personal: Synced 5 minutes ago"},
         {"syncing", Status::syncing(), true, 1000, "Syncing\u2026", SyncDot::blue, "Personal: Syncing\u2026"},
+        {"waiting for another writer", Status::waiting(folderWait), false, 1000, "Sync waiting", SyncDot::blue,
+         folderWait},
         {"error", Status::error("The server refused the credentials."), false, 1000, "Sync error", SyncDot::red,
          "The server refused the credentials."},
         {"error without a message", Status::error({}), true, std::nullopt, "Sync error", SyncDot::red, ""},

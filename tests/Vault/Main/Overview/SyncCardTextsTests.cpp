@@ -60,6 +60,13 @@ TEST(SyncCardTexts, EveryStatus) {
          std::nullopt,
          folder,
          {Tone::active, "Syncing", "Folder: team.vault", "Folder: team.vault"}},
+        {"waiting for another writer",
+         Status::waiting("Another computer or program is writing to the sync folder /srv/share/team.vault; the sync "
+                         "will try again."),
+         100,
+         noConflicts,
+         folder,
+         {Tone::active, "Waiting", SyncCardTexts::waitingCaption, "\u2193 3   \u2191 1"}},
         {"error",
          Status::error("The remote refused the password."),
          100,

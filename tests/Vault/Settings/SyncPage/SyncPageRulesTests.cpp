@@ -61,6 +61,13 @@ TEST(SyncPageRules, TheStatusLineSaysWhatTheSynchroniserDoes) {
          report(12, 3, 3),
          {Look::synced, "Synced 5 minutes ago \u00b7 \u219312 \u21913 \u00b7 3 merged"}},
         {"syncing", Status::syncing(), at, report(2, 1, 0), {Look::syncing, "Syncing\u2026"}},
+        {"waiting for another writer",
+         Status::waiting("Another computer or program is writing to the sync folder /srv/Vault; the sync will try "
+                         "again."),
+         at,
+         report(2, 1, 0),
+         {Look::waiting,
+          "Another computer or program is writing to the sync folder /srv/Vault; the sync will try again."}},
         {"failed",
          Status::error("Network error: timed out"),
          at,

@@ -13,7 +13,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "AppTest.h"
 #include "Model/JSONCoding.h"
@@ -225,6 +228,74 @@ TEST_F(VaultPage, ExportsThroughItsDialogsToAFileOfMode0600AndShowsIt) {
     EXPECT_EQ(document.at("items").size(), 2u);
     EXPECT_EQ(announced, std::vector<QString>{"Exported 2 items"});
     EXPECT_EQ(vault.exportFlow().report(), nullptr) << "a success needs no alert";
+}
+
+// One item of two damaged in its details. Known from the load, the warning counts only the item the file will hold
+// and says the damaged one will not be in it; the report after the export says the same. Damage the load did not see
+// is learnt by the export itself: the report says so, and the next warning counts it.
+TEST_F(VaultPage, TheExportWarningCountsOnlyTheItemsItCanWriteAndNamesTheDamagedOnes) {
+    rig.startUnlocked();
+    addItems();
+    const auto idOf = [&](const std::string& title) {
+        return std::ranges::find(rig.session().items(), title, &ItemOverview::title)->id();
+    };
+    rig.spoilDetails(idOf("Bank"));
+    rig.session().reload();
+    VaultSettings& vault = show();
+    const auto exportTo = [&](const fs::path& file) {
+        QTest::mouseClick(vault.exportButton(), Qt::LeftButton);
+        QMessageBox* warning = vault.exportFlow().warning();
+        if (!warning) return std::pair<QString, QString>();
+        const std::pair said{warning->text(), warning->informativeText()};
+        for (QAbstractButton* button : warning->buttons())
+            if (button->text() == "Export\u2026") button->click();
+        EXPECT_TRUE(waitUntil([&] { return vault.exportFlow().saveDialog() != nullptr; }));
+        if (QFileDialog* dialog = vault.exportFlow().saveDialog()) chooseFile(dialog, file);
+        EXPECT_TRUE(waitUntil([&] { return vault.exportFlow().report() != nullptr; }));
+        return said;
+    };
+    const auto reported = [&] {
+        QMessageBox* report = vault.exportFlow().report();
+        const std::pair said{report->text(), report->informativeText()};
+        report->button(QMessageBox::Ok)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(waitUntil([&] { return vault.exportFlow().report() == nullptr; }));
+        return said;
+    };
+
+    // The warning as a person reads it, light and dark.
+    QTest::mouseClick(vault.exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(vault.exportFlow().warning());
+    for (const bool dark : {false, true}) {
+        useAppearance(dark);
+        QMessageBox* shown = vault.exportFlow().warning();
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+        expectEveryLabelShowsItsText(shown);
+        render(shown, QStringLiteral("export-warning-damaged-item-%1").arg(dark ? "dark" : "light"));
+    }
+    useAppearance(false);
+    vault.exportFlow().warning()->button(QMessageBox::Cancel)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().warning() == nullptr; }));
+
+    auto [warning, detail] = exportTo(folder / "first.json");
+    EXPECT_EQ(warning, "Export 1 item without encryption?");
+    EXPECT_TRUE(
+        detail.endsWith("delete it once you have imported it. 1 damaged item cannot be read and will not be "
+                        "in the file."))
+        << detail.toStdString();
+    using Said = std::pair<QString, QString>;
+    EXPECT_EQ(reported(), Said("Exported 1 item", "1 damaged item could not be read and is not in the file."));
+    EXPECT_EQ(JSONCoding::decode(readBytes(folder / "first.json")).at("items").size(), 1u);
+
+    rig.spoilDetails(idOf("Mail"));
+    std::tie(warning, detail) = exportTo(folder / "second.json");
+    EXPECT_EQ(warning, "Export 1 item without encryption?") << "the load did not see the second one";
+    EXPECT_EQ(reported(), Said("Exported 0 items", "2 damaged items could not be read and are not in the file."));
+    std::tie(warning, detail) = exportTo(folder / "third.json");
+    EXPECT_EQ(warning, "Export 0 items without encryption?");
+    EXPECT_TRUE(detail.endsWith(" 2 damaged items cannot be read and will not be in the file."))
+        << detail.toStdString();
 }
 
 TEST_F(VaultPage, AFailedExportIsReportedAndNothingIsShown) {
