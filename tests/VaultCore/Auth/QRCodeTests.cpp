@@ -382,6 +382,20 @@ TEST(QRCode, SaysAFileTooLargeByRowsOrByColumnsIsTooLarge) {
     }
 }
 
+// Data longer than maxFileBytes is too large whatever it holds, and is not looked at: here a readable code followed
+// by more bytes than the bound allows.
+TEST(QRCode, SaysDataLongerThanTheFileBoundIsTooLarge) {
+    const Bytes png = qrencodePNG(keyLink, 2);
+    for (size_t length : {QRCode::maxFileBytes, QRCode::maxFileBytes + 1}) {
+        SCOPED_TRACE(length);
+        Bytes file(length);
+        std::copy(png.begin(), png.end(), file.begin());
+        const QRCode::Reading reading = QRCode::read(file);
+        EXPECT_EQ(reading.tooLarge, length > QRCode::maxFileBytes);
+        EXPECT_EQ(reading.payloads.size(), length > QRCode::maxFileBytes ? 0u : 1u);
+    }
+}
+
 // Every decoder stops once its caller cancels: asked before the first row, each gives nothing, marked cancelled.
 TEST(QRCode, EveryDecoderStopsWhenCancelled) {
     std::stop_source cancel;
