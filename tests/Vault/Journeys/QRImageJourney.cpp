@@ -3,15 +3,22 @@
 // clipboard before pasting the right code: the window keeps answering (a screen reader reads it throughout) and
 // the last image's key is the one read. Then, while another large photo is read, the session ends (a logout's
 // SIGTERM): the program ends at once, the read cancelled, and does not wait for the photo.
+//
+// Another person copies files in the file manager that are no images: a video of 2 GiB, a pipe, a folder. Paste QR
+// image says at once why each is not read, and reads none of them (the program's memory does not grow by the
+// video); then Ctrl+Q, pressed with the New Login sheet still open, quits.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
+#include "Auth/DecodingBudget.h"
 #include "Desktop.h"
 #include "DrovaneCopy.h"
 #include "DrovaneSteps.h"
@@ -81,6 +88,14 @@ bool decodes(qint64 processID) {
     return false;
 }
 
+// The process's peak resident memory so far (VmHWM), in bytes; 0 when it cannot be read.
+size_t peakMemory(qint64 processID) {
+    std::ifstream status("/proc/" + std::to_string(processID) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
 TEST(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForADecode) {
     TempDir dir;
     const std::filesystem::path pictures = dir / "pictures";
@@ -132,6 +147,67 @@ TEST(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForADec
     const qsizetype mark = drovane.mark();
     // The bound only ends a program that waits for the decode.
     EXPECT_TRUE(drovane.terminateAndWait(60000)) << drovane.log().toStdString();
+    EXPECT_TRUE(drovane.said("quitting with the vault locked", mark));
+}
+
+TEST(QRImageJourney, FilesThatAreNoImagesAreRefusedAtOnceAndCtrlQQuitsWithTheSheetOpen) {
+    TempDir dir;
+    const std::filesystem::path files = dir / "files";
+    std::filesystem::create_directories(files / "folder.png");
+    {
+        std::ofstream video(files / "video.png");
+        video.seekp((std::streamoff(1) << 31) - 1);
+        video.put('\0');
+    }
+    ASSERT_EQ(::mkfifo((files / "pipe.png").c_str(), 0644), 0);
+    // The file manager's copy: the file's address as text/uri-list.
+    const auto copyInFileManager = [&](const char* name) {
+        const std::filesystem::path list = dir / (std::string(name) + ".list");
+        const QUrl address = QUrl::fromLocalFile(QString::fromStdString((files / name).string()));
+        writeBytes(list.string(), asBytes(address.toEncoded().toStdString() + "\r\n"));
+        return offerFile(QString::fromStdString(list.string()), "text/uri-list");
+    };
+
+    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
+    ASSERT_FALSE(drovane.program().empty());
+    OrdinaryUser::give(dir.path(), dir.path());
+    std::unique_ptr<PersonsBus> bus;
+    ASSERT_NO_THROW(bus = std::make_unique<PersonsBus>(dir / "bus", drovane.environment()));
+    drovane.setEnvironment("DBUS_SESSION_BUS_ADDRESS", bus->address());
+    drovane.setEnvironment("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    ASSERT_TRUE(drovane.start());
+    ASSERT_TRUE(createVault(drovane, masterPassword));
+    ASSERT_TRUE(openNewLogin(drovane));
+    QStringList texts;
+    const auto shows = [&](const QString& text) {
+        return waitUntil([&] { return (texts = bus->showingTexts(drovane.processID())).contains(text); }, 60000);
+    };
+    // From Title to "Paste QR image".
+    ASSERT_TRUE(press(QStringList(9, "Tab")));
+
+    const size_t before = peakMemory(drovane.processID());
+    ASSERT_GT(before, 0u);
+    ASSERT_TRUE(copyInFileManager("video.png"));
+    ASSERT_TRUE(press({"space"}));
+    EXPECT_TRUE(shows("This image is too large to read a code from.")) << texts.join('\n').toStdString();
+    const size_t grown = peakMemory(drovane.processID()) - before;
+    EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+    for (const char* name : {"pipe.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(copyInFileManager(name));
+        ASSERT_TRUE(press({"space"}));
+        EXPECT_TRUE(shows("That is not an image file.")) << texts.join('\n').toStdString();
+        ASSERT_TRUE(copyInFileManager("video.png"));  // the next message shows as a change
+        ASSERT_TRUE(press({"space"}));
+        EXPECT_TRUE(shows("This image is too large to read a code from.")) << texts.join('\n').toStdString();
+    }
+    milestone("qr-image-no-image-files");
+
+    // The sheet is open, in front: Ctrl+Q quits, the vault locked on the way.
+    const qsizetype mark = drovane.mark();
+    ASSERT_TRUE(press({"ctrl+q"}));
+    // The bound only ends a program that would not quit.
+    EXPECT_TRUE(drovane.waitForExit(60000)) << drovane.log().toStdString();
     EXPECT_TRUE(drovane.said("quitting with the vault locked", mark));
 }
 
