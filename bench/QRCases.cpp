@@ -12,8 +12,10 @@
 //
 // `qr/cancel`: the largest image of each format that is still read (a 16384 by 12288 progressive JPEG, a 16384 by
 // 16384 interlaced PNG, a 16384 by 16384 GIF, a lossless WebP of 2^25 pixels) read and cancelled once it has been
-// decoding for a while: the job is the time from the cancel to the read's end; the floor is reading it whole. The
-// label gives the peak resident memory of reading it whole, beside mostDecodingMemory.
+// decoding for a while (the WebP, which is read whole sooner, as its decode starts): the job is the time from the
+// cancel to the read's end; the floor is reading it whole. The label gives the peak resident memory of reading it
+// whole, beside mostDecodingMemory. The PNG and the GIF hold a code of larger modules, which still reads once the
+// image is shrunk eight times for the scan.
 //
 // `qr/cancel at start`: the same progressive JPEG cancelled as soon as its decode holds the budget, while the decoder
 // sets up its coefficients (384 MiB): the job is the time from the cancel to the read's end.
@@ -46,10 +48,10 @@ namespace {
 
 const std::string link = "otpauth://totp/Bench:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Bench";
 
-// The link's code as qrencode draws it, 10 pixels a module.
-QRCode::Image code() {
+// The link's code as qrencode draws it, `scale` pixels a module.
+QRCode::Image code(int scale) {
     Bytes png;
-    if (FILE* qrencode = ::popen(("qrencode -s 10 -o - '" + link + "'").c_str(), "r")) {
+    if (FILE* qrencode = ::popen(("qrencode -s " + std::to_string(scale) + " -o - '" + link + "'").c_str(), "r")) {
         uint8_t chunk[4096];
         while (size_t read = std::fread(chunk, 1, sizeof chunk, qrencode)) png.insert(png.end(), chunk, chunk + read);
         ::pclose(qrencode);
@@ -60,11 +62,20 @@ QRCode::Image code() {
 }
 
 const QRCode::Image& drawn() {
-    static const QRCode::Image image = code();
+    static const QRCode::Image image = code(10);
     return image;
 }
 
-test::LargeCanvas canvasOf(int width, int height) { return {width, height, drawn(), width * 3 / 4, height * 2 / 3}; }
+// Large enough to be read in an image shrunk 8 times (a PNG's or GIF's rows averaged, where a JPEG's DCT scaling
+// keeps 10-pixel modules readable).
+const QRCode::Image& drawnLarge() {
+    static const QRCode::Image image = code(40);
+    return image;
+}
+
+test::LargeCanvas canvasOf(int width, int height, const QRCode::Image& code = drawn()) {
+    return {width, height, code, width * 3 / 4, height * 2 / 3};
+}
 
 Bytes imageOfHeight(int64_t height) {
     const bool photo = height == 6000;
@@ -160,10 +171,10 @@ void burstOfPastes(benchmark::State& state) {
 
 // The largest image of each format that is still read, a code in a corner.
 const Bytes& largestOf(int64_t format) {
-    static const Bytes png =
-        test::encodeLargePNG(canvasOf(16384, 16384), {.grey = true, .interlaced = true, .compression = 1});
+    static const Bytes png = test::encodeLargePNG(canvasOf(16384, 16384, drawnLarge()),
+                                                  {.grey = true, .interlaced = true, .compression = 1});
     static const Bytes gif = [] {
-        const test::LargeCanvas canvas = canvasOf(16384, 16384);
+        const test::LargeCanvas canvas = canvasOf(16384, 16384, drawnLarge());
         return test::encodeGIF(canvas.width, canvas.height, {test::rowsOf(canvas)});
     }();
     static const Bytes webp = [] {
@@ -212,8 +223,9 @@ void cancelRead(benchmark::State& state, const Bytes& file, std::chrono::millise
 void cancelLargeRead(benchmark::State& state) {
     const Bytes& file = largestOf(state.range(0));
     size_t whole = 0;
-    // Well into the decode, as a person's next paste would come.
-    cancelRead(state, file, std::chrono::milliseconds(300), whole);
+    // Well into the decode, as a person's next paste would come; the lossless WebP, read whole in less, as its decode
+    // starts.
+    cancelRead(state, file, std::chrono::milliseconds(state.range(0) == 3 ? 0 : 300), whole);
     static const char* const names[] = {"progressive JPEG", "interlaced PNG", "GIF", "lossless WebP"};
     state.SetLabel(std::string(names[state.range(0)]) + ", " + mebibytes(file.size()) + " file, peak +" +
                    mebibytes(whole) + " to read whole (bound " + mebibytes(ImageReader::mostDecodingMemory) + ")");
