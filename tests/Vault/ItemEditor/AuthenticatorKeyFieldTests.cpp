@@ -2,7 +2,6 @@
 // through Paste QR image or chosen in the file dialog, in the background; the preview for typed text; renderings.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -20,7 +19,6 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 
@@ -31,6 +29,7 @@
 #include "Platform/ThreadPoolExecutor.h"
 #include "Support/FileContents.h"
 #include "Support/ImageFiles.h"
+#include "Support/PeakMemory.h"
 #include "Support/TempDir.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
@@ -317,18 +316,6 @@ TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethin
     EXPECT_EQ(emptied.text(), "");
 }
 
-// The process's peak resident memory (VmHWM), and a restart of it at the resident size now.
-size_t peakResident() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-    return 0;
-}
-void restartPeak() {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Eight large photos pasted one after another, as fast as the clipboard serves them, then a small code, on an
 // executor of as many threads as images: the field stays answering (each paste returns at once and says it reads),
 // each newer image stops the older one's decode, only one decode holds the memory at a time, and the last image's
@@ -413,11 +400,7 @@ TEST(AuthenticatorKeyField, SaysAPipeAFolderOrADeviceIsNotAnImageFile) {
 TEST(AuthenticatorKeyField, AFileTooLargeToBeAnImageIsRefusedUnread) {
     TempDir folder;
     const std::string video = (folder / "video.png").string();
-    {
-        std::ofstream file(video);
-        file.seekp((std::streamoff(1) << 31) - 1);
-        file.put('\0');
-    }
+    writeSparse(video, size_t(1) << 31);
     const QUrl address = QUrl::fromLocalFile(QString::fromStdString(video));
     const std::string list = (folder / "list").string();
     writeBytes(list, asBytes(address.toEncoded().toStdString() + "\r\n"));

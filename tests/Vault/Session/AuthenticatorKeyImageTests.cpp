@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "Session/AuthenticatorKeyImage.h"
 #include "Support/FileContents.h"
 #include "Support/RunProgram.h"
@@ -23,11 +21,7 @@ TEST(AuthenticatorKeyImage, ReadsTheCodesOfWhatIsGivenOrSaysWhyNot) {
     test::TempDir folder;
     const std::filesystem::path code = folder / "code.png", video = folder / "video.png";
     ASSERT_EQ(test::runProgram({"qrencode", "-o", code.string(), link}).exitStatus, 0);
-    {
-        std::ofstream file(video);
-        file.seekp((std::streamoff(1) << 31) - 1);
-        file.put('\0');
-    }
+    test::writeSparse(video, size_t(1) << 31);
     const Bytes png = test::readBytes(code);
     const std::vector<std::string> read{link}, none;
     const struct {

@@ -77,11 +77,7 @@ TEST(ImageFile, ReadsNothingButAPlainFile) {
 TEST(ImageFile, RefusesAFileLongerThanTheBoundReadingNoMoreThanTheBound) {
     test::TempDir folder;
     const std::string sparse = (folder / "video.png").string();
-    {
-        std::ofstream file(sparse);
-        file.seekp((std::streamoff(1) << 31) - 1);
-        file.put('\0');
-    }
+    test::writeSparse(sparse, size_t(1) << 31);
     EXPECT_LE(bytesReadBy([&] { EXPECT_EQ(ImageFile::read(sparse, size_t(64) << 20).outcome, Outcome::tooLarge); }),
               nothing);
 

@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Support/ImageFiles.h"
+#include "Support/PeakMemory.h"
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_realloc(void* memory, size_t size);
@@ -126,18 +126,6 @@ TEST(QRCodeMemory, AFileDeclaringAHugeImageAsksForNothingOfItsSize) {
     }
 }
 
-// The process's peak resident memory (VmHWM), and a restart of it at the resident size now.
-size_t peakResident() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-    return 0;
-}
-void restartPeak() {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // A large progressive JPEG (10240 by 10240 in grey: its coefficients take 200 MiB) cancelled as its decode starts,
 // with the allocator set as the program sets it: the coefficients are asked of the system, not the allocator, which
 // would write all of them before the decode could see the cancel; so the read ends having touched next to none of
@@ -150,11 +138,11 @@ TEST(QRCodeMemory, ACancelAtTheStartOfALargeProgressiveJPEGTouchesNoneOfItsCoeff
     std::stop_source cancel;
     cancel.request_stop();
     forgetRequests();
-    restartPeak();
-    const size_t before = peakResident();
+    test::restartPeak();
+    const size_t before = test::peakResident();
     const ImageReader::Decoded decoded =
         ImageReader::read(photo, {QRCode::maxImagePixels, QRCode::maxScanPixels}, cancel.get_token());
-    const size_t grown = peakResident() - before;
+    const size_t grown = test::peakResident() - before;
     EXPECT_TRUE(decoded.cancelled);
     EXPECT_LE(largestRequest.load(), mostAskedAtOnce) << "bytes asked of the allocator at once";
     EXPECT_GE(largestMapping.load(), size_t(200) << 20) << "the coefficients were not asked of the system";
