@@ -11,9 +11,18 @@
 // argument is the number of photos.
 //
 // `qr/cancel`: the largest image of each format that is still read (a 16384 by 12288 progressive JPEG, a 16384 by
-// 16384 interlaced PNG, a 16384 by 16384 GIF, a lossless WebP of 2^27 pixels) read and cancelled once it has been
-// decoding for a while: the job is the time from the cancel to the read's end; the floor is reading it whole. The
-// label gives the peak resident memory of reading it whole, beside mostDecodingMemory.
+// 16384 interlaced PNG, a 16384 by 16384 GIF, a lossless WebP of 2^25 pixels) read and cancelled once it has been
+// decoding for a while (the WebP, which is read whole sooner, as its decode starts): the job is the time from the
+// cancel to the read's end; the floor is reading it whole. The label gives the peak resident memory of reading it
+// whole, beside mostDecodingMemory. The PNG and the GIF hold a code of larger modules, which still reads once the
+// image is shrunk eight times for the scan.
+//
+// `qr/cancel at start`: the same progressive JPEG cancelled as soon as its decode holds the budget, while the decoder
+// sets up its coefficients (384 MiB): the job is the time from the cancel to the read's end.
+//
+// The cases run with the allocator set as the program sets it (M_PERTURB, which fills every block it hands out).
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -39,10 +48,10 @@ namespace {
 
 const std::string link = "otpauth://totp/Bench:ann@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Bench";
 
-// The link's code as qrencode draws it, 10 pixels a module.
-QRCode::Image code() {
+// The link's code as qrencode draws it, `scale` pixels a module.
+QRCode::Image code(int scale) {
     Bytes png;
-    if (FILE* qrencode = ::popen(("qrencode -s 10 -o - '" + link + "'").c_str(), "r")) {
+    if (FILE* qrencode = ::popen(("qrencode -s " + std::to_string(scale) + " -o - '" + link + "'").c_str(), "r")) {
         uint8_t chunk[4096];
         while (size_t read = std::fread(chunk, 1, sizeof chunk, qrencode)) png.insert(png.end(), chunk, chunk + read);
         ::pclose(qrencode);
@@ -53,11 +62,20 @@ QRCode::Image code() {
 }
 
 const QRCode::Image& drawn() {
-    static const QRCode::Image image = code();
+    static const QRCode::Image image = code(10);
     return image;
 }
 
-test::LargeCanvas canvasOf(int width, int height) { return {width, height, drawn(), width * 3 / 4, height * 2 / 3}; }
+// Large enough to be read in an image shrunk 8 times (a PNG's or GIF's rows averaged, where a JPEG's DCT scaling
+// keeps 10-pixel modules readable).
+const QRCode::Image& drawnLarge() {
+    static const QRCode::Image image = code(40);
+    return image;
+}
+
+test::LargeCanvas canvasOf(int width, int height, const QRCode::Image& code = drawn()) {
+    return {width, height, code, width * 3 / 4, height * 2 / 3};
+}
 
 Bytes imageOfHeight(int64_t height) {
     const bool photo = height == 6000;
@@ -67,6 +85,12 @@ Bytes imageOfHeight(int64_t height) {
 }
 
 std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The allocator as the program sets it (MemoryHardening) while a case runs.
+struct AsTheProgramAllocates {
+    AsTheProgramAllocates() { ::mallopt(M_PERTURB, 0xa5); }
+    ~AsTheProgramAllocates() { ::mallopt(M_PERTURB, 0); }
+};
 
 // The peak resident memory above what the process held before `read` ran.
 size_t peakGrowth(const std::function<void()>& read) {
@@ -82,6 +106,7 @@ bool readsTheCode(const QRCode::Reading& reading) {
 }
 
 void readCode(benchmark::State& state) {
+    const AsTheProgramAllocates allocator;
     const Bytes file = imageOfHeight(state.range(0));
     ProcessMemory::resetPeak();
     const size_t before = ProcessMemory::resident();
@@ -124,6 +149,7 @@ bool pasteInABurst(int64_t count) {
 }
 
 void burstOfPastes(benchmark::State& state) {
+    const AsTheProgramAllocates allocator;
     size_t one = 0, burst = 0;
     JobAndFloor measure(state);
     for (auto _ : state) {
@@ -145,14 +171,14 @@ void burstOfPastes(benchmark::State& state) {
 
 // The largest image of each format that is still read, a code in a corner.
 const Bytes& largestOf(int64_t format) {
-    static const Bytes png =
-        test::encodeLargePNG(canvasOf(16384, 16384), {.grey = true, .interlaced = true, .compression = 1});
+    static const Bytes png = test::encodeLargePNG(canvasOf(16384, 16384, drawnLarge()),
+                                                  {.grey = true, .interlaced = true, .compression = 1});
     static const Bytes gif = [] {
-        const test::LargeCanvas canvas = canvasOf(16384, 16384);
+        const test::LargeCanvas canvas = canvasOf(16384, 16384, drawnLarge());
         return test::encodeGIF(canvas.width, canvas.height, {test::rowsOf(canvas)});
     }();
     static const Bytes webp = [] {
-        const test::LargeCanvas canvas = canvasOf(8192, 16384);
+        const test::LargeCanvas canvas = canvasOf(8192, 4096);
         QRCode::Image whole{canvas.width, canvas.height, Bytes(size_t(canvas.width) * size_t(canvas.height) * 4)};
         const test::RowSource rows = test::rowsOf(canvas);
         for (int y = 0; y < canvas.height; ++y) rows(y, whole.rgba.data() + size_t(y) * size_t(canvas.width) * 4);
@@ -170,17 +196,16 @@ const Bytes& largestOf(int64_t format) {
     }
 }
 
-void cancelLargeRead(benchmark::State& state) {
-    const Bytes& file = largestOf(state.range(0));
-    size_t whole = 0;
+// Reads `file`, cancelled `after` its decode started; the job is the time from the cancel to the read's end.
+void cancelRead(benchmark::State& state, const Bytes& file, std::chrono::milliseconds after, size_t& whole) {
+    const AsTheProgramAllocates allocator;
     JobAndFloor measure(state);
     for (auto _ : state) {
         std::stop_source cancel;
         std::future<QRCode::Reading> reading =
             std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
-        // Well into the decode, as a person's next paste would come.
         while (!ImageReader::DecodingBudget::process().isHeld()) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(after);
         bool stopped = false;
         measure.job([&] {
             cancel.request_stop();
@@ -193,9 +218,23 @@ void cancelLargeRead(benchmark::State& state) {
                              }));
         });
     }
+}
+
+void cancelLargeRead(benchmark::State& state) {
+    const Bytes& file = largestOf(state.range(0));
+    size_t whole = 0;
+    // Well into the decode, as a person's next paste would come; the lossless WebP, read whole in less, as its decode
+    // starts.
+    cancelRead(state, file, std::chrono::milliseconds(state.range(0) == 3 ? 0 : 300), whole);
     static const char* const names[] = {"progressive JPEG", "interlaced PNG", "GIF", "lossless WebP"};
     state.SetLabel(std::string(names[state.range(0)]) + ", " + mebibytes(file.size()) + " file, peak +" +
                    mebibytes(whole) + " to read whole (bound " + mebibytes(ImageReader::mostDecodingMemory) + ")");
+}
+
+void cancelAtStart(benchmark::State& state) {
+    size_t whole = 0;
+    cancelRead(state, largestPhoto(), std::chrono::milliseconds(0), whole);
+    state.SetLabel("progressive JPEG, peak +" + mebibytes(whole) + " to read whole");
 }
 
 }  // namespace
@@ -204,6 +243,7 @@ void registerQRCases() {
     addCase("qr/read large image", readCode, {2160, 4320, 6000}, {.iterations = 5});
     addCase("qr/burst of pastes", burstOfPastes, {8}, {.iterations = 3});
     addCase("qr/cancel", cancelLargeRead, {0, 1, 2, 3}, {.iterations = 3});
+    addCase("qr/cancel at start", cancelAtStart, {0}, {.iterations = 3});
 }
 
 }  // namespace drovane::bench

@@ -22,6 +22,13 @@ void writeBytes(const std::filesystem::path& path, ByteView data) {
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
+void writeSparse(const std::filesystem::path& path, size_t length) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (length == 0) return;
+    out.seekp(static_cast<std::streamoff>(length - 1));
+    out.put('\0');
+}
+
 std::filesystem::path writeExecutable(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     writeBytes(path, asBytes(std::string_view("#!/bin/sh\n")));

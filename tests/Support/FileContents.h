@@ -16,6 +16,9 @@ std::string readText(const std::filesystem::path& path);
 Bytes readBytes(const std::filesystem::path& path);
 // Replaces the file's contents with `data`, creating the file when needed (not its folder).
 void writeBytes(const std::filesystem::path& path, ByteView data);
+// A file of `length` bytes of zeros at `path` that takes next to no room on the disk (a sparse file: a video's size,
+// read as zeros).
+void writeSparse(const std::filesystem::path& path, size_t length);
 // A small shell script at `path` (its folders created) that only its owner may read, write and run; returns `path`.
 std::filesystem::path writeExecutable(const std::filesystem::path& path);
 // The permission bits (07777) of what `path` names, following a symbolic link; 0 when it cannot be examined.

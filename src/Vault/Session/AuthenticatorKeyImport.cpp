@@ -16,6 +16,7 @@ const AuthenticatorKeyImport::Status AuthenticatorKeyImport::notAKey{"That QR co
                                                                      false};
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::tooLarge{"This image is too large to read a code from.",
                                                                       false};
+const AuthenticatorKeyImport::Status AuthenticatorKeyImport::notAFile{"That is not an image file.", false};
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::reading{"Reading the image\u2026", false, true};
 
 namespace {

@@ -29,6 +29,7 @@ struct AuthenticatorKeyImport {
     static const Status migration;  // only a migration export (which holds no single key)
     static const Status notAKey;    // QR codes, none of them a key
     static const Status tooLarge;   // an image larger than can be read
+    static const Status notAFile;   // a folder, a pipe or a device given as an image, which is never read
     static const Status reading;    // an image is being read in the background
 
     struct Outcome {

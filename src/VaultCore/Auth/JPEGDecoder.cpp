@@ -14,6 +14,7 @@
 
 #include "Auth/ExifOrientation.h"
 #include "Auth/ImageDecoders.h"
+#include "Auth/JPEGImageArrays.h"
 
 namespace drovane::ImageReader::detail {
 
@@ -32,6 +33,7 @@ struct JPEGReading {
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
+    JPEGImageArrays arrays;  // outlives the decompression, which uses it until it is destroyed
     const std::stop_token* cancel = nullptr;
     bool tooLarge = false;   // the error was the memory cap or libjpeg's longest side, not a broken file
     bool cancelled = false;  // stopped as the caller asked
@@ -72,6 +74,7 @@ void onProgress(j_common_ptr info) {
 bool readHeader(JPEGReading& reading, ByteView data) {
     if (setjmp(reading.jump)) return false;
     jpeg_create_decompress(&reading.info);
+    reading.arrays.takeOver(reinterpret_cast<j_common_ptr>(&reading.info));
     jpeg_mem_src(&reading.info, data.data(), data.size());
     jpeg_save_markers(&reading.info, JPEG_APP0 + 1, 0xFFFF);
     return jpeg_read_header(&reading.info, TRUE) == JPEG_HEADER_OK;
@@ -129,6 +132,8 @@ ExifOrientation::Orientation orientation(const jpeg_decompress_struct& info) {
 
 }  // namespace
 
+JPEGImageArrays& ofDecompression(j_common_ptr info) { return static_cast<JPEGReading*>(info->client_data)->arrays; }
+
 Decoded decodeJPEG(ByteView data, const Limits& limits, const std::stop_token& cancel) {
     auto reading = std::make_unique<JPEGReading>();
     reading->cancel = &cancel;
@@ -159,7 +164,8 @@ Decoded decodeJPEG(ByteView data, const Limits& limits, const std::stop_token& c
     const int height = scaled(info.image_height, denominator);
     ShrinkingImage image(width, height, limits.largestResult);
     Bytes row(image.shrinks() ? static_cast<size_t>(width) * 4 : 0);
-    // Caps the buffers of whole-image size (a progressive file's coefficients); the rest is in rows.
+    // Caps the buffers of whole-image size (a progressive file's coefficients, see JPEGImageArrays); the rest is in
+    // rows.
     info.mem->max_memory_to_use = static_cast<long>(decoderBudget(info.image_width, info.image_height));
     reading->progress.progress_monitor = &onProgress;
     info.progress = &reading->progress;

@@ -120,6 +120,11 @@ Reading cancelled() {
 }  // namespace
 
 Reading read(ByteView file, std::stop_token cancel) {
+    if (file.size() > maxFileBytes) {
+        Reading tooLarge;
+        tooLarge.tooLarge = true;
+        return tooLarge;
+    }
     const std::optional<ImageReader::DecodingBudget::Hold> hold = ImageReader::DecodingBudget::process().take(cancel);
     if (!hold) return cancelled();
     return onThreadOfItsOwn([file, &cancel] {

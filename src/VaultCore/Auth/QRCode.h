@@ -55,6 +55,11 @@ std::vector<std::string> decode(ByteView file);
 // maxScanPixels is scanned shrunk. Holds the budget while it scans.
 std::vector<std::string> decode(const Image& image);
 
+// A file (or an image's data from anywhere) larger than this is refused by its size, before it is read: a QR code
+// needs nothing near it (a screenshot's PNG takes a few megabytes, a 48-megapixel photo some 20), and a file much
+// larger is past what the decoders read anyway or something else given by mistake (a video dropped on the field).
+constexpr size_t maxFileBytes = size_t(64) << 20;
+
 // Larger images are refused before their pixels are decoded: past this, even shrunk while it is decoded, a file
 // takes too long to read (a PNG's whole data is inflated). 16384 by 16384, four times a 64-megapixel photo.
 constexpr long long maxImagePixels = 1LL << 28;

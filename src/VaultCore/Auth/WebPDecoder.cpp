@@ -5,6 +5,11 @@
 // the output's size, so a lossless image is too large when that would pass the decoder's memory bound (a lossy
 // one keeps only its alpha plane whole, a byte a pixel). The frame is fed to libwebp's incremental decoder in
 // pieces, so that a cancel is seen between them.
+//
+// libwebp takes a lossless image's pixels from malloc in one piece, which the program's allocator fills at once
+// (M_PERTURB) before a cancel can be seen, and no hook of libwebp's gives it other memory: so a lossless image is
+// read up to 2^25 pixels (an 8K screenshot; a 128 MiB block, a fill of well under a second even on a busy computer),
+// not up to the decoder's whole memory bound.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -19,7 +24,8 @@ namespace drovane::ImageReader::detail {
 namespace {
 
 constexpr int losslessFormat = 2;  // WebPBitstreamFeatures::format
-constexpr size_t losslessBytesPerPixel = 4;
+constexpr size_t mostLosslessPixels = size_t(1) << 25;
+static_assert(mostLosslessPixels * 4 <= mostDecoderMemory);
 constexpr size_t pieceBytes = 16 << 10;
 
 // Decodes the frame in pieces into the output `config` sets up.
@@ -52,8 +58,7 @@ Decoded decodeWebP(ByteView data, const Limits& limits, const std::stop_token& c
     const DeclaredSize size = checkDeclaredSize(features.width, features.height, limits, data.size(), 0);
     if (size != DeclaredSize::readable) return {std::nullopt, size == DeclaredSize::tooLarge};
     const auto pixels = static_cast<size_t>(features.width) * static_cast<size_t>(features.height);
-    if (features.format == losslessFormat && pixels > mostDecoderMemory / losslessBytesPerPixel)
-        return {std::nullopt, true};
+    if (features.format == losslessFormat && pixels > mostLosslessPixels) return {std::nullopt, true};
 
     const int factor = ShrinkingImage::factorFor(features.width, features.height, limits.largestResult);
     RGBA image{ShrinkingImage::shrunk(features.width, factor), ShrinkingImage::shrunk(features.height, factor), {}};

@@ -2,11 +2,11 @@
 // through Paste QR image or chosen in the file dialog, in the background; the preview for typed text; renderings.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -14,19 +14,22 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <future>
 
 #include "AppTest.h"
 #include "Auth/DecodingBudget.h"
+#include "HeldClipboard.h"
 #include "ManualExecutor.h"
 #include "Platform/ThreadPoolExecutor.h"
 #include "Support/FileContents.h"
 #include "Support/ImageFiles.h"
+#include "Support/PeakMemory.h"
 #include "Support/TempDir.h"
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
@@ -313,18 +316,6 @@ TEST(AuthenticatorKeyField, AResultNeverLandsAfterTheFieldWentOrWasGivenSomethin
     EXPECT_EQ(emptied.text(), "");
 }
 
-// The process's peak resident memory (VmHWM), and a restart of it at the resident size now.
-size_t peakResident() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-    return 0;
-}
-void restartPeak() {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Eight large photos pasted one after another, as fast as the clipboard serves them, then a small code, on an
 // executor of as many threads as images: the field stays answering (each paste returns at once and says it reads),
 // each newer image stops the older one's decode, only one decode holds the memory at a time, and the last image's
@@ -384,21 +375,94 @@ TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
     EXPECT_EQ(field.status(), Import::tooLarge);
 }
 
-// A pipe, a folder or a device is never read: reading a pipe would hold the reader, and a quit, for as long as nothing
-// writes to it.
-TEST(AuthenticatorKeyField, OnlyAPlainFileIsRead) {
+// A pipe, a folder, a device or a link to one is never read (a pipe would hold the reader, and a quit, for as long
+// as nothing writes to it; /dev/zero never ends), and the field says why.
+TEST(AuthenticatorKeyField, SaysAPipeAFolderOrADeviceIsNotAnImageFile) {
     TempDir folder;
-    const std::string pipe = (folder / "code.png").string();
+    const std::string pipe = (folder / "code.png").string(), link = (folder / "zero.png").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", link);
     AuthenticatorKeyField field("JBSW", {}, immediately);
     field.show();
-    for (const std::string& path : {pipe, folder.path().string(), std::string("/dev/zero")}) {
+    for (const std::string& path : {pipe, folder.path().string(), std::string("/dev/zero"), link}) {
         SCOPED_TRACE(path);
         field.ingestFile(QString::fromStdString(path));
         EXPECT_FALSE(field.isReading());
-        EXPECT_FALSE(field.status());  // as a file that cannot be opened: nothing changes
+        EXPECT_EQ(field.status(), Import::notAFile);
+        EXPECT_TRUE(field.statusLabel()->isVisible());
+        EXPECT_EQ(field.statusLabel()->text(), "That is not an image file.");
         EXPECT_EQ(field.text(), "JBSW");
     }
+}
+
+// A file of any size given as an image, chosen, pasted or dropped: one past the bound (a sparse file of 2 GiB, as a
+// video dropped by mistake) is too large at once, unread, and the process's memory does not grow by it.
+TEST(AuthenticatorKeyField, AFileTooLargeToBeAnImageIsRefusedUnread) {
+    TempDir folder;
+    const std::string video = (folder / "video.png").string();
+    writeSparse(video, size_t(1) << 31);
+    const QUrl address = QUrl::fromLocalFile(QString::fromStdString(video));
+    const std::string list = (folder / "list").string();
+    writeBytes(list, asBytes(address.toEncoded().toStdString() + "\r\n"));
+    ThreadPoolExecutor reader(1);
+    const std::pair<const char*, std::function<void(AuthenticatorKeyField&)>> ways[] = {
+        {"chosen", [&](AuthenticatorKeyField& field) { field.ingestFile(QString::fromStdString(video)); }},
+        {"pasted",
+         [&](AuthenticatorKeyField& field) {
+             ASSERT_TRUE(offerFile(QString::fromStdString(list), "text/uri-list"));
+             field.pasteImage();
+         }},
+        {"dropped",
+         [&](AuthenticatorKeyField& field) {
+             QMimeData dropped;
+             dropped.setUrls({address});
+             // Entered first: Qt hands a drop to the widget that took the drag.
+             QDragEnterEvent enter(field.rect().center(), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&field, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDropEvent drop(QPointF(field.rect().center()), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&field, &drop);
+             ASSERT_TRUE(field.isReading());
+         }},
+    };
+    for (const auto& [way, give] : ways) {
+        SCOPED_TRACE(way);
+        AuthenticatorKeyField field("JBSW", {}, reader);
+        field.show();
+        restartPeak();
+        const size_t before = peakResident();
+        give(field);
+        ASSERT_TRUE(waitUntil([&] { return !field.isReading(); }));
+        EXPECT_EQ(field.status(), Import::tooLarge);
+        EXPECT_EQ(field.text(), "JBSW");
+        const size_t grown = peakResident() - before;
+        EXPECT_LT(grown, size_t(64) << 20) << (grown >> 20) << " MiB";
+    }
+}
+
+// The clipboard's owner takes its time: the window goes on answering meanwhile (the field says it reads, and events
+// are handled while the owner has asked nothing back), and the image is read once the owner answers.
+TEST(AuthenticatorKeyField, TheWindowAnswersWhileTheClipboardsOwnerTakesItsTime) {
+    TempDir folder;
+    QFile code(qrPNG(folder, "code.png", link));
+    ASSERT_TRUE(code.open(QIODevice::ReadOnly));
+    HeldClipboard owner("image/png", code.readAll());
+    ASSERT_TRUE(owner.owns());
+    ThreadPoolExecutor reader(1);
+    AuthenticatorKeyField field("JBSW", {}, reader);
+    field.show();
+    field.pasteImage();
+    EXPECT_TRUE(field.isReading());
+    EXPECT_EQ(field.status(), Import::reading);
+    bool handled = false;
+    QTimer::singleShot(0, &field, [&] { handled = true; });
+    // Asked, and not answered: the window handles its events all the same.
+    ASSERT_TRUE(waitUntil([&] { return handled && owner.requests() >= 1; }));
+    EXPECT_TRUE(field.isReading());
+    owner.answer();
+    ASSERT_TRUE(waitUntil([&] { return !field.isReading(); }));
+    EXPECT_EQ(field.text(), link);
+    EXPECT_EQ(field.status(), Import::imported);
 }
 
 TEST(AuthenticatorKeyField, Renderings) {
@@ -471,6 +535,19 @@ TEST(AuthenticatorKeyField, Renderings) {
             EXPECT_TRUE(isAccent({around.left() - 6, around.center().y()})) << "no frame left of the field";
             EXPECT_FALSE(isAccent({around.left(), around.center().y()})) << "the frame touches the title";
             EXPECT_TRUE(field->input()->text().isEmpty());
+        });
+    renderBothAppearances(
+        "authenticator-key-field-not-a-file",
+        [&] {
+            auto* field = new AuthenticatorKeyField({}, {}, immediately);
+            field->setMinimumWidth(480);
+            field->ingestFile(QString::fromStdString(folder.path().string()));
+            return field;
+        },
+        [](QWidget* content, const QImage&, const QRect&, bool) {
+            auto* field = static_cast<AuthenticatorKeyField*>(content);
+            EXPECT_EQ(field->status(), Import::notAFile);
+            EXPECT_TRUE(showsAllText(field->statusLabel()));
         });
     renderBothAppearances("authenticator-key-field-too-large", [] {
         auto* field = new AuthenticatorKeyField({}, {}, immediately);

@@ -186,6 +186,19 @@ QString pastTheWelcome(DrovaneCopy& copy, QString* why) {
 
 }  // namespace
 
+testing::AssertionResult startOnPersonsBus(DrovaneCopy& copy, const std::filesystem::path& busFolder,
+                                           std::unique_ptr<PersonsBus>& bus) {
+    try {
+        bus = std::make_unique<PersonsBus>(busFolder, copy.environment());
+    } catch (const std::exception& error) {
+        return testing::AssertionFailure() << "the person's bus did not start: " << error.what();
+    }
+    copy.setEnvironment("DBUS_SESSION_BUS_ADDRESS", bus->address());
+    copy.setEnvironment("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    if (!copy.start()) return failed(copy, "the program did not start");
+    return testing::AssertionSuccess();
+}
+
 QString mainWindowInFront(DrovaneCopy& copy, QString* why) {
     const QString window = copy.waitForWindow();
     const char* problem = window.isEmpty()    ? "no main window"

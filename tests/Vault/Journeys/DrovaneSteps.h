@@ -7,8 +7,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
+#include <memory>
 
 #include "DrovaneCopy.h"
+#include "PersonsBus.h"
 
 namespace drovane::test {
 
@@ -19,6 +22,11 @@ struct LoginToAdd {
     QString password;
     QString authenticatorKey;  // Base32; none when empty
 };
+
+// Starts `copy` on the person's session bus, made in `busFolder`, with Qt's accessibility on, so that the bus reads
+// what its windows show (PersonsBus::showingTexts). The session's folders must be the person's before (OrdinaryUser).
+testing::AssertionResult startOnPersonsBus(DrovaneCopy& copy, const std::filesystem::path& busFolder,
+                                           std::unique_ptr<PersonsBus>& bus);
 
 // The main window, activated, keeping the keyboard and holding still; empty when there is none (and `why` says what
 // went wrong).

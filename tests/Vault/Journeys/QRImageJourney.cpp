@@ -3,15 +3,22 @@
 // clipboard before pasting the right code: the window keeps answering (a screen reader reads it throughout) and
 // the last image's key is the one read. Then, while another large photo is read, the session ends (a logout's
 // SIGTERM): the program ends at once, the read cancelled, and does not wait for the photo.
+//
+// Another person copies files in the file manager that are no images: a video of 2 GiB, a pipe, a folder. Paste QR
+// image says at once why each is not read, and reads none of them (the program's memory does not grow by the
+// video); then Ctrl+Q, pressed with the New Login sheet still open, quits.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
+#include "Auth/DecodingBudget.h"
 #include "Desktop.h"
 #include "DrovaneCopy.h"
 #include "DrovaneSteps.h"
@@ -21,6 +28,7 @@
 #include "Support/FileContents.h"
 #include "Support/ImageFiles.h"
 #include "Support/OrdinaryUser.h"
+#include "Support/PeakMemory.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
@@ -81,8 +89,36 @@ bool decodes(qint64 processID) {
     return false;
 }
 
-TEST(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForADecode) {
+// The installed program, started as the person on their own bus (where a screen reader reads its windows), with a
+// new vault and New › Login open, the keyboard on "Paste QR image".
+class QRImageJourney : public testing::Test {
+  protected:
+    void startAtPasteQRImage() {
+        drovane = std::make_unique<DrovaneCopy>(installDrovaneIn(dir / "ada"), dir / "ada");
+        ASSERT_FALSE(drovane->program().empty());
+        OrdinaryUser::give(dir.path(), dir.path());
+        ASSERT_TRUE(startOnPersonsBus(*drovane, dir / "bus", bus));
+        ASSERT_TRUE(createVault(*drovane, masterPassword));
+        ASSERT_TRUE(openNewLogin(*drovane));
+        // From Title to "Paste QR image".
+        ASSERT_TRUE(press(QStringList(9, "Tab")));
+    }
+
+    // Whether the windows come to show what `what` looks for; `texts` holds what they showed last.
+    bool shows(const std::function<bool(const QStringList&)>& what) {
+        return waitUntil([&] { return what(texts = bus->showingTexts(drovane->processID())); }, 60000);
+    }
+    bool shows(const QString& text) {
+        return shows([&](const QStringList& shown) { return shown.contains(text); });
+    }
+
     TempDir dir;
+    std::unique_ptr<DrovaneCopy> drovane;
+    std::unique_ptr<PersonsBus> bus;
+    QStringList texts;
+};
+
+TEST_F(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForADecode) {
     const std::filesystem::path pictures = dir / "pictures";
     std::filesystem::create_directories(pictures);
     ASSERT_TRUE(drawCode(linkOf(firstKey, "First"), pictures / "first.png"));
@@ -92,23 +128,10 @@ TEST(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForADec
         return offerFile(QString::fromStdString((pictures / name).string()), type);
     };
 
-    DrovaneCopy drovane(installDrovaneIn(dir / "ada"), dir / "ada");
-    ASSERT_FALSE(drovane.program().empty());
-    OrdinaryUser::give(dir.path(), dir.path());
-    std::unique_ptr<PersonsBus> bus;
-    ASSERT_NO_THROW(bus = std::make_unique<PersonsBus>(dir / "bus", drovane.environment()));
-    drovane.setEnvironment("DBUS_SESSION_BUS_ADDRESS", bus->address());
-    drovane.setEnvironment("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    ASSERT_TRUE(drovane.start());
-    ASSERT_TRUE(createVault(drovane, masterPassword));
-    ASSERT_TRUE(openNewLogin(drovane));
-    QStringList texts;
-    const auto shows = [&](const std::function<bool(const QStringList&)>& what) {
-        return waitUntil([&] { return what(texts = bus->showingTexts(drovane.processID())); }, 60000);
-    };
+    startAtPasteQRImage();
+    if (HasFatalFailure()) return;
 
-    // From Title to "Paste QR image"; the first code's key proves the keyboard is there.
-    ASSERT_TRUE(press(QStringList(9, "Tab")));
+    // The first code's key proves the keyboard is there.
     ASSERT_TRUE(offer("first.png", "image/png"));
     ASSERT_TRUE(press({"space"}));
     ASSERT_TRUE(shows([](const QStringList& shown) { return showsACodeOf(shown, firstKey); }))
@@ -128,11 +151,53 @@ TEST(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForADec
     // A photo is being read when the session ends.
     ASSERT_TRUE(offer("photo.jpg", "image/jpeg"));
     ASSERT_TRUE(press({"space"}));
-    ASSERT_TRUE(waitUntil([&] { return decodes(drovane.processID()); }, 60000)) << drovane.log().toStdString();
-    const qsizetype mark = drovane.mark();
+    ASSERT_TRUE(waitUntil([&] { return decodes(drovane->processID()); }, 60000)) << drovane->log().toStdString();
+    const qsizetype mark = drovane->mark();
     // The bound only ends a program that waits for the decode.
-    EXPECT_TRUE(drovane.terminateAndWait(60000)) << drovane.log().toStdString();
-    EXPECT_TRUE(drovane.said("quitting with the vault locked", mark));
+    EXPECT_TRUE(drovane->terminateAndWait(60000)) << drovane->log().toStdString();
+    EXPECT_TRUE(drovane->said("quitting with the vault locked", mark));
+}
+
+TEST_F(QRImageJourney, FilesThatAreNoImagesAreRefusedAtOnceAndCtrlQQuitsWithTheSheetOpen) {
+    const std::filesystem::path files = dir / "files";
+    std::filesystem::create_directories(files / "folder.png");
+    writeSparse(files / "video.png", size_t(1) << 31);
+    ASSERT_EQ(::mkfifo((files / "pipe.png").c_str(), 0644), 0);
+    // The file manager's copy: the file's address as text/uri-list.
+    const auto copyInFileManager = [&](const char* name) {
+        const std::filesystem::path list = dir / (std::string(name) + ".list");
+        const QUrl address = QUrl::fromLocalFile(QString::fromStdString((files / name).string()));
+        writeBytes(list.string(), asBytes(address.toEncoded().toStdString() + "\r\n"));
+        return offerFile(QString::fromStdString(list.string()), "text/uri-list");
+    };
+
+    startAtPasteQRImage();
+    if (HasFatalFailure()) return;
+
+    const size_t before = peakResident(pid_t(drovane->processID()));
+    ASSERT_GT(before, 0u);
+    ASSERT_TRUE(copyInFileManager("video.png"));
+    ASSERT_TRUE(press({"space"}));
+    EXPECT_TRUE(shows("This image is too large to read a code from.")) << texts.join('\n').toStdString();
+    const size_t grown = peakResident(pid_t(drovane->processID())) - before;
+    EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+    for (const char* name : {"pipe.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(copyInFileManager(name));
+        ASSERT_TRUE(press({"space"}));
+        EXPECT_TRUE(shows("That is not an image file.")) << texts.join('\n').toStdString();
+        ASSERT_TRUE(copyInFileManager("video.png"));  // the next message shows as a change
+        ASSERT_TRUE(press({"space"}));
+        EXPECT_TRUE(shows("This image is too large to read a code from.")) << texts.join('\n').toStdString();
+    }
+    milestone("qr-image-no-image-files");
+
+    // The sheet is open, in front: Ctrl+Q quits, the vault locked on the way.
+    const qsizetype mark = drovane->mark();
+    ASSERT_TRUE(press({"ctrl+q"}));
+    // The bound only ends a program that would not quit.
+    EXPECT_TRUE(drovane->waitForExit(60000)) << drovane->log().toStdString();
+    EXPECT_TRUE(drovane->said("quitting with the vault locked", mark));
 }
 
 }  // namespace

@@ -116,10 +116,7 @@ TEST(QuickAccessJourney, BeforeTheFirstVaultTheHotKeyLeadsToTheMainWindow) {
     // The session's folders are the person's before its bus starts.
     OrdinaryUser::give(dir.path(), dir.path());
     std::unique_ptr<PersonsBus> bus;
-    ASSERT_NO_THROW(bus = std::make_unique<PersonsBus>(dir / "bus", drovane.environment()));
-    drovane.setEnvironment("DBUS_SESSION_BUS_ADDRESS", bus->address());
-    drovane.setEnvironment("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    ASSERT_TRUE(drovane.start());
+    ASSERT_TRUE(startOnPersonsBus(drovane, dir / "bus", bus));
     ASSERT_FALSE(drovane.waitForWindow().isEmpty()) << drovane.log().toStdString();
 
     // The person has not made a vault yet and works in a terminal.
@@ -127,8 +124,8 @@ TEST(QuickAccessJourney, BeforeTheFirstVaultTheHotKeyLeadsToTheMainWindow) {
     callUpQuickAccessOver(terminal, drovane);
     if (testing::Test::HasFatalFailure()) return;
     QStringList texts;
-    EXPECT_TRUE(waitUntil([&] { return (texts = bus->showingTexts(drovane.processID())).contains("No vault yet"); },
-                          60000))
+    EXPECT_TRUE(
+        waitUntil([&] { return (texts = bus->showingTexts(drovane.processID())).contains("No vault yet"); }, 60000))
         << texts.join('\n').toStdString();
     EXPECT_TRUE(texts.contains("Create one, or connect one you already have, in the main window."));
     EXPECT_TRUE(texts.contains("Open Drovane"));

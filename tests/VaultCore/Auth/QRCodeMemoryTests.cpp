@@ -1,15 +1,24 @@
 // How much memory reading an image file asks for, seen from the allocator itself: this program puts itself in front
-// of the C library's malloc, calloc and realloc and notes the largest request. A file can declare any size in a few
-// bytes; what one decode asks for must follow the image, not the declaration.
+// of the C library's malloc, calloc and realloc, and of mmap, and notes the largest request of each. A file can
+// declare any size in a few bytes; what one decode asks for must follow the image, not the declaration. The large
+// buffers a decode needs come from the system (mmap), never from the allocator, which the program has fill each
+// block it hands out: a cancel need not wait for that.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
+#include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Support/ImageFiles.h"
+#include "Support/PeakMemory.h"
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_realloc(void* memory, size_t size);
@@ -18,14 +27,20 @@ extern "C" void* __libc_calloc(size_t count, size_t size);
 namespace {
 
 std::atomic<size_t> largestRequest{0};
+std::atomic<size_t> largestMapping{0};
 
-void note(size_t size) {
-    size_t seen = largestRequest.load();
-    while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
+void note(size_t size, std::atomic<size_t>& largest = largestRequest) {
+    size_t seen = largest.load();
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {
     }
 }
 
 }  // namespace
+
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+    note(length, largestMapping);
+    return reinterpret_cast<void*>(::syscall(SYS_mmap, address, length, protection, flags, descriptor, offset));
+}
 
 extern "C" void* malloc(size_t size) {
     note(size);
@@ -63,14 +78,20 @@ Bytes pngDeclaringData(uint32_t length) {
 
 constexpr size_t mostAskedAtOnce = size_t(16) << 20;
 
+void forgetRequests() {
+    largestRequest = 0;
+    largestMapping = 0;
+}
+
 TEST(QRCodeMemory, APNGDeclaringHugeDataAsksForNoMoreThanItsImageNeeds) {
     for (uint32_t length : {0x5000'0000u, 0x7FFF'FFFFu, 0xFFFF'FFF0u}) {
         SCOPED_TRACE(length);
         const Bytes file = pngDeclaringData(length);
         ASSERT_EQ(file.size(), 41u);
-        largestRequest = 0;
+        forgetRequests();
         EXPECT_EQ(QRCode::decode(ByteView(file)), std::vector<std::string>{});
         EXPECT_LT(largestRequest.load(), mostAskedAtOnce) << "bytes asked for at once";
+        EXPECT_LT(largestMapping.load(), mostAskedAtOnce) << "bytes mapped at once";
     }
 }
 
@@ -98,10 +119,34 @@ TEST(QRCodeMemory, AFileDeclaringAHugeImageAsksForNothingOfItsSize) {
     for (const auto& f : files) {
         SCOPED_TRACE(std::string(f.name) + " of " + std::to_string(f.forged));
         const Bytes forged = test::withDeclaredSize(f.file, f.forged, f.forged);
-        largestRequest = 0;
+        forgetRequests();
         EXPECT_EQ(QRCode::decode(ByteView(forged)), std::vector<std::string>{});
         EXPECT_LT(largestRequest.load(), mostAskedAtOnce) << "bytes asked for at once";
+        EXPECT_LT(largestMapping.load(), mostAskedAtOnce) << "bytes mapped at once";
     }
+}
+
+// A large progressive JPEG (10240 by 10240 in grey: its coefficients take 200 MiB) cancelled as its decode starts,
+// with the allocator set as the program sets it: the coefficients are asked of the system, not the allocator, which
+// would write all of them before the decode could see the cancel; so the read ends having touched next to none of
+// them.
+TEST(QRCodeMemory, ACancelAtTheStartOfALargeProgressiveJPEGTouchesNoneOfItsCoefficients) {
+    ::mallopt(M_PERTURB, 0xa5);  // the program's setting (MemoryHardening)
+    const QRCode::Image code{64, 64, Bytes(64 * 64 * 4, 255)};
+    const Bytes photo =
+        test::encodeLargeJPEG({10240, 10240, code, 0, 0}, {.colours = test::JPEGColours::grey, .progressive = true});
+    std::stop_source cancel;
+    cancel.request_stop();
+    forgetRequests();
+    test::restartPeak();
+    const size_t before = test::peakResident();
+    const ImageReader::Decoded decoded =
+        ImageReader::read(photo, {QRCode::maxImagePixels, QRCode::maxScanPixels}, cancel.get_token());
+    const size_t grown = test::peakResident() - before;
+    EXPECT_TRUE(decoded.cancelled);
+    EXPECT_LE(largestRequest.load(), mostAskedAtOnce) << "bytes asked of the allocator at once";
+    EXPECT_GE(largestMapping.load(), size_t(200) << 20) << "the coefficients were not asked of the system";
+    EXPECT_LT(grown, size_t(64) << 20) << (grown >> 20) << " MiB touched";
 }
 
 }  // namespace

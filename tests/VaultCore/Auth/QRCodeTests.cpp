@@ -351,7 +351,7 @@ TEST(QRCode, ReadsASmallCodeInALargeScreenshotOrPhoto) {
 
 // Too large by its rows or by its columns, a file says so in every format: past maxImagePixels by one row or
 // column's worth (2^28 + 1 pixels for the PNG, which libpng's own limit on a side once refused as broken), past
-// libjpeg's longest side, past a row libpng reads, past the memory a lossless WebP's pixels take.
+// libjpeg's longest side, past a row libpng reads, past the pixels a lossless WebP is read up to (2^25).
 TEST(QRCode, SaysAFileTooLargeByRowsOrByColumnsIsTooLarge) {
     const QRCode::Image code = load(qrencodePNG(keyLink, 2));
     const Bytes png = test::encodePNG(code), jpeg = test::encodeJPEG(code), gif = test::encodeGIF({code}),
@@ -371,14 +371,28 @@ TEST(QRCode, SaysAFileTooLargeByRowsOrByColumnsIsTooLarge) {
         {"JPEG of one side past libjpeg's", jpeg, 65'501, 16},
         {"GIF by rows", gif, 4'097, 65'535},
         {"GIF by columns", gif, 65'535, 4'097},
-        {"lossless WebP by rows", webp, 8'193, 16'384},
-        {"lossless WebP by columns", webp, 16'384, 8'193},
+        {"lossless WebP by rows", webp, 4'097, 8'192},
+        {"lossless WebP by columns", webp, 8'192, 4'097},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const QRCode::Reading reading = QRCode::read(test::withDeclaredSize(f.file, f.width, f.height));
         EXPECT_TRUE(reading.tooLarge);
         EXPECT_TRUE(reading.payloads.empty());
+    }
+}
+
+// Data longer than maxFileBytes is too large whatever it holds, and is not looked at: here a readable code followed
+// by more bytes than the bound allows.
+TEST(QRCode, SaysDataLongerThanTheFileBoundIsTooLarge) {
+    const Bytes png = qrencodePNG(keyLink, 2);
+    for (size_t length : {QRCode::maxFileBytes, QRCode::maxFileBytes + 1}) {
+        SCOPED_TRACE(length);
+        Bytes file(length);
+        std::copy(png.begin(), png.end(), file.begin());
+        const QRCode::Reading reading = QRCode::read(file);
+        EXPECT_EQ(reading.tooLarge, length > QRCode::maxFileBytes);
+        EXPECT_EQ(reading.payloads.size(), length > QRCode::maxFileBytes ? 0u : 1u);
     }
 }
 

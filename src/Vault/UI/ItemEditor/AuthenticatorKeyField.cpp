@@ -1,9 +1,5 @@
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -19,7 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Auth/QRCode.h"
+#include "Platform/ClipboardImage.h"
 #include "Session/Executor.h"
 #include "Session/PasswordBytes.h"
 #include "UI/Buttons/PillButton.h"
@@ -104,30 +100,12 @@ QLabel* captionLabel(const QString& text, QColor (*color)()) {
     return label;
 }
 
-// A plain file only: a pipe or device chosen or dropped would hold the reader, and a quit waiting for it, forever.
-// Opened without waiting, so a pipe with no writer does not hold it either.
-std::optional<QByteArray> readFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return file.readAll();
-}
+using Offer = AuthenticatorKeyImage::Offer;
 
-// Whether a drag or the clipboard offers a file or an image: what the field reads, never types.
-bool offersImage(const QMimeData& data) { return data.hasUrls() || data.hasImage(); }
-
-// The bytes of the first image offered in a type the QR reader decodes. Image data of other types is never decoded:
-// Qt's own readers are not built for hostile files.
-std::optional<QByteArray> readableImage(const QMimeData& data) {
-    for (const char* type : {"image/png", "image/jpeg", "image/gif", "image/webp"})
-        if (data.hasFormat(type)) return data.data(type);
-    return std::nullopt;
+// Hands an offer already taken to the reader, which reads it once.
+std::function<Offer(std::stop_token)> handing(Offer offer) {
+    auto held = std::make_shared<Offer>(std::move(offer));
+    return [held](std::stop_token) { return std::move(*held); };
 }
 
 }  // namespace
@@ -258,17 +236,9 @@ void AuthenticatorKeyField::setText(const QString& text) { input_->setText(text)
 bool AuthenticatorKeyField::isRevealed() const { return revealed_->value(); }
 
 void AuthenticatorKeyField::pasteImage() {
+    if (ClipboardImage::readsInTheBackground()) return read(&ClipboardImage::take);
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (data && data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile())
-        return ingestFile(data->urls().first().toLocalFile());
-    if (data) {
-        if (auto bytes = readableImage(*data)) return read([bytes = *bytes] { return std::optional(bytes); });
-        if (data->hasImage())
-            return read([] { return std::optional(QByteArray()); });  // an image, in a format that is not read
-    }
-    stopReading();
-    status_ = Import::noImage;
-    refreshPreview();
+    read(handing(data ? ClipboardImage::of(*data) : Offer::of(Offer::Kind::nothing)));
 }
 
 void AuthenticatorKeyField::chooseImage() {
@@ -283,10 +253,12 @@ void AuthenticatorKeyField::chooseImage() {
 }
 
 void AuthenticatorKeyField::ingestFile(const QString& path) {
-    read([path] { return readFile(path); });
+    read([file = std::filesystem::path(QFile::encodeName(path).toStdString())](std::stop_token) {
+        return Offer::ofFile(file);
+    });
 }
 
-void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load) {
+void AuthenticatorKeyField::read(std::function<Offer(std::stop_token)> take) {
     // At most one image read at a time: the older one stops its work.
     stopReading();
     readingStop_ = std::stop_source();
@@ -297,28 +269,23 @@ void AuthenticatorKeyField::read(std::function<std::optional<QByteArray>()> load
     refreshPreview();
     reader_.run(
         this, WorkPriority::userInitiated,
-        [load, cancel = readingStop_.get_token()]() -> std::optional<QRCode::Reading> {
-            QRCode::Reading cancelled;
-            cancelled.cancelled = true;
-            if (cancel.stop_requested()) return cancelled;
-            const std::optional<QByteArray> bytes = load();
-            if (!bytes) return std::nullopt;
-            if (cancel.stop_requested()) return cancelled;
-            return QRCode::read(ByteView(reinterpret_cast<const uint8_t*>(bytes->constData()), size_t(bytes->size())),
-                                cancel);
+        [take, cancel = readingStop_.get_token()] {
+            // An image replaced before its turn came is not even fetched.
+            if (cancel.stop_requested()) return AuthenticatorKeyImage::read(Offer::of(Offer::Kind::cancelled));
+            return AuthenticatorKeyImage::read(take(cancel), cancel);
         },
-        [this, reading, before = std::move(before)](Outcome<std::optional<QRCode::Reading>> outcome) {
+        [this, reading, before = std::move(before)](Outcome<AuthenticatorKeyImage::Result> outcome) {
             if (reading != reading_) return;  // a newer image took its place; its key goes with the outcome
-            std::optional<QRCode::Reading> read;
+            AuthenticatorKeyImage::Result result;
             try {
-                read = std::move(outcome.value());
+                result = std::move(outcome.value());
             } catch (const std::exception&) {
-                read.emplace();  // a failed read found no code
+                result.reading.emplace();  // a failed read found no code
             }
-            if (read) return ingest(*read);
-            // A file that could not be opened changes nothing.
+            if (result.reading) return ingest(*result.reading);
             reading_ = 0;
-            status_ = before;
+            // A file that could not be opened changes nothing; one that is refused says why.
+            status_ = result.refusal ? result.refusal : before;
             refreshPreview();
         });
 }
@@ -371,7 +338,7 @@ void AuthenticatorKeyField::refreshPreview() {
 }
 
 void AuthenticatorKeyField::dragEnterEvent(QDragEnterEvent* event) {
-    if (offersImage(*event->mimeData())) {
+    if (ClipboardImage::offersImage(*event->mimeData())) {
         event->acceptProposedAction();
         setDropping(true);
     }
@@ -381,16 +348,10 @@ void AuthenticatorKeyField::dragLeaveEvent(QDragLeaveEvent*) { setDropping(false
 
 void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
     setDropping(false);
-    const QMimeData* data = event->mimeData();
     event->acceptProposedAction();
-    // Only the first dropped item counts.
-    if (data->hasUrls() && !data->urls().isEmpty()) {
-        if (data->urls().first().isLocalFile()) ingestFile(data->urls().first().toLocalFile());
-    } else if (auto bytes = readableImage(*data)) {
-        read([bytes = *bytes] { return std::optional(bytes); });
-    } else if (data->hasImage()) {
-        read([] { return std::optional(QByteArray()); });
-    }
+    // Only the first dropped item counts; a drop of neither a file nor an image says nothing.
+    Offer offer = ClipboardImage::of(*event->mimeData());
+    if (offer.kind != Offer::Kind::nothing) read(handing(std::move(offer)));
 }
 
 bool AuthenticatorKeyField::eventFilter(QObject* watched, QEvent* event) {
@@ -399,7 +360,7 @@ bool AuthenticatorKeyField::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!offersImage(*drag->mimeData())) return false;  // text is typed where it is dropped
+            if (!ClipboardImage::offersImage(*drag->mimeData())) return false;  // text is typed where it is dropped
             if (event->type() == QEvent::DragEnter) dragEnterEvent(static_cast<QDragEnterEvent*>(event));
             drag->acceptProposedAction();
             return true;
@@ -409,7 +370,7 @@ bool AuthenticatorKeyField::eventFilter(QObject* watched, QEvent* event) {
             return false;  // the line edit forgets the drag too
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (!offersImage(*drop->mimeData())) return false;
+            if (!ClipboardImage::offersImage(*drop->mimeData())) return false;
             dropEvent(drop);
             return true;
         }

@@ -4,20 +4,22 @@
 // key it shows the current code and the seconds left, to compare with the site. A successful import puts the QR
 // payload into the text, masks it and reports the link's issuer and account. Main thread only.
 //
-// Images are read in the background (the executor's work) while the field says so and the sheet stays usable; a
-// newer image replaces one still being read, which is cancelled (its decode stops between rows and its result is
-// dropped), as it is when the text is typed over or the field goes. A drop of a file or an image is read as an
-// image wherever it lands on the field, the key's line edit too, even when it also offers text (a file manager's
-// drop offers the path): a dropped file is never typed. The key read is wiped on its way into the field, as every
-// copy of the field's text it makes is.
+// Images are read in the background (the executor's work) while the field says so and the sheet stays usable: the
+// clipboard's data too, fetched there on X11 (ClipboardImage), and a file, only a plain one within the size bound
+// (a folder, a pipe or a device says it is not an image file; a larger file says it is too large, unread). A newer
+// image replaces one still being read, which is cancelled (its fetch, file read or decode stops at its next piece or
+// row, and its result is dropped), as it is when the text is typed over or the field goes. A drop of a file or an image
+// is read as an image wherever it lands on the field, the key's line edit too, even when it also offers text (a file
+// manager's drop offers the path): a dropped file is never typed. The key read is wiped on its way into the field, as
+// every copy of the field's text it makes is.
 
-#include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <stop_token>
 
+#include "Session/AuthenticatorKeyImage.h"
 #include "Session/AuthenticatorKeyImport.h"
 
 class QLabel;
@@ -82,9 +84,8 @@ class AuthenticatorKeyField : public QWidget {
 
     void refreshPreview();
     void setDropping(bool dropping);
-    // Reads the image that `load` gives (a file's bytes or the clipboard's; none for a file that cannot be opened)
-    // in the background.
-    void read(std::function<std::optional<QByteArray>()> load);
+    // Reads in the background the image that `take` offers; `take` is called there too, with the read's cancel.
+    void read(std::function<AuthenticatorKeyImage::Offer(std::stop_token)> take);
     // Cancels the image being read, if any: its result will be dropped.
     void stopReading();
 

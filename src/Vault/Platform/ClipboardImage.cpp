@@ -1,0 +1,99 @@
+#include "Platform/ClipboardImage.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrl>
+#include <algorithm>
+#include <optional>
+
+#include "Auth/QRCode.h"
+#include "Platform/X11SelectionReader.h"
+
+namespace drovane::ClipboardImage {
+
+namespace {
+
+using Offer = AuthenticatorKeyImage::Offer;
+
+// The types of image data read, the QR reader's formats, in the order they are preferred.
+constexpr const char* readableTypes[] = {"image/png", "image/jpeg", "image/gif", "image/webp"};
+constexpr char fileListType[] = "text/uri-list";
+// A list of files copied together; only the first is read.
+constexpr size_t mostListBytes = size_t(1) << 20;
+
+std::filesystem::path pathOf(const QUrl& url) { return QFile::encodeName(url.toLocalFile()).toStdString(); }
+
+// The first entry of a text/uri-list, when it is a local file.
+std::optional<std::filesystem::path> firstLocalFile(const QByteArray& list) {
+    for (QByteArray line : list.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QUrl url = QUrl::fromEncoded(line);
+        if (!url.isLocalFile()) return std::nullopt;
+        return pathOf(url);
+    }
+    return std::nullopt;
+}
+
+Offer ofData(X11SelectionReader::Data data) {
+    Offer offer = Offer::of(Offer::Kind::data);
+    offer.size = data.size;
+    offer.bytes = std::move(data.bytes);
+    return offer;
+}
+
+}  // namespace
+
+bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+Offer take(std::stop_token cancel) {
+    const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open();
+    if (!reader) return Offer::of(Offer::Kind::nothing);
+    const std::optional<std::vector<std::string>> targets = reader->targets(cancel);
+    if (cancel.stop_requested()) return Offer::of(Offer::Kind::cancelled);
+    if (!targets) return Offer::of(Offer::Kind::nothing);
+    const auto offers = [&](const char* type) {
+        return std::find(targets->begin(), targets->end(), type) != targets->end();
+    };
+
+    if (offers(fileListType)) {
+        const X11SelectionReader::Data list = reader->read(fileListType, mostListBytes, cancel);
+        if (list.outcome == X11SelectionReader::Data::Outcome::cancelled) return Offer::of(Offer::Kind::cancelled);
+        if (list.outcome == X11SelectionReader::Data::Outcome::read)
+            if (auto file =
+                    firstLocalFile(QByteArray(reinterpret_cast<const char*>(list.bytes.data()), qsizetype(list.size))))
+                return Offer::ofFile(std::move(*file));
+    }
+    for (const char* type : readableTypes) {
+        if (!offers(type)) continue;
+        X11SelectionReader::Data data = reader->read(type, QRCode::maxFileBytes, cancel);
+        switch (data.outcome) {
+            case X11SelectionReader::Data::Outcome::read:
+                return ofData(std::move(data));
+            case X11SelectionReader::Data::Outcome::tooLarge:
+                return Offer::of(Offer::Kind::tooLarge);
+            case X11SelectionReader::Data::Outcome::cancelled:
+                return Offer::of(Offer::Kind::cancelled);
+            case X11SelectionReader::Data::Outcome::refused:
+                break;  // another type may still come
+        }
+    }
+    const bool image = std::any_of(targets->begin(), targets->end(),
+                                   [](const std::string& type) { return type.starts_with("image/"); });
+    return Offer::of(image ? Offer::Kind::otherImage : Offer::Kind::nothing);
+}
+
+Offer of(const QMimeData& data) {
+    if (data.hasUrls() && !data.urls().isEmpty() && data.urls().first().isLocalFile())
+        return Offer::ofFile(pathOf(data.urls().first()));
+    for (const char* type : readableTypes)
+        if (data.hasFormat(type)) {
+            const QByteArray bytes = data.data(type);
+            return Offer::ofData(bytes.constData(), size_t(bytes.size()));
+        }
+    return Offer::of(data.hasImage() ? Offer::Kind::otherImage : Offer::Kind::nothing);
+}
+
+bool offersImage(const QMimeData& data) { return data.hasUrls() || data.hasImage(); }
+
+}  // namespace drovane::ClipboardImage

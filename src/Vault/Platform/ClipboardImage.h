@@ -1,0 +1,31 @@
+#pragma once
+// The image the clipboard or a drop offers the authenticator key field: the first local file it names (text/uri-list,
+// as file managers copy and drag files), else its image data in a format the QR reader decodes (PNG, JPEG, GIF, WebP;
+// data in other formats, which only Qt's own readers would decode, is never decoded), else whether it holds an image
+// at all.
+//
+// On X11 the clipboard is read off the GUI thread, on an X connection of its own (X11SelectionReader): the window
+// keeps answering while tens of megabytes arrive, and a cancel ends the wait. Elsewhere (a Wayland session without
+// X11) Qt's clipboard is read on the main thread, as a drop's data always is.
+
+#include <QMimeData>
+#include <stop_token>
+
+#include "Session/AuthenticatorKeyImage.h"
+
+namespace drovane::ClipboardImage {
+
+// Whether take() can read this desktop's clipboard. Main thread.
+bool readsInTheBackground();
+
+// The clipboard's offer, read on a connection of its own: any thread, X11 only. Ends early, cancelled, once `cancel`
+// asks; a clipboard that nothing owns, or whose owner stops answering, offers nothing.
+AuthenticatorKeyImage::Offer take(std::stop_token cancel);
+
+// What `data` offers: a drop's, or the clipboard's where take() cannot read it. Main thread.
+AuthenticatorKeyImage::Offer of(const QMimeData& data);
+
+// Whether `data` offers a file or an image: what the field reads, never types.
+bool offersImage(const QMimeData& data);
+
+}  // namespace drovane::ClipboardImage

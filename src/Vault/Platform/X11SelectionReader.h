@@ -1,0 +1,59 @@
+#pragma once
+// Reads what another program offers on the clipboard (the CLIPBOARD selection) on an X connection of its own, from
+// any thread: so that no transfer holds the GUI thread, as one through Qt's clipboard does for as long as the owner
+// takes to send tens of megabytes. The offered types, and the data of one type as its owner sends it: at once, or a
+// piece at a time for large data (ICCCM's INCR transfer), read up to a bound. Each wait for the owner ends at the
+// caller's cancel, or once the owner has sent nothing for ownerPatience (a program that took the clipboard and
+// hung). One call at a time per reader.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "Platform/PageBlock.h"
+#include "Platform/X11Connection.h"
+
+namespace drovane {
+
+class X11SelectionReader {
+  public:
+    static constexpr std::chrono::milliseconds ownerPatience{5000};
+
+    // None when no X server is reachable.
+    static std::unique_ptr<X11SelectionReader> open();
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
+
+    // The types the clipboard offers (TARGETS); none when nothing owns it, its owner refused or did not answer, or
+    // the caller cancelled.
+    std::optional<std::vector<std::string>> targets(std::stop_token cancel);
+
+    struct Data {
+        enum class Outcome {
+            read,       // `bytes` holds `size` bytes
+            refused,    // not offered in that type, nothing owns the clipboard, or the owner stopped answering
+            tooLarge,   // longer than the bound: the transfer was dropped after at most that many bytes
+            cancelled,  // the caller cancelled
+        };
+        Outcome outcome = Outcome::refused;
+        PageBlock bytes;
+        size_t size = 0;
+    };
+    // The clipboard's data in `target` (a MIME type such as "image/png"), at most `mostBytes` of it.
+    Data read(const std::string& target, size_t mostBytes, std::stop_token cancel);
+
+  private:
+    explicit X11SelectionReader(std::unique_ptr<X11Connection> connection);
+    struct Transfer;  // one call's wait on the owner (X11SelectionReader.cpp)
+
+    std::unique_ptr<X11Connection> connection_;
+    uint64_t window_;  // ours, unmapped: the owner puts the data into its property
+    uint64_t clipboard_, property_, incr_;
+};
+
+}  // namespace drovane

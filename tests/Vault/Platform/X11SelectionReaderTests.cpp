@@ -1,0 +1,75 @@
+// Reading the clipboard on an X connection of our own, from another program (xclip, which sends large data in
+// pieces) and from an owner that holds its answer (HeldClipboard).
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <future>
+
+#include "HeldClipboard.h"
+#include "Platform/X11SelectionReader.h"
+#include "Support/TempDir.h"
+#include "WaitUntil.h"
+#include "Xclip.h"
+
+namespace drovane::test {
+namespace {
+
+using Outcome = X11SelectionReader::Data::Outcome;
+
+// `length` bytes that differ from place to place, in a file offered on the clipboard as `type`.
+QByteArray offered(const TempDir& folder, size_t length, const QString& type) {
+    QByteArray data(qsizetype(length), '\0');
+    for (qsizetype i = 0; i < data.size(); ++i) data[i] = char((i * 131) ^ (i >> 12));
+    const QString path = QString::fromStdString((folder / "offered").string());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) return {};
+    file.close();
+    return offerFile(path, type) ? data : QByteArray();
+}
+
+// Small data comes in one piece; data past the request size, in many (xclip's INCR transfer). Each is read whole,
+// as it was offered, when it fits the bound, and is too large when it is longer by a byte.
+TEST(X11SelectionReader, ReadsWhatTheOwnerSendsUpToTheBound) {
+    TempDir folder;
+    for (size_t length : {size_t(3000), size_t(9) << 20}) {
+        SCOPED_TRACE(length);
+        const QByteArray data = offered(folder, length, "image/png");
+        ASSERT_EQ(size_t(data.size()), length);
+        const auto reader = X11SelectionReader::open();
+        ASSERT_TRUE(reader);
+        const auto targets = reader->targets({});
+        ASSERT_TRUE(targets);
+        EXPECT_NE(std::find(targets->begin(), targets->end(), "image/png"), targets->end());
+
+        const X11SelectionReader::Data read = reader->read("image/png", length, {});
+        ASSERT_EQ(read.outcome, Outcome::read);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(read.bytes.data()), qsizetype(read.size)), data);
+        EXPECT_EQ(reader->read("image/png", length - 1, {}).outcome, Outcome::tooLarge);
+    }
+}
+
+// An owner that does not answer keeps the reader waiting until the caller cancels: the read ends then, cancelled.
+TEST(X11SelectionReader, ACancelEndsTheWaitForAnOwnerThatHoldsItsAnswer) {
+    HeldClipboard owner("image/png", QByteArray(100, 'x'));
+    ASSERT_TRUE(owner.owns());
+    std::stop_source cancel;
+    std::future<X11SelectionReader::Data> read = std::async(std::launch::async, [&] {
+        const auto reader = X11SelectionReader::open();
+        return reader ? reader->read("image/png", 1000, cancel.get_token()) : X11SelectionReader::Data{};
+    });
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 1; }));
+    EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    cancel.request_stop();
+    EXPECT_EQ(read.get().outcome, Outcome::cancelled);
+
+    // Let answer, it is read.
+    owner.answer();
+    const auto reader = X11SelectionReader::open();
+    const X11SelectionReader::Data answered = reader->read("image/png", 1000, {});
+    EXPECT_EQ(answered.outcome, Outcome::read);
+    EXPECT_EQ(answered.size, 100u);
+}
+
+}  // namespace
+}  // namespace drovane::test
