@@ -80,7 +80,11 @@ BridgeResponse BridgeHandler::fill(const BridgeRequest& request) const {
         return BridgeResponse::failure(request.id, "no_password");
 
     BridgeResponse reply = status(request.id);
-    reply.credential = BridgeCredential{item->username, password->second, currentCode(*details, services_.now())};
+    // Built where it stays: a credential moved in would leave a short password behind in the one moved from.
+    BridgeCredential& credential = reply.credential.emplace();
+    credential.username = item->username;
+    credential.password = password->second;
+    credential.totp = currentCode(*details, services_.now());
     return reply;  // the details wipe their copy as they go
 }
 
