@@ -103,7 +103,9 @@ void BridgeHandler::save(BridgeRequest& request, BridgeServer::Reply reply) {
     const ItemOverview overview(UUID::random(), ItemType::login, std::move(title), std::move(username),
                                 {page->scheme.value_or("https") + "://" + page->host}, {}, {"browser"}, std::nullopt,
                                 false, now, now);
-    const ItemDetails details({{"password", *request.password}}, {});
+    // Filled in place: a list of fields to copy from would leave its own copy of the password behind.
+    ItemDetails details;
+    details.fields["password"] = *request.password;
     wipe(*request.password);  // the details wipe their own copy as they go
 
     // The reply waits for the write: the extension hears of a login only once the vault has it.

@@ -1,7 +1,8 @@
-// What a password handed to the browser leaves in memory once the vault is locked: the extension asks "match" and then
-// "fill" for a login's site through the real drovane-host, over the bridge socket to the server and the request
-// handler in this process, and the vault is locked. Nothing of the password may stay in the process, in UTF-8, UTF-16
-// or UTF-32: not the reply's JSON text, nor a buffer that text grew out of, nor the credential it was made from.
+// What a password that passes between the browser and the vault leaves in memory once the vault is locked: the
+// extension asks "match" and then "fill" for a login's site, or "save"s one, through the real drovane-host, over the
+// bridge socket to the server and the request handler in this process, and the vault is locked. Nothing of the
+// password may stay in the process, in UTF-8, UTF-16 or UTF-32: not the request's or the reply's JSON text, nor a
+// buffer that text grew out of, nor the values it was read into or made from.
 //
 // The allocator runs as in the program: freed blocks are filled (M_PERTURB), while glibc's per-thread cache keeps its
 // small blocks unfilled until they are reused, so a buffer freed without being wiped shows up as surely as a copy
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "Bridge/BridgeServer.h"
 #include "Bridge/BrowserIntegration.h"
 #include "BridgeHandlerRig.h"
+#include "Crypto/WipingAllocator.h"
 #include "HostReply.h"
 #include "Platform/MemoryHardening.h"
 #include "Session/VaultSession.h"
@@ -103,6 +106,44 @@ TEST_P(BridgeMemoryTest, AFilledPasswordIsGoneAfterALock) {
     ASSERT_TRUE(holds(*fill, password)) << "the reply hands out the password";
     EXPECT_FALSE(traces(password).empty()) << "the scan sees the reply the test holds";
     wipe(*fill);
+
+    rig.session().lock();
+    rig.settle();
+    ASSERT_EQ(rig.session().state(), VaultSession::State::locked);
+
+    EXPECT_EQ(traces(password), std::vector<std::string>());
+}
+
+// The frame of a "save" of `password` for the login page, made where no copy of it is left behind.
+WipingBytes saveFrame(std::string_view password) {
+    constexpr std::string_view before = R"({"id":41,"type":"save","url":"https://mail.example.com/login","password":")";
+    constexpr std::string_view after = R"(","username":"marksuser"})";
+    const auto length = static_cast<uint32_t>(before.size() + password.size() + after.size());
+    WipingBytes frame(sizeof length);
+    frame.reserve(sizeof length + length);
+    std::memcpy(frame.data(), &length, sizeof length);
+    for (std::string_view part : {before, password, after}) frame.insert(frame.end(), part.begin(), part.end());
+    return frame;
+}
+
+TEST_P(BridgeMemoryTest, ASavedPasswordIsGoneAfterALock) {
+    const std::string_view password = passwords[GetParam()].text;
+    BridgeHandlerRig rig;
+    rig.openUnlocked();
+    BridgeServer server(
+        AppIdentity::bridgeSocketURL(),
+        std::make_shared<TestPeerCheck>(DROVANE_HOST_PATH, std::filesystem::read_symlink("/proc/self/exe").string()),
+        rig.handler->serverHandler());
+    HostProcess host(DROVANE_HOST_PATH, {BrowserIntegration::chromiumOrigin()}, rig.dataHome());
+    {
+        WipingBytes frame = saveFrame(password);
+        host.write(ByteView(frame.data(), frame.size()));
+    }
+    const auto saved = nextReplyFrom(host, 20000);
+    ASSERT_TRUE(saved) << "no reply to save";
+    ASSERT_EQ((*saved)["ok"], true) << saved->dump();
+    rig.settle();
+    ASSERT_EQ(rig.session().items().size(), 1u) << "the login reached the vault";
 
     rig.session().lock();
     rig.settle();
