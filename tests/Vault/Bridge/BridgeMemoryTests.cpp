@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,45 +76,6 @@ bool holds(const Bytes& frame, std::string_view text) {
     return std::ranges::search(frame, asBytes(text)).begin() != frame.end();
 }
 
-class BridgeMemoryTest : public testing::TestWithParam<size_t> {
-  protected:
-    void SetUp() override { ::mallopt(M_PERTURB, MemoryHardening::perturbByte); }  // the program's setting
-};
-
-TEST_P(BridgeMemoryTest, AFilledPasswordIsGoneAfterALock) {
-    const std::string_view password = passwords[GetParam()].text;
-    BridgeHandlerRig rig;
-    rig.openUnlocked();
-    ItemFields fields;
-    fields["password"].assign(password);  // the vault's only copy, wiped with the details it moves into
-    const ItemOverview login =
-        rig.add(ItemType::login, "Mail", "marksuser", {"https://mail.example.com"}, std::move(fields), rig.clock);
-
-    BridgeServer server(
-        AppIdentity::bridgeSocketURL(),
-        std::make_shared<TestPeerCheck>(DROVANE_HOST_PATH, std::filesystem::read_symlink("/proc/self/exe").string()),
-        rig.handler->serverHandler());
-    HostProcess host(DROVANE_HOST_PATH, {BrowserIntegration::chromiumOrigin()}, rig.dataHome());
-    host.send({{"id", 31}, {"type", "match"}, {"url", "https://mail.example.com/login"}});
-    const auto match = nextReplyFrom(host, 20000);
-    ASSERT_TRUE(match) << "no reply to match";
-    ASSERT_EQ((*match)["items"].size(), 1u) << match->dump();
-
-    host.send(
-        {{"id", 32}, {"type", "fill"}, {"url", "https://mail.example.com/login"}, {"itemID", login.id().uuidString()}});
-    std::optional<Bytes> fill = nextFrameFrom(host);
-    ASSERT_TRUE(fill) << "no reply to fill";
-    ASSERT_TRUE(holds(*fill, password)) << "the reply hands out the password";
-    EXPECT_FALSE(traces(password).empty()) << "the scan sees the reply the test holds";
-    wipe(*fill);
-
-    rig.session().lock();
-    rig.settle();
-    ASSERT_EQ(rig.session().state(), VaultSession::State::locked);
-
-    EXPECT_EQ(traces(password), std::vector<std::string>());
-}
-
 // The frame of a "save" of `password` for the login page, made where no copy of it is left behind.
 WipingBytes saveFrame(std::string_view password) {
     constexpr std::string_view before = R"({"id":41,"type":"save","url":"https://mail.example.com/login","password":")";
@@ -126,30 +88,74 @@ WipingBytes saveFrame(std::string_view password) {
     return frame;
 }
 
-TEST_P(BridgeMemoryTest, ASavedPasswordIsGoneAfterALock) {
-    const std::string_view password = passwords[GetParam()].text;
-    BridgeHandlerRig rig;
-    rig.openUnlocked();
-    BridgeServer server(
-        AppIdentity::bridgeSocketURL(),
-        std::make_shared<TestPeerCheck>(DROVANE_HOST_PATH, std::filesystem::read_symlink("/proc/self/exe").string()),
-        rig.handler->serverHandler());
-    HostProcess host(DROVANE_HOST_PATH, {BrowserIntegration::chromiumOrigin()}, rig.dataHome());
-    {
-        WipingBytes frame = saveFrame(password);
-        host.write(ByteView(frame.data(), frame.size()));
+class BridgeMemoryTest : public testing::TestWithParam<size_t> {
+  protected:
+    void SetUp() override {
+        ::mallopt(M_PERTURB, MemoryHardening::perturbByte);  // the program's setting
+        rig.openUnlocked();
     }
-    const auto saved = nextReplyFrom(host, 20000);
+
+    std::string_view password() const { return passwords[GetParam()].text; }
+
+    // The bridge's server over the rig's handler, and the real host a browser starts.
+    void startBridge() {
+        server = std::make_unique<BridgeServer>(
+            AppIdentity::bridgeSocketURL(),
+            std::make_shared<TestPeerCheck>(DROVANE_HOST_PATH,
+                                            std::filesystem::read_symlink("/proc/self/exe").string()),
+            rig.handler->serverHandler());
+        host = std::make_unique<HostProcess>(
+            DROVANE_HOST_PATH, std::vector<std::string>{BrowserIntegration::chromiumOrigin()}, rig.dataHome());
+    }
+
+    // Locks the vault, as Ctrl+Shift+L does; then where the password lies in the process.
+    std::vector<std::string> tracesAfterLock() {
+        rig.session().lock();
+        rig.settle();
+        EXPECT_EQ(rig.session().state(), VaultSession::State::locked);
+        return traces(password());
+    }
+
+    BridgeHandlerRig rig;
+    std::unique_ptr<BridgeServer> server;
+    std::unique_ptr<HostProcess> host;
+};
+
+TEST_P(BridgeMemoryTest, AFilledPasswordIsGoneAfterALock) {
+    ItemFields fields;
+    fields["password"].assign(password());  // the vault's only copy, wiped with the details it moves into
+    const ItemOverview login =
+        rig.add(ItemType::login, "Mail", "marksuser", {"https://mail.example.com"}, std::move(fields), rig.clock);
+    startBridge();
+    host->send({{"id", 31}, {"type", "match"}, {"url", "https://mail.example.com/login"}});
+    const auto match = nextReplyFrom(*host, 20000);
+    ASSERT_TRUE(match) << "no reply to match";
+    ASSERT_EQ((*match)["items"].size(), 1u) << match->dump();
+
+    host->send(
+        {{"id", 32}, {"type", "fill"}, {"url", "https://mail.example.com/login"}, {"itemID", login.id().uuidString()}});
+    std::optional<Bytes> fill = nextFrameFrom(*host);
+    ASSERT_TRUE(fill) << "no reply to fill";
+    ASSERT_TRUE(holds(*fill, password())) << "the reply hands out the password";
+    EXPECT_FALSE(traces(password()).empty()) << "the scan sees the reply the test holds";
+    wipe(*fill);
+
+    EXPECT_EQ(tracesAfterLock(), std::vector<std::string>());
+}
+
+TEST_P(BridgeMemoryTest, ASavedPasswordIsGoneAfterALock) {
+    startBridge();
+    {
+        WipingBytes frame = saveFrame(password());
+        host->write(ByteView(frame.data(), frame.size()));
+    }
+    const auto saved = nextReplyFrom(*host, 20000);
     ASSERT_TRUE(saved) << "no reply to save";
     ASSERT_EQ((*saved)["ok"], true) << saved->dump();
     rig.settle();
     ASSERT_EQ(rig.session().items().size(), 1u) << "the login reached the vault";
 
-    rig.session().lock();
-    rig.settle();
-    ASSERT_EQ(rig.session().state(), VaultSession::State::locked);
-
-    EXPECT_EQ(traces(password), std::vector<std::string>());
+    EXPECT_EQ(tracesAfterLock(), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Passwords, BridgeMemoryTest, testing::Range<size_t>(0, std::size(passwords)),
