@@ -46,8 +46,6 @@ void wipe(Bytes& bytes) {
     if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
 }
 
-void wipe(std::string& text) {
-    if (!text.empty()) sodium_memzero(text.data(), text.size());
-}
+void wipe(std::string& text) { sodium_memzero(text.data(), text.capacity()); }
 
 }  // namespace drovane

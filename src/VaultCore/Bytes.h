@@ -30,6 +30,8 @@ int hexDigitValue(char c);
 
 // Overwrites the buffer's contents with zeros in a way the compiler cannot drop.
 void wipe(Bytes& bytes);
+// The text's whole room, past its end too: a string keeps a short text inside itself, and one moved from or cut
+// short keeps what it held there.
 void wipe(std::string& text);
 
 }  // namespace drovane

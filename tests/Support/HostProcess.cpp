@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sodium.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,7 +82,7 @@ void HostProcess::closeInput() {
     input_ = -1;
 }
 
-bool HostProcess::readSome(Bytes& into, std::chrono::milliseconds timeout) {
+bool HostProcess::readSome(std::chrono::milliseconds timeout) {
     if (outputEnded_) return false;
     pollfd poller{output_, POLLIN, 0};
     if (::poll(&poller, 1, static_cast<int>(timeout.count())) <= 0) return false;
@@ -91,8 +92,15 @@ bool HostProcess::readSome(Bytes& into, std::chrono::milliseconds timeout) {
         outputEnded_ = true;
         return false;
     }
-    into.insert(into.end(), buffer, buffer + count);
+    pending_.insert(pending_.end(), buffer, buffer + count);
+    sodium_memzero(buffer, static_cast<size_t>(count));
     return true;
+}
+
+void HostProcess::dropRead(size_t count) {
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(count));
+    // What moved to the front left its old copy behind the end.
+    sodium_memzero(pending_.data() + pending_.size(), pending_.capacity() - pending_.size());
 }
 
 std::optional<nlohmann::json> HostProcess::readReply(std::chrono::milliseconds timeout) {
@@ -105,28 +113,28 @@ std::optional<Bytes> HostProcess::readFrame(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         NativeMessageFraming::Decoder decoder;
-        decoder.append(pending_);
+        decoder.append(ByteView(pending_.data(), pending_.size()));
         if (auto payload = decoder.next()) {
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(4 + payload->size()));
+            dropRead(4 + payload->size());
             return payload;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !readSome(pending_, left)) return std::nullopt;
+        if (left.count() <= 0 || !readSome(left)) return std::nullopt;
     }
 }
 
 Bytes HostProcess::readToEnd(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    Bytes all = std::move(pending_);
-    pending_.clear();
     while (!outputEnded_) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             ADD_FAILURE() << "standard output did not end";
             break;
         }
-        readSome(all, left);
+        readSome(left);
     }
+    Bytes all(pending_.begin(), pending_.end());
+    dropRead(pending_.size());
     return all;
 }
 

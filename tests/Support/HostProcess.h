@@ -3,6 +3,8 @@
 // XDG_DATA_HOME pointing at a test folder. Killed and reaped when the object goes away.
 // With a launcher, the command line is the launcher's words followed by the host's: the launcher (a shell, setpriv)
 // starts the host in its place or as its child.
+// Its frames may carry a password ("fill"): what it reads is kept in memory that is wiped as it is let go, so that a
+// memory test of the process that runs it finds only the copies its own code under test leaves.
 
 #include <sys/types.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Crypto/WipingAllocator.h"
 
 namespace drovane::test {
 
@@ -47,12 +50,15 @@ class HostProcess {
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
   private:
-    bool readSome(Bytes& into, std::chrono::milliseconds timeout);
+    // Appends what arrives within `timeout` to pending_; false when nothing did.
+    bool readSome(std::chrono::milliseconds timeout);
+    // Drops the first `count` bytes of pending_.
+    void dropRead(size_t count);
 
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
-    Bytes pending_;
+    WipingBytes pending_;
     bool outputEnded_ = false;
 };
 

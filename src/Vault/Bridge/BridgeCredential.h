@@ -1,6 +1,6 @@
 #pragma once
-// The login handed to the extension for filling a page ("fill"). Holds secrets: the handler builds it just before
-// the reply, and the server wipes the encoded reply once written.
+// The login handed to the extension for filling a page ("fill"). Holds secrets: the handler builds it in place in
+// the reply, which wipes it when it goes (BridgeResponse), and the server wipes the encoded reply once written.
 
 #include <optional>
 #include <string>

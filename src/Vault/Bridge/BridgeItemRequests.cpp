@@ -80,7 +80,11 @@ BridgeResponse BridgeHandler::fill(const BridgeRequest& request) const {
         return BridgeResponse::failure(request.id, "no_password");
 
     BridgeResponse reply = status(request.id);
-    reply.credential = BridgeCredential{item->username, password->second, currentCode(*details, services_.now())};
+    // Built where it stays: a credential moved in would leave a short password behind in the one moved from.
+    BridgeCredential& credential = reply.credential.emplace();
+    credential.username = item->username;
+    credential.password = password->second;
+    credential.totp = currentCode(*details, services_.now());
     return reply;  // the details wipe their copy as they go
 }
 
@@ -99,7 +103,9 @@ void BridgeHandler::save(BridgeRequest& request, BridgeServer::Reply reply) {
     const ItemOverview overview(UUID::random(), ItemType::login, std::move(title), std::move(username),
                                 {page->scheme.value_or("https") + "://" + page->host}, {}, {"browser"}, std::nullopt,
                                 false, now, now);
-    const ItemDetails details({{"password", *request.password}}, {});
+    // Filled in place: a list of fields to copy from would leave its own copy of the password behind.
+    ItemDetails details;
+    details.fields["password"] = *request.password;
     wipe(*request.password);  // the details wipe their own copy as they go
 
     // The reply waits for the write: the extension hears of a login only once the vault has it.

@@ -49,8 +49,10 @@ namespace drovane {
 struct BridgeLimits {
     // Holding every place takes this many processes that run installed browsers' executables, each with a memory of
     // its own, none of them ended, replaced by another program, stopped, or kept at a tracer's stop (BrowserProcess).
-    // (A tracer can still keep such a process from doing a browser's work while it looks at work: some 90 KiB of
-    // memory and kernel records a process, measured in docs/DESIGN.md.)
+    // (A tracer can still keep such a process from doing a browser's work while it looks at work: made to unmap all
+    // its memory but one page of the loader's code that every process shares and to sleep there, it costs some
+    // 48 KiB of page tables and kernel records, some 6 MB for 127, as drovane-bench's bridge/lockout-held-processes
+    // measures it; docs/DESIGN.md says how.)
     size_t maxConnections = 128;
     // Room for a browser's profiles, each with a host of its own.
     size_t maxPerBrowser = 8;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Model/JSONCoding.h"
+#include "Model/SecretJSON.h"
 
 namespace drovane {
 
@@ -59,11 +60,16 @@ T requiredMember(const JSON& object, const char* name, T (*read)(const JSON&)) {
 
 }  // namespace
 
+BridgeRequest::~BridgeRequest() {
+    if (password) wipe(*password);
+}
+
 std::optional<BridgeRequest> BridgeRequest::decode(ByteView payload) {
-    // Invalid UTF-8, trailing text, comments and nesting past the bound make the parse fail.
+    // Invalid UTF-8, trailing text, comments and nesting past the bound make the parse fail. A "save" carries a
+    // password: the parser's own buffers are wiped too.
     JSON json;
     try {
-        json = JSONCoding::decode(payload);
+        json = SecretJSON::decode(payload);
     } catch (const JSONCoding::Error&) {
         return std::nullopt;
     }

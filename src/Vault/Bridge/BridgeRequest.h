@@ -1,6 +1,6 @@
 #pragma once
 // What the browser extension asks: one JSON object per native-messaging frame, relayed by drovane-host, which sets
-// "origin" to the calling extension's identity. A plain value.
+// "origin" to the calling extension's identity. A plain value, but for the password it wipes.
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +32,15 @@ struct BridgeRequest {
     // else, a wrongly typed member the request's type never reads included. Judges nothing more: an empty "type" or
     // "url" and a negative "limit" decode. Pure; any thread.
     static std::optional<BridgeRequest> decode(ByteView payload);
+
+    BridgeRequest() = default;
+    BridgeRequest(const BridgeRequest&) = default;
+    BridgeRequest(BridgeRequest&&) noexcept = default;
+    BridgeRequest& operator=(const BridgeRequest&) = default;
+    BridgeRequest& operator=(BridgeRequest&&) noexcept = default;
+    // Wipes the password ("save"): a request is moved along the way to the handler, and each copy it leaves, one
+    // moved from included, is wiped as it goes.
+    ~BridgeRequest();
 
     bool operator==(const BridgeRequest&) const = default;
 };

@@ -58,6 +58,14 @@ JSON encodeInfo(const BridgeInfo& info) {
 
 }  // namespace
 
+BridgeResponse::~BridgeResponse() {
+    if (credential) {
+        wipe(credential->password);
+        if (credential->totp) wipe(*credential->totp);
+    }
+    if (code) wipe(*code);
+}
+
 BridgeResponse BridgeResponse::failure(int64_t id, std::string error) {
     BridgeResponse response;
     response.id = id;

@@ -35,6 +35,15 @@ struct BridgeResponse {
     // What the server sends for a frame that is no BridgeRequest.
     static BridgeResponse badRequest() { return failure(0, "bad_request"); }
 
+    BridgeResponse() = default;
+    BridgeResponse(const BridgeResponse&) = default;
+    BridgeResponse(BridgeResponse&&) noexcept = default;
+    BridgeResponse& operator=(const BridgeResponse&) = default;
+    BridgeResponse& operator=(BridgeResponse&&) noexcept = default;
+    // Wipes the secrets it holds (the credential's password and code, the one-time code): a reply is moved along
+    // the way to the socket, and each copy it leaves, one moved from included, is wiped as it goes.
+    ~BridgeResponse();
+
     // One compact UTF-8 JSON object. Empty optional fields (nested ones too) are left out, never written as null;
     // lists are written when set, also when empty. Item ids are upper-case UUID text, `last` a decimal number with
     // its fraction. Member order is not part of the contract. nullopt when a text is not valid UTF-8 or `last` is

@@ -1,14 +1,39 @@
 #include "Model/JSONCoding.h"
 
 #include <cmath>
+#include <memory>
 
 namespace drovane::JSONCoding {
 
+namespace {
+
+// Where the JSON library's writer puts the text: a buffer that wipes each block it grows out of.
+class WipingOutput : public nlohmann::detail::output_adapter_protocol<char> {
+  public:
+    explicit WipingOutput(WipingBytes& text) : text_(text) {}
+    void write_character(char c) override { text_.push_back(static_cast<uint8_t>(c)); }
+    void write_characters(const char* s, size_t length) override { text_.insert(text_.end(), s, s + length); }
+
+  private:
+    WipingBytes& text_;
+};
+
+}  // namespace
+
+WipingBytes encodeWiping(const JSON& value) {
+    using Writer = nlohmann::detail::serializer<JSON>;
+    WipingBytes text;
+    // dump() would write into a string that frees what it outgrows as it was. The writer escapes each string in a
+    // buffer inside itself, so it lives in wiping memory too, not on the stack.
+    const auto writer = std::allocate_shared<Writer>(WipingAllocator<Writer>(), std::make_shared<WipingOutput>(text),
+                                                     ' ', JSON::error_handler_t::strict);
+    writer->dump(value, false, false, 0);
+    return text;
+}
+
 Bytes encode(const JSON& value) {
-    std::string text = value.dump(-1, ' ', false, JSON::error_handler_t::strict);
-    Bytes data(text.begin(), text.end());
-    wipe(text);  // the text may hold secrets (item details)
-    return data;
+    const WipingBytes text = encodeWiping(value);
+    return Bytes(text.begin(), text.end());
 }
 
 JSON decode(ByteView bytes) { return parse<JSON>(bytes); }

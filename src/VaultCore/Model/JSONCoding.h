@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Crypto/WipingAllocator.h"
 #include "Model/Timestamp.h"
 #include "UUID.h"
 
@@ -24,8 +25,12 @@ struct Error : std::runtime_error {
 // tree recurse once per level, so a deeper document from outside could overflow the stack.
 constexpr size_t maxNestingDepth = 512;
 
-// Compact text with sorted keys. Throws on text that is not valid UTF-8.
+// Compact text with sorted keys. Throws on text that is not valid UTF-8. A tree may hold secrets (item details, a
+// bridge reply's password): the text is written once, into memory that wipes every block it outgrows, the writer's
+// own buffer included, and then copied into a buffer of its exact size, the one copy the caller wipes.
 Bytes encode(const JSON& value);
+// The same text, left in memory that is wiped when freed (for text that goes on into guarded memory, say).
+WipingBytes encodeWiping(const JSON& value);
 // Any valid JSON nested at most maxNestingDepth deep; throws Error otherwise.
 JSON decode(ByteView bytes);
 // decode() into any nlohmann JSON type (one with its own allocator, for instance).

@@ -48,8 +48,8 @@ To converted(const From& value) {
 }  // namespace
 
 SecureBytes encode(const JSON& value) {
-    WipingString text = converted<WipingJSON>(value).dump(-1, ' ', false, WipingJSON::error_handler_t::strict);
-    return SecureBytes(asBytes(std::string_view(text.data(), text.size())));
+    const WipingBytes text = JSONCoding::encodeWiping(value);
+    return SecureBytes(ByteView(text.data(), text.size()));
 }
 
 JSON decode(ByteView text) { return converted<JSON>(JSONCoding::parse<WipingJSON>(text)); }
