@@ -20,6 +20,7 @@
 #include "Store/AtomicFile.h"
 #include "Store/ItemMerge.h"
 #include "Store/SyncBases.h"
+#include "Store/SyncNotes.h"
 #include "Store/VaultFiles.h"
 #include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
@@ -828,42 +829,9 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
     AtomicFile::write(AEAD::seal(plain, keys.local(), asBytes(name)), path);
 }
 
-namespace {
-
-// Appends one line to the note file `name` in `folder`, flushed like the files whose changes it notes: a note lost
-// to a power cut would leave a pulled or merged file that looks like a change made here.
-void appendNote(const fs::path& folder, const std::string& name, const std::string& line) {
-    AtomicFile::append(asBytes(line), folder / name);
-}
-
-// The whole lines of the note file `name`, each split at its first `fields` - 1 blanks. Lines with fewer parts, an
-// empty last part or a first part that is no blob identifier are skipped, and so is a torn last line.
-std::vector<std::vector<std::string>> readNotes(const fs::path& folder, const std::string& name, size_t fields) {
-    std::vector<std::vector<std::string>> notes;
-    std::optional<Bytes> data = VaultFiles::readIfPresent(folder / name, name);
-    if (!data) return notes;
-    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        std::vector<std::string> parts;
-        while (parts.size() + 1 < fields) {
-            size_t blank = line.find(' ');
-            if (blank == std::string_view::npos) break;
-            parts.emplace_back(line.substr(0, blank));
-            line.remove_prefix(blank + 1);
-        }
-        parts.emplace_back(line);
-        if (parts.size() == fields && parts[0].size() == 40 && !parts.back().empty()) notes.push_back(std::move(parts));
-    }
-    return notes;
-}
-
-}  // namespace
-
 void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
     std::lock_guard guard(mutex_);
-    appendNote(url_, sentFileName, sha + " " + path + "\n");
+    SyncNotes::noteUpload(url_, path, sha);
 }
 
 void VaultStore::noteUpload(const UUID& id, ByteView file, const std::string& sha) {
@@ -875,22 +843,17 @@ void VaultStore::noteUpload(const UUID& id, ByteView file, const std::string& sh
 
 std::map<std::string, std::set<std::string>> VaultStore::notedUploads() {
     std::lock_guard guard(mutex_);
-    std::map<std::string, std::set<std::string>> noted;
-    for (auto& note : readNotes(url_, sentFileName, 2)) noted[std::move(note[1])].insert(std::move(note[0]));
-    return noted;
+    return SyncNotes::uploads(url_);
 }
 
 void VaultStore::notePull(const std::string& path, const std::string& sha, const std::string& etag) {
-    if (etag.find('\n') != std::string::npos) return;
     std::lock_guard guard(mutex_);
-    appendNote(url_, pulledFileName, sha + " " + path + " " + etag + "\n");
+    SyncNotes::notePull(url_, path, sha, etag);
 }
 
 std::map<std::string, std::map<std::string, std::string>> VaultStore::notedPulls() {
     std::lock_guard guard(mutex_);
-    std::map<std::string, std::map<std::string, std::string>> noted;
-    for (auto& note : readNotes(url_, pulledFileName, 3)) noted[std::move(note[1])][std::move(note[0])] = note[2];
-    return noted;
+    return SyncNotes::pulls(url_);
 }
 
 bool VaultStore::adoptNotedPulls(SyncState& state) {
@@ -914,36 +877,18 @@ bool VaultStore::adoptNotedPulls(SyncState& state) {
 
 void VaultStore::noteMerge(const std::string& path, const std::string& mergedSha, const std::string& remoteSha) {
     std::lock_guard guard(mutex_);
-    appendNote(url_, mergedFileName, mergedSha + " " + remoteSha + " " + path + "\n");
+    SyncNotes::noteMerge(url_, path, mergedSha, remoteSha);
 }
 
 std::map<std::string, std::set<std::pair<std::string, std::string>>> VaultStore::notedMerges() {
     std::lock_guard guard(mutex_);
-    std::map<std::string, std::set<std::pair<std::string, std::string>>> noted;
-    for (auto& note : readNotes(url_, mergedFileName, 3))
-        noted[std::move(note[2])].emplace(std::move(note[0]), std::move(note[1]));
-    return noted;
+    return SyncNotes::merges(url_);
 }
 
 void VaultStore::forgetNotes(const std::set<std::string>& keeping) {
     std::lock_guard guard(mutex_);
-    // Each note file with the number of its parts and the part that names the remote path.
-    const std::tuple<const std::string*, size_t, size_t> files[] = {
-        {&sentFileName, 2, 1}, {&pulledFileName, 3, 1}, {&mergedFileName, 3, 2}};
-    for (const auto& [name, fields, pathAt] : files) {
-        std::string kept;
-        if (!keeping.empty()) {
-            for (const std::vector<std::string>& note : readNotes(url_, *name, fields)) {
-                if (!keeping.contains(note[pathAt])) continue;
-                for (size_t part = 0; part < note.size(); ++part) kept += (part ? " " : "") + note[part];
-                kept += "\n";
-            }
-        }
-        if (kept.empty())
-            ::unlink((url_ / *name).c_str());
-        else
-            AtomicFile::write(asBytes(kept), url_ / *name);
-    }
+    SyncNotes::keepOnly(
+        url_, [&](const std::string& path, const std::vector<std::string>&) { return keeping.contains(path); });
 }
 
 SyncState VaultStore::loadSyncState() { return readSyncState(false); }

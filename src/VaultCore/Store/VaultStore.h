@@ -50,9 +50,6 @@ class VaultStore {
   public:
     static inline const std::string touchIDSlotFileName = "touchid.slot";
     static inline const std::string syncStateFileName = "sync.json";
-    static inline const std::string sentFileName = "sync.sent";
-    static inline const std::string pulledFileName = "sync.pulled";
-    static inline const std::string mergedFileName = "sync.merged";
 
     struct LoadResult {
         std::vector<ItemOverview> items;  // readable live items, newest updatedAt first
@@ -158,7 +155,7 @@ class VaultStore {
 
     // What syncs sent to the remote since a sync last saved its state in full: a stop between an upload and that save
     // loses the upload's record, and without this note the computer would take its own upload for another's change.
-    // Notes are flushed to disk, with their folder, as the item files they speak of are.
+    // Notes are flushed to disk, with their folder, as the item files they speak of are (SyncNotes).
     void noteUpload(const std::string& path, const std::string& sha);
     // The same for an upload of item `id`'s file as a sync read it, `file` (Git blob identifier `sha`): noted only
     // while the file still holds it, under the lock saves take, so that a save made after the note names the copy
