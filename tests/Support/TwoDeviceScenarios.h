@@ -557,6 +557,35 @@ TEST_P(TwoDeviceScenarios, ADeletionMadeOnTheChangeStaysWhateverTheClocks) {
     }
 }
 
+// a and b both delete an item before either has seen the other's deletion: the two agree, so the merge is no conflict.
+// The item stays deleted on both, its tombstone untagged, and the merging sync counts no conflict and takes nothing in,
+// so the program has nothing to reload for it, whatever the clocks and whoever syncs first.
+TEST_P(TwoDeviceScenarios, TwoDeletionsMeetingAreNoConflict) {
+    for (double offset : {3600.0, -3600.0}) {
+        b.restart([offset] { return now() + offset; });
+        for (bool aFirst : {true, false}) {
+            const std::string label =
+                std::string(aFirst ? "a first" : "b first") + ", b's clock " + std::to_string(offset);
+            const UUID id = sharedItem(a, b);
+            a.remove(id);
+            b.remove(id);
+            SyncComputer &first = aFirst ? a : b, &second = aFirst ? b : a;
+            first.sync();
+            const SyncReport merged = second.sync();
+            EXPECT_EQ(merged.conflicts, 0) << label;
+            EXPECT_EQ(merged.pulled, 0) << label;
+            EXPECT_EQ(first.sync().conflicts, 0) << label;
+            for (SyncComputer* computer : {&a, &b}) {
+                const Bytes file = *computer->vault->itemData(id);
+                EXPECT_TRUE(ItemFileHeader::decode(file).deleted()) << label << " on " << computer->index;
+                EXPECT_FALSE(contains(computer->vault->overview(file).overview.tags, "conflict"))
+                    << label << " on " << computer->index;
+            }
+            EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << label;
+        }
+    }
+}
+
 // Where no common copy is known (b's kept copies are gone), a deletion meets an edit as it always did: the later one
 // wins whole. A later deletion stays, the edit's values kept in the tombstone's history; a later edit brings the item
 // back, tagged.

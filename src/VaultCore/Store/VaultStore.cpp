@@ -1140,6 +1140,11 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
     if (std::string localSha = GitBlob::sha(local); wentThroughRemote(localHeader.id(), localSha))
         direct.push_back(std::move(localSha));
     const std::vector<std::string> named = lineage(direct, madeFrom(local), madeFrom(remote));
+    if (localSide.deleted && remoteSide.deleted) {
+        // Two deletions agree: the item stays deleted, nothing to tag.
+        return MergedFile{encodeSide(ItemMerge::mergeDeletions(winner, loser, mergeStamp(winner)), version, named),
+                          false};
+    }
     if (!baseSide) return MergedFile{encodeSide(merged(winner, loser), version, named), true};
     if (localSide.deleted || remoteSide.deleted) {
         // The deletion was made on the common copy and never saw the other side's change of it: the change is not

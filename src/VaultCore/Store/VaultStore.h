@@ -226,7 +226,7 @@ class VaultStore {
     // the greater Git blob identifier, the remote when equal) and keeps its fields and overview, tagged "conflict" and
     // stamped now, or with the winner's time when the clock reads earlier. Its history is the loser's differing values
     // first, then every entry of both histories, newest first, each field and value once and none the winner holds as
-    // current: a merge cuts nothing.
+    // current: a merge cuts nothing. Two tombstones merge as mergeFromBase merges them, untagged.
     Bytes mergeConflict(ByteView local, ByteView remote);
     // The sync's merge of two diverging versions against `base`, the copy both sides last held (commonCopy()). When
     // `base` is a live copy of the item older than both sides, the merge goes by what each side had seen of it:
@@ -234,8 +234,9 @@ class VaultStore {
     //   and only fields both changed to different values meet as in mergeConflict;
     // - one side deleted it: the other side changed it after that copy and the deletion never saw the change, so the
     //   live side wins whatever the clocks say, tagged "conflict", as mergeConflict makes it win.
-    // Otherwise (both deleted, or no base) exactly mergeConflict. `conflicting`: the result carries the tag "conflict"
-    // for this merge.
+    // Two deletions meeting make no conflict, whatever the base: the later tombstone stays, untagged, keeping both
+    // histories (ItemMerge::mergeDeletions). Otherwise (no base) exactly mergeConflict. `conflicting`: the result
+    // carries the tag "conflict" for this merge.
     struct MergedFile {
         Bytes file;
         bool conflicting = false;

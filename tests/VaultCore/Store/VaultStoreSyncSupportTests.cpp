@@ -8,6 +8,7 @@
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
 #include "Store/AtomicFile.h"
+#include "Store/ItemMerge.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
@@ -430,6 +431,34 @@ TEST_F(VaultStoreSyncSupportTest, ADeletionOfTheCommonCopyMeetingAChangeOfItBrin
         });
         EXPECT_TRUE(store->overview(store->mergeFromBase(local, remote, std::nullopt).file).header.deleted())
             << "without a common copy the later deletion wins";
+    }
+}
+
+// Two deletions of one item agree, with a common copy or without: the merge stays deleted, is no conflict and adds no
+// tag, and keeps the history either tombstone held.
+TEST_F(VaultStoreSyncSupportTest, TwoDeletionsMergeIntoAnUntaggedTombstone) {
+    auto item = test::loginOverview("mail");
+    const Bytes common = saveAt(item, 1.0, "common");
+    const Bytes changed = saveAt(item, 2.0, "changed");
+    store->deleteItem(item.id());
+    const Bytes withHistory = store->mergeConflict(changed, *store->itemData(item.id()));  // holds "changed"
+    ItemOverview overview = test::loginOverview("mail", item.id());
+    overview.updatedAt = 1e10;  // the later deletion
+    const Bytes later = store->withVaultKey(
+        [&](const SecureBytes& key) { return ItemFile::encode(overview, nullptr, 9, true, VaultKeys(key)); });
+    for (const std::optional<Bytes>& base : {std::optional<Bytes>(common), std::optional<Bytes>()}) {
+        for (const auto& [local, remote] : {std::pair{withHistory, later}, std::pair{later, withHistory}}) {
+            VaultStore::MergedFile merged = store->mergeFromBase(local, remote, base);
+            EXPECT_FALSE(merged.conflicting);
+            ItemFile::DecodedOverview decoded = store->overview(merged.file);
+            EXPECT_TRUE(decoded.header.deleted());
+            EXPECT_EQ(decoded.overview.tags, overview.tags) << "the later tombstone's, no tag added";
+            store->withVaultKey([&](const SecureBytes& key) {
+                const ItemDetails details = ItemFile::decodeDetails(merged.file, VaultKeys(key));
+                EXPECT_TRUE(details.fields.empty());
+                EXPECT_TRUE(ItemMerge::holdsValue(details, "password", "changed"));
+            });
+        }
     }
 }
 
