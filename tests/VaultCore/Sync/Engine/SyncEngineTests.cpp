@@ -142,6 +142,58 @@ TEST_F(SyncEngineOpaqueTest, ThirdLostRaceIsThrownAndTheWorkingStateSaved) {
     EXPECT_EQ(saved.objects.at(path).etag, memory->object(path)->etag) << "the upload is remembered";
 }
 
+// A sync whose every round loses a race ends with words a person can act on, whatever lost it: another computer's
+// commit, a Git push refused, or the person's own saves landing while the sync merged the item. It names no file or
+// command, and does not blame another device for this computer's own save.
+TEST_F(SyncEngineTest, GivingUpAfterTheLastRoundSaysWhatHappenedAndWhatComesNext) {
+    const std::string expected =
+        "The vault kept changing, on this computer or another, while the sync ran; it will try again at the next sync.";
+    SyncComputer b = join();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<RemoteStore>()> remote;
+    };
+    const Case cases[] = {
+        {"another computer commits before each of its rounds",
+         [&] {
+             auto memory = store();
+             loseRaces(*memory, RemotePaths::manifest, SyncEngine::maxRounds);
+             return memory;
+         }},
+        {"each Git push is refused",
+         [&] {
+             auto git = std::make_shared<BatchingMemoryStore>(MemoryStore::Options{}, shared);
+             git->failNextPublish(SyncError::conflict("git push"));
+             git->view().setBeforeCall([git](const MemoryStore::Call& call, int) {
+                 if (call.method == Method::get && call.path == RemotePaths::manifest)
+                     git->failNextPublish(SyncError::conflict("git push"));
+             });
+             return git;
+         }},
+        {"the person saves the item while each round merges it",
+         [&] {
+             b.setPassword(alpha, "from-b-" + std::to_string(a.passwordValues(alpha).size()));
+             b.sync();
+             auto memory = store();
+             memory->setBeforeCall([&](const MemoryStore::Call& call, int) {
+                 if (call.method == Method::get && call.path == RemotePaths::item(alpha))
+                     a.setPassword(alpha, "saved while merging " + std::to_string(a.passwordValues(alpha).size()));
+             });
+             return memory;
+         }},
+    };
+    for (const Case& c : cases) {
+        a.setPassword(alpha, std::string("before: ") + c.name);
+        try {
+            sync(c.remote());
+            ADD_FAILURE() << c.name << ": every round was to lose";
+        } catch (const SyncError& error) {
+            EXPECT_TRUE(error.isConflict()) << c.name;
+            EXPECT_EQ(error.what(), expected) << c.name;
+        }
+    }
+}
+
 TEST_F(SyncEngineTest, OtherErrorsEndTheSyncAtOnce) {
     a.setPassword(alpha, "alpha-2");
     auto memory = store();
