@@ -18,6 +18,7 @@
 #include "Model/ManifestFile.h"
 #include "Model/Timestamp.h"
 #include "Store/AtomicFile.h"
+#include "Store/CommonCopy.h"
 #include "Store/ItemMerge.h"
 #include "Store/SyncBases.h"
 #include "Store/SyncNotes.h"
@@ -108,23 +109,6 @@ auto decodedItemFile(const fs::path& file, const UUID& id, Decode decode) {
         if (isAuthOrCorruptData(e)) throw VaultError::corruptItem(id);
         throw;
     }
-}
-
-// The record of a new copy of an item: `direct` (the copies it replaces that other computers may hold), then the copies
-// that `a` and `b` name, taken in turn, newest first, each once and at most ItemFile::madeFromCap.
-std::vector<std::string> lineage(const std::vector<std::string>& direct, const std::vector<std::string>& a,
-                                 const std::vector<std::string>& b = {}) {
-    std::vector<std::string> named;
-    auto add = [&](const std::string& identity) {
-        if (named.size() < ItemFile::madeFromCap && std::find(named.begin(), named.end(), identity) == named.end())
-            named.push_back(identity);
-    };
-    for (const std::string& identity : direct) add(identity);
-    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        if (i < a.size()) add(a[i]);
-        if (i < b.size()) add(b[i]);
-    }
-    return named;
 }
 
 // The details of an item file whose header is `header`: a tombstone has no fields, but may keep the history an earlier
@@ -707,16 +691,17 @@ void VaultStore::deleteItem(const UUID& id) {
 
 std::vector<std::string> VaultStore::madeFromOver(const UUID& id, const std::optional<Bytes>& replaced) {
     if (!replaced) return {};
-    std::vector<std::string> direct;
-    if (std::string sha = GitBlob::sha(*replaced); wentThroughRemote(id, sha)) {
+    std::optional<std::string> sha = GitBlob::sha(*replaced);
+    if (wentThroughRemote(id, *sha)) {
         try {
-            SyncBases::keep(url_, *replaced, sha);
+            SyncBases::keep(url_, *replaced, *sha);
         } catch (const VaultError&) {
             // Without it a sync merges the item as when no common copy is known: nothing is lost, only more tagged.
         }
-        direct.push_back(std::move(sha));
+    } else {
+        sha.reset();
     }
-    return lineage(direct, madeFrom(*replaced));
+    return CommonCopy::namedBySave(sha, madeFrom(*replaced));
 }
 
 bool VaultStore::wentThroughRemote(const UUID& id, const std::string& sha) {
@@ -889,6 +874,24 @@ void VaultStore::forgetNotes(const std::set<std::string>& keeping) {
     std::lock_guard guard(mutex_);
     SyncNotes::keepOnly(
         url_, [&](const std::string& path, const std::vector<std::string>&) { return keeping.contains(path); });
+}
+
+void VaultStore::trimNotes() {
+    std::lock_guard guard(mutex_);
+    std::map<std::string, std::pair<std::optional<std::string>, std::vector<std::string>>> files;  // by path
+    auto fileAt = [&](const std::string& path) -> const auto& {
+        auto known = files.find(path);
+        if (known != files.end()) return known->second;
+        std::pair<std::optional<std::string>, std::vector<std::string>> file;
+        if (std::optional<UUID> id = RemotePaths::itemID(path); id && path == RemotePaths::item(*id))
+            if (std::optional<Bytes> bytes = currentItemFile(*id)) file = {GitBlob::sha(*bytes), madeFrom(*bytes)};
+        return files.emplace(path, std::move(file)).first->second;
+    };
+    SyncNotes::keepOnly(url_, [&](const std::string& path, const std::vector<std::string>& copies) {
+        const auto& [sha, named] = fileAt(path);
+        return std::any_of(copies.begin(), copies.end(),
+                           [&](const std::string& copy) { return CommonCopy::keepsNote(copy, sha, named); });
+    });
 }
 
 SyncState VaultStore::loadSyncState() { return readSyncState(false); }
@@ -1136,10 +1139,10 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
     }
     // Made from both sides: a computer holding either takes the merged copy as a later one. The local side is named
     // only when others may hold it.
-    std::vector<std::string> direct{GitBlob::sha(remote)};
-    if (std::string localSha = GitBlob::sha(local); wentThroughRemote(localHeader.id(), localSha))
-        direct.push_back(std::move(localSha));
-    const std::vector<std::string> named = lineage(direct, madeFrom(local), madeFrom(remote));
+    std::optional<std::string> localSha = GitBlob::sha(local);
+    if (!wentThroughRemote(localHeader.id(), *localSha)) localSha.reset();
+    const std::vector<std::string> named =
+        CommonCopy::namedByMerge(GitBlob::sha(remote), madeFrom(remote), localSha, madeFrom(local));
     if (localSide.deleted && remoteSide.deleted) {
         // Two deletions agree: the item stays deleted, nothing to tag.
         return MergedFile{encodeSide(ItemMerge::mergeDeletions(winner, loser, mergeStamp(winner)), version, named),
@@ -1161,30 +1164,31 @@ std::optional<Bytes> VaultStore::commonCopy(ByteView local, ByteView remote,
                                             const std::optional<std::string>& recordedSha) {
     std::lock_guard guard(mutex_);
     const std::vector<std::string> localNamed = madeFrom(local), remoteNamed = madeFrom(remote);
-    auto names = [](const std::vector<std::string>& named, const std::string& sha) {
-        return std::find(named.begin(), named.end(), sha) != named.end();
-    };
-    std::optional<Bytes> newest;
-    uint64_t newestVersion = 0;
-    for (const std::string& sha : localNamed) {
-        if (!names(remoteNamed, sha)) continue;
-        std::optional<Bytes> kept = SyncBases::find(url_, sha);
-        if (!kept) continue;
-        try {
-            const uint64_t version = ItemFileHeader::decode(*kept).version();
-            if (!newest || version > newestVersion) {
-                newest = std::move(kept);
-                newestVersion = version;
-            }
-        } catch (const VaultError&) {
-            // a kept file with no header is nobody's copy
+    // What this computer knows the item's path held: the recorded copy, and what a sync under way took or answered.
+    CommonCopy::HeldAtPath held{recordedSha, {}};
+    const std::string path = RemotePaths::item(ItemFile::decodeHeader(local).id());
+    auto pulls = SyncNotes::pulls(url_);
+    for (const auto& [sha, etag] : pulls[path]) held.taken.push_back(sha);
+    auto merges = SyncNotes::merges(url_);
+    for (const auto& [mergedSha, remoteSha] : merges[path]) held.taken.push_back(remoteSha);
+    std::map<std::string, Bytes> read;  // each kept copy is read once
+    auto kept = [&](const std::string& sha) -> std::optional<uint64_t> {
+        auto known = read.find(sha);
+        if (known == read.end()) {
+            std::optional<Bytes> bytes = SyncBases::find(url_, sha);
+            if (!bytes) return std::nullopt;
+            known = read.emplace(sha, std::move(*bytes)).first;
         }
-    }
-    if (newest || !remoteNamed.empty() || !recordedSha) return newest;
-    // A remote copy that names nothing cannot tell what it was made on: the copy last recorded there stands for it,
-    // as long as the local copy was made on that one (or cannot tell either).
-    if (!localNamed.empty() && !names(localNamed, *recordedSha)) return std::nullopt;
-    return SyncBases::find(url_, *recordedSha);
+        try {
+            return ItemFileHeader::decode(known->second).version();
+        } catch (const VaultError&) {
+            return std::nullopt;  // a kept file with no header is nobody's copy
+        }
+    };
+    std::optional<std::string> chosen = CommonCopy::choose(localNamed, remoteNamed, held, kept);
+    if (!chosen) return std::nullopt;
+    kept(*chosen);
+    return read.at(*chosen);
 }
 
 std::optional<Bytes> VaultStore::syncBase(const std::string& sha) {

@@ -182,6 +182,10 @@ class VaultStore {
     // Called once a sync's state is saved, which records every transfer that returned: drops every note but those of
     // the remote paths in `keeping` (items the sync left alone, whose unrecorded uploads it has not met).
     void forgetNotes(const std::set<std::string>& keeping = {});
+    // Called when a sync gives up, before its state is saved: drops the notes of copies that no item file is or names
+    // (CommonCopy::keepsNote), so that syncs failing round after round keep a bounded number of notes and kept copies.
+    // A locked vault throws VaultError::locked and drops nothing.
+    void trimNotes();
 
     // Raw exchange with a remote copy.
     Bytes headerData() const;
@@ -242,11 +246,11 @@ class VaultStore {
         bool conflicting = false;
     };
     MergedFile mergeFromBase(ByteView local, ByteView remote, const std::optional<Bytes>& base);
-    // The last copy both the item files `local` and `remote` were made on, as a merge of the two needs it: of the
-    // copies both name as earlier ones (madeFrom), the newest one kept here (syncBase). A copy named by both was
-    // really held on both sides, whatever became of the uploads and rounds in between. When `remote` names no earlier
-    // copy (written by an older program), the copy the sync state records at the item's path (`recordedSha`), when
-    // `local` names it too or nothing at all. nullopt when none is known. A locked vault throws VaultError::locked.
+    // The last copy both the item files `local` and `remote` (the copy now at the item's remote path) were made on,
+    // as a merge of the two needs it, chosen by CommonCopy::choose among the copies kept here (syncBase): one both
+    // records name, else one this computer knows the path held (`recordedSha`, what the sync state records there, and
+    // what the notes of a sync under way took from it) that `local` names. nullopt when none is known. A locked vault
+    // throws VaultError::locked.
     std::optional<Bytes> commonCopy(ByteView local, ByteView remote, const std::optional<std::string>& recordedSha);
     // The kept copy of an item file with Git blob identifier `sha`, as a save that replaced it kept it because the
     // sync state named it (see SyncBases); nullopt when none is kept. Never throws.
@@ -267,9 +271,9 @@ class VaultStore {
     // missing from it that its maker did not replace: whatever fields changed and whatever the clocks said, taking
     // it loses no edit of `older`. False for a file without a record, or whose record does not open.
     bool descendsFrom(ByteView newer, ByteView older);
-    // The earlier copies an item file names (Git blob identifiers, newest first): every save, deletion and merge names
-    // those of the copy it replaced, and that copy itself when it went to or came from the remote (see
-    // wentThroughRemote), so that a computer holding one can tell a later copy made on it from a concurrent change.
+    // The earlier copies an item file names (Git blob identifiers, newest first), as CommonCopy says what saves,
+    // deletions and merges name, so that a computer holding one can tell a later copy made on it from a concurrent
+    // change.
     std::vector<std::string> madeFrom(ByteView file);
     void replaceManifest(const Manifest& manifest);
     void applyRemoteHeader(ByteView data);

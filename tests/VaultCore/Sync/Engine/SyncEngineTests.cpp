@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
 #include "Store/FileIdentity.h"
 #include "Support/BatchingMemoryStore.h"
@@ -265,6 +266,48 @@ TEST_F(SyncEngineBatchingTest, GivingUpAfterRefusedPublishesKeepsTheCommittedSta
     auto values = a.passwordValues(alpha);
     EXPECT_NE(std::find(values.begin(), values.end(), "from-b"), values.end());
     EXPECT_NE(std::find(values.begin(), values.end(), "alpha-2"), values.end());
+}
+
+// Another computer changes an item and pushes just before each of this computer's pushes, so that every sync here
+// gives up after its last round, ten syncs in a row. The copies kept for merges, and the notes naming them, stay
+// within what the item's copy names instead of growing by every refused round; once a push goes through, every change
+// is current on both computers and nothing is tagged.
+TEST_F(SyncEngineBatchingTest, KeptCopiesStayBoundedWhileSyncsKeepFailing) {
+    SyncComputer b = join();
+    a.edit(alpha, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+    int pushes = 0;
+    auto refusing = [&] {
+        auto git = batching();
+        git->view().setBeforeCall([&](const MemoryStore::Call& call, int) {
+            if (call.method != Method::put || call.path != RemotePaths::manifest) return;
+            b.setPassword(alpha, "from b " + std::to_string(++pushes));
+            b.sync();
+        });
+        return git;
+    };
+    constexpr int failedSyncs = 10;
+    for (int failed = 0; failed < failedSyncs; ++failed) EXPECT_THROW(sync(refusing()), SyncError);
+    ASSERT_EQ(pushes, failedSyncs * SyncEngine::maxRounds);
+    auto entries = [&](const std::filesystem::path& path) {
+        std::error_code none;
+        return std::distance(std::filesystem::directory_iterator(path, none), std::filesystem::directory_iterator());
+    };
+    auto lines = [&](const char* name) {
+        std::ifstream in(a.folder / name);
+        return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    };
+    EXPECT_LE(entries(a.folder / "sync.base"), static_cast<long>(ItemFile::madeFromCap + 1));
+    EXPECT_LE(lines("sync.sent") + lines("sync.merged"), static_cast<long>(2 * (ItemFile::madeFromCap + 1)));
+
+    EXPECT_EQ(sync(batching()).conflicts, 0);
+    EXPECT_EQ(b.sync().conflicts, 0);
+    for (SyncComputer* computer : {&a, &b}) {
+        const VaultStore::ItemCopy copy = computer->vault->readForEdit(alpha);
+        EXPECT_EQ(copy.details.fields.at("password"), "from b " + std::to_string(pushes)) << computer->index;
+        EXPECT_EQ(copy.details.fields.at("notes"), "notes from a") << computer->index;
+        EXPECT_TRUE(copy.overview.tags.empty()) << computer->index;
+    }
+    EXPECT_EQ(a.itemFiles(), b.itemFiles());
 }
 
 // MARK: - Manifest and header
