@@ -143,6 +143,23 @@ TEST(GitSync, AMergeWhosePushesWereAllRefusedMergesLaterAgainstACopyBothHeld) {
     EXPECT_EQ(a.itemFiles(), b.itemFiles());
 }
 
+// Three computers over one bare repository: the first made the vault, with one item, and the other two joined it.
+struct ThreeComputers {
+    std::shared_ptr<GitSandbox> sandbox = std::make_shared<GitSandbox>();
+    std::filesystem::path bare = sandbox->makeBareRepository();
+    RemoteOpener open = bareRepository(sandbox, GitSandbox::fileURL(bare));
+    TempDir folders;
+    std::array<SyncComputer, 3> computers{maker(), SyncComputer::joining(1, folders / "b.vault", open),
+                                          SyncComputer::joining(3, folders / "c.vault", open)};
+
+    SyncComputer maker() {
+        SyncComputer a = SyncComputer::withNewVault(0, folders / "a.vault", open);
+        a.add("beta", "beta-1");
+        a.sync();
+        return a;
+    }
+};
+
 // Syncs `computer` until `refused` of its pushes have been refused, `before` running (and pushing) just before each
 // refused push; syncs that give up after their last round are started again.
 void syncRefused(SyncComputer& computer, int refused, const std::function<void(int push)>& before) {
@@ -164,14 +181,8 @@ void syncRefused(SyncComputer& computer, int refused, const std::function<void(i
 // again before it published, yet the copy c last held is still known: c's title, a's last password and b's notes end
 // current on all three computers, and nothing is tagged.
 TEST(GitSync, AComputerOfflineWhileAnotherIsRefusedRoundAfterRoundStillMergesFieldByField) {
-    auto sandbox = std::make_shared<GitSandbox>();
-    RemoteOpener open = bareRepository(sandbox, GitSandbox::fileURL(sandbox->makeBareRepository()));
-    TempDir folders;
-    SyncComputer a = SyncComputer::withNewVault(0, folders / "a.vault", open);
-    a.add("beta", "beta-1");
-    a.sync();
-    SyncComputer b = SyncComputer::joining(1, folders / "b.vault", open);
-    SyncComputer c = SyncComputer::joining(3, folders / "c.vault", open);
+    ThreeComputers three;
+    auto& [a, b, c] = three.computers;
     for (int refused : {6, 9}) {
         const UUID id = sharedItem(a, b);
         c.sync();
@@ -202,15 +213,9 @@ TEST(GitSync, AComputerOfflineWhileAnotherIsRefusedRoundAfterRoundStillMergesFie
 // repository held names the copies it held before it, newest first, as far as a record reaches (nothing only one
 // computer held comes in between), and every change ends current everywhere, untagged.
 TEST(GitSync, ThreeComputersWhoseMergesInterleaveKeepTheRemoteChainInTheirRecords) {
-    auto sandbox = std::make_shared<GitSandbox>();
-    const std::filesystem::path bare = sandbox->makeBareRepository();
-    RemoteOpener open = bareRepository(sandbox, GitSandbox::fileURL(bare));
-    TempDir folders;
-    SyncComputer a = SyncComputer::withNewVault(0, folders / "a.vault", open);
-    a.add("beta", "beta-1");
-    a.sync();
-    SyncComputer b = SyncComputer::joining(1, folders / "b.vault", open);
-    SyncComputer c = SyncComputer::joining(3, folders / "c.vault", open);
+    ThreeComputers three;
+    auto& [a, b, c] = three.computers;
+    const std::filesystem::path& bare = three.bare;
     const UUID id = sharedItem(a, b);
     c.sync();
     std::array<SyncComputer*, 3> computers{&a, &b, &c};
