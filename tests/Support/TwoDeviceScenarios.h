@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Model/ItemFileHeader.h"
 #include "Model/Manifest.h"
@@ -554,6 +556,77 @@ TEST_P(TwoDeviceScenarios, ADeletionMadeOnTheChangeStaysWhateverTheClocks) {
             EXPECT_TRUE(ItemFileHeader::decode(*computer->vault->itemData(id)).deleted())
                 << offset << " on " << computer->index;
         EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << offset;
+    }
+}
+
+// Computers offline since one copy of an item each change it (a its title, c its user name, d removes an address)
+// while b changes its notes and syncs again and again: a comes back after 11 of b's uploads, c after 20 and d after 50,
+// more than a copy's record names earlier copies. The copy each last held is no longer named by b's, yet both were
+// made on it: each merges field by field against it, and every change ends current everywhere, untagged.
+TEST_P(TwoDeviceScenarios, ComputersOfflineWhileTheOtherUploadsManyTimesStillMergeFieldByField) {
+    const std::string& label = GetParam().label;
+    const bool everyCount = label == "Folder" || label == "GitBareRepository";  // the others come back after 11 only
+    const UUID id = sharedItem(a, b);
+    a.edit(id, [](ItemOverview& o, ItemDetails&) { o.title = "title from a"; });
+    std::map<int, SyncComputer*> comingBack{{11, &a}};
+    SyncComputer c, d;
+    if (everyCount) {
+        c = SyncComputer::joining(3, folders / "c.vault", openRemote);
+        d = SyncComputer::joining(4, folders / "d.vault", openRemote);
+        c.edit(id, [](ItemOverview& o, ItemDetails&) { o.username = "c@example.com"; });
+        d.edit(id, [](ItemOverview& o, ItemDetails&) { o.urls = {"https://one.example.com"}; });
+        comingBack.insert({{20, &c}, {50, &d}});
+    }
+    std::vector<SyncComputer*> computers{&a, &b};
+    for (int upload = 1; upload <= (everyCount ? 50 : 11); ++upload) {
+        b.edit(id, [&](ItemOverview&, ItemDetails& details) { details.fields["notes"] = "notes " + std::to_string(upload); });
+        b.sync();
+        if (auto back = comingBack.find(upload); back != comingBack.end()) {
+            EXPECT_EQ(back->second->sync().conflicts, 0) << "after " << upload << " uploads";
+            if (back->second != &a) computers.push_back(back->second);
+            b.sync();
+        }
+    }
+    for (SyncComputer* computer : computers) EXPECT_EQ(computer->sync().conflicts, 0) << computer->index;
+    const VaultStore::ItemCopy last = b.vault->readForEdit(id);
+    EXPECT_EQ(last.overview.title, "title from a");
+    EXPECT_EQ(last.details.fields.at("notes"), "notes " + std::to_string(everyCount ? 50 : 11));
+    if (everyCount) {
+        EXPECT_EQ(last.overview.username, "c@example.com");
+        EXPECT_EQ(last.overview.urls, std::vector<std::string>{"https://one.example.com"});
+    }
+    for (SyncComputer* computer : computers) {
+        EXPECT_EQ(computer->vault->itemData(id), b.vault->itemData(id)) << computer->index;
+        EXPECT_FALSE(contains(computer->tags(id), "conflict")) << computer->index;
+    }
+}
+
+// a and b both delete an item before either has seen the other's deletion: the two agree, so the merge is no conflict.
+// The item stays deleted on both, its tombstone untagged, and the merging sync counts no conflict and takes nothing in,
+// so the program has nothing to reload for it, whatever the clocks and whoever syncs first.
+TEST_P(TwoDeviceScenarios, TwoDeletionsMeetingAreNoConflict) {
+    for (double offset : {3600.0, -3600.0}) {
+        b.restart([offset] { return now() + offset; });
+        for (bool aFirst : {true, false}) {
+            const std::string label =
+                std::string(aFirst ? "a first" : "b first") + ", b's clock " + std::to_string(offset);
+            const UUID id = sharedItem(a, b);
+            a.remove(id);
+            b.remove(id);
+            SyncComputer &first = aFirst ? a : b, &second = aFirst ? b : a;
+            first.sync();
+            const SyncReport merged = second.sync();
+            EXPECT_EQ(merged.conflicts, 0) << label;
+            EXPECT_EQ(merged.pulled, 0) << label;
+            EXPECT_EQ(first.sync().conflicts, 0) << label;
+            for (SyncComputer* computer : {&a, &b}) {
+                const Bytes file = *computer->vault->itemData(id);
+                EXPECT_TRUE(ItemFileHeader::decode(file).deleted()) << label << " on " << computer->index;
+                EXPECT_FALSE(contains(computer->vault->overview(file).overview.tags, "conflict"))
+                    << label << " on " << computer->index;
+            }
+            EXPECT_EQ(a.vault->itemData(id), b.vault->itemData(id)) << label;
+        }
     }
 }
 

@@ -126,6 +126,13 @@ Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp) {
     return merged;
 }
 
+Side mergeDeletions(const Side& winner, const Side& loser, Timestamp stamp) {
+    Side merged{winner.overview, ItemDetails(), true};
+    merged.details.history = mergedHistory({}, winner, loser);
+    merged.overview.updatedAt = millisecondPrecision(stamp);
+    return merged;
+}
+
 Rebased rebase(const Side& base, const Side& edit, const Side& current) {
     Rebased rebased{current, current, false};
     rebased.edit.overview.updatedAt = edit.overview.updatedAt;

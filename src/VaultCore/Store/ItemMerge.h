@@ -33,6 +33,10 @@ struct Side {
 // - `updatedAt` = `stamp`.
 Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp);
 
+// Two deletions of one item meeting: nothing was changed side by side, so the winner's tombstone stays as it was, with
+// no tag added, keeping the history of both (each field and value once, newest first); `updatedAt` = `stamp`.
+Side mergeDeletions(const Side& winner, const Side& loser, Timestamp stamp);
+
 // The sync's merge of two copies changed side by side since `base`, the last copy both computers held; `winner` is
 // the later edit. Field by field against `base` as rebase() does: a field only one side changed takes that side's
 // value and the lists keep what either added and lose what either removed. Only fields both changed to different

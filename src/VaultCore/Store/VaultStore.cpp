@@ -18,8 +18,10 @@
 #include "Model/ManifestFile.h"
 #include "Model/Timestamp.h"
 #include "Store/AtomicFile.h"
+#include "Store/CommonCopy.h"
 #include "Store/ItemMerge.h"
 #include "Store/SyncBases.h"
+#include "Store/SyncNotes.h"
 #include "Store/VaultFiles.h"
 #include "Sync/GitBlob.h"
 #include "Sync/RemotePaths.h"
@@ -117,23 +119,6 @@ bool detailsOpen(ByteView data, const VaultKeys& keys, GuardedScratch& scratch) 
     } catch (const std::exception&) {
         return false;
     }
-}
-
-// The record of a new copy of an item: `direct` (the copies it replaces that other computers may hold), then the copies
-// that `a` and `b` name, taken in turn, newest first, each once and at most ItemFile::madeFromCap.
-std::vector<std::string> lineage(const std::vector<std::string>& direct, const std::vector<std::string>& a,
-                                 const std::vector<std::string>& b = {}) {
-    std::vector<std::string> named;
-    auto add = [&](const std::string& identity) {
-        if (named.size() < ItemFile::madeFromCap && std::find(named.begin(), named.end(), identity) == named.end())
-            named.push_back(identity);
-    };
-    for (const std::string& identity : direct) add(identity);
-    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        if (i < a.size()) add(a[i]);
-        if (i < b.size()) add(b[i]);
-    }
-    return named;
 }
 
 // The details of an item file whose header is `header`: a tombstone has no fields, but may keep the history an earlier
@@ -735,16 +720,17 @@ void VaultStore::deleteItem(const UUID& id) {
 
 std::vector<std::string> VaultStore::madeFromOver(const UUID& id, const std::optional<Bytes>& replaced) {
     if (!replaced) return {};
-    std::vector<std::string> direct;
-    if (std::string sha = GitBlob::sha(*replaced); wentThroughRemote(id, sha)) {
+    std::optional<std::string> sha = GitBlob::sha(*replaced);
+    if (wentThroughRemote(id, *sha)) {
         try {
-            SyncBases::keep(url_, *replaced, sha);
+            SyncBases::keep(url_, *replaced, *sha);
         } catch (const VaultError&) {
             // Without it a sync merges the item as when no common copy is known: nothing is lost, only more tagged.
         }
-        direct.push_back(std::move(sha));
+    } else {
+        sha.reset();
     }
-    return lineage(direct, madeFrom(*replaced));
+    return CommonCopy::namedBySave(sha, madeFrom(*replaced));
 }
 
 bool VaultStore::wentThroughRemote(const UUID& id, const std::string& sha) {
@@ -857,42 +843,9 @@ void VaultStore::setLocalSecret(const std::string& name, const std::optional<std
     AtomicFile::write(AEAD::seal(plain, keys.local(), asBytes(name)), path);
 }
 
-namespace {
-
-// Appends one line to the note file `name` in `folder`, flushed like the files whose changes it notes: a note lost
-// to a power cut would leave a pulled or merged file that looks like a change made here.
-void appendNote(const fs::path& folder, const std::string& name, const std::string& line) {
-    AtomicFile::append(asBytes(line), folder / name);
-}
-
-// The whole lines of the note file `name`, each split at its first `fields` - 1 blanks. Lines with fewer parts, an
-// empty last part or a first part that is no blob identifier are skipped, and so is a torn last line.
-std::vector<std::vector<std::string>> readNotes(const fs::path& folder, const std::string& name, size_t fields) {
-    std::vector<std::vector<std::string>> notes;
-    std::optional<Bytes> data = VaultFiles::readIfPresent(folder / name, name);
-    if (!data) return notes;
-    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        std::vector<std::string> parts;
-        while (parts.size() + 1 < fields) {
-            size_t blank = line.find(' ');
-            if (blank == std::string_view::npos) break;
-            parts.emplace_back(line.substr(0, blank));
-            line.remove_prefix(blank + 1);
-        }
-        parts.emplace_back(line);
-        if (parts.size() == fields && parts[0].size() == 40 && !parts.back().empty()) notes.push_back(std::move(parts));
-    }
-    return notes;
-}
-
-}  // namespace
-
 void VaultStore::noteUpload(const std::string& path, const std::string& sha) {
     std::lock_guard guard(mutex_);
-    appendNote(url_, sentFileName, sha + " " + path + "\n");
+    SyncNotes::noteUpload(url_, path, sha);
 }
 
 void VaultStore::noteUpload(const UUID& id, ByteView file, const std::string& sha) {
@@ -904,22 +857,17 @@ void VaultStore::noteUpload(const UUID& id, ByteView file, const std::string& sh
 
 std::map<std::string, std::set<std::string>> VaultStore::notedUploads() {
     std::lock_guard guard(mutex_);
-    std::map<std::string, std::set<std::string>> noted;
-    for (auto& note : readNotes(url_, sentFileName, 2)) noted[std::move(note[1])].insert(std::move(note[0]));
-    return noted;
+    return SyncNotes::uploads(url_);
 }
 
 void VaultStore::notePull(const std::string& path, const std::string& sha, const std::string& etag) {
-    if (etag.find('\n') != std::string::npos) return;
     std::lock_guard guard(mutex_);
-    appendNote(url_, pulledFileName, sha + " " + path + " " + etag + "\n");
+    SyncNotes::notePull(url_, path, sha, etag);
 }
 
 std::map<std::string, std::map<std::string, std::string>> VaultStore::notedPulls() {
     std::lock_guard guard(mutex_);
-    std::map<std::string, std::map<std::string, std::string>> noted;
-    for (auto& note : readNotes(url_, pulledFileName, 3)) noted[std::move(note[1])][std::move(note[0])] = note[2];
-    return noted;
+    return SyncNotes::pulls(url_);
 }
 
 bool VaultStore::adoptNotedPulls(SyncState& state) {
@@ -943,36 +891,36 @@ bool VaultStore::adoptNotedPulls(SyncState& state) {
 
 void VaultStore::noteMerge(const std::string& path, const std::string& mergedSha, const std::string& remoteSha) {
     std::lock_guard guard(mutex_);
-    appendNote(url_, mergedFileName, mergedSha + " " + remoteSha + " " + path + "\n");
+    SyncNotes::noteMerge(url_, path, mergedSha, remoteSha);
 }
 
 std::map<std::string, std::set<std::pair<std::string, std::string>>> VaultStore::notedMerges() {
     std::lock_guard guard(mutex_);
-    std::map<std::string, std::set<std::pair<std::string, std::string>>> noted;
-    for (auto& note : readNotes(url_, mergedFileName, 3))
-        noted[std::move(note[2])].emplace(std::move(note[0]), std::move(note[1]));
-    return noted;
+    return SyncNotes::merges(url_);
 }
 
 void VaultStore::forgetNotes(const std::set<std::string>& keeping) {
     std::lock_guard guard(mutex_);
-    // Each note file with the number of its parts and the part that names the remote path.
-    const std::tuple<const std::string*, size_t, size_t> files[] = {
-        {&sentFileName, 2, 1}, {&pulledFileName, 3, 1}, {&mergedFileName, 3, 2}};
-    for (const auto& [name, fields, pathAt] : files) {
-        std::string kept;
-        if (!keeping.empty()) {
-            for (const std::vector<std::string>& note : readNotes(url_, *name, fields)) {
-                if (!keeping.contains(note[pathAt])) continue;
-                for (size_t part = 0; part < note.size(); ++part) kept += (part ? " " : "") + note[part];
-                kept += "\n";
-            }
-        }
-        if (kept.empty())
-            ::unlink((url_ / *name).c_str());
-        else
-            AtomicFile::write(asBytes(kept), url_ / *name);
-    }
+    SyncNotes::keepOnly(
+        url_, [&](const std::string& path, const std::vector<std::string>&) { return keeping.contains(path); });
+}
+
+void VaultStore::trimNotes() {
+    std::lock_guard guard(mutex_);
+    std::map<std::string, std::pair<std::optional<std::string>, std::vector<std::string>>> files;  // by path
+    auto fileAt = [&](const std::string& path) -> const auto& {
+        auto known = files.find(path);
+        if (known != files.end()) return known->second;
+        std::pair<std::optional<std::string>, std::vector<std::string>> file;
+        if (std::optional<UUID> id = RemotePaths::itemID(path); id && path == RemotePaths::item(*id))
+            if (std::optional<Bytes> bytes = currentItemFile(*id)) file = {GitBlob::sha(*bytes), madeFrom(*bytes)};
+        return files.emplace(path, std::move(file)).first->second;
+    };
+    SyncNotes::keepOnly(url_, [&](const std::string& path, const std::vector<std::string>& copies) {
+        const auto& [sha, named] = fileAt(path);
+        return std::any_of(copies.begin(), copies.end(),
+                           [&](const std::string& copy) { return CommonCopy::keepsNote(copy, sha, named); });
+    });
 }
 
 SyncState VaultStore::loadSyncState() { return readSyncState(false); }
@@ -1220,10 +1168,15 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
     }
     // Made from both sides: a computer holding either takes the merged copy as a later one. The local side is named
     // only when others may hold it.
-    std::vector<std::string> direct{GitBlob::sha(remote)};
-    if (std::string localSha = GitBlob::sha(local); wentThroughRemote(localHeader.id(), localSha))
-        direct.push_back(std::move(localSha));
-    const std::vector<std::string> named = lineage(direct, madeFrom(local), madeFrom(remote));
+    std::optional<std::string> localSha = GitBlob::sha(local);
+    if (!wentThroughRemote(localHeader.id(), *localSha)) localSha.reset();
+    const std::vector<std::string> named =
+        CommonCopy::namedByMerge(GitBlob::sha(remote), madeFrom(remote), localSha, madeFrom(local));
+    if (localSide.deleted && remoteSide.deleted) {
+        // Two deletions agree: the item stays deleted, nothing to tag.
+        return MergedFile{encodeSide(ItemMerge::mergeDeletions(winner, loser, mergeStamp(winner)), version, named),
+                          false};
+    }
     if (!baseSide) return MergedFile{encodeSide(merged(winner, loser), version, named), true};
     if (localSide.deleted || remoteSide.deleted) {
         // The deletion was made on the common copy and never saw the other side's change of it: the change is not
@@ -1240,30 +1193,31 @@ std::optional<Bytes> VaultStore::commonCopy(ByteView local, ByteView remote,
                                             const std::optional<std::string>& recordedSha) {
     std::lock_guard guard(mutex_);
     const std::vector<std::string> localNamed = madeFrom(local), remoteNamed = madeFrom(remote);
-    auto names = [](const std::vector<std::string>& named, const std::string& sha) {
-        return std::find(named.begin(), named.end(), sha) != named.end();
-    };
-    std::optional<Bytes> newest;
-    uint64_t newestVersion = 0;
-    for (const std::string& sha : localNamed) {
-        if (!names(remoteNamed, sha)) continue;
-        std::optional<Bytes> kept = SyncBases::find(url_, sha);
-        if (!kept) continue;
-        try {
-            const uint64_t version = ItemFileHeader::decode(*kept).version();
-            if (!newest || version > newestVersion) {
-                newest = std::move(kept);
-                newestVersion = version;
-            }
-        } catch (const VaultError&) {
-            // a kept file with no header is nobody's copy
+    // What this computer knows the item's path held: the recorded copy, and what a sync under way took or answered.
+    CommonCopy::HeldAtPath held{recordedSha, {}};
+    const std::string path = RemotePaths::item(ItemFile::decodeHeader(local).id());
+    auto pulls = SyncNotes::pulls(url_);
+    for (const auto& [sha, etag] : pulls[path]) held.taken.push_back(sha);
+    auto merges = SyncNotes::merges(url_);
+    for (const auto& [mergedSha, remoteSha] : merges[path]) held.taken.push_back(remoteSha);
+    std::map<std::string, Bytes> read;  // each kept copy is read once
+    auto kept = [&](const std::string& sha) -> std::optional<uint64_t> {
+        auto known = read.find(sha);
+        if (known == read.end()) {
+            std::optional<Bytes> bytes = SyncBases::find(url_, sha);
+            if (!bytes) return std::nullopt;
+            known = read.emplace(sha, std::move(*bytes)).first;
         }
-    }
-    if (newest || !remoteNamed.empty() || !recordedSha) return newest;
-    // A remote copy that names nothing cannot tell what it was made on: the copy last recorded there stands for it,
-    // as long as the local copy was made on that one (or cannot tell either).
-    if (!localNamed.empty() && !names(localNamed, *recordedSha)) return std::nullopt;
-    return SyncBases::find(url_, *recordedSha);
+        try {
+            return ItemFileHeader::decode(known->second).version();
+        } catch (const VaultError&) {
+            return std::nullopt;  // a kept file with no header is nobody's copy
+        }
+    };
+    std::optional<std::string> chosen = CommonCopy::choose(localNamed, remoteNamed, held, kept);
+    if (!chosen) return std::nullopt;
+    kept(*chosen);
+    return read.at(*chosen);
 }
 
 std::optional<Bytes> VaultStore::syncBase(const std::string& sha) {

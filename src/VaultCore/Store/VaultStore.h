@@ -50,9 +50,6 @@ class VaultStore {
   public:
     static inline const std::string touchIDSlotFileName = "touchid.slot";
     static inline const std::string syncStateFileName = "sync.json";
-    static inline const std::string sentFileName = "sync.sent";
-    static inline const std::string pulledFileName = "sync.pulled";
-    static inline const std::string mergedFileName = "sync.merged";
 
     struct LoadResult {
         std::vector<ItemOverview> items;  // live items whose overview reads, newest updatedAt first
@@ -164,7 +161,7 @@ class VaultStore {
 
     // What syncs sent to the remote since a sync last saved its state in full: a stop between an upload and that save
     // loses the upload's record, and without this note the computer would take its own upload for another's change.
-    // Notes are flushed to disk, with their folder, as the item files they speak of are.
+    // Notes are flushed to disk, with their folder, as the item files they speak of are (SyncNotes).
     void noteUpload(const std::string& path, const std::string& sha);
     // The same for an upload of item `id`'s file as a sync read it, `file` (Git blob identifier `sha`): noted only
     // while the file still holds it, under the lock saves take, so that a save made after the note names the copy
@@ -191,6 +188,10 @@ class VaultStore {
     // Called once a sync's state is saved, which records every transfer that returned: drops every note but those of
     // the remote paths in `keeping` (items the sync left alone, whose unrecorded uploads it has not met).
     void forgetNotes(const std::set<std::string>& keeping = {});
+    // Called when a sync gives up, before its state is saved: drops the notes of copies that no item file is or names
+    // (CommonCopy::keepsNote), so that syncs failing round after round keep a bounded number of notes and kept copies.
+    // A locked vault throws VaultError::locked and drops nothing.
+    void trimNotes();
 
     // Raw exchange with a remote copy.
     Bytes headerData() const;
@@ -235,7 +236,7 @@ class VaultStore {
     // the greater Git blob identifier, the remote when equal) and keeps its fields and overview, tagged "conflict" and
     // stamped now, or with the winner's time when the clock reads earlier. Its history is the loser's differing values
     // first, then every entry of both histories, newest first, each field and value once and none the winner holds as
-    // current: a merge cuts nothing.
+    // current: a merge cuts nothing. Two tombstones merge as mergeFromBase merges them, untagged.
     Bytes mergeConflict(ByteView local, ByteView remote);
     // The sync's merge of two diverging versions against `base`, the copy both sides last held (commonCopy()). When
     // `base` is a live copy of the item older than both sides, the merge goes by what each side had seen of it:
@@ -243,18 +244,19 @@ class VaultStore {
     //   and only fields both changed to different values meet as in mergeConflict;
     // - one side deleted it: the other side changed it after that copy and the deletion never saw the change, so the
     //   live side wins whatever the clocks say, tagged "conflict", as mergeConflict makes it win.
-    // Otherwise (both deleted, or no base) exactly mergeConflict. `conflicting`: the result carries the tag "conflict"
-    // for this merge.
+    // Two deletions meeting make no conflict, whatever the base: the later tombstone stays, untagged, keeping both
+    // histories (ItemMerge::mergeDeletions). Otherwise (no base) exactly mergeConflict. `conflicting`: the result
+    // carries the tag "conflict" for this merge.
     struct MergedFile {
         Bytes file;
         bool conflicting = false;
     };
     MergedFile mergeFromBase(ByteView local, ByteView remote, const std::optional<Bytes>& base);
-    // The last copy both the item files `local` and `remote` were made on, as a merge of the two needs it: of the
-    // copies both name as earlier ones (madeFrom), the newest one kept here (syncBase). A copy named by both was
-    // really held on both sides, whatever became of the uploads and rounds in between. When `remote` names no earlier
-    // copy (written by an older program), the copy the sync state records at the item's path (`recordedSha`), when
-    // `local` names it too or nothing at all. nullopt when none is known. A locked vault throws VaultError::locked.
+    // The last copy both the item files `local` and `remote` (the copy now at the item's remote path) were made on,
+    // as a merge of the two needs it, chosen by CommonCopy::choose among the copies kept here (syncBase): one both
+    // records name, else one this computer knows the path held (`recordedSha`, what the sync state records there, and
+    // what the notes of a sync under way took from it) that `local` names. nullopt when none is known. A locked vault
+    // throws VaultError::locked.
     std::optional<Bytes> commonCopy(ByteView local, ByteView remote, const std::optional<std::string>& recordedSha);
     // The kept copy of an item file with Git blob identifier `sha`, as a save that replaced it kept it because the
     // sync state named it (see SyncBases); nullopt when none is kept. Never throws.
@@ -275,9 +277,9 @@ class VaultStore {
     // missing from it that its maker did not replace: whatever fields changed and whatever the clocks said, taking
     // it loses no edit of `older`. False for a file without a record, or whose record does not open.
     bool descendsFrom(ByteView newer, ByteView older);
-    // The earlier copies an item file names (Git blob identifiers, newest first): every save, deletion and merge names
-    // those of the copy it replaced, and that copy itself when it went to or came from the remote (see
-    // wentThroughRemote), so that a computer holding one can tell a later copy made on it from a concurrent change.
+    // The earlier copies an item file names (Git blob identifiers, newest first), as CommonCopy says what saves,
+    // deletions and merges name, so that a computer holding one can tell a later copy made on it from a concurrent
+    // change.
     std::vector<std::string> madeFrom(ByteView file);
     void replaceManifest(const Manifest& manifest);
     void applyRemoteHeader(ByteView data);

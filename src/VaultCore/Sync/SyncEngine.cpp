@@ -175,7 +175,14 @@ SyncReport SyncEngine::sync() {
     if (!store_->isUnlocked()) throw VaultError::locked();
     Tally tally;
     StateBox stateBox;
+    // The notes this sync made stay for the next one, but only those of copies the item files are or name: syncs
+    // that fail round after round keep no more than that, and the kept copies the notes name go with them.
     auto saveWorkingState = [&] {
+        try {
+            store_->trimNotes();
+        } catch (...) {
+            // Kept for the next sync, which keeps or forgets them.
+        }
         if (auto state = stateBox.stored()) {
             try {
                 store_->saveSyncState(*state);

@@ -21,7 +21,10 @@ SyncError::SyncError(Kind kind) : kind_(kind), message_(fixedMessage(kind)) {}
 
 SyncError SyncError::conflict(std::string path) {
     SyncError e(Kind::conflict);
-    e.message_ = "Another device changed " + path + " at the same time; retrying.";
+    // Only the last round's race reaches a person: the sync has ended, and the path names nothing they know.
+    e.message_ =
+        "The vault kept changing, on this computer or another, while the sync ran; it will try again at the "
+        "next sync.";
     e.text_ = std::move(path);
     return e;
 }

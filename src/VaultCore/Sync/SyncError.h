@@ -10,7 +10,7 @@ namespace drovane {
 class SyncError : public std::exception {
 public:
     enum class Kind {
-        conflict,       // a compare-and-swap was lost; text() is the path
+        conflict,       // a compare-and-swap was lost; text() is the path (the description names none)
         notFound,       // something the caller needs is missing; text() names it
         network,        // transport failure, or a local file or tool the store relies on failed; text() says what
         remote,         // the remote answered with an error or something unusable; status() and text()
@@ -22,6 +22,9 @@ public:
         folderBusy,     // another computer or program kept the folder text()'s write lock past the store's patience
     };
 
+    // A compare-and-swap on `path` was lost: a save here or another computer's sync came in between. The sync runs
+    // its round again and shows this only once it gives up ("The vault kept changing, on this computer or another,
+    // while the sync ran; it will try again at the next sync.").
     static SyncError conflict(std::string path);
     static SyncError notFound(std::string what);
     static SyncError network(std::string message);

@@ -57,7 +57,8 @@ TEST(SyncErrorText, EveryErrorOfTheVaultAndTheRemoteReadsTheSameForEveryMethod) 
         {"cancelled", raising(VaultError::cancelled()), "Cancelled."},
         {"locked", raising(VaultError::locked()), "The vault is locked."},
         {"conflict", raising(SyncError::conflict("manifest.vman")),
-         "Another device changed manifest.vman at the same time; retrying."},
+         "The vault kept changing, on this computer or another, while the sync ran; it will try again at the next "
+         "sync."},
         {"not found", raising(SyncError::notFound("vault.vhdr")), "vault.vhdr is missing on the remote."},
         {"network", raising(SyncError::network("Could not connect to server")),
          "Network error: Could not connect to server"},

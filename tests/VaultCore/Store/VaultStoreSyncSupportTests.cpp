@@ -8,6 +8,7 @@
 #include "Model/ManifestFile.h"
 #include "Model/VaultHeader.h"
 #include "Store/AtomicFile.h"
+#include "Store/ItemMerge.h"
 #include "Store/VaultStore.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
@@ -41,6 +42,16 @@ class VaultStoreSyncSupportTest : public ::testing::Test {
         ItemDetails details({{"password", password}}, std::move(history));
         return store->withVaultKey(
             [&](const SecureBytes& key) { return ItemFile::encode(overview, &details, 2, false, VaultKeys(key)); });
+    }
+    // The item file of login `item` at `version`, stamped at `time`, whose record names `named`.
+    Bytes fileNaming(const UUID& item, double time, uint64_t version, const std::string& password,
+                     const std::vector<std::string>& named) {
+        ItemOverview overview = test::loginOverview("item", item);
+        overview.updatedAt = time;
+        ItemDetails details = test::loginDetails(password);
+        return store->withVaultKey([&](const SecureBytes& key) {
+            return ItemFile::encode(overview, &details, version, false, VaultKeys(key), named);
+        });
     }
 };
 
@@ -433,6 +444,34 @@ TEST_F(VaultStoreSyncSupportTest, ADeletionOfTheCommonCopyMeetingAChangeOfItBrin
     }
 }
 
+// Two deletions of one item agree, with a common copy or without: the merge stays deleted, is no conflict and adds no
+// tag, and keeps the history either tombstone held.
+TEST_F(VaultStoreSyncSupportTest, TwoDeletionsMergeIntoAnUntaggedTombstone) {
+    auto item = test::loginOverview("mail");
+    const Bytes common = saveAt(item, 1.0, "common");
+    const Bytes changed = saveAt(item, 2.0, "changed");
+    store->deleteItem(item.id());
+    const Bytes withHistory = store->mergeConflict(changed, *store->itemData(item.id()));  // holds "changed"
+    ItemOverview overview = test::loginOverview("mail", item.id());
+    overview.updatedAt = 1e10;  // the later deletion
+    const Bytes later = store->withVaultKey(
+        [&](const SecureBytes& key) { return ItemFile::encode(overview, nullptr, 9, true, VaultKeys(key)); });
+    for (const std::optional<Bytes>& base : {std::optional<Bytes>(common), std::optional<Bytes>()}) {
+        for (const auto& [local, remote] : {std::pair{withHistory, later}, std::pair{later, withHistory}}) {
+            VaultStore::MergedFile merged = store->mergeFromBase(local, remote, base);
+            EXPECT_FALSE(merged.conflicting);
+            ItemFile::DecodedOverview decoded = store->overview(merged.file);
+            EXPECT_TRUE(decoded.header.deleted());
+            EXPECT_EQ(decoded.overview.tags, overview.tags) << "the later tombstone's, no tag added";
+            store->withVaultKey([&](const SecureBytes& key) {
+                const ItemDetails details = ItemFile::decodeDetails(merged.file, VaultKeys(key));
+                EXPECT_TRUE(details.fields.empty());
+                EXPECT_TRUE(ItemMerge::holdsValue(details, "password", "changed"));
+            });
+        }
+    }
+}
+
 TEST_F(VaultStoreSyncSupportTest, MergeOfTwoDifferentItemsIsRefusedBeforeAnyDetailsAreOpened) {
     Bytes mail = saveAt(test::loginOverview("mail"), 1.0, "pw");
     Bytes bank = saveAt(test::loginOverview("bank"), 1.0, "pw");
@@ -745,6 +784,62 @@ TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothWereMadeOn) {
 
     fs::remove(dir / "vault" / "sync.base" / GitBlob::sha(sent));
     EXPECT_EQ(store->commonCopy(local, madeOnSent, std::nullopt), synced) << "the newest one still kept";
+}
+
+// The remote copy's record no longer names the copy this computer last held at the path (more copies came since than
+// a record names): that copy stands in, since the local copy was made on it and the remote copy replaced it. A copy a
+// sync under way took from the path, newer and also made on, goes first.
+TEST_F(VaultStoreSyncSupportTest, TheCopyLastHeldAtThePathStandsInWhenTheRemoteRecordNoLongerNamesIt) {
+    auto item = test::loginOverview("mail");
+    const std::string path = RemotePaths::item(item.id());
+    const Bytes synced = saveAt(item, 1.0, "synced");
+    SyncState state;
+    state.record(path, "etag-1", synced);
+    store->saveSyncState(state);
+    const Bytes local = saveAt(item, 2.0, "local");
+    std::vector<std::string> others;
+    for (char c = '0'; c < '0' + static_cast<char>(ItemFile::madeFromCap); ++c) others.emplace_back(40, c);
+    const Bytes remote = fileNaming(item.id(), 3.0, 20, "remote", others);
+
+    EXPECT_EQ(store->commonCopy(local, remote, GitBlob::sha(synced)), synced);
+    EXPECT_FALSE(store->commonCopy(local, remote, std::nullopt)) << "nothing known at the path";
+    EXPECT_FALSE(store->commonCopy(remote, local, GitBlob::sha(synced))) << "the copy the local one was not made on";
+
+    const Bytes pulled = fileNaming(item.id(), 2.5, 10, "pulled", {GitBlob::sha(synced)});
+    store->notePull(path, GitBlob::sha(pulled), "etag-2");
+    store->writeRawItem(pulled, local);
+    const Bytes madeOnPulled = saveAt(item, 4.0, "made on the pulled copy");
+    EXPECT_EQ(store->commonCopy(madeOnPulled, remote, GitBlob::sha(synced)), pulled);
+}
+
+// A sync that gave up keeps the notes of the copies the item's file is or names, and no others; the kept copies only
+// those notes named go once the state is saved.
+TEST_F(VaultStoreSyncSupportTest, ASyncThatGaveUpKeepsOnlyTheNotesOfCopiesTheItemFileIsOrNames) {
+    auto item = test::loginOverview("mail");
+    const std::string path = RemotePaths::item(item.id());
+    const Bytes first = saveAt(item, 1.0, "first");
+    store->noteUpload(path, GitBlob::sha(first));
+    const Bytes second = saveAt(item, 2.0, "second");  // names first
+    store->noteUpload(path, GitBlob::sha(second));
+    saveAt(item, 3.0, "third");  // names second and first
+    const Bytes elsewhere = fileNaming(item.id(), 2.5, 9, "a copy the file was not made on", {});
+    store->keepSyncBase(elsewhere);
+    store->noteMerge(path, std::string(40, 'e'), GitBlob::sha(elsewhere));
+    store->noteUpload(path, std::string(40, 'e'));
+
+    auto other = test::loginOverview("bank");
+    const Bytes pulled = saveAt(other, 1.0, "pulled");
+    store->notePull(RemotePaths::item(other.id()), GitBlob::sha(pulled), "etag");
+
+    store->trimNotes();
+    store->saveSyncState(SyncState());
+    EXPECT_EQ(store->notedUploads(),
+              (std::map<std::string, std::set<std::string>>{{path, {GitBlob::sha(first), GitBlob::sha(second)}}}));
+    EXPECT_TRUE(store->notedMerges().empty());
+    EXPECT_EQ(store->notedPulls().size(), 1u) << "the pulled copy is the item's file";
+    EXPECT_FALSE(store->syncBase(GitBlob::sha(elsewhere)));
+    EXPECT_EQ(store->syncBase(GitBlob::sha(first)), first);
+    EXPECT_EQ(store->syncBase(GitBlob::sha(second)), second);
 }
 
 // A copy a merge kept stays while a note of the sync names it, though the state names another, and goes once the

@@ -12,7 +12,9 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         const char* text;
     };
     const Case cases[] = {
-        {SyncError::conflict("manifest.vman"), "Another device changed manifest.vman at the same time; retrying."},
+        {SyncError::conflict("manifest.vman"),
+         "The vault kept changing, on this computer or another, while the sync ran; it will try again at the next "
+         "sync."},
         {SyncError::busy("manifest.vman"), "Waiting for another device to finish writing manifest.vman."},
         {SyncError::notFound("vault.vhdr"), "vault.vhdr is missing on the remote."},
         {SyncError::network("timed out"), "Network error: timed out"},

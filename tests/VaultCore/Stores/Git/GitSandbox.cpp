@@ -73,6 +73,22 @@ std::vector<std::string> GitSandbox::commitSubjects(const fs::path& repository, 
     return subjects;
 }
 
+std::vector<std::string> GitSandbox::blobHistory(const fs::path& repository, const std::string& path,
+                                                 const std::string& branch) {
+    std::vector<std::string> blobs;
+    if (commitCount(repository, branch) == 0) return blobs;
+    // One line a commit that changed the file: ":<mode> <mode> <old blob> <new blob> <status>\t<path>".
+    std::istringstream lines(git({"-C", repository.string(), "log", "--format=", "--raw", "--no-abbrev",
+                                  "refs/heads/" + branch, "--", path})
+                                 .output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string oldMode, newMode, oldBlob, newBlob;
+        if (fields >> oldMode >> newMode >> oldBlob >> newBlob) blobs.push_back(newBlob);
+    }
+    return blobs;
+}
+
 std::optional<std::string> GitSandbox::committedFile(const fs::path& repository, const std::string& path,
                                                      const std::string& branch) {
     ProgramResult shown = git({"-C", repository.string(), "show", "refs/heads/" + branch + ":" + path});

@@ -42,6 +42,9 @@ class GitSandbox {
     // The subjects of the branch's commits, newest first.
     static std::vector<std::string> commitSubjects(const std::filesystem::path& repository,
                                                    const std::string& branch = "main");
+    // The Git blob identifiers of every version of the file at `path` the branch's commits hold, newest first.
+    static std::vector<std::string> blobHistory(const std::filesystem::path& repository, const std::string& path,
+                                                const std::string& branch = "main");
     // The content of a file in the branch's tip; nullopt when it is not there.
     static std::optional<std::string> committedFile(const std::filesystem::path& repository, const std::string& path,
                                                     const std::string& branch = "main");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Model/ItemFile.h"
 #include "Model/ManifestFile.h"
 #include "Store/FileIdentity.h"
 #include "Support/BatchingMemoryStore.h"
@@ -142,6 +143,58 @@ TEST_F(SyncEngineOpaqueTest, ThirdLostRaceIsThrownAndTheWorkingStateSaved) {
     EXPECT_EQ(saved.objects.at(path).etag, memory->object(path)->etag) << "the upload is remembered";
 }
 
+// A sync whose every round loses a race ends with words a person can act on, whatever lost it: another computer's
+// commit, a Git push refused, or the person's own saves landing while the sync merged the item. It names no file or
+// command, and does not blame another device for this computer's own save.
+TEST_F(SyncEngineTest, GivingUpAfterTheLastRoundSaysWhatHappenedAndWhatComesNext) {
+    const std::string expected =
+        "The vault kept changing, on this computer or another, while the sync ran; it will try again at the next sync.";
+    SyncComputer b = join();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<RemoteStore>()> remote;
+    };
+    const Case cases[] = {
+        {"another computer commits before each of its rounds",
+         [&] {
+             auto memory = store();
+             loseRaces(*memory, RemotePaths::manifest, SyncEngine::maxRounds);
+             return memory;
+         }},
+        {"each Git push is refused",
+         [&] {
+             auto git = std::make_shared<BatchingMemoryStore>(MemoryStore::Options{}, shared);
+             git->failNextPublish(SyncError::conflict("git push"));
+             git->view().setBeforeCall([git](const MemoryStore::Call& call, int) {
+                 if (call.method == Method::get && call.path == RemotePaths::manifest)
+                     git->failNextPublish(SyncError::conflict("git push"));
+             });
+             return git;
+         }},
+        {"the person saves the item while each round merges it",
+         [&] {
+             b.setPassword(alpha, "from-b-" + std::to_string(a.passwordValues(alpha).size()));
+             b.sync();
+             auto memory = store();
+             memory->setBeforeCall([&](const MemoryStore::Call& call, int) {
+                 if (call.method == Method::get && call.path == RemotePaths::item(alpha))
+                     a.setPassword(alpha, "saved while merging " + std::to_string(a.passwordValues(alpha).size()));
+             });
+             return memory;
+         }},
+    };
+    for (const Case& c : cases) {
+        a.setPassword(alpha, std::string("before: ") + c.name);
+        try {
+            sync(c.remote());
+            ADD_FAILURE() << c.name << ": every round was to lose";
+        } catch (const SyncError& error) {
+            EXPECT_TRUE(error.isConflict()) << c.name;
+            EXPECT_EQ(error.what(), expected) << c.name;
+        }
+    }
+}
+
 TEST_F(SyncEngineTest, OtherErrorsEndTheSyncAtOnce) {
     a.setPassword(alpha, "alpha-2");
     auto memory = store();
@@ -213,6 +266,48 @@ TEST_F(SyncEngineBatchingTest, GivingUpAfterRefusedPublishesKeepsTheCommittedSta
     auto values = a.passwordValues(alpha);
     EXPECT_NE(std::find(values.begin(), values.end(), "from-b"), values.end());
     EXPECT_NE(std::find(values.begin(), values.end(), "alpha-2"), values.end());
+}
+
+// Another computer changes an item and pushes just before each of this computer's pushes, so that every sync here
+// gives up after its last round, ten syncs in a row. The copies kept for merges, and the notes naming them, stay
+// within what the item's copy names instead of growing by every refused round; once a push goes through, every change
+// is current on both computers and nothing is tagged.
+TEST_F(SyncEngineBatchingTest, KeptCopiesStayBoundedWhileSyncsKeepFailing) {
+    SyncComputer b = join();
+    a.edit(alpha, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+    int pushes = 0;
+    auto refusing = [&] {
+        auto git = batching();
+        git->view().setBeforeCall([&](const MemoryStore::Call& call, int) {
+            if (call.method != Method::put || call.path != RemotePaths::manifest) return;
+            b.setPassword(alpha, "from b " + std::to_string(++pushes));
+            b.sync();
+        });
+        return git;
+    };
+    constexpr int failedSyncs = 10;
+    for (int failed = 0; failed < failedSyncs; ++failed) EXPECT_THROW(sync(refusing()), SyncError);
+    ASSERT_EQ(pushes, failedSyncs * SyncEngine::maxRounds);
+    auto entries = [&](const std::filesystem::path& path) {
+        std::error_code none;
+        return std::distance(std::filesystem::directory_iterator(path, none), std::filesystem::directory_iterator());
+    };
+    auto lines = [&](const char* name) {
+        std::ifstream in(a.folder / name);
+        return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    };
+    EXPECT_LE(entries(a.folder / "sync.base"), static_cast<long>(ItemFile::madeFromCap + 1));
+    EXPECT_LE(lines("sync.sent") + lines("sync.merged"), static_cast<long>(2 * (ItemFile::madeFromCap + 1)));
+
+    EXPECT_EQ(sync(batching()).conflicts, 0);
+    EXPECT_EQ(b.sync().conflicts, 0);
+    for (SyncComputer* computer : {&a, &b}) {
+        const VaultStore::ItemCopy copy = computer->vault->readForEdit(alpha);
+        EXPECT_EQ(copy.details.fields.at("password"), "from b " + std::to_string(pushes)) << computer->index;
+        EXPECT_EQ(copy.details.fields.at("notes"), "notes from a") << computer->index;
+        EXPECT_TRUE(copy.overview.tags.empty()) << computer->index;
+    }
+    EXPECT_EQ(a.itemFiles(), b.itemFiles());
 }
 
 // MARK: - Manifest and header

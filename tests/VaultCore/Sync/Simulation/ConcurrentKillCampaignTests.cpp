@@ -15,6 +15,8 @@
 // computer). No field is ever changed by two computers, so every merge must go field by field against a copy both
 // sides held: it counts the merges that tagged an item as a conflict and the items left tagged (both must be 0), and
 // the removed tags and addresses that came back (0). A few schedules of it run in the suite on a folder and on Git.
+// By hand it also runs over long stretches (a few items through dozens of copies, computers offline for a while) and
+// with one computer's clock an hour ahead in every schedule.
 
 #include <gtest/gtest.h>
 
@@ -49,8 +51,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int computerCount = 3;
-constexpr int steps = 80;
-constexpr int itemCount = 8;
 constexpr uint64_t killOneIn = 40;  // of a sync's remote calls and local writes
 constexpr int removableTags = 6;    // each item's tags "r0" .. "r5" at the start
 
@@ -68,6 +68,18 @@ bool isOwnEntry(const std::string& entry, int computer) {
 // What each computer changes: any field (every save writes a password), or, for the campaign without conflicts,
 // fields of its own.
 enum class Fields { any, ownPerComputer };
+
+// The computers' clocks: one computer in four schedules an hour behind or ahead, or one an hour ahead in every one.
+enum class Clocks { sometimesOff, oneAnHourAhead };
+
+// How long a schedule runs and over how many items. The short one spreads a few saves over each item; the long one
+// takes each item through dozens of copies, far more than a copy's record names, while computers go offline for
+// stretches (as a laptop does) and come back to copies many uploads later than the one they last held.
+struct Shape {
+    int steps;
+    int items;
+};
+constexpr Shape shortShape{80, 8}, longShape{240, 3};
 
 // How a killed sync leaves: not a std::exception, so that no handler on the way takes it for an error to live with.
 struct Killed {};
@@ -98,12 +110,19 @@ struct Computer {
     std::mt19937_64 killDraws;                        // the sync thread's alone
     std::map<UUID, std::set<std::string>> hadValues;  // each item's values this computer's copies held before a save
     std::optional<OpenEdit> open;                     // the steps' alone; a kill closes it unsaved
+    int offlineUntil = 0;                             // the steps' alone: no sync starts before this step
 };
 
 class Schedule {
   public:
-    Schedule(std::function<RemoteOpener()> makeRemote, uint64_t seed, Fields fields = Fields::any)
-        : makeRemote_(std::move(makeRemote)), seed_(seed), fields_(fields), random_(seed) {}
+    Schedule(std::function<RemoteOpener()> makeRemote, uint64_t seed, Fields fields = Fields::any,
+             Clocks clocks = Clocks::sometimesOff, Shape shape = shortShape)
+        : makeRemote_(std::move(makeRemote)),
+          seed_(seed),
+          fields_(fields),
+          clocks_(clocks),
+          shape_(shape),
+          random_(seed) {}
 
     ~Schedule() {
         for (auto& computer : computers_) stopSyncThread(*computer, false);
@@ -113,7 +132,7 @@ class Schedule {
     std::vector<std::string> run() {
         try {
             setUp();
-            for (int step = 0; step < steps; ++step) takeStep();
+            for (step_ = 0; step_ < shape_.steps; ++step_) takeStep();
             for (auto& computer : computers_) {
                 if (computer->killed) restart(*computer);
                 if (computer->open) saveOpenEdit(*computer);
@@ -163,9 +182,13 @@ class Schedule {
             computer->killDraws.seed(seed_ * 31 + static_cast<uint64_t>(c));
             computers_.push_back(std::move(computer));
         }
-        // One computer in four schedules runs an hour behind or ahead.
-        const int skewed = pick(4) == 0 ? pick(computerCount) : -1;
-        const double skew = pick(2) == 0 ? -3600 : 3600;
+        // One computer in four schedules runs an hour behind or ahead (or one always ahead).
+        int skewed = pick(4) == 0 ? pick(computerCount) : -1;
+        double skew = pick(2) == 0 ? -3600 : 3600;
+        if (clocks_ == Clocks::oneAnHourAhead) {
+            skewed = static_cast<int>(seed_ % computerCount);
+            skew = 3600;
+        }
         for (int c = 0; c < computerCount; ++c) {
             WallClock clock = c == skewed ? WallClock([skew] { return now() + skew; }) : WallClock(now);
             const fs::path folder = folder_ / ("computer-" + std::to_string(c));
@@ -173,7 +196,7 @@ class Schedule {
                 computers_[0]->view = SyncComputer::withNewVault(openerIndex(0, 0), folder, openRemote_, clock);
                 keys_ = computers_[0]->view.vault->withVaultKey(
                     [](const SecureBytes& key) { return std::make_unique<VaultKeys>(key); });
-                for (int i = 0; i < itemCount; ++i) {
+                for (int i = 0; i < shape_.items; ++i) {
                     std::string value = nextValue(0);
                     items_.push_back(computers_[0]->view.add("item " + std::to_string(i), value));
                     computers_[0]->view.edit(items_.back(), [&](ItemOverview& overview, ItemDetails&) {
@@ -205,7 +228,7 @@ class Schedule {
     void startSyncThread(Computer& computer) {
         computer.killed = false;
         computer.stopping = false;
-        computer.requested = true;  // the program syncs at once after unlocking
+        computer.requested = step_ >= computer.offlineUntil;  // the program syncs at once after unlocking
         computer.syncThread = std::thread([this, &computer, view = computer.view] { syncLoop(computer, view); });
     }
 
@@ -282,7 +305,9 @@ class Schedule {
         if (!syncFailure_) syncFailure_ = "computer " + std::to_string(computer.number) + "'s sync failed: " + error;
     }
 
+    // Asks for a sync, which an offline computer cannot make.
     void request(Computer& computer) {
+        if (step_ < computer.offlineUntil) return;
         {
             std::lock_guard lock(computer.mutex);
             computer.requested = true;
@@ -304,10 +329,14 @@ class Schedule {
         if (roll < 50) {
             edit(computer);
             if (pick(2) == 0) request(computer);  // the program syncs shortly after an edit
-        } else if (roll < 75) {
+        } else if (roll < 74) {
             request(computer);
-        } else if (roll < 88) {
+        } else if (roll < 86) {
             awaitIdle(computer);
+        } else if (roll < 88) {
+            computer.offlineUntil = step_ + 20 + pick(60);
+            log("computer " + std::to_string(computer.number) + " is offline until step " +
+                std::to_string(computer.offlineUntil));
         } else {
             log("computer " + std::to_string(computer.number) + " is killed now");
             ++kills_;
@@ -331,7 +360,7 @@ class Schedule {
     // by side.
     void edit(Computer& computer) {
         if (computer.open) return saveOpenEdit(computer);
-        const UUID id = items_[pick(itemCount)];
+        const UUID id = items_[pick(shape_.items)];
         const bool keptOpen = pick(3) == 0;
         computer.view.vault->withVaultKey([&](const SecureBytes&) {
             OpenEdit read{computer.view.openEdit(id), heldValues(*computer.view.vault, *keys_, id)};
@@ -527,7 +556,10 @@ class Schedule {
     std::function<RemoteOpener()> makeRemote_;
     uint64_t seed_;
     Fields fields_;
+    Clocks clocks_;
+    Shape shape_;
     std::mt19937_64 random_;
+    int step_ = 0;
     TempDir folder_;
     RemoteOpener openRemote_;
     std::vector<std::unique_ptr<Computer>> computers_;
@@ -573,7 +605,8 @@ class ConcurrentKillCampaign : public testing::TestWithParam<KillCampaign> {};
 
 // Runs the schedules of seeds(first, count) and prints what they found by kind; the first three failing schedules
 // fail the test with their steps.
-void runCampaign(const KillCampaign& campaign, Fields fields, uint64_t first, int count) {
+void runCampaign(const KillCampaign& campaign, Fields fields, uint64_t first, int count,
+                 Clocks clocks = Clocks::sometimesOff, Shape shape = shortShape) {
     static const std::pair<const char*, const char*> kinds[] = {
         {"lost the saved value", "lost values"},
         {"came back", "removed tags or addresses that came back"},
@@ -587,7 +620,7 @@ void runCampaign(const KillCampaign& campaign, Fields fields, uint64_t first, in
     int schedules = 0, failures = 0, kills = 0, saves = 0, removed = 0, cameBack = 0, conflicting = 0, tagged = 0;
     for (uint64_t seed : SyncSimulation::seeds(first, count)) {
         ++schedules;
-        Schedule schedule(campaign.makeRemote, seed, fields);
+        Schedule schedule(campaign.makeRemote, seed, fields, clocks, shape);
         const std::vector<std::string> found = schedule.run();
         kills += schedule.kills();
         saves += schedule.saves();
@@ -625,6 +658,19 @@ TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKills) {
 TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKillsOnFieldsOfTheirOwn) {
     ASSERT_TRUE(serverStarted(GetParam().startServer));
     runCampaign(GetParam(), Fields::ownPerComputer, GetParam().firstSeed + 50000, 10);
+}
+
+// Each item through dozens of copies, with computers offline for stretches: a computer comes back to a copy whose
+// record no longer names the one it last held, and still merges field by field.
+TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKillsOnFieldsOfTheirOwnOverLongStretches) {
+    ASSERT_TRUE(serverStarted(GetParam().startServer));
+    runCampaign(GetParam(), Fields::ownPerComputer, GetParam().firstSeed + 60000, 10, Clocks::sometimesOff, longShape);
+}
+
+TEST_P(ConcurrentKillCampaign, DISABLED_SyncBesideSavesWithKillsOnFieldsOfTheirOwnWithAClockAnHourAhead) {
+    ASSERT_TRUE(serverStarted(GetParam().startServer));
+    runCampaign(GetParam(), Fields::ownPerComputer, GetParam().firstSeed + 70000, 10, Clocks::oneAnHourAhead,
+                longShape);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByHand, ConcurrentKillCampaign,
