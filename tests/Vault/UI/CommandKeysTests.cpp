@@ -63,6 +63,10 @@ TEST(CommandKeys, CtrlQQuitsFromWhatStandsOverTheMainWindow) {
     EXPECT_TRUE(waitUntil([&] { return ownQuits == 1; }));
     EXPECT_TRUE(performed.empty());
     box->close();
+    // The window manager hands the focus back to the sheet once the box has gone: a menu opened before that would
+    // lose the focus to the sheet and never hold it.
+    ASSERT_TRUE(waitUntil([&] { return sheet->isActiveWindow(); }));
+    ASSERT_TRUE(settleInput());
 
     // A menu over the window, which shows every action it holds as an entry, is lent nothing.
     QMenu menu(sheet);
