@@ -199,9 +199,9 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
     EXPECT_LE(decoded.overview.updatedAt, after);
 }
 
-// The merged history holds every value of both histories once, newest first, however many: nobody has seen the merged
-// copy, so nothing of it is cut before a save shows it.
-TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsEveryValueOfBothNewestFirst) {
+// The merged history holds the values of both histories once, newest first, up to the history's cap: what either
+// side's saves aged out does not come back.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheNewestValuesOfBothUpToTheCap) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
         return loginFile(item, time, password, std::move(history));
@@ -219,7 +219,7 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsEveryValueOfBothNewestFirst)
         });
         // p3 is in the winner's history already: no new revision.
         std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), shared[0], shared[1]};
-        for (int i = 0; i < 8; ++i) expected.push_back(n(i));
+        for (int i = 0; i < 7; ++i) expected.push_back(n(i));
         EXPECT_EQ(details.history, expected);
     }
 }
@@ -270,8 +270,8 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryHoldsAValueBothReplacedOnceAtTheL
     }
 }
 
-// B saves b1 offline; A saves ten times and syncs; B's save loses on time. It survives the merge, on either side, and
-// so does the value both had before: the merged history runs past the cap until a save cuts it.
+// B saves b1 offline; A saves ten times and syncs; B's save loses on time. It survives the merge, on either side, in
+// front of the history, which keeps its cap: the oldest value goes, as a save would let it go.
 TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
     auto item = test::loginOverview("mail");
     Bytes base = saveAt(item, 1.0, "x0");
@@ -286,7 +286,7 @@ TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
         EXPECT_EQ(details.fields.at("password"), "a10");
         std::vector<std::string> values;
         for (const SecretRevision& revision : details.history) values.push_back(revision.value);
-        EXPECT_EQ(values, (std::vector<std::string>{"b1", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1", "x0"}));
+        EXPECT_EQ(values, (std::vector<std::string>{"b1", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1"}));
     }
     // The next save that records a change keeps the ten newest.
     ItemOverview edited = store->overview(*store->itemData(item.id())).overview;
@@ -297,8 +297,8 @@ TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
     EXPECT_EQ(saved.history.back().value, "a2");
 }
 
-// Every value of one losing save stays, however full the winner's history is, and so does every value of both
-// histories: x0, which the winner's own saves have aged out, comes back from the loser's.
+// Every value of one losing save stays, however full the winner's history is; the earlier values of both histories
+// fill the rest up to the cap, and x0, which the winner's own saves have aged out, does not come back from the loser's.
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     auto item = test::loginOverview("mail");
     Bytes base = saveAt(item, 1.0, "x0");
@@ -316,7 +316,7 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     EXPECT_EQ(details.history[1], SecretRevision("password", "b1", 2.0));
     std::vector<std::string> rest;
     for (size_t i = 2; i < details.history.size(); ++i) rest.push_back(details.history[i].value);
-    EXPECT_EQ(rest, (std::vector<std::string>{"a11", "a10", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "x0"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"a11", "a10", "a9", "a8", "a7", "a6", "a5", "a4"}));
 }
 
 // A merge is stamped with the time it is made, unless the clock reads earlier than the edit it keeps: then with that
@@ -502,8 +502,8 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryNewRevisionInTheOrderOfItsField
     for (size_t i = 0; i < history.size(); ++i) EXPECT_EQ(history[i].field, "field" + std::to_string(10 + i));
 }
 
-// A value an earlier merge put into a history, which nobody has seen since, survives the merged item losing the next
-// merge, however full the winner's history: it takes its place among the winner's values by time.
+// A value an earlier merge put into a history survives the merged item losing the next merge: it takes its place
+// among the winner's values by time, and the history keeps its cap.
 TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMerge) {
     const UUID item = UUID::random();
     const SecretRevision both("password", "s", 1), kept("password", "c1", 15);
@@ -520,8 +520,38 @@ TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMe
     const SecretRevision b1("password", "b1", 20);
     auto a = [](int i) { return SecretRevision("password", "a" + std::to_string(i), 10 - i); };
     EXPECT_EQ(history(0), (std::vector<SecretRevision>{b1, kept, both}));
-    EXPECT_EQ(history(9),
-              (std::vector<SecretRevision>{b1, kept, a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), both}));
+    EXPECT_EQ(history(9), (std::vector<SecretRevision>{b1, kept, a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7)}));
+}
+
+// A value a merge overruled stays in the history until a save shows it, however old and however full the history of
+// the copy its merged copy loses to next; the save then trims the history to its cap.
+TEST_F(VaultStoreSyncSupportTest, AValueAMergeOverruledStaysUntilASaveShowsIt) {
+    auto item = test::loginOverview("mail");
+    const Bytes base = saveAt(item, 1.0, "x0");
+    const Bytes offline = saveAt(item, 2.0, "b1");
+    store->writeRawItem(base);
+    Bytes tenSaves;
+    for (int i = 1; i <= 10; ++i) tenSaves = saveAt(item, 2.0 + i, "a" + std::to_string(i));
+    const Bytes merged = store->mergeConflict(offline, tenSaves);
+
+    std::vector<SecretRevision> full;
+    for (int i = 0; i < 10; ++i) full.emplace_back("password", "c" + std::to_string(i), now() + 100 - i);
+    const Bytes later = loginFile(item.id(), now() + 200, "c-now", full);
+    store->writeRawItem(store->mergeConflict(merged, later));
+    std::vector<std::string> unseen, seen;
+    for (const SecretRevision& revision : store->details(item.id()).history)
+        (revision.unseen ? unseen : seen).push_back(revision.value);
+    EXPECT_EQ(unseen, (std::vector<std::string>{"a10", "mail", "b1"}))
+        << "the merged copy's values, and the one it overruled, however old";
+    EXPECT_EQ(seen, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"}))
+        << "the newest of the others, up to the cap";
+
+    ItemOverview edited = store->overview(*store->itemData(item.id())).overview;
+    store->save(edited, test::loginDetails("d1"));
+    const ItemDetails saved = store->details(item.id());
+    EXPECT_EQ(saved.history.size(), ItemDetails::historyCap);
+    EXPECT_TRUE(
+        std::none_of(saved.history.begin(), saved.history.end(), [](const SecretRevision& r) { return r.unseen; }));
 }
 
 TEST_F(VaultStoreSyncSupportTest, ReplaceManifestStampsThisDevice) {
