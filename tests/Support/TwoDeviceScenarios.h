@@ -579,7 +579,9 @@ TEST_P(TwoDeviceScenarios, ComputersOfflineWhileTheOtherUploadsManyTimesStillMer
     }
     std::vector<SyncComputer*> computers{&a, &b};
     for (int upload = 1; upload <= (everyCount ? 50 : 11); ++upload) {
-        b.edit(id, [&](ItemOverview&, ItemDetails& details) { details.fields["notes"] = "notes " + std::to_string(upload); });
+        b.edit(id, [&](ItemOverview&, ItemDetails& details) {
+            details.fields["notes"] = "notes " + std::to_string(upload);
+        });
         b.sync();
         if (auto back = comingBack.find(upload); back != comingBack.end()) {
             EXPECT_EQ(back->second->sync().conflicts, 0) << "after " << upload << " uploads";
@@ -602,8 +604,9 @@ TEST_P(TwoDeviceScenarios, ComputersOfflineWhileTheOtherUploadsManyTimesStillMer
 }
 
 // a and b both delete an item before either has seen the other's deletion: the two agree, so the merge is no conflict.
-// The item stays deleted on both, its tombstone untagged, and the merging sync counts no conflict and takes nothing in,
-// so the program has nothing to reload for it, whatever the clocks and whoever syncs first.
+// The item stays deleted on both, its tombstone untagged: the second to sync takes the remote's deletion and sends
+// nothing back, counting no conflict and nothing taken in, so no program has anything to reload for it, whatever the
+// clocks and whoever syncs first.
 TEST_P(TwoDeviceScenarios, TwoDeletionsMeetingAreNoConflict) {
     for (double offset : {3600.0, -3600.0}) {
         b.restart([offset] { return now() + offset; });
@@ -618,6 +621,7 @@ TEST_P(TwoDeviceScenarios, TwoDeletionsMeetingAreNoConflict) {
             const SyncReport merged = second.sync();
             EXPECT_EQ(merged.conflicts, 0) << label;
             EXPECT_EQ(merged.pulled, 0) << label;
+            EXPECT_EQ(merged.pushed, 0) << label << ": the remote's deletion stands";
             EXPECT_EQ(first.sync().conflicts, 0) << label;
             for (SyncComputer* computer : {&a, &b}) {
                 const Bytes file = *computer->vault->itemData(id);
@@ -711,7 +715,7 @@ TEST_P(TwoDeviceScenarios, AKillAtAnyStepOfKeepingTheCommonCopyLosesNothing) {
         if (step == "kept copy" || step == "item file") {
             {
                 AtomicFile::ScopedWriteHook kill([&](const std::filesystem::path& path) {
-                    const bool kept = path.parent_path().filename() == "sync.base";
+                    const bool kept = path.parent_path().parent_path().filename() == "sync.base";
                     if (step == "kept copy" ? kept : path == b.folder / itemFile) throw std::runtime_error("killed");
                 });
                 EXPECT_ANY_THROW(bEdits()) << step;

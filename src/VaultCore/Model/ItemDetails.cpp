@@ -24,8 +24,11 @@ ItemDetails ItemDetails::recordingChanges(const ItemDetails& previous, Timestamp
         if (CanonicalText::equal(old->second, now)) continue;
         revisions.emplace_back(key, old->second, date);
     }
-    if (revisions.empty()) return ItemDetails(fields, previous.history);
-    return ItemDetails(fields, continuedHistory(std::move(revisions), previous.history));
+    ItemDetails saved(fields,
+                      revisions.empty() ? previous.history : continuedHistory(std::move(revisions), previous.history));
+    // A save shows the whole copy: no value of its history is unseen any more.
+    for (SecretRevision& revision : saved.history) revision.unseen = false;
+    return saved;
 }
 
 std::vector<SecretRevision> ItemDetails::continuedHistory(std::vector<SecretRevision> revisions,

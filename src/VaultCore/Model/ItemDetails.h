@@ -36,7 +36,8 @@ struct ItemDetails {
     // These details (about to be saved) with `previous.history` continued: for every secret field key whose
     // non-empty previous value differs from the new one (a missing key counts as empty), a revision holding the
     // previous value at `date` goes in front, and the history is cut to `historyCap` entries. With no change the
-    // previous history is kept as it is, even when it is longer. This value's own history is not consulted.
+    // previous history is kept as it is, even when it is longer. Either way the save shows every value: none stays
+    // unseen. This value's own history is not consulted.
     ItemDetails recordingChanges(const ItemDetails& previous, Timestamp date) const;
 
     // A history continued: `revisions` (newest first) in front of `earlier`, cut to `historyCap` entries.

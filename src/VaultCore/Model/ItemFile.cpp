@@ -66,7 +66,7 @@ SecureBytes madeFromRecord(const std::vector<std::string>& madeFrom) {
 }  // namespace
 
 Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t version, bool deleted,
-             const VaultKeys& keys, const std::vector<std::string>& madeFrom) {
+             const VaultKeys& keys, const std::vector<std::string>& madeFrom, const VersionVector* seen) {
     Bytes header = ItemFileHeader(overview.id(), version, overview.updatedAt, deleted).encoded();
     Bytes out = header;
     // Only the two guarded buffers the boxes need: each maps pages of its own, which costs more than sealing a box.
@@ -78,7 +78,11 @@ Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t 
             out.insert(out.end(), lengthBytes, 0);
         // Sealed over everything before it: a record moved to another file, or to another version of this one,
         // no longer opens.
-        if (!madeFrom.empty()) appendBox(out, AEAD::seal(madeFromRecord(madeFrom), keys.item(), out));
+        if (!madeFrom.empty() || seen) appendBox(out, AEAD::seal(madeFromRecord(madeFrom), keys.item(), out));
+        if (seen) {
+            SecureBytes vector(seen->encoded());
+            appendBox(out, AEAD::seal(vector, keys.item(), out));
+        }
     } catch (const JSONCoding::Error&) {
         throw VaultError::corruptItemData();  // a time out of range
     } catch (const JSONCoding::JSON::exception&) {
@@ -153,24 +157,53 @@ void checkDetails(ByteView data, const VaultKeys& keys, GuardedScratch& scratch)
     scratch.wipe();
 }
 
+namespace {
+
+// The plain text of the box at `offset`, sealed over every byte before it; nullopt when there is no box there, or it
+// does not open for this file (a record moved from another file, or bytes that are no record). A wrong key throws.
+std::optional<SecureBytes> openRecordBox(ByteView data, size_t offset, const VaultKeys& keys, size_t& next) {
+    if (data.size() == offset) return std::nullopt;
+    try {
+        Box box = readBox(data, offset);
+        next = box.next;
+        return AEAD::open(box.bytes, keys.item(), data.first(offset));
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::cryptoFailure) throw;  // a wrong key, not a wrong record
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> madeFromOf(ByteView record) {
+    std::vector<std::string> madeFrom;
+    if (record.empty() || record[0] != madeFromForm || (record.size() - 1) % identityBytes != 0) return madeFrom;
+    for (size_t at = 1; at < record.size() && madeFrom.size() < madeFromCap; at += identityBytes)
+        madeFrom.push_back(hexEncode(record.subspan(at, identityBytes)));
+    return madeFrom;
+}
+
+}  // namespace
+
 std::vector<std::string> decodeMadeFrom(ByteView data, const VaultKeys& keys) {
     ItemFileHeader::decode(data);
     Box overviewBox = readBox(data, ItemFileHeader::size);
     Box detailsBox = readBox(data, overviewBox.next);
-    std::vector<std::string> madeFrom;
-    if (data.size() == detailsBox.next) return madeFrom;  // no record
-    try {
-        Box box = readBox(data, detailsBox.next);
-        SecureBytes plain = AEAD::open(box.bytes, keys.item(), data.first(detailsBox.next));
-        ByteView record = plain.view();
-        if (record.empty() || record[0] != madeFromForm || (record.size() - 1) % identityBytes != 0) return madeFrom;
-        for (size_t at = 1; at < record.size() && madeFrom.size() < madeFromCap; at += identityBytes)
-            madeFrom.push_back(hexEncode(record.subspan(at, identityBytes)));
-    } catch (const VaultError& error) {
-        if (error.kind() == VaultError::Kind::cryptoFailure) throw;  // a wrong key, not a wrong record
-        madeFrom.clear();  // whatever follows the details box and is no record of this file names nothing
-    }
-    return madeFrom;
+    size_t next = 0;
+    std::optional<SecureBytes> record = openRecordBox(data, detailsBox.next, keys, next);
+    return record ? madeFromOf(record->view()) : std::vector<std::string>{};
+}
+
+CopyRecord decodeRecord(ByteView data, const VaultKeys& keys) {
+    ItemFileHeader::decode(data);
+    Box overviewBox = readBox(data, ItemFileHeader::size);
+    Box detailsBox = readBox(data, overviewBox.next);
+    CopyRecord copy;
+    size_t recordEnd = 0, vectorEnd = 0;
+    std::optional<SecureBytes> record = openRecordBox(data, detailsBox.next, keys, recordEnd);
+    if (!record) return copy;
+    copy.madeFrom = madeFromOf(record->view());
+    if (std::optional<SecureBytes> vector = openRecordBox(data, recordEnd, keys, vectorEnd))
+        copy.seen = VersionVector::decode(vector->view());
+    return copy;
 }
 
 }  // namespace drovane::ItemFile

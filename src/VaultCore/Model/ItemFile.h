@@ -9,11 +9,17 @@
 //   L3 (unsigned 32-bit, big-endian), the record's box: the byte 1 followed by the 20-byte Git blob identifiers of
 //   those copies, newest first, sealed under the item subkey with every byte of the file before L3 as associated
 //   data, so that it belongs to this very file and only a holder of the vault key can write it.
-// Readers that know no record ignore everything after the details box, so a file with one reads as the same item
-// everywhere. All functions are pure and thread-safe; no partial result is returned on any failure.
+// and may go on with what the copy has seen:
+//   L4 (unsigned 32-bit, big-endian), the version vector's box (VersionVector::encoded) sealed under the item subkey
+//   with every byte of the file before L4 as associated data. A file with one always has the record before it (naming
+//   no copy, when there is none to name).
+// Readers that know no record ignore everything after the details box, and readers that know no vector everything
+// after the record, so a file with either reads as the same item everywhere. All functions are pure and thread-safe; no
+// partial result is returned on any failure.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "Model/ItemDetails.h"
 #include "Model/ItemFileHeader.h"
 #include "Model/ItemOverview.h"
+#include "Model/VersionVector.h"
 
 namespace drovane::ItemFile {
 
@@ -36,10 +43,10 @@ inline constexpr size_t madeFromCap = 10;
 // VaultError::corruptItemData for an overview or details that cannot be written (a time out of range, text that is
 // not UTF-8, a box too long for its 32-bit length).
 // The plain JSON of the details is wiped once it is sealed. `madeFrom` names the earlier copies (Git blob identifiers,
-// newest first; the first madeFromCap are written); none writes no record, and the file is what it was before
-// records existed. An identifier that is not 40 hexadecimal digits is VaultError::corruptItemData.
+// newest first; the first madeFromCap are written), `seen` what the copy has seen; with neither the file is what it
+// was before records existed. An identifier that is not 40 hexadecimal digits is VaultError::corruptItemData.
 Bytes encode(const ItemOverview& overview, const ItemDetails* details, uint64_t version, bool deleted,
-             const VaultKeys& keys, const std::vector<std::string>& madeFrom = {});
+             const VaultKeys& keys, const std::vector<std::string>& madeFrom = {}, const VersionVector* seen = nullptr);
 
 // The clear-text header; throws VaultError::corruptItemData for fewer than 41 bytes or a wrong magic.
 ItemFileHeader decodeHeader(ByteView data);
@@ -69,5 +76,13 @@ void checkDetails(ByteView data, const VaultKeys& keys, GuardedScratch& scratch)
 // a form this reader knows: such a file counts as made from nothing known. Throws VaultError::corruptItemData only
 // for a header or a box before the record that cannot be read.
 std::vector<std::string> decodeMadeFrom(ByteView data, const VaultKeys& keys);
+
+// Both records of a file: the earlier copies it names (as decodeMadeFrom) and its version vector, nullopt when it has
+// none, or one that does not open with `keys` for this file or is not of a form this reader knows.
+struct CopyRecord {
+    std::vector<std::string> madeFrom;
+    std::optional<VersionVector> seen;
+};
+CopyRecord decodeRecord(ByteView data, const VaultKeys& keys);
 
 }  // namespace drovane::ItemFile

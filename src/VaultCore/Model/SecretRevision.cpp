@@ -16,13 +16,19 @@ bool SecretRevision::operator==(const SecretRevision& other) const {
 }
 
 JSONCoding::JSON SecretRevision::toJSON() const {
-    return {{"field", field}, {"value", value}, {"changedAt", JSONCoding::timestamp(changedAt)}};
+    JSONCoding::JSON json{{"field", field}, {"value", value}, {"changedAt", JSONCoding::timestamp(changedAt)}};
+    if (unseen) json["unseen"] = true;
+    return json;
 }
 
 SecretRevision SecretRevision::fromJSON(const JSONCoding::JSON& json) {
     SecretRevision revision(JSONCoding::toString(JSONCoding::required(json, "field")),
                             JSONCoding::toString(JSONCoding::required(json, "value")), 0);
     revision.changedAt = JSONCoding::toTimestamp(JSONCoding::required(json, "changedAt"));
+    if (auto unseen = json.find("unseen"); unseen != json.end()) {
+        if (!unseen->is_boolean()) throw JSONCoding::Error("unseen is not a boolean");
+        revision.unseen = unseen->get<bool>();
+    }
     return revision;
 }
 

@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <functional>
 
+#include "Crypto/Hash.h"
 #include "UUID.h"
 #include "VaultError.h"
 
@@ -25,12 +30,58 @@ void beforeWrite(const std::filesystem::path& path) {
 // A temporary file is "." + the target's name + temporaryMark + a UUID.
 const std::string temporaryMark = ".tmp-";
 
-bool isTemporaryName(const std::string& name) {
+// The UUID of a temporary file named as write() and create() name them; nullopt for any other name.
+std::optional<UUID> temporaryID(const std::string& name) {
     constexpr size_t uuidLength = 36;
-    if (name.size() <= 1 + temporaryMark.size() + uuidLength || name.front() != '.') return false;
+    if (name.size() <= 1 + temporaryMark.size() + uuidLength || name.front() != '.') return std::nullopt;
     size_t mark = name.size() - uuidLength - temporaryMark.size();
-    return name.compare(mark, temporaryMark.size(), temporaryMark) == 0 &&
-           UUID::parse(std::string_view(name).substr(name.size() - uuidLength)).has_value();
+    if (name.compare(mark, temporaryMark.size(), temporaryMark) != 0) return std::nullopt;
+    return UUID::parse(std::string_view(name).substr(name.size() - uuidLength));
+}
+
+bool isTemporaryName(const std::string& name) { return temporaryID(name).has_value(); }
+
+// What tells this machine's temporary files (of this user) from others': its machine identifier, or nothing where it
+// has none.
+const Bytes& machineKey() {
+    static const Bytes key = [] {
+        std::string identity;
+        if (FILE* file = ::fopen("/etc/machine-id", "re")) {
+            char text[64] = {};
+            if (::fgets(text, sizeof text, file)) identity = text;
+            ::fclose(file);
+        }
+        if (identity.empty()) return Bytes();
+        return Hash::sha256(asBytes("drovane temporary file " + identity + " " + std::to_string(::getuid())));
+    }();
+    return key;
+}
+
+// The second half of a temporary file's UUID made here: a hash of its first half under the machine's key.
+std::array<uint8_t, 8> madeHereMark(const UUID& id) {
+    Bytes keyed = machineKey();
+    keyed.insert(keyed.end(), id.bytes.begin(), id.bytes.begin() + 8);
+    const Bytes digest = Hash::sha256(keyed);
+    std::array<uint8_t, 8> mark{};
+    std::copy(digest.begin(), digest.begin() + 8, mark.begin());
+    return mark;
+}
+
+// A temporary file's UUID: random, but for its second half, which marks it as made on this machine, so that one its
+// writer left behind here can go at once, while another machine's, on its way through a file-syncing service, waits
+// out its age.
+UUID newTemporaryID() {
+    UUID id = UUID::random();
+    if (machineKey().empty()) return id;
+    const std::array<uint8_t, 8> mark = madeHereMark(id);
+    std::copy(mark.begin(), mark.end(), id.bytes.begin() + 8);
+    return id;
+}
+
+bool madeHere(const UUID& id) {
+    if (machineKey().empty()) return false;
+    const std::array<uint8_t, 8> mark = madeHereMark(id);
+    return std::equal(mark.begin(), mark.end(), id.bytes.begin() + 8);
 }
 
 void writeAll(int fd, ByteView data) {
@@ -120,17 +171,18 @@ void syncFolder(const std::filesystem::path& folder) {
 std::filesystem::path temporaryPath(const std::filesystem::path& path) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    return folder / ("." + path.filename().string() + temporaryMark + UUID::random().uuidString());
+    return folder / ("." + path.filename().string() + temporaryMark + newTemporaryID().uuidString());
 }
 
 void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds minimumAge) {
     std::error_code error;
     const auto youngest = std::filesystem::file_time_type::clock::now() - minimumAge;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!isTemporaryName(it->path().filename().string())) continue;
+        const std::optional<UUID> id = temporaryID(it->path().filename().string());
+        if (!id) continue;
         std::error_code ignored;
         if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
-        if (it->last_write_time(ignored) <= youngest) removeIfAbandoned(it->path());
+        if (madeHere(*id) || it->last_write_time(ignored) <= youngest) removeIfAbandoned(it->path());
     }
 }
 

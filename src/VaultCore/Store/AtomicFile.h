@@ -32,10 +32,12 @@ void append(ByteView data, const std::filesystem::path& path);
 // crash left behind, unless the caller says otherwise. A writer holds an advisory lock (flock) on its temporary file
 // from creating it until it is in place, so a file nobody holds locked has lost its writer on this machine; the age
 // covers writers elsewhere (a file-syncing service delivering another machine's temporary file) and bootstraps.
+// A temporary file's name marks the machine and user that made it.
 inline constexpr std::chrono::minutes staleAge{10};
 
 // Removes from `folder` (not below it) the temporary files of writes that never finished: those no writer holds
-// locked and older than `minimumAge`. Nothing else is touched; failures are ignored.
+// locked and, unless this machine's user made them, older than `minimumAge`. Nothing else is touched; failures are
+// ignored.
 void removeStaleTemporaries(const std::filesystem::path& folder,
                             std::chrono::seconds minimumAge = std::chrono::seconds(staleAge));
 

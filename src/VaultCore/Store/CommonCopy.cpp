@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 #include "Model/ItemFile.h"
 
@@ -13,12 +14,13 @@ bool names(const std::vector<std::string>& named, const std::string& sha) {
     return std::find(named.begin(), named.end(), sha) != named.end();
 }
 
-// `lists` one after another, each identifier once, at most ItemFile::madeFromCap.
-std::vector<std::string> record(std::initializer_list<const std::vector<std::string>*> lists) {
+// `lists` one after another, each identifier once, at most `cap`.
+std::vector<std::string> joined(std::initializer_list<const std::vector<std::string>*> lists,
+                                size_t cap = ItemFile::madeFromCap) {
     std::vector<std::string> named;
     for (const std::vector<std::string>* list : lists)
         for (const std::string& sha : *list) {
-            if (named.size() == ItemFile::madeFromCap) return named;
+            if (named.size() == cap) return named;
             if (!names(named, sha)) named.push_back(sha);
         }
     return named;
@@ -28,17 +30,31 @@ std::vector<std::string> listOf(const std::optional<std::string>& sha) {
     return sha ? std::vector<std::string>{*sha} : std::vector<std::string>{};
 }
 
-// The newest kept copy of `candidates` that `wanted` lets through; the first of equal versions.
-std::optional<std::string> newestKept(const std::vector<std::string>& candidates, const KeptVersion& keptVersion,
-                                      const std::function<bool(const std::string&)>& wanted) {
+// Whether the copy `records` belong to was made on the kept copy `sha`: it names it, or has seen it.
+bool madeOn(const Records& records, const std::string& sha, const Kept& copy) {
+    return names(records.named, sha) || (records.seen && copy.seen && records.seen->covers(*copy.seen));
+}
+
+// Whether kept copy `a` is newer than `b`: it has seen `b`; or, when neither has seen the other, its version is higher.
+bool newer(const Kept& a, const Kept& b) {
+    if (a.seen && b.seen) {
+        VersionVector::Order order = a.seen->compare(*b.seen);
+        if (order != VersionVector::Order::concurrent) return order == VersionVector::Order::after;
+    }
+    return a.version > b.version;
+}
+
+// The newest kept copy of `candidates` that `wanted` lets through; the first of equals.
+std::optional<std::string> newestKept(const std::vector<std::string>& candidates, const KeptCopy& kept,
+                                      const std::function<bool(const std::string&, const Kept&)>& wanted) {
     std::optional<std::string> newest;
-    uint64_t newestVersion = 0;
+    std::optional<Kept> newestCopy;
     for (const std::string& sha : candidates) {
-        if (!wanted(sha)) continue;
-        std::optional<uint64_t> version = keptVersion(sha);
-        if (version && (!newest || *version > newestVersion)) {
+        std::optional<Kept> copy = kept(sha);
+        if (!copy || !wanted(sha, *copy)) continue;
+        if (!newest || newer(*copy, *newestCopy)) {
             newest = sha;
-            newestVersion = *version;
+            newestCopy = std::move(copy);
         }
     }
     return newest;
@@ -49,30 +65,35 @@ std::optional<std::string> newestKept(const std::vector<std::string>& candidates
 std::vector<std::string> namedBySave(const std::optional<std::string>& replaced,
                                      const std::vector<std::string>& replacedNamed) {
     const std::vector<std::string> direct = listOf(replaced);
-    return record({&direct, &replacedNamed});
+    return joined({&direct, &replacedNamed});
 }
 
 std::vector<std::string> namedByMerge(const std::string& remote, const std::vector<std::string>& remoteNamed,
                                       const std::optional<std::string>& local,
                                       const std::vector<std::string>& localNamed) {
     const std::vector<std::string> remoteCopy{remote}, localCopy = listOf(local);
-    return record({&remoteCopy, &remoteNamed, &localCopy, &localNamed});
+    return joined({&remoteCopy, &remoteNamed, &localCopy, &localNamed});
 }
 
-std::optional<std::string> choose(const std::vector<std::string>& localNamed,
-                                  const std::vector<std::string>& remoteNamed, const HeldAtPath& held,
-                                  const KeptVersion& keptVersion) {
-    if (auto both =
-            newestKept(localNamed, keptVersion, [&](const std::string& sha) { return names(remoteNamed, sha); }))
+std::optional<std::string> choose(const Records& local, const Records& remote, const HeldAtPath& held,
+                                  const std::vector<std::string>& keptOfItem, const KeptCopy& kept) {
+    const std::vector<std::string> recorded = listOf(held.recorded);
+    const std::vector<std::string> candidates =
+        joined({&local.named, &recorded, &held.taken, &remote.named, &keptOfItem}, std::numeric_limits<size_t>::max());
+    if (auto both = newestKept(candidates, kept, [&](const std::string& sha, const Kept& copy) {
+            return madeOn(local, sha, copy) && madeOn(remote, sha, copy);
+        }))
         return both;
-    if (localNamed.empty()) {
+    // A remote copy with a vector proves what it has seen; only an older program's copy is taken on trust.
+    if (remote.seen) return std::nullopt;
+    if (local.named.empty()) {
         // Older programs wrote both copies: the recorded copy is all that can be known.
-        if (remoteNamed.empty() && held.recorded && keptVersion(*held.recorded)) return held.recorded;
+        if (!local.seen && remote.named.empty() && held.recorded && kept(*held.recorded)) return held.recorded;
         return std::nullopt;
     }
-    std::vector<std::string> atPath = listOf(held.recorded);
+    std::vector<std::string> atPath = recorded;
     atPath.insert(atPath.end(), held.taken.begin(), held.taken.end());
-    return newestKept(atPath, keptVersion, [&](const std::string& sha) { return names(localNamed, sha); });
+    return newestKept(atPath, kept, [&](const std::string& sha, const Kept&) { return names(local.named, sha); });
 }
 
 bool keepsNote(const std::string& noted, const std::optional<std::string>& file,

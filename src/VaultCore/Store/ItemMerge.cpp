@@ -33,10 +33,12 @@ bool isCurrent(const Side& side, std::string_view field, std::string_view value)
     return false;
 }
 
-// The history of a merged item: the merge's new revisions, then every entry of either side's history, newest first,
+// The history of a merged item: the merge's new revisions, then the entries of either side's history, newest first,
 // each field and value once and none that is the winner's current value of its field (the loser may have replaced
-// the value that wins by its later time). Nothing is cut: nobody saw the merged copy, so no value of it may go before
-// a save shows it; the next save that records a change cuts the history to its cap.
+// the value that wins by its later time), up to the history's cap. The new revisions are unseen: no save has shown
+// them. Unseen values stay whatever the cap, until a save shows them (a value is seen once either side shows it); the
+// others were each a history's on one side already, and age out as a save ages them out, so that values a save let
+// go do not come back from another computer's older copy.
 std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions, const Side& winner,
                                           const Side& loser) {
     std::vector<SecretRevision> earlier = winner.details.history;
@@ -44,14 +46,26 @@ std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions,
     // Of a value both sides replaced, the later replacement stays; equal times keep the winner's entry.
     std::stable_sort(earlier.begin(), earlier.end(),
                      [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
-    std::vector<SecretRevision> history;
-    auto kept = [&](const SecretRevision& revision) { return inHistory(history, revision.field, revision.value); };
-    for (SecretRevision& revision : revisions)
-        if (!kept(revision)) history.push_back(std::move(revision));
+    std::vector<SecretRevision> candidates;
+    auto found = [&](const SecretRevision& revision) {
+        return std::find_if(candidates.begin(), candidates.end(), [&](const SecretRevision& kept) {
+            return CanonicalText::equal(kept.field, revision.field) && CanonicalText::equal(kept.value, revision.value);
+        });
+    };
+    for (SecretRevision& revision : revisions) {
+        revision.unseen = true;
+        if (found(revision) == candidates.end()) candidates.push_back(std::move(revision));
+    }
     for (SecretRevision& revision : earlier) {
         if (isCurrent(winner, revision.field, revision.value)) continue;
-        if (!kept(revision)) history.push_back(std::move(revision));
+        if (auto kept = found(revision); kept != candidates.end())
+            kept->unseen = kept->unseen && revision.unseen;
+        else
+            candidates.push_back(std::move(revision));
     }
+    std::vector<SecretRevision> history;
+    for (SecretRevision& revision : candidates)
+        if (revision.unseen || history.size() < ItemDetails::historyCap) history.push_back(std::move(revision));
     return history;
 }
 

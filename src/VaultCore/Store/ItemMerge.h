@@ -28,21 +28,23 @@ struct Side {
 //   "conflict" once;
 // - a history of the loser's values that differ from the winner's current ones and are not empty (its detail fields
 //   in ascending key order, then its title and its user name under the keys "title" and "username"), dated at the
-//   loser's time, then every entry of both histories, newest first; each field and value once, and none the winner
-//   holds as current. Nothing is cut: nobody has seen the merged copy;
+//   loser's time and marked unseen, then the entries of both histories, newest first, each field and value once
+//   and none the winner holds as current, up to ItemDetails::historyCap in all but for unseen values: those stay
+//   however many they are, until a save shows them (SecretRevision::unseen);
 // - `updatedAt` = `stamp`.
 Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp);
 
 // Two deletions of one item meeting: nothing was changed side by side, so the winner's tombstone stays as it was, with
-// no tag added, keeping the history of both (each field and value once, newest first); `updatedAt` = `stamp`.
+// no tag added, keeping the history of both (each field and value once, newest first, up to the cap but for unseen
+// values); `updatedAt` = `stamp`.
 Side mergeDeletions(const Side& winner, const Side& loser, Timestamp stamp);
 
 // The sync's merge of two copies changed side by side since `base`, the last copy both computers held; `winner` is
 // the later edit. Field by field against `base` as rebase() does: a field only one side changed takes that side's
 // value and the lists keep what either added and lose what either removed. Only fields both changed to different
 // values meet as in mergeCopies (the winner's value current, the loser's in the history, the tag "conflict"). The
-// history holds every entry of both histories, newest first, each field and value once and none that is current.
-// `updatedAt` = `stamp`. None of the three may be a tombstone.
+// history holds the entries of both histories, newest first, each field and value once and none that is current, up
+// to the cap but for unseen values, as in mergeCopies. `updatedAt` = `stamp`. None of the three may be a tombstone.
 struct Merged {
     Side side;
     bool conflicting = false;  // some field both changed to different values

@@ -140,6 +140,17 @@ std::pair<ItemFileHeader, ItemMerge::Side> sideOf(ByteView file, const VaultKeys
     return {decoded.header, ItemMerge::Side{std::move(decoded.overview), std::move(details), decoded.header.deleted()}};
 }
 
+// Whether `details` hold every non-empty value of `other` (current or earlier) as a current or earlier value.
+bool holdsEveryValue(const ItemDetails& details, const ItemDetails& other) {
+    auto holds = [&](const std::string& field, const std::string& value) {
+        return ItemMerge::holdsValue(details, field, value);
+    };
+    for (const auto& [field, value] : other.fields)
+        if (!value.empty() && !holds(field, value)) return false;
+    return std::all_of(other.history.begin(), other.history.end(),
+                       [&](const SecretRevision& r) { return holds(r.field, r.value); });
+}
+
 // Whether the item file `a` (whose overview is `aOverview`) wins a merge against `b`, which it is compared with as the
 // remote side: the later edit wins; equal times fall back to the greater content identity (`a` when equal), so every
 // device picks the same winner.
@@ -601,8 +612,9 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
             // An unreadable earlier version cannot contribute history; the new details are stored as given.
         }
     }
+    const ItemFile::CopyRecord record = recordOver(overview.id(), currentFile);
     Bytes file = ItemFile::encode(overview, withHistory ? &*withHistory : &details, version, false, keys,
-                                  madeFromOver(overview.id(), currentFile));
+                                  record.madeFrom, &*record.seen);
     replaceItem(overview.id(), file, version);
     return overview;
 }
@@ -669,7 +681,7 @@ ItemOverview VaultStore::save(ItemOverview overview, const ItemDetails& details,
         written = mergedEdit(edit, now);
     }
     const uint64_t version = nextVersion(id, currentFile);
-    replaceItem(id, encodeSide(written, version, madeFromOver(id, currentFile)), version);
+    replaceItem(id, encodeSide(written, version, recordOver(id, currentFile, base)), version);
     return written.overview;
 }
 
@@ -689,11 +701,11 @@ ItemMerge::Side VaultStore::mergedEdit(const ItemMerge::Side& edit, const ItemMe
     return merged(editWins ? edit : current, editWins ? current : edit);
 }
 
-Bytes VaultStore::encodeSide(const ItemMerge::Side& side, uint64_t version, const std::vector<std::string>& madeFrom) {
+Bytes VaultStore::encodeSide(const ItemMerge::Side& side, uint64_t version, const ItemFile::CopyRecord& record) {
     // A tombstone keeps a details box only when it has history to keep (a merge gave it some).
     const bool withDetails = !side.deleted || !side.details.history.empty();
     return ItemFile::encode(side.overview, withDetails ? &side.details : nullptr, version, side.deleted, requireKeys(),
-                            madeFrom);
+                            record.madeFrom, record.seen ? &*record.seen : nullptr);
 }
 
 void VaultStore::deleteItem(const UUID& id) {
@@ -714,12 +726,15 @@ void VaultStore::deleteItem(const UUID& id) {
                          std::vector<std::string>{}, std::vector<std::string>{}, std::nullopt, false, stamp, stamp);
     overview->updatedAt = stamp;
     uint64_t version = nextVersion(id, currentFile);
-    Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys, madeFromOver(id, currentFile));
+    const ItemFile::CopyRecord record = recordOver(id, currentFile);
+    Bytes file = ItemFile::encode(*overview, nullptr, version, true, keys, record.madeFrom, &*record.seen);
     replaceItem(id, file, version);
 }
 
-std::vector<std::string> VaultStore::madeFromOver(const UUID& id, const std::optional<Bytes>& replaced) {
-    if (!replaced) return {};
+ItemFile::CopyRecord VaultStore::recordOver(const UUID& id, const std::optional<Bytes>& replaced,
+                                            std::optional<ByteView> editBase) {
+    if (!replaced) return ItemFile::CopyRecord{{}, copyWriter_.next(id, {})};
+    ItemFile::CopyRecord was = recordOf(*replaced);
     std::optional<std::string> sha = GitBlob::sha(*replaced);
     if (wentThroughRemote(id, *sha)) {
         try {
@@ -730,7 +745,20 @@ std::vector<std::string> VaultStore::madeFromOver(const UUID& id, const std::opt
     } else {
         sha.reset();
     }
-    return CommonCopy::namedBySave(sha, madeFrom(*replaced));
+    VersionVector alsoSeen;
+    if (editBase)
+        if (std::optional<VersionVector> base = recordOf(*editBase).seen) alsoSeen = std::move(*base);
+    return ItemFile::CopyRecord{CommonCopy::namedBySave(sha, was.madeFrom),
+                                copyWriter_.next(id, was.seen.value_or(VersionVector()), alsoSeen)};
+}
+
+ItemFile::CopyRecord VaultStore::recordOf(ByteView file) {
+    try {
+        return ItemFile::decodeRecord(file, requireKeys());
+    } catch (const VaultError& error) {
+        if (error.kind() != VaultError::Kind::corruptItemData) throw;
+        return {};
+    }
 }
 
 bool VaultStore::wentThroughRemote(const UUID& id, const std::string& sha) {
@@ -802,6 +830,17 @@ void VaultStore::replaceItem(const UUID& id, ByteView file, uint64_t version) {
         throw;
     }
     if (keeping) ::unlink(kept.c_str());
+    pruneKeptCopies(id, file);
+}
+
+void VaultStore::pruneKeptCopies(const UUID& id, ByteView file, const std::optional<std::string>& keeping) {
+    struct stat status {};
+    if (::stat((url_ / SyncBases::folderName / id.uuidString()).c_str(), &status) != 0) return;  // none kept
+    const std::vector<std::string> named = recordOf(file).madeFrom;
+    const std::optional<std::string> recorded = recordedSha(RemotePaths::item(id));
+    SyncBases::keepOnly(url_, id, [&](const std::string& sha) {
+        return sha == keeping || sha == recorded || std::find(named.begin(), named.end(), sha) != named.end();
+    });
 }
 
 void VaultStore::recordVersion(const UUID& id, uint64_t version) {
@@ -987,6 +1026,12 @@ void VaultStore::saveSyncState(SyncState&& state) {
     if (std::optional<FileIdentity> written = writeSyncState(state)) syncStateRead_.emplace(*written, std::move(state));
 }
 
+void VaultStore::forgetRemote() {
+    std::lock_guard guard(mutex_);
+    saveSyncState(SyncState());
+    SyncNotes::keepOnly(url_, [](const std::string&, const std::vector<std::string>&) { return false; });
+}
+
 std::set<std::string> VaultStore::namedCopies(const SyncState& state) {
     std::set<std::string> named;
     for (const auto& [path, object] : state.objects) named.insert(object.sha);
@@ -1018,7 +1063,7 @@ std::optional<FileIdentity> VaultStore::writeSyncState(const SyncState& state) {
     // or merge may have reached the remote though the state does not record it (a stop, a sync that gave up), and
     // another computer's later copy made on it meets this computer's next sync.
     std::optional<std::set<std::string>> named;
-    SyncBases::keepOnly(url_, [&](const std::string& sha) {
+    SyncBases::keepOnlyUnsorted(url_, [&](const std::string& sha) {
         if (!named) named.emplace(namedCopies(state));
         return named->contains(sha);
     });
@@ -1124,6 +1169,7 @@ void VaultStore::writeRawItem(ByteView data) {
     std::lock_guard guard(mutex_);
     ItemFileHeader header = verifyRemoteItem(data, 0).header;
     AtomicFile::write(data, itemPath(header.id()));
+    pruneKeptCopies(header.id(), data);
 }
 
 void VaultStore::writeRawItem(ByteView data, const std::optional<Bytes>& ifCurrentIs) {
@@ -1132,6 +1178,7 @@ void VaultStore::writeRawItem(ByteView data, const std::optional<Bytes>& ifCurre
     auto current = VaultFiles::readIfPresent(itemPath(header.id()), itemFileName(header.id()));
     if (current != ifCurrentIs) throw SyncError::conflict(itemFileName(header.id()));
     AtomicFile::write(data, itemPath(header.id()));
+    pruneKeptCopies(header.id(), data);
 }
 
 Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
@@ -1170,8 +1217,12 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
     // only when others may hold it.
     std::optional<std::string> localSha = GitBlob::sha(local);
     if (!wentThroughRemote(localHeader.id(), *localSha)) localSha.reset();
-    const std::vector<std::string> named =
-        CommonCopy::namedByMerge(GitBlob::sha(remote), madeFrom(remote), localSha, madeFrom(local));
+    const ItemFile::CopyRecord localRecord = recordOf(local), remoteRecord = recordOf(remote);
+    // What both sides have seen, counted as this writer's copy made on the local file.
+    const ItemFile::CopyRecord named{
+        CommonCopy::namedByMerge(GitBlob::sha(remote), remoteRecord.madeFrom, localSha, localRecord.madeFrom),
+        copyWriter_.next(localHeader.id(), localRecord.seen.value_or(VersionVector()),
+                         remoteRecord.seen.value_or(VersionVector()))};
     if (localSide.deleted && remoteSide.deleted) {
         // Two deletions agree: the item stays deleted, nothing to tag.
         return MergedFile{encodeSide(ItemMerge::mergeDeletions(winner, loser, mergeStamp(winner)), version, named),
@@ -1192,43 +1243,49 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
 std::optional<Bytes> VaultStore::commonCopy(ByteView local, ByteView remote,
                                             const std::optional<std::string>& recordedSha) {
     std::lock_guard guard(mutex_);
-    const std::vector<std::string> localNamed = madeFrom(local), remoteNamed = madeFrom(remote);
+    ItemFile::CopyRecord localRecord = recordOf(local), remoteRecord = recordOf(remote);
+    const CommonCopy::Records localSide{std::move(localRecord.madeFrom), std::move(localRecord.seen)};
+    const CommonCopy::Records remoteSide{std::move(remoteRecord.madeFrom), std::move(remoteRecord.seen)};
     // What this computer knows the item's path held: the recorded copy, and what a sync under way took or answered.
     CommonCopy::HeldAtPath held{recordedSha, {}};
-    const std::string path = RemotePaths::item(ItemFile::decodeHeader(local).id());
+    const UUID id = ItemFile::decodeHeader(local).id();
+    const std::string path = RemotePaths::item(id);
     auto pulls = SyncNotes::pulls(url_);
     for (const auto& [sha, etag] : pulls[path]) held.taken.push_back(sha);
     auto merges = SyncNotes::merges(url_);
     for (const auto& [mergedSha, remoteSha] : merges[path]) held.taken.push_back(remoteSha);
-    std::map<std::string, Bytes> read;  // each kept copy is read once
-    auto kept = [&](const std::string& sha) -> std::optional<uint64_t> {
+    std::map<std::string, std::optional<Bytes>> read;  // each kept copy is read once
+    auto kept = [&](const std::string& sha) -> std::optional<CommonCopy::Kept> {
         auto known = read.find(sha);
-        if (known == read.end()) {
-            std::optional<Bytes> bytes = SyncBases::find(url_, sha);
-            if (!bytes) return std::nullopt;
-            known = read.emplace(sha, std::move(*bytes)).first;
-        }
+        if (known == read.end()) known = read.emplace(sha, SyncBases::find(url_, id, sha)).first;
+        if (!known->second) return std::nullopt;
         try {
-            return ItemFileHeader::decode(known->second).version();
+            const ItemFileHeader header = ItemFileHeader::decode(*known->second);
+            if (header.id() != id) return std::nullopt;  // another item's copy is no copy of this one
+            return CommonCopy::Kept{header.version(), recordOf(*known->second).seen};
         } catch (const VaultError&) {
             return std::nullopt;  // a kept file with no header is nobody's copy
         }
     };
-    std::optional<std::string> chosen = CommonCopy::choose(localNamed, remoteNamed, held, kept);
+    std::optional<std::string> chosen =
+        CommonCopy::choose(localSide, remoteSide, held, SyncBases::copiesOf(url_, id), kept);
     if (!chosen) return std::nullopt;
-    kept(*chosen);
     return read.at(*chosen);
 }
 
-std::optional<Bytes> VaultStore::syncBase(const std::string& sha) {
+std::optional<Bytes> VaultStore::syncBase(const UUID& id, const std::string& sha) {
     std::lock_guard guard(mutex_);
-    return SyncBases::find(url_, sha);
+    return SyncBases::find(url_, id, sha);
 }
 
 void VaultStore::keepSyncBase(ByteView file) {
     std::lock_guard guard(mutex_);
     try {
-        SyncBases::keep(url_, file, GitBlob::sha(file));
+        const UUID id = ItemFileHeader::decode(file).id();
+        const std::string sha = GitBlob::sha(file);
+        // The copies kept beside it stay those the item's file names: a merge cut short leaves no more than one.
+        if (std::optional<Bytes> current = currentItemFile(id)) pruneKeptCopies(id, *current, sha);
+        SyncBases::keep(url_, file, sha);
     } catch (const VaultError&) {
         // Without it a sync merges against an older common copy, or none: nothing is lost, only more tagged.
     }
@@ -1246,15 +1303,20 @@ bool VaultStore::buildsOn(ByteView newer, ByteView older) {
     ItemOverview sameTime = olderOverview.overview;
     sameTime.updatedAt = newerOverview.overview.updatedAt;
     if (!(sameTime == newerOverview.overview)) return false;
-    ItemDetails newerDetails = ItemFile::decodeDetails(newer, keys),
-                olderDetails = ItemFile::decodeDetails(older, keys);
-    auto holds = [&](const std::string& field, const std::string& value) {
-        return ItemMerge::holdsValue(newerDetails, field, value);
-    };
-    for (const auto& [field, value] : olderDetails.fields)
-        if (!value.empty() && !holds(field, value)) return false;
-    return std::all_of(olderDetails.history.begin(), olderDetails.history.end(),
-                       [&](const SecretRevision& r) { return holds(r.field, r.value); });
+    return holdsEveryValue(ItemFile::decodeDetails(newer, keys), ItemFile::decodeDetails(older, keys));
+}
+
+bool VaultStore::holdsEveryValueOf(ByteView copy, ByteView other) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    try {
+        const ItemFileHeader copyHeader = ItemFile::decodeOverview(copy, keys).header;
+        const ItemFileHeader otherHeader = ItemFile::decodeOverview(other, keys).header;
+        return holdsEveryValue(detailsOf(copy, copyHeader, keys), detailsOf(other, otherHeader, keys));
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::locked || error.kind() == VaultError::Kind::cryptoFailure) throw;
+        return false;
+    }
 }
 
 bool VaultStore::descendsFrom(ByteView newer, ByteView older) {
@@ -1270,6 +1332,21 @@ bool VaultStore::descendsFrom(ByteView newer, ByteView older) {
         if (error.kind() == VaultError::Kind::locked) throw;
         return false;  // a file that does not open names nothing
     }
+}
+
+std::optional<VersionVector::Order> VaultStore::causalOrder(ByteView a, ByteView b) {
+    std::lock_guard guard(mutex_);
+    const VaultKeys& keys = requireKeys();
+    try {
+        if (ItemFile::decodeOverview(a, keys).header.id() != ItemFile::decodeOverview(b, keys).header.id())
+            return std::nullopt;
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::locked || error.kind() == VaultError::Kind::cryptoFailure) throw;
+        return std::nullopt;  // a file that does not open has seen nothing
+    }
+    std::optional<VersionVector> aSeen = recordOf(a).seen, bSeen = recordOf(b).seen;
+    if (!aSeen || !bSeen) return std::nullopt;
+    return aSeen->compare(*bSeen);
 }
 
 std::vector<std::string> VaultStore::madeFrom(ByteView file) {

@@ -34,7 +34,9 @@
 #include "Model/ManifestText.h"
 #include "Model/Timestamp.h"
 #include "Model/VaultHeader.h"
+#include "Model/VersionVector.h"
 #include "Platform/FileDescriptor.h"
+#include "Store/CopyWriter.h"
 #include "Store/FileIdentity.h"
 #include "Sync/SyncState.h"
 #include "UUID.h"
@@ -153,11 +155,17 @@ class VaultStore {
     // The same for a caller that saves the state back when done (a sync): the state remembered from the file is
     // handed over rather than copied, so a load before that save reads the file again.
     SyncState takeSyncState();
-    // Kept copies of items (SyncBases) that the saved state no longer names are removed.
+    // Copies an older version kept directly in "sync.base" that neither the saved state nor a note names are removed.
     void saveSyncState(const SyncState& state);
     // The same, keeping `state` itself in memory as what the file holds: it is taken only once written, and left as
     // it was when saving fails.
     void saveSyncState(SyncState&& state);
+
+    // The vault moves to another remote (another sync method): the sync state starts anew, and the notes of syncs,
+    // which speak of what the old remote held, go with it. The kept copies stay while the items' files name them: what
+    // the copies have seen holds on any remote. Throws VaultError::io when the state cannot be written; the notes are
+    // then left as they were.
+    void forgetRemote();
 
     // What syncs sent to the remote since a sync last saved its state in full: a stop between an upload and that save
     // loses the upload's record, and without this note the computer would take its own upload for another's change.
@@ -235,8 +243,9 @@ class VaultStore {
     // The merged item file of two diverging versions of one item; nothing is written. The later edit wins (equal times:
     // the greater Git blob identifier, the remote when equal) and keeps its fields and overview, tagged "conflict" and
     // stamped now, or with the winner's time when the clock reads earlier. Its history is the loser's differing values
-    // first, then every entry of both histories, newest first, each field and value once and none the winner holds as
-    // current: a merge cuts nothing. Two tombstones merge as mergeFromBase merges them, untagged.
+    // first, then the entries of both histories, newest first, each field and value once and none the winner holds as
+    // current, up to the history's cap; values a merge overruled stay until a save shows them, whatever the cap. Two
+    // tombstones merge as mergeFromBase merges them, untagged.
     Bytes mergeConflict(ByteView local, ByteView remote);
     // The sync's merge of two diverging versions against `base`, the copy both sides last held (commonCopy()). When
     // `base` is a live copy of the item older than both sides, the merge goes by what each side had seen of it:
@@ -254,23 +263,26 @@ class VaultStore {
     MergedFile mergeFromBase(ByteView local, ByteView remote, const std::optional<Bytes>& base);
     // The last copy both the item files `local` and `remote` (the copy now at the item's remote path) were made on,
     // as a merge of the two needs it, chosen by CommonCopy::choose among the copies kept here (syncBase): one both
-    // records name, else one this computer knows the path held (`recordedSha`, what the sync state records there, and
-    // what the notes of a sync under way took from it) that `local` names. nullopt when none is known. A locked vault
-    // throws VaultError::locked.
+    // have seen or name; for a remote copy without a version vector, also one this computer knows the path held
+    // (`recordedSha`, what the sync state records there, and what the notes of a sync under way took from it) that
+    // `local` names. nullopt when none is known. A locked vault throws VaultError::locked.
     std::optional<Bytes> commonCopy(ByteView local, ByteView remote, const std::optional<std::string>& recordedSha);
-    // The kept copy of an item file with Git blob identifier `sha`, as a save that replaced it kept it because the
-    // sync state named it (see SyncBases); nullopt when none is kept. Never throws.
-    std::optional<Bytes> syncBase(const std::string& sha);
+    // The kept copy of item `id` with Git blob identifier `sha`, as a save that replaced it or a merge that answered
+    // it kept it (see SyncBases); nullopt when none is kept. Never throws.
+    std::optional<Bytes> syncBase(const UUID& id, const std::string& sha);
     // Keeps `file`, a copy the remote held, as a save keeps the copy it replaces: a merge keeps the remote copy it
     // answers, so that the round that meets a later copy made on it (a retried round after a refused publish) merges
-    // against it. Kept while the sync state or a note names it. Failures are ignored: without it a sync merges
-    // against an older common copy, or none.
+    // against it. Kept while the item's file names it or the sync state records it. Failures are ignored: without it a
+    // sync merges against an older common copy, or none.
     void keepSyncBase(ByteView file);
     // Whether the item file `newer` was made on `older`, as far as its bytes can tell: neither is deleted, `newer`
     // has the greater version, wins a merge against `older`, has the same overview but for its time, and holds every
     // value of `older` (current or earlier) as a current or earlier value. Their merge would add only the "conflict"
     // tag. For files that name no earlier copies (written before files did); descendsFrom() answers for the others.
     bool buildsOn(ByteView newer, ByteView older);
+    // Whether the item file `copy` holds every value of the item file `other` (its fields and its history) as a current
+    // or earlier value: for a tombstone, the history an earlier merge left in it. False when either does not open.
+    bool holdsEveryValueOf(ByteView copy, ByteView other);
     // Whether the item file `newer` descends from `older`: both are files of one item that open with this vault's
     // keys, `newer` has the greater version and its sealed record of earlier copies names `older`'s Git blob
     // identifier. Only a holder of the vault key who had `older` can make such a file, so nothing of `older` is
@@ -281,6 +293,11 @@ class VaultStore {
     // deletions and merges name, so that a computer holding one can tell a later copy made on it from a concurrent
     // change.
     std::vector<std::string> madeFrom(ByteView file);
+    // How the item file `a` stands to the item file `b` by what each has seen (VersionVector): the same copy, made
+    // before it, after it, or beside it. nullopt when either carries no version vector (an older program wrote it),
+    // does not open with this vault's keys, or the two are files of different items. A locked vault throws
+    // VaultError::locked.
+    std::optional<VersionVector::Order> causalOrder(ByteView a, ByteView b);
     void replaceManifest(const Manifest& manifest);
     void applyRemoteHeader(ByteView data);
 
@@ -304,11 +321,20 @@ class VaultStore {
     Timestamp mergeStamp(const ItemMerge::Side& winner);
     // The merge of an edit with the copy it is saved over; the later wins, the edit on equal times.
     ItemMerge::Side mergedEdit(const ItemMerge::Side& edit, const ItemMerge::Side& current);
-    // The item file of `side`.
-    Bytes encodeSide(const ItemMerge::Side& side, uint64_t version, const std::vector<std::string>& madeFrom);
-    // The earlier copies a new file of item `id` that replaces `replaced` (nullopt: none) names. A replaced copy that
-    // others may hold is kept as a sync base first, for the sync that meets the item changed elsewhere too.
-    std::vector<std::string> madeFromOver(const UUID& id, const std::optional<Bytes>& replaced);
+    // The item file of `side`, with `record` as its records.
+    Bytes encodeSide(const ItemMerge::Side& side, uint64_t version, const ItemFile::CopyRecord& record);
+    // The records of a new file of item `id` that replaces `replaced` (nullopt: none): the earlier copies it names
+    // and what it has seen, made here on `replaced` and, for an edit saved into a file that changed since it was read,
+    // also on `editBase`. A replaced copy that others may hold is kept as a sync base first, for the sync that meets
+    // the item changed elsewhere too.
+    ItemFile::CopyRecord recordOver(const UUID& id, const std::optional<Bytes>& replaced,
+                                    std::optional<ByteView> editBase = std::nullopt);
+    // Both records of an item file; none when it does not open.
+    ItemFile::CopyRecord recordOf(ByteView file);
+    // Drops the kept copies of item `id` that can no longer stand in as its common copy: those `file` (its file now)
+    // does not name and the sync state does not record, but `keeping`. So an item keeps no more than the 10 copies its
+    // file names and the one the sync state records, and one a merge is about to answer.
+    void pruneKeptCopies(const UUID& id, ByteView file, const std::optional<std::string>& keeping = std::nullopt);
     // Whether the file of item `id` with Git blob identifier `sha` went to or came from the remote, so that another
     // computer may hold it: a sync noted sending, taking or merging it, or the sync state records it at the item's
     // remote path. Copies made and replaced here between two syncs are nobody else's and are not named, which keeps
@@ -368,6 +394,8 @@ class VaultStore {
     // first and freed by lock().
     std::optional<GuardedScratch> overviewScratch_;
     std::atomic<bool> unlocked_{false};
+    // What every copy made through this store counts under.
+    CopyWriter copyWriter_;
 };
 
 }  // namespace drovane

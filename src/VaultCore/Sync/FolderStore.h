@@ -5,7 +5,8 @@
 //
 // Folders the store makes are the owner's only (0700), a symbolic link in place of a folder below the root is
 // refused, and every listing (once per sync round) and the first write remove the temporary files that a stopped
-// write left behind: those no writer on this machine holds locked, once older than foreignWriteAge.
+// write left behind: those no writer on this machine holds locked, at once when their name marks them as made by this
+// machine's user, otherwise once older than foreignWriteAge.
 //
 // Compare-and-swap holds between any number of stores and processes on this machine: writes and conditional removals
 // run under an advisory lock (flock) on the file ".drovane.lock" in the root, and a create-only write never replaces

@@ -175,14 +175,18 @@ SyncReport SyncEngine::sync() {
     if (!store_->isUnlocked()) throw VaultError::locked();
     Tally tally;
     StateBox stateBox;
-    // The notes this sync made stay for the next one, but only those of copies the item files are or name: syncs
-    // that fail round after round keep no more than that, and the kept copies the notes name go with them.
-    auto saveWorkingState = [&] {
+    // Notes stay from one sync to the next only for copies the item files are or name: syncs that fail or are killed
+    // round after round keep no more than that.
+    auto trimNotes = [&] {
         try {
             store_->trimNotes();
         } catch (...) {
             // Kept for the next sync, which keeps or forgets them.
         }
+    };
+    trimNotes();
+    auto saveWorkingState = [&] {
+        trimNotes();
         if (auto state = stateBox.stored()) {
             try {
                 store_->saveSyncState(*state);
@@ -400,9 +404,27 @@ class SyncEngine::Round {
             }
         }
 
-        if (!item.local) return noLocalCopy(item);
-        if (asksFilter(item) && !filter_.includes(item.local->overview)) return staysLocal(item);
-        synchronise(item);
+        try {
+            if (!item.local) return noLocalCopy(item);
+            if (asksFilter(item) && !filter_.includes(item.local->overview)) return staysLocal(item);
+            synchronise(item);
+        } catch (const PassedOver& passed) {
+            passOver(item, passed.reason);
+        }
+    }
+
+    // An item whose remote copy this computer cannot take and may not replace: raised before anything of the item is
+    // written on either side, so that the round passes over it and goes on with the others.
+    struct PassedOver {
+        UnappliedItem::Reason reason;
+    };
+
+    // The remote keeps its copy and its manifest entry, this computer its own, and the report names the item: the
+    // computer holding a newer copy of it publishes that at its own sync.
+    void passOver(const Item& item, UnappliedItem::Reason reason) {
+        if (item.remoteVersion != 0) versions_[item.key] = item.remoteVersion;
+        if (item.local) passedOverLocal_[item.key] = item.localVersion;
+        passedOver_.push_back(UnappliedItem{item.id, item.local ? item.local->overview.title : std::string(), reason});
     }
 
     // A tombstone the remote manifest lists goes through whatever the filter says.
@@ -439,7 +461,11 @@ class SyncEngine::Round {
             versions_[item.key] = item.remoteVersion;
             return;
         }
-        FetchedItem fetched = engine_.fetchItem(item.id, item.path, item.remoteVersion);
+        std::optional<RemoteCopy> copy = readRemoteCopy(item);
+        if (!copy) throw PassedOver{UnappliedItem::Reason::missing};
+        // A copy older than the remote vault says was put back: taking it would take its loss for the vault's state.
+        if (copy->olderThanListed) throw PassedOver{UnappliedItem::Reason::older};
+        FetchedItem fetched{std::move(copy->object), std::move(*copy->decoded)};
         if (!filter_.includes(fetched.decoded.overview)) {
             state_.skipped[item.key] = item.remoteVersion;
             versions_[item.key] = item.remoteVersion;
@@ -461,8 +487,9 @@ class SyncEngine::Round {
     void synchronise(const Item& item) {
         std::string localSha = item.localSha;
         if (state_.isSame(item.path, item.listedEtag, localSha)) {
-            // The remote holds our bytes, yet its manifest claims a newer version than they carry.
-            if (item.localVersion < item.remoteVersion) throw VaultError::corruptItemData();
+            // The remote holds our bytes, yet its manifest claims a newer version than they carry: the newer copy is
+            // another computer's to publish.
+            if (item.localVersion < item.remoteVersion) throw PassedOver{UnappliedItem::Reason::older};
             recordHeld(item, localSha);
             versions_[item.key] = item.localVersion;
             return;
@@ -492,35 +519,78 @@ class SyncEngine::Round {
         return item.listedEtag && known != state_.objects.end() && known->second.etag == *item.listedEtag;
     }
 
-    // Fetches the remote copy and lets its own version decide against the local one: pull when only the remote
-    // changed since the last sync, push over exactly that object when only the local copy did, merge when both did.
-    // When neither did yet the bytes differ (a lost memory), the newer version goes through and equal ones merge.
-    // Identical bytes are kept as they are, never merged.
+    // The remote copy of the item as read now, checked to be a copy of this item from this vault: nullopt when the
+    // remote holds none (nor did its listing); `decoded` none when it holds the local bytes. A copy that does not
+    // check, after the reads that tell damage from a read cut short, is passed over.
+    struct RemoteCopy {
+        RemoteObject object;
+        std::optional<ItemFile::DecodedOverview> decoded;
+        bool olderThanListed = false;  // its version is below the remote manifest's entry
+    };
+    std::optional<RemoteCopy> readRemoteCopy(const Item& item) {
+        try {
+            return readChecked(remote_, item.path, [&](const std::optional<RemoteObject>& read) {
+                std::optional<RemoteCopy> copy;
+                if (!read) {
+                    // Gone since the listing: another computer is at work there, and the next run looks again.
+                    if (item.listedEtag) throw SyncError::conflict(item.path);
+                } else if (item.localBytes && read->data == *item.localBytes) {
+                    copy.emplace(RemoteCopy{*read, std::nullopt});
+                } else {
+                    ItemFile::DecodedOverview decoded = engine_.checkFetched(item.id, *read);
+                    const bool older = decoded.header.version() < item.remoteVersion;
+                    copy.emplace(RemoteCopy{*read, std::move(decoded), older});
+                }
+                return copy;
+            });
+        } catch (const VaultError& error) {
+            if (error.kind() == VaultError::Kind::locked || error.kind() == VaultError::Kind::cryptoFailure) throw;
+            throw PassedOver{UnappliedItem::Reason::damaged};
+        }
+    }
+
+    // Fetches the remote copy and lets what each copy has seen decide: pull a copy made on the local one, push over
+    // a copy the local one was made on (the remote was put back, or another computer's replica of a synced folder
+    // kept an older copy), merge copies made beside each other. Copies an older program wrote, which say nothing of
+    // what they have seen, go by the older rules: pull when only the remote changed since the last sync, push over
+    // exactly that object when only the local copy did, merge when both did; when neither did yet the bytes differ (a
+    // lost memory), the newer version goes through and equal ones merge. Identical bytes are kept as they are, never
+    // merged. A remote copy missing altogether is replaced by the local one, and a damaged one too: a computer
+    // holding a newer copy publishes it in turn, and nothing that could be read is lost.
     void decideFromRemoteObject(const Item& item, std::string localSha) {
         const Bytes& localBytes = *item.localBytes;
-        using Fetched = std::pair<RemoteObject, std::optional<ItemFile::DecodedOverview>>;
-        auto [object, decoded] = readChecked(remote_, item.path, [&](const std::optional<RemoteObject>& read) {
-            if (!read) {
-                // Gone since the listing: another computer is at work there, and the next run looks again.
-                if (item.listedEtag) throw SyncError::conflict(item.path);
-                throw SyncError::notFound(item.path);
-            }
-            if (read->data == localBytes) return Fetched{*read, std::nullopt};
-            return Fetched{*read, engine_.checkFetched(item.id, *read, item.remoteVersion)};
-        });
-        if (!decoded) {
-            if (item.localVersion < item.remoteVersion) throw VaultError::corruptItemData();
-            state_.record(item.path, object.etag, std::move(localSha));
+        std::optional<RemoteCopy> copy;
+        try {
+            copy = readRemoteCopy(item);
+        } catch (const PassedOver&) {
+            return replaceDamaged(item, std::move(localSha));
+        }
+        if (!copy) return push(item, std::nullopt, std::move(localSha));
+        if (!copy->decoded) {
+            if (item.localVersion < item.remoteVersion) throw PassedOver{UnappliedItem::Reason::older};
+            state_.record(item.path, copy->object.etag, std::move(localSha));
             versions_[item.key] = item.localVersion;
             return;
         }
+        RemoteObject object = std::move(copy->object);
+        ItemFile::DecodedOverview decoded = std::move(*copy->decoded);
+        if (std::optional<VersionVector::Order> order = store_.causalOrder(localBytes, object.data)) {
+            if (*order == VersionVector::Order::after) return push(item, object.etag, std::move(localSha));
+            if (*order == VersionVector::Order::before)
+                return pull(item, FetchedItem{std::move(object), std::move(decoded)});
+            return merge(item, FetchedItem{std::move(object), std::move(decoded)}, std::move(localSha));
+        }
+        // An older program's copy, put back, is never taken by the rules below: they judge it by versions alone.
+        auto pullUnlessPutBack = [&] {
+            if (copy->olderThanListed) throw PassedOver{UnappliedItem::Reason::older};
+            pull(item, FetchedItem{std::move(object), std::move(decoded)});
+        };
         // Descent settles it, whatever the versions the sync state remembers and whatever the clocks said: a copy
         // made on the other holds all of it but what its maker replaced. Only a holder of the vault key who had that
         // copy can name it, so a changed or foreign record names nothing and leaves the decision to the rules below.
-        if (store_.descendsFrom(object.data, localBytes))
-            return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
+        if (store_.descendsFrom(object.data, localBytes)) return pullUnlessPutBack();
         if (store_.descendsFrom(localBytes, object.data)) return push(item, object.etag, std::move(localSha));
-        uint64_t base = state_.baseVersion(item.id), remoteVersion = decoded->header.version();
+        uint64_t base = state_.baseVersion(item.id), remoteVersion = decoded.header.version();
         if (remoteVersion <= item.localVersion && isOwnUpload(item.path, object.data)) {
             // This computer sent these bytes and stopped before recording them; the local file has moved on since.
             state_.record(item.path, object.etag, object.data);
@@ -531,16 +601,23 @@ class SyncEngine::Round {
             // This computer sent its copy and stopped before recording it; another computer took it and changed it
             // since, with a program that names no earlier copies. The note alone does not show that the upload
             // landed, so the remote copy must hold all of it.
-            return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
+            return pullUnlessPutBack();
         }
         bool remoteChanged = remoteVersion > base, localChanged = item.localVersion > base;
         if (remoteChanged == localChanged && !remoteChanged) {
             remoteChanged = remoteVersion > item.localVersion;
             localChanged = item.localVersion > remoteVersion;
         }
-        if (remoteChanged && !localChanged) return pull(item, FetchedItem{std::move(object), std::move(*decoded)});
+        if (remoteChanged && !localChanged) return pullUnlessPutBack();
         if (localChanged && !remoteChanged) return push(item, object.etag, std::move(localSha));
-        merge(item, object, std::move(localSha));
+        merge(item, FetchedItem{std::move(object), std::move(decoded)}, std::move(localSha));
+    }
+
+    // A remote copy that does not open as this item's is replaced by the local copy, over exactly the object read (the
+    // listed one: a copy that changes under it is another computer's work, and the next run looks again).
+    void replaceDamaged(const Item& item, std::string localSha) {
+        if (!item.listedEtag) throw PassedOver{UnappliedItem::Reason::damaged};
+        push(item, item.listedEtag, std::move(localSha));
     }
 
     // Whether `data` is what this computer itself last sent to `path`, by the notes of uploads its sync state may
@@ -554,7 +631,12 @@ class SyncEngine::Round {
     // The merged file is noted with the remote bytes it answers before it replaces the local file. A round whose
     // publish was lost (a refused push, a busy server, a stop) finds that file still facing those bytes and sends it
     // again rather than merging it once more.
-    void merge(const Item& item, const RemoteObject& object, std::string localSha) {
+    void merge(const Item& item, const FetchedItem& fetched, std::string localSha) {
+        const RemoteObject& object = fetched.object;
+        // Two deletions meeting agree: the remote's stands, unless this one keeps values the remote's lacks.
+        if (item.local->header.deleted() && fetched.decoded.header.deleted() &&
+            store_.holdsEveryValueOf(object.data, *item.localBytes))
+            return pull(item, fetched, false);
         std::string remoteSha = GitBlob::sha(object.data);
         if (isOwnMerge(item.path, localSha, remoteSha)) return push(item, object.etag, std::move(localSha));
         const Bytes& localBytes = *item.localBytes;
@@ -604,7 +686,7 @@ class SyncEngine::Round {
     // round's commit), so a retried round does not take the pulled copy for a local change. An upload moves no base:
     // a batching store may still drop it. The pull is noted before the file is replaced, as an upload is before it
     // is sent, so that a stop before the state is saved does not leave the pulled copy looking like a change here.
-    void pull(const Item& item, const FetchedItem& fetched) {
+    void pull(const Item& item, const FetchedItem& fetched, bool counted = true) {
         std::string sha = GitBlob::sha(fetched.object.data);
         store_.notePull(item.path, sha, fetched.object.etag);
         store_.writeRawItem(fetched.object.data, item.localBytes);
@@ -612,7 +694,7 @@ class SyncEngine::Round {
         state_.record(item.path, fetched.object.etag, std::move(sha));
         state_.synced[item.key] = version;
         versions_[item.key] = version;
-        tally_.change([](SyncReport& report) { ++report.pulled; });
+        if (counted) tally_.change([](SyncReport& report) { ++report.pulled; });
     }
 
     // Records an upload. A batching store holds it only in the round's batch until the batch is published, and a
@@ -665,6 +747,7 @@ class SyncEngine::Round {
 
         std::map<std::string, uint64_t> localVersions = versions_;
         for (const auto& [key, version] : localOnly_) localVersions[key] = version;
+        for (const auto& [key, version] : passedOverLocal_) localVersions[key] = version;
         Manifest localManifest(generation, localManifest_->deviceID, newHeaderHash, std::move(localVersions));
 
         // With a batching store nothing is committed until the batch is published: the box keeps the working state
@@ -673,15 +756,21 @@ class SyncEngine::Round {
         if (publishedLater_) stateBox_.store(unpublishedState());
         // An item kept on this computer has, as its base, the version both sides last held: the remote's version
         // is only listed for the remote's sake, this computer never took it.
+        // So has an item passed over: this computer took nothing of it.
         std::map<std::string, uint64_t> synced = std::move(versions_);
-        for (const auto& [key, version] : localOnly_) {
+        auto keepBase = [&](const std::string& key) {
             if (auto base = state_.synced.find(key); base != state_.synced.end())
                 synced[key] = base->second;
             else
                 synced.erase(key);
-        }
+        };
+        for (const auto& entry : localOnly_) keepBase(entry.first);
+        for (const UnappliedItem& passed : passedOver_) keepBase(passed.id.uuidString());
         Timestamp syncedAt = store_.clock()();
-        tally_.change([&](SyncReport& report) { report.generation = generation; });
+        tally_.change([&](SyncReport& report) {
+            report.generation = generation;
+            report.unapplied = passedOver_;
+        });
         // The round's working state, kept in the box, becomes the final one.
         stateTaken_ = true;
         SyncState finalState = std::move(state_);
@@ -690,7 +779,9 @@ class SyncEngine::Round {
         // Remembered only once the commit that others will notice is made.
         if (awaitedHeader_) finalState.record(RemotePaths::header, awaitedHeader_->etag, awaitedHeader_->data);
         finalState.lastSyncAt = syncedAt;
-        return Outcome{tally_.value(), std::move(localManifest), std::move(finalState), pathsOf(localOnly_)};
+        std::set<std::string> unsettled = pathsOf(localOnly_);
+        for (const UnappliedItem& passed : passedOver_) unsettled.insert(RemotePaths::item(passed.id));
+        return Outcome{tally_.value(), std::move(localManifest), std::move(finalState), std::move(unsettled)};
     }
 
     SyncEngine& engine_;
@@ -724,22 +815,16 @@ class SyncEngine::Round {
     std::optional<AscendingLookup<std::string, std::string>> listed_;       // in listing_, by path
     std::map<std::string, uint64_t> versions_;
     std::map<std::string, uint64_t> localOnly_;
+    std::vector<UnappliedItem> passedOver_;            // in item order
+    std::map<std::string, uint64_t> passedOverLocal_;  // of those with a local copy: its version
     // Paths this round uploaded to a batching store, with what the state recorded there before (none: nothing).
     std::map<std::string, std::optional<SyncState::KnownObject>> unpublished_;
 };
 
 SyncEngine::Outcome SyncEngine::round(Tally& tally, StateBox& stateBox) { return Round(*this, tally, stateBox).run(); }
 
-SyncEngine::FetchedItem SyncEngine::fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion) {
-    return readChecked(*remote_, path, [&](const std::optional<RemoteObject>& object) {
-        if (!object) throw SyncError::notFound(path);
-        return FetchedItem{*object, checkFetched(id, *object, expectedVersion)};
-    });
-}
-
-ItemFile::DecodedOverview SyncEngine::checkFetched(const UUID& id, const RemoteObject& object,
-                                                   uint64_t expectedVersion) {
-    ItemFile::DecodedOverview decoded = store_->verifyRemoteItem(object.data, expectedVersion);
+ItemFile::DecodedOverview SyncEngine::checkFetched(const UUID& id, const RemoteObject& object) {
+    ItemFile::DecodedOverview decoded = store_->verifyRemoteItem(object.data, 0);
     if (decoded.header.id() != id) throw VaultError::corruptItemData();
     return decoded;
 }

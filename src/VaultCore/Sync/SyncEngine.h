@@ -38,7 +38,9 @@ class SyncEngine {
     // One synchronisation. VaultError::locked (and no remote call) when the store is locked. A lost race
     // (SyncError::conflict) starts another run, at most maxRounds in all; the last conflict, and every other error
     // at once, is thrown unchanged after the working sync state has been saved. On success the local manifest and
-    // "sync.json" hold the committed round's outcome.
+    // "sync.json" hold the committed round's outcome. An item whose remote copy is damaged, missing or older than the
+    // remote manifest says, and that this computer may not replace, is passed over and named in the report
+    // (SyncReport::unapplied) while the rest of the vault syncs.
     SyncReport sync();
 
     // Makes `into` a copy of the remote vault and returns it open and unlocked with its first sync state. Fails with
@@ -67,8 +69,8 @@ class SyncEngine {
     SyncReport run(Tally& tally, StateBox& stateBox);
     Outcome round(Tally& tally, StateBox& stateBox);
     Outcome initialPush(Tally& tally, SyncState state);
-    FetchedItem fetchItem(const UUID& id, const std::string& path, uint64_t expectedVersion);
-    ItemFile::DecodedOverview checkFetched(const UUID& id, const RemoteObject& object, uint64_t expectedVersion);
+    // Checks a remote object as a file of item `id` of this vault; the store's errors pass through.
+    ItemFile::DecodedOverview checkFetched(const UUID& id, const RemoteObject& object);
     // A joining computer may meet a header that the manifest does not name yet (another computer is between sending
     // it and committing it) or a read cut short by a write: it downloads again, pausing a little longer each time,
     // up to joinAttempts downloads.

@@ -1,17 +1,39 @@
 #pragma once
 // What one synchronisation did, over all of its runs: item files taken from the remote and written here, item
 // files sent to the remote, items whose two sides had diverged and were merged, and the manifest generation the
-// sync ended on (the one it wrote, or the remote one when nothing had to be written). A plain value.
+// sync ended on (the one it wrote, or the remote one when nothing had to be written); and the items it could not
+// bring into step, which it passed over while the rest of the vault synced. A plain value.
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "UUID.h"
 
 namespace drovane {
+
+// An item a sync passed over: its remote copy is damaged, missing, or older than the remote vault says it is, and
+// this computer holds no copy that may replace it. The remote keeps what it holds; a computer holding a newer copy
+// of the item publishes it at its own sync.
+struct UnappliedItem {
+    enum class Reason {
+        damaged,  // does not open with this vault's keys, or is another item's
+        missing,  // the remote vault lists it, but its file is gone
+        older,    // older than the remote vault says: put back from a backup
+    };
+    UUID id;
+    std::string title;  // this computer's title of the item; empty when it holds none
+    Reason reason = Reason::damaged;
+
+    bool operator==(const UnappliedItem&) const = default;
+};
 
 struct SyncReport {
     int64_t pulled = 0;
     int64_t pushed = 0;
     int64_t conflicts = 0;
     uint64_t generation = 0;
+    std::vector<UnappliedItem> unapplied;  // in item order, each once
 
     bool operator==(const SyncReport&) const = default;
 };

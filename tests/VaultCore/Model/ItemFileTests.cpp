@@ -344,3 +344,59 @@ TEST_F(ItemFileTest, RecordThatIsNotThisFilesOwnNamesNothing) {
                    foreign.end());
     EXPECT_EQ(ItemFile::decodeMadeFrom(spliced, keys), none);
 }
+
+namespace {
+
+VersionVector vectorOf(std::initializer_list<std::pair<VersionVector::Writer, uint32_t>> counts) {
+    VersionVector vector;
+    for (auto [writer, count] : counts) vector.counts[writer] = count;
+    return vector;
+}
+
+}  // namespace
+
+// What a copy has seen follows its record as a fourth box; a file with a vector always has the record, naming no copy
+// when there is none, so that readers that know only the record read the same copies, and older ones the same item.
+TEST_F(ItemFileTest, VersionVectorFollowsTheRecord) {
+    ItemDetails details = sampleDetails();
+    const VersionVector seen = vectorOf({{7, 3}, {0xFFFFFFFFFFFFFFFFull, 1}});
+    for (const std::vector<std::string>& named : {twoCopies, std::vector<std::string>{}}) {
+        const Bytes file = ItemFile::encode(overviewOf(fixedID), &details, 3, false, keys, named, &seen);
+        const ItemFile::CopyRecord record = ItemFile::decodeRecord(file, keys);
+        EXPECT_EQ(record.madeFrom, named);
+        EXPECT_EQ(record.seen, seen);
+        EXPECT_EQ(ItemFile::decodeMadeFrom(file, keys), named);
+        EXPECT_EQ(ItemFile::decodeDetails(file, keys), details);
+        const size_t recordAt = behindTheDetails(file);
+        const size_t vectorAt = recordAt + 4 + lengthAt(file, recordAt);
+        EXPECT_EQ(lengthAt(file, vectorAt), 1 + 2 * 12 + AEAD::overheadBytes);
+        EXPECT_EQ(file.size(), vectorAt + 4 + lengthAt(file, vectorAt));
+        // Cut before the vector, the file has seen nothing known.
+        EXPECT_FALSE(ItemFile::decodeRecord(ByteView(file).first(vectorAt), keys).seen);
+    }
+    const Bytes plain = ItemFile::encode(overviewOf(fixedID), &details, 3, false, keys, twoCopies);
+    EXPECT_FALSE(ItemFile::decodeRecord(plain, keys).seen) << "an older program's file";
+}
+
+// The vector is sealed over every byte before it, the record included: changed, or moved behind another file's boxes
+// (even another version of the same item), it has seen nothing, and the rest of the file reads as before.
+TEST_F(ItemFileTest, VersionVectorThatIsNotThisFilesOwnHasSeenNothing) {
+    ItemDetails details = sampleDetails();
+    const VersionVector seen = vectorOf({{7, 3}});
+    const Bytes file = ItemFile::encode(overviewOf(fixedID), &details, 3, false, keys, twoCopies, &seen);
+    const size_t recordAt = behindTheDetails(file);
+    const size_t vectorAt = recordAt + 4 + lengthAt(file, recordAt);
+    for (size_t at = vectorAt; at < file.size(); ++at) {
+        Bytes changed = file;
+        changed[at] ^= 0x01;
+        const ItemFile::CopyRecord record = ItemFile::decodeRecord(changed, keys);
+        EXPECT_FALSE(record.seen) << at;
+        EXPECT_EQ(record.madeFrom, twoCopies) << at;
+    }
+    const ByteView vectorBox = ByteView(file).subspan(vectorAt);
+    for (uint64_t version : {3, 4}) {
+        Bytes other = ItemFile::encode(overviewOf(fixedID), &details, version, false, keys, twoCopies);
+        other.insert(other.end(), vectorBox.begin(), vectorBox.end());
+        EXPECT_FALSE(ItemFile::decodeRecord(other, keys).seen) << version;
+    }
+}

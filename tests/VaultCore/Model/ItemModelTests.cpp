@@ -197,7 +197,10 @@ TEST(ItemOverview, HostsFollowTheAddressRules) {
              {{"example.com/?next=https://other.example"}, {}},  // has "://", so no prefix, so no host
              {{"mailto:alice@example.com", "file:///etc/hosts"}, {"example.com"}},
              {{"https:///a.example/x", "b.example", "HTTP:///c.example"}, {"b.example"}},  // empty authority: no host
-             {{"https://B\xC3\x9C" "CHER.example/"}, {"b\xC3\xBC" "cher.example"}},  // "BÜCHER" in lower case
+             {{"https://B\xC3\x9C"
+               "CHER.example/"},
+              {"b\xC3\xBC"
+               "cher.example"}},  // "BÜCHER" in lower case
          }) {
         ItemOverview overview = sampleOverview();
         overview.urls = c.urls;
@@ -211,6 +214,30 @@ TEST(ItemDetails, WritesBothMembersAndDecodesThem) {
                                           R"("history":[{"changedAt":1500,"field":"password","value":"old"}]})");
     EXPECT_EQ(ItemDetails::fromJSON(details.toJSON()), details);
     EXPECT_EQ(jsonText(ItemDetails().toJSON()), R"({"fields":{},"history":[]})");
+}
+
+// A value no save has shown yet says so, and only such a value: older files read as seen, and older readers pass the
+// member over. A save shows every value.
+TEST(ItemDetails, AnUnseenValueIsMarkedUntilASaveShowsIt) {
+    SecretRevision unseen("password", "overruled", 1.5);
+    unseen.unseen = true;
+    ItemDetails details({{"password", "now"}}, {unseen, SecretRevision("password", "old", 1)});
+    EXPECT_EQ(jsonText(details.toJSON()),
+              R"({"fields":{"password":"now"},"history":[{"changedAt":1500,"field":"password","unseen":true,)"
+              R"("value":"overruled"},{"changedAt":1000,"field":"password","value":"old"}]})");
+    const ItemDetails read = ItemDetails::fromJSON(details.toJSON());
+    EXPECT_TRUE(read.history[0].unseen);
+    EXPECT_FALSE(read.history[1].unseen);
+    EXPECT_THROW(ItemDetails::fromJSON(JSON::parse(
+                     R"({"fields":{},"history":[{"field":"a","value":"b","changedAt":1,"unseen":"yes"}]})")),
+                 JSONCoding::Error);
+
+    for (const char* password : {"now", "changed"}) {
+        const ItemDetails saved = ItemDetails({{"password", password}}, {}).recordingChanges(details, 5);
+        EXPECT_TRUE(std::none_of(saved.history.begin(), saved.history.end(), [](const SecretRevision& r) {
+            return r.unseen;
+        })) << password;
+    }
 }
 
 TEST(ItemDetails, RefusesMissingOrMistypedMembers) {

@@ -46,15 +46,15 @@ TEST(CommonCopy, ASaveNamesTheCopyItReplacedWhenOthersMayHoldIt) {
     EXPECT_EQ(CommonCopy::namedBySave(id('s'), ids("abcdefghijk")), ids("sabcdefghi"));
 }
 
-// Which copy two copies merge against: one both name, else one this computer knows the remote path held and the
-// local copy was made on, however many copies ago the remote's record stopped naming it.
-TEST(CommonCopy, ChoosesACopyBothHeld) {
+// Which copy two copies an older program wrote merge against: one both name, else one this computer knows the remote
+// path held and the local copy was made on, however many copies ago the remote's record stopped naming it.
+TEST(CommonCopy, ChoosesACopyBothHeldWhereNeitherCarriesAVector) {
     // The kept copies and their versions; 'z' is not kept.
     const std::map<std::string, uint64_t> kept{{id('a'), 3}, {id('b'), 5}, {id('s'), 7}, {id('t'), 8}, {id('u'), 5}};
-    const CommonCopy::KeptVersion version = [&](const std::string& sha) -> std::optional<uint64_t> {
+    const CommonCopy::KeptCopy keptCopy = [&](const std::string& sha) -> std::optional<CommonCopy::Kept> {
         auto found = kept.find(sha);
         if (found == kept.end()) return std::nullopt;
-        return found->second;
+        return CommonCopy::Kept{found->second, std::nullopt};
     };
     struct Case {
         const char* name;
@@ -85,7 +85,75 @@ TEST(CommonCopy, ChoosesACopyBothHeld) {
         held.taken = ids(c.taken);
         std::optional<std::string> expected;
         if (c.expected) expected = id(*c.expected);
-        EXPECT_EQ(CommonCopy::choose(ids(c.localNamed), ids(c.remoteNamed), held, version), expected) << c.name;
+        EXPECT_EQ(CommonCopy::choose({ids(c.localNamed), std::nullopt}, {ids(c.remoteNamed), std::nullopt}, held, {},
+                                     keptCopy),
+                  expected)
+            << c.name;
+    }
+}
+
+// A vector of writers 1, 2, 3 with the given counts (0: absent).
+VersionVector seen(uint32_t one, uint32_t two = 0, uint32_t three = 0) {
+    VersionVector vector;
+    for (auto [writer, count] : {std::pair{1u, one}, {2u, two}, {3u, three}})
+        if (count) vector.counts[writer] = count;
+    return vector;
+}
+
+// Copies that carry vectors merge against the newest kept copy both have seen, however far back their records name
+// copies; a copy this computer last saw at the path counts only when the remote's copy has seen it, as a remote put
+// back from a backup, reset, or kept by a file-syncing service may hold a copy that never did.
+TEST(CommonCopy, ChoosesTheNewestKeptCopyBothHaveSeen) {
+    // 'p' is the copy a remote was put back to, 's' a later one this computer synced, 'o' an older one, 'c' a copy
+    // made beside 's'.
+    const std::map<std::string, CommonCopy::Kept> kept{
+        {id('o'), {2, seen(1)}}, {id('p'), {4, seen(2)}}, {id('s'), {7, seen(5)}}, {id('c'), {6, seen(2, 1)}}};
+    const CommonCopy::KeptCopy keptCopy = [&](const std::string& sha) -> std::optional<CommonCopy::Kept> {
+        auto found = kept.find(sha);
+        if (found == kept.end()) return std::nullopt;
+        return found->second;
+    };
+    struct Case {
+        const char* name;
+        CommonCopy::Records local, remote;
+        std::optional<char> recorded;
+        std::optional<char> expected;
+    };
+    const Case cases[] = {
+        {"the recorded copy, which the remote copy has seen many copies later",
+         {ids("s"), seen(6)},
+         {ids("xyz"), seen(9, 0, 4)},
+         's',
+         's'},
+        {"the remote was put back: not the recorded copy, but the one it was put back to",
+         {ids("sp"), seen(6)},
+         {{}, seen(2, 0, 1)},
+         's',
+         'p'},
+        {"the one both have seen, though neither names it", {{}, seen(6)}, {{}, seen(4, 0, 1)}, std::nullopt, 'p'},
+        {"of two common copies, the one that has seen the other",
+         {ids("os"), seen(6)},
+         {ids("o"), seen(5, 0, 1)},
+         's',
+         's'},
+        {"copies made beside each other are no common copy of a third",
+         {ids("c"), seen(2, 2)},
+         {{}, seen(5, 0, 1)},
+         std::nullopt,
+         'p'},
+        {"a remote copy that has seen none of them", {ids("sp"), seen(6)}, {{}, seen(0, 0, 1)}, 's', std::nullopt},
+        {"an older program's remote copy: the recorded copy on trust",
+         {ids("sp"), seen(6)},
+         {ids("x"), std::nullopt},
+         's',
+         's'},
+    };
+    for (const Case& c : cases) {
+        CommonCopy::HeldAtPath held;
+        if (c.recorded) held.recorded = id(*c.recorded);
+        std::optional<std::string> expected;
+        if (c.expected) expected = id(*c.expected);
+        EXPECT_EQ(CommonCopy::choose(c.local, c.remote, held, ids("opsc"), keptCopy), expected) << c.name;
     }
 }
 

@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The big-endian length at `offset` of an item file.
+size_t lengthAt(const Bytes& data, size_t offset) {
+    return size_t(data[offset]) << 24 | size_t(data[offset + 1]) << 16 | size_t(data[offset + 2]) << 8 |
+           data[offset + 3];
+}
+
 class VaultStoreSyncSupportTest : public ::testing::Test {
   protected:
     test::TempDir dir;
@@ -137,7 +143,8 @@ TEST_F(VaultStoreSyncSupportTest, DamagedReceivedItemIsRefusedAndNothingIsWritte
         {"wrong magic", damaged([](Bytes& b) { b[0] ^= 0x01; }), VaultError::Kind::corruptItemData},
         {"changed header byte", damaged([](Bytes& b) { b[30] ^= 0x01; }), VaultError::Kind::authenticationFailed},
         {"changed overview byte", damaged([](Bytes& b) { b[60] ^= 0x01; }), VaultError::Kind::authenticationFailed},
-        {"changed details byte", damaged([](Bytes& b) { b.back() ^= 0x01; }), VaultError::Kind::authenticationFailed},
+        {"changed details byte", damaged([](Bytes& b) { b[45 + lengthAt(b, 41) + 10] ^= 0x01; }),
+         VaultError::Kind::authenticationFailed},
     };
     for (const Case& c : cases) {
         for (int form = 0; form < 2; ++form) {
@@ -199,9 +206,9 @@ TEST_F(VaultStoreSyncSupportTest, MergeRecordsEveryDifferingNonEmptyLoserValueDa
     EXPECT_LE(decoded.overview.updatedAt, after);
 }
 
-// The merged history holds every value of both histories once, newest first, however many: nobody has seen the merged
-// copy, so nothing of it is cut before a save shows it.
-TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsEveryValueOfBothNewestFirst) {
+// The merged history holds the values of both histories once, newest first, up to the history's cap: what either
+// side's saves aged out does not come back.
+TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsTheNewestValuesOfBothUpToTheCap) {
     const UUID item = UUID::random();
     auto fileOf = [&](double time, const std::string& password, std::vector<SecretRevision> history) {
         return loginFile(item, time, password, std::move(history));
@@ -219,7 +226,7 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryKeepsEveryValueOfBothNewestFirst)
         });
         // p3 is in the winner's history already: no new revision.
         std::vector<SecretRevision> expected{SecretRevision("password", "p3", 30), shared[0], shared[1]};
-        for (int i = 0; i < 8; ++i) expected.push_back(n(i));
+        for (int i = 0; i < 7; ++i) expected.push_back(n(i));
         EXPECT_EQ(details.history, expected);
     }
 }
@@ -270,8 +277,8 @@ TEST_F(VaultStoreSyncSupportTest, MergedHistoryHoldsAValueBothReplacedOnceAtTheL
     }
 }
 
-// B saves b1 offline; A saves ten times and syncs; B's save loses on time. It survives the merge, on either side, and
-// so does the value both had before: the merged history runs past the cap until a save cuts it.
+// B saves b1 offline; A saves ten times and syncs; B's save loses on time. It survives the merge, on either side, in
+// front of the history, which keeps its cap: the oldest value goes, as a save would let it go.
 TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
     auto item = test::loginOverview("mail");
     Bytes base = saveAt(item, 1.0, "x0");
@@ -286,7 +293,7 @@ TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
         EXPECT_EQ(details.fields.at("password"), "a10");
         std::vector<std::string> values;
         for (const SecretRevision& revision : details.history) values.push_back(revision.value);
-        EXPECT_EQ(values, (std::vector<std::string>{"b1", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1", "x0"}));
+        EXPECT_EQ(values, (std::vector<std::string>{"b1", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1"}));
     }
     // The next save that records a change keeps the ten newest.
     ItemOverview edited = store->overview(*store->itemData(item.id())).overview;
@@ -297,8 +304,8 @@ TEST_F(VaultStoreSyncSupportTest, SaveNobodySawSurvivesAMergeIntoAFullHistory) {
     EXPECT_EQ(saved.history.back().value, "a2");
 }
 
-// Every value of one losing save stays, however full the winner's history is, and so does every value of both
-// histories: x0, which the winner's own saves have aged out, comes back from the loser's.
+// Every value of one losing save stays, however full the winner's history is; the earlier values of both histories
+// fill the rest up to the cap, and x0, which the winner's own saves have aged out, does not come back from the loser's.
 TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     auto item = test::loginOverview("mail");
     Bytes base = saveAt(item, 1.0, "x0");
@@ -316,7 +323,7 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryValueOfTheLosingSave) {
     EXPECT_EQ(details.history[1], SecretRevision("password", "b1", 2.0));
     std::vector<std::string> rest;
     for (size_t i = 2; i < details.history.size(); ++i) rest.push_back(details.history[i].value);
-    EXPECT_EQ(rest, (std::vector<std::string>{"a11", "a10", "a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2", "x0"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"a11", "a10", "a9", "a8", "a7", "a6", "a5", "a4"}));
 }
 
 // A merge is stamped with the time it is made, unless the clock reads earlier than the edit it keeps: then with that
@@ -502,8 +509,8 @@ TEST_F(VaultStoreSyncSupportTest, MergeKeepsEveryNewRevisionInTheOrderOfItsField
     for (size_t i = 0; i < history.size(); ++i) EXPECT_EQ(history[i].field, "field" + std::to_string(10 + i));
 }
 
-// A value an earlier merge put into a history, which nobody has seen since, survives the merged item losing the next
-// merge, however full the winner's history: it takes its place among the winner's values by time.
+// A value an earlier merge put into a history survives the merged item losing the next merge: it takes its place
+// among the winner's values by time, and the history keeps its cap.
 TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMerge) {
     const UUID item = UUID::random();
     const SecretRevision both("password", "s", 1), kept("password", "c1", 15);
@@ -520,8 +527,38 @@ TEST_F(VaultStoreSyncSupportTest, ValueAnEarlierMergeKeptSurvivesLosingTheNextMe
     const SecretRevision b1("password", "b1", 20);
     auto a = [](int i) { return SecretRevision("password", "a" + std::to_string(i), 10 - i); };
     EXPECT_EQ(history(0), (std::vector<SecretRevision>{b1, kept, both}));
-    EXPECT_EQ(history(9),
-              (std::vector<SecretRevision>{b1, kept, a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), both}));
+    EXPECT_EQ(history(9), (std::vector<SecretRevision>{b1, kept, a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7)}));
+}
+
+// A value a merge overruled stays in the history until a save shows it, however old and however full the history of
+// the copy its merged copy loses to next; the save then trims the history to its cap.
+TEST_F(VaultStoreSyncSupportTest, AValueAMergeOverruledStaysUntilASaveShowsIt) {
+    auto item = test::loginOverview("mail");
+    const Bytes base = saveAt(item, 1.0, "x0");
+    const Bytes offline = saveAt(item, 2.0, "b1");
+    store->writeRawItem(base);
+    Bytes tenSaves;
+    for (int i = 1; i <= 10; ++i) tenSaves = saveAt(item, 2.0 + i, "a" + std::to_string(i));
+    const Bytes merged = store->mergeConflict(offline, tenSaves);
+
+    std::vector<SecretRevision> full;
+    for (int i = 0; i < 10; ++i) full.emplace_back("password", "c" + std::to_string(i), now() + 100 - i);
+    const Bytes later = loginFile(item.id(), now() + 200, "c-now", full);
+    store->writeRawItem(store->mergeConflict(merged, later));
+    std::vector<std::string> unseen, seen;
+    for (const SecretRevision& revision : store->details(item.id()).history)
+        (revision.unseen ? unseen : seen).push_back(revision.value);
+    EXPECT_EQ(unseen, (std::vector<std::string>{"a10", "mail", "b1"}))
+        << "the merged copy's values, and the one it overruled, however old";
+    EXPECT_EQ(seen, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"}))
+        << "the newest of the others, up to the cap";
+
+    ItemOverview edited = store->overview(*store->itemData(item.id())).overview;
+    store->save(edited, test::loginDetails("d1"));
+    const ItemDetails saved = store->details(item.id());
+    EXPECT_EQ(saved.history.size(), ItemDetails::historyCap);
+    EXPECT_TRUE(
+        std::none_of(saved.history.begin(), saved.history.end(), [](const SecretRevision& r) { return r.unseen; }));
 }
 
 TEST_F(VaultStoreSyncSupportTest, ReplaceManifestStampsThisDevice) {
@@ -691,6 +728,43 @@ TEST_F(VaultStoreSyncSupportTest, DescendsFromOnlyTheCopiesItsOwnRecordNames) {
     EXPECT_FALSE(store->descendsFrom(moved, taken)) << "the record of another file of the same version";
 }
 
+// Every copy the store makes has seen the copies it was made on and no others, however many came between: a file put
+// back to an older copy (a backup) and saved over has not seen what the put-back lost, and another opening of the
+// folder counts as a writer of its own.
+TEST_F(VaultStoreSyncSupportTest, EveryCopyHasSeenTheCopiesItWasMadeOnAndNoOthers) {
+    using Order = VersionVector::Order;
+    auto item = test::loginOverview("mail");
+    const Bytes first = saveAt(item, 1.0, "first");
+    Bytes second;
+    for (int i = 0; i < 30; ++i) second = saveAt(item, 2.0 + i, "second " + std::to_string(i));
+    EXPECT_EQ(store->causalOrder(second, first), Order::after);
+    EXPECT_EQ(store->causalOrder(first, second), Order::before);
+    EXPECT_EQ(store->causalOrder(second, second), Order::same);
+
+    store->writeRawItem(first);
+    const Bytes third = saveAt(item, 40.0, "made on the put-back copy");
+    EXPECT_EQ(store->causalOrder(third, first), Order::after);
+    EXPECT_EQ(store->causalOrder(third, second), Order::concurrent);
+
+    const Bytes merged = store->mergeConflict(third, second);
+    EXPECT_EQ(store->causalOrder(merged, second), Order::after);
+    EXPECT_EQ(store->causalOrder(merged, third), Order::after);
+
+    auto reopened = VaultStore::open(dir / "vault", device);
+    reopened->unlock(test::password());
+    store->writeRawItem(third);
+    ItemOverview later = item;
+    later.updatedAt = 50.0;
+    reopened->save(later, test::loginDetails("another opening"), false);
+    const Bytes fourth = *store->itemData(item.id());
+    EXPECT_EQ(store->causalOrder(fourth, third), Order::after);
+    EXPECT_EQ(store->causalOrder(fourth, merged), Order::concurrent);
+    EXPECT_EQ(store->causalOrder(saveAt(item, 60.0, "on the other opening's copy"), fourth), Order::after);
+
+    EXPECT_FALSE(store->causalOrder(loginFile(item.id(), 4.0, "an older program's", {}), first));
+    EXPECT_FALSE(store->causalOrder(saveAt(test::loginOverview("bank"), 1.0, "another item"), first));
+}
+
 // A merge names the remote copy it answered, and the local one when others may hold it: a computer holding either takes
 // the merged copy as a later one.
 TEST_F(VaultStoreSyncSupportTest, MergeNamesTheCopiesItWasMadeFrom) {
@@ -709,11 +783,11 @@ TEST_F(VaultStoreSyncSupportTest, MergeNamesTheCopiesItWasMadeFrom) {
 
 namespace {
 
-// The kept copies of items in the vault folder, by name.
-std::map<std::string, Bytes> keptCopies(const fs::path& vault) {
+// The copies kept of an item in the vault folder, by name.
+std::map<std::string, Bytes> keptCopies(const fs::path& vault, const UUID& id) {
     std::map<std::string, Bytes> kept;
     std::error_code none;
-    for (const auto& entry : fs::directory_iterator(vault / "sync.base", none)) {
+    for (const auto& entry : fs::directory_iterator(vault / "sync.base" / id.uuidString(), none)) {
         std::ifstream in(entry.path(), std::ios::binary);
         kept[entry.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
     }
@@ -722,10 +796,10 @@ std::map<std::string, Bytes> keptCopies(const fs::path& vault) {
 
 }  // namespace
 
-// The copy the sync state names is kept, sealed as it was stored, when a save replaces it, and only that one: later
-// saves keep nothing more, and a state that names another copy lets it go. A kept file whose bytes are not the copy
-// named is no common copy.
-TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedUntilTheStateNamesAnother) {
+// The copy the sync state records is kept, sealed as it was stored, when a save replaces it, and only that one: saves
+// of copies nobody else holds keep nothing more. It stays while the item's file names it, whatever the state records
+// later, and goes once neither names it. A kept file whose bytes are not the copy asked for is no common copy.
+TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedWhileTheItemFileNamesIt) {
     const UUID id = UUID::random();
     store->save(test::loginOverview("item", id), test::loginDetails("synced secret"));
     const Bytes synced = *store->itemData(id);
@@ -733,35 +807,43 @@ TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedUntilTheStateNames
     SyncState state;
     state.record(RemotePaths::item(id), "etag-1", synced);
     store->saveSyncState(state);
-    EXPECT_TRUE(keptCopies(dir / "vault").empty()) << "the item file is the copy itself";
+    EXPECT_TRUE(keptCopies(dir / "vault", id).empty()) << "the item file is the copy itself";
 
     for (const char* password : {"second", "third"}) {
         VaultStore::ItemCopy copy = store->readForEdit(id);
         copy.details.fields["password"] = password;
         store->save(copy.overview, copy.details, copy.base);
     }
-    EXPECT_EQ(keptCopies(dir / "vault"), (std::map<std::string, Bytes>{{sha, synced}}));
-    EXPECT_EQ(store->syncBase(sha), synced);
+    EXPECT_EQ(keptCopies(dir / "vault", id), (std::map<std::string, Bytes>{{sha, synced}}));
+    EXPECT_EQ(store->syncBase(id, sha), synced);
     const std::string text(synced.begin(), synced.end());
     EXPECT_EQ(text.find("synced secret"), std::string::npos);
 
-    Bytes damaged = synced;
-    damaged.back() ^= 1;
-    AtomicFile::write(damaged, dir / "vault" / "sync.base" / sha);
-    EXPECT_FALSE(store->syncBase(sha));
-    EXPECT_FALSE(store->syncBase("../manifest.vman"));
-
     state.record(RemotePaths::item(id), "etag-2", *store->itemData(id));
     store->saveSyncState(state);
-    EXPECT_TRUE(keptCopies(dir / "vault").empty());
+    store->save(store->readForEdit(id).overview, test::loginDetails("fourth"));
+    EXPECT_EQ(store->syncBase(id, sha), synced) << "the file still names it";
+
+    Bytes damaged = synced;
+    damaged.back() ^= 1;
+    AtomicFile::write(damaged, dir / "vault" / "sync.base" / id.uuidString() / sha);
+    EXPECT_FALSE(store->syncBase(id, sha));
+    EXPECT_FALSE(store->syncBase(id, "../manifest.vman"));
+    AtomicFile::write(synced, dir / "vault" / "sync.base" / id.uuidString() / sha);
+
+    const Bytes recorded = store->syncBase(id, state.objects.at(RemotePaths::item(id)).sha).value_or(Bytes());
+    store->writeRawItem(fileNaming(id, 9.0, 20, "a copy that names nothing", {}));
+    EXPECT_FALSE(store->syncBase(id, sha));
+    EXPECT_EQ(keptCopies(dir / "vault", id), (std::map<std::string, Bytes>{{GitBlob::sha(recorded), recorded}}))
+        << "only the copy the state records";
 }
 
 // MARK: - Common copy
 
-// The common copy of two copies of an item is the newest one kept here that both name as made on. Where the remote
-// copy names none (an older program wrote it), the copy the sync state records stands in, unless the local copy
-// names others only.
-TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothWereMadeOn) {
+// The common copy of two copies of an item is the newest one kept here that both have seen, whatever either names;
+// where the remote copy carries no vector (an older program wrote it), one both name, else the copy the sync state
+// records when the local copy was made on it.
+TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothHaveSeen) {
     auto item = test::loginOverview("mail");
     const std::string path = RemotePaths::item(item.id());
     Bytes synced = saveAt(item, 1.0, "synced");
@@ -770,26 +852,25 @@ TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothWereMadeOn) {
     store->noteUpload(path, GitBlob::sha(sent));
     Bytes local = saveAt(item, 3.0, "local");  // made on sent, which is kept
     store->writeRawItem(sent, local);
-    Bytes madeOnSent = saveAt(item, 4.0, "made on sent");
-    store->writeRawItem(synced, madeOnSent);
-    Bytes madeOnSynced = saveAt(item, 5.0, "made on synced");
+    Bytes madeOnSent = saveAt(item, 4.0, "made on sent");  // beside local
+    store->writeRawItem(local, madeOnSent);
     Bytes namesNothing = loginFile(item.id(), 6.0, "written by an older program", {});
 
     EXPECT_EQ(store->commonCopy(local, madeOnSent, std::nullopt), sent);
     EXPECT_EQ(store->commonCopy(madeOnSent, local, std::nullopt), sent);
-    EXPECT_EQ(store->commonCopy(local, madeOnSynced, GitBlob::sha(sent)), synced) << "the record is no common copy";
+    EXPECT_EQ(store->commonCopy(local, madeOnSent, GitBlob::sha(synced)), sent) << "the recorded copy is older";
     EXPECT_EQ(store->commonCopy(local, namesNothing, GitBlob::sha(synced)), synced);
     EXPECT_FALSE(store->commonCopy(local, namesNothing, GitBlob::sha(madeOnSent)));
     EXPECT_FALSE(store->commonCopy(local, namesNothing, std::nullopt));
 
-    fs::remove(dir / "vault" / "sync.base" / GitBlob::sha(sent));
+    fs::remove(dir / "vault" / "sync.base" / item.id().uuidString() / GitBlob::sha(sent));
     EXPECT_EQ(store->commonCopy(local, madeOnSent, std::nullopt), synced) << "the newest one still kept";
 }
 
-// The remote copy's record no longer names the copy this computer last held at the path (more copies came since than
-// a record names): that copy stands in, since the local copy was made on it and the remote copy replaced it. A copy a
-// sync under way took from the path, newer and also made on, goes first.
-TEST_F(VaultStoreSyncSupportTest, TheCopyLastHeldAtThePathStandsInWhenTheRemoteRecordNoLongerNamesIt) {
+// The remote copy, an older program's, no longer names the copy this computer last held at the path (more copies came
+// since than a record names): that copy stands in, since the local copy was made on it. A copy a sync under way took
+// from the path, newer and also made on, goes first.
+TEST_F(VaultStoreSyncSupportTest, TheCopyLastHeldAtThePathStandsInForAnOlderProgramsCopy) {
     auto item = test::loginOverview("mail");
     const std::string path = RemotePaths::item(item.id());
     const Bytes synced = saveAt(item, 1.0, "synced");
@@ -812,8 +893,8 @@ TEST_F(VaultStoreSyncSupportTest, TheCopyLastHeldAtThePathStandsInWhenTheRemoteR
     EXPECT_EQ(store->commonCopy(madeOnPulled, remote, GitBlob::sha(synced)), pulled);
 }
 
-// A sync that gave up keeps the notes of the copies the item's file is or names, and no others; the kept copies only
-// those notes named go once the state is saved.
+// A sync that gave up keeps the notes of the copies the item's file is or names, and no others; a kept copy the file
+// does not name goes at the item's next change.
 TEST_F(VaultStoreSyncSupportTest, ASyncThatGaveUpKeepsOnlyTheNotesOfCopiesTheItemFileIsOrNames) {
     auto item = test::loginOverview("mail");
     const std::string path = RemotePaths::item(item.id());
@@ -832,27 +913,39 @@ TEST_F(VaultStoreSyncSupportTest, ASyncThatGaveUpKeepsOnlyTheNotesOfCopiesTheIte
     store->notePull(RemotePaths::item(other.id()), GitBlob::sha(pulled), "etag");
 
     store->trimNotes();
-    store->saveSyncState(SyncState());
     EXPECT_EQ(store->notedUploads(),
               (std::map<std::string, std::set<std::string>>{{path, {GitBlob::sha(first), GitBlob::sha(second)}}}));
     EXPECT_TRUE(store->notedMerges().empty());
     EXPECT_EQ(store->notedPulls().size(), 1u) << "the pulled copy is the item's file";
-    EXPECT_FALSE(store->syncBase(GitBlob::sha(elsewhere)));
-    EXPECT_EQ(store->syncBase(GitBlob::sha(first)), first);
-    EXPECT_EQ(store->syncBase(GitBlob::sha(second)), second);
+    saveAt(item, 4.0, "fourth");
+    EXPECT_FALSE(store->syncBase(item.id(), GitBlob::sha(elsewhere)));
+    EXPECT_EQ(store->syncBase(item.id(), GitBlob::sha(first)), first);
+    EXPECT_EQ(store->syncBase(item.id(), GitBlob::sha(second)), second);
 }
 
-// A copy a merge kept stays while a note of the sync names it, though the state names another, and goes once the
-// notes are forgotten.
-TEST_F(VaultStoreSyncSupportTest, KeptCopiesStayWhileANoteNamesThem) {
+// A copy a merge kept stays while the item's file names it or the sync state records it, and no longer; an item never
+// keeps more than the copies its file names, the one the state records and the one being kept.
+TEST_F(VaultStoreSyncSupportTest, KeptCopiesStayWhileTheFileNamesThemOrTheStateRecordsThem) {
     auto item = test::loginOverview("mail");
-    Bytes remote = saveAt(item, 1.0, "remote");
+    const std::string path = RemotePaths::item(item.id());
+    saveAt(item, 1.0, "local");
+    const Bytes remote = fileNaming(item.id(), 2.0, 5, "remote", {});
     const std::string sha = GitBlob::sha(remote);
     store->keepSyncBase(remote);
-    store->noteMerge(RemotePaths::item(item.id()), std::string(40, 'a'), sha);
-    store->saveSyncState(SyncState());
-    EXPECT_EQ(store->syncBase(sha), remote);
-    store->forgetNotes();
-    store->saveSyncState(SyncState());
-    EXPECT_FALSE(store->syncBase(sha));
+    EXPECT_EQ(store->syncBase(item.id(), sha), remote) << "kept for the merge about to be written";
+    store->writeRawItem(fileNaming(item.id(), 3.0, 6, "merged", {sha}));
+    EXPECT_EQ(store->syncBase(item.id(), sha), remote) << "the merged file names it";
+
+    SyncState state;
+    state.record(path, "etag", remote);
+    store->saveSyncState(state);
+    store->writeRawItem(fileNaming(item.id(), 4.0, 7, "names nothing", {}));
+    EXPECT_EQ(store->syncBase(item.id(), sha), remote) << "the state records it";
+
+    state.record(path, "etag-2", *store->itemData(item.id()));
+    store->saveSyncState(state);
+    for (int merge = 0; merge < 30; ++merge)
+        store->keepSyncBase(fileNaming(item.id(), 5.0 + merge, 8 + merge, "remote " + std::to_string(merge), {}));
+    EXPECT_FALSE(store->syncBase(item.id(), sha));
+    EXPECT_EQ(keptCopies(dir / "vault", item.id()).size(), 1u) << "merges cut short keep one copy, not thirty";
 }

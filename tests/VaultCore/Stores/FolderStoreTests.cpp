@@ -424,6 +424,26 @@ TEST(FolderStore, ALaterRoundsListingRemovesTemporariesLeftSinceTheFirst) {
     EXPECT_TRUE(fs::exists(dir / "items" / "a.vitem"));
 }
 
+// A write this computer's user started and that was killed leaves a temporary file its name marks as made here: the
+// next listing removes it at once, however young, as no writer here holds it; one another computer's write made, on
+// its way through a file-syncing service, waits out its age.
+TEST(FolderStore, ATemporaryAKilledWriteHereLeftGoesAtTheNextListing) {
+    TempDir dir;
+    FolderStore store(dir.path());
+    store.put("items/a.vitem", asBytes("a"), std::nullopt);
+    const fs::path killed = AtomicFile::temporaryPath(dir / "items" / "b.vitem");
+    const fs::path held = AtomicFile::temporaryPath(dir / "items" / "c.vitem");
+    const fs::path elsewhere = dir / "items" / ".d.vitem.tmp-4D5E6F70-8192-43A4-B5C6-D7E8F90A1B2C";
+    for (const fs::path& file : {killed, held, elsewhere}) writeFile(file, "partial");
+    int writer = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    store.list("items/");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(held)) << "a write in progress";
+    EXPECT_TRUE(fs::exists(elsewhere)) << "young: perhaps another computer's write on its way";
+    ::close(writer);
+}
+
 TEST(BlobFolder, APathWithALeadingSlashStaysBelowTheRoot) {
     const std::pair<std::string, std::string> cases[] = {
         {"items/a.vitem", "/srv/root/items/a.vitem"},

@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "Model/ItemFile.h"
+#include "Model/ItemFileHeader.h"
 #include "Model/ManifestFile.h"
 #include "Store/FileIdentity.h"
 #include "Support/BatchingMemoryStore.h"
 #include "Support/ErrorChecks.h"
 #include "Support/MemoryStore.h"
 #include "Support/SyncComputer.h"
+#include "Support/SyncReportPrinting.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/RemotePaths.h"
@@ -290,7 +292,10 @@ TEST_F(SyncEngineBatchingTest, KeptCopiesStayBoundedWhileSyncsKeepFailing) {
     ASSERT_EQ(pushes, failedSyncs * SyncEngine::maxRounds);
     auto entries = [&](const std::filesystem::path& path) {
         std::error_code none;
-        return std::distance(std::filesystem::directory_iterator(path, none), std::filesystem::directory_iterator());
+        long files = 0;
+        for (std::filesystem::recursive_directory_iterator it(path, none), end; it != end; it.increment(none))
+            files += it->is_regular_file(none) ? 1 : 0;
+        return files;
     };
     auto lines = [&](const char* name) {
         std::ifstream in(a.folder / name);
@@ -440,30 +445,39 @@ TEST_F(SyncEngineTest, LocalItemTheFilterExcludesStaysOnThisComputer) {
     EXPECT_FALSE(a.vault->loadSyncState().synced.count(secret.uuidString()));
 }
 
-TEST_F(SyncEngineTest, DownloadedFileOfAnotherItemIsCorrupt) {
+// Another item's file at an item's path is no copy of it: the local copy takes its place, the computer holding the
+// newer one publishes it in turn, and nothing is lost.
+TEST_F(SyncEngineTest, AnotherItemsFileAtAnItemsPathIsReplacedByTheLocalCopy) {
     SyncComputer b = join();
     b.setPassword(alpha, "alpha-2");
     b.sync();
     Bytes localAlpha = *a.vault->itemData(alpha);
     store()->setObject(RemotePaths::item(alpha), *b.vault->itemData(beta));  // beta's file at alpha's path
-    Manifest remote = remoteManifest();
-    remote.set(std::max<uint64_t>(*remote.version(alpha), 2), alpha);
-    setRemoteManifest(remote);
-    expectError(VaultError::corruptItemData(), [&] { sync(store()); });
+    const SyncReport report = sync(store());
+    EXPECT_TRUE(report.unapplied.empty());
     EXPECT_EQ(*a.vault->itemData(alpha), localAlpha);
+    EXPECT_EQ(store()->object(RemotePaths::item(alpha))->data, localAlpha);
+    b.sync();
+    sync(store());
+    EXPECT_EQ(a.passwordValues(alpha).front(), "alpha-2");
+    EXPECT_EQ(a.itemFiles(), b.itemFiles());
 }
 
-TEST_F(SyncEngineTest, ListedItemMissingOnTheRemoteIsNotFound) {
+// An item whose file is gone from the remote, and which this computer never held, is passed over and named while the
+// rest of the vault syncs; the computer holding it puts it back at its next sync.
+TEST_F(SyncEngineTest, AListedItemMissingOnTheRemoteIsPassedOverAndPutBackByItsHolder) {
     SyncComputer b = join();
     UUID gamma = b.add("gamma", "gamma-1");
+    b.setPassword(beta, "beta-2");
     b.sync();
     store()->removeObject(RemotePaths::item(gamma));
-    try {
-        sync(store());
-        FAIL() << "expected notFound";
-    } catch (const SyncError& error) {
-        EXPECT_EQ(error, SyncError::notFound(RemotePaths::item(gamma)));
-    }
+    const SyncReport report = sync(store());
+    EXPECT_EQ(report.unapplied, (std::vector<UnappliedItem>{{gamma, "", UnappliedItem::Reason::missing}}));
+    EXPECT_EQ(report.pulled, 1) << "beta came down";
+    EXPECT_EQ(*remoteManifest().version(gamma), *b.vault->itemVersion(gamma)) << "the remote keeps its entry";
+    EXPECT_EQ(b.sync().pushed, 1);
+    EXPECT_EQ(sync(store()).pulled, 1);
+    EXPECT_EQ(a.passwordValues(gamma).front(), "gamma-1");
 }
 
 TEST_F(SyncEngineTest, ObjectsNoManifestNamesAreLeftAlone) {
@@ -525,12 +539,18 @@ TEST_F(SyncEngineOpaqueTest, IdenticalCopiesWithoutMemoryAreKeptNotMerged) {
     EXPECT_EQ(next->calls().size(), 2u);
 }
 
-TEST_F(SyncEngineOpaqueTest, IdenticalBytesUnderANewerRemoteVersionAreCorrupt) {
+// The remote holds this computer's very bytes of an item, yet its manifest names a newer version: the newer copy is
+// another computer's to publish. The item is passed over and named, keeping the remote's entry; the rest syncs.
+TEST_F(SyncEngineOpaqueTest, IdenticalBytesUnderANewerRemoteVersionArePassedOver) {
     std::filesystem::remove(a.folder / SyncState::fileName);
     Manifest remote = remoteManifest();
-    remote.set(*remote.version(alpha) + 1, alpha);
+    const uint64_t newer = *remote.version(alpha) + 1;
+    remote.set(newer, alpha);
     setRemoteManifest(remote);
-    expectError(VaultError::corruptItemData(), [&] { sync(store()); });
+    const SyncReport report = sync(store());
+    EXPECT_EQ(report.unapplied, (std::vector<UnappliedItem>{{alpha, "alpha", UnappliedItem::Reason::older}}));
+    EXPECT_EQ(remoteManifest().version(alpha), newer);
+    EXPECT_EQ(a.vault->manifest().version(alpha), ItemFileHeader::decode(*a.vault->itemData(alpha)).version());
 }
 
 }  // namespace

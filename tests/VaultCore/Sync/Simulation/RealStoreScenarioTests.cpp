@@ -163,8 +163,9 @@ TEST_P(RealStoreScenarioTest, MergeKeepsValuesOnlyTheLosersHistoryHolds) {
 }
 
 // B saves x offline with twelve more fields and a new password; A saves the same fields later and wins. All fourteen
-// of B's values become new revisions, and A's own history stays behind them.
-TEST_P(RealStoreScenarioTest, MergeKeepsEveryNewRevisionAndTheWinnersHistory) {
+// of B's values become new revisions, kept whatever the history's cap, in the order of their keys; A's own earlier
+// values, which its saves showed, make room for them.
+TEST_P(RealStoreScenarioTest, MergeKeepsEveryNewRevisionWhateverTheCap) {
     startComputers(2);
     enum { A, B };
     auto fields = [](const std::string& prefix) {
@@ -180,9 +181,8 @@ TEST_P(RealStoreScenarioTest, MergeKeepsEveryNewRevisionAndTheWinnersHistory) {
     syncUntilQuiet();
 
     for (const auto& [key, value] : fields("b")) expectEverywhere(x, key, value);
-    for (const char* value : {"x-0", "a-old1", "a-old2", "a-old3"}) expectEverywhere(x, "password", value);
     ItemDetails merged = computers[A].vault->details(x);
-    ASSERT_GE(merged.history.size(), 14u);
+    ASSERT_EQ(merged.history.size(), 14u);
     EXPECT_EQ(merged.history[0].field, "field10") << "the new revisions first, in the order of their keys";
     EXPECT_EQ(merged.history[13].field, "password");
 }

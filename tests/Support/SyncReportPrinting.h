@@ -1,0 +1,16 @@
+#pragma once
+// Lets GoogleTest print an item a sync passed over by its id, title and reason instead of its bytes.
+
+#include <ostream>
+
+#include "Sync/SyncReport.h"
+
+namespace drovane {
+
+inline void PrintTo(const UnappliedItem& item, std::ostream* out) {
+    static const char* const reasons[] = {"damaged", "missing", "older"};
+    *out << "UnappliedItem(" << item.id.uuidString() << ", \"" << item.title << "\", "
+         << reasons[static_cast<int>(item.reason)] << ")";
+}
+
+}  // namespace drovane

@@ -1,0 +1,347 @@
+// Remotes whose copies of an item do not form one line: a remote put back from a backup or reset to an older commit,
+// a synced folder whose replicas a file-syncing service keeps in step, a vault moved to another remote, one item file
+// put back. Each story ends with every save current (or in the history where a true conflict put it) on every
+// computer, nothing tagged that two computers did not both change, and no computer stuck. On a folder and on a bare
+// Git repository.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "Model/ItemDetails.h"
+#include "Model/ItemFile.h"
+#include "Model/ItemFileHeader.h"
+#include "Support/SyncComputer.h"
+#include "Support/SyncReportPrinting.h"
+#include "Support/TempDir.h"
+#include "Sync/FolderStore.h"
+#include "Sync/RemotePaths.h"
+#include "VaultCore/Stores/Git/GitSandbox.h"
+#include "VaultError.h"
+
+namespace drovane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A remote, and a way to put it back later to what it holds now: the folder copied back, the branch reset.
+struct Remote {
+    RemoteOpener open;
+    std::function<std::function<void()>()> backUp;
+};
+
+struct RemoteKind {
+    std::string label;
+    std::function<Remote()> make;
+};
+
+void PrintTo(const RemoteKind& kind, std::ostream* out) { *out << kind.label; }
+
+// Replaces everything in `folder` by what `from` holds.
+void copyOver(const fs::path& from, const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    fs::copy(from, folder, fs::copy_options::recursive);
+}
+
+Remote folderRemote() {
+    auto root = std::make_shared<TempDir>();
+    return Remote{[root](int) { return std::make_shared<FolderStore>(root->path()); },
+                  [root] {
+                      auto backup = std::make_shared<TempDir>();
+                      fs::copy(root->path(), backup->path(), fs::copy_options::recursive);
+                      return [root, backup] { copyOver(backup->path(), root->path()); };
+                  }};
+}
+
+Remote gitRemote() {
+    auto sandbox = std::make_shared<GitSandbox>();
+    const fs::path bare = sandbox->makeBareRepository();
+    const std::string url = GitSandbox::fileURL(bare);
+    return Remote{
+        [sandbox, url](int computer) -> std::shared_ptr<RemoteStore> {
+            return sandbox->store(url, "computer-" + std::to_string(computer));
+        },
+        [bare] {
+            const std::string tip = GitSandbox::git({"--git-dir=" + bare.string(), "rev-parse", "main"}).output;
+            return [bare, tip] {
+                GitSandbox::git({"--git-dir=" + bare.string(), "update-ref", "refs/heads/main",
+                                 tip.substr(0, tip.find_first_not_of("0123456789abcdef"))});
+            };
+        }};
+}
+
+class RemoteHistoryStories : public testing::TestWithParam<RemoteKind> {
+  protected:
+    // A fresh remote and computer a with one login (two addresses), pushed; `joining` more computers join it. Through
+    // `open` instead of the remote, when given.
+    void start(int joining, RemoteOpener open = {}) {
+        folders.emplace();
+        remote = GetParam().make();
+        if (!open) open = remote.open;
+        computers.clear();
+        computers.push_back(SyncComputer::withNewVault(0, folders->path() / "0.vault", open));
+        item = computers[0].add("mail", "p0");
+        computers[0].edit(item, [](ItemOverview& o, ItemDetails&) {
+            o.urls = {"https://one.example.com", "https://two.example.com"};
+        });
+        computers[0].sync();
+        for (int i = 1; i <= joining; ++i)
+            computers.push_back(SyncComputer::joining(i, folders->path() / (std::to_string(i) + ".vault"), open));
+    }
+
+    // Every computer syncs in turn until a whole pass moves nothing.
+    void settle() {
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (SyncComputer& computer : computers) {
+                const SyncReport report = computer.sync();
+                moved |= report.pulled + report.pushed + report.conflicts > 0;
+                EXPECT_TRUE(report.unapplied.empty()) << "computer " << computer.index;
+            }
+            if (!moved) return;
+        }
+        ADD_FAILURE() << "the computers never settled";
+    }
+
+    // Every computer holds the same item files, and the item as `expect` checks it, untagged, its history in its cap.
+    void expectEverywhere(const std::function<void(const VaultStore::ItemCopy&)>& expect, const std::string& story) {
+        for (SyncComputer& computer : computers) {
+            SCOPED_TRACE(story + ", computer " + std::to_string(computer.index));
+            EXPECT_EQ(computer.itemFiles(), computers[0].itemFiles());
+            const VaultStore::ItemCopy copy = computer.vault->readForEdit(item);
+            expect(copy);
+            EXPECT_EQ(std::count(copy.overview.tags.begin(), copy.overview.tags.end(), "conflict"), 0);
+            EXPECT_LE(copy.details.history.size(), ItemDetails::historyCap);
+        }
+    }
+
+    std::optional<TempDir> folders;
+    Remote remote;
+    std::vector<SyncComputer> computers;
+    UUID item;
+};
+
+// The remote is put back to what it held before a changed the item's title and removed an address (a backup restored,
+// the branch reset): a and b, which synced since, refuse it as rolled back. c, offline since the backup, changes the
+// password and syncs on the put-back remote once, twice or 30 times (changing the notes between), lifting the
+// generation past a's and b's floor. Then a and b sync again: the put-back copy is older than theirs, and c's copy was
+// made on it, beside theirs; each merges against it field by field, so the remote is rolled forward and every save
+// stays current.
+TEST_P(RemoteHistoryStories, APutBackRemoteIsRolledForwardAndLosesNoSave) {
+    for (int cSyncs : {1, 2, 30}) {
+        const std::string story = "c synced " + std::to_string(cSyncs) + " times";
+        start(2);
+        SyncComputer &a = computers[0], &b = computers[1], &c = computers[2];
+        const std::function<void()> putBack = remote.backUp();
+        a.edit(item, [](ItemOverview& o, ItemDetails&) {
+            o.title = "title from a";
+            o.urls = {"https://one.example.com"};
+        });
+        a.sync();
+        b.sync();
+        putBack();
+        for (SyncComputer* refusing : {&a, &b}) {
+            try {
+                refusing->sync();
+                ADD_FAILURE() << story << ": computer " << refusing->index << " took the rolled-back remote";
+            } catch (const VaultError& error) {
+                EXPECT_EQ(error.kind(), VaultError::Kind::rollbackDetected) << story;
+            }
+        }
+        c.setPassword(item, "password from c");
+        for (int sync = 1; sync <= cSyncs; ++sync) {
+            if (sync > 1)
+                c.edit(item, [&](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "c " + std::to_string(sync); });
+            c.sync();
+        }
+        settle();
+        expectEverywhere(
+            [&](const VaultStore::ItemCopy& copy) {
+                EXPECT_EQ(copy.overview.title, "title from a");
+                EXPECT_EQ(copy.overview.urls, std::vector<std::string>{"https://one.example.com"});
+                EXPECT_EQ(copy.details.fields.at("password"), "password from c");
+                if (cSyncs > 1) EXPECT_EQ(copy.details.fields.at("notes"), "c " + std::to_string(cSyncs));
+            },
+            story);
+    }
+}
+
+// a and b each sync through their own replica of a folder that a file-syncing service keeps in step: each one's
+// compare-and-swap and lock hold only on its replica. a changes the title and syncs; b, before the service brings it
+// a's change, changes the notes and syncs 1, 2 or 12 times; the service then keeps b's later replica over a's. a's next
+// sync finds b's copy where its own was, made beside it: the two merge against the copy both were made on, and both
+// changes reach both computers, untagged.
+TEST_P(RemoteHistoryStories, ReplicasKeptByAFileSyncingServiceLoseNoSave) {
+    if (GetParam().label != "Folder") GTEST_SKIP() << "a file-syncing service keeps folders";
+    for (int bUploads : {1, 2, 12}) {
+        const std::string story = "b uploaded " + std::to_string(bUploads) + " times";
+        TempDir replicas;
+        const fs::path ofA = replicas / "a", ofB = replicas / "b";
+        fs::create_directories(ofA);
+        fs::create_directories(ofB);
+        auto openReplica = [](const fs::path& replica) -> RemoteOpener {
+            return [replica](int) { return std::make_shared<FolderStore>(replica); };
+        };
+        start(0, openReplica(ofA));
+        copyOver(ofA, ofB);
+        computers.push_back(SyncComputer::joining(1, folders->path() / "1.vault", openReplica(ofB)));
+        SyncComputer &a = computers[0], &b = computers[1];
+
+        a.edit(item, [](ItemOverview& o, ItemDetails&) { o.title = "title from a"; });
+        a.sync();
+        for (int upload = 1; upload <= bUploads; ++upload) {
+            b.edit(item, [&](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "b " + std::to_string(upload); });
+            b.sync();
+        }
+        copyOver(ofB, ofA);  // the service keeps b's later replica
+        a.sync();
+        copyOver(ofA, ofB);
+        b.sync();
+        copyOver(ofB, ofA);
+        EXPECT_EQ(a.sync().pulled + b.sync().pulled, 0) << story;
+        expectEverywhere(
+            [&](const VaultStore::ItemCopy& copy) {
+                EXPECT_EQ(copy.overview.title, "title from a");
+                EXPECT_EQ(copy.details.fields.at("notes"), "b " + std::to_string(bUploads));
+            },
+            story);
+    }
+}
+
+// The vault moves to another remote (a new sync method) after c's last sync on the old one was cut short right after
+// it took b's new title. c then changes the title again; a, on the new remote first, changes the notes. What c's cut
+// sync noted of the old remote is no common copy on the new one: every change reaches every computer, c's title last.
+TEST_P(RemoteHistoryStories, AMoveToAnotherRemoteAfterACutShortSyncLosesNoSave) {
+    start(2);
+    SyncComputer &a = computers[0], &b = computers[1], &c = computers[2];
+    b.edit(item, [](ItemOverview& o, ItemDetails&) { o.title = "title from b"; });
+    b.sync();
+    c.syncKilledBeforeWriting("sync.json");
+    c.edit(item, [](ItemOverview& o, ItemDetails&) { o.title = "title from c"; });
+
+    const Remote next = GetParam().make();
+    for (SyncComputer* computer : {&a, &b, &c}) {
+        computer->openRemote = next.open;
+        computer->vault->forgetRemote();
+    }
+    a.edit(item, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+    a.sync();
+    b.sync();
+    c.sync();
+    settle();
+    expectEverywhere(
+        [&](const VaultStore::ItemCopy& copy) {
+            EXPECT_EQ(copy.overview.title, "title from c");
+            EXPECT_EQ(copy.details.fields.at("notes"), "notes from a");
+        },
+        "moved");
+}
+
+// One item file on the remote is put back to an older copy, the manifest left as it was: the copy is older than the
+// remote vault says. It stops nothing: an item added afterwards reaches the other computer, and the first computer to
+// sync publishes its newer copy, made on the put-back one, over it.
+TEST_P(RemoteHistoryStories, OneItemFilePutBackStopsNothingAndIsReplaced) {
+    start(1);
+    SyncComputer &a = computers[0], &b = computers[1];
+    const std::string path = RemotePaths::item(item);
+    const Bytes older = remote.open(9)->get(path)->data;
+    for (int save = 1; save <= 3; ++save) {
+        a.setPassword(item, "p" + std::to_string(save));
+        a.sync();
+        b.sync();
+    }
+    auto view = remote.open(9);
+    view->put(path, older, view->get(path)->etag);
+    const UUID added = a.add("added after", "new");
+    const SyncReport report = a.sync();
+    EXPECT_TRUE(report.unapplied.empty());
+    EXPECT_EQ(remote.open(9)->get(path)->data, *a.vault->itemData(item)) << "a's newer copy replaces the put-back one";
+    EXPECT_EQ(b.sync().pulled, 1);
+    expectEverywhere([&](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p3"); },
+                     "one file put back");
+    EXPECT_EQ(b.vault->details(added).fields.at("password"), "new");
+}
+
+// A remote item file that does not open (damaged, or another vault's) is passed over and named, and the rest of the
+// vault syncs; a computer holding the item replaces it.
+TEST_P(RemoteHistoryStories, ADamagedItemFileIsPassedOverNamedAndReplaced) {
+    start(1);
+    SyncComputer &a = computers[0], &b = computers[1];
+    const UUID fromB = b.add("from b", "b-secret");
+    b.sync();
+    auto view = remote.open(9);
+    const std::string path = RemotePaths::item(fromB);
+    Bytes damaged = view->get(path)->data;
+    damaged[damaged.size() / 2] ^= 0x20;
+    view->put(path, damaged, view->get(path)->etag);
+    a.add("from a", "a-secret");
+    const SyncReport report = a.sync();
+    ASSERT_EQ(report.unapplied.size(), 1u);
+    EXPECT_EQ(report.unapplied[0].id, fromB);
+    EXPECT_EQ(report.unapplied[0].reason, UnappliedItem::Reason::damaged);
+    EXPECT_EQ(report.pushed, 1) << "a's own new item went up";
+    EXPECT_EQ(b.sync().pulled, 1);
+    EXPECT_EQ(remote.open(9)->get(path)->data, *b.vault->itemData(fromB)) << "b put its copy back";
+    settle();
+    EXPECT_EQ(a.passwords().at("from b"), "b-secret");
+    EXPECT_EQ(a.itemFiles(), b.itemFiles());
+}
+
+// The copies kept files in a folder, each item's in a folder of its own.
+long keptCopies(const fs::path& vault) {
+    long count = 0;
+    std::error_code none;
+    for (fs::recursive_directory_iterator it(vault / "sync.base", none), end; it != end; it.increment(none))
+        count += it->is_regular_file(none) ? 1 : 0;
+    return count;
+}
+
+long noteLines(const fs::path& vault) {
+    long lines = 0;
+    for (const char* name : {"sync.sent", "sync.pulled", "sync.merged"}) {
+        std::ifstream in(vault / name);
+        lines += std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    }
+    return lines;
+}
+
+// b changes the password and syncs, a changes the notes and syncs, and a's sync is killed right after it sent its
+// merge, a hundred times over (a crash, a power cut, a quit mid-sync). The copies a keeps for merges and the notes of
+// its syncs stay within what the item's file names, and once a sync goes through, both changes are current on both
+// computers.
+TEST_P(RemoteHistoryStories, KilledSyncsKeepABoundedNumberOfCopies) {
+    start(1);
+    SyncComputer &a = computers[0], &b = computers[1];
+    const int kills = 100;
+    long mostCopies = 0, mostNotes = 0;
+    for (int kill = 1; kill <= kills; ++kill) {
+        b.setPassword(item, "b " + std::to_string(kill));
+        b.sync();
+        a.edit(item, [&](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "a " + std::to_string(kill); });
+        a.syncKilledAfter(InterceptedCall::Method::put, RemotePaths::item(item));
+        mostCopies = std::max(mostCopies, keptCopies(a.folder));
+        mostNotes = std::max(mostNotes, noteLines(a.folder));
+    }
+    EXPECT_LE(mostCopies, static_cast<long>(ItemFile::madeFromCap + 2));
+    EXPECT_LE(mostNotes, static_cast<long>(3 * (ItemFile::madeFromCap + 2)));
+    settle();
+    expectEverywhere(
+        [&](const VaultStore::ItemCopy& copy) {
+            EXPECT_EQ(copy.details.fields.at("password"), "b " + std::to_string(kills));
+            EXPECT_EQ(copy.details.fields.at("notes"), "a " + std::to_string(kills));
+        },
+        "killed syncs");
+    EXPECT_LE(keptCopies(a.folder), static_cast<long>(ItemFile::madeFromCap + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RemoteHistoryStories,
+                         testing::Values(RemoteKind{"Folder", folderRemote}, RemoteKind{"Git", gitRemote}),
+                         [](const testing::TestParamInfo<RemoteKind>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace drovane::test
