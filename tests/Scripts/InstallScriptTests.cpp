@@ -58,6 +58,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The line of docs/INSTALLING.md's removal steps that runs `command` in the clone, as written there; empty when none.
+std::string removalStep(const std::string& command) {
+    std::istringstream steps(sourceText("docs/INSTALLING.md"));
+    for (std::string line; std::getline(steps, line);)
+        if (line.starts_with("       ") && line.substr(line.find_first_not_of(' ')) == command) return line;
+    return "";
+}
+
 std::string lastLineOf(const std::string& text) {
     std::istringstream stream(text);
     std::string last;
@@ -77,10 +85,12 @@ class InstallScriptTest : public ::testing::Test {
         clone.writeExecutable("scripts/build", writeDown);
         fs::create_directories(build / "tools");
         fs::copy_file(DROVANE_PLACE, build / "tools/drovane-place");
+        fs::copy_file(DROVANE_EXCHANGE, build / "tools/drovane-exchange");
         ASSERT_TRUE(installThisBuild(thisBuild));
         fs::remove(thisBuild / "share/drovane/installed-files");
         // What `cmake --install` runs: here, this build's install folder laid out again in the prefix, between the
-        // two steps of the install's list as the build's own install script takes them.
+        // two steps of the install's list as the build's own install script takes them, with what a test puts in
+        // the build folder's fault.cmake (a failure, say) after the files, when there is one.
         const std::string manifest =
             (fs::path(DROVANE_TEST_SOURCE_DIR).parent_path() / "src/Vault/InstallManifest.cmake").string();
         writeBytes(build / "cmake_install.cmake",
@@ -88,7 +98,8 @@ class InstallScriptTest : public ::testing::Test {
                            "\")\nfile(INSTALL DESTINATION \"${CMAKE_INSTALL_PREFIX}\" TYPE DIRECTORY "
                            "USE_SOURCE_PERMISSIONS FILES \"" +
                            (thisBuild / "bin").string() + "\" \"" + (thisBuild / "share").string() +
-                           "\")\nset(DROVANE_MANIFEST_STEP end)\ninclude(\"" + manifest + "\")\n"));
+                           "\")\ninclude(\"" + (build / "fault.cmake").string() +
+                           "\" OPTIONAL)\nset(DROVANE_MANIFEST_STEP end)\ninclude(\"" + manifest + "\")\n"));
     }
 
     void TearDown() override {
@@ -141,6 +152,10 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         "would warn at every start there and stay out of your desktop's menu.";
     fs::create_directories(home() / "apps");
     writeBytes(home() / "apps/notes.txt", asBytes("mine\n"));
+    // A copy in a folder of its own in a folder the person may not write (made for them, say).
+    const fs::path locked = home() / "locked";
+    ASSERT_EQ(cmakeInstall(locked / "drovane").exitStatus, 0);
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
     struct Case {
         fs::path folder;
         std::string reason;
@@ -151,6 +166,10 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         {fs::path(qEnvironmentVariable("TMPDIR").toStdString()) / "drovane", temporary, true},
         {fs::path(qEnvironmentVariable("XDG_CACHE_HOME").toStdString()) / "drovane", temporary, true},
         {home() / "apps", "holds other files than Drovane's.", false},
+        {locked / "drovane",
+         "holds a copy of Drovane that is not yours to replace: an update puts the new version beside it, in " +
+             locked.string() + ", and then in its place, so both folders must be yours to write.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.string());
@@ -158,9 +177,10 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         const ProgramResult run = install({c.folder.string()});
         EXPECT_EQ(run.exitStatus, 1) << run.output;
         EXPECT_NE(run.output.find("install: " + c.folder.string() + " " + c.reason), std::string::npos) << run.output;
-        EXPECT_EQ(ran(), c.built ? "setup \nbuild --place\n" : "") << "nothing but the place was built";
-        EXPECT_FALSE(fs::exists(c.folder / "bin")) << "nothing was installed";
+        EXPECT_EQ(ran(), c.built ? "setup \nbuild --tools\n" : "") << "nothing but the place was built";
+        EXPECT_EQ(fs::exists(c.folder / "bin"), c.folder == locked / "drovane") << "nothing was installed";
     }
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
@@ -172,7 +192,7 @@ TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
     // The first install puts it into the menu at its start.
     ProgramResult run = install();
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_EQ(ran(), "setup \nbuild --place\nbuild --program\n");
+    EXPECT_EQ(ran(), "setup \nbuild --tools\nbuild --program\n");
     EXPECT_NE(run.output.find("install: installed " + program.string() + "\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("install: started it; it put itself into your desktop's menu (" + entry.string() + ")\n"),
               std::string::npos)
@@ -186,7 +206,7 @@ TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
     run = install();
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_NE(run.output.find("install: Drovane is running; quit it first"), std::string::npos) << run.output;
-    EXPECT_EQ(ran(), "setup \nbuild --place\nbuild --program\n");
+    EXPECT_EQ(ran(), "setup \nbuild --tools\nbuild --program\n");
     ASSERT_TRUE(quit(defaultFolder()));
 
     // Installed again, it finds its entry in place.
@@ -248,10 +268,7 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, chosen.string() + "\n");
-    std::string removal;  // the removal steps' line that removes the program
-    std::istringstream steps(sourceText("docs/INSTALLING.md"));
-    for (std::string line; std::getline(steps, line);)
-        if (line.find("scripts/uninstall") != std::string::npos && line.starts_with("       ")) removal = line;
+    const std::string removal = removalStep("scripts/uninstall");
     ASSERT_FALSE(removal.empty()) << "no line in docs/INSTALLING.md removes the program";
     run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + removal, clone.root().string()},
                         {{"DROVANE_BUILD_DIR", build.string()}});
@@ -324,6 +341,21 @@ TEST(InstallManifest, TheBuildsInstallListsWhatItLaidOut) {
     run = cmakeInstall(prefix);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(listed(prefix), expected) << "installed again, the folders are still the first install's";
+
+    // Staged beside the folder to take its place (an update by scripts/install), and beside a folder not made yet:
+    // the list an install straight into it writes, and a menu entry that names it.
+    const std::map<std::string, std::string> replacing = {{"DESTDIR", (above / ".drovane-install-1").string()},
+                                                          {"DROVANE_REPLACING_PREFIX", "1"}};
+    run = cmakeInstall(prefix, replacing);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const fs::path staged = replacing.at("DESTDIR") + prefix.string();
+    EXPECT_EQ(listed(staged), expected);
+    const fs::path entry = "share/applications/com.qorvanti.drovane.desktop";
+    EXPECT_EQ(readText(staged / entry), readText(prefix / entry));
+    const fs::path second = above / "second";
+    run = cmakeInstall(second, replacing);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(listed(replacing.at("DESTDIR") + second.string()), laidOut(replacing.at("DESTDIR") + second.string(), true));
 
     const fs::path stage = place / "stage";
     run = cmakeInstall("/usr/local", {{"DESTDIR", stage.string()}});
@@ -786,8 +818,9 @@ TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     layOutThePersonsData();
     // A copy an earlier version installed into a folder of its own, which holds no list, with a file that version
-    // had and this one has not; removed as it is, or after the install has updated it. Under ~/.local, a place that
-    // lasts although the test's home lies in the temporary folder.
+    // had and this one has not; removed as it is, or after the install has updated it (which takes that file away
+    // with the earlier version and lists the folders as the install's). Under ~/.local, a place that lasts although
+    // the test's home lies in the temporary folder.
     const fs::path folder = home() / ".local/opt/drovane";
     fs::create_directories(folder.parent_path());
     for (const bool updated : {false, true}) {
@@ -801,9 +834,10 @@ TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
             run = runWithOutput({(clone / "scripts/install").string(), folder.string()},
                                 {{"DROVANE_BUILD_DIR", build.string()}, {"DISPLAY", ""}});
             ASSERT_EQ(run.exitStatus, 0) << run.output;
-            EXPECT_NE(
-                readText(folder / "share/drovane/installed-files").find(" share/drovane/an-older-versions-file.txt\n"),
-                std::string::npos);
+            EXPECT_FALSE(fs::exists(folder / "share/drovane/an-older-versions-file.txt"));
+            const std::string list = readText(folder / "share/drovane/installed-files");
+            for (const std::string line : {"\nfolder .\n", "\nfolder share/drovane\n", "\nfolder bin\n"})
+                EXPECT_NE(list.find(line), std::string::npos) << line << list;
         }
         run = uninstall({folder.string()});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
@@ -827,6 +861,97 @@ TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(contentsOf(home()), before);
+}
+
+TEST_F(SharedPrefixTest, AnUpdateLeavesExactlyTheBuildsFilesOrTheCopyAsItWas) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // Under ~/.local, a place that lasts although the test's home lies in the temporary folder. Without a display the
+    // install does not start the program.
+    const fs::path folder = home() / ".local/opt/drovane";
+    const auto installThere = [&] { return install({folder.string()}, {{"DISPLAY", ""}}); };
+    const auto leftBeside = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& item : fs::directory_iterator(folder.parent_path()))
+            if (item.path().filename() != folder.filename()) names.push_back(item.path().filename().string());
+        return names;
+    };
+    const fs::path mark = "share/drovane/update-mark", gone = "share/drovane/only-the-first-build-has-it";
+    const std::map<std::string, std::string> before = contentsOf(home());
+    writeText(thisBuild / mark, "first\n");
+    writeText(thisBuild / gone, "old\n");
+    ProgramResult run = installThere();
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::map<std::string, std::string> firstCopy = contentsOf(folder);
+    const std::string firstList = readText(folder / "share/drovane/installed-files");
+
+    // The next build: its mark as long as the installed one and made within the same second (so that cmake --install
+    // takes it for the one installed), and a file fewer.
+    writeText(thisBuild / mark, "later\n");
+    fs::last_write_time(thisBuild / mark, fs::last_write_time(folder / mark));
+    fs::remove(thisBuild / gone);
+
+    // An update that fails, and one cut short (the install killed while cmake lays out the files), change nothing.
+    struct Fault {
+        const char* name;
+        std::string cmake;  // what cmake --install runs after laying out the files
+        std::string said;   // a line the install says; none when it is killed
+        size_t left;        // folders it leaves beside the copy
+    };
+    const Fault faults[] = {
+        {"failed", "message(FATAL_ERROR \"stand-in: no space left on the disk\")",
+         "install: cmake --install failed (above); " + folder.string() + " is as it was\n", 0},
+        {"cut short",
+         "execute_process(COMMAND sh -c \"read -r _ _ _ install _ </proc/$PPID/stat && kill -KILL $install\")", "",
+         1},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        writeText(build / "fault.cmake", fault.cmake + "\n");
+        run = installThere();
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(fault.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("install: installed"), std::string::npos) << run.output;
+        EXPECT_EQ(contentsOf(folder), firstCopy) << run.output;
+        EXPECT_EQ(leftBeside().size(), fault.left);
+    }
+    fs::remove(build / "fault.cmake");
+
+    // The update puts exactly the new build's files in place, with its list, and takes away what the cut-short one
+    // left.
+    const std::vector<std::string> leftover = leftBeside();
+    ASSERT_EQ(leftover.size(), 1u);
+    run = installThere();
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("install: removed " + (folder.parent_path() / leftover.front()).string() +
+                              ", which an install cut short left behind\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(leftBeside().empty());
+    EXPECT_EQ(readText(folder / mark), "later\n");
+    std::map<std::string, std::string> updated = contentsOf(folder);
+    EXPECT_TRUE(updated.erase("share/drovane/installed-files"));
+    EXPECT_EQ(updated, contentsOf(thisBuild)) << "exactly the build's files";
+    // The list names the new files and still the folders the first install made, and those above it.
+    const auto linesStarting = [](const std::string& list, const std::string& kind) {
+        std::set<std::string> lines;
+        std::istringstream stream(list);
+        for (std::string line; std::getline(stream, line);)
+            if (line.starts_with(kind)) lines.insert(line);
+        return lines;
+    };
+    const std::string list = readText(folder / "share/drovane/installed-files");
+    std::set<std::string> files;
+    for (const auto& [relative, hash] : updated) {
+        if (hash != "folder") files.insert("file " + hash + " " + relative);
+    }
+    EXPECT_EQ(linesStarting(list, "file "), files);
+    EXPECT_EQ(linesStarting(list, "folder "), linesStarting(firstList, "folder "));
+    EXPECT_EQ(linesStarting(list, "above "), linesStarting(firstList, "above "));
+    EXPECT_TRUE(linesStarting(list, "folder ").contains("folder ."));
+
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(contentsOf(home()), before) << run.output;
 }
 
 }  // namespace
