@@ -426,6 +426,32 @@ class SharedPrefixTest : public InstallScriptTest {
         fs::create_directories(AppIdentity::userDataHome() / "icons/hicolor/scalable/apps");
     }
 
+    // The copy scripts/run starts: the clone's build folder laid out as an install folder at its top, beside the
+    // build's own files.
+    void layOutTheRunCopy() const {
+        fs::copy(thisBuild / "bin", build / "bin", fs::copy_options::recursive);
+        fs::create_directories(build / "share");
+        fs::copy(thisBuild / "share/drovane", build / "share/drovane", fs::copy_options::recursive);
+        writeText(build / "CMakeCache.txt", "# This is the CMakeCache file.\n");
+    }
+
+    // What lies below the home folder but for the program's data, settings and cache, which removing the program
+    // leaves, and its record of the folders it made for its entries (with its data).
+    static std::map<std::string, std::string> homeButTheProgramsData() {
+        std::map<std::string, std::string> contents = contentsOf(home());
+        const fs::path kept[] = {AppIdentity::userDataHome() / "Drovane",
+                                 AppIdentity::userConfigHome() / "com.qorvanti.drovane",
+                                 qEnvironmentVariable("XDG_CACHE_HOME").toStdString() + "/com.qorvanti.drovane"};
+        std::erase_if(contents, [&](const auto& item) {
+            for (const fs::path& folder : kept) {
+                const std::string relative = folder.lexically_relative(home()).string();
+                if (item.first == relative || item.first.starts_with(relative + "/")) return true;
+            }
+            return false;
+        });
+        return contents;
+    }
+
     EnvironmentGuard environment;
 };
 
@@ -952,6 +978,164 @@ TEST_F(SharedPrefixTest, AnUpdateLeavesExactlyTheBuildsFilesOrTheCopyAsItWas) {
     run = uninstall();
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(contentsOf(home()), before) << run.output;
+}
+
+TEST_F(SharedPrefixTest, UninstallTakesOnlyThePathsOfTheInstallsLayoutWhateverTheListSays) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // The person's files in the home folder, and Drovane laid out in the home folder itself (`cmake --install
+    // --prefix ~`) or in a folder of its own, whose list then names them with their right hashes: by a path from the
+    // folder, or as an absolute path.
+    writeText(home() / ".ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    writeText(home() / "Documents/notes.txt", "mine\n");
+    writeText(home() / "bin/other-tool", "#!/bin/sh\n");
+    const std::string layout = " (not one of the paths Drovane's install lays out)\n";
+    for (const fs::path& folder : {home(), home() / "Apps/drovane"}) {
+        SCOPED_TRACE(folder.string());
+        const std::map<std::string, std::string> before = contentsOf(home());
+        ProgramResult run = cmakeInstall(folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        // Paths from the folder to the person's files.
+        const std::string up = folder == home() ? "" : "../../";
+        std::string list = readText(folder / "share/drovane/installed-files");
+        std::vector<std::string> said;
+        for (const std::string relative : {".ssh/id_ed25519", "Documents/notes.txt", "bin/other-tool"}) {
+            const std::string hash = hexEncode(Hash::sha256(readBytes(home() / relative)));
+            list += "file " + hash + " " + (home() / relative).string() + "\n";
+            said.push_back("uninstall: left " + (home() / relative).string() +
+                           " (named by an absolute path, which no install of Drovane's writes)\n");
+            if (folder == home()) {
+                list += "file " + hash + " " + relative + "\n";
+                said.push_back("uninstall: left " + (home() / relative).string() + layout);
+            } else {
+                list += "file " + hash + " " + up + relative + "\n";
+                said.push_back("uninstall: left " + (folder / up).string() + relative + " (not a path inside the folder)\n");
+            }
+        }
+        if (folder == home()) {
+            list += "folder Documents\nfolder .ssh\n";
+            said.push_back("uninstall: left " + (home() / "Documents").string() + layout);
+        }
+        writeBytes(folder / "share/drovane/installed-files", asBytes(list));
+
+        run = uninstall({folder.string()});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        for (const std::string& line : said) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+        EXPECT_EQ(run.output.find("//"), std::string::npos) << "every path named as it is: " << run.output;
+        EXPECT_EQ(contentsOf(home()), before) << "Drovane's files gone, the person's kept: " << run.output;
+    }
+}
+
+TEST_F(SharedPrefixTest, TheCopyScriptsRunStartsLosesItsEntriesToTheDocumentedCommand) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    using NativeMessagingInstaller::Browser;
+    namespace Installer = NativeMessagingInstaller;
+    // The copy scripts/run starts from the build folder, connected to every browser the program knows and set to
+    // start at login, as the program does it, making the folders that are missing (~/.mozilla, ~/.config/autostart,
+    // ...); the person's vault and settings are there before. Its entries go with the documented command, or with
+    // scripts/uninstall alone once no installed copy is left.
+    writeText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json", "{\"theirs\": true}\n");
+    writeText(AppIdentity::userConfigHome() / "com.qorvanti.drovane/defaults.json", "{}\n");
+    layOutTheRunCopy();
+    const std::map<std::string, std::string> buildFolder = contentsOf(build);
+    const std::map<std::string, std::string> before = contentsOf(home());
+    const std::string documented = removalStep("scripts/uninstall build");
+    ASSERT_FALSE(documented.empty()) << "no line in docs/INSTALLING.md removes the copy scripts/run starts";
+    struct Case {
+        const char* name;
+        std::string command;  // run in the clone
+        std::string first;    // what it says first
+    };
+    const Case cases[] = {
+        {"the documented command", documented, ""},
+        {"with no installed copy", "scripts/uninstall",
+         "uninstall: found no installed copy of Drovane; taking away the entries of the copy scripts/run starts, "
+         "in " +
+             build.string() + "\n"},
+    };
+    const fs::path autostart = AppIdentity::userConfigHome() / "autostart";
+    const auto connect = [&] {
+        for (Browser browser : Installer::allBrowsers) Installer::install(browser, build / "bin/drovane-host");
+        AutostartEntry(autostart, build / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
+    };
+
+    // The removal of an installed copy leaves them, and says what takes them away.
+    const fs::path installed = home() / "Apps/drovane";
+    ProgramResult run = cmakeInstall(installed);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    connect();
+    run = uninstall({installed.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const std::string theRunCopy =
+        "; that is the copy scripts/run starts, whose entries scripts/uninstall " + build.string() + " takes away)\n";
+    for (const std::string& line :
+         {"uninstall: left " + Installer::manifestPath(Browser::firefox).string() + " (it names " +
+              (build / "bin/drovane-host").string() + theRunCopy,
+          "uninstall: left " + (autostart / "com.qorvanti.drovane.desktop").string() +
+              " (the start-at-login entry that starts " + (build / "bin/drovane").string() + theRunCopy})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_FALSE(fs::exists(installed.parent_path()));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+
+        run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + c.command, clone.root().string()},
+                            {{"DROVANE_BUILD_DIR", build.string()}});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_TRUE(run.output.starts_with(c.first)) << run.output;
+        const std::string made = " (a folder Drovane made for its entries)\n";
+        std::vector<std::string> said = {
+            "uninstall: removed " + (autostart / "com.qorvanti.drovane.desktop").string() + "\n",
+            "uninstall: removed " + autostart.string() + made,
+            "uninstall: removed " + (home() / ".mozilla").string() + made,
+            "uninstall: removed " + (AppIdentity::userConfigHome() / "google-chrome").string() + made,
+            "uninstall: left " + build.string() +
+                " as it is: it is this clone's build folder, which goes when you remove the clone\n",
+        };
+        for (Browser browser : Installer::allBrowsers)
+            said.push_back("uninstall: removed " + Installer::manifestPath(browser).string() + "\n");
+        for (const std::string& line : said) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+        std::map<std::string, std::string> after = contentsOf(home());
+        EXPECT_TRUE(after.erase(EntryFolders::ofThisUser().record().lexically_relative(home()).string()));
+        EXPECT_EQ(after, before) << run.output;
+        EXPECT_EQ(contentsOf(build), buildFolder) << "the build's own files stay";
+    }
+}
+
+TEST_F(SharedPrefixTest, AnInstalledCopyTakesOverTheEntriesOfTheRunCopyAndGoesWithThemWhole) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    using NativeMessagingInstaller::Browser;
+    namespace Installer = NativeMessagingInstaller;
+    // A home with the folders every desktop session has; the copy scripts/run starts, connected to Chromium and
+    // Firefox and set to start at login.
+    for (const fs::path& folder : {AppIdentity::userDataHome(), AppIdentity::userConfigHome(),
+                                   fs::path(qEnvironmentVariable("XDG_CACHE_HOME").toStdString())})
+        fs::create_directories(folder);
+    const std::map<std::string, std::string> before = homeButTheProgramsData();
+    layOutTheRunCopy();
+    for (Browser browser : {Browser::chromium, Browser::firefox}) Installer::install(browser, build / "bin/drovane-host");
+    const fs::path autostart = AppIdentity::userConfigHome() / "autostart/com.qorvanti.drovane.desktop";
+    AutostartEntry(autostart.parent_path(), build / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
+
+    // Installed and started, the copy takes the menu, the browsers and the start at login.
+    const fs::path folder = home() / ".local/Apps/drovane";
+    ProgramResult run = install({folder.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("install: started it;"), std::string::npos) << run.output;
+    EXPECT_EQ(readText(autostart), AutostartEntry::text(folder / "bin/drovane"));
+    EXPECT_NE(readText(log()).find("start-at-login entry now starts this copy: " + autostart.string()),
+              std::string::npos);
+    for (Browser browser : {Browser::chromium, Browser::firefox})
+        EXPECT_EQ(Installer::manifestHost(browser), (folder / "bin/drovane-host").string());
+    ASSERT_TRUE(quit(folder));
+
+    // Updated, then removed: the home is as it was before the copy scripts/run starts was connected.
+    run = install({}, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("uninstall: removed " + autostart.string() + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(homeButTheProgramsData(), before) << run.output;
 }
 
 }  // namespace
