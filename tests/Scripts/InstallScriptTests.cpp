@@ -1,14 +1,17 @@
 // scripts/install as a person runs it from a clone (ScriptClone.h), with the set-up and the build stood in for (the
 // packages are in place and this build's programs built; the stand-ins write down that they ran) and a build folder
-// that has this build's drovane-place and installs this build's programs:
-//   - a folder the program would not stay in (the temporary, downloads or cache folder, or one holding other files)
-//     is refused with the reason before anything is built or installed;
+// that has this build's drovane-place and drovane-exchange and installs this build's programs:
+//   - a folder the program would not stay in (the temporary, downloads or cache folder, or one holding other files),
+//     or a copy in a folder not the person's to replace, is refused with the reason before anything is built or
+//     installed;
 //   - elsewhere it installs, starts the program under the test's X server, and says what the program reported of its
 //     start (its menu entry written, already there, or someone else's left alone), with where its messages go on the
 //     last line; a start that ends at once is told with the program's own words;
 //   - while the installed copy runs, a second install stops before building;
 //   - with no folder it updates the copy installed into a folder the person chose, found from its own record or
-//     from the menu entry, --where names that folder, and the removal steps' line removes it;
+//     from the menu entry, --where names that folder, and the removal steps' line removes it; an update leaves
+//     exactly the new build's files, those made within a second of the installed ones too, and one that fails or is
+//     killed part way leaves the copy as it was;
 //   - a prefix shared with other programs (~/.local) or holding the person's data is never taken as Drovane's own:
 //     the install and --where refuse it, named or found;
 //   - a copy `cmake --install --prefix ~/.local` laid out is found without a record or menu entry, and refused so;
@@ -16,8 +19,11 @@
 //     removes exactly that from a shared prefix and from a folder of its own, with the folders the install made and
 //     the program's own menu and start-at-login entries and browser manifests for that copy, and the folders the
 //     program made for them, never another copy's manifest nor the person's data; it leaves and names a file changed
-//     since, what lies behind a symbolic link, what lies outside the folder, a manifest it cannot read, and what the
-//     list names with the vaults and settings.
+//     since, what lies behind a symbolic link, what lies outside the folder or the install's layout (by its path),
+//     a manifest it cannot read, and what the list names with the vaults and settings;
+//   - the copy scripts/run starts from the build folder loses its browser and start-at-login entries to the removal
+//     steps' line, its build kept; an installed copy started after it takes those entries over, and its removal
+//     leaves the home as it was, but for the program's data and settings.
 // Under root each test runs as an ordinary user, and so does the program it starts (the list's test runs as it is).
 
 #include <gtest/gtest.h>
