@@ -9,17 +9,31 @@
 #                            has other folders above it, which the device and inode tell apart)
 #
 # Paths are relative to the install folder, so a moved folder keeps its list. A staged install (DESTDIR) lists its
-# files only: the folders it makes are the stage's, not those of the system the package goes to.
+# files only: the folders it makes are the stage's, not those of the system the package goes to. But with the
+# environment's DROVANE_REPLACING_PREFIX set to 1 (scripts/install), the stage's folder is to take the place of the
+# one at the prefix as a whole: the list is then what an install straight into the prefix would write, what was there
+# before and what the earlier list names looked at in the prefix, and a file only the earlier version had is gone.
 
 # The prefix as cmake --install's own list names the files (without DESTDIR), and the folder they are in now.
 cmake_path(SET drovane_prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}")
 string(REGEX REPLACE "(.)/+$" "\\1" drovane_prefix "${drovane_prefix}")
 set(drovane_folder "$ENV{DESTDIR}${drovane_prefix}")
+# Where what was there before is looked at: the folder the files go to, or the one the stage is to replace.
+# Whether the folders it made are known (not for a package's stage).
+set(drovane_before "${drovane_folder}")
+set(drovane_judged FALSE)
+if("$ENV{DROVANE_REPLACING_PREFIX}" STREQUAL "1")
+  set(drovane_before "${drovane_prefix}")
+  set(drovane_judged TRUE)
+elseif("$ENV{DESTDIR}" STREQUAL "")
+  set(drovane_judged TRUE)
+endif()
 set(drovane_start "${drovane_prefix}/")
 if(drovane_prefix STREQUAL "/")
   set(drovane_start "/")
 endif()
 set(drovane_manifest "${drovane_folder}/share/drovane/installed-files")
+set(drovane_earlier_manifest "${drovane_before}/share/drovane/installed-files")
 
 # The folders an install lays files into, and those between them and the install folder. Which of them were there
 # before this install is looked at first; a folder of share/drovane is Drovane's whole, so each of those too.
@@ -29,23 +43,23 @@ set(drovane_known_folders . bin share share/applications share/icons share/icons
 if(DROVANE_MANIFEST_STEP STREQUAL "begin")
   set(DROVANE_FOLDERS_BEFORE "")
   foreach(drovane_relative IN LISTS drovane_known_folders)
-    if(IS_DIRECTORY "${drovane_folder}/${drovane_relative}")
+    if(IS_DIRECTORY "${drovane_before}/${drovane_relative}")
       list(APPEND DROVANE_FOLDERS_BEFORE "${drovane_relative}")
     endif()
   endforeach()
-  if(IS_DIRECTORY "${drovane_folder}/share/drovane")
-    file(GLOB_RECURSE drovane_below LIST_DIRECTORIES true RELATIVE "${drovane_folder}"
-         "${drovane_folder}/share/drovane/*")
+  if(IS_DIRECTORY "${drovane_before}/share/drovane")
+    file(GLOB_RECURSE drovane_below LIST_DIRECTORIES true RELATIVE "${drovane_before}"
+         "${drovane_before}/share/drovane/*")
     foreach(drovane_relative IN LISTS drovane_below)
-      if(IS_DIRECTORY "${drovane_folder}/${drovane_relative}")
+      if(IS_DIRECTORY "${drovane_before}/${drovane_relative}")
         list(APPEND DROVANE_FOLDERS_BEFORE "${drovane_relative}")
       endif()
     endforeach()
   endif()
   # How many folders above the install folder are missing, and so made by this install.
   set(DROVANE_MISSING_ABOVE 0)
-  if("$ENV{DESTDIR}" STREQUAL "")
-    cmake_path(GET drovane_folder PARENT_PATH drovane_above)
+  if(drovane_judged)
+    cmake_path(GET drovane_before PARENT_PATH drovane_above)
     while(NOT EXISTS "${drovane_above}" AND NOT drovane_above STREQUAL "/")
       math(EXPR DROVANE_MISSING_ABOVE "${DROVANE_MISSING_ABOVE} + 1")
       cmake_path(GET drovane_above PARENT_PATH drovane_above)
@@ -80,7 +94,7 @@ endforeach()
 # first count; a folder an install rule of the future lays files into without being named above stays unlisted (and
 # so is never removed), with a warning for whoever added the rule.
 set(drovane_made "")
-if("$ENV{DESTDIR}" STREQUAL "")
+if(drovane_judged)
   foreach(drovane_relative IN LISTS drovane_files)
     cmake_path(GET drovane_relative PARENT_PATH drovane_parent)
     while(NOT drovane_parent STREQUAL "")
@@ -104,9 +118,9 @@ if("$ENV{DESTDIR}" STREQUAL "")
 endif()
 
 # What an earlier install here listed stays listed while it is there: its files this one did not replace (a file a
-# newer version no longer has), the folders it made, and those above.
-if(EXISTS "${drovane_manifest}")
-  file(STRINGS "${drovane_manifest}" drovane_earlier)
+# newer version no longer has, unless the stage replaces the folder), the folders it made, and those above.
+if(EXISTS "${drovane_earlier_manifest}")
+  file(STRINGS "${drovane_earlier_manifest}" drovane_earlier)
   foreach(drovane_entry IN LISTS drovane_earlier)
     if(drovane_entry MATCHES "^file [0-9a-f]+ (.+)$")
       set(drovane_relative "${CMAKE_MATCH_1}")
@@ -130,7 +144,7 @@ foreach(drovane_relative IN LISTS drovane_made)
 endforeach()
 
 set(drovane_level 0)
-set(drovane_above "${drovane_folder}")
+set(drovane_above "${drovane_before}")
 while(drovane_level LESS DROVANE_MISSING_ABOVE)
   math(EXPR drovane_level "${drovane_level} + 1")
   cmake_path(GET drovane_above PARENT_PATH drovane_above)

@@ -1,14 +1,17 @@
 // scripts/install as a person runs it from a clone (ScriptClone.h), with the set-up and the build stood in for (the
 // packages are in place and this build's programs built; the stand-ins write down that they ran) and a build folder
-// that has this build's drovane-place and installs this build's programs:
-//   - a folder the program would not stay in (the temporary, downloads or cache folder, or one holding other files)
-//     is refused with the reason before anything is built or installed;
+// that has this build's drovane-place and drovane-exchange and installs this build's programs:
+//   - a folder the program would not stay in (the temporary, downloads or cache folder, or one holding other files),
+//     or a copy in a folder not the person's to replace, is refused with the reason before anything is built or
+//     installed;
 //   - elsewhere it installs, starts the program under the test's X server, and says what the program reported of its
 //     start (its menu entry written, already there, or someone else's left alone), with where its messages go on the
 //     last line; a start that ends at once is told with the program's own words;
 //   - while the installed copy runs, a second install stops before building;
 //   - with no folder it updates the copy installed into a folder the person chose, found from its own record or
-//     from the menu entry, --where names that folder, and the removal steps' line removes it;
+//     from the menu entry, --where names that folder, and the removal steps' line removes it; an update leaves
+//     exactly the new build's files, those made within a second of the installed ones too, and one that fails or is
+//     killed part way leaves the copy as it was;
 //   - a prefix shared with other programs (~/.local) or holding the person's data is never taken as Drovane's own:
 //     the install and --where refuse it, named or found;
 //   - a copy `cmake --install --prefix ~/.local` laid out is found without a record or menu entry, and refused so;
@@ -16,8 +19,11 @@
 //     removes exactly that from a shared prefix and from a folder of its own, with the folders the install made and
 //     the program's own menu and start-at-login entries and browser manifests for that copy, and the folders the
 //     program made for them, never another copy's manifest nor the person's data; it leaves and names a file changed
-//     since, what lies behind a symbolic link, what lies outside the folder, a manifest it cannot read, and what the
-//     list names with the vaults and settings.
+//     since, what lies behind a symbolic link, what lies outside the folder or the install's layout (by its path),
+//     a manifest it cannot read, and what the list names with the vaults and settings;
+//   - the copy scripts/run starts from the build folder loses its browser and start-at-login entries to the removal
+//     steps' line, its build kept; an installed copy started after it takes those entries over, and its removal
+//     leaves the home as it was, but for the program's data and settings.
 // Under root each test runs as an ordinary user, and so does the program it starts (the list's test runs as it is).
 
 #include <gtest/gtest.h>
@@ -58,6 +64,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The line of docs/INSTALLING.md's removal steps that runs `command` in the clone, as written there; empty when none.
+std::string removalStep(const std::string& command) {
+    std::istringstream steps(sourceText("docs/INSTALLING.md"));
+    for (std::string line; std::getline(steps, line);)
+        if (line.starts_with("       ") && line.substr(line.find_first_not_of(' ')) == command) return line;
+    return "";
+}
+
 std::string lastLineOf(const std::string& text) {
     std::istringstream stream(text);
     std::string last;
@@ -77,10 +91,12 @@ class InstallScriptTest : public ::testing::Test {
         clone.writeExecutable("scripts/build", writeDown);
         fs::create_directories(build / "tools");
         fs::copy_file(DROVANE_PLACE, build / "tools/drovane-place");
+        fs::copy_file(DROVANE_EXCHANGE, build / "tools/drovane-exchange");
         ASSERT_TRUE(installThisBuild(thisBuild));
         fs::remove(thisBuild / "share/drovane/installed-files");
         // What `cmake --install` runs: here, this build's install folder laid out again in the prefix, between the
-        // two steps of the install's list as the build's own install script takes them.
+        // two steps of the install's list as the build's own install script takes them, with what a test puts in
+        // the build folder's fault.cmake (a failure, say) after the files, when there is one.
         const std::string manifest =
             (fs::path(DROVANE_TEST_SOURCE_DIR).parent_path() / "src/Vault/InstallManifest.cmake").string();
         writeBytes(build / "cmake_install.cmake",
@@ -88,7 +104,8 @@ class InstallScriptTest : public ::testing::Test {
                            "\")\nfile(INSTALL DESTINATION \"${CMAKE_INSTALL_PREFIX}\" TYPE DIRECTORY "
                            "USE_SOURCE_PERMISSIONS FILES \"" +
                            (thisBuild / "bin").string() + "\" \"" + (thisBuild / "share").string() +
-                           "\")\nset(DROVANE_MANIFEST_STEP end)\ninclude(\"" + manifest + "\")\n"));
+                           "\")\ninclude(\"" + (build / "fault.cmake").string() +
+                           "\" OPTIONAL)\nset(DROVANE_MANIFEST_STEP end)\ninclude(\"" + manifest + "\")\n"));
     }
 
     void TearDown() override {
@@ -141,6 +158,10 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         "would warn at every start there and stay out of your desktop's menu.";
     fs::create_directories(home() / "apps");
     writeBytes(home() / "apps/notes.txt", asBytes("mine\n"));
+    // A copy in a folder of its own in a folder the person may not write (made for them, say).
+    const fs::path locked = home() / "locked";
+    ASSERT_EQ(cmakeInstall(locked / "drovane").exitStatus, 0);
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
     struct Case {
         fs::path folder;
         std::string reason;
@@ -151,6 +172,10 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         {fs::path(qEnvironmentVariable("TMPDIR").toStdString()) / "drovane", temporary, true},
         {fs::path(qEnvironmentVariable("XDG_CACHE_HOME").toStdString()) / "drovane", temporary, true},
         {home() / "apps", "holds other files than Drovane's.", false},
+        {locked / "drovane",
+         "holds a copy of Drovane that is not yours to replace: an update puts the new version beside it, in " +
+             locked.string() + ", and then in its place, so both folders must be yours to write.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.string());
@@ -158,9 +183,10 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         const ProgramResult run = install({c.folder.string()});
         EXPECT_EQ(run.exitStatus, 1) << run.output;
         EXPECT_NE(run.output.find("install: " + c.folder.string() + " " + c.reason), std::string::npos) << run.output;
-        EXPECT_EQ(ran(), c.built ? "setup \nbuild --place\n" : "") << "nothing but the place was built";
-        EXPECT_FALSE(fs::exists(c.folder / "bin")) << "nothing was installed";
+        EXPECT_EQ(ran(), c.built ? "setup \nbuild --tools\n" : "") << "nothing but the place was built";
+        EXPECT_EQ(fs::exists(c.folder / "bin"), c.folder == locked / "drovane") << "nothing was installed";
     }
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
@@ -172,7 +198,7 @@ TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
     // The first install puts it into the menu at its start.
     ProgramResult run = install();
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_EQ(ran(), "setup \nbuild --place\nbuild --program\n");
+    EXPECT_EQ(ran(), "setup \nbuild --tools\nbuild --program\n");
     EXPECT_NE(run.output.find("install: installed " + program.string() + "\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("install: started it; it put itself into your desktop's menu (" + entry.string() + ")\n"),
               std::string::npos)
@@ -186,7 +212,7 @@ TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
     run = install();
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_NE(run.output.find("install: Drovane is running; quit it first"), std::string::npos) << run.output;
-    EXPECT_EQ(ran(), "setup \nbuild --place\nbuild --program\n");
+    EXPECT_EQ(ran(), "setup \nbuild --tools\nbuild --program\n");
     ASSERT_TRUE(quit(defaultFolder()));
 
     // Installed again, it finds its entry in place.
@@ -248,10 +274,7 @@ TEST_F(InstallScriptTest, WithoutAFolderUpdatesTheCopyInTheFolderChosenBefore) {
     run = install({"--where"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output, chosen.string() + "\n");
-    std::string removal;  // the removal steps' line that removes the program
-    std::istringstream steps(sourceText("docs/INSTALLING.md"));
-    for (std::string line; std::getline(steps, line);)
-        if (line.find("scripts/uninstall") != std::string::npos && line.starts_with("       ")) removal = line;
+    const std::string removal = removalStep("scripts/uninstall");
     ASSERT_FALSE(removal.empty()) << "no line in docs/INSTALLING.md removes the program";
     run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + removal, clone.root().string()},
                         {{"DROVANE_BUILD_DIR", build.string()}});
@@ -325,6 +348,21 @@ TEST(InstallManifest, TheBuildsInstallListsWhatItLaidOut) {
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(listed(prefix), expected) << "installed again, the folders are still the first install's";
 
+    // Staged beside the folder to take its place (an update by scripts/install), and beside a folder not made yet:
+    // the list an install straight into it writes, and a menu entry that names it.
+    const std::map<std::string, std::string> replacing = {{"DESTDIR", (above / ".drovane-install-1").string()},
+                                                          {"DROVANE_REPLACING_PREFIX", "1"}};
+    run = cmakeInstall(prefix, replacing);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const fs::path staged = replacing.at("DESTDIR") + prefix.string();
+    EXPECT_EQ(listed(staged), expected);
+    const fs::path entry = "share/applications/com.qorvanti.drovane.desktop";
+    EXPECT_EQ(readText(staged / entry), readText(prefix / entry));
+    const fs::path second = above / "second";
+    run = cmakeInstall(second, replacing);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(listed(replacing.at("DESTDIR") + second.string()), laidOut(replacing.at("DESTDIR") + second.string(), true));
+
     const fs::path stage = place / "stage";
     run = cmakeInstall("/usr/local", {{"DESTDIR", stage.string()}});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
@@ -392,6 +430,32 @@ class SharedPrefixTest : public InstallScriptTest {
         fs::create_directories(AppIdentity::userConfigHome() / "autostart");
         fs::create_directories(AppIdentity::userDataHome() / "applications");
         fs::create_directories(AppIdentity::userDataHome() / "icons/hicolor/scalable/apps");
+    }
+
+    // The copy scripts/run starts: the clone's build folder laid out as an install folder at its top, beside the
+    // build's own files.
+    void layOutTheRunCopy() const {
+        fs::copy(thisBuild / "bin", build / "bin", fs::copy_options::recursive);
+        fs::create_directories(build / "share");
+        fs::copy(thisBuild / "share/drovane", build / "share/drovane", fs::copy_options::recursive);
+        writeText(build / "CMakeCache.txt", "# This is the CMakeCache file.\n");
+    }
+
+    // What lies below the home folder but for the program's data, settings and cache, which removing the program
+    // leaves, and its record of the folders it made for its entries (with its data).
+    static std::map<std::string, std::string> homeButTheProgramsData() {
+        std::map<std::string, std::string> contents = contentsOf(home());
+        const fs::path kept[] = {AppIdentity::userDataHome() / "Drovane",
+                                 AppIdentity::userConfigHome() / "com.qorvanti.drovane",
+                                 qEnvironmentVariable("XDG_CACHE_HOME").toStdString() + "/com.qorvanti.drovane"};
+        std::erase_if(contents, [&](const auto& item) {
+            for (const fs::path& folder : kept) {
+                const std::string relative = folder.lexically_relative(home()).string();
+                if (item.first == relative || item.first.starts_with(relative + "/")) return true;
+            }
+            return false;
+        });
+        return contents;
     }
 
     EnvironmentGuard environment;
@@ -786,8 +850,9 @@ TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     layOutThePersonsData();
     // A copy an earlier version installed into a folder of its own, which holds no list, with a file that version
-    // had and this one has not; removed as it is, or after the install has updated it. Under ~/.local, a place that
-    // lasts although the test's home lies in the temporary folder.
+    // had and this one has not; removed as it is, or after the install has updated it (which takes that file away
+    // with the earlier version and lists the folders as the install's). Under ~/.local, a place that lasts although
+    // the test's home lies in the temporary folder.
     const fs::path folder = home() / ".local/opt/drovane";
     fs::create_directories(folder.parent_path());
     for (const bool updated : {false, true}) {
@@ -801,9 +866,10 @@ TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
             run = runWithOutput({(clone / "scripts/install").string(), folder.string()},
                                 {{"DROVANE_BUILD_DIR", build.string()}, {"DISPLAY", ""}});
             ASSERT_EQ(run.exitStatus, 0) << run.output;
-            EXPECT_NE(
-                readText(folder / "share/drovane/installed-files").find(" share/drovane/an-older-versions-file.txt\n"),
-                std::string::npos);
+            EXPECT_FALSE(fs::exists(folder / "share/drovane/an-older-versions-file.txt"));
+            const std::string list = readText(folder / "share/drovane/installed-files");
+            for (const std::string line : {"\nfolder .\n", "\nfolder share/drovane\n", "\nfolder bin\n"})
+                EXPECT_NE(list.find(line), std::string::npos) << line << list;
         }
         run = uninstall({folder.string()});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
@@ -827,6 +893,255 @@ TEST_F(SharedPrefixTest, ACopyFromBeforeInstallsKeptTheirListIsRemovedWhole) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(contentsOf(home()), before);
+}
+
+TEST_F(SharedPrefixTest, AnUpdateLeavesExactlyTheBuildsFilesOrTheCopyAsItWas) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // Under ~/.local, a place that lasts although the test's home lies in the temporary folder. Without a display the
+    // install does not start the program.
+    const fs::path folder = home() / ".local/opt/drovane";
+    const auto installThere = [&] { return install({folder.string()}, {{"DISPLAY", ""}}); };
+    const auto leftBeside = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& item : fs::directory_iterator(folder.parent_path()))
+            if (item.path().filename() != folder.filename()) names.push_back(item.path().filename().string());
+        return names;
+    };
+    const fs::path mark = "share/drovane/update-mark", gone = "share/drovane/only-the-first-build-has-it";
+    const std::map<std::string, std::string> before = contentsOf(home());
+    writeText(thisBuild / mark, "first\n");
+    writeText(thisBuild / gone, "old\n");
+    ProgramResult run = installThere();
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::map<std::string, std::string> firstCopy = contentsOf(folder);
+    const std::string firstList = readText(folder / "share/drovane/installed-files");
+
+    // The next build: its mark as long as the installed one and made within the same second (so that cmake --install
+    // takes it for the one installed), and a file fewer.
+    writeText(thisBuild / mark, "later\n");
+    fs::last_write_time(thisBuild / mark, fs::last_write_time(folder / mark));
+    fs::remove(thisBuild / gone);
+
+    // An update that fails, and one cut short (the install killed while cmake lays out the files), change nothing.
+    struct Fault {
+        const char* name;
+        std::string cmake;  // what cmake --install runs after laying out the files
+        std::string said;   // a line the install says; none when it is killed
+        size_t left;        // folders it leaves beside the copy
+    };
+    const Fault faults[] = {
+        {"failed", "message(FATAL_ERROR \"stand-in: no space left on the disk\")",
+         "install: cmake --install failed (above); " + folder.string() + " is as it was\n", 0},
+        {"cut short",
+         "execute_process(COMMAND sh -c \"read -r _ _ _ install _ </proc/$PPID/stat && kill -KILL $install\")", "",
+         1},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        writeText(build / "fault.cmake", fault.cmake + "\n");
+        run = installThere();
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(fault.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("install: installed"), std::string::npos) << run.output;
+        EXPECT_EQ(contentsOf(folder), firstCopy) << run.output;
+        EXPECT_EQ(leftBeside().size(), fault.left);
+    }
+    fs::remove(build / "fault.cmake");
+
+    // The update puts exactly the new build's files in place, with its list, and takes away what the cut-short one
+    // left.
+    const std::vector<std::string> leftover = leftBeside();
+    ASSERT_EQ(leftover.size(), 1u);
+    run = installThere();
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("install: removed " + (folder.parent_path() / leftover.front()).string() +
+                              ", which an install cut short left behind\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(leftBeside().empty());
+    EXPECT_EQ(readText(folder / mark), "later\n");
+    std::map<std::string, std::string> updated = contentsOf(folder);
+    EXPECT_TRUE(updated.erase("share/drovane/installed-files"));
+    EXPECT_EQ(updated, contentsOf(thisBuild)) << "exactly the build's files";
+    // The list names the new files and still the folders the first install made, and those above it.
+    const auto linesStarting = [](const std::string& list, const std::string& kind) {
+        std::set<std::string> lines;
+        std::istringstream stream(list);
+        for (std::string line; std::getline(stream, line);)
+            if (line.starts_with(kind)) lines.insert(line);
+        return lines;
+    };
+    const std::string list = readText(folder / "share/drovane/installed-files");
+    std::set<std::string> files;
+    for (const auto& [relative, hash] : updated) {
+        if (hash != "folder") files.insert("file " + hash + " " + relative);
+    }
+    EXPECT_EQ(linesStarting(list, "file "), files);
+    EXPECT_EQ(linesStarting(list, "folder "), linesStarting(firstList, "folder "));
+    EXPECT_EQ(linesStarting(list, "above "), linesStarting(firstList, "above "));
+    EXPECT_TRUE(linesStarting(list, "folder ").contains("folder ."));
+
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(contentsOf(home()), before) << run.output;
+}
+
+TEST_F(SharedPrefixTest, UninstallTakesOnlyThePathsOfTheInstallsLayoutWhateverTheListSays) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // The person's files in the home folder, and Drovane laid out in the home folder itself (`cmake --install
+    // --prefix ~`) or in a folder of its own, whose list then names them with their right hashes: by a path from the
+    // folder, or as an absolute path.
+    writeText(home() / ".ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    writeText(home() / "Documents/notes.txt", "mine\n");
+    writeText(home() / "bin/other-tool", "#!/bin/sh\n");
+    const std::string layout = " (not one of the paths Drovane's install lays out)\n";
+    for (const fs::path& folder : {home(), home() / "Apps/drovane"}) {
+        SCOPED_TRACE(folder.string());
+        const std::map<std::string, std::string> before = contentsOf(home());
+        ProgramResult run = cmakeInstall(folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        // Paths from the folder to the person's files.
+        const std::string up = folder == home() ? "" : "../../";
+        std::string list = readText(folder / "share/drovane/installed-files");
+        std::vector<std::string> said;
+        for (const std::string relative : {".ssh/id_ed25519", "Documents/notes.txt", "bin/other-tool"}) {
+            const std::string hash = hexEncode(Hash::sha256(readBytes(home() / relative)));
+            list += "file " + hash + " " + (home() / relative).string() + "\n";
+            said.push_back("uninstall: left " + (home() / relative).string() +
+                           " (named by an absolute path, which no install of Drovane's writes)\n");
+            if (folder == home()) {
+                list += "file " + hash + " " + relative + "\n";
+                said.push_back("uninstall: left " + (home() / relative).string() + layout);
+            } else {
+                list += "file " + hash + " " + up + relative + "\n";
+                said.push_back("uninstall: left " + (folder / up).string() + relative + " (not a path inside the folder)\n");
+            }
+        }
+        if (folder == home()) {
+            list += "folder Documents\nfolder .ssh\n";
+            said.push_back("uninstall: left " + (home() / "Documents").string() + layout);
+        }
+        writeBytes(folder / "share/drovane/installed-files", asBytes(list));
+
+        run = uninstall({folder.string()});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        for (const std::string& line : said) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+        EXPECT_EQ(run.output.find("//"), std::string::npos) << "every path named as it is: " << run.output;
+        EXPECT_EQ(contentsOf(home()), before) << "Drovane's files gone, the person's kept: " << run.output;
+    }
+}
+
+TEST_F(SharedPrefixTest, TheCopyScriptsRunStartsLosesItsEntriesToTheDocumentedCommand) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    using NativeMessagingInstaller::Browser;
+    namespace Installer = NativeMessagingInstaller;
+    // The copy scripts/run starts from the build folder, connected to every browser the program knows and set to
+    // start at login, as the program does it, making the folders that are missing (~/.mozilla, ~/.config/autostart,
+    // ...); the person's vault and settings are there before. Its entries go with the documented command, or with
+    // scripts/uninstall alone once no installed copy is left.
+    writeText(AppIdentity::userDataHome() / "Drovane/default.vault/vault.json", "{\"theirs\": true}\n");
+    writeText(AppIdentity::userConfigHome() / "com.qorvanti.drovane/defaults.json", "{}\n");
+    layOutTheRunCopy();
+    const std::map<std::string, std::string> buildFolder = contentsOf(build);
+    const std::map<std::string, std::string> before = contentsOf(home());
+    const std::string documented = removalStep("scripts/uninstall build");
+    ASSERT_FALSE(documented.empty()) << "no line in docs/INSTALLING.md removes the copy scripts/run starts";
+    struct Case {
+        const char* name;
+        std::string command;  // run in the clone
+        std::string first;    // what it says first
+    };
+    const Case cases[] = {
+        {"the documented command", documented, ""},
+        {"with no installed copy", "scripts/uninstall",
+         "uninstall: found no installed copy of Drovane; taking away the entries of the copy scripts/run starts, "
+         "in " +
+             build.string() + "\n"},
+    };
+    const fs::path autostart = AppIdentity::userConfigHome() / "autostart";
+    const auto connect = [&] {
+        for (Browser browser : Installer::allBrowsers) Installer::install(browser, build / "bin/drovane-host");
+        AutostartEntry(autostart, build / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
+    };
+
+    // The removal of an installed copy leaves them, and says what takes them away.
+    const fs::path installed = home() / "Apps/drovane";
+    ProgramResult run = cmakeInstall(installed);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    connect();
+    run = uninstall({installed.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const std::string theRunCopy =
+        "; that is the copy scripts/run starts, whose entries scripts/uninstall " + build.string() + " takes away)\n";
+    for (const std::string& line :
+         {"uninstall: left " + Installer::manifestPath(Browser::firefox).string() + " (it names " +
+              (build / "bin/drovane-host").string() + theRunCopy,
+          "uninstall: left " + (autostart / "com.qorvanti.drovane.desktop").string() +
+              " (the start-at-login entry that starts " + (build / "bin/drovane").string() + theRunCopy})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_FALSE(fs::exists(installed.parent_path()));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+
+        run = runWithOutput({"/bin/bash", "-c", "cd \"$0\" && " + c.command, clone.root().string()},
+                            {{"DROVANE_BUILD_DIR", build.string()}});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_TRUE(run.output.starts_with(c.first)) << run.output;
+        const std::string made = " (a folder Drovane made for its entries)\n";
+        std::vector<std::string> said = {
+            "uninstall: removed " + (autostart / "com.qorvanti.drovane.desktop").string() + "\n",
+            "uninstall: removed " + autostart.string() + made,
+            "uninstall: removed " + (home() / ".mozilla").string() + made,
+            "uninstall: removed " + (AppIdentity::userConfigHome() / "google-chrome").string() + made,
+            "uninstall: left " + build.string() +
+                " as it is: it is this clone's build folder, which goes when you remove the clone\n",
+        };
+        for (Browser browser : Installer::allBrowsers)
+            said.push_back("uninstall: removed " + Installer::manifestPath(browser).string() + "\n");
+        for (const std::string& line : said) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+        std::map<std::string, std::string> after = contentsOf(home());
+        EXPECT_TRUE(after.erase(EntryFolders::ofThisUser().record().lexically_relative(home()).string()));
+        EXPECT_EQ(after, before) << run.output;
+        EXPECT_EQ(contentsOf(build), buildFolder) << "the build's own files stay";
+    }
+}
+
+TEST_F(SharedPrefixTest, AnInstalledCopyTakesOverTheEntriesOfTheRunCopyAndGoesWithThemWhole) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    using NativeMessagingInstaller::Browser;
+    namespace Installer = NativeMessagingInstaller;
+    // A home with the folders every desktop session has; the copy scripts/run starts, connected to Chromium and
+    // Firefox and set to start at login.
+    for (const fs::path& folder : {AppIdentity::userDataHome(), AppIdentity::userConfigHome(),
+                                   fs::path(qEnvironmentVariable("XDG_CACHE_HOME").toStdString())})
+        fs::create_directories(folder);
+    const std::map<std::string, std::string> before = homeButTheProgramsData();
+    layOutTheRunCopy();
+    for (Browser browser : {Browser::chromium, Browser::firefox}) Installer::install(browser, build / "bin/drovane-host");
+    const fs::path autostart = AppIdentity::userConfigHome() / "autostart/com.qorvanti.drovane.desktop";
+    AutostartEntry(autostart.parent_path(), build / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
+
+    // Installed and started, the copy takes the menu, the browsers and the start at login.
+    const fs::path folder = home() / ".local/Apps/drovane";
+    ProgramResult run = install({folder.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_NE(run.output.find("install: started it;"), std::string::npos) << run.output;
+    EXPECT_EQ(readText(autostart), AutostartEntry::text(folder / "bin/drovane"));
+    EXPECT_NE(readText(log()).find("start-at-login entry now starts this copy: " + autostart.string()),
+              std::string::npos);
+    for (Browser browser : {Browser::chromium, Browser::firefox})
+        EXPECT_EQ(Installer::manifestHost(browser), (folder / "bin/drovane-host").string());
+    ASSERT_TRUE(quit(folder));
+
+    // Updated, then removed: the home is as it was before the copy scripts/run starts was connected.
+    run = install({}, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("uninstall: removed " + autostart.string() + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(homeButTheProgramsData(), before) << run.output;
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 //     global configuration of the person's npm (where that npm reads it) and a registry in ~/.npmrc, a stand-in
 //     registry on loopback over TLS under that authority; when npm fails (an untrusted certificate, a registry
 //     answering 503, a closed port), its lines show once and the last lines say what failed and what to check; a
-//     registry that never answers is given up after the set-up's patience, with the same advice. That patience and
-//     the notice before it are seconds on the clock, with a du slow over a large cache and an npm that writes while it
-//     ends, which is killed a fixed time after it was asked to end.
+//     closed port that npm tries again after its own wait ends with npm's error and no notice of the set-up before
+//     it; a registry that never answers is given up after the set-up's patience, with the same advice, each line
+//     saying what was measured (npm's cache and the package's folder did not grow). That patience and the notice
+//     before it are seconds on the clock, with a du slow over a large cache and an npm that writes while it ends,
+//     which is killed a fixed time after it was asked to end.
 // Under root each test runs as an ordinary user.
 
 #include <arpa/inet.h>
@@ -555,6 +557,18 @@ const std::string whatToCheck =
     "https-proxy) and, behind a company proxy, its certificate authority (npm config get cafile); then run the "
     "command again.";
 
+// The set-up's notice while npm's cache and the package's folder do not grow, and its words when it stopped npm.
+std::string stillRuns(int notice, int patience) {
+    return "setup: npm still runs, but its download cache and the package's folder have not grown for " +
+           std::to_string(notice) + " seconds; it is stopped once they have not grown for " + std::to_string(patience) +
+           " seconds";
+}
+std::string stopped(const std::string& registry, int patience) {
+    return "setup: could not fetch the icon font from " + registry +
+           ": npm's download cache and the package's folder did not grow for " + std::to_string(patience) +
+           " seconds, so npm was stopped.";
+}
+
 TEST_F(SetupNpmTest, FetchesTheFontUnderThePersonsGlobalAndUserConfiguration) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
     writeText(globalConfig, "cafile=" + registry.certificate().string() + "\n");
@@ -616,6 +630,27 @@ TEST_F(SetupNpmTest, AFailedFetchShowsNpmsLinesOnceThenWhatToCheck) {
     }
 }
 
+TEST_F(SetupNpmTest, AClosedPortTriedAgainEndsWithNpmsErrorAndNoNoticeBeforeIt) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    // The person's configuration sets no retries, so npm tries once more, after its own 10 seconds, as the set-up has
+    // it; the set-up's patience is its own.
+    const std::string closedPort = [] {
+        const LoopbackHTTPServer gone([](const LoopbackHTTPServer::Request&) { return std::string(); });
+        return gone.url("/");
+    }();
+    writeText(home / ".npmrc", "registry=" + closedPort + "\n");
+    const ProgramResult run = setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", ""}});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(occurrences(run.output, " errno ECONNREFUSED"), 1u) << run.output;
+    EXPECT_EQ(run.output.find("setup: npm still runs"), std::string::npos) << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_GE(lines.size(), 2u) << run.output;
+    EXPECT_EQ(lines[lines.size() - 2], "setup: could not fetch the icon font: npm failed to get "
+                                       "@vscode/codicons@0.0.45 from " +
+                                           closedPort + " (above).");
+    EXPECT_EQ(lines.back(), whatToCheck);
+}
+
 TEST_F(SetupNpmTest, ARegistryThatNeverAnswersIsStoppedAfterThePatienceWithWhatToCheck) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
     // A port whose connections the system takes and nobody answers: nothing ever accepts them.
@@ -638,14 +673,10 @@ TEST_F(SetupNpmTest, ARegistryThatNeverAnswersIsStoppedAfterThePatienceWithWhatT
     ::close(listener);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_FALSE(fs::exists(font));
-    EXPECT_NE(run.output.find("setup: npm is still waiting: nothing has come from " + silent +
-                              " for 2 seconds; it is stopped after 4 seconds without anything\n"),
-              std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find(stillRuns(2, 4) + "\n"), std::string::npos) << run.output;
     const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_GE(lines.size(), 2u) << run.output;
-    EXPECT_EQ(lines[lines.size() - 2], "setup: could not fetch the icon font: nothing came from " + silent +
-                                           " for 4 seconds, so npm was stopped.");
+    EXPECT_EQ(lines[lines.size() - 2], stopped(silent, 4));
     EXPECT_EQ(lines.back(), whatToCheck);
     EXPECT_LT(took, std::chrono::minutes(5)) << "npm would have waited ten minutes";
     EXPECT_TRUE(fs::is_empty(temporary));
@@ -703,7 +734,7 @@ while :; do sleep 0.1; done
 
 TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
-    // Short for the test; at 60 the notice comes at 10 s, and the KILL 5 s after the TERM either way.
+    // Short for the test; at 60 the notice comes at 15 s, and the KILL 5 s after the TERM either way.
     const int patience = 6, notice = 3, kill = 5;
     int status = 0;
     const std::vector<Line> lines = setupWithPatience(patience, status);
@@ -719,11 +750,9 @@ TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
     // seconds after the one, and within a second and a half of them after the other.
     const std::optional<double> before = at("setup: fetching the icon font");
     const std::optional<double> after = at("npm stand-in: waiting for the registry");
-    const std::optional<double> noticed = at("setup: npm is still waiting: nothing has come from " + registry +
-                                             " for 3 seconds; it is stopped after 6 seconds without anything");
+    const std::optional<double> noticed = at(stillRuns(notice, patience));
     const std::optional<double> asked = at("npm stand-in: asked to end");
-    const std::optional<double> ended = at("setup: could not fetch the icon font: nothing came from " + registry +
-                                           " for 6 seconds, so npm was stopped.");
+    const std::optional<double> ended = at(stopped(registry, patience));
     ASSERT_TRUE(before && after && noticed && asked && ended) << said;
     // The stamps read hundredths of a second.
     const auto onTime = [&](double moment, int due) {
@@ -735,7 +764,7 @@ TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
     EXPECT_GE(*ended - *asked, kill - 0.5) << said;
     EXPECT_LE(*ended - *asked, kill + 1.5) << said;
     size_t notices = 0;
-    for (const Line& line : lines) notices += line.text.starts_with("setup: npm is still waiting");
+    for (const Line& line : lines) notices += line.text.starts_with("setup: npm still runs");
     EXPECT_EQ(notices, 1u) << said;
     EXPECT_EQ(lines.back().text, whatToCheck);
     EXPECT_GE(linesOf(readText(place / "du-calls")).size(), 2u) << "the slow du measured what came";

@@ -142,6 +142,7 @@ void AppDelegate::finishLaunching() {
 
     parts_.refreshBrowserFiles();
     parts_.refreshMenuEntry();
+    parts_.refreshStartAtLogin();
 
     HotKey& hotKey = HotKey::shared();
     hotKey.onPress = [this] { toggleQuickAccess(); };

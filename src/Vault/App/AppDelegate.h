@@ -16,8 +16,9 @@
 //   4. the quick-access panel (AppParts::quickAccess), built hidden
 //   5. the browser bridge on the bridge socket with AppParts::bridgeHandler; when the socket cannot be made the
 //      program runs without it and says nothing
-//   6. AppParts::refreshBrowserFiles (stale native-messaging manifests, the unpacked extension) and
-//      AppParts::refreshMenuEntry (the desktop's menu entry of an installation in a folder of its own)
+//   6. AppParts::refreshBrowserFiles (stale native-messaging manifests, the unpacked extension),
+//      AppParts::refreshMenuEntry (the desktop's menu entry of an installation in a folder of its own) and
+//      AppParts::refreshStartAtLogin (the start-at-login entry another copy wrote, taken over by such an installation)
 //   7. the global hot key: its action toggles the quick-access panel (set even while the hot key is off, so that
 //      switching it on later works), then it is switched on or off by "hotKeyEnabled"
 //   8. the screen-capture policy of every window that becomes active

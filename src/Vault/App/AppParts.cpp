@@ -18,6 +18,7 @@
 #include "Platform/InstallLayout.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "QuickAccess/QuickAccessController.h"
+#include "Settings/AutostartEntry.h"
 #include "Settings/VaultPageRules.h"
 #include "Shell/DesktopMenuEntry.h"
 #include "UI/Buttons/MenuButton.h"
@@ -187,6 +188,19 @@ AppParts AppParts::program() {
         } catch (const std::exception& error) {
             // The program works without it; the next start tries again.
             qCWarning(shellLog) << "menu entry not written:" << error.what();
+        }
+    };
+    parts.refreshStartAtLogin = [] {
+        // Only the copy the menu starts takes it: not one started from a build folder or a passing place.
+        if (!DesktopMenuEntry::forThisProgram()) return;
+        const AutostartEntry entry = AutostartEntry::forThisProgram();
+        try {
+            if (entry.takeOver())
+                qCInfo(shellLog).noquote() << "start-at-login entry now starts this copy:"
+                                           << QString::fromStdString(entry.path());
+        } catch (const std::exception& error) {
+            // The entry keeps starting the other copy; the next start tries again.
+            qCWarning(shellLog) << "start-at-login entry not taken over:" << error.what();
         }
     };
     return parts;

@@ -21,6 +21,9 @@
 //   refreshMenuEntry
 //                  puts the desktop's menu entry of an installation in a folder of its own where the user's desktop
 //                  reads it (DesktopMenuEntry); never throws
+//   refreshStartAtLogin
+//                  points the start-at-login entry another copy wrote at this one (AutostartEntry::takeOver), for a
+//                  copy that puts itself into the menu as above; never throws
 //
 // Widgets returned are unparented; the caller takes them.
 
@@ -50,6 +53,7 @@ struct AppParts {
         bridgeHandler;
     std::function<void()> refreshBrowserFiles;
     std::function<void()> refreshMenuEntry;
+    std::function<void()> refreshStartAtLogin;
 
     static AppParts program();
 };

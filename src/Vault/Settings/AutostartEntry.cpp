@@ -2,10 +2,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "AppIdentity.h"
 #include "Bytes.h"
+#include "Platform/FileSnapshot.h"
 #include "Platform/InstallLayout.h"
 #include "Settings/DesktopEntryText.h"
 #include "Store/AtomicFile.h"
@@ -47,6 +49,29 @@ void AutostartEntry::setOn(bool on) const {
     fs::remove(path(), error);
     if (error) throw VaultError::io("cannot remove " + path().string() + ": " + error.message());
     madeFolders_.removeIfMadeAndEmpty(folder_, 0);
+}
+
+bool AutostartEntry::takeOver() const {
+    // Far beyond any entry of ours: a larger file is someone else's.
+    constexpr size_t maxEntryBytes = 1 << 16;
+    std::error_code error;
+    if (fs::symlink_status(path(), error).type() != fs::file_type::regular) return false;
+    std::string existing;
+    try {
+        existing = toString(FileSnapshot(path(), maxEntryBytes).bytes());
+    } catch (const VaultError&) {
+        return false;
+    }
+    const std::string wanted = text(executable_);
+    const std::optional<std::string> started = DesktopEntryText::valueOf(existing, "Exec");
+    const std::string exec = "Exec=" + *DesktopEntryText::valueOf(wanted, "Exec") + "\n";
+    if (!started || "Exec=" + *started + "\n" == exec) return false;
+    // What a copy of the program wrote for the executable it starts.
+    std::string written = wanted;
+    written.replace(written.find(exec), exec.size(), "Exec=" + *started + "\n");
+    if (written != existing) return false;
+    AtomicFile::write(asBytes(wanted), path());
+    return true;
 }
 
 std::string AutostartEntry::quotedExecArgument(const std::string& argument) {

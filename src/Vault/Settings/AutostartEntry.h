@@ -35,6 +35,12 @@ class AutostartEntry {
     // control character (no entry could name it).
     void setOn(bool on) const;
 
+    // Start at login follows the copy of the program started last, as its menu entry and the browsers' manifests do:
+    // when the entry is a file (not a link) that holds exactly what a copy of the program writes (text()) for another
+    // executable, it is written for this one, and true returned. An entry the person or the desktop changed or
+    // switched off stays as it is (false). Throws VaultError::io when the entry cannot be written.
+    bool takeOver() const;
+
     // The entry's text for `executable`. Throws VaultError::io for a path with a control character.
     static std::string text(const std::filesystem::path& executable);
     // `argument` as one argument of an Exec line: in double quotes, with `"`, `` ` ``, `$` and `\` escaped by a

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Settings/AutostartEntry.h"
 #include "Support/FileContents.h"
 #include "Support/TempDir.h"
@@ -87,6 +89,45 @@ TEST_F(AutostartEntryTest, AnEntryThatSwitchesItselfOffReadsOff) {
     for (const Case& c : cases) {
         write(entry.path(), c.text);
         EXPECT_EQ(entry.isOn(), c.on) << c.text;
+    }
+}
+
+TEST_F(AutostartEntryTest, TakesOverOnlyAnEntryAnotherCopyWroteAsItWroteIt) {
+    // Another copy's entry (the build folder's, say), as that copy wrote it: this copy's from then on.
+    const std::string other = "/home/ann/drovane/build/bin/drovane";
+    AutostartEntry(folder, other, madeFolders).setOn(true);
+    EXPECT_TRUE(entry.takeOver());
+    EXPECT_EQ(readText(entry.path()), AutostartEntry::text("/opt/Drovane/bin/drovane"));
+    EXPECT_FALSE(entry.takeOver()) << "already this copy's";
+
+    // Anything else stays as it is.
+    const std::string written = AutostartEntry::text(other);
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // none: no entry
+        bool linked;                       // a symbolic link to a file holding the text
+    };
+    const Case cases[] = {
+        {"no entry", std::nullopt, false},
+        {"switched off by the desktop", written + "Hidden=true\n", false},
+        {"changed by the person",
+         written.substr(0, written.find("X-GNOME-Autostart-enabled=true")) + "X-GNOME-Autostart-enabled=false\n",
+         false},
+        {"an entry of the person's own", "[Desktop Entry]\nType=Application\nExec=" + other + " --minimized\n", false},
+        {"another copy's, through a link", written, true},
+        {"too large to be ours", written + std::string(1 << 16, '#'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(entry.path());
+        if (c.text) {
+            write(c.linked ? dir.path() / "elsewhere.desktop" : entry.path(), *c.text);
+            if (c.linked) fs::create_symlink(dir.path() / "elsewhere.desktop", entry.path());
+        }
+        EXPECT_FALSE(entry.takeOver());
+        EXPECT_EQ(fs::is_symlink(entry.path()), c.linked);
+        if (c.text) EXPECT_EQ(readText(entry.path()), *c.text);
+        else EXPECT_FALSE(fs::exists(entry.path()));
     }
 }
 
