@@ -47,19 +47,21 @@ Offer ofData(X11SelectionReader::Data data) {
 bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 Offer take(std::stop_token cancel) {
+    using Outcome = X11SelectionReader::Outcome;
     const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open();
     if (!reader) return Offer::of(Offer::Kind::nothing);
-    const std::optional<std::vector<std::string>> targets = reader->targets(cancel);
+    const X11SelectionReader::Targets targets = reader->targets(cancel);
     if (cancel.stop_requested()) return Offer::of(Offer::Kind::cancelled);
-    if (!targets) return Offer::of(Offer::Kind::nothing);
-    const auto offers = [&](const char* type) {
-        return std::find(targets->begin(), targets->end(), type) != targets->end();
-    };
+    if (targets.outcome == Outcome::silent) return Offer::of(Offer::Kind::ownerSilent);
+    if (targets.outcome != Outcome::read) return Offer::of(Offer::Kind::nothing);
+    const std::vector<std::string>& types = targets.names;
+    const auto offers = [&](const char* type) { return std::find(types.begin(), types.end(), type) != types.end(); };
 
     if (offers(fileListType)) {
         const X11SelectionReader::Data list = reader->read(fileListType, mostListBytes, cancel);
-        if (list.outcome == X11SelectionReader::Data::Outcome::cancelled) return Offer::of(Offer::Kind::cancelled);
-        if (list.outcome == X11SelectionReader::Data::Outcome::read)
+        if (list.outcome == Outcome::cancelled) return Offer::of(Offer::Kind::cancelled);
+        if (list.outcome == Outcome::silent) return Offer::of(Offer::Kind::ownerSilent);
+        if (list.outcome == Outcome::read)
             if (auto file =
                     firstLocalFile(QByteArray(reinterpret_cast<const char*>(list.bytes.data()), qsizetype(list.size))))
                 return Offer::ofFile(std::move(*file));
@@ -68,18 +70,21 @@ Offer take(std::stop_token cancel) {
         if (!offers(type)) continue;
         X11SelectionReader::Data data = reader->read(type, QRCode::maxFileBytes, cancel);
         switch (data.outcome) {
-            case X11SelectionReader::Data::Outcome::read:
+            case Outcome::read:
                 return ofData(std::move(data));
-            case X11SelectionReader::Data::Outcome::tooLarge:
+            case Outcome::tooLarge:
                 return Offer::of(Offer::Kind::tooLarge);
-            case X11SelectionReader::Data::Outcome::cancelled:
+            case Outcome::cancelled:
                 return Offer::of(Offer::Kind::cancelled);
-            case X11SelectionReader::Data::Outcome::refused:
+            case Outcome::silent:
+                // Another type would keep the person waiting as long again, for an owner that has stopped answering.
+                return Offer::of(Offer::Kind::ownerSilent);
+            case Outcome::refused:
                 break;  // another type may still come
         }
     }
-    const bool image = std::any_of(targets->begin(), targets->end(),
-                                   [](const std::string& type) { return type.starts_with("image/"); });
+    const bool image =
+        std::any_of(types.begin(), types.end(), [](const std::string& type) { return type.starts_with("image/"); });
     return Offer::of(image ? Offer::Kind::otherImage : Offer::Kind::nothing);
 }
 

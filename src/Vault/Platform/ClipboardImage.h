@@ -19,7 +19,8 @@ namespace drovane::ClipboardImage {
 bool readsInTheBackground();
 
 // The clipboard's offer, read on a connection of its own: any thread, X11 only. Ends early, cancelled, once `cancel`
-// asks; a clipboard that nothing owns, or whose owner stops answering, offers nothing.
+// asks; a clipboard that nothing owns offers nothing, and one whose owner stops answering or goes away before it has
+// sent what was asked offers that (ownerSilent).
 AuthenticatorKeyImage::Offer take(std::stop_token cancel);
 
 // What `data` offers: a drop's, or the clipboard's where take() cannot read it. Main thread.
