@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Auth/QRCode.h"
+#include "Platform/ThreadOfItsOwn.h"
 #include "Platform/X11SelectionReader.h"
 
 namespace drovane::ClipboardImage {
@@ -20,6 +21,10 @@ constexpr const char* readableTypes[] = {"image/png", "image/jpeg", "image/gif",
 constexpr char fileListType[] = "text/uri-list";
 // A list of files copied together; only the first is read.
 constexpr size_t mostListBytes = size_t(1) << 20;
+// The X library's needs, with room to spare.
+constexpr size_t stackBytes = size_t(1) << 20;
+// What the system's tools (top -H, /proc/<pid>/task/<tid>/comm) call the thread that fetches the image.
+constexpr char threadName[] = "clipboard image";
 
 std::filesystem::path pathOf(const QUrl& url) { return QFile::encodeName(url.toLocalFile()).toStdString(); }
 
@@ -42,11 +47,7 @@ Offer ofData(X11SelectionReader::Data data) {
     return offer;
 }
 
-}  // namespace
-
-bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-Offer take(std::stop_token cancel) {
+Offer fetch(const std::stop_token& cancel) {
     using Outcome = X11SelectionReader::Outcome;
     const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open();
     if (!reader) return Offer::of(Offer::Kind::nothing);
@@ -86,6 +87,16 @@ Offer take(std::stop_token cancel) {
     const bool image =
         std::any_of(types.begin(), types.end(), [](const std::string& type) { return type.starts_with("image/"); });
     return Offer::of(image ? Offer::Kind::otherImage : Offer::Kind::nothing);
+}
+
+}  // namespace
+
+bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+Offer take(std::stop_token cancel) {
+    // The X library's replies that carried the image (a QR code's key) are freed unwiped: on a thread that ends,
+    // they are filled as they go.
+    return ThreadOfItsOwn::run(threadName, stackBytes, [&cancel] { return fetch(cancel); });
 }
 
 Offer of(const QMimeData& data) {

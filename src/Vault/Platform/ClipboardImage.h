@@ -5,8 +5,9 @@
 // at all.
 //
 // On X11 the clipboard is read off the GUI thread, on an X connection of its own (X11SelectionReader): the window
-// keeps answering while tens of megabytes arrive, and a cancel ends the wait. Elsewhere (a Wayland session without
-// X11) Qt's clipboard is read on the main thread, as a drop's data always is.
+// keeps answering while tens of megabytes arrive, and a cancel ends the wait. It is read on a thread of its own
+// (ThreadOfItsOwn), so that the X library's unwiped copies of a code's image are filled as they go. Elsewhere (a
+// Wayland session without X11) Qt's clipboard is read on the main thread, as a drop's data always is.
 
 #include <QMimeData>
 #include <stop_token>
