@@ -95,13 +95,7 @@ TEST(X11SelectionReader, AnOwnerThatStopsAnsweringOrEndsIsSilent) {
 
 // The PRIMARY selection, which a selection of text makes on X11, is read as the clipboard is.
 TEST(X11SelectionReader, ReadsThePrimarySelection) {
-    TempDir folder;
-    const QString path = QString::fromStdString((folder / "text").string());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("selected words");
-    file.close();
-    ASSERT_TRUE(offerFile(path, "UTF8_STRING", "primary"));
+    ASSERT_TRUE(offerBytes("selected words", "UTF8_STRING", "primary"));
     const auto reader = X11SelectionReader::open(X11SelectionReader::Selection::primary);
     const X11SelectionReader::Data read = reader->read("UTF8_STRING", 1000, {});
     ASSERT_EQ(read.outcome, Outcome::read);

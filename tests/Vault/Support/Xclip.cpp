@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include "WaitUntil.h"
 
@@ -32,6 +33,12 @@ bool offerFile(const QString& path, const QString& type, const QString& selectio
             return served.exitCode == 0 && served.bytes == content;
         },
         20000);
+}
+
+bool offerBytes(const QByteArray& data, const QString& type, const QString& selection) {
+    QTemporaryFile file;
+    if (!file.open() || file.write(data) != data.size() || !file.flush()) return false;
+    return offerFile(file.fileName(), type, selection);
 }
 
 QString pastedText() {

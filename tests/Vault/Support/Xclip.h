@@ -19,6 +19,8 @@ XclipRun xclip(const QStringList& arguments, const QString& selection = "clipboa
 // xclip ends before its copy left in the background has surely taken the selection, and the previous owner answers
 // until it does.
 bool offerFile(const QString& path, const QString& type, const QString& selection = "clipboard");
+// Puts `data` on the clipboard (or another selection) as `type`, through a file of its own, as offerFile does.
+bool offerBytes(const QByteArray& data, const QString& type, const QString& selection = "clipboard");
 // The clipboard's text as xclip pastes it; empty when there is none.
 QString pastedText();
 // The clipboard's offered types (TARGETS).

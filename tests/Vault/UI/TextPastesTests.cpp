@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +22,6 @@
 #include "HeldClipboard.h"
 #include "Platform/ClipboardText.h"
 #include "Platform/ThreadPoolExecutor.h"
-#include "Support/TempDir.h"
 #include "UI/Inputs/TextPastes.h"
 #include "UI/Tips/ToolTips.h"
 #include "Xclip.h"
@@ -55,14 +53,6 @@ QString textOf(QWidget* field) {
 void pressPaste(QWidget* field, Qt::KeyboardModifiers modifiers = Qt::ControlModifier, int key = Qt::Key_V) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(field, &press);
-}
-
-// The tooltip the desktop shows now, if any.
-const QLabel* shownTip() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->objectName() == QStringLiteral("qtooltip_label"))
-            return qobject_cast<QLabel*>(top);
-    return nullptr;
 }
 
 // The owner holds its answer: the window goes on handling its events meanwhile (a timer fires, a key is typed), and
@@ -108,13 +98,7 @@ TEST(TextPastes, AMiddleClickPastesThePrimarySelection) {
     ThreadPoolExecutor fetcher(1);
     TextPastes pastes(fetcher);
     Fields fields;
-    TempDir folder;
-    const QString path = QString::fromStdString((folder / "selected").string());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("selected");
-    file.close();
-    ASSERT_TRUE(offerFile(path, "UTF8_STRING", "primary"));
+    ASSERT_TRUE(offerBytes("selected", "UTF8_STRING", "primary"));
     fields.plain->setPlainText("one two");
     fields.plain->setFocus();
     QWidget* viewport = fields.plain->viewport();
@@ -183,21 +167,15 @@ TEST(TextPastes, SaysWhyNoTextCame) {
     pressPaste(fields.line);
     ASSERT_TRUE(waitUntil([&] { return owner->requests() == 1; }));
     owner.reset();  // the program ends
-    ASSERT_TRUE(waitUntil([&] { return shownTip() != nullptr; }));
-    EXPECT_EQ(ToolTips::plainText(shownTip()->text()), TextPastes::ownerSilentText);
+    ASSERT_TRUE(waitUntil([&] { return shownToolTip() != nullptr; }));
+    EXPECT_EQ(ToolTips::plainText(shownToolTip()->text()), TextPastes::ownerSilentText);
     EXPECT_EQ(fields.line->text(), "kept");
     QToolTip::hideText();
 
-    TempDir folder;
-    const QString path = QString::fromStdString((folder / "long").string());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(qsizetype(ClipboardText::mostBytes) + 1, 'x'));
-    file.close();
-    ASSERT_TRUE(offerFile(path, "UTF8_STRING"));
+    ASSERT_TRUE(offerBytes(QByteArray(qsizetype(ClipboardText::mostBytes) + 1, 'x'), "UTF8_STRING"));
     pressPaste(fields.line);
-    ASSERT_TRUE(
-        waitUntil([&] { return shownTip() && shownTip()->text() == ToolTips::fitted(TextPastes::tooLargeText); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownToolTip() && shownToolTip()->text() == ToolTips::fitted(TextPastes::tooLargeText); }));
     EXPECT_EQ(fields.line->text(), "kept");
     QToolTip::hideText();
 }
@@ -214,8 +192,8 @@ TEST(TextPastes, Renderings) {
         pressPaste(fields.line);
         ASSERT_TRUE(waitUntil([&] { return owner->requests() == 1; }));
         owner.reset();
-        ASSERT_TRUE(waitUntil([&] { return shownTip() != nullptr; }));
-        auto* tip = const_cast<QLabel*>(shownTip());
+        ASSERT_TRUE(waitUntil([&] { return shownToolTip() != nullptr; }));
+        auto* tip = shownToolTip();
         const QImage picture = render(tip, QString("text-paste-owner-silent-") + (dark ? "dark" : "light"));
         EXPECT_TRUE(showsSomething(picture));
         EXPECT_TRUE(showsAllText(tip));

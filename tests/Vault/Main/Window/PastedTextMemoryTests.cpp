@@ -18,16 +18,12 @@
 
 #include "App/MainWindow.h"
 #include "DesktopInput.h"
-#include "Main/MainWindowState.h"
 #include "MainWindowRig.h"
 #include "Platform/MemoryHardening.h"
 #include "Platform/ThreadPoolExecutor.h"
 #include "Support/MemoryScan.h"
-#include "UI/Buttons/PillButton.h"
 #include "UI/Inputs/TextPastes.h"
 #include "UI/ItemEditor/ItemEditor.h"
-#include "UI/Main/ItemSheets.h"
-#include "UI/Main/MainWorkspace.h"
 #include "WaitUntil.h"
 #include "Xclip.h"
 
@@ -68,12 +64,8 @@ TEST(PastedTextMemoryTest, APastedPasswordIsGoneAfterALock) {
     rig.unlock();
     auto window = rig.makeWindow();
     ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
-    auto* workspace = qobject_cast<MainWorkspace*>(window->content());
-    ASSERT_TRUE(workspace);
-    window->state().setCreatingType(ItemType::login);
-    ItemEditor* editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editor = workspace->sheets()->newItemEditor()) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return editor->titleField()->isVisible(); }));
+    ItemEditor* editor = MainWindowRig::openNewLogin(*window);
+    ASSERT_TRUE(editor);
     ASSERT_TRUE(click(editor->titleField()));
     ASSERT_TRUE(typeText(QStringLiteral("Pasted")));
     auto* passwordField = qobject_cast<QLineEdit*>(editor->fieldEditor("password"));
@@ -81,12 +73,7 @@ TEST(PastedTextMemoryTest, APastedPasswordIsGoneAfterALock) {
     ASSERT_TRUE(click(passwordField));
     ASSERT_TRUE(pressKeys({"ctrl+v"}));
     ASSERT_TRUE(waitUntil([&] { return passwordField->text().size() == qsizetype(sizeof password - 1); }));
-
-    ASSERT_TRUE(click(editor->saveButton()));
-    ASSERT_TRUE(waitUntil([&] {
-        rig.pump(0);
-        return workspace->sheets()->newItemSheet() == nullptr;
-    }));
+    ASSERT_TRUE(rig.saveNewItem(*window, *editor));
     ASSERT_TRUE(rig.lockAndSettle(*window));
 
     EXPECT_EQ(traces(), std::vector<std::string>());
