@@ -104,7 +104,7 @@ WebPAllocations::WebPAllocations(size_t budget) : outer_(current), budget_(budge
 WebPAllocations::~WebPAllocations() {
     current = outer_;
     // Blocks still held (none, once the decoder is deleted) are wiped when libwebp gives them back.
-    if (held_ > 0) WebPBlocks::shared().forget(this);
+    WebPBlocks::shared().forget(this);
 }
 
 bool WebPAllocations::counts() {
