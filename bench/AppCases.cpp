@@ -1,6 +1,8 @@
 // The desktop program's own main window over a copy of a bench vault, timed from the user's action to the list's
-// next paint: unlocking, saving one item, typing one letter into the search field; and the CPU an idle window with a
-// focused search field takes. The window runs on the offscreen platform unless a display is given ($DISPLAY).
+// next paint: unlocking, saving one item, typing one letter into the search field; the CPU an idle window with a
+// focused search field takes; and how long Ctrl+V in the search field holds the window while the clipboard's owner
+// never answers. The window runs on the offscreen platform unless a display is given ($DISPLAY), which the paste
+// case needs.
 
 #include <sys/resource.h>
 
@@ -24,6 +26,7 @@
 #include "BenchVault.h"
 #include "Cases.h"
 #include "JobAndFloor.h"
+#include "Platform/ClipboardImage.h"
 #include "Platform/FileManagerReveal.h"
 #include "Platform/SystemClipboard.h"
 #include "Platform/SystemScheduler.h"
@@ -35,9 +38,11 @@
 #include "Session/Clipboard.h"
 #include "Session/VaultSession.h"
 #include "Sync/SyncCoordinator.h"
+#include "UI/Inputs/TextPastes.h"
 #include "UI/Main/ItemList.h"
 #include "UI/Main/SearchField.h"
 #include "Update/UpdateManager.h"
+#include "Vault/Support/HeldClipboard.h"
 
 namespace drovane::bench {
 
@@ -130,7 +135,8 @@ class ProgramWindow {
         services.clipboard = &clipboard_;
         services.makeSync = [this](VaultSession& session) -> std::unique_ptr<SessionSync> {
             auto coordinator = std::make_unique<SyncCoordinator>(
-                session, SyncCoordinator::Services{.scheduler = scheduler_, .executor = executor_, .settings = settings_});
+                session,
+                SyncCoordinator::Services{.scheduler = scheduler_, .executor = executor_, .settings = settings_});
             sync_ = coordinator.get();
             return coordinator;
         };
@@ -203,6 +209,8 @@ class ProgramWindow {
     SystemScheduler scheduler_;
     ThreadPoolExecutor executor_;
     ThreadPoolExecutor writer_{1};
+    ThreadPoolExecutor pasteFetcher_{1};
+    TextPastes textPastes_{pasteFetcher_};
     SystemClipboard clipboardAccess_;
     Clipboard clipboard_{clipboardAccess_, scheduler_};
     WindowClosingQuit quit_;
@@ -334,7 +342,8 @@ void typeToList(benchmark::State& state) {
             });
         });
         if (!painted) {
-            state.SkipWithError(("the list did not show the results of \"" + edit->text().toStdString() + "\"").c_str());
+            state.SkipWithError(
+                ("the list did not show the results of \"" + edit->text().toStdString() + "\"").c_str());
             break;
         }
         measure.floor([&] { benchmark::DoNotOptimize(index.query("g", std::nullopt, 500)); });
@@ -380,6 +389,55 @@ void idleWithSearchFocused(benchmark::State& state) {
     state.SetLabel("caret " + QString(edit && edit->hasFocus() ? "in" : "not in").toStdString() + " the search field");
 }
 
+// Runs `action` and returns the seconds until the window has handled its next event, posted just after it.
+template <class Action>
+double heldFor(Action action) {
+    bool handled = false;
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    QTimer::singleShot(0, [&] { handled = true; });
+    while (!handled) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Ctrl+V in the focused search field while the clipboard's owner holds every request unanswered (as a program that
+// took the clipboard and hung): the time until the window handles its next event. Floor: the same for a letter typed.
+// The label gives the longest of those times; Qt's own paste held the window 5 s or more.
+void pasteFromSilentOwner(benchmark::State& state) {
+    ProgramWindow* program = unlockedWindow(state);
+    if (!program) return;
+    if (!ClipboardImage::readsInTheBackground()) {
+        state.SkipWithError("needs an X display ($DISPLAY)");
+        return;
+    }
+    QLineEdit* edit = program->searchEdit();
+    if (!edit) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    const test::HeldClipboard owner(QStringLiteral("UTF8_STRING"), QByteArray("never sent"));
+    edit->setFocus();
+    double longest = 0;
+    JobAndFloor measure(state);
+    for (auto _ : state) {
+        measure.job([&] {
+            longest = std::max(longest, heldFor([&] {
+                                   QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+                                   QCoreApplication::sendEvent(edit, &press);
+                               }));
+        });
+        measure.floor([&] {
+            heldFor([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
+                QCoreApplication::sendEvent(edit, &press);
+            });
+        });
+    }
+    state.SetLabel("held at most " + std::to_string(static_cast<int>(longest * 1000)) + " ms; " +
+                   std::to_string(owner.requests()) + " requests unanswered");
+    edit->clear();
+}
+
 }  // namespace
 
 void registerAppCases(const std::vector<int64_t>& sizes) {
@@ -387,6 +445,7 @@ void registerAppCases(const std::vector<int64_t>& sizes) {
     addCase("app_save_to_list", saveToList, sizes, {.iterations = 10});
     addCase("app_type_1_letter_to_list", typeToList, sizes, {.iterations = 10});
     addCase("app_idle_cpu_10s", idleWithSearchFocused, sizes, {.iterations = 1});
+    addCase("app_paste_from_silent_owner", pasteFromSilentOwner, {sizes.front()}, {.iterations = 20});
 }
 
 void closeAppCases() {

@@ -11,11 +11,12 @@
 // argument is the number of photos.
 //
 // `qr/cancel`: the largest image of each format that is still read (a 16384 by 12288 progressive JPEG, a 16384 by
-// 16384 interlaced PNG, a 16384 by 16384 GIF, a lossless WebP of 2^25 pixels) read and cancelled once it has been
-// decoding for a while (the WebP, which is read whole sooner, as its decode starts): the job is the time from the
-// cancel to the read's end; the floor is reading it whole. The label gives the peak resident memory of reading it
-// whole, beside mostDecodingMemory. The PNG and the GIF hold a code of larger modules, which still reads once the
-// image is shrunk eight times for the scan.
+// 16384 interlaced PNG, a 16384 by 16384 GIF, a lossless WebP of 2^25 pixels, and an 8192 by 8192 lossy WebP whose
+// alpha is coded in the form libwebp decodes at 4 bytes a pixel) read and cancelled once it has been decoding for a
+// while (the lossless WebP, which is read whole sooner, as its decode starts): the job is the time from the cancel to
+// the read's end; the floor is reading it whole. The label gives the peak resident memory of reading it whole, beside
+// mostDecodingMemory. The PNG and the GIF hold a code of larger modules, which still reads once the image is shrunk
+// eight times for the scan; the lossy WebP, kept by the tests, holds no code.
 //
 // `qr/cancel at start`: the same progressive JPEG cancelled as soon as its decode holds the budget, while the decoder
 // sets up its coefficients (384 MiB): the job is the time from the cancel to the read's end.
@@ -41,6 +42,7 @@
 #include "JobAndFloor.h"
 #include "ProcessMemory.h"
 #include "Support/ImageFiles.h"
+#include "Support/WebPFiles.h"
 
 namespace drovane::bench {
 
@@ -184,6 +186,7 @@ const Bytes& largestOf(int64_t format) {
         for (int y = 0; y < canvas.height; ++y) rows(y, whole.rgba.data() + size_t(y) * size_t(canvas.width) * 4);
         return test::encodeWebP(whole, true);
     }();
+    static const Bytes alpha = test::withPlainLosslessAlpha(test::keptImage("lossy-alpha-8192.webp"));
     switch (format) {
         case 0:
             return largestPhoto();
@@ -191,13 +194,17 @@ const Bytes& largestOf(int64_t format) {
             return png;
         case 2:
             return gif;
-        default:
+        case 3:
             return webp;
+        default:
+            return alpha;
     }
 }
 
-// Reads `file`, cancelled `after` its decode started; the job is the time from the cancel to the read's end.
-void cancelRead(benchmark::State& state, const Bytes& file, std::chrono::milliseconds after, size_t& whole) {
+// Reads `file`, cancelled `after` its decode started; the job is the time from the cancel to the read's end. The
+// floor reads it whole, and its code when it holds one.
+void cancelRead(benchmark::State& state, const Bytes& file, std::chrono::milliseconds after, size_t& whole,
+                bool holdsCode = true) {
     const AsTheProgramAllocates allocator;
     JobAndFloor measure(state);
     for (auto _ : state) {
@@ -214,7 +221,9 @@ void cancelRead(benchmark::State& state, const Bytes& file, std::chrono::millise
         if (!stopped) state.SkipWithError("the read ended before it was cancelled");
         measure.floor([&] {
             whole = std::max(whole, peakGrowth([&] {
-                                 if (!readsTheCode(QRCode::read(file))) state.SkipWithError("the code was not read");
+                                 const QRCode::Reading reading = QRCode::read(file);
+                                 if (holdsCode ? !readsTheCode(reading) : reading.tooLarge || reading.cancelled)
+                                     state.SkipWithError("the image was not read");
                              }));
         });
     }
@@ -225,8 +234,9 @@ void cancelLargeRead(benchmark::State& state) {
     size_t whole = 0;
     // Well into the decode, as a person's next paste would come; the lossless WebP, read whole in less, as its decode
     // starts.
-    cancelRead(state, file, std::chrono::milliseconds(state.range(0) == 3 ? 0 : 300), whole);
-    static const char* const names[] = {"progressive JPEG", "interlaced PNG", "GIF", "lossless WebP"};
+    cancelRead(state, file, std::chrono::milliseconds(state.range(0) == 3 ? 0 : 300), whole, state.range(0) != 4);
+    static const char* const names[] = {"progressive JPEG", "interlaced PNG", "GIF", "lossless WebP",
+                                        "lossy WebP with alpha"};
     state.SetLabel(std::string(names[state.range(0)]) + ", " + mebibytes(file.size()) + " file, peak +" +
                    mebibytes(whole) + " to read whole (bound " + mebibytes(ImageReader::mostDecodingMemory) + ")");
 }
@@ -242,7 +252,7 @@ void cancelAtStart(benchmark::State& state) {
 void registerQRCases() {
     addCase("qr/read large image", readCode, {2160, 4320, 6000}, {.iterations = 5});
     addCase("qr/burst of pastes", burstOfPastes, {8}, {.iterations = 3});
-    addCase("qr/cancel", cancelLargeRead, {0, 1, 2, 3}, {.iterations = 3});
+    addCase("qr/cancel", cancelLargeRead, {0, 1, 2, 3, 4}, {.iterations = 3});
     addCase("qr/cancel at start", cancelAtStart, {0}, {.iterations = 3});
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Auth/QRCode.h"
+#include "Platform/ThreadOfItsOwn.h"
 #include "Platform/X11SelectionReader.h"
 
 namespace drovane::ClipboardImage {
@@ -20,6 +21,10 @@ constexpr const char* readableTypes[] = {"image/png", "image/jpeg", "image/gif",
 constexpr char fileListType[] = "text/uri-list";
 // A list of files copied together; only the first is read.
 constexpr size_t mostListBytes = size_t(1) << 20;
+// The X library's needs, with room to spare.
+constexpr size_t stackBytes = size_t(1) << 20;
+// What the system's tools (top -H, /proc/<pid>/task/<tid>/comm) call the thread that fetches the image.
+constexpr char threadName[] = "clipboard image";
 
 std::filesystem::path pathOf(const QUrl& url) { return QFile::encodeName(url.toLocalFile()).toStdString(); }
 
@@ -42,24 +47,22 @@ Offer ofData(X11SelectionReader::Data data) {
     return offer;
 }
 
-}  // namespace
-
-bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-Offer take(std::stop_token cancel) {
+Offer fetch(const std::stop_token& cancel) {
+    using Outcome = X11SelectionReader::Outcome;
     const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open();
     if (!reader) return Offer::of(Offer::Kind::nothing);
-    const std::optional<std::vector<std::string>> targets = reader->targets(cancel);
+    const X11SelectionReader::Targets targets = reader->targets(cancel);
     if (cancel.stop_requested()) return Offer::of(Offer::Kind::cancelled);
-    if (!targets) return Offer::of(Offer::Kind::nothing);
-    const auto offers = [&](const char* type) {
-        return std::find(targets->begin(), targets->end(), type) != targets->end();
-    };
+    if (targets.outcome == Outcome::silent) return Offer::of(Offer::Kind::ownerSilent);
+    if (targets.outcome != Outcome::read) return Offer::of(Offer::Kind::nothing);
+    const std::vector<std::string>& types = targets.names;
+    const auto offers = [&](const char* type) { return std::find(types.begin(), types.end(), type) != types.end(); };
 
     if (offers(fileListType)) {
         const X11SelectionReader::Data list = reader->read(fileListType, mostListBytes, cancel);
-        if (list.outcome == X11SelectionReader::Data::Outcome::cancelled) return Offer::of(Offer::Kind::cancelled);
-        if (list.outcome == X11SelectionReader::Data::Outcome::read)
+        if (list.outcome == Outcome::cancelled) return Offer::of(Offer::Kind::cancelled);
+        if (list.outcome == Outcome::silent) return Offer::of(Offer::Kind::ownerSilent);
+        if (list.outcome == Outcome::read)
             if (auto file =
                     firstLocalFile(QByteArray(reinterpret_cast<const char*>(list.bytes.data()), qsizetype(list.size))))
                 return Offer::ofFile(std::move(*file));
@@ -68,19 +71,32 @@ Offer take(std::stop_token cancel) {
         if (!offers(type)) continue;
         X11SelectionReader::Data data = reader->read(type, QRCode::maxFileBytes, cancel);
         switch (data.outcome) {
-            case X11SelectionReader::Data::Outcome::read:
+            case Outcome::read:
                 return ofData(std::move(data));
-            case X11SelectionReader::Data::Outcome::tooLarge:
+            case Outcome::tooLarge:
                 return Offer::of(Offer::Kind::tooLarge);
-            case X11SelectionReader::Data::Outcome::cancelled:
+            case Outcome::cancelled:
                 return Offer::of(Offer::Kind::cancelled);
-            case X11SelectionReader::Data::Outcome::refused:
+            case Outcome::silent:
+                // Another type would keep the person waiting as long again, for an owner that has stopped answering.
+                return Offer::of(Offer::Kind::ownerSilent);
+            case Outcome::refused:
                 break;  // another type may still come
         }
     }
-    const bool image = std::any_of(targets->begin(), targets->end(),
-                                   [](const std::string& type) { return type.starts_with("image/"); });
+    const bool image =
+        std::any_of(types.begin(), types.end(), [](const std::string& type) { return type.starts_with("image/"); });
     return Offer::of(image ? Offer::Kind::otherImage : Offer::Kind::nothing);
+}
+
+}  // namespace
+
+bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+Offer take(std::stop_token cancel) {
+    // The X library's replies that carried the image (a QR code's key) are freed unwiped: on a thread that ends,
+    // they are filled as they go.
+    return ThreadOfItsOwn::run(threadName, stackBytes, [&cancel] { return fetch(cancel); });
 }
 
 Offer of(const QMimeData& data) {

@@ -5,8 +5,9 @@
 // at all.
 //
 // On X11 the clipboard is read off the GUI thread, on an X connection of its own (X11SelectionReader): the window
-// keeps answering while tens of megabytes arrive, and a cancel ends the wait. Elsewhere (a Wayland session without
-// X11) Qt's clipboard is read on the main thread, as a drop's data always is.
+// keeps answering while tens of megabytes arrive, and a cancel ends the wait. It is read on a thread of its own
+// (ThreadOfItsOwn), so that the X library's unwiped copies of a code's image are filled as they go. Elsewhere (a
+// Wayland session without X11) Qt's clipboard is read on the main thread, as a drop's data always is.
 
 #include <QMimeData>
 #include <stop_token>
@@ -19,7 +20,8 @@ namespace drovane::ClipboardImage {
 bool readsInTheBackground();
 
 // The clipboard's offer, read on a connection of its own: any thread, X11 only. Ends early, cancelled, once `cancel`
-// asks; a clipboard that nothing owns, or whose owner stops answering, offers nothing.
+// asks; a clipboard that nothing owns offers nothing, and one whose owner stops answering or goes away before it has
+// sent what was asked offers that (ownerSilent).
 AuthenticatorKeyImage::Offer take(std::stop_token cancel);
 
 // What `data` offers: a drop's, or the clipboard's where take() cannot read it. Main thread.

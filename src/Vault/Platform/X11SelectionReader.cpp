@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sodium.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -36,8 +37,15 @@ struct X11SelectionReader::Transfer {
     const std::stop_token& cancel;
     FileDescriptor wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     std::stop_callback<WakeUp> wakeOnCancel{cancel, WakeUp{wake.get()}};
+    Window owner = None;  // the clipboard's owner, whose going is watched
 
     enum class Wait { event, cancelled, silent };
+
+    // What a wait that brought no answer comes to.
+    static Outcome outcomeOf(Wait wait) {
+        if (wait == Wait::cancelled) return Outcome::cancelled;
+        return wait == Wait::silent ? Outcome::silent : Outcome::refused;
+    }
 
     // Waits for the next event `wanted` takes, dropping the others (the owner's earlier property changes among them).
     template <typename Wanted>
@@ -47,6 +55,8 @@ struct X11SelectionReader::Transfer {
             while (XPending(display) > 0) {
                 XNextEvent(display, &event);
                 if (wanted(event)) return Wait::event;
+                if (event.type == DestroyNotify && owner != None && event.xdestroywindow.window == owner)
+                    return Wait::silent;
             }
             if (cancel.stop_requested()) return Wait::cancelled;
             const auto left =
@@ -59,6 +69,10 @@ struct X11SelectionReader::Transfer {
 
     // Asks the clipboard's owner for its data in `target`, put into our property. `offered` says whether it was.
     Wait convert(Atom target, bool& offered) {
+        // A program that ends while it sends says so by its window's going (a window gone already is an error the
+        // connection counts and forgets).
+        owner = XGetSelectionOwner(display, clipboard);
+        if (owner != None) XSelectInput(display, owner, StructureNotifyMask);
         XConvertSelection(display, clipboard, target, property, window, CurrentTime);
         XEvent event;
         const Wait wait = waitFor(
@@ -120,7 +134,10 @@ struct X11SelectionReader::Transfer {
                 data.size += items;
                 data.bytes.use(data.size);
             }
-            if (piece) XFree(piece);
+            if (piece) {
+                if (read && format == 8) sodium_memzero(piece, items);
+                XFree(piece);
+            }
             if (!fits) return false;
             if (after == 0) return true;
             offset += static_cast<long>(items / 4);
@@ -128,15 +145,15 @@ struct X11SelectionReader::Transfer {
     }
 };
 
-std::unique_ptr<X11SelectionReader> X11SelectionReader::open() {
+std::unique_ptr<X11SelectionReader> X11SelectionReader::open(Selection selection) {
     std::unique_ptr<X11Connection> connection = X11Connection::open();
     if (!connection) return nullptr;
-    return std::unique_ptr<X11SelectionReader>(new X11SelectionReader(std::move(connection)));
+    return std::unique_ptr<X11SelectionReader>(new X11SelectionReader(std::move(connection), selection));
 }
 
-X11SelectionReader::X11SelectionReader(std::unique_ptr<X11Connection> connection)
+X11SelectionReader::X11SelectionReader(std::unique_ptr<X11Connection> connection, Selection selection)
     : connection_(std::move(connection)),
-      clipboard_(connection_->atom("CLIPBOARD")),
+      clipboard_(connection_->atom(selection == Selection::primary ? "PRIMARY" : "CLIPBOARD")),
       property_(connection_->atom("DROVANE_CLIPBOARD")),
       incr_(connection_->atom("INCR")) {
     Display* display = connection_->display();
@@ -148,12 +165,12 @@ X11SelectionReader::X11SelectionReader(std::unique_ptr<X11Connection> connection
 // Closing the connection destroys the window: an owner still sending to it stops at its next piece.
 X11SelectionReader::~X11SelectionReader() = default;
 
-std::optional<std::vector<std::string>> X11SelectionReader::targets(std::stop_token cancel) {
+X11SelectionReader::Targets X11SelectionReader::targets(std::stop_token cancel) {
     Display* display = connection_->display();
     Transfer transfer{display, window_, clipboard_, property_, cancel};
     bool offered = false;
-    transfer.convert(connection_->atom("TARGETS"), offered);
-    if (!offered) return std::nullopt;
+    const Transfer::Wait wait = transfer.convert(connection_->atom("TARGETS"), offered);
+    if (!offered) return {Transfer::outcomeOf(wait), {}};
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -167,24 +184,25 @@ std::optional<std::vector<std::string>> X11SelectionReader::targets(std::stop_to
         atoms.assign(listed, listed + items);
     }
     if (data) XFree(data);
-    if (!read || format != 32) return std::nullopt;
-    std::vector<std::string> names;
-    if (atoms.empty()) return names;
+    if (!read || format != 32) return {Outcome::refused, {}};
+    Targets targets{Outcome::read, {}};
+    std::vector<std::string>& names = targets.names;
+    if (atoms.empty()) return targets;
     std::vector<char*> texts(atoms.size(), nullptr);
     if (XGetAtomNames(display, atoms.data(), static_cast<int>(atoms.size()), texts.data()))
         for (char* text : texts) names.emplace_back(text ? text : "");
     for (char* text : texts)
         if (text) XFree(text);
     connection_->sync();  // an atom the owner made up that does not exist is an error, counted and forgotten here
-    return names;
+    return targets;
 }
 
 X11SelectionReader::Data X11SelectionReader::read(const std::string& target, size_t mostBytes, std::stop_token cancel) {
     Display* display = connection_->display();
     Transfer transfer{display, window_, clipboard_, property_, cancel};
     Data data;
-    auto ended = [&](Transfer::Wait wait) {
-        data.outcome = wait == Transfer::Wait::cancelled ? Data::Outcome::cancelled : Data::Outcome::refused;
+    auto ended = [&](Outcome outcome) {
+        data.outcome = outcome;
         data.bytes = PageBlock();
         data.size = 0;
         return std::move(data);
@@ -198,15 +216,15 @@ X11SelectionReader::Data X11SelectionReader::read(const std::string& target, siz
     };
     bool offered = false;
     const Transfer::Wait wait = transfer.convert(connection_->atom(target.c_str()), offered);
-    if (!offered) return ended(wait);
+    if (!offered) return ended(Transfer::outcomeOf(wait));
     Transfer::Property found = transfer.examine();
     // Room for the most that is read, mapped but untouched until the pieces arrive.
     data.bytes = PageBlock::map(std::max<size_t>(mostBytes, 1));
-    if (data.bytes.empty()) return ended(Transfer::Wait::silent);
+    if (data.bytes.empty()) return ended(Outcome::refused);
 
     if (found.type != incr_) {
         if (found.bytes > mostBytes) return tooLarge();
-        if (!transfer.take(data, found)) return ended(Transfer::Wait::silent);
+        if (!transfer.take(data, found)) return ended(Outcome::silent);
         data.outcome = Data::Outcome::read;
         return data;
     }
@@ -222,7 +240,7 @@ X11SelectionReader::Data X11SelectionReader::read(const std::string& target, siz
                        e.xproperty.state == PropertyNewValue;
             },
             event);
-        if (next != Transfer::Wait::event) return ended(next);
+        if (next != Transfer::Wait::event) return ended(Transfer::outcomeOf(next));
         found = transfer.examine();
         if (found.type == None) continue;  // a change from before: no piece yet
         if (found.bytes == 0) {
@@ -232,7 +250,7 @@ X11SelectionReader::Data X11SelectionReader::read(const std::string& target, siz
             return data;
         }
         if (found.bytes > mostBytes - data.size) return tooLarge();
-        if (!transfer.take(data, found)) return ended(Transfer::Wait::silent);
+        if (!transfer.take(data, found)) return ended(Outcome::silent);
         XFlush(display);  // the deletion asks for the next piece
     }
 }

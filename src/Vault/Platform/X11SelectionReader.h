@@ -1,10 +1,12 @@
 #pragma once
-// Reads what another program offers on the clipboard (the CLIPBOARD selection) on an X connection of its own, from
-// any thread: so that no transfer holds the GUI thread, as one through Qt's clipboard does for as long as the owner
-// takes to send tens of megabytes. The offered types, and the data of one type as its owner sends it: at once, or a
-// piece at a time for large data (ICCCM's INCR transfer), read up to a bound. Each wait for the owner ends at the
-// caller's cancel, or once the owner has sent nothing for ownerPatience (a program that took the clipboard and
-// hung). One call at a time per reader.
+// Reads what another program offers on the clipboard (the CLIPBOARD selection, or the PRIMARY one that a selection
+// of text makes on X11) on an X connection of its own, from any thread: so that no transfer holds the GUI thread, as
+// one through Qt's clipboard does for as long as the owner takes to send tens of megabytes, or to give up on an
+// owner that never answers. The offered types, and the data of one type as its owner sends it: at once, or a piece at
+// a time for large data (ICCCM's INCR transfer), read up to a bound. Each wait for the owner ends at the caller's
+// cancel, once the owner has sent nothing for ownerPatience (a program that took the clipboard and hung), or as soon
+// as the owner's window goes (a program that ended). The bytes the X library hands over are wiped once copied: the
+// clipboard may hold a password. One call at a time per reader.
 
 #include <chrono>
 #include <cstdint>
@@ -23,23 +25,32 @@ class X11SelectionReader {
   public:
     static constexpr std::chrono::milliseconds ownerPatience{5000};
 
-    // None when no X server is reachable.
-    static std::unique_ptr<X11SelectionReader> open();
+    enum class Selection { clipboard, primary };
+
+    // A reader of `selection`; none when no X server is reachable.
+    static std::unique_ptr<X11SelectionReader> open(Selection selection = Selection::clipboard);
     ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader&) = delete;
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
-    // The types the clipboard offers (TARGETS); none when nothing owns it, its owner refused or did not answer, or
-    // the caller cancelled.
-    std::optional<std::vector<std::string>> targets(std::stop_token cancel);
+    // How a call on the owner ended, besides with what was asked.
+    enum class Outcome {
+        read,       // as asked
+        refused,    // not offered (in that type), or nothing owns the clipboard
+        silent,     // the owner stopped answering, or went away, before it had sent it all
+        tooLarge,   // longer than the bound: the transfer was dropped after at most that many bytes
+        cancelled,  // the caller cancelled
+    };
+
+    struct Targets {
+        Outcome outcome = Outcome::refused;  // never tooLarge
+        std::vector<std::string> names;      // when read
+    };
+    // The types the clipboard offers (TARGETS).
+    Targets targets(std::stop_token cancel);
 
     struct Data {
-        enum class Outcome {
-            read,       // `bytes` holds `size` bytes
-            refused,    // not offered in that type, nothing owns the clipboard, or the owner stopped answering
-            tooLarge,   // longer than the bound: the transfer was dropped after at most that many bytes
-            cancelled,  // the caller cancelled
-        };
+        using Outcome = X11SelectionReader::Outcome;
         Outcome outcome = Outcome::refused;
         PageBlock bytes;
         size_t size = 0;
@@ -48,7 +59,7 @@ class X11SelectionReader {
     Data read(const std::string& target, size_t mostBytes, std::stop_token cancel);
 
   private:
-    explicit X11SelectionReader(std::unique_ptr<X11Connection> connection);
+    X11SelectionReader(std::unique_ptr<X11Connection> connection, Selection selection);
     struct Transfer;  // one call's wait on the owner (X11SelectionReader.cpp)
 
     std::unique_ptr<X11Connection> connection_;

@@ -32,7 +32,7 @@ Result readFile(const std::filesystem::path& path, const std::stop_token& cancel
         case ImageFile::Outcome::unopened:
             break;
     }
-    return {};
+    return refused(Import::unreadable);
 }
 
 }  // namespace
@@ -73,6 +73,8 @@ Result read(Offer offer, std::stop_token cancel) {
             return refused(Import::noImage);
         case Offer::Kind::tooLarge:
             return refused(Import::tooLarge);
+        case Offer::Kind::ownerSilent:
+            return refused(Import::ownerSilent);
         case Offer::Kind::cancelled:
             return cancelled();
     }

@@ -17,6 +17,9 @@ const AuthenticatorKeyImport::Status AuthenticatorKeyImport::notAKey{"That QR co
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::tooLarge{"This image is too large to read a code from.",
                                                                       false};
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::notAFile{"That is not an image file.", false};
+const AuthenticatorKeyImport::Status AuthenticatorKeyImport::unreadable{"That file could not be read.", false};
+const AuthenticatorKeyImport::Status AuthenticatorKeyImport::ownerSilent{
+    "The clipboard's owner did not send the image.", false};
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::reading{"Reading the image\u2026", false, true};
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The memory that reading QR images may take, for the whole process. A decode is costly: its decoder may take up
-// to mostDecoderMemory (a large progressive JPEG's coefficients, a lossless WebP's pixels), and the reader adds
+// to mostDecoderMemory (a large progressive JPEG's coefficients, a WebP's alpha planes), and the reader adds
 // the image shrunk for the scan, the scan and the decode thread's stack. One decode at a time holds the budget,
 // however many images are read at once (a burst of pastes, several callers): the others wait for it, and a wait or
 // a decode ends early once its caller cancels it. So decoding takes at most mostDecodingMemory, 576 MiB, in all

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "Platform/FileDescriptor.h"
@@ -39,13 +38,13 @@ Contents read(const std::filesystem::path& path, size_t mostBytes, std::stop_tok
     if (const Outcome opened = judged(status, mostBytes); opened != Outcome::read) return with(opened);
 
     Contents contents;
-    // Room for a byte past the bound, which only a file that grew since shows: it is too large.
-    contents.bytes = PageBlock::map(mostBytes + 1);
+    // Room for a piece past the bound, which only a file that grew since, or one that reports no size and never ends
+    // (as some of /proc's do), reaches: it is too large. Every read asks for a whole piece, as such files want.
+    contents.bytes = PageBlock::map(mostBytes + pieceBytes);
     if (contents.bytes.empty()) return with(Outcome::unopened);
     while (contents.size <= mostBytes) {
         if (cancel.stop_requested()) return with(Outcome::cancelled);
-        const size_t want = std::min(pieceBytes, mostBytes + 1 - contents.size);
-        const ssize_t got = ::read(file.get(), contents.bytes.data() + contents.size, want);
+        const ssize_t got = ::read(file.get(), contents.bytes.data() + contents.size, pieceBytes);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return with(Outcome::unopened);
         if (got == 0) break;

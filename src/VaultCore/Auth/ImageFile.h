@@ -2,9 +2,9 @@
 // A file given as an image (chosen, dropped, or named on the clipboard), read for its QR codes. Only a plain file is
 // read: a pipe would wait for a writer for good, a device such as /dev/zero never ends, a folder holds no image. Only
 // one within the bound is read, judged by the size of what was opened (the path may name something else by the
-// time it is opened) and by what it turns out to hold (it may have grown since): never more than the bound and a
-// byte is read. The bytes go into memory of their own, wiped when they go (PageBlock), a piece at a time, and the
-// read stops at the first piece after a cancel. Any thread.
+// time it is opened) and by what it turns out to hold (it may have grown since, or report no size at all): never more
+// than the bound and a piece is read. The bytes go into memory of their own, wiped when they go (PageBlock), a piece at
+// a time, and the read stops at the first piece after a cancel. Any thread.
 
 #include <cstddef>
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace drovane::ImageFile {
 
 enum class Outcome {
     read,       // `bytes` holds the whole file
-    unopened,   // it could not be examined, opened or read (missing, not allowed, a read error)
+    unopened,   // it could not be examined, opened or read to its end (missing, not allowed, a read error)
     notAFile,   // a folder, a pipe, a device or a socket, never read
     tooLarge,   // longer than the bound, by its size or by what it held
     cancelled,  // stopped as the caller asked

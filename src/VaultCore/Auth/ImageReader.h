@@ -6,9 +6,9 @@
 // the most pixels its bytes could describe in its format (a file cut short or a forged size is refused before
 // anything is decoded). An image larger than the caller wants is shrunk while it is decoded (libjpeg scales in its
 // DCT, PNG and GIF rows are averaged as they arrive, libwebp scales as it decodes), so that memory follows the
-// result, not the file: libpng's allocations are counted and refused past a budget, libjpeg's whole-image buffers
-// (a progressive file's coefficients) are capped, and giflib and libwebp allocate in proportion to what they
-// return. A JPEG's Exif orientation is applied. Every error or warning a decoder reports as fatal gives nullopt;
+// result, not the file: libpng's and libwebp's allocations are counted and refused past a budget (WebPAllocations),
+// libjpeg's whole-image buffers (a progressive file's coefficients) are capped, and giflib allocates in proportion to
+// what it returns. A JPEG's Exif orientation is applied. Every error or warning a decoder reports as fatal gives nullopt;
 // none ends the process or writes to its output. A read that its caller cancels stops between rows (or scans, or
 // pieces of a WebP file): a newer image need not wait for the whole of an older one.
 

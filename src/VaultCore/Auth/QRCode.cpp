@@ -1,17 +1,14 @@
 #include "Auth/QRCode.h"
 
 #include <ZXing/ReadBarcode.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <exception>
 #include <optional>
-#include <type_traits>
 
 #include "Auth/DecodingBudget.h"
 #include "Auth/ImageReader.h"
 #include "Auth/ShrinkingImage.h"
+#include "Platform/ThreadOfItsOwn.h"
 
 namespace drovane::QRCode {
 
@@ -69,42 +66,6 @@ std::vector<SecureBytes> detect(const uint8_t* rgba, int width, int height) {
     return payloads;
 }
 
-// Runs `work` on a thread of its own, on a stack of its own, and returns its result once that thread has ended
-// (see the header). The stack is given back to the system afterwards: the detector leaves text in its frames, and
-// glibc would keep a stack of its own making for the next thread as it was. A default result when no thread can be
-// started or the work fails.
-template <class Work>
-std::invoke_result_t<Work&> onThreadOfItsOwn(Work work) {
-    using Result = std::invoke_result_t<Work&>;
-    struct Run {
-        Work& work;
-        std::optional<Result> result;
-    } run{work, std::nullopt};
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    void* mapping =
-        ::mmap(nullptr, page + stackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (mapping == MAP_FAILED) return Result{};
-    ::mprotect(mapping, page, PROT_NONE);  // a guard below the stack, which grows down
-    pthread_attr_t attributes;
-    ::pthread_attr_init(&attributes);
-    ::pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + page, stackBytes);
-    pthread_t thread;
-    void* (*body)(void*) = [](void* argument) -> void* {
-        ::pthread_setname_np(::pthread_self(), threadName);
-        auto* run = static_cast<Run*>(argument);
-        try {
-            run->result.emplace(run->work());
-        } catch (...) {
-            run->result.reset();
-        }
-        return nullptr;
-    };
-    if (::pthread_create(&thread, &attributes, body, &run) == 0) ::pthread_join(thread, nullptr);
-    ::pthread_attr_destroy(&attributes);
-    ::munmap(mapping, page + stackBytes);
-    return run.result ? std::move(*run.result) : Result{};
-}
-
 std::vector<std::string> plainText(const std::vector<SecureBytes>& payloads) {
     std::vector<std::string> texts;
     for (const SecureBytes& payload : payloads) texts.push_back(toString(payload.view()));
@@ -127,7 +88,7 @@ Reading read(ByteView file, std::stop_token cancel) {
     }
     const std::optional<ImageReader::DecodingBudget::Hold> hold = ImageReader::DecodingBudget::process().take(cancel);
     if (!hold) return cancelled();
-    return onThreadOfItsOwn([file, &cancel] {
+    return ThreadOfItsOwn::run(threadName, stackBytes, [file, &cancel] {
         Reading reading;
         const ImageReader::Decoded decoded = ImageReader::read(file, {maxImagePixels, maxScanPixels}, cancel);
         // The scan itself cannot be stopped: a cancel that came while the image was decoded spares it.
@@ -146,7 +107,8 @@ std::vector<std::string> decode(const Image& image) {
     auto pixels = static_cast<unsigned long long>(image.width) * static_cast<unsigned long long>(image.height);
     if (pixels * 4 != image.rgba.size()) return {};
     const std::optional<ImageReader::DecodingBudget::Hold> hold = ImageReader::DecodingBudget::process().take({});
-    return plainText(onThreadOfItsOwn([&] { return detect(image.rgba.data(), image.width, image.height); }));
+    return plainText(ThreadOfItsOwn::run(threadName, stackBytes,
+                                         [&] { return detect(image.rgba.data(), image.width, image.height); }));
 }
 
 }  // namespace drovane::QRCode

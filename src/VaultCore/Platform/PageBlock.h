@@ -7,8 +7,9 @@
 // arrays), so that a cancel or a quit is never kept waiting by such a fill.
 //
 // The image may hold a secret (a QR code's key), so what the block held is wiped before its pages are given back:
-// the owner says how far it has used the block (used()), and that much is overwritten when the block goes. Move-only;
-// one thread at a time.
+// the owner says how far it has used the block (used()), and that much is overwritten when the block goes; or, for a
+// block a library writes where it likes, that it may have been written anywhere (useAnywhere()), and then every page
+// the process touched is overwritten, the untouched ones costing nothing. Move-only; one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,8 @@ class PageBlock {
     PageBlock(PageBlock&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)),
           size_(std::exchange(other.size_, 0)),
-          used_(std::exchange(other.used_, 0)) {}
+          used_(std::exchange(other.used_, 0)),
+          anywhere_(std::exchange(other.anywhere_, false)) {}
     PageBlock& operator=(PageBlock&& other) noexcept;
     PageBlock(const PageBlock&) = delete;
     PageBlock& operator=(const PageBlock&) = delete;
@@ -38,6 +40,8 @@ class PageBlock {
     // ever widens what is wiped.
     void use(size_t end);
     size_t used() const { return used_; }
+    // Notes that the block may have been written anywhere: the pages that were touched are wiped when it goes.
+    void useAnywhere() { anywhere_ = true; }
 
   private:
     void release() noexcept;
@@ -45,6 +49,7 @@ class PageBlock {
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
     size_t used_ = 0;
+    bool anywhere_ = false;
 };
 
 }  // namespace drovane

@@ -353,8 +353,7 @@ TEST(AuthenticatorKeyField, ABurstOfLargePastesDecodesOneAtATimeWithinTheBound) 
 }
 
 // A file declaring more pixels than can be read says so in its own words, not as one without a code, however it is
-// too large (17 by 15,790,321 is 2^28 + 1 pixels, a side libpng refuses on its own); one that cannot be opened
-// changes nothing.
+// too large (17 by 15,790,321 is 2^28 + 1 pixels, a side libpng refuses on its own).
 TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
     TempDir folder;
     const QString png = qrPNG(folder, "code.png", link);
@@ -369,10 +368,6 @@ TEST(AuthenticatorKeyField, AnImageTooLargeToReadSaysSo) {
         EXPECT_EQ(field.statusLabel()->text(), "This image is too large to read a code from.");
         EXPECT_EQ(field.text(), "JBSW");
     }
-    // A file that cannot be opened changes nothing.
-    field.ingestFile(QString::fromStdString((folder / "missing.png").string()));
-    EXPECT_FALSE(field.isReading());
-    EXPECT_EQ(field.status(), Import::tooLarge);
 }
 
 // A pipe, a folder, a device or a link to one is never read (a pipe would hold the reader, and a quit, for as long
@@ -465,6 +460,39 @@ TEST(AuthenticatorKeyField, TheWindowAnswersWhileTheClipboardsOwnerTakesItsTime)
     EXPECT_EQ(field.status(), Import::imported);
 }
 
+// What was not read says so, never that the image held no code: a clipboard whose owner ends before it has sent the
+// image it offers (having answered nothing, or only what it offers), and a file that cannot be read (gone, or not
+// readable to its end, as /proc/self/mem is).
+TEST(AuthenticatorKeyField, SaysWhyAnImageWasNotRead) {
+    ThreadPoolExecutor reader(1);
+    for (HeldClipboard::Holding holding : {HeldClipboard::Holding::everything, HeldClipboard::Holding::onlyData}) {
+        SCOPED_TRACE(holding == HeldClipboard::Holding::everything ? "answers nothing" : "answers what it offers");
+        AuthenticatorKeyField field("JBSW", {}, reader);
+        field.show();
+        auto owner = std::make_unique<HeldClipboard>("image/png", QByteArray(100, 'x'), holding);
+        ASSERT_TRUE(owner->owns());
+        field.pasteImage();
+        ASSERT_TRUE(
+            waitUntil([&] { return owner->requests() == (holding == HeldClipboard::Holding::onlyData ? 2 : 1); }));
+        owner.reset();  // the program ends
+        ASSERT_TRUE(waitUntil([&] { return !field.isReading(); }));
+        EXPECT_EQ(field.status(), Import::ownerSilent);
+        EXPECT_EQ(field.statusLabel()->text(), "The clipboard's owner did not send the image.");
+        EXPECT_EQ(field.text(), "JBSW");
+    }
+    TempDir folder;
+    for (const std::string& path : {(folder / "gone.png").string(), std::string("/proc/self/mem")}) {
+        SCOPED_TRACE(path);
+        AuthenticatorKeyField field("JBSW", {}, reader);
+        field.show();
+        field.ingestFile(QString::fromStdString(path));
+        ASSERT_TRUE(waitUntil([&] { return !field.isReading(); }));
+        EXPECT_EQ(field.status(), Import::unreadable);
+        EXPECT_TRUE(field.statusLabel()->isVisible());
+        EXPECT_EQ(field.statusLabel()->text(), "That file could not be read.");
+    }
+}
+
 TEST(AuthenticatorKeyField, Renderings) {
     renderBothAppearances(
         "authenticator-key-field",
@@ -547,6 +575,31 @@ TEST(AuthenticatorKeyField, Renderings) {
         [](QWidget* content, const QImage&, const QRect&, bool) {
             auto* field = static_cast<AuthenticatorKeyField*>(content);
             EXPECT_EQ(field->status(), Import::notAFile);
+            EXPECT_TRUE(showsAllText(field->statusLabel()));
+        });
+    // A file that could not be read, and a clipboard whose owner ended before it sent its image.
+    renderBothAppearances("authenticator-key-field-unreadable", [] {
+        auto* field = new AuthenticatorKeyField({}, {}, immediately);
+        field->setMinimumWidth(480);
+        field->ingestFile("/proc/self/mem");
+        return field;
+    });
+    ThreadPoolExecutor fetcher(1);
+    renderBothAppearances(
+        "authenticator-key-field-owner-silent",
+        [&] {
+            auto* field = new AuthenticatorKeyField({}, {}, fetcher);
+            field->setMinimumWidth(480);
+            auto owner = std::make_unique<HeldClipboard>("image/png", QByteArray(100, 'x'));
+            field->pasteImage();
+            EXPECT_TRUE(waitUntil([&] { return owner->requests() == 1; }));
+            owner.reset();
+            EXPECT_TRUE(waitUntil([&] { return !field->isReading(); }));
+            return field;
+        },
+        [](QWidget* content, const QImage&, const QRect&, bool) {
+            auto* field = static_cast<AuthenticatorKeyField*>(content);
+            EXPECT_EQ(field->status(), Import::ownerSilent);
             EXPECT_TRUE(showsAllText(field->statusLabel()));
         });
     renderBothAppearances("authenticator-key-field-too-large", [] {

@@ -16,7 +16,6 @@
 
 #include "App/MainWindow.h"
 #include "DesktopInput.h"
-#include "Main/MainWindowState.h"
 #include "MainWindowRig.h"
 #include "Platform/MemoryHardening.h"
 #include "Support/ImageFiles.h"
@@ -26,8 +25,6 @@
 #include "UI/Inputs/PasswordInput.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 #include "UI/ItemEditor/ItemEditor.h"
-#include "UI/Main/ItemSheets.h"
-#include "UI/Main/MainWorkspace.h"
 #include "WaitUntil.h"
 #include "Xclip.h"
 
@@ -73,11 +70,8 @@ TEST(QRImageMemoryTest, AKeyReadFromAPastedQRImageIsGoneAfterALock) {
     rig.unlock();
     auto window = rig.makeWindow();
     ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
-    auto* workspace = qobject_cast<MainWorkspace*>(window->content());
-    ASSERT_TRUE(workspace);
-    window->state().setCreatingType(ItemType::login);
-    ItemEditor* editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editor = workspace->sheets()->newItemEditor()) != nullptr; }));
+    ItemEditor* editor = MainWindowRig::openNewLogin(*window);
+    ASSERT_TRUE(editor);
     auto* keyField = qobject_cast<AuthenticatorKeyField*>(editor->fieldEditor("totpSeed"));
     ASSERT_TRUE(keyField);
     PillButton* paste = pasteButton(keyField);
@@ -91,11 +85,7 @@ TEST(QRImageMemoryTest, AKeyReadFromAPastedQRImageIsGoneAfterALock) {
         return keyField->status() == AuthenticatorKeyImport::imported;
     }));
     ASSERT_FALSE(keyField->text().isEmpty());
-    ASSERT_TRUE(click(editor->saveButton()));
-    ASSERT_TRUE(waitUntil([&] {
-        rig.pump(0);
-        return workspace->sheets()->newItemSheet() == nullptr;
-    }));
+    ASSERT_TRUE(rig.saveNewItem(*window, *editor));
 
     ASSERT_TRUE(rig.lockAndSettle(*window));
 

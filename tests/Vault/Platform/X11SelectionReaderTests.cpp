@@ -38,9 +38,9 @@ TEST(X11SelectionReader, ReadsWhatTheOwnerSendsUpToTheBound) {
         ASSERT_EQ(size_t(data.size()), length);
         const auto reader = X11SelectionReader::open();
         ASSERT_TRUE(reader);
-        const auto targets = reader->targets({});
-        ASSERT_TRUE(targets);
-        EXPECT_NE(std::find(targets->begin(), targets->end(), "image/png"), targets->end());
+        const X11SelectionReader::Targets targets = reader->targets({});
+        ASSERT_EQ(targets.outcome, Outcome::read);
+        EXPECT_NE(std::find(targets.names.begin(), targets.names.end(), "image/png"), targets.names.end());
 
         const X11SelectionReader::Data read = reader->read("image/png", length, {});
         ASSERT_EQ(read.outcome, Outcome::read);
@@ -69,6 +69,37 @@ TEST(X11SelectionReader, ACancelEndsTheWaitForAnOwnerThatHoldsItsAnswer) {
     const X11SelectionReader::Data answered = reader->read("image/png", 1000, {});
     EXPECT_EQ(answered.outcome, Outcome::read);
     EXPECT_EQ(answered.size, 100u);
+}
+
+// An owner that answers nothing is given up once it has been silent for ownerPatience; one that ends before it has
+// sent what was asked, as soon as its window goes. Either is silent, not a refusal: it offered what it did not send.
+TEST(X11SelectionReader, AnOwnerThatStopsAnsweringOrEndsIsSilent) {
+    {
+        HeldClipboard owner("image/png", QByteArray(100, 'x'));
+        ASSERT_TRUE(owner.owns());
+        const auto reader = X11SelectionReader::open();
+        EXPECT_EQ(reader->targets({}).outcome, Outcome::silent);
+    }
+    auto owner = std::make_unique<HeldClipboard>("image/png", QByteArray(100, 'x'), HeldClipboard::Holding::onlyData);
+    ASSERT_TRUE(owner->owns());
+    std::future<X11SelectionReader::Data> read = std::async(std::launch::async, [] {
+        const auto reader = X11SelectionReader::open();
+        return reader ? reader->read("image/png", 1000, {}) : X11SelectionReader::Data{};
+    });
+    ASSERT_TRUE(waitUntil([&] { return owner->requests() == 1; }));
+    const auto ended = std::chrono::steady_clock::now();
+    owner.reset();
+    EXPECT_EQ(read.get().outcome, Outcome::silent);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, X11SelectionReader::ownerPatience);
+}
+
+// The PRIMARY selection, which a selection of text makes on X11, is read as the clipboard is.
+TEST(X11SelectionReader, ReadsThePrimarySelection) {
+    ASSERT_TRUE(offerBytes("selected words", "UTF8_STRING", "primary"));
+    const auto reader = X11SelectionReader::open(X11SelectionReader::Selection::primary);
+    const X11SelectionReader::Data read = reader->read("UTF8_STRING", 1000, {});
+    ASSERT_EQ(read.outcome, Outcome::read);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(read.bytes.data()), qsizetype(read.size)), "selected words");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What reading an image given to the authenticator key field comes to, for each thing that may be given: a file (a
 // code, a folder, a file too large, one that cannot be opened), image data (a code, too much of it), an image in a
-// format not read, nothing, a cancelled fetch.
+// format not read, nothing, an owner that did not send what it offered, a cancelled fetch.
 
 #include <gtest/gtest.h>
 
@@ -28,17 +28,20 @@ TEST(AuthenticatorKeyImage, ReadsTheCodesOfWhatIsGivenOrSaysWhyNot) {
         const char* name;
         std::function<Offer()> offer;
         std::optional<Import::Status> refusal;
-        std::optional<std::vector<std::string>> payloads;  // none: nothing read, nothing said
+        std::optional<std::vector<std::string>> payloads;  // none: nothing read
     } cases[] = {
         {"a file of a code", [&] { return Offer::ofFile(code); }, std::nullopt, read},
         {"a folder", [&] { return Offer::ofFile(folder.path()); }, Import::notAFile, std::nullopt},
         {"a file past the bound", [&] { return Offer::ofFile(video); }, Import::tooLarge, std::nullopt},
-        {"a file that is not there", [&] { return Offer::ofFile(folder / "gone.png"); }, std::nullopt, std::nullopt},
+        {"a file that is not there", [&] { return Offer::ofFile(folder / "gone.png"); }, Import::unreadable,
+         std::nullopt},
         {"a code's data", [&] { return Offer::ofData(png.data(), png.size()); }, std::nullopt, read},
         {"data past the bound", [&] { return Offer::ofData(png.data(), QRCode::maxFileBytes + 1); }, Import::tooLarge,
          std::nullopt},
         {"an image not read", [] { return Offer::of(Offer::Kind::otherImage); }, std::nullopt, none},
         {"nothing", [] { return Offer::of(Offer::Kind::nothing); }, Import::noImage, std::nullopt},
+        {"an owner that did not send", [] { return Offer::of(Offer::Kind::ownerSilent); }, Import::ownerSilent,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

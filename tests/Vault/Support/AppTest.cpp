@@ -8,9 +8,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QPalette>
 #include <QProcess>
+#include <QScreen>
 #include <QWidget>
 #include <cmath>
 #include <memory>
@@ -98,6 +98,13 @@ void renderBothAppearances(const QString& name, const std::function<QWidget*()>&
     useAppearance(false);
 }
 
+QLabel* shownToolTip() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == QStringLiteral("qtooltip_label"))
+            return qobject_cast<QLabel*>(top);
+    return nullptr;
+}
+
 bool showsAllText(const QLabel* label) {
     const QRect room = label->contentsRect();
     const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
@@ -153,7 +160,8 @@ void expectChosenMenuRowReads(QMenu* menu, const QString& picture) {
     QDir().mkpath(renderingsFolder());
     shown.save(renderingsFolder() + QLatin1Char('/') + picture + QStringLiteral(".png"));
     const QColor fill = shown.pixelColor(row.right() - 3, row.center().y());
-    EXPECT_GT(contrastRatio(fill, QApplication::palette().color(QPalette::Base)), 1.5) << "the chosen row is not filled";
+    EXPECT_GT(contrastRatio(fill, QApplication::palette().color(QPalette::Base)), 1.5)
+        << "the chosen row is not filled";
     EXPECT_GE(strongestContrast(shown, row.adjusted(4, 2, -4, -2), fill), 4.5) << "on " << fill.name().toStdString();
 }
 

@@ -59,6 +59,9 @@ void expectChosenMenuRowReads(QMenu* menu, const QString& picture);
 // The folder the renderings go to.
 QString renderingsFolder();
 
+// The tooltip the desktop shows now, if any.
+QLabel* shownToolTip();
+
 // Sends `widget` the pointer entering it at `at` (in its own coordinates), or leaving it.
 void sendEnter(QWidget* widget, QPointF at = QPointF(2, 2));
 void sendLeave(QWidget* widget);

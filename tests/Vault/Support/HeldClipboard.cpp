@@ -13,8 +13,8 @@
 
 namespace drovane::test {
 
-HeldClipboard::HeldClipboard(const QString& type, QByteArray data)
-    : type_(type.toUtf8()), data_(std::move(data)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+HeldClipboard::HeldClipboard(const QString& type, QByteArray data, Holding holding)
+    : type_(type.toUtf8()), data_(std::move(data)), holding_(holding), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread([this] { serve(); });
     waitUntil([&] { return started_.load(); });
 }
@@ -75,7 +75,10 @@ void HeldClipboard::serve() {
             XNextEvent(display, &event);
             if (event.type != SelectionRequest) continue;
             ++requests_;
-            held.push_back(event.xselectionrequest);
+            if (holding_ == Holding::onlyData && event.xselectionrequest.target != offered)
+                reply(event.xselectionrequest);
+            else
+                held.push_back(event.xselectionrequest);
         }
         if (answering_ && !held.empty()) {
             for (const XSelectionRequestEvent& request : held) reply(request);

@@ -1,8 +1,9 @@
 #pragma once
 // A clipboard owner that takes its time, for tests of what waits on the clipboard: on a thread of its own, on an X
-// connection of its own, it takes the clipboard offering `data` as `type` and holds every request it receives until
-// the test lets it answer. Once let, it answers the held requests and every later one at once. It gives the
-// clipboard up when it goes.
+// connection of its own, it takes the clipboard offering `data` as `type` and holds every request it receives (or,
+// holding only its data, every request for `type`, answering the others at once) until the test lets it answer. Once
+// let, it answers the held requests and every later one at once. It gives the clipboard up when it goes, its window
+// with it, as a program that ends does.
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +14,8 @@ namespace drovane::test {
 
 class HeldClipboard {
   public:
-    HeldClipboard(const QString& type, QByteArray data);
+    enum class Holding { everything, onlyData };
+    HeldClipboard(const QString& type, QByteArray data, Holding holding = Holding::everything);
     ~HeldClipboard();
     HeldClipboard(const HeldClipboard&) = delete;
     HeldClipboard& operator=(const HeldClipboard&) = delete;
@@ -30,6 +32,7 @@ class HeldClipboard {
 
     QByteArray type_;
     QByteArray data_;
+    Holding holding_;
     std::atomic<bool> owns_{false};
     std::atomic<int> requests_{0};
     std::atomic<bool> answering_{false};

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <algorithm>
 
 #include "DesktopInput.h"
+#include "Main/MainWindowState.h"
 #include "Sync/RemoteConfig.h"
 #include "Sync/SyncCoordinator.h"
+#include "UI/Buttons/PillButton.h"
+#include "UI/ItemEditor/ItemEditor.h"
+#include "UI/Main/ItemSheets.h"
+#include "UI/Main/MainWorkspace.h"
 #include "UI/Main/MenuRow.h"
 #include "UI/Main/RailItem.h"
+#include "WaitUntil.h"
 
 namespace drovane::test {
 
@@ -79,6 +86,24 @@ void MainWindowRig::pump(double seconds) {
     rig.time.advance(seconds);
     rig.background.runAll();
     QApplication::processEvents();
+}
+
+ItemEditor* MainWindowRig::openNewLogin(MainWindow& window) {
+    auto* workspace = qobject_cast<MainWorkspace*>(window.content());
+    if (!workspace) return nullptr;
+    window.state().setCreatingType(ItemType::login);
+    ItemEditor* editor = nullptr;
+    if (!waitUntil([&] { return (editor = workspace->sheets()->newItemEditor()) != nullptr; })) return nullptr;
+    return waitUntil([&] { return editor->titleField()->isVisible(); }) ? editor : nullptr;
+}
+
+bool MainWindowRig::saveNewItem(MainWindow& window, ItemEditor& editor) {
+    auto* workspace = qobject_cast<MainWorkspace*>(window.content());
+    if (!workspace || !click(editor.saveButton())) return false;
+    return waitUntil([&] {
+        pump(0);
+        return workspace->sheets()->newItemSheet() == nullptr;
+    });
 }
 
 }  // namespace drovane::test

@@ -28,8 +28,9 @@
 #include "Update/UpdateManager.h"
 
 namespace drovane {
+class ItemEditor;
 class SyncCoordinator;
-}
+}  // namespace drovane
 
 namespace drovane::test {
 
@@ -65,6 +66,10 @@ class MainWindowRig {
     // Clicks the Overview in the window's menu column, or in its rail where the window is narrow, as a person does.
     // False (with a failure) when neither is in sight or the click could not be made.
     static bool clickOverview(const MainWindow& window);
+    // New › Login in `window` (shown): the sheet's editor once its Title shows; null when it does not.
+    static ItemEditor* openNewLogin(MainWindow& window);
+    // Clicks the new item's Save as a person does and lets the program save: whether the sheet has gone.
+    bool saveNewItem(MainWindow& window, ItemEditor& editor);
 
     SessionRig rig;
     VaultSession* session = nullptr;

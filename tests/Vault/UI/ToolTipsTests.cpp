@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QToolTip>
 
+#include "AppTest.h"
 #include "UI/Tips/ToolTips.h"
 #include "WaitUntil.h"
 
@@ -43,14 +44,6 @@ TEST(ToolTips, FittingKeepsAShortPlainTextAndLaysOutTheRest) {
     }
 }
 
-// The tooltip label the desktop shows now, if any.
-const QLabel* shownTip() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->objectName() == QStringLiteral("qtooltip_label"))
-            return qobject_cast<QLabel*>(top);
-    return nullptr;
-}
-
 TEST(ToolTips, AWidgetsLongTooltipShowsAsWideAsASentenceAndAMarkupLookingOneAsWritten) {
     QWidget widget;
     widget.resize(200, 100);
@@ -60,8 +53,8 @@ TEST(ToolTips, AWidgetsLongTooltipShowsAsWideAsASentenceAndAMarkupLookingOneAsWr
         widget.setToolTip(text);
         QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), widget.mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(&widget, &help);
-        ASSERT_TRUE(test::waitUntil([] { return shownTip() != nullptr; }));
-        const QLabel* tip = shownTip();
+        ASSERT_TRUE(test::waitUntil([] { return test::shownToolTip() != nullptr; }));
+        const QLabel* tip = test::shownToolTip();
         const double natural = QFontMetricsF(tip->font()).horizontalAdvance(text);
         EXPECT_GE(tip->width(), std::min<double>(natural, ToolTips::widest));
         EXPECT_LE(tip->width(), ToolTips::widest + 20);
@@ -69,7 +62,7 @@ TEST(ToolTips, AWidgetsLongTooltipShowsAsWideAsASentenceAndAMarkupLookingOneAsWr
         EXPECT_LE(tip->height(), lines * QFontMetrics(tip->font()).lineSpacing() + 12);
         EXPECT_EQ(ToolTips::plainText(QToolTip::text()), text) << "shown as markup";
         QToolTip::hideText();
-        ASSERT_TRUE(test::waitUntil([] { return shownTip() == nullptr; }));
+        ASSERT_TRUE(test::waitUntil([] { return test::shownToolTip() == nullptr; }));
     }
 }
 

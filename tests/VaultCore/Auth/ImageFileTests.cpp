@@ -50,7 +50,6 @@ TEST(ImageFile, ReadsAPlainFileWithinTheBoundWhole) {
         ASSERT_EQ(read.outcome, Outcome::read);
         EXPECT_TRUE(std::equal(content.begin(), content.end(), read.view().begin(), read.view().end()));
     }
-    EXPECT_EQ(ImageFile::read(folder / "missing.png", 1 << 20).outcome, Outcome::unopened);
 }
 
 // Neither a folder, a pipe (which would wait for a writer), a device (/dev/zero never ends) nor a link to one is
@@ -73,7 +72,8 @@ TEST(ImageFile, ReadsNothingButAPlainFile) {
 
 // A file longer than the bound is refused by its size before a byte of it is read, however large (a sparse file of
 // 2 GiB); one whose size said nothing of what it holds (a file of /proc says 0) is read no further than the bound and
-// a byte, and refused once it holds more.
+// a piece, and refused once it holds more: /proc/self/pagemap, which never ends and takes reads only in whole
+// entries of 8 bytes, too.
 TEST(ImageFile, RefusesAFileLongerThanTheBoundReadingNoMoreThanTheBound) {
     test::TempDir folder;
     const std::string sparse = (folder / "video.png").string();
@@ -87,8 +87,25 @@ TEST(ImageFile, RefusesAFileLongerThanTheBoundReadingNoMoreThanTheBound) {
     ASSERT_EQ(said.st_size, 0);
     const size_t whole = test::readBytes(status).size();
     ASSERT_GT(whole, 200u);
-    EXPECT_LE(bytesReadBy([&] { EXPECT_EQ(ImageFile::read(status, 100).outcome, Outcome::tooLarge); }), 101 + nothing);
+    EXPECT_EQ(ImageFile::read(status, 100).outcome, Outcome::tooLarge);
     EXPECT_EQ(ImageFile::read(status, 64 << 10).outcome, Outcome::read);
+
+    const size_t bound = size_t(64) << 20;
+    const auto endless = static_cast<long long>(bound + ImageFile::pieceBytes);
+    EXPECT_LE(bytesReadBy([&] { EXPECT_EQ(ImageFile::read("/proc/self/pagemap", bound).outcome, Outcome::tooLarge); }),
+              endless + nothing);
+}
+
+// A file that cannot be opened, or not read to its end, is unopened: one that has gone, and /proc/self/mem, which
+// the kernel refuses to read where nothing is mapped (its start).
+TEST(ImageFile, SaysAFileThatCannotBeReadToItsEndIsUnopened) {
+    test::TempDir folder;
+    for (const std::filesystem::path& path : {folder / "gone.png", std::filesystem::path("/proc/self/mem")}) {
+        SCOPED_TRACE(path.string());
+        const ImageFile::Contents read = ImageFile::read(path, size_t(64) << 20);
+        EXPECT_EQ(read.outcome, Outcome::unopened);
+        EXPECT_EQ(read.size, 0u);
+    }
 }
 
 // A cancel stops the read before its next piece: asked first, nothing is read.

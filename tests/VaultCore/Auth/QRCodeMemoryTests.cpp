@@ -12,13 +12,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 
+#include "Auth/DecodingBudget.h"
 #include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Support/ImageFiles.h"
 #include "Support/PeakMemory.h"
+#include "Support/WebPFiles.h"
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_realloc(void* memory, size_t size);
@@ -147,6 +152,77 @@ TEST(QRCodeMemory, ACancelAtTheStartOfALargeProgressiveJPEGTouchesNoneOfItsCoeff
     EXPECT_LE(largestRequest.load(), mostAskedAtOnce) << "bytes asked of the allocator at once";
     EXPECT_GE(largestMapping.load(), size_t(200) << 20) << "the coefficients were not asked of the system";
     EXPECT_LT(grown, size_t(64) << 20) << (grown >> 20) << " MiB touched";
+}
+
+// A lossy WebP whose alpha takes libwebp 2 to 6 bytes a pixel: past the bound (16383 by 16383, as an encoder
+// writes it and in the costliest alpha form) it is refused before anything of its size is asked for.
+TEST(QRCodeMemory, ALossyWebPWithAlphaPastTheBoundIsRefusedBeforeItsDecoderTakesMemory) {
+    const Bytes written = test::keptImage("lossy-alpha-16383.webp");
+    for (const Bytes& file : {written, test::withPlainLosslessAlpha(written)}) {
+        forgetRequests();
+        test::restartPeak();
+        const size_t before = test::peakResident();
+        const QRCode::Reading reading = QRCode::read(file);
+        const size_t grown = test::peakResident() - before;
+        EXPECT_TRUE(reading.tooLarge);
+        EXPECT_LT(largestRequest.load(), mostAskedAtOnce) << "bytes asked for at once";
+        EXPECT_LT(largestMapping.load(), mostAskedAtOnce) << "bytes mapped at once";
+        EXPECT_LT(grown, size_t(64) << 20) << (grown >> 20) << " MiB";
+    }
+}
+
+// The largest such file still read, with its alpha in the costliest form (its decoders take 385 MiB) and the
+// allocator set as the program sets it: read whole within the decoding budget, and a cancel while it decodes ends
+// the read within a second (libwebp's large blocks come from the system, unfilled, and the decode stops between
+// pieces of a few kilobytes).
+TEST(QRCodeMemory, ALossyWebPWithAlphaIsReadWithinTheBudgetAndACancelEndsItSoon) {
+    ::mallopt(M_PERTURB, 0xa5);  // the program's setting (MemoryHardening)
+    const Bytes file = test::withPlainLosslessAlpha(test::keptImage("lossy-alpha-8192.webp"));
+    test::restartPeak();
+    const size_t before = test::peakResident();
+    const QRCode::Reading whole = QRCode::read(file);
+    const size_t grown = test::peakResident() - before;
+    EXPECT_FALSE(whole.tooLarge);
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+
+    std::stop_source cancel;
+    forgetRequests();
+    std::future<QRCode::Reading> reading =
+        std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
+    // Decoding: its alpha's pixels (256 MiB) are mapped, and it is writing them.
+    while (largestMapping.load() < (size_t(256) << 20) &&
+           reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+        std::this_thread::yield();
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancel.request_stop();
+    EXPECT_TRUE(reading.get().cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+}
+
+// A lossless WebP of a small image may name tens of thousands of code groups in a few hundred kilobytes, and
+// libwebp makes their Huffman tables before it decodes a pixel (0.7 to 1.25 GiB for 65,536): they are refused,
+// never asked of the allocator or the system, while the 2,600 groups an encoder makes at most are read.
+TEST(QRCodeMemory, AWebPNamingThousandsOfCodeGroupsIsRefusedWithoutTheirTables) {
+    const struct {
+        int groups;
+        int cacheBits;
+        bool tooLarge;
+    } files[] = {{65536, 0, true}, {65536, 11, true}, {2600, 11, false}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(std::to_string(f.groups) + " groups, colour cache of " + std::to_string(f.cacheBits) + " bits");
+        const Bytes file = test::losslessWebPWithCodeGroups(1024, f.groups, f.cacheBits);
+        forgetRequests();
+        test::restartPeak();
+        const size_t before = test::peakResident();
+        const ImageReader::Decoded decoded = ImageReader::read(file, {QRCode::maxImagePixels, QRCode::maxScanPixels});
+        const size_t grown = test::peakResident() - before;
+        EXPECT_EQ(decoded.tooLarge, f.tooLarge);
+        EXPECT_EQ(decoded.image.has_value(), !f.tooLarge);
+        EXPECT_LT(largestRequest.load(), mostAskedAtOnce) << "bytes asked of the allocator at once";
+        EXPECT_LT(largestMapping.load(), size_t(64) << 20) << "bytes mapped at once";
+        EXPECT_LT(grown, size_t(96) << 20) << (grown >> 20) << " MiB";
+    }
 }
 
 }  // namespace

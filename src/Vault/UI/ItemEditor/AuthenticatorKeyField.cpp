@@ -284,7 +284,7 @@ void AuthenticatorKeyField::read(std::function<Offer(std::stop_token)> take) {
             }
             if (result.reading) return ingest(*result.reading);
             reading_ = 0;
-            // A file that could not be opened changes nothing; one that is refused says why.
+            // An image that was not read says why.
             status_ = result.refusal ? result.refusal : before;
             refreshPreview();
         });

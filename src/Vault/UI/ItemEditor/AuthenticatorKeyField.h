@@ -6,7 +6,8 @@
 //
 // Images are read in the background (the executor's work) while the field says so and the sheet stays usable: the
 // clipboard's data too, fetched there on X11 (ClipboardImage), and a file, only a plain one within the size bound
-// (a folder, a pipe or a device says it is not an image file; a larger file says it is too large, unread). A newer
+// (a folder, a pipe or a device says it is not an image file; a larger file says it is too large, unread; one that
+// cannot be read says so, as does a clipboard whose owner does not send the image it offers). A newer
 // image replaces one still being read, which is cancelled (its fetch, file read or decode stops at its next piece or
 // row, and its result is dropped), as it is when the text is typed over or the field goes. A drop of a file or an image
 // is read as an image wherever it lands on the field, the key's line edit too, even when it also offers text (a file
@@ -53,7 +54,7 @@ class AuthenticatorKeyField : public QWidget {
     // Starts reading the clipboard's first local file, else its image; says so when it holds neither.
     void pasteImage();
     // Asks for an image file in a window-modal dialog (returning at once) and starts reading the file chosen; a
-    // cancelled dialog or a file that cannot be opened changes nothing.
+    // cancelled dialog changes nothing.
     void chooseImage();
     // Starts reading the QR codes of an image file.
     void ingestFile(const QString& path);

@@ -1,0 +1,72 @@
+#include "Platform/ClipboardText.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Platform/ThreadOfItsOwn.h"
+
+namespace drovane::ClipboardText {
+
+namespace {
+
+using Outcome = X11SelectionReader::Outcome;
+
+// The X library's needs, with room to spare.
+constexpr size_t stackBytes = size_t(1) << 20;
+// What the system's tools (top -H, /proc/<pid>/task/<tid>/comm) call the thread that fetches the text.
+constexpr char threadName[] = "clipboard text";
+
+constexpr struct {
+    const char* type;
+    bool latin1;
+} textTypes[] = {{"UTF8_STRING", false}, {"text/plain;charset=utf-8", false}, {"text/plain", false}, {"STRING", true}};
+
+Text with(Text::Outcome outcome) {
+    Text text;
+    text.outcome = outcome;
+    return text;
+}
+
+// What a call that brought no text comes to.
+Text::Outcome unread(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::silent:
+            return Text::Outcome::ownerSilent;
+        case Outcome::cancelled:
+            return Text::Outcome::cancelled;
+        case Outcome::tooLarge:
+            return Text::Outcome::tooLarge;
+        case Outcome::read:
+        case Outcome::refused:
+            break;
+    }
+    return Text::Outcome::none;
+}
+
+Text fetch(X11SelectionReader::Selection selection, const std::stop_token& cancel) {
+    const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open(selection);
+    if (!reader) return with(Text::Outcome::none);
+    const X11SelectionReader::Targets targets = reader->targets(cancel);
+    if (targets.outcome != Outcome::read) return with(unread(targets.outcome));
+    for (const auto& [type, latin1] : textTypes) {
+        if (std::find(targets.names.begin(), targets.names.end(), type) == targets.names.end()) continue;
+        X11SelectionReader::Data data = reader->read(type, mostBytes, cancel);
+        if (data.outcome == Outcome::refused) continue;  // another form may still come
+        if (data.outcome != Outcome::read) return with(unread(data.outcome));
+        Text text = with(Text::Outcome::read);
+        text.bytes = std::move(data.bytes);
+        text.size = data.size;
+        text.latin1 = latin1;
+        return text;
+    }
+    return with(Text::Outcome::none);
+}
+
+}  // namespace
+
+Text take(X11SelectionReader::Selection selection, std::stop_token cancel) {
+    // The X library's reply that carried the text is freed unwiped: on a thread that ends, it is filled as it goes.
+    return ThreadOfItsOwn::run(threadName, stackBytes, [selection, &cancel] { return fetch(selection, cancel); });
+}
+
+}  // namespace drovane::ClipboardText

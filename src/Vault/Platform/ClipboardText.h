@@ -1,0 +1,36 @@
+#pragma once
+// The text another program offers on the clipboard, or in the PRIMARY selection (what a middle click pastes on X11),
+// fetched on an X connection of its own (X11SelectionReader): so that a paste never holds the window while the owner
+// takes its time, as Qt's clipboard does, for up to 5 s a wait and for as long as the owner trickles its text. Any
+// thread, X11 only. The text may be a password: its bytes are wiped when they go.
+
+#include <cstddef>
+#include <stop_token>
+
+#include "Platform/PageBlock.h"
+#include "Platform/X11SelectionReader.h"
+
+namespace drovane::ClipboardText {
+
+// Longer text is not pasted: far more than any field takes (a line edit holds 32,767 characters).
+inline constexpr size_t mostBytes = size_t(4) << 20;
+
+struct Text {
+    enum class Outcome {
+        read,         // `bytes` holds `size` bytes of text
+        none,         // nothing owns the selection, or its owner offers no text
+        tooLarge,     // longer than mostBytes
+        ownerSilent,  // the owner stopped answering, or went away, before it had sent the text it offers
+        cancelled,    // the caller cancelled
+    };
+    Outcome outcome = Outcome::none;
+    PageBlock bytes;
+    size_t size = 0;
+    bool latin1 = false;  // ISO 8859-1 (X11's STRING), else UTF-8
+};
+
+// The selection's text, in the first form it offers of UTF-8 (UTF8_STRING, text/plain;charset=utf-8, text/plain)
+// and Latin-1 (STRING). Ends early, cancelled, once `cancel` asks.
+Text take(X11SelectionReader::Selection selection, std::stop_token cancel);
+
+}  // namespace drovane::ClipboardText

@@ -1,0 +1,157 @@
+#include "UI/Inputs/TextPastes.h"
+
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QToolTip>
+
+#include "Platform/ClipboardImage.h"
+#include "Platform/ClipboardText.h"
+#include "Session/Executor.h"
+#include "Session/PasswordBytes.h"
+#include "UI/Inputs/EditMenu.h"
+#include "UI/Tips/ToolTips.h"
+
+namespace drovane {
+
+const QString TextPastes::ownerSilentText = QStringLiteral("The clipboard's owner did not send the text.");
+const QString TextPastes::tooLargeText = QStringLiteral("The clipboard's text is too large to paste.");
+
+namespace {
+
+using Selection = X11SelectionReader::Selection;
+using Text = ClipboardText::Text;
+
+// How long a word under the field stays, unless the person goes on first.
+constexpr int wordMilliseconds = 6000;
+
+// The editable field `object` is, or whose viewport it is; null for anything else.
+QWidget* editableField(QObject* object) {
+    if (auto* line = qobject_cast<QLineEdit*>(object)) return line->isReadOnly() || !line->isEnabled() ? nullptr : line;
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return nullptr;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget()); area && area->viewport() == widget)
+        widget = area;
+    if (!widget->isEnabled()) return nullptr;
+    if (auto* text = qobject_cast<QTextEdit*>(widget)) return text->isReadOnly() ? nullptr : text;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->isReadOnly() ? nullptr : plain;
+    return nullptr;
+}
+
+// Puts `text` into `field` at its cursor, over its selection, as Qt's paste does.
+void put(QWidget* field, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        if (!text.isEmpty() || line->hasSelectedText()) line->insert(text);
+    } else if (auto* edit = qobject_cast<QTextEdit*>(field)) {
+        edit->insertPlainText(text);
+        edit->ensureCursorVisible();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+        plain->insertPlainText(text);
+        plain->ensureCursorVisible();
+    }
+}
+
+// Moves the cursor of a text edit to where its viewport was clicked, as Qt does before a middle click's paste.
+void placeCursor(QWidget* field, QPoint inViewport) {
+    if (auto* edit = qobject_cast<QTextEdit*>(field)) edit->setTextCursor(edit->cursorForPosition(inViewport));
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) plain->setTextCursor(plain->cursorForPosition(inViewport));
+}
+
+void say(QWidget* field, const QString& words) {
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), ToolTips::fitted(words), field, QRect(),
+                       wordMilliseconds);
+}
+
+}  // namespace
+
+TextPastes::TextPastes(Executor& fetcher, QObject* parent) : QObject(parent), fetcher_(fetcher) {
+    if (ClipboardImage::readsInTheBackground()) QCoreApplication::instance()->installEventFilter(this);
+}
+
+TextPastes::~TextPastes() { stop_.request_stop(); }
+
+void TextPastes::paste(QWidget* field, Selection selection) {
+    stop_.request_stop();
+    stop_ = std::stop_source();
+    const quint64 paste = ++pastes_;
+    awaited_ = paste;
+    fetcher_.run(
+        this, WorkPriority::userInitiated,
+        [selection, cancel = stop_.get_token()] { return ClipboardText::take(selection, cancel); },
+        [this, paste, target = QPointer<QWidget>(field)](Outcome<Text> outcome) {
+            if (paste != awaited_) return;  // a newer paste took its place; its bytes are wiped as they go
+            awaited_ = 0;
+            Text text;
+            try {
+                text = std::move(outcome.value());
+            } catch (const std::exception&) {
+                return;  // nothing fetched
+            }
+            // The person may have moved on meanwhile: the text goes only where it was asked for.
+            if (!target || editableField(target) != target || target->window()->focusWidget() != target) return;
+            switch (text.outcome) {
+                case Text::Outcome::read: {
+                    const auto* bytes = reinterpret_cast<const char*>(text.bytes.data());
+                    QString pasted = text.latin1 ? QString::fromLatin1(bytes, qsizetype(text.size))
+                                                 : QString::fromUtf8(bytes, qsizetype(text.size));
+                    put(target, pasted);
+                    wipe(pasted);
+                    return;
+                }
+                case Text::Outcome::ownerSilent:
+                    return say(target, ownerSilentText);
+                case Text::Outcome::tooLarge:
+                    return say(target, tooLargeText);
+                case Text::Outcome::none:
+                case Text::Outcome::cancelled:
+                    return;
+            }
+        });
+}
+
+bool TextPastes::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->matches(QKeySequence::Paste)) return false;
+            QWidget* field = editableField(watched);
+            if (!field) return false;
+            const bool primary =
+                key->key() == Qt::Key_Insert && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+            paste(field, primary ? Selection::primary : Selection::clipboard);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::MiddleButton) return false;
+            QWidget* field = editableField(watched);
+            if (!field) return false;
+            if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->deselect();  // its press put the cursor where it was clicked
+            else
+                placeCursor(field, mouse->position().toPoint());
+            paste(field, Selection::primary);
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            QWidget* field = editableField(watched);
+            if (!field || field->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+            QMenu* menu = EditMenu::forField(field, [this, field] { paste(field, Selection::clipboard); });
+            if (!menu) return false;
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace drovane

@@ -1,0 +1,83 @@
+// What a password pasted into a field leaves in memory once the vault is locked, in the program's own window under
+// openbox: New › Login, Ctrl+V in the Password field (its text fetched off the window's thread from xclip, which
+// owns the clipboard), Save, lock. Nothing of the password may stay in the process, in UTF-8, UTF-16 or UTF-32: not
+// the X library's replies that carried it, the bytes fetched, nor the text they became.
+//
+// The allocator runs as in the program: freed blocks are filled (M_PERTURB) and glibc's per-thread cache stays on,
+// keeping its small blocks unfilled until they are reused, so a buffer freed without being wiped shows as surely as
+// one still held. xclip is handed the password by a shell that has it as an argument, from the program's constants,
+// so that the test itself makes no copy of it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <string>
+#include <vector>
+
+#include "App/MainWindow.h"
+#include "DesktopInput.h"
+#include "MainWindowRig.h"
+#include "Platform/MemoryHardening.h"
+#include "Platform/ThreadPoolExecutor.h"
+#include "Support/MemoryScan.h"
+#include "UI/Inputs/TextPastes.h"
+#include "UI/ItemEditor/ItemEditor.h"
+#include "WaitUntil.h"
+#include "Xclip.h"
+
+namespace drovane::test {
+namespace {
+
+// Searched by its last 12 characters, past the bytes the allocator writes into a freed block.
+constexpr char password[] = "pasted-canary-Wm4Rt8Zq2Xv6";
+
+std::vector<std::string> traces() {
+    std::vector<std::string> found;
+    for (Encoding encoding : allEncodings)
+        for (const std::string& place : findInMemory(tailOf(password, 12), encoding))
+            found.push_back(std::string(nameOf(encoding)) + " at " + place);
+    return found;
+}
+
+// Puts `text` on the clipboard through xclip; true once the clipboard offers text.
+bool offerUncopied(const char* text) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execlp("sh", "sh", "-c", "printf %s \"$1\" | xclip -selection clipboard -i", "sh", text,
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    return waitUntil([] { return clipboardTargets().contains(QStringLiteral("UTF8_STRING")); });
+}
+
+TEST(PastedTextMemoryTest, APastedPasswordIsGoneAfterALock) {
+    MemoryHardening::apply();  // the program's settings
+    ThreadPoolExecutor fetcher(1);
+    TextPastes pastes(fetcher);
+    ASSERT_TRUE(offerUncopied(password));
+    MainWindowRig rig;
+    rig.unlock();
+    auto window = rig.makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
+    ItemEditor* editor = MainWindowRig::openNewLogin(*window);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(click(editor->titleField()));
+    ASSERT_TRUE(typeText(QStringLiteral("Pasted")));
+    auto* passwordField = qobject_cast<QLineEdit*>(editor->fieldEditor("password"));
+    ASSERT_TRUE(passwordField);
+    ASSERT_TRUE(click(passwordField));
+    ASSERT_TRUE(pressKeys({"ctrl+v"}));
+    ASSERT_TRUE(waitUntil([&] { return passwordField->text().size() == qsizetype(sizeof password - 1); }));
+    ASSERT_TRUE(rig.saveNewItem(*window, *editor));
+    ASSERT_TRUE(rig.lockAndSettle(*window));
+
+    EXPECT_EQ(traces(), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace drovane::test
