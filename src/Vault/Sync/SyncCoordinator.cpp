@@ -1,5 +1,8 @@
 #include "Sync/SyncCoordinator.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "Model/JSONCoding.h"
@@ -7,6 +10,7 @@
 #include "Session/AssignIfChanged.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
+#include "Sync/FolderStore.h"
 #include "Sync/HTTPClient.h"
 #include "Sync/NetworkMonitor.h"
 #include "Sync/SyncEngine.h"
@@ -32,6 +36,22 @@ StoredSelection loadSelection(VaultStore& store, SyncSelection& selection) {
     } catch (const std::exception& error) {
         log(SyncLog::Level::error, std::string("sync selection unreadable: ") + error.what());
         return StoredSelection::unreadable;
+    }
+}
+
+// Runs a sync of `store` with `remote`. A sync folder that is gone holds no vault, which the engine takes for a
+// remote wiped since this computer synced to it: that is told as the folder's absence.
+SyncReport syncWith(const std::shared_ptr<VaultStore>& store, const std::shared_ptr<RemoteStore>& remote,
+                    const std::shared_ptr<const SyncSelection>& filter) {
+    try {
+        return SyncEngine(store, remote, filter).sync();
+    } catch (const VaultError& error) {
+        const auto* folder = dynamic_cast<const FolderStore*>(remote.get());
+        std::error_code ignored;
+        if (error.kind() == VaultError::Kind::rollbackDetected && error.remote() == 0 && folder &&
+            !std::filesystem::is_directory(folder->root(), ignored))
+            throw SyncError::unreadableFolder(folder->root().native(), ENOENT);
+        throw;
     }
 }
 
@@ -313,7 +333,7 @@ void SyncCoordinator::runOnce(std::function<void()> then) {
                 const RemoteSecret secret{config.resolveSecret(*store)};  // wiped once the store has its copy
                 return makeRemoteStore ? makeRemoteStore(config, secret.text) : config.makeStore(secret.text);
             }();
-            return SyncEngine(store, std::move(remote), filter).sync();
+            return syncWith(store, remote, filter);
         },
         [this, epoch, store, then = std::move(then)](Outcome<SyncReport> outcome) {
             if (staleStateOf_ == store) clearStaleState();

@@ -29,6 +29,10 @@
 // writing to the sync folder <path>; the sync will try again."), and the next run, at its usual trigger, tries
 // again. It is announced only to a person who asked for the run, as a wait ("Sync waiting"), never as a failure.
 //
+// A sync folder that is gone (a drive not mounted, a folder moved away) holds no vault, which the sync takes for a
+// remote wiped after this computer synced to it; the person reads that the folder is no longer there
+// (SyncError::unreadableFolder), which they can mend.
+//
 // What this computer syncs (SyncSelection) is kept in the vault as the local secret "sync-selection", absent for
 // the default selection. One that is stored but cannot be read or decoded is not taken as the default (that would
 // send items the user keeps here): no run starts and the status is the error unreadableSelectionText until the

@@ -51,14 +51,16 @@ class FolderStore : public RemoteStore {
 
     // "Folder " followed by the root's last path component.
     std::string displayName() const override;
+    // Nothing there (the root missing too) is nullopt. A file or folder the system will not read is
+    // SyncError::unreadableFolder with the root and the system's error, never a network error naming the file.
     std::optional<RemoteObject> get(const std::string& path) override;
     // Creates the parent folders as needed. The folder refusing to be written (read-only, no permission, full, the
-    // lock file not to be had) is SyncError::folder with the root and the system's error; its lock held elsewhere
-    // past lockPatience is SyncError::folderBusy with the root.
+    // lock file not to be had, any other failure of the write) is SyncError::folder with the root and the system's
+    // error; its lock held elsewhere past lockPatience is SyncError::folderBusy with the root.
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
     // The regular files directly inside root/prefix, skipping names that begin with "." (temporary files of atomic
     // writes, probe objects, the lock file), folders, symbolic links and files SafeFile refuses. A prefix folder
-    // that cannot be read lists as empty.
+    // that is not there lists as empty; one the system will not open is SyncError::unreadableFolder with the root.
     std::map<std::string, std::string> list(const std::string& prefix) override;
     // Emptied folders stay in place. Failures as for put.
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;

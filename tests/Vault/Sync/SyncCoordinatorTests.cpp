@@ -492,3 +492,17 @@ TEST(SyncCoordinatorLoop, ABackgroundFailureIsAnnouncedOnceUntilARunSucceeds) {
     rig.settle();
     EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync failed", text, 3.2}, {"Sync failed", text, 3.2}}));
 }
+
+// A sync folder that has gone (a drive not mounted) is told as such, not as a remote wiped since the last sync.
+TEST(SyncCoordinatorLoop, ASyncFolderThatHasGoneIsToldAsTheFolders) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    fs::remove_all(rig.remoteFolder());
+    rig.saveLogin("mail");
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(sync.status(),
+              Status::error("Cannot read the sync folder " + QString::fromStdString(rig.remoteFolder().native()) +
+                            ": it is no longer there."));
+    EXPECT_FALSE(fs::exists(rig.remoteFolder())) << "a folder made anew would pass for the vault";
+}
