@@ -60,10 +60,10 @@ void requireListable(const std::filesystem::path& folder, const std::filesystem:
 }
 
 // The root's lock file, held while the store changes a file. A writer that keeps it past `patience` has stopped in
-// the middle of its write, or hangs: this round gives up on it rather than stop with it.
-LockFile lockRoot(const std::filesystem::path& root, std::chrono::milliseconds patience) {
+// the middle of its write, or hangs: this round gives up on it rather than stop with it, as it does at a cancel.
+LockFile lockRoot(const std::filesystem::path& root, std::chrono::milliseconds patience, LockWait* cancel) {
     try {
-        return LockFile(root / FolderStore::lockFileName, patience);
+        return LockFile(root / FolderStore::lockFileName, patience, cancel);
     } catch (const LockFile::StillHeld&) {
         throw SyncError::folderBusy(root.native());
     } catch (const LockFile::Failure& failure) {
@@ -205,7 +205,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
     if (ifMatch && !isFolder(root_)) throw SyncError::conflict(path);
     refuseLinks(path);
     if (!ifMatch) createFolders(root_, root_);
-    LockFile lock = lockRoot(root_, lockPatience_);
+    LockFile lock = lockRoot(root_, lockPatience_, cancel_.get());
 
     BlobFolder::requireVersion(get(path), ifMatch, path);
 
@@ -274,10 +274,14 @@ void FolderStore::verify() const {
     if (error) throw SyncError::folder(named, error, cannotBeMade(existing, error));
 }
 
+bool FolderStore::awaitWriters(const std::filesystem::path& root, LockWait& wait) {
+    return wait.untilFree(root / lockFileName);
+}
+
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
     // Nothing there needs no lock: a folder where none can be taken (read-only, say) still removes nothing.
     if (!isFolder(root_) || !get(path)) return;
-    LockFile lock = lockRoot(root_, lockPatience_);
+    LockFile lock = lockRoot(root_, lockPatience_, cancel_.get());
 
     auto current = get(path);
     if (!current) return;

@@ -22,10 +22,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "Sync/BlobHashCache.h"
+#include "Sync/LockFile.h"
 #include "Sync/RemoteStore.h"
 
 namespace drovane {
@@ -43,6 +45,10 @@ class FolderStore : public RemoteStore {
     // keeps the listing's hashes between stores of the same root. `lockPatience` bounds each wait for the lock.
     explicit FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile = std::nullopt,
                          std::chrono::milliseconds lockPatience = defaultLockPatience);
+
+    // A cancel of `cancel`, from any thread (the vault locks, the program quits), ends a wait for another writer's
+    // lock at once, as the patience running out does: SyncError::folderBusy. Set before the store is used.
+    void setCancel(std::shared_ptr<LockWait> cancel) { cancel_ = std::move(cancel); }
 
     // <caches folder>/folder-hashes/<16 lower-case hex digits of SHA-256 of the root's absolute path>.
     static std::filesystem::path defaultHashCacheFile(const std::filesystem::path& root);
@@ -74,6 +80,11 @@ class FolderStore : public RemoteStore {
     // folder" for one above it), "it cannot be made in <folder>" (for example below /proc).
     void verify() const;
 
+    // Blocks until no writer holds the lock of the folder store at `root` (true), or until `wait` is cancelled
+    // (false): for a caller whose write met SyncError::folderBusy and that tries again the moment that writer lets go.
+    // Makes nothing in the folder and holds up no writer. Throws what LockWait::untilFree throws.
+    static bool awaitWriters(const std::filesystem::path& root, LockWait& wait);
+
   private:
     std::filesystem::path fileOf(const std::string& path) const;
     // Throws SyncError::remote(0, "<name> is a symbolic link; refusing to use it.") when a folder of `path` below
@@ -84,6 +95,7 @@ class FolderStore : public RemoteStore {
 
     std::filesystem::path root_;
     std::chrono::milliseconds lockPatience_;
+    std::shared_ptr<LockWait> cancel_;
     std::mutex hashesMutex_;
     BlobHashCache hashes_;
     std::once_flag cleaned_;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Support/StoppedProcess.h"
 #include "Support/TempDir.h"
@@ -84,4 +86,80 @@ TEST(LockFile, AWaitEndsInAThreadThatBlocksSignalsAndLeavesItsMaskAsItWas) {
     });
     waiter.join();
     EXPECT_EQ(holder->resumeAndWait(), 0);
+}
+
+// A wait until free ends the moment a stopped holder goes on and lets go, and leaves the lock free for the writer
+// after it.
+TEST(LockWait, AWaitUntilFreeEndsWhenTheHolderLetsGo) {
+    TempDir dir;
+    const fs::path file = dir / "lock";
+    auto holder = stoppedHolder(file);
+    ASSERT_TRUE(holder->stopped());
+    LockWait wait;
+    std::atomic<int> outcome = -1;
+    std::thread waiter([&] { outcome = wait.untilFree(file) ? 1 : 0; });
+    EXPECT_EQ(holder->resumeAndWait(), 0);
+    waiter.join();
+    EXPECT_EQ(outcome, 1);
+    EXPECT_NO_THROW(LockFile(file, 0ms)) << "the wait kept a lock";
+    EXPECT_TRUE(LockWait().untilFree(dir / "no such lock")) << "a lock file that is not there holds nobody back";
+}
+
+// A cancel from another thread ends a wait that blocks on a holder who never lets go, whether it comes before the
+// wait starts or while it waits, in a thread that blocks signals; the thread's mask is as it was.
+TEST(LockWait, ACancelEndsAWaitUntilFreeAtOnceWhileTheHolderKeepsTheLock) {
+    TempDir dir;
+    const fs::path file = dir / "lock";
+    auto holder = stoppedHolder(file);
+    ASSERT_TRUE(holder->stopped());
+    for (int round = 0; round < 20; ++round) {
+        LockWait wait;
+        if (round == 0) wait.cancel();
+        std::atomic<int> outcome = -1;
+        std::thread waiter([&] {
+            sigset_t all, after;
+            sigfillset(&all);
+            ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &all, nullptr), 0);
+            outcome = wait.untilFree(file) ? 1 : 0;
+            ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+            EXPECT_TRUE(sigismember(&after, LockFile::deadlineSignal()));
+        });
+        // Early in some rounds, before the watch blocks, later in others.
+        for (int spin = 0; spin < round * 100; ++spin) std::this_thread::yield();
+        wait.cancel();
+        waiter.join();
+        EXPECT_EQ(outcome, 0) << "round " << round;
+        EXPECT_TRUE(wait.isCancelled());
+    }
+    EXPECT_EQ(holder->resumeAndWait(), 0);
+}
+
+// A wait with patience ends as soon as another thread cancels it, long before its deadline, as though the patience
+// had run out; each of several threads waiting on one LockWait. Should the cancel not reach them, the holder going on
+// ends their waits, and the test fails instead of hanging.
+TEST(LockWait, ACancelEndsWaitsWithPatienceAtOnce) {
+    TempDir dir;
+    const fs::path file = dir / "lock";
+    auto holder = stoppedHolder(file);
+    ASSERT_TRUE(holder->stopped());
+    LockWait cancel;
+    std::atomic<int> stillHeld = 0, ended = 0;
+    std::vector<std::thread> waiters;
+    for (int waiter = 0; waiter < 3; ++waiter)
+        waiters.emplace_back([&] {
+            try {
+                LockFile lock(file, std::chrono::hours(1), &cancel);
+            } catch (const LockFile::StillHeld&) {
+                ++stillHeld;
+            }
+            ++ended;
+        });
+    cancel.cancel();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ended < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(ended, 3) << "a cancel did not end every wait";
+    EXPECT_THROW(LockFile(file, std::chrono::hours(1), &cancel), LockFile::StillHeld) << "a later wait, even";
+    EXPECT_EQ(holder->resumeAndWait(), 0);
+    for (std::thread& waiter : waiters) waiter.join();
+    EXPECT_EQ(stillHeld, 3);
 }
