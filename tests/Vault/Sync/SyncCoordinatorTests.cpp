@@ -636,3 +636,30 @@ TEST(SyncCoordinatorLoop, ASyncFolderThatHasGoneIsToldAsTheFolders) {
                             ": it is no longer there."));
     EXPECT_FALSE(fs::exists(rig.remoteFolder())) << "a folder made anew would pass for the vault";
 }
+
+// The next step a refused rollback names: with the remote put back on purpose, Sync set to Off, saved and set up
+// again starts over, and this computer's newer changes reach the restored remote.
+TEST(SyncCoordinatorLoop, ARemotePutBackOnPurposeIsTakenUpBySettingSyncUpAgain) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    const fs::path backup = rig.remoteFolder().parent_path() / "backup";
+    fs::copy(rig.remoteFolder(), backup, fs::copy_options::recursive);
+    const UUID newer = rig.saveLogin("newer");
+    sync.syncNow(false);
+    rig.settle();
+    ASSERT_EQ(sync.status(), Status::idle());
+    fs::remove_all(rig.remoteFolder());
+    fs::rename(backup, rig.remoteFolder());
+    const UUID latest = rig.saveLogin("latest");
+    sync.syncNow(false);
+    rig.settle();
+    ASSERT_EQ(sync.status().kind, Status::Kind::error);
+    EXPECT_TRUE(sync.status().text.contains("set Sync to Off, save, then set it up again"));
+
+    sync.apply(RemoteConfig::off(), std::nullopt, true);
+    sync.apply(rig.folderRemote(), std::nullopt, true);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::idle()) << sync.status().text.toStdString();
+    EXPECT_TRUE(rig.onRemote(newer));
+    EXPECT_TRUE(rig.onRemote(latest));
+}
