@@ -149,8 +149,9 @@ AppParts AppParts::program() {
     };
     parts.quickAccess = [](const AppEnvironment& environment,
                            std::function<void(AppMenu::Action)> perform) -> std::unique_ptr<QuickAccessService> {
-        return std::make_unique<QuickAccessPanelService>(QuickAccessController::shared(), environment,
-                                                         [perform] { perform(AppMenu::Action::openMainWindow); });
+        return std::make_unique<QuickAccessPanelService>(
+            QuickAccessController::shared(), environment, [perform] { perform(AppMenu::Action::openMainWindow); },
+            [perform] { perform(AppMenu::Action::quit); });
     };
     parts.bridgeHandler = [](const AppEnvironment& environment, std::function<void(AppMenu::Action)> perform) {
         return BridgeHandler::make({.session = environment.session,

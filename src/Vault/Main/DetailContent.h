@@ -1,8 +1,9 @@
 #pragma once
-// What the detail pane shows, first match wins: the page of the selected item while the item list shows it; the
-// Overview page while the Overview (or nothing) is selected; else the empty state "Select an item". A selected item
-// the list does not show (deleted, never saved, left out by the menu selection or the search) falls through; it
-// stays selected, so its page comes back when the list shows it again.
+// What the detail pane shows, first match wins: the page of the selected item while the item list shows it (for an
+// item whose file cannot be read, the page that says so); the Overview page while the Overview (or nothing) is
+// selected; else the empty state "Select an item". A selected item the list does not show (deleted, never saved, left
+// out by the menu selection or the search) falls through; it stays selected, so its page comes back when the list
+// shows it again.
 
 #include <optional>
 
@@ -13,10 +14,11 @@
 namespace drovane {
 
 struct DetailContent {
-    enum class Kind { item, overview, empty };
+    enum class Kind { item, unreadable, overview, empty };
 
     Kind kind = Kind::empty;
     std::optional<ItemOverview> item;  // for Kind::item
+    std::optional<UUID> unreadable;    // for Kind::unreadable: the item whose file cannot be read
 
     // `listed`: the rows of the item list.
     static DetailContent choose(const MainWindowState& state, const ItemListModel& listed);

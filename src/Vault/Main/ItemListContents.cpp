@@ -9,6 +9,9 @@ ItemListContents::ItemListContents(VaultSession& session, MainWindowState& state
     : QObject(parent), session_(session), state_(state), filter_(state.selectionOrHome()) {
     connect(&session, &VaultSession::itemsChanged, this, &ItemListContents::rebuild);
     connect(&session, &VaultSession::categoriesChanged, this, &ItemListContents::rebuild);
+    // Items whose file cannot be read are counted as the vault's, and listed as such.
+    connect(&session, &VaultSession::corruptIDsChanged, this, &ItemListContents::rebuild);
+    connect(&session, &VaultSession::stateChanged, this, &ItemListContents::rebuild);
     connect(&state, &MainWindowState::selectionChanged, this, &ItemListContents::followSelection);
     connect(&state, &MainWindowState::queryChanged, this, &ItemListContents::followQuery);
     rebuild();
@@ -22,14 +25,15 @@ std::optional<ItemListRules::EmptyKind> ItemListContents::emptyKind() const {
 QString ItemListContents::emptyTitle() const {
     const auto kind = emptyKind();
     if (!kind) return {};
-    return ItemListRules::emptyTitle(*kind, filter_, !session_.items().empty(), session_.categories());
+    return ItemListRules::emptyTitle(*kind, filter_, session_.itemCount() > 0, session_.categories());
 }
 
 void ItemListContents::rebuild() {
     filter_ = state_.selectionOrHome();
     const std::string& query = state_.query();
     if (query.empty())
-        model_.setRows(session_.items(), ItemListRules::visibleRows(session_.items(), filter_));
+        model_.setRows(session_.items(), ItemListRules::visibleRows(session_.items(), filter_),
+                       ItemListRules::listsEveryItem(filter_) ? session_.unreadableFiles() : std::vector<UUID>());
     else
         model_.setItems(ItemListRules::visibleItems(session_.items(), session_.index(), filter_, query));
     title_ = ItemListRules::title(filter_, query, session_.categories());

@@ -11,13 +11,16 @@ int ItemListModel::rowCount(const QModelIndex& parent) const { return parent.isV
 const ItemOverview* ItemListModel::itemAt(int row) const {
     if (row < 0 || size_t(row) >= rows_.size()) return nullptr;
     const Row& shown = rows_[size_t(row)];
-    if (shown.place >= list_->size()) return nullptr;
+    if (shown.unreadable || shown.place >= list_->size()) return nullptr;
     const ItemOverview& item = (*list_)[shown.place];
     return item.id() == shown.id ? &item : nullptr;
 }
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == unreadableRole) return isUnreadable(index.row());
+    if (isUnreadable(index.row()) && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return unreadableTitle;
     const ItemOverview* item = itemAt(index.row());
     if (!item) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString::fromStdString(item->title);
@@ -46,9 +49,11 @@ void ItemListModel::setItems(std::vector<ItemOverview> items) {
     show(nullptr, std::move(rows), std::move(items));
 }
 
-void ItemListModel::setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows) {
+void ItemListModel::setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows,
+                            const std::vector<UUID>& unreadable) {
     std::vector<Row> places;
-    places.reserve(rows.size());
+    places.reserve(unreadable.size() + rows.size());
+    for (const UUID& id : unreadable) places.push_back({0, id, true});
     for (const ItemOverview* item : rows) places.push_back({size_t(item - list.data()), item->id()});
     show(&list, std::move(places), {});
 }

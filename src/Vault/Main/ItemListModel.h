@@ -1,6 +1,8 @@
 #pragma once
 // The rows of the item list as a Qt list model: one row per visible item, in order. The view draws the rows from
-// the overviews (ItemListModel::itemRole); the display role is the title. Main thread only.
+// the overviews (ItemListModel::itemRole); the display role is the title. Rows for items whose file cannot be read at
+// all come first where the list shows them (setRows): they have no overview, only an id (unreadableRole), and read
+// as unreadableTitle. Main thread only.
 //
 // The rows are places in a list: the session's items (setRows), which the model reads without copying them, or its
 // own copy of search results (setItems). The session changes its items in place and announces every change, and the
@@ -8,6 +10,7 @@
 // another item, and nothing is read outside the list.
 
 #include <QAbstractListModel>
+#include <QString>
 #include <optional>
 #include <vector>
 
@@ -19,16 +22,23 @@ namespace drovane {
 class ItemListModel : public QAbstractListModel {
     Q_OBJECT
   public:
-    // The row's ItemOverview (a pointer valid until the list it lies in changes), or null for a row out of date.
+    // The row's ItemOverview (a pointer valid until the list it lies in changes), or null for a row out of date and
+    // for an unreadable one.
     static constexpr int itemRole = Qt::UserRole + 1;
+    // True for the row of an item whose file cannot be read at all.
+    static constexpr int unreadableRole = Qt::UserRole + 2;
+    // What an unreadable row is called, as it shows and to a screen reader.
+    static inline const QString unreadableTitle = QStringLiteral("Unreadable item");
 
     explicit ItemListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // The row's item; null for a row out of range or out of date.
+    // The row's item; null for a row out of range, out of date or unreadable.
     const ItemOverview* itemAt(int row) const;
+    // Whether the row is that of an item whose file cannot be read. Needs a row in range.
+    bool isUnreadable(int row) const { return rows_.at(size_t(row)).unreadable; }
     // The id of the item the row shows. Needs a row in range.
     const UUID& id(int row) const { return rows_.at(size_t(row)).id; }
     // The row showing the item with this id, if any.
@@ -38,14 +48,17 @@ class ItemListModel : public QAbstractListModel {
 
     // Replaces every row with the items themselves (search results, which nothing else keeps).
     void setItems(std::vector<ItemOverview> items);
-    // Replaces every row with the items `rows` point to, every one of them an element of `list`, which must outlive
-    // the model. A list that changes must be followed by another setRows at once.
-    void setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows);
+    // Replaces every row with a row for each of `unreadable` (items whose file cannot be read), then the items
+    // `rows` point to, every one of them an element of `list`, which must outlive the model. A list that changes
+    // must be followed by another setRows at once.
+    void setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows,
+                 const std::vector<UUID>& unreadable = {});
 
   private:
     struct Row {
         size_t place;  // in *list_
         UUID id;
+        bool unreadable = false;
     };
     // The same items in the same order only refresh the rows (the view keeps its selection and scroll position);
     // anything else resets the model.

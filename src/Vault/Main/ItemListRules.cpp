@@ -55,6 +55,8 @@ bool searchesPart(const SidebarSelection& filter) {
     return filter.kind() != SidebarSelection::Kind::home && filter.kind() != SidebarSelection::Kind::all;
 }
 
+bool listsEveryItem(const SidebarSelection& filter) { return !searchesPart(filter); }
+
 QString title(const SidebarSelection& filter, std::string_view query, const std::vector<CategoryInfo>& categories) {
     if (query.empty()) return selectionName(filter, categories);
     if (!searchesPart(filter)) return QStringLiteral("Results");

@@ -39,6 +39,9 @@ bool belongs(const ItemOverview& item, const SidebarSelection& filter, Timestamp
 // Whether the list under `filter` shows only part of the vault (every selection but home and all): a search there
 // finds only that part's items.
 bool searchesPart(const SidebarSelection& filter);
+// Whether the list under `filter` holds every item of the vault (home and all): without a search text it lists the
+// items whose file cannot be read too, first, so that every item the Overview counts can be found.
+bool listsEveryItem(const SidebarSelection& filter);
 // The selection's name: "All items" (home, all), "Favorites", "Recent", "Rotate soon", the kind's display name, "#"
 // and the tag, the category's name from `categories` ("Category" when it is not among them).
 QString selectionName(const SidebarSelection& filter, const std::vector<CategoryInfo>& categories);

@@ -27,13 +27,14 @@ size_t countOf(const std::vector<ItemOverview>& items, ItemType type) {
     return size_t(std::ranges::count(items, type, &ItemOverview::type));
 }
 
-QString subtitle(const std::vector<ItemOverview>& items) {
-    return count(items.size()) + ' ' + itemsWord(items.size()) + QStringLiteral(" \u00B7 ") +
-           favoritesText(favoriteCount(items));
+QString subtitle(const std::vector<ItemOverview>& items, size_t unreadableFiles) {
+    const size_t total = items.size() + unreadableFiles;
+    return count(total) + ' ' + itemsWord(total) + QStringLiteral(" \u00B7 ") + favoritesText(favoriteCount(items));
 }
 
-SummaryTexts itemsCard(const std::vector<ItemOverview>& items) {
-    return {count(items.size()), favoritesText(favoriteCount(items)), std::nullopt, SidebarSelection::all()};
+SummaryTexts itemsCard(const std::vector<ItemOverview>& items, size_t unreadableFiles) {
+    return {count(items.size() + unreadableFiles), favoritesText(favoriteCount(items)), std::nullopt,
+            SidebarSelection::all()};
 }
 
 SummaryTexts rotateCard(const std::vector<ItemOverview>& items, Timestamp now) {

@@ -33,11 +33,13 @@ QString itemsWord(size_t count);
 size_t favoriteCount(const std::vector<ItemOverview>& items);
 size_t countOf(const std::vector<ItemOverview>& items, ItemType type);
 
-// "<n> item(s) · <m> favorite(s)", each word singular only for exactly 1.
-QString subtitle(const std::vector<ItemOverview>& items);
+// "<n> item(s) · <m> favorite(s)", each word singular only for exactly 1. The items counted are `items` and the
+// `unreadableFiles` items whose file cannot be read at all (VaultSession::itemCount), as every count of the vault.
+QString subtitle(const std::vector<ItemOverview>& items, size_t unreadableFiles = 0);
 
-// Items: the count, "<favourites> favorites" ("1 favorite"); leads to every item.
-SummaryTexts itemsCard(const std::vector<ItemOverview>& items);
+// Items: the count (with `unreadableFiles`, as subtitle), "<favourites> favorites" ("1 favorite"); leads to every
+// item, the unreadable ones too.
+SummaryTexts itemsCard(const std::vector<ItemOverview>& items, size_t unreadableFiles = 0);
 // Rotate soon: the number of stale items (StaleItems), "older than 180 days", the titles of the two oldest joined
 // by ", " or "Everything is fresh"; leads to the stale list while there is one.
 SummaryTexts rotateCard(const std::vector<ItemOverview>& items, Timestamp now);

@@ -10,9 +10,10 @@
 
 namespace drovane {
 
-SidebarContent SidebarContent::of(const std::vector<ItemOverview>& items, const std::vector<CategoryInfo>& categories) {
+SidebarContent SidebarContent::of(const std::vector<ItemOverview>& items, const std::vector<CategoryInfo>& categories,
+                                  size_t unreadableFiles) {
     SidebarContent content;
-    content.allCount = items.size();
+    content.allCount = items.size() + unreadableFiles;
     for (const CategoryInfo& category : categories) content.categories.emplace_back(category, 0);
     for (ItemType type : ItemType::userTypes()) content.types.emplace_back(type, 0);
     // One pass over the items, however many categories and kinds there are: a large vault is counted at every save.

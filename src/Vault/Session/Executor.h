@@ -28,6 +28,10 @@ namespace drovane {
 enum class WorkPriority {
     userInitiated,  // the user waits for it (unlocking, creating a vault); runs before utility work
     utility,        // background upkeep (sync runs, update checks)
+    // A wait for something outside the program, for as long as that takes (another writer's lock to go): it starts at
+    // once on a thread of its own, so that it holds up no other work. Its owner must be able to end it at any time
+    // (the work returns soon after a cancel), and does so before it goes.
+    longWait,
 };
 
 class Executor {

@@ -57,6 +57,18 @@ void VaultSession::setCorruptIDs(std::vector<UUID> ids) {
     if (assignIfChanged(corruptIDs_, std::move(ids))) emit corruptIDsChanged();
 }
 
+std::vector<UUID> VaultSession::unreadableFiles() const {
+    std::vector<UUID> unlisted;
+    if (state_ != State::unlocked) return unlisted;
+    for (const UUID& id : corruptIDs_)
+        if (std::ranges::find(items_, id, &ItemOverview::id) == items_.end()) unlisted.push_back(id);
+    return unlisted;
+}
+
+size_t VaultSession::itemCount() const {
+    return state_ == State::unlocked ? items_.size() + unreadableFiles().size() : 0;
+}
+
 void VaultSession::setTouchIDEnabled(bool enabled) {
     if (assignIfChanged(touchIDEnabled_, enabled)) emit touchIDEnabledChanged();
 }

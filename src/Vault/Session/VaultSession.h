@@ -135,6 +135,12 @@ class VaultSession : public QObject {
     // by their overviews whose details did not open, at the load or when read since (detailsFailure). An item saved
     // or deleted here leaves the list. Kept by lock(); emptied by a workspace switch.
     const std::vector<UUID>& corruptIDs() const { return corruptIDs_; }
+    // Of corruptIDs, while unlocked, the items whose file could not be read at all, so that no overview of them is
+    // listed: the item list shows each as an unreadable row. In the order of corruptIDs.
+    std::vector<UUID> unreadableFiles() const;
+    // How many items the unlocked vault holds for the person: those listed and those whose file cannot be read. The
+    // Overview, Settings › Vault and the export all count this many (0 while not unlocked).
+    size_t itemCount() const;
     // The open vault has a Touch ID slot on this computer. The security settings clear it after removing the slot.
     bool touchIDEnabled() const { return touchIDEnabled_; }
     void setTouchIDEnabled(bool enabled);

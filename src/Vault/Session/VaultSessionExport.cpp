@@ -1,8 +1,6 @@
 // The plain-JSON export of the active workspace's items.
 
-#include <algorithm>
 #include <map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,13 +34,7 @@ VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path
     }
     countUnopenable(unopenable);
     // The items the last load could not read at all are not listed, but are the person's items too.
-    const std::unordered_set<UUID> listed = [this] {
-        std::unordered_set<UUID> ids;
-        for (const ItemOverview& item : items_) ids.insert(item.id());
-        return ids;
-    }();
-    const size_t unlisted =
-        size_t(std::ranges::count_if(corruptIDs_, [&](const UUID& id) { return !listed.contains(id); }));
+    const size_t unlisted = unreadableFiles().size();
     std::map<UUID, std::string> categoryNames;
     for (const CategoryInfo& category : categories_) categoryNames[category.id] = category.name.toStdString();
 

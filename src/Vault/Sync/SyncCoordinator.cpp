@@ -1,5 +1,8 @@
 #include "Sync/SyncCoordinator.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "Model/JSONCoding.h"
@@ -7,7 +10,9 @@
 #include "Session/AssignIfChanged.h"
 #include "Session/VaultSession.h"
 #include "Store/VaultStore.h"
+#include "Sync/FolderStore.h"
 #include "Sync/HTTPClient.h"
+#include "Sync/LockFile.h"
 #include "Sync/NetworkMonitor.h"
 #include "Sync/SyncEngine.h"
 #include "VaultError.h"
@@ -35,6 +40,22 @@ StoredSelection loadSelection(VaultStore& store, SyncSelection& selection) {
     }
 }
 
+// Runs a sync of `store` with `remote`. A sync folder that is gone holds no vault, which the engine takes for a
+// remote wiped since this computer synced to it: that is told as the folder's absence.
+SyncReport syncWith(const std::shared_ptr<VaultStore>& store, const std::shared_ptr<RemoteStore>& remote,
+                    const std::shared_ptr<const SyncSelection>& filter) {
+    try {
+        return SyncEngine(store, remote, filter).sync();
+    } catch (const VaultError& error) {
+        const auto* folder = dynamic_cast<const FolderStore*>(remote.get());
+        std::error_code ignored;
+        if (error.kind() == VaultError::Kind::rollbackDetected && error.remote() == 0 && folder &&
+            !std::filesystem::is_directory(folder->root(), ignored))
+            throw SyncError::unreadableFolder(folder->root().native(), ENOENT);
+        throw;
+    }
+}
+
 }  // namespace
 
 SyncCoordinator::SyncCoordinator(VaultSession& session, Services services)
@@ -45,7 +66,10 @@ SyncCoordinator::SyncCoordinator(VaultSession& session, Services services)
                 [this](bool reachable) { networkReported(reachable); });
 }
 
-SyncCoordinator::~SyncCoordinator() = default;
+SyncCoordinator::~SyncCoordinator() {
+    stopWatchingFolder();
+    cancelRunsWait();
+}
 
 SyncCoordinator* SyncCoordinator::of(const VaultSession& session) {
     return dynamic_cast<SyncCoordinator*>(session.sync());
@@ -152,6 +176,8 @@ void SyncCoordinator::adoptLegacyConfig(VaultStore& store) {
 void SyncCoordinator::vaultLocked() {
     ++epoch_;
     debounce_.cancel();
+    stopWatchingFolder();
+    cancelRunsWait();  // its outcome is of the epoch gone
     selectionUnreadable_ = false;
     toldFailure_.reset();
     setConfig(RemoteConfig::off());
@@ -179,6 +205,7 @@ void SyncCoordinator::apply(const RemoteConfig& config, const std::optional<std:
         store->setLocalSecret(std::string(*name), secret);
     config.persist(*store);
 
+    stopWatchingFolder();
     setConfig(config);
     setStatus(restingStatus());
     setLastReport(std::nullopt);
@@ -303,19 +330,23 @@ void SyncCoordinator::runOnce(std::function<void()> then) {
     }
     setStatus(Status::syncing());
     waiting_ = false;
+    stopWatchingFolder();  // the run meets the writer itself
     const uint64_t epoch = epoch_;
     log(SyncLog::Level::info, "sync start: " + config_.displayName());
+    auto cancel = runCancel_ = std::make_shared<LockWait>();
     services_.executor.run(
         this, WorkPriority::utility,
         [store, config = config_, filter = std::make_shared<const SyncSelection>(selection_),
-         makeRemoteStore = services_.makeRemoteStore] {
+         makeRemoteStore = services_.makeRemoteStore, cancel] {
             std::shared_ptr<RemoteStore> remote = [&] {
                 const RemoteSecret secret{config.resolveSecret(*store)};  // wiped once the store has its copy
                 return makeRemoteStore ? makeRemoteStore(config, secret.text) : config.makeStore(secret.text);
             }();
-            return SyncEngine(store, std::move(remote), filter).sync();
+            if (auto* folder = dynamic_cast<FolderStore*>(remote.get())) folder->setCancel(cancel);
+            return syncWith(store, remote, filter);
         },
-        [this, epoch, store, then = std::move(then)](Outcome<SyncReport> outcome) {
+        [this, epoch, store, cancel, then = std::move(then)](Outcome<SyncReport> outcome) {
+            if (runCancel_ == cancel) runCancel_.reset();
             if (staleStateOf_ == store) clearStaleState();
             finishRun(epoch, outcome);
             then();
@@ -371,7 +402,33 @@ void SyncCoordinator::waitForOtherDevice(const SyncError& busy) {
 void SyncCoordinator::waitForFolder(const SyncError& folderBusy) {
     const QString text = describe(folderBusy, config_);
     log(SyncLog::Level::info, "sync waiting: " + text.toStdString());
-    setStatus(config_.isOff() ? Status::off() : Status::waiting(text));
+    if (config_.isOff()) return setStatus(Status::off());
+    setStatus(Status::waiting(text));
+    watchFolder(folderBusy.text());
+}
+
+void SyncCoordinator::watchFolder(const std::string& root) {
+    stopWatchingFolder();
+    auto watch = std::make_shared<LockWait>();
+    folderWatch_ = watch;
+    services_.executor.run(
+        this, WorkPriority::longWait, [watch, root] { return FolderStore::awaitWriters(root, *watch); },
+        [this, watch, epoch = epoch_](Outcome<bool> released) {
+            if (folderWatch_ != watch) return;  // ended meanwhile
+            folderWatch_.reset();
+            if (epoch != epoch_ || !released.succeeded() || !released.value()) return;
+            if (status_.kind != Status::Kind::waiting) return;  // another run has been and gone
+            log(SyncLog::Level::info, "sync folder's writer let go");
+            requestSync("the sync folder's writer let go", 0);
+        });
+}
+
+void SyncCoordinator::stopWatchingFolder() {
+    if (std::shared_ptr<LockWait> watch = std::exchange(folderWatch_, nullptr)) watch->cancel();
+}
+
+void SyncCoordinator::cancelRunsWait() {
+    if (std::shared_ptr<LockWait> cancel = std::exchange(runCancel_, nullptr)) cancel->cancel();
 }
 
 void SyncCoordinator::failRun(const std::exception_ptr& error) {

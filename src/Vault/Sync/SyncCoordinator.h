@@ -26,8 +26,17 @@
 // user asked for waits for that run. A sync folder whose lock another computer or program keeps past the store's
 // patience (SyncError::folderBusy: it stopped or hangs in the middle of a write) has not failed either, and nothing
 // of the person's data is wrong: the status is waiting, with the store's text ("Another computer or program is
-// writing to the sync folder <path>; the sync will try again."), and the next run, at its usual trigger, tries
-// again. It is announced only to a person who asked for the run, as a wait ("Sync waiting"), never as a failure.
+// writing to the sync folder <path>; the sync will try again."), and the sync tries again the moment that writer lets
+// go of the lock: a wait on the lock (FolderStore::awaitWriters) runs as a long wait on the executor and asks for a
+// run when it ends. A lock of the vault, a new run, a saved configuration or the coordinator's end cancels that wait at
+// once (none of them waits for it); the usual triggers still run meanwhile. The wait is announced only to a person who
+// asked for the run, as a wait ("Sync waiting"), never as a failure. A lock of the vault or the coordinator's end
+// also ends the wait of a run in flight for the folder's writer at once, so that neither a lock nor a quit waits for
+// the store's patience.
+//
+// A sync folder that is gone (a drive not mounted, a folder moved away) holds no vault, which the sync takes for a
+// remote wiped after this computer synced to it; the person reads that the folder is no longer there
+// (SyncError::unreadableFolder), which they can mend.
 //
 // What this computer syncs (SyncSelection) is kept in the vault as the local secret "sync-selection", absent for
 // the default selection. One that is stored but cannot be read or decoded is not taken as the default (that would
@@ -57,6 +66,7 @@
 namespace drovane {
 
 class AppSettings;
+class LockWait;
 class NetworkMonitor;
 class VaultSession;
 
@@ -121,6 +131,8 @@ class SyncCoordinator : public QObject, public SessionSync {
     // Starts the periodic timer and listens to the network monitor. Keeps `session` (which owns the coordinator) but
     // calls nothing on it here. The services must outlive the coordinator.
     SyncCoordinator(VaultSession& session, Services services);
+    // Ends the waits for a sync folder's writer (its own, and the run's in flight), so that the executor's threads
+    // are free at once.
     ~SyncCoordinator() override;
 
     // The session's coordinator, or null when its synchroniser is another (tests) or there is none.
@@ -226,8 +238,17 @@ class SyncCoordinator : public QObject, public SessionSync {
     void failRun(const std::exception_ptr& error);
     // Ends a run that met another device's write quietly and asks for another a little later.
     void waitForOtherDevice(const SyncError& busy);
-    // Ends a run that another writer kept out of the sync folder: status waiting, no failure told.
+    // Ends a run that another writer kept out of the sync folder: status waiting, no failure told, and a wait for
+    // that writer to let go.
     void waitForFolder(const SyncError& folderBusy);
+    // Waits on the executor until no writer holds the sync folder `root`'s lock, then asks for a run while the status
+    // is still waiting. Replaces the wait there was.
+    void watchFolder(const std::string& root);
+    // Ends the wait of watchFolder, if any, at once; its outcome is dropped.
+    void stopWatchingFolder();
+    // Ends at once the wait of the run in flight, if any, for another writer of its sync folder: the run ends as
+    // one kept out of the folder, and its outcome is dropped for its epoch.
+    void cancelRunsWait();
     // After a run of the loop: another when one was asked for, else the announcement and the end of the loop.
     void continueLoop();
     void announce();
@@ -259,6 +280,8 @@ class SyncCoordinator : public QObject, public SessionSync {
     std::optional<QString> toldFailure_;
     std::function<void()> loopDone_;            // the done of the syncNow that started the loop
     std::shared_ptr<VaultStore> staleStateOf_;  // apply() reset this vault's state while a run was in flight
+    std::shared_ptr<LockWait> folderWatch_;    // the wait for the sync folder's writer, while there is one
+    std::shared_ptr<LockWait> runCancel_;      // ends the run in flight's wait for a sync folder's writer
     uint64_t epoch_ = 0;
 };
 

@@ -12,9 +12,14 @@ QString number(uint64_t value) { return QString::number(value); }
 std::optional<QString> vaultErrorText(const VaultError& error) {
     switch (error.kind()) {
         case VaultError::Kind::rollbackDetected:
+            // What happened, then what to do: a remote put back from a backup is taken up again by starting the
+            // sync over, which merges this computer's newer changes into it; anything else is for a person to find.
             if (error.remote() != 0)
                 return "The remote vault is older (generation " + number(error.remote()) +
-                       ") than what this computer last synced (" + number(error.local()) + "). Refusing to roll back.";
+                       ") than what this computer last synced (" + number(error.local()) +
+                       "). Refusing to roll back. If it was restored from a backup on purpose, set Sync to Off, save, "
+                       "then set it up again: this computer's newer changes are then merged into it. Otherwise, check "
+                       "who changed the remote.";
             return "This remote has no vault, but this computer synced one to it before (generation " +
                    number(error.local()) +
                    "). It may have been wiped or restored. Nothing was uploaded. To start over on purpose, set Sync "

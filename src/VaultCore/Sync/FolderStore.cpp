@@ -31,22 +31,39 @@ SyncError refusedWrite(const std::filesystem::path& root, int systemError) {
     return SyncError::folder(root.native(), systemError);
 }
 
-// The folder's refusal a failed file write names at its end ("open .x.tmp: Read-only file system"), or 0 for a
-// failure of another kind.
-int refusalNamed(const VaultError& error) {
-    const std::string_view text = error.what();
-    for (const int systemError : {EROFS, EACCES, EPERM, ENOSPC, EDQUOT}) {
+// The system error a failed file operation names at its end ("open .x.tmp: Read-only file system"), or EIO when it
+// names none: the reason is told as the folder's, never with the file inside it.
+int systemErrorNamed(std::string_view text) {
+    constexpr int lastSystemError = 133;  // EHWPOISON, the highest Linux has
+    for (int systemError = 1; systemError <= lastSystemError; ++systemError) {
         const std::string ending = std::string(": ") + std::strerror(systemError);
         if (text.ends_with(ending)) return systemError;
     }
-    return 0;
+    return EIO;
+}
+
+// A file or folder of the store that the system would not read, told as the root's: the person mends the folder
+// (its permissions, the drive it is on), and the file in it means nothing to them.
+SyncError unreadable(const std::filesystem::path& root, const SyncError& error) {
+    if (error.kind() != SyncError::Kind::network) return error;  // a refusal of what was found there, say
+    return SyncError::unreadableFolder(root.native(), systemErrorNamed(error.text()));
+}
+
+// Throws unless `folder` can be listed or is not there (a folder still to be made lists as empty).
+void requireListable(const std::filesystem::path& folder, const std::filesystem::path& root) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) throw SyncError::unreadableFolder(root.native(), errno);
 }
 
 // The root's lock file, held while the store changes a file. A writer that keeps it past `patience` has stopped in
-// the middle of its write, or hangs: this round gives up on it rather than stop with it.
-LockFile lockRoot(const std::filesystem::path& root, std::chrono::milliseconds patience) {
+// the middle of its write, or hangs: this round gives up on it rather than stop with it, as it does at a cancel.
+LockFile lockRoot(const std::filesystem::path& root, std::chrono::milliseconds patience, LockWait* cancel) {
     try {
-        return LockFile(root / FolderStore::lockFileName, patience);
+        return LockFile(root / FolderStore::lockFileName, patience, cancel);
     } catch (const LockFile::StillHeld&) {
         throw SyncError::folderBusy(root.native());
     } catch (const LockFile::Failure& failure) {
@@ -176,7 +193,11 @@ std::string FolderStore::displayName() const {
 
 std::optional<RemoteObject> FolderStore::get(const std::string& path) {
     refuseLinks(path);
-    return BlobFolder::object(fileOf(path));
+    try {
+        return BlobFolder::object(fileOf(path));
+    } catch (const SyncError& error) {
+        throw unreadable(root_, error);
+    }
 }
 
 std::string FolderStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
@@ -184,7 +205,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
     if (ifMatch && !isFolder(root_)) throw SyncError::conflict(path);
     refuseLinks(path);
     if (!ifMatch) createFolders(root_, root_);
-    LockFile lock = lockRoot(root_, lockPatience_);
+    LockFile lock = lockRoot(root_, lockPatience_, cancel_.get());
 
     BlobFolder::requireVersion(get(path), ifMatch, path);
 
@@ -199,8 +220,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
             throw SyncError::conflict(path);
         }
     } catch (const VaultError& e) {
-        if (const int systemError = refusalNamed(e)) throw refusedWrite(root_, systemError);
-        throw SyncError::network(e.what());
+        throw refusedWrite(root_, systemErrorNamed(e.what()));
     }
     return GitBlob::sha(data);
 }
@@ -210,6 +230,8 @@ std::map<std::string, std::string> FolderStore::list(const std::string& prefix) 
     // Every round lists once: an upload killed midway, here or on a computer whose files a syncing service brings,
     // goes at the first round after it has grown old, however long this store lives.
     removeLeftovers();
+    // A folder it may not read would list as empty, as if every object had gone.
+    requireListable(fileOf(prefix), root_);
     std::lock_guard guard(hashesMutex_);
     auto listed = BlobFolder::listing(fileOf(prefix), prefix, &hashes_);
     hashes_.save();
@@ -252,10 +274,14 @@ void FolderStore::verify() const {
     if (error) throw SyncError::folder(named, error, cannotBeMade(existing, error));
 }
 
+bool FolderStore::awaitWriters(const std::filesystem::path& root, LockWait& wait) {
+    return wait.untilFree(root / lockFileName);
+}
+
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
     // Nothing there needs no lock: a folder where none can be taken (read-only, say) still removes nothing.
     if (!isFolder(root_) || !get(path)) return;
-    LockFile lock = lockRoot(root_, lockPatience_);
+    LockFile lock = lockRoot(root_, lockPatience_, cancel_.get());
 
     auto current = get(path);
     if (!current) return;

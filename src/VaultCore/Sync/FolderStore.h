@@ -23,10 +23,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "Sync/BlobHashCache.h"
+#include "Sync/LockFile.h"
 #include "Sync/RemoteStore.h"
 
 namespace drovane {
@@ -45,6 +47,10 @@ class FolderStore : public RemoteStore {
     explicit FolderStore(std::filesystem::path root, std::optional<std::filesystem::path> hashCacheFile = std::nullopt,
                          std::chrono::milliseconds lockPatience = defaultLockPatience);
 
+    // A cancel of `cancel`, from any thread (the vault locks, the program quits), ends a wait for another writer's
+    // lock at once, as the patience running out does: SyncError::folderBusy. Set before the store is used.
+    void setCancel(std::shared_ptr<LockWait> cancel) { cancel_ = std::move(cancel); }
+
     // <caches folder>/folder-hashes/<16 lower-case hex digits of SHA-256 of the root's absolute path>.
     static std::filesystem::path defaultHashCacheFile(const std::filesystem::path& root);
 
@@ -52,14 +58,16 @@ class FolderStore : public RemoteStore {
 
     // "Folder " followed by the root's last path component.
     std::string displayName() const override;
+    // Nothing there (the root missing too) is nullopt. A file or folder the system will not read is
+    // SyncError::unreadableFolder with the root and the system's error, never a network error naming the file.
     std::optional<RemoteObject> get(const std::string& path) override;
     // Creates the parent folders as needed. The folder refusing to be written (read-only, no permission, full, the
-    // lock file not to be had) is SyncError::folder with the root and the system's error; its lock held elsewhere
-    // past lockPatience is SyncError::folderBusy with the root.
+    // lock file not to be had, any other failure of the write) is SyncError::folder with the root and the system's
+    // error; its lock held elsewhere past lockPatience is SyncError::folderBusy with the root.
     std::string put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) override;
     // The regular files directly inside root/prefix, skipping names that begin with "." (temporary files of atomic
     // writes, probe objects, the lock file), folders, symbolic links and files SafeFile refuses. A prefix folder
-    // that cannot be read lists as empty.
+    // that is not there lists as empty; one the system will not open is SyncError::unreadableFolder with the root.
     std::map<std::string, std::string> list(const std::string& prefix) override;
     // Emptied folders stay in place. Failures as for put.
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
@@ -73,6 +81,11 @@ class FolderStore : public RemoteStore {
     // folder" for one above it), "it cannot be made in <folder>" (for example below /proc).
     void verify() const;
 
+    // Blocks until no writer holds the lock of the folder store at `root` (true), or until `wait` is cancelled
+    // (false): for a caller whose write met SyncError::folderBusy and that tries again the moment that writer lets go.
+    // Makes nothing in the folder and holds up no writer. Throws what LockWait::untilFree throws.
+    static bool awaitWriters(const std::filesystem::path& root, LockWait& wait);
+
   private:
     std::filesystem::path fileOf(const std::string& path) const;
     // Throws SyncError::remote(0, "<name> is a symbolic link; refusing to use it.") when a folder of `path` below
@@ -83,6 +96,7 @@ class FolderStore : public RemoteStore {
 
     std::filesystem::path root_;
     std::chrono::milliseconds lockPatience_;
+    std::shared_ptr<LockWait> cancel_;
     std::mutex hashesMutex_;
     BlobHashCache hashes_;
     std::once_flag cleaned_;

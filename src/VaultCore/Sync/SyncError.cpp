@@ -15,6 +15,25 @@ const char* fixedMessage(SyncError::Kind kind) {
         default: return "";
     }
 }
+
+// Why a folder refused, in a person's words.
+std::string folderReason(int systemError) {
+    switch (systemError) {
+        case EROFS:
+            return "it is read-only";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case ENOENT:
+        case ENOTDIR:
+            return "it is no longer there";
+        default:
+            return std::strerror(systemError);
+    }
+}
 }  // namespace
 
 SyncError::SyncError(Kind kind) : kind_(kind), message_(fixedMessage(kind)) {}
@@ -37,26 +56,20 @@ SyncError SyncError::busy(std::string path) {
 }
 
 SyncError SyncError::folder(std::string folder, int systemError) {
-    switch (systemError) {
-        case EROFS:
-            return SyncError::folder(std::move(folder), systemError, "it is read-only");
-        case EACCES:
-        case EPERM:
-            return SyncError::folder(std::move(folder), systemError, "permission denied");
-        case ENOSPC:
-        case EDQUOT:
-            return SyncError::folder(std::move(folder), systemError, "the disk is full");
-        case ENOENT:
-        case ENOTDIR:
-            return SyncError::folder(std::move(folder), systemError, "it is no longer there");
-        default:
-            return SyncError::folder(std::move(folder), systemError, std::strerror(systemError));
-    }
+    return SyncError::folder(std::move(folder), systemError, folderReason(systemError));
 }
 
 SyncError SyncError::folder(std::string folder, int systemError, const std::string& reason) {
     SyncError e(Kind::folder);
     e.message_ = "Cannot write to the sync folder " + folder + ": " + reason + ".";
+    e.status_ = systemError;
+    e.text_ = std::move(folder);
+    return e;
+}
+
+SyncError SyncError::unreadableFolder(std::string folder, int systemError) {
+    SyncError e(Kind::folder);
+    e.message_ = "Cannot read the sync folder " + folder + ": " + folderReason(systemError) + ".";
     e.status_ = systemError;
     e.text_ = std::move(folder);
     return e;

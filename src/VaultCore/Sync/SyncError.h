@@ -18,7 +18,8 @@ public:
         notConfigured,  // the store's configuration is incomplete
         missingToken,   // the credential the configured remote needs is not saved here
         busy,           // another device holds a write lock on text() for a moment; try again soon
-        folder,         // the local folder text() that the store writes to refused a write; status() is the errno
+        folder,         // the local folder text() the store keeps its objects in refused a write or a read;
+                        // status() is the errno
         folderBusy,     // another computer or program kept the folder text()'s write lock past the store's patience
     };
 
@@ -41,6 +42,10 @@ public:
     static SyncError folder(std::string folder, int systemError);
     // The same with a reason of its own in place of the system error's ("it is a file, not a folder").
     static SyncError folder(std::string folder, int systemError, const std::string& reason);
+    // The local folder a store keeps the vault in could not be read (kind folder too): the text names the folder,
+    // never a file in it, and the reason in plain words ("Cannot read the sync folder /srv/Vault: permission
+    // denied.").
+    static SyncError unreadableFolder(std::string folder, int systemError);
     // Another computer (or program) has held the write lock of the sync folder `folder` for longer than a write
     // takes, most likely stopped or hung in the middle of one: this round ends without waiting longer, and the
     // next one tries again ("Another computer or program is writing to the sync folder <folder>; the sync will try

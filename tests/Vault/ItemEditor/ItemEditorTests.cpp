@@ -121,6 +121,19 @@ TEST(ItemEditor, EveryInfoButtonIsNamedForWhatItExplains) {
     EXPECT_EQ(names, std::vector<QString>{QStringLiteral("What is the authenticator key?")});
 }
 
+// Every field of the form is named by its label, the authenticator key's too: its hint of what goes in, gone once
+// something is typed, is only its description.
+TEST(ItemEditor, TheAuthenticatorKeyFieldIsNamedByItsLabel) {
+    Harness harness;
+    auto editor = harness.make(ItemEditorForm::forNewItem(ItemType::login, std::nullopt));
+    auto* field = editor->findChild<AuthenticatorKeyField*>();
+    ASSERT_TRUE(field);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field->input()->field());
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Authenticator key"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Key or otpauth:// link"));
+}
+
 TEST(ItemEditor, SaveFollowsTheTitleAndHandsOverTheBuiltItemOnce) {
     Harness harness;
     auto editor = harness.make(ItemEditorForm::forNewItem(ItemType::login, std::nullopt));

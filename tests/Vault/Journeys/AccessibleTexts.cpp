@@ -1,6 +1,8 @@
-// drovane-accessible-texts PID: prints, one per line, the accessible names of the showing elements of the program
-// whose process is PID, as a screen reader finds them on the accessibility bus (AT_SPI_BUS_ADDRESS), in the order of
-// their tree. Line breaks within a name become blanks. Nothing is printed when the program is not on the bus.
+// drovane-accessible-texts [--focused] PID: prints, one per line, the accessible names of the showing elements of
+// the program whose process is PID, as a screen reader finds them on the accessibility bus (AT_SPI_BUS_ADDRESS), in
+// the order of their tree; with --focused only the element that has the keyboard, as its role's name, a tab and its
+// name (what a screen reader says as the focus lands on it). Line breaks within a name become blanks. Nothing is
+// printed when the program is not on the bus.
 
 #include <atspi/atspi.h>
 
@@ -20,13 +22,22 @@ void print(const char* name) {
     std::printf("%s\n", line.c_str());
 }
 
+bool focusedOnly = false;
+
 void walk(AtspiAccessible* element, int depth) {
     AtspiStateSet* states = atspi_accessible_get_state_set(element);
     const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
     if (states) g_object_unref(states);
     if (!showing) return;
     if (gchar* name = atspi_accessible_get_name(element, nullptr)) {
-        if (*name) print(name);
+        if (!focusedOnly) {
+            if (*name) print(name);
+        } else if (focused) {
+            gchar* role = atspi_accessible_get_role_name(element, nullptr);
+            print((std::string(role ? role : "") + "\t" + name).c_str());
+            g_free(role);
+        }
         g_free(name);
     }
     if (depth == maxDepth) return;
@@ -42,11 +53,12 @@ void walk(AtspiAccessible* element, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: drovane-accessible-texts PID\n");
+    focusedOnly = argc == 3 && std::string(argv[1]) == "--focused";
+    if (argc != 2 && !focusedOnly) {
+        std::fprintf(stderr, "usage: drovane-accessible-texts [--focused] PID\n");
         return 2;
     }
-    const long processID = std::strtol(argv[1], nullptr, 10);
+    const long processID = std::strtol(argv[argc - 1], nullptr, 10);
     if (atspi_init() < 0) return 1;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return 1;

@@ -105,4 +105,10 @@ QStringList PersonsBus::showingTexts(qint64 processID) const {
     return asThePerson({reader_, QString::number(processID)}, environment).split('\n', Qt::SkipEmptyParts);
 }
 
+QString PersonsBus::focusedText(qint64 processID) const {
+    QProcessEnvironment environment = environment_;
+    environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibilityAddress_);
+    return asThePerson({reader_, QStringLiteral("--focused"), QString::number(processID)}, environment).trimmed();
+}
+
 }  // namespace drovane::test

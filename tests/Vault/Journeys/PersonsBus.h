@@ -29,6 +29,9 @@ class PersonsBus {
     // The texts a screen reader finds showing in the windows of the process `processID` (the accessible names of
     // its showing elements, in the order of their tree); none while the program is not on the accessibility bus.
     QStringList showingTexts(qint64 processID) const;
+    // What a screen reader says as the keyboard lands on an element of that process: its role's name, a tab and its
+    // accessible name ("password text\tAuthenticator key"); empty when none of its showing elements has the keyboard.
+    QString focusedText(qint64 processID) const;
 
   private:
     QProcess daemon_;

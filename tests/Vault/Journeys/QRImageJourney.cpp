@@ -6,7 +6,8 @@
 //
 // Another person copies files in the file manager that are no images: a video of 2 GiB, a pipe, a folder. Paste QR
 // image says at once why each is not read, and reads none of them (the program's memory does not grow by the
-// video); then Ctrl+Q, pressed with the New Login sheet still open, quits.
+// video); then Ctrl+Q, pressed with the New Login sheet still open, quits. On the way, a screen reader hears the key's
+// field named by its label.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -173,6 +174,15 @@ TEST_F(QRImageJourney, FilesThatAreNoImagesAreRefusedAtOnceAndCtrlQQuitsWithTheS
 
     startAtPasteQRImage();
     if (HasFatalFailure()) return;
+
+    // The key's field, a step back, is named by its label as the keyboard lands on it, not by the hint it shows.
+    ASSERT_TRUE(press({"shift+Tab"}));
+    QString focused;
+    EXPECT_TRUE(waitUntil(
+        [&] { return (focused = bus->focusedText(drovane->processID())).endsWith("\tAuthenticator key"); }, 60000))
+        << focused.toStdString();
+    EXPECT_TRUE(focused.contains("text")) << "not a text field: " << focused.toStdString();
+    ASSERT_TRUE(press({"Tab"}));
 
     const size_t before = peakResident(pid_t(drovane->processID()));
     ASSERT_GT(before, 0u);

@@ -1,5 +1,6 @@
 // Journey: quick access. Working in a terminal (xterm), the person presses the hot key, types a few letters of the
-// login and Shift+Return: the panel closes and the password is typed into the terminal. And before there is any
+// login and Shift+Return: the panel closes and the password is typed into the terminal; with the panel called up
+// again, Ctrl+Q quits the program, the vault locked first, as from any of its windows. And before there is any
 // vault, the hot key's panel says so, as a screen reader reads it, and Return brings up the main window where the
 // vault is made.
 
@@ -106,7 +107,13 @@ TEST(QuickAccessJourney, TheHotKeyOverATerminalTypesThePassword) {
     EXPECT_EQ(activeWindow(), terminal.window());
     milestone("quick-access-typed");
 
-    ASSERT_TRUE(quit(drovane));
+    callUpQuickAccessOver(terminal, drovane);
+    if (HasFatalFailure()) return;
+    const qsizetype mark = drovane.mark();
+    ASSERT_TRUE(press({"ctrl+q"}));
+    EXPECT_TRUE(drovane.waitForExit(30000))
+        << "Ctrl+Q in quick access did not end the program: " << drovane.log().toStdString();
+    EXPECT_TRUE(drovane.said("quitting with the vault locked", mark)) << drovane.log().toStdString();
 }
 
 TEST(QuickAccessJourney, BeforeTheFirstVaultTheHotKeyLeadsToTheMainWindow) {

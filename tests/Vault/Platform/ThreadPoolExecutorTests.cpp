@@ -102,3 +102,32 @@ TEST(ThreadPoolExecutorTest, OneThreadRunsAndAnswersInOrder) {
     EXPECT_EQ(answered, inOrder);
     EXPECT_EQ(mostAtOnce.load(), 1);
 }
+
+// A long wait holds up no other work, and other work none: with the one thread of the pool taken by a job that ends
+// only once the wait has started, the wait still starts, and the job after the wait still runs while it waits.
+TEST(ThreadPoolExecutorTest, ALongWaitStartsAtOnceOnAThreadOfItsOwn) {
+    ThreadPoolExecutor executor(1);
+    QObject owner;
+    std::atomic<bool> waitStarted = false, waitEnds = false, afterRan = false;
+    bool waitAnswered = false, busyAnswered = false;
+    executor.run(
+        &owner, WorkPriority::utility,
+        [&] {
+            while (!waitStarted) std::this_thread::yield();
+        },
+        [&](Outcome<void>) { busyAnswered = true; });
+    executor.run(
+        &owner, WorkPriority::longWait,
+        [&] {
+            waitStarted = true;
+            while (!waitEnds) std::this_thread::yield();
+        },
+        [&](Outcome<void>) { waitAnswered = true; });
+    executor.run(
+        &owner, WorkPriority::utility, [&] { afterRan = true; }, [](Outcome<void>) {});
+    EXPECT_TRUE(test::waitUntil([&] { return busyAnswered && afterRan; }, 10000));
+    EXPECT_FALSE(waitAnswered);
+    waitStarted = true;  // lets the first job go should the wait never have started
+    waitEnds = true;
+    EXPECT_TRUE(test::waitUntil([&] { return waitAnswered; }, 10000));
+}

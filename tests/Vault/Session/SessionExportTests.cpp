@@ -85,6 +85,14 @@ TEST(SessionExport, UnreadableItemsAreLeftOutAndCountedWithThoseTheReloadCouldNo
     // The export learnt that it cannot be opened; counted once however often it is exported.
     EXPECT_EQ(session.corruptIDs(), (std::vector<UUID>{broken, ids[2]}));
     EXPECT_EQ(session.exportItems(file), (Counts{.written = 4, .unreadable = 2}));
+    // Every count of the vault agrees with the file's: six items, the one not even listed among them.
+    EXPECT_EQ(session.unreadableFiles(), std::vector<UUID>{broken});
+    EXPECT_EQ(session.itemCount(), 6u);
+    const ItemExport::Plan plan = ItemExport::plan(session.items(), session.corruptIDs());
+    EXPECT_EQ(plan.writable + plan.damaged, session.itemCount());
+    session.lock();
+    EXPECT_EQ(session.itemCount(), 0u);
+    EXPECT_TRUE(session.unreadableFiles().empty());
 }
 
 TEST(ItemExportTexts, TheWarningCountsTheListedItemsThatOpenAndNamesEveryDamagedOne) {

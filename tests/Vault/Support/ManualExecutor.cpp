@@ -4,6 +4,15 @@
 
 namespace drovane::test {
 
+ManualExecutor::~ManualExecutor() {
+    for (std::thread& thread : threads_) thread.join();
+}
+
+size_t ManualExecutor::finished() const {
+    std::lock_guard guard(finishedMutex_);
+    return finished_.size();
+}
+
 WorkPriority ManualExecutor::nextPriority() const {
     if (waiting_.empty()) throw std::logic_error("ManualExecutor: no job is waiting");
     return waiting_.front().priority;
@@ -14,13 +23,21 @@ void ManualExecutor::runWork() {
     Job job = std::move(waiting_.front());
     waiting_.pop_front();
     job.work();
+    std::lock_guard guard(finishedMutex_);
     finished_.push_back(std::move(job));
 }
 
-void ManualExecutor::deliver() {
-    if (finished_.empty()) throw std::logic_error("ManualExecutor: no job has finished");
-    Job job = std::move(finished_.front());
+bool ManualExecutor::takeFinished(Job& job) {
+    std::lock_guard guard(finishedMutex_);
+    if (finished_.empty()) return false;
+    job = std::move(finished_.front());
     finished_.pop_front();
+    return true;
+}
+
+void ManualExecutor::deliver() {
+    Job job{};
+    if (!takeFinished(job)) throw std::logic_error("ManualExecutor: no job has finished");
     job.finish();
 }
 
@@ -30,14 +47,28 @@ void ManualExecutor::runNext() {
 }
 
 void ManualExecutor::runAll() {
-    while (!waiting_.empty() || !finished_.empty()) {
-        if (!finished_.empty())
-            deliver();
-        else
+    for (;;) {
+        if (Job job{}; takeFinished(job))
+            job.finish();
+        else if (!waiting_.empty())
             runNext();
+        else
+            return;
     }
 }
 
-void ManualExecutor::submit(Job job) { waiting_.push_back(std::move(job)); }
+void ManualExecutor::submit(Job job) {
+    if (job.priority != WorkPriority::longWait) {
+        waiting_.push_back(std::move(job));
+        return;
+    }
+    ++longWaits_;
+    threads_.emplace_back([this, job = std::move(job)]() mutable {
+        job.work();
+        std::lock_guard guard(finishedMutex_);
+        finished_.push_back(std::move(job));
+        --longWaits_;
+    });
+}
 
 }  // namespace drovane::test

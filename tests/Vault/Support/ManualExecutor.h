@@ -9,10 +9,16 @@
 //     EXPECT_TRUE(session.busy());
 //     background.runAll();           // work, then completion
 //
-// Single-threaded.
+// Single-threaded, but for long waits (WorkPriority::longWait): they block on something outside the test (another
+// process's lock), so each runs at once on a thread of its own, as the program's executor runs it, and its completion
+// joins the finished jobs when its work returns, delivered as theirs are.
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Session/Executor.h"
 
@@ -20,10 +26,18 @@ namespace drovane::test {
 
 class ManualExecutor : public Executor {
   public:
+    ManualExecutor() = default;
+    // Waits for the long waits' threads: their owners have ended them by then, as the program's do.
+    ~ManualExecutor() override;
+    ManualExecutor(const ManualExecutor&) = delete;
+    ManualExecutor& operator=(const ManualExecutor&) = delete;
+
     // Jobs whose work has not run yet.
     size_t waiting() const { return waiting_.size(); }
     // Jobs whose work ran and whose completion has not.
-    size_t finished() const { return finished_.size(); }
+    size_t finished() const;
+    // Long waits whose work has not returned yet.
+    size_t longWaits() const { return longWaits_; }
     // The priority the oldest waiting job was submitted with. Needs a waiting job.
     WorkPriority nextPriority() const;
 
@@ -40,8 +54,14 @@ class ManualExecutor : public Executor {
     void submit(Job job) override;
 
   private:
+    // The oldest finished job, taken out; false when there is none.
+    bool takeFinished(Job& job);
+
     std::deque<Job> waiting_;
+    mutable std::mutex finishedMutex_;  // long waits finish on their threads
     std::deque<Job> finished_;
+    std::atomic<size_t> longWaits_ = 0;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace drovane::test

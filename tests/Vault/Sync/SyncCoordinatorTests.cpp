@@ -1,9 +1,18 @@
 // The coordinator over a real vault and a folder remote, on virtual time with background work run by hand.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "CoordinatorRig.h"
 #include "Store/VaultStore.h"
@@ -13,6 +22,7 @@
 #include "Sync/SyncEngine.h"
 #include "Sync/SyncError.h"
 #include "VaultError.h"
+#include "WaitUntil.h"
 
 using namespace drovane;
 using Status = SyncCoordinator::Status;
@@ -491,4 +501,165 @@ TEST(SyncCoordinatorLoop, ABackgroundFailureIsAnnouncedOnceUntilARunSucceeds) {
     sync.syncNow(false);
     rig.settle();
     EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Sync failed", text, 3.2}, {"Sync failed", text, 3.2}}));
+}
+
+// MARK: - Waiting for the sync folder's writer
+
+namespace {
+
+// The sync folder's lock, held as another writer holds it while it writes (flock locks belong to the open file, so
+// this process's own store waits for it as for another's).
+class HeldFolderLock {
+  public:
+    explicit HeldFolderLock(const fs::path& root)
+        : fd_(::open((root / FolderStore::lockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_TRUE(fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0) << std::strerror(errno);
+    }
+    ~HeldFolderLock() { release(); }
+    void release() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    }
+
+  private:
+    int fd_;
+};
+
+// A rig whose runs give up on another writer at once, with the folder remote's first run done.
+struct WaitRig : Rig {
+    WaitRig() {
+        makeRemoteStore = [](const RemoteConfig& config, const std::optional<std::string>&) {
+            return std::make_shared<FolderStore>(config.payload<RemoteConfig::Folder>()->path, std::nullopt,
+                                                 std::chrono::milliseconds(0));
+        };
+        withFolderRemote();
+    }
+    const QString waitText = QString::fromStdString(SyncError::folderBusy(remoteFolder().native()).what());
+};
+
+}  // namespace
+
+// The writer lets go long before any timer of the coordinator would fire: the sync goes through then, the clock
+// standing still, and the item saved meanwhile reaches the remote.
+TEST(SyncCoordinatorFolderWait, TheSyncGoesThroughTheMomentTheWriterLetsGo) {
+    WaitRig rig;
+    SyncCoordinator& sync = rig.coordinator();
+    HeldFolderLock writer(rig.remoteFolder());
+    const UUID mail = rig.saveLogin("mail");
+    sync.syncNow(false);
+    rig.settle();
+    ASSERT_EQ(sync.status(), Status::waiting(rig.waitText));
+    EXPECT_EQ(rig.background.longWaits(), 1u);
+    const double before = rig.time.now();
+
+    writer.release();
+    EXPECT_TRUE(test::waitUntil([&] {
+        rig.settle();
+        return sync.status() == Status::idle();
+    })) << sync.status().text.toStdString();
+    EXPECT_EQ(rig.time.now(), before);
+    EXPECT_TRUE(rig.onRemote(mail));
+    EXPECT_EQ(rig.background.longWaits(), 0u);
+}
+
+// A lock of the vault, a run of its own and a saved configuration each end the wait at once, while the writer still
+// holds the folder; an ended wait asks for nothing, and a run of its own waits anew once it has met the writer. The
+// rig's end with that wait on ends it too (the executor's end would wait for it otherwise).
+TEST(SyncCoordinatorFolderWait, ALockANewRunOrANewConfigurationEndsTheWaitAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void(WaitRig&)> end;
+        size_t waitsAfter;
+    } cases[] = {
+        {"lock", [](WaitRig& rig) { rig.session().lock(); }, 0},
+        {"configuration", [](WaitRig& rig) { rig.coordinator().apply(RemoteConfig::off(), std::nullopt, true); }, 0},
+        {"run", [](WaitRig& rig) { rig.coordinator().syncNow(false); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitRig rig;
+        HeldFolderLock writer(rig.remoteFolder());
+        rig.saveLogin("mail");
+        rig.coordinator().syncNow(false);
+        rig.settle();
+        ASSERT_EQ(rig.coordinator().status(), Status::waiting(rig.waitText));
+        ASSERT_EQ(rig.background.longWaits(), 1u);
+        c.end(rig);
+        EXPECT_TRUE(test::waitUntil([&] { return rig.background.longWaits() == 0; }));
+        rig.settle();
+        EXPECT_EQ(rig.background.waiting(), 0u);
+        EXPECT_EQ(rig.background.longWaits(), c.waitsAfter);
+    }
+}
+
+// A run that waits for the folder's writer (here as long as an hour) ends its wait the moment the vault locks: a lock,
+// and the quit that locks first, never wait for the writer. Should the lock not end it, the writer letting go does,
+// and the test fails instead of hanging.
+TEST(SyncCoordinatorFolderWait, ALockEndsTheWaitOfARunInFlightAtOnce) {
+    Rig rig;
+    std::atomic<bool> storeMade = false;
+    rig.makeRemoteStore = [&](const RemoteConfig& config, const std::optional<std::string>&) {
+        storeMade = true;
+        return std::make_shared<FolderStore>(config.payload<RemoteConfig::Folder>()->path, std::nullopt,
+                                             std::chrono::hours(1));
+    };
+    SyncCoordinator& sync = rig.withFolderRemote();
+    storeMade = false;
+    HeldFolderLock writer(rig.remoteFolder());
+    rig.saveLogin("mail");
+    sync.syncNow(false);
+    ASSERT_EQ(rig.background.waiting(), 1u);
+    std::atomic<bool> ran = false;
+    std::thread run([&] {
+        rig.background.runWork();  // the run's work, as the executor's thread does it
+        ran = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return storeMade.load(); }));  // the work has left the executor's queue
+    rig.session().lock();
+    EXPECT_TRUE(test::waitUntil([&] { return ran.load(); })) << "the run still waits for the writer";
+    writer.release();
+    run.join();
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::off());
+    EXPECT_TRUE(rig.announcements.empty());
+}
+
+// A sync folder that has gone (a drive not mounted) is told as such, not as a remote wiped since the last sync.
+TEST(SyncCoordinatorLoop, ASyncFolderThatHasGoneIsToldAsTheFolders) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    fs::remove_all(rig.remoteFolder());
+    rig.saveLogin("mail");
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(sync.status(),
+              Status::error("Cannot read the sync folder " + QString::fromStdString(rig.remoteFolder().native()) +
+                            ": it is no longer there."));
+    EXPECT_FALSE(fs::exists(rig.remoteFolder())) << "a folder made anew would pass for the vault";
+}
+
+// The next step a refused rollback names: with the remote put back on purpose, Sync set to Off, saved and set up
+// again starts over, and this computer's newer changes reach the restored remote.
+TEST(SyncCoordinatorLoop, ARemotePutBackOnPurposeIsTakenUpBySettingSyncUpAgain) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    const fs::path backup = rig.remoteFolder().parent_path() / "backup";
+    fs::copy(rig.remoteFolder(), backup, fs::copy_options::recursive);
+    const UUID newer = rig.saveLogin("newer");
+    sync.syncNow(false);
+    rig.settle();
+    ASSERT_EQ(sync.status(), Status::idle());
+    fs::remove_all(rig.remoteFolder());
+    fs::rename(backup, rig.remoteFolder());
+    const UUID latest = rig.saveLogin("latest");
+    sync.syncNow(false);
+    rig.settle();
+    ASSERT_EQ(sync.status().kind, Status::Kind::error);
+    EXPECT_TRUE(sync.status().text.contains("set Sync to Off, save, then set it up again"));
+
+    sync.apply(RemoteConfig::off(), std::nullopt, true);
+    sync.apply(rig.folderRemote(), std::nullopt, true);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::idle()) << sync.status().text.toStdString();
+    EXPECT_TRUE(rig.onRemote(newer));
+    EXPECT_TRUE(rig.onRemote(latest));
 }

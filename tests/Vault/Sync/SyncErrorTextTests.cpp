@@ -35,7 +35,9 @@ TEST(SyncErrorText, EveryErrorOfTheVaultAndTheRemoteReadsTheSameForEveryMethod) 
     const UUID item = *UUID::parse("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
     const Case cases[] = {
         {"rollback", raising(VaultError::rollbackDetected(12, 9)),
-         "The remote vault is older (generation 9) than what this computer last synced (12). Refusing to roll back."},
+         "The remote vault is older (generation 9) than what this computer last synced (12). Refusing to roll back. "
+         "If it was restored from a backup on purpose, set Sync to Off, save, then set it up again: this computer's "
+         "newer changes are then merged into it. Otherwise, check who changed the remote."},
         {"wiped remote", raising(VaultError::rollbackDetected(12, 0)),
          "This remote has no vault, but this computer synced one to it before (generation 12). It may have been wiped "
          "or restored. Nothing was uploaded. To start over on purpose, set Sync to Off, save, then set it up again."},

@@ -17,6 +17,7 @@
 #include "Sync/FolderStore.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncEngine.h"
+#include "WaitUntil.h"
 
 using namespace drovane;
 using Status = SyncCoordinator::Status;
@@ -199,9 +200,9 @@ TEST(SyncBetweenComputers, ALockLeftOnApacheIsWaitedOutQuietly) {
 
 // Another computer hangs in the middle of an upload, holding the sync folder's lock. This computer's run waits for it
 // only as long as the folder store's patience and ends as a wait, not a failure: the status says what it waits for,
-// nothing is announced that nobody asked for, and a "Sync now" hears of the wait as one. The next run at its usual
-// trigger, after the other computer went on, brings both computers' items to both.
-TEST(SyncBetweenComputers, AComputerStoppedHoldingTheFolderIsAWaitAndTheNextRunGetsThrough) {
+// nothing is announced that nobody asked for, and a "Sync now" hears of the wait as one. The moment the other computer
+// goes on and lets go of the lock, with no timer of this one's due, a run brings both computers' items to both.
+TEST(SyncBetweenComputers, AComputerStoppedHoldingTheFolderIsAWaitAndTheSyncGoesThroughWhenItGoesOn) {
     test::CoordinatorRig rig;
     rig.makeRemoteStore = [](const RemoteConfig& config, const std::optional<std::string>&) {
         return std::make_shared<FolderStore>(config.payload<RemoteConfig::Folder>()->path, std::nullopt,
@@ -243,10 +244,13 @@ TEST(SyncBetweenComputers, AComputerStoppedHoldingTheFolderIsAWaitAndTheNextRunG
     ASSERT_FALSE(rig.announcements.empty());
     EXPECT_EQ(rig.announcements.back(), (Announcement{"Sync waiting", text, 3.2}));
 
+    const double before = rig.time.now();
     ASSERT_EQ(stalled.resumeAndWait(), 0) << "the other computer's sync did not finish";
-    rig.time.advance(SyncCoordinator::periodicInterval);
-    rig.settle();
-    EXPECT_EQ(sync.status(), Status::idle());
+    EXPECT_TRUE(test::waitUntil([&] {
+        rig.settle();
+        return sync.status() == Status::idle();
+    })) << sync.status().text.toStdString();
+    EXPECT_EQ(rig.time.now(), before) << "a timer, not the writer's going, started the run";
     ASSERT_TRUE(sync.lastReport());
     EXPECT_EQ(sync.lastReport()->pulled, 1);
     EXPECT_EQ(sync.lastReport()->pushed, 1);

@@ -347,6 +347,49 @@ TEST(FolderStoreVerify, AFolderTheUserMayNotWriteIsPermissionDenied) {
     EXPECT_EQ(entriesBelow(locked), std::set<fs::path>{locked / "manifest.vman"});
 }
 
+// What an ordinary user meets reading a sync folder that is not theirs to read: the folder named with the reason,
+// never the file inside it and never a network error; a folder not there still holds nothing.
+TEST(FolderStore, AFolderTheUserMayNotReadIsToldAsTheFolderWithTheReason) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const fs::path root = dir / "Vault";
+    writeFile(root / "manifest.vman", "m");
+    writeFile(root / "items" / "a.vitem", "a");
+    // The text of what `body` throws as the user, or "none".
+    const auto failure = [](const std::function<void()>& body) {
+        return asOrdinaryUser([&] {
+            try {
+                body();
+            } catch (const SyncError& e) {
+                return std::string(e.kind() == SyncError::Kind::folder ? "" : "not the folder's: ") + e.what();
+            }
+            return std::string("none");
+        });
+    };
+    const std::string denied = "Cannot read the sync folder " + root.native() + ": permission denied.";
+    const struct {
+        const char* name;
+        fs::path closed;  // made the owner's only
+    } cases[] = {{"the root", root}, {"its items folder", root / "items"}, {"the manifest", root / "manifest.vman"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(root / "items", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(root / "manifest.vman", fs::perms::owner_read | fs::perms::others_read);
+        fs::permissions(c.closed, fs::is_directory(c.closed) ? fs::perms::owner_all : fs::perms::owner_read);
+        const bool itemsHidden = c.closed != root / "manifest.vman";
+        EXPECT_EQ(failure([&] { FolderStore(root).get("manifest.vman"); }),
+                  c.closed == root / "items" ? "none" : denied);
+        EXPECT_EQ(failure([&] { FolderStore(root).list("items/"); }), itemsHidden ? denied : "none");
+        EXPECT_EQ(failure([&] { FolderStore(root).get("items/a.vitem"); }), itemsHidden ? denied : "none");
+    }
+    EXPECT_EQ(asOrdinaryUser([&] {
+                  FolderStore gone(dir / "Gone");
+                  return std::string(!gone.get("manifest.vman") && gone.list("items/").empty() ? "empty" : "not");
+              }),
+              "empty");
+}
+
 TEST(FolderStore, FoldersItMakesAreTheOwnersOnly) {
     TemporaryFolderStore store;
     store.put("items/a.vitem", asBytes("a"), std::nullopt);

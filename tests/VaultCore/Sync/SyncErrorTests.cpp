@@ -33,6 +33,11 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::folder("/srv/Vault", EIO), "Cannot write to the sync folder /srv/Vault: Input/output error."},
         {SyncError::folder("/srv/notes", ENOTDIR, "it is a file, not a folder"),
          "Cannot write to the sync folder /srv/notes: it is a file, not a folder."},
+        {SyncError::unreadableFolder("/srv/Vault", EACCES),
+         "Cannot read the sync folder /srv/Vault: permission denied."},
+        {SyncError::unreadableFolder("/media/usb/Vault", ENOENT),
+         "Cannot read the sync folder /media/usb/Vault: it is no longer there."},
+        {SyncError::unreadableFolder("/srv/Vault", EIO), "Cannot read the sync folder /srv/Vault: Input/output error."},
         {SyncError::folderBusy("/mnt/share/Vault"),
          "Another computer or program is writing to the sync folder /mnt/share/Vault; the sync will try again."},
     };
@@ -55,6 +60,7 @@ TEST(SyncError, EqualityComparesCaseAndPayload) {
     EXPECT_FALSE(SyncError::folder("/v", EROFS) == SyncError::folder("/w", EROFS));
     EXPECT_EQ(SyncError::folder("/v", EROFS), SyncError::folder("/v", EROFS, "it is read-only"));
     EXPECT_FALSE(SyncError::folder("/v", ENOTDIR) == SyncError::folder("/v", ENOTDIR, "it is a file, not a folder"));
+    EXPECT_FALSE(SyncError::folder("/v", EACCES) == SyncError::unreadableFolder("/v", EACCES));
 }
 
 TEST(SyncError, CarriesItsPayload) {

@@ -32,6 +32,9 @@ namespace {
 
 using Import = AuthenticatorKeyImport;
 
+// The field's label, and its name for a screen reader.
+const QString keyFieldName = QStringLiteral("Authenticator key");
+
 // The Linux way to copy part of the screen is Shift+Ctrl+Print on the common desktops.
 const char* const helpText =
     "The 6-digit codes you read in Google Authenticator or Microsoft Authenticator come from a secret key. When you "
@@ -124,13 +127,19 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     auto* title = new QHBoxLayout(title_);
     title->setContentsMargins(0, 0, 0, 0);
     title->setSpacing(4);
-    title->addWidget(new QLabel("Authenticator key"));
+    auto* titleLabel = new QLabel(keyFieldName);
+    title->addWidget(titleLabel);
     title->addWidget(new InfoTip(ItemDetailRules::authenticatorKeyQuestion, helpText));
     title->addStretch();
     top->addWidget(title_);
     top->addSpacing(titleGap);
     // A field of the form like the ones above it, reading from the left as they do.
     input_ = new PasswordInput("Key or otpauth:// link", revealed_);
+    // A screen reader names the field by its label, as every other field of the form; the hint of what goes in it,
+    // gone once something is typed, is its description.
+    input_->field()->setAccessibleName(keyFieldName);
+    input_->field()->setAccessibleDescription(input_->field()->placeholderText());
+    titleLabel->setBuddy(input_->field());
     input_->setFramed();
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(Theme::body().pixelSize());  // the theme sizes its fonts in pixels

@@ -7,6 +7,7 @@
 #include "Main/MainWindowState.h"
 #include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/Main/Block.h"
+#include "UI/Main/UnreadableItemPage.h"
 #include "UI/Scrollers/ScrollerRoom.h"
 #include "UI/Tips/EmptyState.h"
 
@@ -57,6 +58,11 @@ void DetailPane::follow() {
             page_ = nullptr;
         }
     }
+    if (unreadable_ && content.unreadable != unreadable_->id()) {
+        stack_->removeWidget(unreadable_);
+        unreadable_->deleteLater();
+        unreadable_ = nullptr;
+    }
     switch (content.kind) {
         case DetailContent::Kind::item:
             if (page_) {
@@ -71,6 +77,13 @@ void DetailPane::follow() {
                 stack_->addWidget(page_);
             }
             stack_->setCurrentWidget(page_);
+            break;
+        case DetailContent::Kind::unreadable:
+            if (!unreadable_) {
+                unreadable_ = new UnreadableItemPage(*content.unreadable);
+                stack_->addWidget(unreadable_);
+            }
+            stack_->setCurrentWidget(unreadable_);
             break;
         case DetailContent::Kind::overview:
             if (!overview_) {

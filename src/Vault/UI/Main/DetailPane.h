@@ -1,8 +1,9 @@
 #pragma once
 // The detail pane's content, following the window's state and the item list's rows (DetailContent): the selected
-// item's page while the list shows the item (ItemDetailView, whose Edit opens the edit sheet), the Overview page, or
-// the empty state "Select an item". The page is built afresh for another item, so nothing of one item's page carries
-// over to the next; a newer overview of the same item is handed to the page it has. Main thread only.
+// item's page while the list shows the item (ItemDetailView, whose Edit opens the edit sheet; UnreadableItemPage for
+// an item whose file cannot be read), the Overview page, or the empty state "Select an item". The page is built afresh
+// for another item, so nothing of one item's page carries over to the next; a newer overview of the same item is handed
+// to the page it has. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,7 @@ namespace drovane {
 class ItemDetailView;
 class ItemListContents;
 class MainWindowState;
+class UnreadableItemPage;
 
 class DetailPane : public QWidget {
     Q_OBJECT
@@ -28,6 +30,7 @@ class DetailPane : public QWidget {
 
     DetailContent::Kind kind() const { return kind_; }
     ItemDetailView* itemPage() const { return page_; }
+    UnreadableItemPage* unreadablePage() const { return unreadable_; }
     QWidget* overviewPage() const { return overview_; }
     QWidget* emptyState() const { return empty_; }
 
@@ -41,6 +44,7 @@ class DetailPane : public QWidget {
     QStackedLayout* stack_;
     DetailContent::Kind kind_ = DetailContent::Kind::empty;
     ItemDetailView* page_ = nullptr;
+    UnreadableItemPage* unreadable_ = nullptr;
     QWidget* overview_ = nullptr;
     QWidget* empty_;
 };

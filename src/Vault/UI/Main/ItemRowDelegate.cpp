@@ -91,22 +91,60 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect& rect, const ItemOve
     return layout;
 }
 
-void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const ItemOverview* item = itemAt(index);
-    if (!item) return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
+void ItemRowDelegate::paintHighlight(QPainter* painter, const QStyleOptionViewItem& option) const {
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     const QRectF highlight = QRectF(option.rect).adjusted(0, rowGap / 2.0, 0, -rowGap / 2.0);
     const QPainterPath highlightShape = Theme::continuousRoundedRect(highlight, highlightRadius);
-    const Theme::SolidFill selection = Theme::accentSolid();
     if (selected)
-        painter->fillPath(highlightShape, selection.fill);
+        painter->fillPath(highlightShape, Theme::accentSolid().fill);
     else if (hovered)
         painter->fillPath(highlightShape, Theme::hover());
     // The keyboard's row while the list has focus.
     if (option.state & QStyle::State_HasFocus) AnimatedButton::drawFocusRing(*painter, highlightShape);
+}
+
+// An item whose file cannot be read: a warning in place of the kind's tile, what it is and why, and no time.
+void ItemRowDelegate::paintUnreadable(QPainter* painter, const QStyleOptionViewItem& option) const {
+    const bool selected = option.state & QStyle::State_Selected;
+    const Theme::SolidFill selection = Theme::accentSolid();
+    const QRect inner = option.rect.adjusted(horizontalPadding, rowGap / 2, -horizontalPadding, -(rowGap - rowGap / 2));
+    const int middle = inner.center().y();
+    const QRect tile(inner.left(), middle - tileSize / 2, tileSize, tileSize);
+    Theme::paintTile(*painter, QRectF(tile), Theme::orange());
+    IconFont::draw(*painter, Codicon::warning, QRectF(tile), Theme::roundedPoints(tileSize * 0.58), Qt::white);
+
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics captionMetrics(Theme::caption());
+    const int left = tile.right() + 1 + spacing;
+    const int width = std::max(0, inner.right() + 1 - left);
+    const int top = middle - (titleMetrics.height() + textLineSpacing + captionMetrics.height()) / 2;
+    const QRect title(left, top, width, titleMetrics.height());
+    const QRect subtitle(left, title.bottom() + 1 + textLineSpacing, width, captionMetrics.height());
+    painter->setFont(titleFont());
+    painter->setPen(selected ? selection.text : Theme::primary());
+    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(ItemListModel::unreadableTitle, Qt::ElideRight, width));
+    painter->setFont(Theme::caption());
+    painter->setPen(selected ? selection.secondaryText : Theme::secondary());
+    painter->drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+                      captionMetrics.elidedText(unreadableSubtitle, Qt::ElideRight, width));
+}
+
+void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ItemOverview* item = itemAt(index);
+    const bool unreadable = index.data(ItemListModel::unreadableRole).toBool();
+    if (!item && !unreadable) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    paintHighlight(painter, option);
+    if (unreadable) {
+        paintUnreadable(painter, option);
+        painter->restore();
+        return;
+    }
+    const bool selected = option.state & QStyle::State_Selected;
+    const Theme::SolidFill selection = Theme::accentSolid();
 
     const Layout parts = layout(option.rect, *item);
     Theme::paintTile(*painter, QRectF(parts.tile), Theme::accent(item->type));

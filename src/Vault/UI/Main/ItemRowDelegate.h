@@ -3,6 +3,8 @@
 // medium) with a yellow star for a favourite, the user name and first host below it (caption, secondary), the
 // local-only lock mark (11, tertiary, tool tip "Stays on this computer") while a sync method is configured and this
 // computer keeps the item, and how long ago it changed (caption, tertiary, never cut: the text column gives way).
+// The row of an item whose file cannot be read has an orange tile with a warning, "Unreadable item" and
+// unreadableSubtitle, and no time.
 // The selected row is filled with the accent as a solid fill that stands out from the list's card, its text in the
 // colours that read on it (Theme::accentSolid); a hovered one gets a faint fill. A title or second line cut short ends
 // in an ellipsis and reads whole in a tooltip. Rows are painted, not widgets, so a list of any length stays quick. Main
@@ -30,6 +32,7 @@ class ItemRowDelegate : public QStyledItemDelegate {
     static constexpr int rowGap = 2;  // between the highlights of neighbouring rows
     static constexpr int starSize = 10;
     static constexpr int markSize = 11;
+    static inline const QString unreadableSubtitle = QStringLiteral("Its file is damaged");
 
     // Where each part of a row goes within `rect`; `star` and `mark` only when they are shown. A title or subtitle
     // is cut when its rectangle is narrower than its text.
@@ -61,6 +64,9 @@ class ItemRowDelegate : public QStyledItemDelegate {
     static int rowHeight();
 
   private:
+    void paintHighlight(QPainter* painter, const QStyleOptionViewItem& option) const;
+    void paintUnreadable(QPainter* painter, const QStyleOptionViewItem& option) const;
+
     SyncCoordinator* sync_;
     std::function<Timestamp()> clock_;
 };

@@ -113,7 +113,7 @@ int OverviewCards::typeColumns() const { return OverviewColumns::typeColumns(wid
 QString OverviewCards::subtitle() const { return subtitle_->text(); }
 
 void OverviewCards::refresh() {
-    subtitle_->setText(OverviewFigures::subtitle(session_.items()));
+    subtitle_->setText(OverviewFigures::subtitle(session_.items(), session_.unreadableFiles().size()));
     Theme::setTextColor(subtitle_, &Theme::secondary);
     rebuildSummary();
     rebuildTypes();
@@ -131,7 +131,7 @@ void OverviewCards::rebuildSummary() {
         return new SummaryCard(title, icon, color, texts.value, texts.caption, texts.footer, select(texts.target));
     };
 
-    const auto itemsTexts = OverviewFigures::itemsCard(items);
+    const auto itemsTexts = OverviewFigures::itemsCard(items, session_.unreadableFiles().size());
     const auto rotateTexts = OverviewFigures::rotateCard(items, now);
     const auto securityTexts = OverviewFigures::securityCard(
         session_.touchIDEnabled(), state_.settings().autoLockMinutes(), session_.corruptIDs().size());

@@ -68,6 +68,9 @@ Sidebar::Sidebar(VaultSession& session, MainWindowState& state, MenuLookStore& l
     layout_->addWidget(scroller_, 1);
 
     connect(&session_, &VaultSession::itemsChanged, this, &Sidebar::refresh);
+    // Items whose file cannot be read count among all items while the vault is unlocked.
+    for (auto signal : {&VaultSession::corruptIDsChanged, &VaultSession::stateChanged})
+        connect(&session_, signal, this, &Sidebar::refresh);
     connect(&session_, &VaultSession::categoriesChanged, this, &Sidebar::refresh);
     connect(&session_, &VaultSession::newCategoryRequestedChanged, this, [this] {
         if (isVisible()) flow_->takeRequest();
@@ -144,7 +147,8 @@ void Sidebar::showEvent(QShowEvent* event) {
 
 void Sidebar::refresh() {
     // Counted once for all three: the items are walked again at every save.
-    SidebarContent content = SidebarContent::of(session_.items(), session_.categories());
+    SidebarContent content =
+        SidebarContent::of(session_.items(), session_.categories(), session_.unreadableFiles().size());
     refreshCounts(content);
     refreshCategories(content);
     showTags(std::move(content.tags));

@@ -51,7 +51,7 @@ VaultSettings::VaultSettings(Services services, QWidget* parent)
     exportFlow_ = new ItemExportFlow(session, services_.reveal, this);
 
     for (auto signal : {&VaultSession::workspacesChanged, &VaultSession::activeWorkspaceIDChanged,
-                        &VaultSession::itemsChanged, &VaultSession::stateChanged})
+                        &VaultSession::itemsChanged, &VaultSession::corruptIDsChanged, &VaultSession::stateChanged})
         connect(&session, signal, this, &VaultSettings::refresh);
     refresh();
 }
@@ -94,7 +94,7 @@ void VaultSettings::refresh() {
     const VaultSession& session = services_.session;
     setPageHeight(VaultPageRules::pageHeight(session.workspaces().size()));
     folder_->setPath(QString::fromStdString(session.vaultURL().string()));
-    itemCount_->setText(VaultPageRules::itemCountText(session.state(), session.items().size()));
+    itemCount_->setText(VaultPageRules::itemCountText(session.state(), session.itemCount()));
     export_->setEnabled(VaultPageRules::canExport(session.state()));
 }
 

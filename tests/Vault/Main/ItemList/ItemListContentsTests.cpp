@@ -9,6 +9,8 @@
 #include "Main/MainWindowState.h"
 #include "Session/Clipboard.h"
 #include "SessionRig.h"
+#include "Store/VaultStore.h"
+#include "Support/FileContents.h"
 
 namespace drovane::test {
 namespace {
@@ -34,6 +36,31 @@ class ItemListContentsTest : public ::testing::Test {
     std::unique_ptr<ItemListContents> contentsOwner;
     ItemListContents& contents() { return *contentsOwner; }
 };
+
+// An item whose file cannot be read is listed first among all items, as an unreadable row, so that every item the
+// Overview counts can be found; lists of part of the vault and searches, which know nothing of it, leave it out.
+TEST_F(ItemListContentsTest, AnItemWhoseFileCannotBeReadIsListedAmongAllItems) {
+    const UUID damaged = items[1].id();
+    test::writeBytes(session->store()->itemsURL() / (damaged.uuidString() + ".vitem"), Bytes{'x'});
+    session->reload();
+    ASSERT_EQ(session->unreadableFiles(), std::vector<UUID>{damaged});
+    EXPECT_EQ(contents().count(), 4u);
+    EXPECT_TRUE(contents().model().isUnreadable(0));
+    EXPECT_EQ(contents().model().id(0), damaged);
+    EXPECT_EQ(shown(), (Titles{"Stripe", "Shop", "Bank"}));
+    state.setSelection(SidebarSelection::home());
+    EXPECT_EQ(contents().model().row(damaged), 0);
+    for (const SidebarSelection& part : {SidebarSelection::favorites(), SidebarSelection::type(ItemType::login)}) {
+        state.setSelection(part);
+        EXPECT_FALSE(contents().model().row(damaged));
+    }
+    state.setSelection(SidebarSelection::all());
+    state.setQuery("a");
+    EXPECT_FALSE(contents().model().row(damaged));
+    state.setQuery("");
+    session->lock();
+    EXPECT_EQ(contents().count(), 0u);
+}
 
 TEST_F(ItemListContentsTest, FollowsTheSessionTheSelectionAndTheQuery) {
     EXPECT_EQ(shown(), (Titles{"Stripe", "Shop", "Mail", "Bank"}));

@@ -39,6 +39,11 @@ TEST(OverviewFigures, SubtitleAndItemsCard) {
         EXPECT_EQ(card.footer, std::nullopt);
         EXPECT_EQ(card.target, SidebarSelection::all());
     }
+    // Items whose file cannot be read are the vault's too, as the export and Settings count them.
+    const std::vector<ItemOverview> listed = {item("a", now, true), item("b", now)};
+    EXPECT_EQ(subtitle(listed, 2), QString::fromUtf8("4 items \u00B7 1 favorite"));
+    EXPECT_EQ(subtitle({}, 1), QString::fromUtf8("1 item \u00B7 0 favorites"));
+    EXPECT_EQ(itemsCard(listed, 2).value, "4");
 }
 
 TEST(OverviewFigures, RotateCard) {

@@ -50,6 +50,8 @@ TEST(SidebarContent, EmptyVaultCountsZeroAndHasNoTags) {
         EXPECT_EQ(content.types[i].second, 0u);
     }
     EXPECT_TRUE(content.tags.empty());
+    // Items whose file cannot be read are among all items, as the list and the Overview count them.
+    EXPECT_EQ(SidebarContent::of({}, {}, 2).allCount, 2u);
 }
 
 TEST(SidebarContent, CountsPerFavouriteCategoryAndKind) {

@@ -45,4 +45,28 @@ TEST(DetailContent, TheSelectedItemTheListShowsThenTheOverviewThenTheEmptyState)
     }
 }
 
+// An item whose file cannot be read has a row but no overview: its page is the one that says so.
+TEST(DetailContent, AnUnreadableRowHasThePageThatSaysSo) {
+    test::TempDir dir;
+    UserDefaults defaults{dir / "defaults.json"};
+    AppSettings settings{defaults};
+    const std::vector<ItemOverview> list = {
+        ItemOverview(UUID::random(), ItemType::login, "Mail", std::nullopt, {}, {}, {}, std::nullopt, false, 1, 1)};
+    const UUID damaged = UUID::random();
+    ItemListModel items;
+    items.setRows(list, {&list[0]}, {damaged});
+    ASSERT_EQ(items.rowCount(), 2);
+    EXPECT_TRUE(items.isUnreadable(0));
+    EXPECT_EQ(items.itemAt(0), nullptr);
+    EXPECT_EQ(items.data(items.index(0), Qt::DisplayRole).toString(), "Unreadable item");
+    EXPECT_EQ(items.itemAt(1), &list[0]);
+    MainWindowState state(settings);
+    state.setSelection(SidebarSelection::all());
+    state.setSelectedItem(damaged);
+    const DetailContent content = DetailContent::choose(state, items);
+    EXPECT_EQ(content.kind, DetailContent::Kind::unreadable);
+    EXPECT_EQ(content.unreadable, damaged);
+    EXPECT_FALSE(content.item);
+}
+
 }  // namespace

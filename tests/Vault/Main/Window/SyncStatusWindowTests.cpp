@@ -1,0 +1,329 @@
+// What the sync's state says in the program's real windows under openbox, at the smallest, the default and a large
+// size, as an ordinary user meets it: the Overview's Sync card, Settings › Sync, the footer's dot and its menu card.
+//
+// - The sync folder's lock held by a writer stopped in the middle of a write (here another program on this computer)
+//   is a wait, whole and naming the writer truthfully, and none of it looks like an error: no "Error", nothing red.
+//   The moment the writer goes on and lets go, the sync gets through, with no timer of the program's due.
+// - A sync folder the person may not read says so, naming the folder, never a file in it, never "Network error".
+// - A sync that refuses a remote older than what this computer synced says what happened and what to do.
+// Renderings of the windows, light and dark.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "App/SettingsWindow.h"
+#include "AppTest.h"
+#include "DesktopInput.h"
+#include "MainWindowRig.h"
+#include "Support/OrdinaryUser.h"
+#include "Support/RunAsOrdinaryUser.h"
+#include "Support/StoppedProcess.h"
+#include "Support/TempDir.h"
+#include "Sync/FolderStore.h"
+#include "Sync/RemoteConfig.h"
+#include "Sync/RemotePaths.h"
+#include "Sync/SyncCoordinator.h"
+#include "UI/Icons/Icon.h"
+#include "UI/Main/DetailPane.h"
+#include "UI/Main/FooterMenuButton.h"
+#include "UI/Main/MainMenuCard.h"
+#include "UI/Main/MainWorkspace.h"
+#include "UI/Main/OverviewCards.h"
+#include "UI/Main/SidebarFooter.h"
+#include "UI/Main/SummaryCard.h"
+#include "UI/Popup/MenuPanel.h"
+#include "UI/Popup/MenuPanelController.h"
+#include "UI/QuickAccess/ElidedLabel.h"
+#include "UI/Settings/SettingsTabButton.h"
+#include "UI/Settings/SettingsView.h"
+#include "UI/Settings/SyncSettings.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Theme/WrappingLabel.h"
+#include "WindowSizes.h"
+
+namespace fs = std::filesystem;
+
+namespace drovane::test {
+namespace {
+
+using Status = SyncCoordinator::Status;
+constexpr size_t syncCard = 2;
+
+// Whether `colour` is of the hue of the theme's red: what a person takes for an error.
+bool looksRed(const QColor& colour) {
+    const int apart = std::abs(colour.hsvHue() - Theme::red().hsvHue());
+    return colour.hsvSaturation() > 100 && std::min(apart, 360 - apart) < 20;
+}
+
+// The pixels of `widget`, as its window shows it, that look red.
+int redPixels(const QWidget* widget) {
+    QApplication::processEvents();
+    const QImage picture = widget->window()
+                               ->grab()
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32)
+                               .copy(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) count += looksRed(picture.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+class SyncStatusWindow : public ::testing::Test {
+  protected:
+    // A vault with one login, syncing with a folder; the run it asked for done.
+    void startSyncing() {
+        // A writer is waited for a moment, not the program's minute.
+        rig = std::make_unique<MainWindowRig>();
+        rig->rig.makeRemoteStore = [](const RemoteConfig& config, const std::optional<std::string>&) {
+            return std::make_shared<FolderStore>(config.payload<RemoteConfig::Folder>()->path, std::nullopt,
+                                                 std::chrono::milliseconds(200));
+        };
+        rig->unlock();
+        rig->addLogin(MainWindowRig::Login());
+        rig->sync->apply(RemoteConfig::folder(root), std::nullopt, true);
+        settle();
+    }
+
+    // Every run the sync asked for, to its end.
+    void settle() {
+        for (int round = 0; round < 8; ++round) rig->pump(3);
+    }
+
+    // Saves a login and lets the sync it asks for run.
+    void saveAndSync(const std::string& title) {
+        MainWindowRig::Login login;
+        login.title = title;
+        rig->addLogin(login);
+        settle();
+    }
+
+    static MainWorkspace* workspace(const MainWindow& window) { return qobject_cast<MainWorkspace*>(window.content()); }
+
+    MainMenuCard* openMenuCard(const MainWindow& window) {
+        SidebarFooter* footer = nullptr;
+        for (SidebarFooter* candidate : window.findChildren<SidebarFooter*>())
+            if (candidate->isVisible()) footer = candidate;
+        if (!footer || !click(footer->menuButton())) return nullptr;
+        if (!waitUntil([] { return MenuPanelController::shared().panel() != nullptr; })) return nullptr;
+        return qobject_cast<MainMenuCard*>(MenuPanelController::shared().panel()->content());
+    }
+
+    // The Overview as a person brings it up: the list may take the keyboard with its first row as the window shows or
+    // a menu closes, so it is a click away. Once its cards show, settled.
+    OverviewCards* showOverview(const MainWindow& window) {
+        if (!MainWindowRig::clickOverview(window) || !pointAt(QPoint(0, 0))) return nullptr;
+        OverviewCards* overview = nullptr;
+        const bool shown = waitUntil([&] {
+            rig->pump(0);
+            overview = qobject_cast<OverviewCards*>(workspace(window)->detailPane()->overviewPage());
+            return overview && overview->isVisible() && overview->summaryCards().at(syncCard)->isVisible();
+        });
+        return shown && settleForReal(const_cast<MainWindow*>(&window)) ? overview : nullptr;
+    }
+
+    bool closeMenuCard() {
+        return pressKeys({QStringLiteral("Escape")}) && waitUntil([] {
+                   return MenuPanelController::shared().panel() == nullptr ||
+                          !MenuPanelController::shared().panel()->isVisible();
+               });
+    }
+
+    // Settings › Sync shown, its status whole beside `icon`; `check` looks at the page light and dark before each
+    // picture, "<name>-settings-<appearance>".
+    void showSettings(const QString& text, Codicon icon, const QString& name,
+                      const std::function<void(SyncSettings*)>& check) {
+        SettingsWindow settings(rig->environment(), AppParts::program(), [](AppMenu::Action, QWidget*) {});
+        ASSERT_TRUE(showForReal(&settings, settings.size()));
+        auto* view = settings.findChild<SettingsView*>();
+        ASSERT_TRUE(click(view->tabButton(SettingsTab::sync)));
+        ASSERT_TRUE(waitUntil([&] { return view->tab() == SettingsTab::sync; }));
+        ASSERT_TRUE(settleForReal(&settings));
+        auto* page = static_cast<SyncSettings*>(view->page(SettingsTab::sync));
+        EXPECT_EQ(page->statusLabel()->text(), text);
+        EXPECT_EQ(page->statusIcon()->icon(), icon);
+        for (const bool dark : {false, true}) {
+            useAppearance(dark);
+            ASSERT_TRUE(settleForReal(&settings));
+            SCOPED_TRACE(dark ? "dark" : "light");
+            expectEveryLabelShowsItsText(page);
+            check(page);
+            render(&settings, QStringLiteral("%1-settings-%2").arg(name, dark ? "dark" : "light"));
+        }
+        useAppearance(false);
+    }
+
+    // The main window at each size, light and dark, on its Overview and with the footer's menu card open:
+    // `checkOverview` and `checkMenu` look at each before its picture, "<name>-main-<size>-<appearance>" and
+    // "<name>-menu-<size>-<appearance>".
+    void showMainWindow(const QString& name, const std::function<void(MainWindow&, OverviewCards*)>& checkOverview,
+                        const std::function<void(MainMenuCard*)>& checkMenu) {
+        for (const QSize size : eachWindowSize) {
+            const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            SCOPED_TRACE(sizeName.toStdString());
+            auto window = rig->makeWindow();
+            window->state().setDidShowWelcome(true);
+            ASSERT_TRUE(showForReal(window.get(), size));
+            for (const bool dark : {false, true}) {
+                useAppearance(dark);
+                const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
+                SCOPED_TRACE(appearance.toStdString());
+                OverviewCards* overview = showOverview(*window);
+                ASSERT_TRUE(overview);
+                checkOverview(*window, overview);
+                overview->ensureWidgetVisible(overview->summaryCards().at(syncCard));
+                render(window.get(), QStringLiteral("%1-main-%2-%3").arg(name, sizeName, appearance));
+
+                MainMenuCard* menu = openMenuCard(*window);
+                ASSERT_TRUE(menu);
+                checkMenu(menu);
+                expectEveryLabelShowsItsText(menu);
+                render(MenuPanelController::shared().panel(),
+                       QStringLiteral("%1-menu-%2-%3").arg(name, sizeName, appearance));
+                ASSERT_TRUE(closeMenuCard());
+            }
+            useAppearance(false);
+        }
+    }
+
+    // A failure the status, the Overview's Sync card (as much as its caption holds), Settings › Sync and the menu card
+    // tell in `text`, in the error's red.
+    void expectToldEverywhere(const QString& text, const QString& name) {
+        ASSERT_EQ(rig->sync->status(), Status::error(text));
+        showSettings(text, Codicon::warning, name, [](SyncSettings*) {});
+        showMainWindow(
+            name,
+            [&](MainWindow&, OverviewCards* overview) {
+                SummaryCard* card = overview->summaryCards().at(syncCard);
+                EXPECT_EQ(card->value(), "Error");
+                EXPECT_EQ(card->caption(), text);
+                const QString shown = card->captionLabel()->shownText();
+                EXPECT_TRUE(text.startsWith(shown.chopped(shown.endsWith(QChar(0x2026)) ? 1 : 0)))
+                    << "the caption shows what is not the text: " << shown.toStdString();
+            },
+            [&](MainMenuCard* menu) {
+                ASSERT_TRUE(menu->syncProblem());
+                EXPECT_EQ(menu->syncProblem()->text(), text);
+            });
+    }
+
+    TempDir folders;
+    fs::path root = folders / "Sync" / "Drovane";
+    std::unique_ptr<MainWindowRig> rig;
+};
+
+TEST_F(SyncStatusWindow, AStoppedWriterHoldingTheFolderIsAWaitAndTheSyncGoesThroughTheMomentItGoesOn) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    startSyncing();
+    ASSERT_EQ(rig->sync->status(), Status::idle());
+    // Made before the fork: the child only opens, locks and stops.
+    const std::string lockFile = (root / FolderStore::lockFileName).native();
+    StoppedProcess writer([&](const StoppedProcess::Stop& stop) {
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 71;
+        stop();
+        return 0;
+    });
+    ASSERT_TRUE(writer.stopped()) << "the writer ended with " << writer.exitStatus();
+
+    saveAndSync("Bank");  // the sync the save asked for waits for the writer as long as the store's patience
+    const QString text =
+        QStringLiteral("Another computer or program is writing to the sync folder %1; the sync will try again.")
+            .arg(QString::fromStdString(root.native()));
+    ASSERT_EQ(rig->sync->status(), Status::waiting(text));
+
+    // Settings › Sync: the whole text, beside a glyph that is no warning and nothing red.
+    showSettings(text, Codicon::history, QStringLiteral("sync-wait"), [](SyncSettings* page) {
+        EXPECT_EQ(redPixels(page->statusIcon()), 0);
+        EXPECT_EQ(redPixels(page->statusLabel()), 0);
+    });
+    showMainWindow(
+        QStringLiteral("sync-wait"),
+        [&](MainWindow& window, OverviewCards* overview) {
+            // The Overview's Sync card: a wait, its caption whole, in no red.
+            SummaryCard* card = overview->summaryCards().at(syncCard);
+            EXPECT_EQ(card->value(), "Waiting");
+            EXPECT_EQ(card->caption(), "Another computer or program is writing");
+            EXPECT_EQ(card->captionLabel()->shownText(), card->caption()) << "the caption is cut";
+            EXPECT_FALSE(looksRed(card->color())) << card->color().name().toStdString();
+            EXPECT_EQ(redPixels(card), 0);
+            expectEveryLabelShowsItsText(card);
+            // The footer's dot: the blue of a sync under way, not the red of a failure.
+            FooterMenuButton* button = nullptr;
+            for (FooterMenuButton* candidate : window.findChildren<FooterMenuButton*>())
+                if (candidate->isVisible()) button = candidate;
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->dotColor(), SidebarFooter::dotColor(SidebarFooterTexts::SyncDot::blue));
+            EXPECT_EQ(redPixels(button), 0);
+        },
+        [&](MainMenuCard* menu) {
+            // The menu card: why it waits, whole, in the secondary colour.
+            EXPECT_EQ(menu->syncProblem(), nullptr);
+            ASSERT_TRUE(menu->syncWait());
+            EXPECT_EQ(menu->syncWait()->text(), text);
+            EXPECT_EQ(menu->syncWait()->palette().color(QPalette::WindowText), Theme::secondary());
+            EXPECT_EQ(menu->headerLine()->text(), QStringLiteral("Personal \u00B7 Sync waiting"));
+        });
+
+    // The writer goes on: the sync gets through as it lets go, the program's clock standing still, and the login
+    // saved meanwhile reaches the folder.
+    const double before = rig->rig.time.now();
+    ASSERT_EQ(writer.resumeAndWait(), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        rig->pump(0);
+        return rig->sync->status() == Status::idle();
+    })) << rig->sync->status().text.toStdString();
+    EXPECT_EQ(rig->rig.time.now(), before) << "a timer, not the writer's going, started the sync";
+    ASSERT_TRUE(rig->sync->lastReport());
+    EXPECT_EQ(rig->sync->lastReport()->pushed, 1);
+}
+
+TEST_F(SyncStatusWindow, ASyncFolderThePersonMayNotReadSaysSoNamingTheFolder) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a folder whatever its permissions say";
+    startSyncing();
+    fs::permissions(root, fs::perms::none);
+    saveAndSync("Bank");
+    const QString text =
+        QStringLiteral("Cannot read the sync folder %1: permission denied.").arg(QString::fromStdString(root.native()));
+    expectToldEverywhere(text, QStringLiteral("sync-unreadable-folder"));
+    EXPECT_FALSE(rig->sync->status().text.contains("Network"));
+    EXPECT_FALSE(rig->sync->status().text.contains(QString::fromStdString(RemotePaths::manifest)));
+    fs::permissions(root, fs::perms::owner_all);  // so that the temporary folder can go
+}
+
+// The folder is put back as it was two syncs ago (a backup restored, or another program's doing): the sync refuses to
+// roll this computer's vault back, and says what to do.
+TEST_F(SyncStatusWindow, ARefusedRollbackSaysWhatHappenedAndWhatToDo) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    startSyncing();
+    ASSERT_TRUE(rig->sync->lastReport());
+    const uint64_t restored = rig->sync->lastReport()->generation;
+    const fs::path backup = folders / "Backup";
+    fs::copy(root, backup, fs::copy_options::recursive);
+    saveAndSync("Bank");
+    ASSERT_EQ(rig->sync->status(), Status::idle());
+    const uint64_t synced = rig->sync->lastReport()->generation;
+    fs::remove_all(root);
+    fs::copy(backup, root, fs::copy_options::recursive);
+    saveAndSync("Shop");
+    const QString text =
+        QStringLiteral(
+            "The remote vault is older (generation %1) than what this computer last synced (%2). Refusing to roll "
+            "back. If it was restored from a backup on purpose, set Sync to Off, save, then set it up again: this "
+            "computer's newer changes are then merged into it. Otherwise, check who changed the remote.")
+            .arg(restored)
+            .arg(synced);
+    expectToldEverywhere(text, QStringLiteral("sync-rollback-refused"));
+}
+
+}  // namespace
+}  // namespace drovane::test
