@@ -15,6 +15,7 @@
 #include "Sync/LockFile.h"
 #include "Sync/NetworkMonitor.h"
 #include "Sync/SyncEngine.h"
+#include "Sync/UnappliedItemsText.h"
 #include "VaultError.h"
 
 namespace drovane {
@@ -197,7 +198,7 @@ void SyncCoordinator::apply(const RemoteConfig& config, const std::optional<std:
     std::shared_ptr<VaultStore> store = unlockedStore();
     if (!store) throw VaultError::locked();
     if (resetState && config != config_) {
-        store->saveSyncState(SyncState());
+        store->forgetRemote();
         // A run in flight still saves the old method's state when it ends: that is cleared again then.
         if (running_) staleStateOf_ = store;
     }
@@ -356,7 +357,7 @@ void SyncCoordinator::runOnce(std::function<void()> then) {
 void SyncCoordinator::clearStaleState() {
     std::shared_ptr<VaultStore> store = std::exchange(staleStateOf_, nullptr);
     try {
-        store->saveSyncState(SyncState());
+        store->forgetRemote();
     } catch (const std::exception& error) {
         // The next run then meets the new remote with the old generation and says so.
         log(SyncLog::Level::error, std::string("sync state not reset: ") + error.what());
@@ -377,11 +378,18 @@ void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
         return;
     }
     const SyncReport report = outcome.value();
-    toldFailure_.reset();
     setLastReport(report);
     setLastSyncAt(services_.now());
     // Sync may have been turned off during the run; its result stands, but the status follows the configuration.
-    setStatus(config_.isOff() ? Status::off() : Status::idle());
+    if (config_.isOff() || report.unapplied.empty()) {
+        toldFailure_.reset();
+        setStatus(config_.isOff() ? Status::off() : Status::idle());
+    } else {
+        // The rest of the vault went through; the items passed over are told until a sync brings them into step.
+        const QString text = describeUnapplied(report.unapplied);
+        log(SyncLog::Level::error, "sync passed over items: " + text.toStdString());
+        tellFailure(QStringLiteral("Some items did not sync"), text);
+    }
     log(SyncLog::Level::info, "sync ok: pulled " + std::to_string(report.pulled) + " pushed " +
                                   std::to_string(report.pushed) + " conflicts " + std::to_string(report.conflicts) +
                                   " generation " + std::to_string(report.generation));
@@ -434,12 +442,15 @@ void SyncCoordinator::cancelRunsWait() {
 void SyncCoordinator::failRun(const std::exception_ptr& error) {
     const QString text = describe(error, config_);
     log(SyncLog::Level::error, "sync failed: " + text.toStdString());
-    setStatus(config_.isOff() ? Status::off() : Status::error(text));
-    if (config_.isOff()) return;
+    if (config_.isOff()) return setStatus(Status::off());
+    tellFailure(QStringLiteral("Sync failed"), text);
+}
+
+void SyncCoordinator::tellFailure(const QString& heading, const QString& text) {
+    setStatus(Status::error(text));
     // A sync nobody watches (after an edit, an unlock) fails silently otherwise, but for a red dot. "Sync now"
     // announces at the end of its loop.
-    if (!announceNext_ && toldFailure_ != text)
-        emit session_.hudRequested(QStringLiteral("Sync failed"), text, announcementSeconds);
+    if (!announceNext_ && toldFailure_ != text) emit session_.hudRequested(heading, text, announcementSeconds);
     toldFailure_ = text;
 }
 

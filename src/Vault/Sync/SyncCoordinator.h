@@ -81,7 +81,9 @@ class SyncCoordinator : public QObject, public SessionSync {
             // The last run ended without changing anything, as another writer held the sync folder; the next run
             // tries again. Not a failure: text says what it waits for, as the user reads it.
             waiting,
-            error,  // the last run failed (or no run may start); text says why, as the user reads it
+            // The last run failed (or no run may start), or went through but for items it passed over; text says
+            // why, as the user reads it.
+            error,
         };
         Kind kind = Kind::off;
         QString text;  // waiting and error only
@@ -121,7 +123,7 @@ class SyncCoordinator : public QObject, public SessionSync {
     static constexpr double periodicInterval = 900;
     static constexpr double networkReturnDelay = 1;
     static constexpr double selectionChangeDelay = 1;
-    static constexpr double editDelay = 2;  // after an item or category was saved or deleted
+    static constexpr double editDelay = 2;       // after an item or category was saved or deleted
     static constexpr double busyRetryDelay = 5;  // after a run that met another device's write
     static constexpr double announcementSeconds = 3.2;
     static inline const QString unreadableSelectionText = QStringLiteral(
@@ -236,6 +238,9 @@ class SyncCoordinator : public QObject, public SessionSync {
     void clearStaleState();
     void finishRun(uint64_t epoch, Outcome<SyncReport>& outcome);
     void failRun(const std::exception_ptr& error);
+    // Shows `text` as the status's error and, once for each text until a sync goes through, in the heads-up display
+    // under `heading`.
+    void tellFailure(const QString& heading, const QString& text);
     // Ends a run that met another device's write quietly and asks for another a little later.
     void waitForOtherDevice(const SyncError& busy);
     // Ends a run that another writer kept out of the sync folder: status waiting, no failure told, and a wait for
@@ -280,8 +285,8 @@ class SyncCoordinator : public QObject, public SessionSync {
     std::optional<QString> toldFailure_;
     std::function<void()> loopDone_;            // the done of the syncNow that started the loop
     std::shared_ptr<VaultStore> staleStateOf_;  // apply() reset this vault's state while a run was in flight
-    std::shared_ptr<LockWait> folderWatch_;    // the wait for the sync folder's writer, while there is one
-    std::shared_ptr<LockWait> runCancel_;      // ends the run in flight's wait for a sync folder's writer
+    std::shared_ptr<LockWait> folderWatch_;     // the wait for the sync folder's writer, while there is one
+    std::shared_ptr<LockWait> runCancel_;       // ends the run in flight's wait for a sync folder's writer
     uint64_t epoch_ = 0;
 };
 

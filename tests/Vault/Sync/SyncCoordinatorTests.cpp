@@ -4,8 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -662,4 +662,38 @@ TEST(SyncCoordinatorLoop, ARemotePutBackOnPurposeIsTakenUpBySettingSyncUpAgain) 
     EXPECT_EQ(sync.status(), Status::idle()) << sync.status().text.toStdString();
     EXPECT_TRUE(rig.onRemote(newer));
     EXPECT_TRUE(rig.onRemote(latest));
+}
+
+// Another computer's item whose copy on the remote is damaged is passed over and named, once, while the rest of the
+// vault syncs; once a good copy is back, the next sync takes it and the status is quiet again.
+TEST(SyncCoordinatorLoop, AnItemTheSyncPassedOverIsToldOnceWhileTheRestGoesThrough) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    std::shared_ptr<VaultStore> other = rig.joinRemote();
+    const UUID fromOther = other->save(test::loginOverview("from other"), test::loginDetails("other")).id();
+    SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();
+    const fs::path file = rig.remoteFolder() / RemotePaths::item(fromOther);
+    const Bytes good = *other->itemData(fromOther);
+    Bytes damaged = good;
+    damaged[damaged.size() / 2] ^= 0x01;
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+
+    const QString text = QStringLiteral(
+        "An item this computer does not hold yet was not synced: its copy on the remote is damaged. The rest of the "
+        "vault synced. A computer that holds a good copy of it puts that copy back at its next sync.");
+    for (int run = 0; run < 2; ++run) {
+        const UUID mine = rig.saveLogin("mine " + std::to_string(run));
+        sync.syncNow(false);
+        rig.settle();
+        EXPECT_EQ(sync.status(), Status::error(text));
+        EXPECT_TRUE(rig.onRemote(mine)) << "the rest went through";
+    }
+    EXPECT_EQ(rig.announcements, (std::vector<Announcement>{{"Some items did not sync", text, 3.2}}));
+
+    SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();  // puts its good copy back
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::idle());
+    EXPECT_EQ(rig.session().store()->itemData(fromOther), good);
 }
