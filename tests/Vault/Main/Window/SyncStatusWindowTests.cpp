@@ -23,14 +23,17 @@
 #include "AppTest.h"
 #include "DesktopInput.h"
 #include "MainWindowRig.h"
+#include "Support/FileContents.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/RunAsOrdinaryUser.h"
 #include "Support/StoppedProcess.h"
 #include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
 #include "Sync/FolderStore.h"
 #include "Sync/RemoteConfig.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncCoordinator.h"
+#include "Sync/SyncEngine.h"
 #include "UI/Icons/Icon.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/FooterMenuButton.h"
@@ -323,6 +326,28 @@ TEST_F(SyncStatusWindow, ARefusedRollbackSaysWhatHappenedAndWhatToDo) {
             .arg(restored)
             .arg(synced);
     expectToldEverywhere(text, QStringLiteral("sync-rollback-refused"));
+}
+
+// Another computer's new item arrives damaged on the remote: the sync passes over it and syncs the rest, and says so
+// in the error's words until a good copy is back.
+TEST_F(SyncStatusWindow, AnItemTheSyncPassedOverIsToldWhileTheRestGoesThrough) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    startSyncing();
+    FolderStore remote(root);
+    std::shared_ptr<VaultStore> other =
+        SyncEngine::bootstrap(remote, folders / "Other", test::password(), UUID::random());
+    const UUID damaged = other->save(test::loginOverview("Travel"), test::loginDetails("other")).id();
+    SyncEngine(other, std::make_shared<FolderStore>(root)).sync();
+    const fs::path file = root / RemotePaths::item(damaged);
+    Bytes bytes = readBytes(file);
+    bytes[bytes.size() / 2] ^= 0x01;
+    writeBytes(file, bytes);
+    saveAndSync("Shop");
+    expectToldEverywhere(
+        QStringLiteral("An item this computer does not hold yet was not synced: its copy on the remote is damaged. The "
+                       "rest of the vault synced. A computer that holds a good copy of it puts that copy back at its "
+                       "next sync."),
+        QStringLiteral("sync-item-passed-over"));
 }
 
 }  // namespace
