@@ -48,4 +48,10 @@ void wipe(Bytes& bytes) {
 
 void wipe(std::string& text) { sodium_memzero(text.data(), text.capacity()); }
 
+[[gnu::noinline]] void wipeStackBelow() {
+    uint8_t area[65536];
+    sodium_memzero(area, sizeof area);
+    asm volatile("" : : "r"(area) : "memory");
+}
+
 }  // namespace drovane

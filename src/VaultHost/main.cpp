@@ -65,14 +65,6 @@ std::string ownExecutable() {
     return error ? std::string("/proc/self/exe") : path.string();
 }
 
-// The stack frames a relay went through outlive it, with what they held: the JSON writer keeps the text it escapes
-// in a buffer of its own there. Overwrites the stack below the caller's frame.
-[[gnu::noinline]] void wipeStackBelow() {
-    uint8_t area[65536];
-    sodium_memzero(area, sizeof area);
-    asm volatile("" : : "r"(area) : "memory");
-}
-
 class Relay {
   public:
     Relay(std::string socketPath, std::string origin, std::string program)
@@ -89,7 +81,7 @@ class Relay {
             if (payload) {
                 handle(*payload);
                 wipe(*payload);
-                wipeStackBelow();
+                wipeStackBelow();  // the JSON writer keeps the text it escapes in a buffer on the stack
                 continue;
             }
             ssize_t count = UnixSocket::readSome(STDIN_FILENO, readBuffer_);

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "Bridge/BrowserProcess.h"
+#include "Bytes.h"
 #include "Bridge/MemorySharing.h"
 #include "Browser/BridgeGreeting.h"
 #include "Browser/NativeMessageFraming.h"
@@ -187,6 +188,8 @@ void BridgeSocketLoop::run() {
         }
         closeStalled();
         std::erase_if(connections_, [](const auto& entry) { return entry.second->isFinished(); });
+        // A request to save and a reply to fill hold a password: what their frames left on this stack goes now.
+        wipeStackBelow();
     }
 }
 

@@ -143,10 +143,7 @@ TEST_P(BridgeMemoryTest, AFilledPasswordIsGoneAfterALock) {
     EXPECT_EQ(tracesAfterLock(), std::vector<std::string>());
 }
 
-// By hand (--gtest_also_run_disabled_tests) until it passes: run alone, one copy of the host's stamped "save" frame
-// is still found after the lock on the bridge thread's stack, some 10 KiB below its top, next to a /proc stat line
-// its peer checks read there; it is written after the frame's decode, and where from is not yet known.
-TEST_P(BridgeMemoryTest, DISABLED_ASavedPasswordIsGoneAfterALock) {
+TEST_P(BridgeMemoryTest, ASavedPasswordIsGoneAfterALock) {
     startBridge();
     {
         WipingBytes frame = saveFrame(password());
