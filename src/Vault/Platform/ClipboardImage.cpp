@@ -21,8 +21,6 @@ constexpr const char* readableTypes[] = {"image/png", "image/jpeg", "image/gif",
 constexpr char fileListType[] = "text/uri-list";
 // A list of files copied together; only the first is read.
 constexpr size_t mostListBytes = size_t(1) << 20;
-// The X library's needs, with room to spare.
-constexpr size_t stackBytes = size_t(1) << 20;
 // What the system's tools (top -H, /proc/<pid>/task/<tid>/comm) call the thread that fetches the image.
 constexpr char threadName[] = "clipboard image";
 
@@ -96,7 +94,7 @@ bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1S
 Offer take(std::stop_token cancel) {
     // The X library's replies that carried the image (a QR code's key) are freed unwiped: on a thread that ends,
     // they are filled as they go.
-    return ThreadOfItsOwn::run(threadName, stackBytes, [&cancel] { return fetch(cancel); });
+    return ThreadOfItsOwn::run(threadName, X11SelectionReader::threadStackBytes, [&cancel] { return fetch(cancel); });
 }
 
 Offer of(const QMimeData& data) {

@@ -11,8 +11,6 @@ namespace {
 
 using Outcome = X11SelectionReader::Outcome;
 
-// The X library's needs, with room to spare.
-constexpr size_t stackBytes = size_t(1) << 20;
 // What the system's tools (top -H, /proc/<pid>/task/<tid>/comm) call the thread that fetches the text.
 constexpr char threadName[] = "clipboard text";
 
@@ -66,7 +64,8 @@ Text fetch(X11SelectionReader::Selection selection, const std::stop_token& cance
 
 Text take(X11SelectionReader::Selection selection, std::stop_token cancel) {
     // The X library's reply that carried the text is freed unwiped: on a thread that ends, it is filled as it goes.
-    return ThreadOfItsOwn::run(threadName, stackBytes, [selection, &cancel] { return fetch(selection, cancel); });
+    return ThreadOfItsOwn::run(threadName, X11SelectionReader::threadStackBytes,
+                               [selection, &cancel] { return fetch(selection, cancel); });
 }
 
 }  // namespace drovane::ClipboardText

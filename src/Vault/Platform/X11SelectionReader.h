@@ -9,6 +9,7 @@
 // clipboard may hold a password. One call at a time per reader.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ namespace drovane {
 class X11SelectionReader {
   public:
     static constexpr std::chrono::milliseconds ownerPatience{5000};
+    // The stack a thread of its own that reads through one needs: the X library's needs, with room to spare.
+    static constexpr size_t threadStackBytes = size_t(1) << 20;
 
     enum class Selection { clipboard, primary };
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Crypto/AEAD.h"
+#include "Model/BigEndian.h"
 #include "Model/ItemOverviewReader.h"
 #include "Model/SecretJSON.h"
 #include "VaultError.h"
@@ -24,8 +25,7 @@ struct Box {
 // The length-prefixed box at `offset`.
 Box readBox(ByteView data, size_t offset) {
     if (data.size() < offset + lengthBytes) throw VaultError::corruptItemData();
-    uint32_t length = 0;
-    for (size_t i = 0; i < lengthBytes; ++i) length = length << 8 | data[offset + i];
+    const auto length = BigEndian::read<uint32_t>(data, offset, lengthBytes);
     size_t start = offset + lengthBytes;
     if (data.size() - start < length) throw VaultError::corruptItemData();
     return Box{data.subspan(start, length), start + length};
@@ -33,8 +33,7 @@ Box readBox(ByteView data, size_t offset) {
 
 void appendBox(Bytes& out, ByteView box) {
     if (box.size() > std::numeric_limits<uint32_t>::max()) throw VaultError::corruptItemData();
-    auto length = static_cast<uint32_t>(box.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(length >> shift));
+    BigEndian::append(out, static_cast<uint32_t>(box.size()), lengthBytes);
     out.insert(out.end(), box.begin(), box.end());
 }
 
@@ -181,24 +180,26 @@ std::vector<std::string> madeFromOf(ByteView record) {
     return madeFrom;
 }
 
-}  // namespace
-
-std::vector<std::string> decodeMadeFrom(ByteView data, const VaultKeys& keys) {
+// The record of earlier copies, the box behind the details box (see openRecordBox).
+std::optional<SecureBytes> openMadeFromBox(ByteView data, const VaultKeys& keys, size_t& next) {
     ItemFileHeader::decode(data);
     Box overviewBox = readBox(data, ItemFileHeader::size);
     Box detailsBox = readBox(data, overviewBox.next);
+    return openRecordBox(data, detailsBox.next, keys, next);
+}
+
+}  // namespace
+
+std::vector<std::string> decodeMadeFrom(ByteView data, const VaultKeys& keys) {
     size_t next = 0;
-    std::optional<SecureBytes> record = openRecordBox(data, detailsBox.next, keys, next);
+    std::optional<SecureBytes> record = openMadeFromBox(data, keys, next);
     return record ? madeFromOf(record->view()) : std::vector<std::string>{};
 }
 
 CopyRecord decodeRecord(ByteView data, const VaultKeys& keys) {
-    ItemFileHeader::decode(data);
-    Box overviewBox = readBox(data, ItemFileHeader::size);
-    Box detailsBox = readBox(data, overviewBox.next);
     CopyRecord copy;
     size_t recordEnd = 0, vectorEnd = 0;
-    std::optional<SecureBytes> record = openRecordBox(data, detailsBox.next, keys, recordEnd);
+    std::optional<SecureBytes> record = openMadeFromBox(data, keys, recordEnd);
     if (!record) return copy;
     copy.madeFrom = madeFromOf(record->view());
     if (std::optional<SecureBytes> vector = openRecordBox(data, recordEnd, keys, vectorEnd))

@@ -1,23 +1,13 @@
 #include "Model/VersionVector.h"
 
+#include "Model/BigEndian.h"
+
 namespace drovane {
 
 namespace {
 
 constexpr uint8_t form = 1;
 constexpr size_t writerBytes = 8, countBytes = 4, entryBytes = writerBytes + countBytes;
-
-template <class Number>
-Number readBigEndian(ByteView bytes, size_t at, size_t length) {
-    Number value = 0;
-    for (size_t i = 0; i < length; ++i) value = static_cast<Number>(value << 8 | bytes[at + i]);
-    return value;
-}
-
-template <class Number>
-void appendBigEndian(Bytes& out, Number value, size_t length) {
-    for (size_t i = length; i-- > 0;) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 }  // namespace
 
@@ -61,8 +51,8 @@ Bytes VersionVector::encoded() const {
     out.reserve(1 + counts.size() * entryBytes);
     out.push_back(form);
     for (const auto& [writer, count] : counts) {
-        appendBigEndian(out, writer, writerBytes);
-        appendBigEndian(out, count, countBytes);
+        BigEndian::append(out, writer, writerBytes);
+        BigEndian::append(out, count, countBytes);
     }
     return out;
 }
@@ -73,8 +63,8 @@ std::optional<VersionVector> VersionVector::decode(ByteView bytes) {
     if (writers > maxWriters) return std::nullopt;
     VersionVector vector;
     for (size_t at = 1; at < bytes.size(); at += entryBytes) {
-        const auto writer = readBigEndian<Writer>(bytes, at, writerBytes);
-        const auto count = readBigEndian<uint32_t>(bytes, at + writerBytes, countBytes);
+        const auto writer = BigEndian::read<Writer>(bytes, at, writerBytes);
+        const auto count = BigEndian::read<uint32_t>(bytes, at + writerBytes, countBytes);
         // Ascending and each once, as encoded() writes them: anything else is no vector of ours.
         if (count == 0 || (!vector.counts.empty() && writer <= vector.counts.rbegin()->first)) return std::nullopt;
         vector.counts.emplace_hint(vector.counts.end(), writer, count);

@@ -16,11 +16,17 @@ namespace {
 const std::string titleKey = "title";
 const std::string usernameKey = "username";
 
-// Whether `history` records `field` = `value`.
-bool inHistory(const std::vector<SecretRevision>& history, std::string_view field, std::string_view value) {
-    return std::any_of(history.begin(), history.end(), [&](const SecretRevision& r) {
+// Where `history` records `field` = `value`; its end when it does not.
+template <class History>
+auto findInHistory(History& history, std::string_view field, std::string_view value) {
+    return std::find_if(history.begin(), history.end(), [&](const SecretRevision& r) {
         return CanonicalText::equal(r.field, field) && CanonicalText::equal(r.value, value);
     });
+}
+
+// Whether `history` records `field` = `value`.
+bool inHistory(const std::vector<SecretRevision>& history, std::string_view field, std::string_view value) {
+    return findInHistory(history, field, value) != history.end();
 }
 
 // Whether `side` holds `value` as the current value of `field`: a detail field, or its title or user name.
@@ -48,9 +54,7 @@ std::vector<SecretRevision> mergedHistory(std::vector<SecretRevision> revisions,
                      [](const SecretRevision& a, const SecretRevision& b) { return a.changedAt > b.changedAt; });
     std::vector<SecretRevision> candidates;
     auto found = [&](const SecretRevision& revision) {
-        return std::find_if(candidates.begin(), candidates.end(), [&](const SecretRevision& kept) {
-            return CanonicalText::equal(kept.field, revision.field) && CanonicalText::equal(kept.value, revision.value);
-        });
+        return findInHistory(candidates, revision.field, revision.value);
     };
     for (SecretRevision& revision : revisions) {
         revision.unseen = true;
