@@ -33,8 +33,8 @@ void wipe(Bytes& bytes);
 // The text's whole room, past its end too: a string keeps a short text inside itself, and one moved from or cut
 // short keeps what it held there.
 void wipe(std::string& text);
-// Overwrites 64 KiB of this thread's stack below the caller's frame. Frames a secret went through keep what they
-// held after they return, and the dynamic linker's first call of a function saves every vector register there.
+// Overwrites 64 KiB of this thread's stack below the caller's frame: frames a secret went through keep what they
+// held after they return.
 void wipeStackBelow();
 
 }  // namespace drovane

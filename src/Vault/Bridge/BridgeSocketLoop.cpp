@@ -188,8 +188,6 @@ void BridgeSocketLoop::run() {
         }
         closeStalled();
         std::erase_if(connections_, [](const auto& entry) { return entry.second->isFinished(); });
-        // A request to save and a reply to fill hold a password: what their frames left on this stack goes now.
-        wipeStackBelow();
     }
 }
 
