@@ -154,10 +154,17 @@ void CephRGW::createBucket() const {
     throw std::runtime_error("the bucket could not be created: " + last);
 }
 
+void CephRGW::makeBucket(const std::string& name) const {
+    auto [body, response] = request("PUT", "", {}, {}, name);
+    if (response.status != 200)
+        throw std::runtime_error("the bucket " + name + " could not be made: status " +
+                                 std::to_string(response.status) + ": " + toString(body));
+}
+
 std::pair<Bytes, HTTPResponse> CephRGW::request(const std::string& method, const std::string& key,
-                                                const std::map<std::string, std::string>& headers,
-                                                ByteView body) const {
-    const std::string url = endpoint() + "/" + bucket + (key.empty() ? "" : "/" + key);
+                                                const std::map<std::string, std::string>& headers, ByteView body,
+                                                const std::string& inBucket) const {
+    const std::string url = endpoint() + "/" + inBucket + (key.empty() || key.front() == '?' ? "" : "/") + key;
     SigV4::Credentials credentials{accessKey, SecureBytes::fromUTF8(secretKey)};
     HTTPRequest request{method, url, {}, Bytes(body.begin(), body.end()), 30};
     for (const auto& header : headers) request.headers.push_back(header);
@@ -179,13 +186,13 @@ std::string CephRGW::logs() const {
 
 std::string CephRGW::endpoint() const { return "http://127.0.0.1:" + std::to_string(gatewayPort_); }
 
-S3Config CephRGW::config(const std::string& prefix) const {
-    return S3Config(endpoint(), region, bucket, prefix, accessKey);
+S3Config CephRGW::config(const std::string& prefix, const std::string& inBucket) const {
+    return S3Config(endpoint(), region, inBucket, prefix, accessKey);
 }
 
-std::unique_ptr<S3Store> CephRGW::store(std::string prefix) const {
+std::unique_ptr<S3Store> CephRGW::store(std::string prefix, const std::string& inBucket) const {
     if (prefix.empty()) prefix = uniqueS3Prefix();
-    return std::make_unique<S3Store>(config(prefix), secretKey);
+    return std::make_unique<S3Store>(config(prefix, inBucket), secretKey);
 }
 
 }  // namespace drovane::test

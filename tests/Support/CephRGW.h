@@ -41,14 +41,18 @@ class CephRGW {
 
     // "http://127.0.0.1:<port>"
     std::string endpoint() const;
-    S3Config config(const std::string& prefix) const;
-    // A store under `prefix`, a fresh unique one when empty.
-    std::unique_ptr<S3Store> store(std::string prefix = "") const;
-    // One request signed as the test user, for `key` in the bucket ("" for the bucket itself), as the server answers
-    // it: for looking at the server's own behaviour, below any store.
+    S3Config config(const std::string& prefix, const std::string& inBucket = bucket) const;
+    // A store under `prefix`, a fresh unique one when empty, in `inBucket`.
+    std::unique_ptr<S3Store> store(std::string prefix = "", const std::string& inBucket = bucket) const;
+    // One request signed as the test user, for `key` in `inBucket` ("" for the bucket itself, which may be followed by
+    // a query such as "?versioning"), as the server answers it: for looking at the server's own behaviour, below any
+    // store.
     std::pair<Bytes, HTTPResponse> request(const std::string& method, const std::string& key,
-                                           const std::map<std::string, std::string>& headers = {},
-                                           ByteView body = {}) const;
+                                           const std::map<std::string, std::string>& headers = {}, ByteView body = {},
+                                           const std::string& inBucket = bucket) const;
+    // Makes the bucket `name` (3 characters or more) for a test that changes a bucket's settings; throws
+    // std::runtime_error when the server refuses.
+    void makeBucket(const std::string& name) const;
 
   private:
     bool start();  // false when a port was taken meanwhile

@@ -1,5 +1,6 @@
 #pragma once
-// Lets GoogleTest print an item a sync passed over by its id, title and reason instead of its bytes.
+// Lets GoogleTest print an item a sync passed over, or put an older copy of on the remote, by its id, title (and
+// reason) instead of its bytes.
 
 #include <ostream>
 
@@ -11,6 +12,10 @@ inline void PrintTo(const UnappliedItem& item, std::ostream* out) {
     static const char* const reasons[] = {"damaged", "missing", "older"};
     *out << "UnappliedItem(" << item.id.uuidString() << ", \"" << item.title << "\", "
          << reasons[static_cast<int>(item.reason)] << ")";
+}
+
+inline void PrintTo(const PublishedOlderCopy& item, std::ostream* out) {
+    *out << "PublishedOlderCopy(" << item.id.uuidString() << ", \"" << item.title << "\")";
 }
 
 }  // namespace drovane

@@ -380,6 +380,15 @@ void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
     const SyncReport report = outcome.value();
     setLastReport(report);
     setLastSyncAt(services_.now());
+    if (!report.publishedOlder.empty() && !config_.isOff()) {
+        // Not a failure: the item reads everywhere again. Told once, as it happens, before any failure of the same run,
+        // which stays on screen.
+        const QString text = describePublishedOlder(report.publishedOlder);
+        log(SyncLog::Level::info, "sync sent older copies: " + text.toStdString());
+        emit session_.hudRequested(
+            report.publishedOlder.size() == 1 ? QStringLiteral("Older copy sent") : QStringLiteral("Older copies sent"),
+            text, announcementSeconds);
+    }
     // Sync may have been turned off during the run; its result stands, but the status follows the configuration.
     if (config_.isOff() || report.unapplied.empty()) {
         toldFailure_.reset();

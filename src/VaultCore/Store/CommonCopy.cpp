@@ -80,20 +80,9 @@ std::optional<std::string> choose(const Records& local, const Records& remote, c
     const std::vector<std::string> recorded = listOf(held.recorded);
     const std::vector<std::string> candidates =
         joined({&local.named, &recorded, &held.taken, &remote.named, &keptOfItem}, std::numeric_limits<size_t>::max());
-    if (auto both = newestKept(candidates, kept, [&](const std::string& sha, const Kept& copy) {
-            return madeOn(local, sha, copy) && madeOn(remote, sha, copy);
-        }))
-        return both;
-    // A remote copy with a vector proves what it has seen; only an older program's copy is taken on trust.
-    if (remote.seen) return std::nullopt;
-    if (local.named.empty()) {
-        // Older programs wrote both copies: the recorded copy is all that can be known.
-        if (!local.seen && remote.named.empty() && held.recorded && kept(*held.recorded)) return held.recorded;
-        return std::nullopt;
-    }
-    std::vector<std::string> atPath = recorded;
-    atPath.insert(atPath.end(), held.taken.begin(), held.taken.end());
-    return newestKept(atPath, kept, [&](const std::string& sha, const Kept&) { return names(local.named, sha); });
+    return newestKept(candidates, kept, [&](const std::string& sha, const Kept& copy) {
+        return madeOn(local, sha, copy) && madeOn(remote, sha, copy);
+    });
 }
 
 bool keepsNote(const std::string& noted, const std::optional<std::string>& file,

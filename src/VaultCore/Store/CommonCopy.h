@@ -24,12 +24,9 @@
 // against the newest kept copy both were made on: one each side has seen by its vector, or names in its record. Both
 // then really held it, whatever became of the remote in between: put back from a backup, its branch reset, kept in
 // step by a file-syncing service, or replaced by another. Nothing is assumed of the copies a remote path held: a copy
-// this computer last saw there is common only when the remote's copy has seen it.
-//
-// Copies an older program wrote carry no vector and name copies only so far back. For a remote copy without a vector
-// (only), the last copy this computer knows the path held (the recorded one, or one a sync under way noted taking or
-// merging against) that the local record names stands in, as before vectors existed; where neither copy names
-// anything, the recorded copy does. Otherwise none is known, and the two meet as whole copies.
+// this computer last saw there is common only when the remote's copy has seen it or names it. Copies an older program
+// wrote (or whose vector does not open) carry no vector and name copies only so far back; where they name none both
+// were made on, none is known, and the two meet as whole copies.
 //
 // What notes a sync keeps. A noted copy matters only while the item's file is that copy or names it: the file is what
 // a later save names, sends, or merges, so nothing else can be a common copy of it. Every sync starts by dropping the
@@ -79,8 +76,8 @@ struct Kept {
 using KeptCopy = std::function<std::optional<Kept>(const std::string& sha)>;
 
 // The identifier of the copy `local` and `remote` merge against, by the rules above, among the copies the records
-// name, `held` and `keptOfItem` (every copy kept of the item); nullopt when none is known. Of common copies neither of
-// which has seen the other, the one of higher version, then the one `local` names first.
+// name, `held` and `keptOfItem` (every copy kept of the item); nullopt when none both were made on is kept. Of common
+// copies neither of which has seen the other, the one of higher version, then the one `local` names first.
 std::optional<std::string> choose(const Records& local, const Records& remote, const HeldAtPath& held,
                                   const std::vector<std::string>& keptOfItem, const KeptCopy& kept);
 

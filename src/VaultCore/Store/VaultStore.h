@@ -262,10 +262,9 @@ class VaultStore {
     };
     MergedFile mergeFromBase(ByteView local, ByteView remote, const std::optional<Bytes>& base);
     // The last copy both the item files `local` and `remote` (the copy now at the item's remote path) were made on,
-    // as a merge of the two needs it, chosen by CommonCopy::choose among the copies kept here (syncBase): one both
-    // have seen or name; for a remote copy without a version vector, also one this computer knows the path held
-    // (`recordedSha`, what the sync state records there, and what the notes of a sync under way took from it) that
-    // `local` names. nullopt when none is known. A locked vault throws VaultError::locked.
+    // as a merge of the two needs it, chosen by CommonCopy::choose among the copies kept here (syncBase), the one the
+    // sync state records at the path (`recordedSha`) and those the notes of a sync under way took from it: one both
+    // have seen or name. nullopt when none is known. A locked vault throws VaultError::locked.
     std::optional<Bytes> commonCopy(ByteView local, ByteView remote, const std::optional<std::string>& recordedSha);
     // The kept copy of item `id` with Git blob identifier `sha`, as a save that replaced it or a merge that answered
     // it kept it (see SyncBases); nullopt when none is kept. Never throws.

@@ -137,18 +137,14 @@ std::string S3Store::put(const std::string& path, ByteView data, const std::opti
         return send("PUT", escapedKeyOf(path), {}, condition, data);
     };
     auto [body, response] = attempt();
-    // Some servers (Ceph RGW) compare If-Match only with the unquoted form of the ETag they hand out: a refusal
-    // while the object still carries the very tag sent means the server wants it unquoted, from now on.
-    if (response.status == 412 && ifMatch && !unquotedIfMatch_ && ifMatchValue(*ifMatch) == *ifMatch) {
-        std::optional<RemoteObject> current;
-        try {
-            current = get(path);
-        } catch (const SyncError&) {
-        }
-        if (current && current->etag == *ifMatch && ifMatch->size() > 2 && ifMatch->front() == '"') {
-            unquotedIfMatch_ = true;
-            std::tie(body, response) = attempt();
-        }
+    // A refusal while the object still carries the very tag sent is no lost race. Some servers (Ceph RGW) compare
+    // If-Match only with the unquoted form of the ETag they hand out: the server wants it unquoted, from now on. One
+    // that keeps refusing while the object keeps the tag refuses every conditional write (a write racing this one may
+    // explain one refusal, not three), and trying again at the next sync would never help.
+    for (int refusals = 1; response.status == 412 && ifMatch && holdsETag(path, *ifMatch); ++refusals) {
+        if (refusals == 3) throw SyncError::remote(412, refusesConditionalWritesMessage);
+        if (ifMatch->size() > 2 && ifMatch->front() == '"' && ifMatch->back() == '"') unquotedIfMatch_ = true;
+        std::tie(body, response) = attempt();
     }
     // Of two racing conditional writes, some servers (Ceph RGW) answer the loser with 500: the write counts only
     // when the object now holds exactly these bytes, and is otherwise a lost race.
@@ -179,6 +175,15 @@ std::string S3Store::put(const std::string& path, ByteView data, const std::opti
             [[fallthrough]];
         default:
             throw fail(response, body, path);
+    }
+}
+
+bool S3Store::holdsETag(const std::string& path, const std::string& etag) {
+    try {
+        std::optional<RemoteObject> current = get(path);
+        return current && current->etag == etag;
+    } catch (const SyncError&) {
+        return false;  // the write's own answer stands
     }
 }
 

@@ -70,6 +70,13 @@ class S3Store : public RemoteStore {
 
     static constexpr const char* noETagMessage =
         "This server does not return ETags, which Drovane needs to sync safely.";
+    // The text of SyncError::remote(412, ...) from put() when the bucket refuses a write conditional on the ETag its
+    // object still carries, in either form.
+    static constexpr const char* refusesConditionalWritesMessage =
+        "The bucket refused to replace an object although it still held the version named, as it refuses every such "
+        "write: it cannot keep two computers from overwriting each other. Ceph's object gateway does this when "
+        "versioning is switched on for the bucket. Switch versioning off for the bucket, or move the vault to a bucket "
+        "without it, then sync again.";
 
   private:
     // `escapedKey` as escapedKeyOf gives it; "" addresses the bucket.
@@ -84,6 +91,8 @@ class S3Store : public RemoteStore {
 
     // `etag` as If-Match sends it: without its quotes once the server has shown it wants them so.
     std::string ifMatchValue(const std::string& etag) const;
+    // Whether the object at `path` carries `etag` now; false when it is gone or cannot be read.
+    bool holdsETag(const std::string& path, const std::string& etag);
 
     S3Config config_;
     std::atomic<bool> unquotedIfMatch_{false};

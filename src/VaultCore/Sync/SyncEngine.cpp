@@ -463,6 +463,9 @@ class SyncEngine::Round {
         }
         std::optional<RemoteCopy> copy = readRemoteCopy(item);
         if (!copy) throw PassedOver{UnappliedItem::Reason::missing};
+        // The remote holds the very bytes of this computer's file, which does not open as this item: a join copied
+        // them, or both sides hold the same damage.
+        if (!copy->decoded) throw PassedOver{UnappliedItem::Reason::damaged};
         // A copy older than the remote vault says was put back: taking it would take its loss for the vault's state.
         if (copy->olderThanListed) throw PassedOver{UnappliedItem::Reason::older};
         FetchedItem fetched{std::move(copy->object), std::move(*copy->decoded)};
@@ -487,9 +490,7 @@ class SyncEngine::Round {
     void synchronise(const Item& item) {
         std::string localSha = item.localSha;
         if (state_.isSame(item.path, item.listedEtag, localSha)) {
-            // The remote holds our bytes, yet its manifest claims a newer version than they carry: the newer copy is
-            // another computer's to publish.
-            if (item.localVersion < item.remoteVersion) throw PassedOver{UnappliedItem::Reason::older};
+            keepsLocalBytes(item);
             recordHeld(item, localSha);
             versions_[item.key] = item.localVersion;
             return;
@@ -551,23 +552,24 @@ class SyncEngine::Round {
 
     // Fetches the remote copy and lets what each copy has seen decide: pull a copy made on the local one, push over
     // a copy the local one was made on (the remote was put back, or another computer's replica of a synced folder
-    // kept an older copy), merge copies made beside each other. Copies an older program wrote, which say nothing of
-    // what they have seen, go by the older rules: pull when only the remote changed since the last sync, push over
-    // exactly that object when only the local copy did, merge when both did; when neither did yet the bytes differ (a
-    // lost memory), the newer version goes through and equal ones merge. Identical bytes are kept as they are, never
-    // merged. A remote copy missing altogether is replaced by the local one, and a damaged one too: a computer
-    // holding a newer copy publishes it in turn, and nothing that could be read is lost.
+    // kept an older copy), merge copies made beside each other. Where either copy carries no vector (an older program
+    // wrote it, or its vector does not open), only the records prove descent: a copy whose record names the other was
+    // made on it, and so was this computer's file on what it noted sending. Anything else merges, against a copy both
+    // name or as whole copies: versions prove nothing, since a copy made on a remote put back from a backup carries
+    // a version below the copies made since. Identical bytes are kept as they are, never merged. A remote copy missing
+    // altogether is replaced by the local one, and a damaged one too: a computer holding a newer copy publishes it in
+    // turn, and nothing that could be read is lost.
     void decideFromRemoteObject(const Item& item, std::string localSha) {
         const Bytes& localBytes = *item.localBytes;
         std::optional<RemoteCopy> copy;
         try {
             copy = readRemoteCopy(item);
-        } catch (const PassedOver&) {
-            return replaceDamaged(item, std::move(localSha));
+        } catch (const PassedOver& passed) {
+            return replaceUnreadable(item, passed.reason, std::move(localSha));
         }
-        if (!copy) return push(item, std::nullopt, std::move(localSha));
+        if (!copy) return replaceUnreadable(item, UnappliedItem::Reason::missing, std::move(localSha));
         if (!copy->decoded) {
-            if (item.localVersion < item.remoteVersion) throw PassedOver{UnappliedItem::Reason::older};
+            keepsLocalBytes(item);
             state_.record(item.path, copy->object.etag, std::move(localSha));
             versions_[item.key] = item.localVersion;
             return;
@@ -580,19 +582,19 @@ class SyncEngine::Round {
                 return pull(item, FetchedItem{std::move(object), std::move(decoded)});
             return merge(item, FetchedItem{std::move(object), std::move(decoded)}, std::move(localSha));
         }
-        // An older program's copy, put back, is never taken by the rules below: they judge it by versions alone.
+        // A put-back copy is never taken on what its record says: the remote vault lists a newer one.
         auto pullUnlessPutBack = [&] {
             if (copy->olderThanListed) throw PassedOver{UnappliedItem::Reason::older};
             pull(item, FetchedItem{std::move(object), std::move(decoded)});
         };
-        // Descent settles it, whatever the versions the sync state remembers and whatever the clocks said: a copy
-        // made on the other holds all of it but what its maker replaced. Only a holder of the vault key who had that
-        // copy can name it, so a changed or foreign record names nothing and leaves the decision to the rules below.
+        // Only a holder of the vault key who had a copy can name it in a record, so a changed or foreign record names
+        // nothing and leaves the two to merge.
         if (store_.descendsFrom(object.data, localBytes)) return pullUnlessPutBack();
         if (store_.descendsFrom(localBytes, object.data)) return push(item, object.etag, std::move(localSha));
-        uint64_t base = state_.baseVersion(item.id), remoteVersion = decoded.header.version();
+        const uint64_t remoteVersion = decoded.header.version();
         if (remoteVersion <= item.localVersion && isOwnUpload(item.path, object.data)) {
-            // This computer sent these bytes and stopped before recording them; the local file has moved on since.
+            // This computer sent these bytes and stopped before recording them; the local file has moved on since
+            // (a note stays only while the item's file is or names the copy noted).
             state_.record(item.path, object.etag, object.data);
             return push(item, object.etag, std::move(localSha));
         }
@@ -603,21 +605,35 @@ class SyncEngine::Round {
             // landed, so the remote copy must hold all of it.
             return pullUnlessPutBack();
         }
-        bool remoteChanged = remoteVersion > base, localChanged = item.localVersion > base;
-        if (remoteChanged == localChanged && !remoteChanged) {
-            remoteChanged = remoteVersion > item.localVersion;
-            localChanged = item.localVersion > remoteVersion;
-        }
-        if (remoteChanged && !localChanged) return pullUnlessPutBack();
-        if (localChanged && !remoteChanged) return push(item, object.etag, std::move(localSha));
         merge(item, FetchedItem{std::move(object), std::move(decoded)}, std::move(localSha));
     }
 
-    // A remote copy that does not open as this item's is replaced by the local copy, over exactly the object read (the
-    // listed one: a copy that changes under it is another computer's work, and the next run looks again).
-    void replaceDamaged(const Item& item, std::string localSha) {
-        if (!item.listedEtag) throw PassedOver{UnappliedItem::Reason::damaged};
+    // The remote holds the local file's bytes. When its manifest lists a newer version than they carry, the newer copy
+    // is another computer's to publish: the file was put back there. Unless this computer sent these bytes itself (its
+    // note of an upload stays until a sync records it): then a round that lost its commit, or a sync that stopped,
+    // had put them in place of a copy that could not be read, and the publish goes on.
+    void keepsLocalBytes(const Item& item) {
+        if (item.localVersion >= item.remoteVersion) return;
+        if (!isOwnUpload(item.path, *item.localBytes)) throw PassedOver{UnappliedItem::Reason::older};
+        tellPublishedOlder(item);
+    }
+
+    // A remote copy that is missing, or does not open as this item's, is replaced by the local copy: over exactly the
+    // object read (the listed one: a copy that changes under it is another computer's work, and the next run looks
+    // again), or where nothing is. The local copy goes up even when the remote vault lists a newer one, so that the
+    // item reads everywhere again; the report says so.
+    void replaceUnreadable(const Item& item, UnappliedItem::Reason reason, std::string localSha) {
+        if (reason == UnappliedItem::Reason::missing) return push(item, std::nullopt, std::move(localSha));
+        if (!item.listedEtag) throw PassedOver{reason};
         push(item, item.listedEtag, std::move(localSha));
+    }
+
+    void tellPublishedOlder(const Item& item) {
+        tally_.change([&](SyncReport& report) {
+            for (const PublishedOlderCopy& told : report.publishedOlder)
+                if (told.id == item.id) return;
+            report.publishedOlder.push_back(PublishedOlderCopy{item.id, item.local->overview.title});
+        });
     }
 
     // Whether `data` is what this computer itself last sent to `path`, by the notes of uploads its sync state may
@@ -678,6 +694,7 @@ class SyncEngine::Round {
         recordUpload(item.path, etag, std::move(sha));
         versions_[item.key] = item.localVersion;
         tally_.change([](SyncReport& report) { ++report.pushed; });
+        if (item.localVersion < item.remoteVersion) tellPublishedOlder(item);
     }
 
     // Replaces the local file only while it still holds what the turn read, so a save made meanwhile wins the race.
@@ -954,6 +971,17 @@ void removeStaleStaging(const fs::path& target) {
     }
 }
 
+// Whether `data` opens with the vault's keys as a file of item `id`. A locked store and a failure of the crypto
+// library itself are errors, not damage.
+bool opensAs(VaultStore& store, const UUID& id, ByteView data) {
+    try {
+        return store.verifyRemoteItem(data, 0).header.id() == id;
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::locked || error.kind() == VaultError::Kind::cryptoFailure) throw;
+        return false;
+    }
+}
+
 // Removes what a failed bootstrap made: the folder with its content, then the parents it had to create, as long as
 // they are empty. Failures are ignored: the caller reports the error that caused the clean-up.
 void removeMade(const fs::path& folder, const std::vector<fs::path>& parents) {
@@ -975,15 +1003,11 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
     std::vector<fs::path> made = makeFolders(staging / "items");
     // The folders above the staging folder that this call made; the staging folder itself is removed whole.
     std::vector<fs::path> parents(made.begin(), made.end() - std::min<size_t>(made.size(), 2));
-    SyncState state;
+    Download download;
     try {
-        Download download = downloadSettled(remote);
+        download = downloadSettled(remote);
         AtomicFile::write(download.header.data, staging / VaultHeader::fileName);
         AtomicFile::write(download.manifest.data, staging / Manifest::fileName);
-        for (const auto& [id, path, object] : download.items) {
-            AtomicFile::write(object.data, staging / "items" / (id.uuidString() + RemotePaths::itemSuffix));
-            state.record(path, object.etag, object.data);
-        }
         if (::rename(staging.c_str(), target.c_str()) != 0)
             throw VaultError::io(std::string("rename: ") + std::strerror(errno));
         AtomicFile::syncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
@@ -996,8 +1020,16 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
         std::shared_ptr<VaultStore> store = VaultStore::open(target, deviceID, std::move(clock));
         store->unlock(password);
         Manifest adopted = store->manifest();
+        SyncState state;
         state.lastGeneration = adopted.generation;
-        state.synced = adopted.versions;
+        // Only a file that opens as its item is taken. One that does not (damaged, or another item's) is passed over
+        // as a sync passes it over: the first sync names it, and a good copy comes once a computer publishes one.
+        for (const auto& [id, path, object] : download.items) {
+            if (!opensAs(*store, id, object.data)) continue;
+            AtomicFile::write(object.data, target / "items" / (id.uuidString() + RemotePaths::itemSuffix));
+            state.record(path, object.etag, object.data);
+            if (std::optional<uint64_t> version = adopted.version(id)) state.synced[id.uuidString()] = *version;
+        }
         state.lastSyncAt = store->clock()();
         store->saveSyncState(state);
         return store;

@@ -1,8 +1,9 @@
 #pragma once
 // What one synchronisation did, over all of its runs: item files taken from the remote and written here, item
 // files sent to the remote, items whose two sides had diverged and were merged, and the manifest generation the
-// sync ended on (the one it wrote, or the remote one when nothing had to be written); and the items it could not
-// bring into step, which it passed over while the rest of the vault synced. A plain value.
+// sync ended on (the one it wrote, or the remote one when nothing had to be written); the items it could not bring
+// into step, which it passed over while the rest of the vault synced; and the items whose newest copy it could not
+// find on the remote, which it put its own older copy in place of. A plain value.
 
 #include <cstdint>
 #include <string>
@@ -28,12 +29,23 @@ struct UnappliedItem {
     bool operator==(const UnappliedItem&) const = default;
 };
 
+// An item this sync put its own copy of on the remote although the remote vault listed a newer one: the copy there
+// was damaged, missing, another item's or put back from a backup. The item reads everywhere again; a computer holding
+// the newer copy publishes it at its own sync, and the two meet as any two copies do.
+struct PublishedOlderCopy {
+    UUID id;
+    std::string title;  // this computer's title of the item
+
+    bool operator==(const PublishedOlderCopy&) const = default;
+};
+
 struct SyncReport {
     int64_t pulled = 0;
     int64_t pushed = 0;
     int64_t conflicts = 0;
     uint64_t generation = 0;
-    std::vector<UnappliedItem> unapplied;  // in item order, each once
+    std::vector<UnappliedItem> unapplied;            // in item order, each once
+    std::vector<PublishedOlderCopy> publishedOlder;  // each once
 
     bool operator==(const SyncReport&) const = default;
 };

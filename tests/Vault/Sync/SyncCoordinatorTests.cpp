@@ -664,6 +664,45 @@ TEST(SyncCoordinatorLoop, ARemotePutBackOnPurposeIsTakenUpBySettingSyncUpAgain) 
     EXPECT_TRUE(rig.onRemote(latest));
 }
 
+// This computer puts its copy of an item in place of a damaged remote file while another computer, which has not synced
+// since, holds a newer one: the sync went through, and says once that it sent an older copy, and why.
+TEST(SyncCoordinatorLoop, AnOlderCopyPutInPlaceOfADamagedFileIsToldOnce) {
+    Rig rig;
+    SyncCoordinator& sync = rig.withFolderRemote();
+    const UUID mail = rig.saveLogin("mail");
+    sync.syncNow(false);
+    rig.settle();
+    std::shared_ptr<VaultStore> other = rig.joinRemote();
+    VaultStore::ItemCopy copy = other->readForEdit(mail);
+    copy.details.fields["password"] = "newer";
+    other->save(copy.overview, copy.details, copy.base);
+    SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();
+    const fs::path file = rig.remoteFolder() / RemotePaths::item(mail);
+    Bytes damaged = *other->itemData(mail);
+    damaged[damaged.size() / 2] ^= 0x01;
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::idle());
+    EXPECT_EQ(
+        rig.announcements,
+        (std::vector<Announcement>{
+            {"Older copy sent",
+             QString::fromUtf8("\u201Cmail\u201D on the remote was damaged, missing or put back, so this computer "
+                               "put its own copy there. The remote vault lists a newer copy: a computer that "
+                               "holds it puts it back at its next sync."),
+             3.2}}));
+    EXPECT_EQ(FolderStore(rig.remoteFolder()).get(RemotePaths::item(mail))->data,
+              *rig.session().store()->itemData(mail));
+    SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();  // puts the newer copy back
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(rig.announcements.size(), 1u) << "told once";
+    EXPECT_EQ(rig.session().store()->itemData(mail), other->itemData(mail));
+}
+
 // Another computer's item whose copy on the remote is damaged is passed over and named, once, while the rest of the
 // vault syncs; once a good copy is back, the next sync takes it and the status is quiet again.
 TEST(SyncCoordinatorLoop, AnItemTheSyncPassedOverIsToldOnceWhileTheRestGoesThrough) {

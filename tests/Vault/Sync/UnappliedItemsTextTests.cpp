@@ -37,4 +37,13 @@ TEST(UnappliedItemsText, NamesTheItemsWhatWasWrongAndWhatHappensNext) {
     for (const Case& c : cases) EXPECT_EQ(describeUnapplied(c.items), c.text) << c.name;
 }
 
+TEST(UnappliedItemsText, NamesTheItemsWhoseOlderCopiesWereSentAndWhatHappensNext) {
+    EXPECT_EQ(describePublishedOlder({}), QString());
+    EXPECT_EQ(
+        describePublishedOlder({{UUID::random(), "Bank"}, {UUID::random(), "Mail"}, {UUID::random(), "Shop"}}),
+        QString::fromUtf8("3 items (\u201CBank\u201D, \u201CMail\u201D and \u201CShop\u201D) on the remote were "
+                          "damaged, missing or put back, so this computer put its own copies there. The remote "
+                          "vault lists newer copies: a computer that holds them puts them back at its next sync."));
+}
+
 }  // namespace

@@ -46,8 +46,8 @@ TEST(CommonCopy, ASaveNamesTheCopyItReplacedWhenOthersMayHoldIt) {
     EXPECT_EQ(CommonCopy::namedBySave(id('s'), ids("abcdefghijk")), ids("sabcdefghi"));
 }
 
-// Which copy two copies an older program wrote merge against: one both name, else one this computer knows the remote
-// path held and the local copy was made on, however many copies ago the remote's record stopped naming it.
+// Which copy two copies an older program wrote merge against: one both name, and no other. A copy this computer knows
+// the remote path held proves nothing of a remote copy that does not name it: the remote may have been put back since.
 TEST(CommonCopy, ChoosesACopyBothHeldWhereNeitherCarriesAVector) {
     // The kept copies and their versions; 'z' is not kept.
     const std::map<std::string, uint64_t> kept{{id('a'), 3}, {id('b'), 5}, {id('s'), 7}, {id('t'), 8}, {id('u'), 5}};
@@ -68,16 +68,17 @@ TEST(CommonCopy, ChoosesACopyBothHeldWhereNeitherCarriesAVector) {
         {"the newest both name that is kept", "zab", "za", std::nullopt, "", 'a'},
         {"of equal versions, the one the local record names first", "ub", "bu", std::nullopt, "", 'u'},
         {"both name one: the recorded copy does not outrank it", "as", "a", 's', "", 'a'},
-        {"none both name: the recorded copy the local one was made on", "sab", "cdefghijkm", 's', "", 's'},
-        {"none both name: a copy a sync under way took from the path", "tsa", "cd", 's', "t", 't'},
-        {"none both name: the newest of those the local copy names", "st", "cd", 's', "t", 't'},
+        {"none both name: not the recorded copy the local one was made on", "sab", "cdefghijkm", 's', "", std::nullopt},
+        {"none both name: not a copy a sync under way took from the path", "tsa", "cd", 's', "t", std::nullopt},
+        {"the recorded copy both name", "sab", "cs", 's', "", 's'},
+        {"a copy a sync under way took, both name", "tsa", "ct", 's', "t", 't'},
         {"the recorded copy the local copy was not made on", "ab", "cd", 's', "", std::nullopt},
         {"the recorded copy is not kept", "zab", "cd", 'z', "", std::nullopt},
         {"no copy known at the path", "ab", "cd", std::nullopt, "", std::nullopt},
         {"the local copy names nothing, the remote copy names others", "", "cd", 's', "", std::nullopt},
-        {"older programs wrote both", "", "", 's', "", 's'},
-        {"older programs wrote both, the recorded copy not kept", "", "", 'z', "", std::nullopt},
-        {"an older program wrote the remote copy", "sa", "", 's', "", 's'},
+        {"neither names a copy: not the recorded one", "", "", 's', "", std::nullopt},
+        {"neither names a copy, the recorded copy not kept", "", "", 'z', "", std::nullopt},
+        {"the remote copy names none: not the recorded one the local copy names", "sa", "", 's', "", std::nullopt},
     };
     for (const Case& c : cases) {
         CommonCopy::HeldAtPath held;
@@ -142,11 +143,16 @@ TEST(CommonCopy, ChoosesTheNewestKeptCopyBothHaveSeen) {
          std::nullopt,
          'p'},
         {"a remote copy that has seen none of them", {ids("sp"), seen(6)}, {{}, seen(0, 0, 1)}, 's', std::nullopt},
-        {"an older program's remote copy: the recorded copy on trust",
+        {"an older program's remote copy: not the recorded copy, which it does not name",
          {ids("sp"), seen(6)},
          {ids("x"), std::nullopt},
          's',
-         's'},
+         std::nullopt},
+        {"an older program's remote copy: the copy both name",
+         {ids("sp"), seen(6)},
+         {ids("xp"), std::nullopt},
+         's',
+         'p'},
     };
     for (const Case& c : cases) {
         CommonCopy::HeldAtPath held;

@@ -841,8 +841,8 @@ TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedWhileTheItemFileNa
 // MARK: - Common copy
 
 // The common copy of two copies of an item is the newest one kept here that both have seen, whatever either names;
-// where the remote copy carries no vector (an older program wrote it), one both name, else the copy the sync state
-// records when the local copy was made on it.
+// where the remote copy carries no vector (an older program wrote it), one both name, and never the copy the sync
+// state records on the local copy's word alone.
 TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothHaveSeen) {
     auto item = test::loginOverview("mail");
     const std::string path = RemotePaths::item(item.id());
@@ -859,7 +859,7 @@ TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothHaveSeen) {
     EXPECT_EQ(store->commonCopy(local, madeOnSent, std::nullopt), sent);
     EXPECT_EQ(store->commonCopy(madeOnSent, local, std::nullopt), sent);
     EXPECT_EQ(store->commonCopy(local, madeOnSent, GitBlob::sha(synced)), sent) << "the recorded copy is older";
-    EXPECT_EQ(store->commonCopy(local, namesNothing, GitBlob::sha(synced)), synced);
+    EXPECT_FALSE(store->commonCopy(local, namesNothing, GitBlob::sha(synced))) << "the remote copy names nothing";
     EXPECT_FALSE(store->commonCopy(local, namesNothing, GitBlob::sha(madeOnSent)));
     EXPECT_FALSE(store->commonCopy(local, namesNothing, std::nullopt));
 
@@ -867,10 +867,11 @@ TEST_F(VaultStoreSyncSupportTest, CommonCopyIsTheNewestKeptCopyBothHaveSeen) {
     EXPECT_EQ(store->commonCopy(local, madeOnSent, std::nullopt), synced) << "the newest one still kept";
 }
 
-// The remote copy, an older program's, no longer names the copy this computer last held at the path (more copies came
-// since than a record names): that copy stands in, since the local copy was made on it. A copy a sync under way took
-// from the path, newer and also made on, goes first.
-TEST_F(VaultStoreSyncSupportTest, TheCopyLastHeldAtThePathStandsInForAnOlderProgramsCopy) {
+// The remote copy, an older program's, does not name the copy this computer last held at the path (more copies came
+// since than a record names, or the remote was put back to an older copy and changed there): that copy is no common
+// copy, whatever the local copy was made on, since the remote copy may never have held it. One the remote copy names
+// is, the newest first.
+TEST_F(VaultStoreSyncSupportTest, TheCopyLastHeldAtThePathIsCommonOnlyWhereTheOlderProgramsCopyNamesIt) {
     auto item = test::loginOverview("mail");
     const std::string path = RemotePaths::item(item.id());
     const Bytes synced = saveAt(item, 1.0, "synced");
@@ -882,15 +883,21 @@ TEST_F(VaultStoreSyncSupportTest, TheCopyLastHeldAtThePathStandsInForAnOlderProg
     for (char c = '0'; c < '0' + static_cast<char>(ItemFile::madeFromCap); ++c) others.emplace_back(40, c);
     const Bytes remote = fileNaming(item.id(), 3.0, 20, "remote", others);
 
-    EXPECT_EQ(store->commonCopy(local, remote, GitBlob::sha(synced)), synced);
+    EXPECT_FALSE(store->commonCopy(local, remote, GitBlob::sha(synced))) << "the remote copy does not name it";
     EXPECT_FALSE(store->commonCopy(local, remote, std::nullopt)) << "nothing known at the path";
-    EXPECT_FALSE(store->commonCopy(remote, local, GitBlob::sha(synced))) << "the copy the local one was not made on";
+    std::vector<std::string> namingSynced = others;
+    namingSynced.back() = GitBlob::sha(synced);
+    const Bytes remoteNamingSynced = fileNaming(item.id(), 3.0, 20, "remote", namingSynced);
+    EXPECT_EQ(store->commonCopy(local, remoteNamingSynced, GitBlob::sha(synced)), synced);
 
     const Bytes pulled = fileNaming(item.id(), 2.5, 10, "pulled", {GitBlob::sha(synced)});
     store->notePull(path, GitBlob::sha(pulled), "etag-2");
     store->writeRawItem(pulled, local);
     const Bytes madeOnPulled = saveAt(item, 4.0, "made on the pulled copy");
-    EXPECT_EQ(store->commonCopy(madeOnPulled, remote, GitBlob::sha(synced)), pulled);
+    EXPECT_FALSE(store->commonCopy(madeOnPulled, remote, GitBlob::sha(synced)));
+    namingSynced.front() = GitBlob::sha(pulled);
+    const Bytes remoteNamingBoth = fileNaming(item.id(), 3.0, 20, "remote", namingSynced);
+    EXPECT_EQ(store->commonCopy(madeOnPulled, remoteNamingBoth, GitBlob::sha(synced)), pulled) << "the newer one";
 }
 
 // A sync that gave up keeps the notes of the copies the item's file is or names, and no others; a kept copy the file

@@ -1,13 +1,17 @@
 // What sets Ceph's gateway apart from AWS S3, met by the S3 store: If-Match compared only with the unquoted ETag,
-// and a 500 for the loser of racing conditional writes.
+// a 500 for the loser of racing conditional writes, and a bucket with versioning switched on refusing every
+// conditional write.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <thread>
 
 #include "Support/CephRGW.h"
 #include "Support/S3TestServers.h"
+#include "Support/SyncComputer.h"
+#include "Support/TempDir.h"
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncError.h"
 #include "UUID.h"
@@ -77,6 +81,44 @@ TEST(S3CephRGW, RacingConditionalWritesHaveExactlyOneWinner) {
                 << "race " << race;
         }
     }
+}
+
+// A bucket whose versioning is switched on after the vault was set up refuses every write conditional on an ETag, even
+// the one its object still carries. The sync says what the bucket does and what to do about it, and never that the
+// vault kept changing: nothing did, and trying again would never help.
+TEST(S3CephRGW, ABucketWithVersioningSwitchedOnIsToldAsRefusingConditionalWrites) {
+    CephRGW& gateway = CephRGW::shared();
+    std::string bucket = "versioned-" + UUID::random().uuidString();
+    for (char& c : bucket) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    gateway.makeBucket(bucket);
+    const std::string prefix = uniqueS3Prefix();
+    TempDir folders;
+    SyncComputer a = SyncComputer::withNewVault(
+        0, folders / "a.vault", [&](int) -> std::shared_ptr<RemoteStore> { return gateway.store(prefix, bucket); });
+    const UUID item = a.add("mail", "first");
+    a.sync();
+
+    const std::string versioningOn =
+        "<VersioningConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Status>Enabled</Status>"
+        "</VersioningConfiguration>";
+    ASSERT_EQ(gateway.request("PUT", "?versioning", {}, asBytes(versioningOn), bucket).second.status, 200);
+    const std::string path = prefix + RemotePaths::item(item);
+    const std::optional<RemoteObject> before = gateway.store(prefix, bucket)->get(RemotePaths::item(item));
+    ASSERT_TRUE(before);
+    std::string unquoted = before->etag.substr(1, before->etag.size() - 2);
+    ASSERT_EQ(gateway.request("PUT", path, {{"If-Match", unquoted}}, asBytes("x"), bucket).second.status, 412)
+        << "the gateway takes conditional writes on a versioned bucket now: this test proves nothing";
+
+    a.setPassword(item, "second");
+    try {
+        a.sync();
+        ADD_FAILURE() << "the sync went through";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error.kind(), SyncError::Kind::remote);
+        EXPECT_EQ(error.status(), 412);
+        EXPECT_EQ(error.text(), S3Store::refusesConditionalWritesMessage);
+    }
+    EXPECT_EQ(gateway.store(prefix, bucket)->get(RemotePaths::item(item)), before) << "nothing was replaced";
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "Model/ItemDetails.h"
 #include "Model/ItemFile.h"
 #include "Model/ItemFileHeader.h"
+#include "Store/AtomicFile.h"
+#include "Support/ItemFileVectors.h"
 #include "Support/SyncComputer.h"
 #include "Support/SyncReportPrinting.h"
 #include "Support/TempDir.h"
@@ -93,6 +95,8 @@ class RemoteHistoryStories : public testing::TestWithParam<RemoteKind> {
         for (int i = 1; i <= joining; ++i)
             computers.push_back(SyncComputer::joining(i, folders->path() / (std::to_string(i) + ".vault"), open));
     }
+
+    bool isFolder() const { return GetParam().label == "Folder"; }
 
     // Every computer syncs in turn until a whole pass moves nothing.
     void settle() {
@@ -290,6 +294,164 @@ TEST_P(RemoteHistoryStories, ADamagedItemFileIsPassedOverNamedAndReplaced) {
     settle();
     EXPECT_EQ(a.passwords().at("from b"), "b-secret");
     EXPECT_EQ(a.itemFiles(), b.itemFiles());
+}
+
+// How a computer's copies come to carry no version vector: written by a program that knows none, or with a flipped byte
+// in the vector's box, which leaves the item readable.
+struct VectorLoss {
+    std::string label;
+    Bytes (*apply)(ByteView file);
+};
+const VectorLoss vectorLosses[] = {{"written without a vector", withoutVersionVector},
+                                   {"its vector damaged", withVersionVectorDamaged}};
+
+// Saves `change` on `computer` and leaves the item's file as `loss` makes it.
+void editLosingVector(SyncComputer& computer, const UUID& item, const VectorLoss& loss,
+                      const std::function<void(ItemOverview&, ItemDetails&)>& change) {
+    computer.edit(item, change);
+    const Bytes saved = *computer.vault->itemData(item);
+    computer.vault->writeRawItem(loss.apply(saved), saved);
+}
+
+// The remote is put back from a backup after a changed the item twice (its title, then an address) and synced. c, whose
+// copies carry no version vector, changes the password and syncs on the put-back remote, once or twice (changing the
+// notes between), and adds other items until the generation passes a's floor. a's copy has the higher version, yet
+// nothing proves that it was made on c's: the two merge against the copy both name, the one the remote was put back
+// to, and every save stays current on every computer, untagged.
+TEST_P(RemoteHistoryStories, ACopyWithoutAVectorIsMergedNeverReplacedByVersion) {
+    for (const VectorLoss& loss : vectorLosses) {
+        for (int cSyncs : {1, 2}) {
+            // Git, slower by far, tells the two losses apart in one story each.
+            if (!isFolder() && cSyncs == (&loss == &vectorLosses[0] ? 2 : 1)) continue;
+            const std::string story = "c's copies " + loss.label + ", c synced " + std::to_string(cSyncs) + " times";
+            start(2);
+            SyncComputer &a = computers[0], &b = computers[1], &c = computers[2];
+            const std::function<void()> putBack = remote.backUp();
+            a.edit(item, [](ItemOverview& o, ItemDetails&) { o.title = "title from a"; });
+            a.edit(item, [](ItemOverview& o, ItemDetails&) { o.urls = {"https://one.example.com"}; });
+            a.sync();
+            b.sync();
+            putBack();
+            editLosingVector(c, item, loss, [](ItemOverview&, ItemDetails& d) { d.fields["password"] = "from c"; });
+            uint64_t generation = c.sync().generation;
+            if (cSyncs == 2) {
+                editLosingVector(c, item, loss, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "c's notes"; });
+                generation = c.sync().generation;
+            }
+            // c's other work lifts the generation past a's and b's floor, so that they take up the remote again.
+            for (int added = 1; generation < a.vault->loadSyncState().lastGeneration; ++added) {
+                c.add("c's item " + std::to_string(added), "x");
+                generation = c.sync().generation;
+            }
+            settle();
+            expectEverywhere(
+                [&](const VaultStore::ItemCopy& copy) {
+                    EXPECT_EQ(copy.overview.title, "title from a");
+                    EXPECT_EQ(copy.overview.urls, std::vector<std::string>{"https://one.example.com"});
+                    EXPECT_EQ(copy.details.fields.at("password"), "from c");
+                    if (cSyncs == 2) EXPECT_EQ(copy.details.fields.at("notes"), "c's notes");
+                },
+                story);
+        }
+    }
+}
+
+// How the remote copy of an item is wrong when a computer joins.
+struct RemoteDamage {
+    std::string label;
+    bool anotherItemsFile;   // the file of another item of the vault stands at the item's path
+    bool earlierJoinTookIt;  // the joining computer holds the remote's bytes, as a join made before this program did
+};
+
+// A computer joins while one item's remote file does not open as that item (damaged, or another item's file). The join
+// takes the rest and passes the item over; every sync names it while the rest of the vault syncs, until a computer
+// holding a good copy puts that back, which the joined computer then takes.
+TEST_P(RemoteHistoryStories, AComputerJoiningBesideAnUnreadableItemFileTakesTheRestAndTheGoodCopyLater) {
+    const RemoteDamage damages[] = {{"damaged", false, false},
+                                    {"another item's file", true, false},
+                                    {"damaged, taken by an earlier join", false, true}};
+    for (const RemoteDamage& damage : damages) {
+        if (damage.earlierJoinTookIt && !isFolder()) continue;  // what the joined computer holds is the same on Git
+        SCOPED_TRACE(damage.label);
+        start(1);
+        const UUID other = computers[0].add("other", "other secret");
+        computers[0].sync();
+        computers[1].sync();
+        auto view = remote.open(9);
+        const std::string path = RemotePaths::item(item);
+        Bytes wrong = view->get(path)->data;
+        if (damage.anotherItemsFile)
+            wrong = view->get(RemotePaths::item(other))->data;
+        else
+            wrong[wrong.size() / 2] ^= 0x20;
+        view->put(path, wrong, view->get(path)->etag);
+
+        computers.push_back(SyncComputer::joining(2, folders->path() / "2.vault", remote.open));
+        SyncComputer &a = computers[0], &c = computers[2];
+        const fs::path itemFile = c.folder / "items" / (item.uuidString() + ".vitem");
+        EXPECT_FALSE(fs::exists(itemFile)) << "the join took a file that does not open as its item";
+        EXPECT_EQ(c.passwords().at("other"), "other secret");
+        if (damage.earlierJoinTookIt) AtomicFile::write(wrong, itemFile);
+
+        for (int sync = 1; sync <= 2; ++sync) {
+            const SyncReport report = c.sync();
+            ASSERT_EQ(report.unapplied.size(), 1u) << "sync " << sync;
+            EXPECT_EQ(report.unapplied[0].id, item);
+            EXPECT_EQ(report.unapplied[0].reason, UnappliedItem::Reason::damaged);
+        }
+        const UUID fromC = c.add("from c", "c secret");
+        const SyncReport sent = c.sync();
+        EXPECT_EQ(sent.pushed, 1) << "the rest of the vault syncs";
+        EXPECT_EQ(sent.unapplied.size(), 1u);
+
+        a.setPassword(other, "other, changed");
+        const SyncReport putBack = a.sync();
+        EXPECT_TRUE(putBack.unapplied.empty());
+        EXPECT_TRUE(putBack.publishedOlder.empty()) << "a's copy is the one the remote vault lists";
+        EXPECT_EQ(remote.open(9)->get(path)->data, *a.vault->itemData(item)) << "a put its copy back";
+        const SyncReport taken = c.sync();
+        EXPECT_TRUE(taken.unapplied.empty());
+        EXPECT_EQ(taken.pulled, 2) << "the changed item and the good copy";
+        settle();
+        EXPECT_EQ(c.passwords().at("other"), "other, changed");
+        EXPECT_EQ(a.vault->details(fromC).fields.at("password"), "c secret");
+        expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p0"); },
+                         damage.label);
+    }
+}
+
+// The remote file of an item is damaged, and the only computer left to sync holds a copy older than the one the remote
+// vault lists. It puts its own copy in place and says so, also when its sync was cut short after sending it and the
+// next one finishes the job; a computer joining meanwhile takes it. The computer holding the newer copy, made on the
+// older one, puts that back at its next sync, and nothing is lost.
+TEST_P(RemoteHistoryStories, AnOlderCopyPutInPlaceOfADamagedFileIsToldAndRolledForward) {
+    for (bool cutShort : {false, true}) {
+        if (cutShort && !isFolder()) continue;  // the engine finishes the job alike on Git
+        SCOPED_TRACE(cutShort ? "cut short" : "at once");
+        start(1);
+        computers[1].setPassword(item, "newer, from b");
+        computers[1].sync();
+        auto view = remote.open(9);
+        const std::string path = RemotePaths::item(item);
+        Bytes damaged = view->get(path)->data;
+        damaged[damaged.size() / 2] ^= 0x20;
+        view->put(path, damaged, view->get(path)->etag);
+
+        SyncComputer& a = computers[0];
+        if (cutShort) a.syncKilledAfter(InterceptedCall::Method::put, path);
+        const SyncReport report = a.sync();
+        EXPECT_TRUE(report.unapplied.empty());
+        EXPECT_EQ(report.publishedOlder, (std::vector<PublishedOlderCopy>{{item, "mail"}}));
+        EXPECT_EQ(remote.open(9)->get(path)->data, *a.vault->itemData(item));
+
+        computers.push_back(SyncComputer::joining(2, folders->path() / "2.vault", remote.open));
+        EXPECT_EQ(computers[2].passwords().at("mail"), "p0") << "the copy a put there";
+        EXPECT_EQ(computers[1].sync().pushed, 1) << "b's newer copy goes back";
+        settle();
+        expectEverywhere(
+            [](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "newer, from b"); },
+            "rolled forward");
+    }
 }
 
 // The copies kept files in a folder, each item's in a folder of its own.
