@@ -23,6 +23,8 @@ namespace drovane {
 
 const QString TextPastes::ownerSilentText = QStringLiteral("The clipboard's owner did not send the text.");
 const QString TextPastes::tooLargeText = QStringLiteral("The clipboard's text is too large to paste.");
+const QString TextPastes::tooManyTypesText =
+    QStringLiteral("The clipboard's owner offers too many types of data to find its text.");
 
 namespace {
 
@@ -109,6 +111,8 @@ void TextPastes::paste(QWidget* field, Selection selection) {
                     return say(target, ownerSilentText);
                 case Text::Outcome::tooLarge:
                     return say(target, tooLargeText);
+                case Text::Outcome::tooManyTypes:
+                    return say(target, tooManyTypesText);
                 case Text::Outcome::none:
                 case Text::Outcome::cancelled:
                     return;

@@ -9,9 +9,10 @@
 // Paste is offered whenever the field may be edited: EditMenu). The text is fetched in the background (ClipboardText)
 // and put in as Qt's paste puts it once it arrives, if the field still has its window's focus and may still be
 // edited; a newer paste, or this going (the program quitting), cancels it. An owner that does not send the text it
-// offers, and text too long to paste, are said in a tooltip under the field; an empty clipboard pastes nothing, as in
-// Qt. The text's copies on the way (its bytes, the UTF-16 text) are wiped. Where the clipboard cannot be read in the
-// background (a desktop without X11) Qt's own paste stays. Main thread only.
+// offers, one that offers too many types to look through, and text too long to paste are said in a tooltip under the
+// field; an empty clipboard pastes nothing, as in Qt. The text's copies on the way (its bytes, the UTF-16 text) are
+// wiped. Where the clipboard cannot be read in the background (a desktop without X11) Qt's own paste stays. Main thread
+// only.
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,7 @@ class TextPastes : public QObject {
   public:
     static const QString ownerSilentText;
     static const QString tooLargeText;
+    static const QString tooManyTypesText;
 
     // Takes the application's pastes; `fetcher` fetches their text and outlives this.
     explicit TextPastes(Executor& fetcher, QObject* parent = nullptr);
