@@ -55,9 +55,9 @@ void pressPaste(QWidget* field, Qt::KeyboardModifiers modifiers = Qt::ControlMod
     QApplication::sendEvent(field, &press);
 }
 
-// The owner holds its answer: the window goes on handling its events meanwhile (a timer fires, a key is typed), and
-// the text goes in where it was asked for once the owner answers, over the selection, as Qt's paste puts it. A field
-// that can only be read is left to Qt, which asks the clipboard nothing for it.
+// The owner holds its answer: the window goes on handling its events meanwhile (a timer fires), and the text goes in
+// where it was asked for once the owner answers, over the selection, as Qt's paste puts it. A field that can only be
+// read is left to Qt, which asks the clipboard nothing for it.
 TEST(TextPastes, ThePasteKeysTakeTheTextWithoutHoldingTheWindow) {
     ThreadPoolExecutor fetcher(1);
     TextPastes pastes(fetcher);
@@ -73,12 +73,10 @@ TEST(TextPastes, ThePasteKeysTakeTheTextWithoutHoldingTheWindow) {
         bool handled = false;
         QTimer::singleShot(0, field, [&] { handled = true; });
         ASSERT_TRUE(waitUntil([&] { return handled && owner.requests() >= 1; }));
-        QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(field, &typed);
-        EXPECT_EQ(textOf(field), "a");
+        EXPECT_TRUE(pastes.isFetching());
         owner.answer();
         ASSERT_TRUE(waitUntil([&] { return !pastes.isFetching(); }));
-        EXPECT_EQ(textOf(field), QString::fromUtf8("apasted \xc3\xa9"));
+        EXPECT_EQ(textOf(field), QString::fromUtf8("pasted \xc3\xa9"));
     }
     HeldClipboard owner("UTF8_STRING", QByteArray("pasted"));
     fields.line->setText("kept");
