@@ -25,15 +25,15 @@ Text with(Text::Outcome outcome) {
     return text;
 }
 
-// What a call that brought no text comes to.
-Text::Outcome unread(Outcome outcome) {
+// What a call that brought no text comes to; `tooLarge` is what a too long answer is.
+Text::Outcome unread(Outcome outcome, Text::Outcome tooLarge = Text::Outcome::tooLarge) {
     switch (outcome) {
         case Outcome::silent:
             return Text::Outcome::ownerSilent;
         case Outcome::cancelled:
             return Text::Outcome::cancelled;
         case Outcome::tooLarge:
-            return Text::Outcome::tooLarge;
+            return tooLarge;
         case Outcome::read:
         case Outcome::refused:
             break;
@@ -45,7 +45,7 @@ Text fetch(X11SelectionReader::Selection selection, const std::stop_token& cance
     const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open(selection);
     if (!reader) return with(Text::Outcome::none);
     const X11SelectionReader::Targets targets = reader->targets(cancel);
-    if (targets.outcome != Outcome::read) return with(unread(targets.outcome));
+    if (targets.outcome != Outcome::read) return with(unread(targets.outcome, Text::Outcome::tooManyTypes));
     for (const auto& [type, latin1] : textTypes) {
         if (std::find(targets.names.begin(), targets.names.end(), type) == targets.names.end()) continue;
         X11SelectionReader::Data data = reader->read(type, mostBytes, cancel);

@@ -17,11 +17,12 @@ inline constexpr size_t mostBytes = size_t(4) << 20;
 
 struct Text {
     enum class Outcome {
-        read,         // `bytes` holds `size` bytes of text
-        none,         // nothing owns the selection, or its owner offers no text
-        tooLarge,     // longer than mostBytes
-        ownerSilent,  // the owner stopped answering, or went away, before it had sent the text it offers
-        cancelled,    // the caller cancelled
+        read,          // `bytes` holds `size` bytes of text
+        none,          // nothing owns the selection, or its owner offers no text
+        tooLarge,      // longer than mostBytes
+        tooManyTypes,  // the owner offers more types than are looked through (X11SelectionReader::mostTargets)
+        ownerSilent,   // the owner stopped answering, or went away, before it had sent the text it offers
+        cancelled,     // the caller cancelled
     };
     Outcome outcome = Outcome::none;
     PageBlock bytes;
@@ -30,7 +31,8 @@ struct Text {
 };
 
 // The selection's text, in the first form it offers of UTF-8 (UTF8_STRING, text/plain;charset=utf-8, text/plain)
-// and Latin-1 (STRING). Ends early, cancelled, once `cancel` asks.
+// and Latin-1 (STRING), found among all the types the owner offers. Ends early, cancelled, once `cancel` asks: the
+// fetch's X connection and thread are given back before this returns.
 Text take(X11SelectionReader::Selection selection, std::stop_token cancel);
 
 }  // namespace drovane::ClipboardText

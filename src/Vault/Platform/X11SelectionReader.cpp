@@ -17,6 +17,8 @@ namespace {
 
 // Asked for a piece at a time, in the 32-bit units the protocol counts in: 1 MiB.
 constexpr long pieceUnits = 1 << 18;
+// The names of the offered types asked of the server in one go.
+constexpr size_t namesAtOnce = 1024;
 
 // Makes a descriptor readable when the caller cancels, so that a wait on the X connection wakes for it.
 struct WakeUp {
@@ -28,6 +30,12 @@ struct WakeUp {
 };
 
 }  // namespace
+
+struct X11SelectionReader::Property {
+    Atom type = None;  // None: there is no such property (yet)
+    int format = 0;
+    size_t bytes = 0;
+};
 
 struct X11SelectionReader::Transfer {
     Display* display;
@@ -85,12 +93,6 @@ struct X11SelectionReader::Transfer {
         return wait;
     }
 
-    struct Property {
-        Atom type = None;  // None: there is no such property (yet)
-        int format = 0;
-        size_t bytes = 0;
-    };
-
     Property examine() {
         Property found;
         unsigned long items = 0, after = 0;
@@ -118,29 +120,43 @@ struct X11SelectionReader::Transfer {
         return bound;
     }
 
-    // Appends the property's bytes (8-bit items) to `data`, a piece at a time, and deletes it.
-    bool take(Data& data, const Property& found) {
-        if (found.format != 8 || found.bytes > data.bytes.size() - data.size) return false;
+    // Appends the property's items to `data` as the server counts them (8-bit items as bytes, 32-bit ones as 4-byte
+    // numbers in the machine's order), a piece at a time, and deletes it. False when they are not of `format` (8 or
+    // 32) or do not fit.
+    bool take(Data& data, const Property& found, int format) {
+        const size_t width = static_cast<size_t>(format / 8);
+        if (found.format != format || found.bytes > data.bytes.size() - data.size) return false;
         for (long offset = 0;;) {
             Atom type = None;
-            int format = 0;
+            int given = 0;
             unsigned long items = 0, after = 0;
             unsigned char* piece = nullptr;
             const bool read = XGetWindowProperty(display, window, property, offset, pieceUnits, True, AnyPropertyType,
-                                                 &type, &format, &items, &after, &piece) == Success;
-            const bool fits = read && format == 8 && items <= data.bytes.size() - data.size;
+                                                 &type, &given, &items, &after, &piece) == Success;
+            const bool fits =
+                read && given == format && (piece || items == 0) && items <= (data.bytes.size() - data.size) / width;
             if (fits) {
-                std::memcpy(data.bytes.data() + data.size, piece, items);
-                data.size += items;
+                uint8_t* end = data.bytes.data() + data.size;
+                if (format == 8) {
+                    std::memcpy(end, piece, items);
+                } else {
+                    const auto* longs = reinterpret_cast<const unsigned long*>(piece);  // Xlib's 32-bit items
+                    for (unsigned long i = 0; i < items; ++i) {
+                        const auto item = static_cast<uint32_t>(longs[i]);
+                        std::memcpy(end + i * 4, &item, 4);
+                    }
+                }
+                data.size += items * width;
                 data.bytes.use(data.size);
             }
             if (piece) {
-                if (read && format == 8) sodium_memzero(piece, items);
+                if (read && given == 8) sodium_memzero(piece, items);
+                if (read && given == 32) sodium_memzero(piece, items * sizeof(long));
                 XFree(piece);
             }
             if (!fits) return false;
             if (after == 0) return true;
-            offset += static_cast<long>(items / 4);
+            offset += static_cast<long>(items * width / 4);
         }
     }
 };
@@ -171,35 +187,53 @@ X11SelectionReader::Targets X11SelectionReader::targets(std::stop_token cancel) 
     bool offered = false;
     const Transfer::Wait wait = transfer.convert(connection_->atom("TARGETS"), offered);
     if (!offered) return {Transfer::outcomeOf(wait), {}};
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    // A few hundred types at most: more are not read.
-    const bool read = XGetWindowProperty(display, window_, property_, 0, 1024, True, AnyPropertyType, &type, &format,
-                                         &items, &after, &data) == Success;
-    std::vector<Atom> atoms;
-    if (read && format == 32 && data) {
-        const auto* listed = reinterpret_cast<const Atom*>(data);  // Xlib hands 32-bit items as longs
-        atoms.assign(listed, listed + items);
+    const Property found = transfer.examine();
+    if (found.type != incr_ && found.format != 32) {
+        XDeleteProperty(display, window_, property_);
+        return {Outcome::refused, {}};
     }
-    if (data) XFree(data);
-    if (!read || format != 32) return {Outcome::refused, {}};
+    const Data list = receive(transfer, found, 32, mostTargets * 4);
+    if (list.outcome != Outcome::read) return {list.outcome, {}};
+    std::vector<Atom> atoms(list.size / 4);
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        uint32_t atom = 0;
+        std::memcpy(&atom, list.bytes.data() + i * 4, 4);
+        atoms[i] = atom;
+    }
+    // Each name is asked of the server, a thousand at a time, so that a cancel is seen between them. An atom the owner
+    // made up that does not exist has none: the call then fails for it alone (the others are named), and its error
+    // is counted and forgotten by sync().
     Targets targets{Outcome::read, {}};
-    std::vector<std::string>& names = targets.names;
-    if (atoms.empty()) return targets;
-    std::vector<char*> texts(atoms.size(), nullptr);
-    if (XGetAtomNames(display, atoms.data(), static_cast<int>(atoms.size()), texts.data()))
-        for (char* text : texts) names.emplace_back(text ? text : "");
-    for (char* text : texts)
-        if (text) XFree(text);
-    connection_->sync();  // an atom the owner made up that does not exist is an error, counted and forgotten here
+    targets.names.reserve(atoms.size());
+    for (size_t first = 0; first < atoms.size(); first += namesAtOnce) {
+        if (cancel.stop_requested()) return {Outcome::cancelled, {}};
+        const size_t count = std::min(namesAtOnce, atoms.size() - first);
+        std::vector<char*> texts(count, nullptr);
+        XGetAtomNames(display, atoms.data() + first, static_cast<int>(count), texts.data());
+        for (char* text : texts)
+            if (text) {
+                targets.names.emplace_back(text);
+                XFree(text);
+            }
+    }
+    connection_->sync();
     return targets;
 }
 
 X11SelectionReader::Data X11SelectionReader::read(const std::string& target, size_t mostBytes, std::stop_token cancel) {
+    Transfer transfer{connection_->display(), window_, clipboard_, property_, cancel};
+    bool offered = false;
+    const Transfer::Wait wait = transfer.convert(connection_->atom(target.c_str()), offered);
+    if (!offered) {
+        Data data;
+        data.outcome = Transfer::outcomeOf(wait);
+        return data;
+    }
+    return receive(transfer, transfer.examine(), 8, mostBytes);
+}
+
+X11SelectionReader::Data X11SelectionReader::receive(Transfer& transfer, Property found, int format, size_t mostBytes) {
     Display* display = connection_->display();
-    Transfer transfer{display, window_, clipboard_, property_, cancel};
     Data data;
     auto ended = [&](Outcome outcome) {
         data.outcome = outcome;
@@ -209,28 +243,23 @@ X11SelectionReader::Data X11SelectionReader::read(const std::string& target, siz
     };
     auto tooLarge = [&] {
         XDeleteProperty(display, window_, property_);
-        data.outcome = Data::Outcome::tooLarge;
-        data.bytes = PageBlock();
-        data.size = 0;
-        return std::move(data);
+        return ended(Outcome::tooLarge);
     };
-    bool offered = false;
-    const Transfer::Wait wait = transfer.convert(connection_->atom(target.c_str()), offered);
-    if (!offered) return ended(Transfer::outcomeOf(wait));
-    Transfer::Property found = transfer.examine();
+    // Every size is known before anything of it is read: the property's length, or the lower bound a large
+    // transfer starts with, and each piece's length.
+    if (found.type != incr_ && found.bytes > mostBytes) return tooLarge();
+    if (found.type == incr_ && transfer.lowerBound() > mostBytes) return tooLarge();
     // Room for the most that is read, mapped but untouched until the pieces arrive.
     data.bytes = PageBlock::map(std::max<size_t>(mostBytes, 1));
     if (data.bytes.empty()) return ended(Outcome::refused);
 
     if (found.type != incr_) {
-        if (found.bytes > mostBytes) return tooLarge();
-        if (!transfer.take(data, found)) return ended(Outcome::silent);
-        data.outcome = Data::Outcome::read;
+        if (!transfer.take(data, found, format)) return ended(Outcome::silent);
+        data.outcome = Outcome::read;
         return data;
     }
-    // A large transfer: the property holds a lower bound of the size; deleting it asks for the first piece, and
-    // deleting each piece for the next, until an empty one ends it.
-    if (transfer.lowerBound() > mostBytes) return tooLarge();
+    // A large transfer: deleting the property asks for the first piece, and deleting each piece for the next,
+    // until an empty one ends it.
     XDeleteProperty(display, window_, property_);
     for (;;) {
         XEvent event;
@@ -246,11 +275,11 @@ X11SelectionReader::Data X11SelectionReader::read(const std::string& target, siz
         if (found.bytes == 0) {
             XDeleteProperty(display, window_, property_);
             XFlush(display);
-            data.outcome = Data::Outcome::read;
+            data.outcome = Outcome::read;
             return data;
         }
         if (found.bytes > mostBytes - data.size) return tooLarge();
-        if (!transfer.take(data, found)) return ended(Outcome::silent);
+        if (!transfer.take(data, found, format)) return ended(Outcome::silent);
         XFlush(display);  // the deletion asks for the next piece
     }
 }

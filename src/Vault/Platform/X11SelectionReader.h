@@ -45,11 +45,15 @@ class X11SelectionReader {
         cancelled,  // the caller cancelled
     };
 
+    // The most types an owner is taken to offer: far past any program's few dozen, and a bound on what is asked of
+    // the X server, which names each one.
+    static constexpr size_t mostTargets = 65536;
+
     struct Targets {
-        Outcome outcome = Outcome::refused;  // never tooLarge
+        Outcome outcome = Outcome::refused;  // tooLarge: more than mostTargets, none read
         std::vector<std::string> names;      // when read
     };
-    // The types the clipboard offers (TARGETS).
+    // The types the clipboard offers (TARGETS): all of them, whole or in pieces (INCR), up to mostTargets.
     Targets targets(std::stop_token cancel);
 
     struct Data {
@@ -63,7 +67,10 @@ class X11SelectionReader {
 
   private:
     X11SelectionReader(std::unique_ptr<X11Connection> connection, Selection selection);
-    struct Transfer;  // one call's wait on the owner (X11SelectionReader.cpp)
+    struct Property;  // what our property holds (X11SelectionReader.cpp)
+    struct Transfer;  // one call's wait on the owner
+    // The answer in our property, `found` there, whole or in pieces (INCR): at most `mostBytes` of items of `format`.
+    Data receive(Transfer& transfer, Property found, int format, size_t mostBytes);
 
     std::unique_ptr<X11Connection> connection_;
     uint64_t window_;  // ours, unmapped: the owner puts the data into its property

@@ -93,6 +93,47 @@ TEST(X11SelectionReader, AnOwnerThatStopsAnsweringOrEndsIsSilent) {
     EXPECT_LT(std::chrono::steady_clock::now() - ended, X11SelectionReader::ownerPatience);
 }
 
+// Every type an owner lists is read, however many, whether the list comes whole or in pieces (an INCR transfer): the
+// one listed after 5,000 others, and after as many as are looked through, is there, as are those listed with a
+// number the X server has no name for. A longer list is too large, and is refused by its length (the property's, or
+// the one an INCR transfer starts with) before any of it is read.
+TEST(X11SelectionReader, ReadsEveryTypeAnOwnerLists) {
+    constexpr int bound = int(X11SelectionReader::mostTargets);
+    const struct {
+        int typesBefore;
+        size_t pieceBytes;
+        bool unnamedType;
+        Outcome outcome;
+    } cases[] = {
+        {5000, 0, false, Outcome::read},
+        {5000, 4096, false, Outcome::read},
+        {3, 0, true, Outcome::read},
+        {bound - 2, 65536, false, Outcome::read},  // TARGETS, the made-up types and UTF8_STRING: the bound
+        {bound - 1, 0, false, Outcome::tooLarge},
+        {bound - 1, 65536, false, Outcome::tooLarge},
+    };
+    for (const auto& list : cases) {
+        SCOPED_TRACE(testing::Message() << list.typesBefore << " types before, pieces of " << list.pieceBytes
+                                        << (list.unnamedType ? ", one unnamed" : ""));
+        HeldClipboard owner(
+            "UTF8_STRING", "text", HeldClipboard::Holding::everything,
+            {.typesBefore = list.typesBefore, .pieceBytes = list.pieceBytes, .unnamedType = list.unnamedType});
+        ASSERT_TRUE(owner.owns());
+        owner.answer();
+        const auto reader = X11SelectionReader::open();
+        const X11SelectionReader::Targets targets = reader->targets({});
+        ASSERT_EQ(targets.outcome, list.outcome);
+        if (list.outcome != Outcome::read) {
+            EXPECT_TRUE(targets.names.empty());
+            continue;
+        }
+        ASSERT_EQ(targets.names.size(), size_t(list.typesBefore) + 2);
+        EXPECT_EQ(targets.names.front(), "TARGETS");
+        EXPECT_EQ(targets.names[1], "application/x-held-type-0");
+        EXPECT_EQ(targets.names.back(), "UTF8_STRING");
+    }
+}
+
 // The PRIMARY selection, which a selection of text makes on X11, is read as the clipboard is.
 TEST(X11SelectionReader, ReadsThePrimarySelection) {
     ASSERT_TRUE(offerBytes("selected words", "UTF8_STRING", "primary"));

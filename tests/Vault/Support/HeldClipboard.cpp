@@ -6,6 +6,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Platform/X11Connection.h"
@@ -14,7 +17,14 @@
 namespace drovane::test {
 
 HeldClipboard::HeldClipboard(const QString& type, QByteArray data, Holding holding)
-    : type_(type.toUtf8()), data_(std::move(data)), holding_(holding), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    : HeldClipboard(type, std::move(data), holding, TypeList{}) {}
+
+HeldClipboard::HeldClipboard(const QString& type, QByteArray data, Holding holding, TypeList list)
+    : type_(type.toUtf8()),
+      data_(std::move(data)),
+      holding_(holding),
+      list_(list),
+      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread([this] { serve(); });
     waitUntil([&] { return started_.load(); });
 }
@@ -42,10 +52,47 @@ void HeldClipboard::serve() {
     Display* display = connection->display();
     const Window window = XCreateSimpleWindow(display, connection->root(), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = connection->atom("CLIPBOARD"), targets = connection->atom("TARGETS"),
-               offered = connection->atom(type_.constData());
+               offered = connection->atom(type_.constData()), incr = connection->atom("INCR");
+    // The list of types, the made-up ones made in one go (at most madeUpTypes of them, repeated after that).
+    std::vector<Atom> types(size_t(list_.typesBefore) + 2, None);
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < std::min(list_.typesBefore, madeUpTypes); ++i)
+            names.push_back("application/x-held-type-" + std::to_string(i));
+        std::vector<char*> pointers;
+        for (std::string& name : names) pointers.push_back(name.data());
+        if (!names.empty()) XInternAtoms(display, pointers.data(), int(pointers.size()), False, types.data() + 1);
+        for (size_t i = names.size(); i < size_t(list_.typesBefore); ++i) types[1 + i] = types[1 + i % names.size()];
+        types.front() = targets;
+        types.back() = offered;
+        if (list_.unnamedType) types.insert(types.begin() + 1, Atom(0x7FFFFF0));  // far past the atoms made so far
+    }
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     owns_ = XGetSelectionOwner(display, clipboard) == window;
     started_ = true;
+
+    std::set<Window> requestors;  // followed: their going, and the deletions that ask for a list's next piece
+    auto follow = [&](Window requestor) {
+        if (!requestors.insert(requestor).second) return;
+        XSelectInput(display, requestor, StructureNotifyMask | PropertyChangeMask);
+        if (connection->sync())
+            ++requestorsOpen_;
+        else
+            requestors.erase(requestor);  // gone already
+    };
+    struct Sending {  // a list sent in pieces
+        Window requestor;
+        Atom property;
+        size_t next;  // the first type not sent yet
+    };
+    std::vector<Sending> sending;
+    auto sendPiece = [&](Sending& list) {
+        const size_t count = std::min(types.size() - list.next, std::max<size_t>(list_.pieceBytes / 4, 1));
+        XChangeProperty(display, list.requestor, list.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(types.data() + list.next), int(count));
+        list.next += count;
+        connection->sync();
+    };
 
     std::vector<XSelectionRequestEvent> held;
     auto reply = [&](const XSelectionRequestEvent& request) {
@@ -56,10 +103,14 @@ void HeldClipboard::serve() {
         notify.xselection.target = request.target;
         notify.xselection.time = request.time;
         notify.xselection.property = request.property;
-        if (request.target == targets) {
-            const Atom types[] = {targets, offered};
+        if (request.target == targets && list_.pieceBytes > 0) {
+            const long size = long(types.size() * 4);
+            XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size), 1);
+            sending.push_back({request.requestor, request.property, 0});
+        } else if (request.target == targets) {
             XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(types), 2);
+                            reinterpret_cast<const unsigned char*>(types.data()), int(types.size()));
         } else if (request.target == offered) {
             XChangeProperty(display, request.requestor, request.property, offered, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(data_.constData()), int(data_.size()));
@@ -73,8 +124,33 @@ void HeldClipboard::serve() {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.type == DestroyNotify) {
+                const Window gone = event.xdestroywindow.window;
+                if (requestors.erase(gone)) {
+                    requestorGone_ = std::chrono::steady_clock::now().time_since_epoch().count();
+                    --requestorsOpen_;
+                }
+                std::erase_if(sending, [&](const Sending& list) { return list.requestor == gone; });
+                continue;
+            }
+            if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+                // The requestor took the last piece (or the INCR property): the next one, and an empty one at the end.
+                for (auto list = sending.begin(); list != sending.end(); ++list) {
+                    if (list->requestor != event.xproperty.window || list->property != event.xproperty.atom) continue;
+                    const bool ended = list->next == types.size();
+                    if (ended)
+                        XChangeProperty(display, list->requestor, list->property, XA_ATOM, 32, PropModeReplace, nullptr,
+                                        0);
+                    else
+                        sendPiece(*list);
+                    if (ended) sending.erase(list);
+                    break;
+                }
+                continue;
+            }
             if (event.type != SelectionRequest) continue;
             ++requests_;
+            follow(event.xselectionrequest.requestor);
             if (holding_ == Holding::onlyData && event.xselectionrequest.target != offered)
                 reply(event.xselectionrequest);
             else

@@ -4,10 +4,15 @@
 // holding only its data, every request for `type`, answering the others at once) until the test lets it answer. Once
 // let, it answers the held requests and every later one at once. It gives the clipboard up when it goes, its window
 // with it, as a program that ends does.
+//
+// It follows the windows that ask it (a reader's, which goes only with the reader's X connection), and may list its
+// types after many others, or send the list in pieces (an INCR transfer, each piece sent once the reader has taken
+// the one before), as a program offering many types does.
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace drovane::test {
@@ -15,7 +20,17 @@ namespace drovane::test {
 class HeldClipboard {
   public:
     enum class Holding { everything, onlyData };
+    // Its list of types (TARGETS): TARGETS, a number the X server names no type by when `unnamedType`, then
+    // `typesBefore` made-up types (madeUpTypes different ones at most, repeated after that: the X server keeps every
+    // type made), then `type`; in pieces of `pieceBytes` when that is not 0.
+    static constexpr int madeUpTypes = 5000;
+    struct TypeList {
+        int typesBefore = 0;
+        size_t pieceBytes = 0;
+        bool unnamedType = false;
+    };
     HeldClipboard(const QString& type, QByteArray data, Holding holding = Holding::everything);
+    HeldClipboard(const QString& type, QByteArray data, Holding holding, TypeList list);
     ~HeldClipboard();
     HeldClipboard(const HeldClipboard&) = delete;
     HeldClipboard& operator=(const HeldClipboard&) = delete;
@@ -26,6 +41,12 @@ class HeldClipboard {
     int requests() const { return requests_; }
     // Answers the held requests and every later one.
     void answer();
+    // How many of the windows that have asked it are still there, and when the last one to go went (the clock's
+    // start when none has).
+    int requestorsOpen() const { return requestorsOpen_; }
+    std::chrono::steady_clock::time_point requestorGone() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(requestorGone_.load()));
+    }
 
   private:
     void serve();
@@ -33,8 +54,11 @@ class HeldClipboard {
     QByteArray type_;
     QByteArray data_;
     Holding holding_;
+    TypeList list_;
     std::atomic<bool> owns_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int> requestorsOpen_{0};
+    std::atomic<std::chrono::steady_clock::rep> requestorGone_{0};
     std::atomic<bool> answering_{false};
     std::atomic<bool> stopping_{false};
     int wake_;  // an eventfd the test writes to on answer() and in the destructor

@@ -1,6 +1,6 @@
 // Pastes of text into the program's fields on a real X server, from owners of the clipboard that xclip and a held
 // owner (HeldClipboard) stand in for: the paste keys, a middle click and the edit menu take the text without holding
-// the window, put it in as Qt's paste does, and say so when the owner sends none.
+// the window, put it in as Qt's paste does, find it among thousands of types, and say so when the owner sends none.
 
 #include <gtest/gtest.h>
 
@@ -55,9 +55,9 @@ void pressPaste(QWidget* field, Qt::KeyboardModifiers modifiers = Qt::ControlMod
     QApplication::sendEvent(field, &press);
 }
 
-// The owner holds its answer: the window goes on handling its events meanwhile (a timer fires, a key is typed), and
-// the text goes in where it was asked for once the owner answers, over the selection, as Qt's paste puts it. A field
-// that can only be read is left to Qt, which asks the clipboard nothing for it.
+// The owner holds its answer: the window goes on handling its events meanwhile (a timer fires), and the text goes in
+// where it was asked for once the owner answers, over the selection, as Qt's paste puts it. A field that can only be
+// read is left to Qt, which asks the clipboard nothing for it.
 TEST(TextPastes, ThePasteKeysTakeTheTextWithoutHoldingTheWindow) {
     ThreadPoolExecutor fetcher(1);
     TextPastes pastes(fetcher);
@@ -73,12 +73,10 @@ TEST(TextPastes, ThePasteKeysTakeTheTextWithoutHoldingTheWindow) {
         bool handled = false;
         QTimer::singleShot(0, field, [&] { handled = true; });
         ASSERT_TRUE(waitUntil([&] { return handled && owner.requests() >= 1; }));
-        QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(field, &typed);
-        EXPECT_EQ(textOf(field), "a");
+        EXPECT_TRUE(pastes.isFetching());
         owner.answer();
         ASSERT_TRUE(waitUntil([&] { return !pastes.isFetching(); }));
-        EXPECT_EQ(textOf(field), QString::fromUtf8("apasted \xc3\xa9"));
+        EXPECT_EQ(textOf(field), QString::fromUtf8("pasted \xc3\xa9"));
     }
     HeldClipboard owner("UTF8_STRING", QByteArray("pasted"));
     fields.line->setText("kept");
@@ -180,6 +178,34 @@ TEST(TextPastes, SaysWhyNoTextCame) {
     QToolTip::hideText();
 }
 
+// The text type is found however many types the owner lists before it, the list sent whole or in pieces; an owner
+// that lists more than are looked through is said under the field.
+TEST(TextPastes, FindsTheTextAmongThousandsOfTypes) {
+    ThreadPoolExecutor fetcher(1);
+    TextPastes pastes(fetcher);
+    Fields fields;
+    fields.line->setFocus();
+    for (size_t pieceBytes : {size_t(0), size_t(4096)}) {
+        SCOPED_TRACE(pieceBytes);
+        HeldClipboard owner("UTF8_STRING", QByteArray("found last"), HeldClipboard::Holding::everything,
+                            {.typesBefore = 5000, .pieceBytes = pieceBytes});
+        owner.answer();
+        fields.line->clear();
+        pressPaste(fields.line);
+        ASSERT_TRUE(waitUntil([&] { return !pastes.isFetching(); }));
+        EXPECT_EQ(fields.line->text(), "found last");
+    }
+    HeldClipboard owner("UTF8_STRING", QByteArray("past the bound"), HeldClipboard::Holding::everything,
+                        {.typesBefore = int(X11SelectionReader::mostTargets), .pieceBytes = 4096});
+    owner.answer();
+    fields.line->setText("kept");
+    pressPaste(fields.line);
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownToolTip() && shownToolTip()->text() == ToolTips::fitted(TextPastes::tooManyTypesText); }));
+    EXPECT_EQ(fields.line->text(), "kept");
+    QToolTip::hideText();
+}
+
 // The words under a field, as the desktop's tooltip shows them in either appearance.
 TEST(TextPastes, Renderings) {
     for (bool dark : {false, true}) {
@@ -193,8 +219,22 @@ TEST(TextPastes, Renderings) {
         ASSERT_TRUE(waitUntil([&] { return owner->requests() == 1; }));
         owner.reset();
         ASSERT_TRUE(waitUntil([&] { return shownToolTip() != nullptr; }));
-        auto* tip = shownToolTip();
-        const QImage picture = render(tip, QString("text-paste-owner-silent-") + (dark ? "dark" : "light"));
+        QLabel* tip = shownToolTip();
+        QImage picture = render(tip, QString("text-paste-owner-silent-") + (dark ? "dark" : "light"));
+        EXPECT_TRUE(showsSomething(picture));
+        EXPECT_TRUE(showsAllText(tip));
+        QToolTip::hideText();
+
+        owner = std::make_unique<HeldClipboard>(
+            "UTF8_STRING", QByteArray("never found"), HeldClipboard::Holding::everything,
+            HeldClipboard::TypeList{.typesBefore = int(X11SelectionReader::mostTargets), .pieceBytes = 4096});
+        owner->answer();
+        pressPaste(fields.line);
+        ASSERT_TRUE(waitUntil([&] {
+            return shownToolTip() && shownToolTip()->text() == ToolTips::fitted(TextPastes::tooManyTypesText);
+        }));
+        tip = shownToolTip();
+        picture = render(tip, QString("text-paste-too-many-types-") + (dark ? "dark" : "light"));
         EXPECT_TRUE(showsSomething(picture));
         EXPECT_TRUE(showsAllText(tip));
         QToolTip::hideText();

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QToolTip>
+#include <type_traits>
 
 #include "Platform/ClipboardImage.h"
 #include "Platform/ClipboardText.h"
@@ -23,6 +25,8 @@ namespace drovane {
 
 const QString TextPastes::ownerSilentText = QStringLiteral("The clipboard's owner did not send the text.");
 const QString TextPastes::tooLargeText = QStringLiteral("The clipboard's text is too large to paste.");
+const QString TextPastes::tooManyTypesText =
+    QStringLiteral("The clipboard's owner offers too many types of data to find its text.");
 
 namespace {
 
@@ -78,23 +82,24 @@ TextPastes::TextPastes(Executor& fetcher, QObject* parent) : QObject(parent), fe
 TextPastes::~TextPastes() { stop_.request_stop(); }
 
 void TextPastes::paste(QWidget* field, Selection selection) {
-    stop_.request_stop();
+    callOff();
     stop_ = std::stop_source();
     const quint64 paste = ++pastes_;
     awaited_ = paste;
+    watch(field);
     fetcher_.run(
         this, WorkPriority::userInitiated,
         [selection, cancel = stop_.get_token()] { return ClipboardText::take(selection, cancel); },
         [this, paste, target = QPointer<QWidget>(field)](Outcome<Text> outcome) {
-            if (paste != awaited_) return;  // a newer paste took its place; its bytes are wiped as they go
-            awaited_ = 0;
+            if (paste != awaited_) return;  // called off; its bytes are wiped as they go
+            settle();
             Text text;
             try {
                 text = std::move(outcome.value());
             } catch (const std::exception&) {
                 return;  // nothing fetched
             }
-            // The person may have moved on meanwhile: the text goes only where it was asked for.
+            // Nothing has moved on since it was asked for; the field may have been made read-only meanwhile.
             if (!target || editableField(target) != target || target->window()->focusWidget() != target) return;
             switch (text.outcome) {
                 case Text::Outcome::read: {
@@ -109,6 +114,8 @@ void TextPastes::paste(QWidget* field, Selection selection) {
                     return say(target, ownerSilentText);
                 case Text::Outcome::tooLarge:
                     return say(target, tooLargeText);
+                case Text::Outcome::tooManyTypes:
+                    return say(target, tooManyTypesText);
                 case Text::Outcome::none:
                 case Text::Outcome::cancelled:
                     return;
@@ -116,7 +123,44 @@ void TextPastes::paste(QWidget* field, Selection selection) {
         });
 }
 
+void TextPastes::watch(QWidget* field) {
+    field_ = field;
+    const auto callItOff = [this] { callOff(); };
+    watched_.push_back(connect(field, &QObject::destroyed, this, callItOff));
+    const auto watchChanges = [&](auto* edit) {
+        using Edit = std::remove_pointer_t<decltype(edit)>;
+        watched_.push_back(connect(edit, &Edit::textChanged, this, callItOff));
+        watched_.push_back(connect(edit, &Edit::cursorPositionChanged, this, callItOff));
+        watched_.push_back(connect(edit, &Edit::selectionChanged, this, callItOff));
+    };
+    if (auto* line = qobject_cast<QLineEdit*>(field)) watchChanges(line);
+    if (auto* edit = qobject_cast<QTextEdit*>(field)) watchChanges(edit);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) watchChanges(plain);
+}
+
+void TextPastes::callOff() {
+    if (awaited_ == 0) return;
+    stop_.request_stop();  // wakes the fetch's wait on the owner: it returns at once
+    settle();
+}
+
+void TextPastes::settle() {
+    awaited_ = 0;
+    field_ = nullptr;
+    for (const QMetaObject::Connection& connection : watched_) disconnect(connection);
+    watched_.clear();
+}
+
 bool TextPastes::eventFilter(QObject* watched, QEvent* event) {
+    if (awaited_ != 0 && watched == field_.data()) {
+        // The person moves on: Escape (its shortcut, as a sheet's Cancel takes it, or the key itself), or the focus
+        // going elsewhere. A popup over the field (its own menu, a completion) leaves it where it was.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            callOff();
+        if (type == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) callOff();
+    }
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);

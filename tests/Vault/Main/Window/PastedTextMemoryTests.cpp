@@ -1,7 +1,8 @@
 // What a password pasted into a field leaves in memory once the vault is locked, in the program's own window under
 // openbox: New › Login, Ctrl+V in the Password field (its text fetched off the window's thread from xclip, which
-// owns the clipboard), Save, lock. Nothing of the password may stay in the process, in UTF-8, UTF-16 or UTF-32: not
-// the X library's replies that carried it, the bytes fetched, nor the text they became.
+// owns the clipboard), Save, lock; or the same paste called off by typing once its text had come. Nothing of the
+// password may stay in the process, in UTF-8, UTF-16 or UTF-32: not the X library's replies that carried it, the
+// bytes fetched, nor the text they became.
 //
 // The allocator runs as in the program: freed blocks are filled (M_PERTURB) and glibc's per-thread cache stays on,
 // keeping its small blocks unfilled until they are reused, so a buffer freed without being wiped shows as surely as
@@ -19,6 +20,7 @@
 #include "App/MainWindow.h"
 #include "DesktopInput.h"
 #include "MainWindowRig.h"
+#include "ManualExecutor.h"
 #include "Platform/MemoryHardening.h"
 #include "Platform/ThreadPoolExecutor.h"
 #include "Support/MemoryScan.h"
@@ -73,6 +75,37 @@ TEST(PastedTextMemoryTest, APastedPasswordIsGoneAfterALock) {
     ASSERT_TRUE(click(passwordField));
     ASSERT_TRUE(pressKeys({"ctrl+v"}));
     ASSERT_TRUE(waitUntil([&] { return passwordField->text().size() == qsizetype(sizeof password - 1); }));
+    ASSERT_TRUE(rig.saveNewItem(*window, *editor));
+    ASSERT_TRUE(rig.lockAndSettle(*window));
+
+    EXPECT_EQ(traces(), std::vector<std::string>());
+}
+
+// The person types before the paste's text is put in: the paste is called off with its text already fetched, and
+// that text leaves nothing either. The paste's work and its completion run when the test says, a key typed between.
+TEST(PastedTextMemoryTest, APasteCalledOffAfterItsTextCameLeavesNoCopy) {
+    MemoryHardening::apply();
+    ManualExecutor fetcher;
+    TextPastes pastes(fetcher);
+    ASSERT_TRUE(offerUncopied(password));
+    MainWindowRig rig;
+    rig.unlock();
+    auto window = rig.makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
+    ItemEditor* editor = MainWindowRig::openNewLogin(*window);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(click(editor->titleField()));
+    ASSERT_TRUE(typeText(QStringLiteral("Called off")));
+    auto* passwordField = qobject_cast<QLineEdit*>(editor->fieldEditor("password"));
+    ASSERT_TRUE(passwordField);
+    ASSERT_TRUE(click(passwordField));
+    ASSERT_TRUE(pressKeys({"ctrl+v"}));
+    ASSERT_EQ(fetcher.waiting(), 1u);
+    fetcher.runWork();  // the text is fetched
+    ASSERT_TRUE(typeKeyByKey("x"));
+    EXPECT_FALSE(pastes.isFetching());
+    fetcher.deliver();
+    EXPECT_EQ(passwordField->text(), "x");
     ASSERT_TRUE(rig.saveNewItem(*window, *editor));
     ASSERT_TRUE(rig.lockAndSettle(*window));
 
