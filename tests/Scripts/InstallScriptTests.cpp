@@ -3,7 +3,7 @@
 // that has this build's drovane-place and drovane-exchange and installs this build's programs:
 //   - a folder the program would not stay in (the temporary, downloads or cache folder, or one holding other files),
 //     or a copy in a folder not the person's to replace, is refused with the reason before anything is built or
-//     installed;
+//     installed, the copy's refusal before anything else is said and naming what would let it;
 //   - elsewhere it installs, starts the program under the test's X server, and says what the program reported of its
 //     start (its menu entry written, already there, or someone else's left alone), with where its messages go on the
 //     last line; a start that ends at once is told with the program's own words;
@@ -11,7 +11,8 @@
 //   - with no folder it updates the copy installed into a folder the person chose, found from its own record or
 //     from the menu entry, --where names that folder, and the removal steps' line removes it; an update leaves
 //     exactly the new build's files, those made within a second of the installed ones too, and one that fails or is
-//     killed part way leaves the copy as it was;
+//     killed part way leaves the copy as it was; a failed set-up or build says last that the copy is as it was (or
+//     that nothing was installed), and a failed install straight into a folder what it may hold;
 //   - a prefix shared with other programs (~/.local) or holding the person's data is never taken as Drovane's own:
 //     the install and --where refuse it, named or found;
 //   - a copy `cmake --install --prefix ~/.local` laid out is found without a record or menu entry, and refused so;
@@ -19,15 +20,21 @@
 //     removes exactly that from a shared prefix and from a folder of its own, with the folders the install made and
 //     the program's own menu and start-at-login entries and browser manifests for that copy, and the folders the
 //     program made for them, never another copy's manifest nor the person's data; it leaves and names a file changed
-//     since, what lies behind a symbolic link, what lies outside the folder or the install's layout (by its path),
-//     a manifest it cannot read, and what the list names with the vaults and settings;
+//     since, what lies behind a symbolic link, what lies outside the folder or the install's layout (by the path it
+//     reaches), a manifest it cannot read, and what the list names with the vaults and settings;
+//   - what a killed update left beside the copy goes with the copy's removal, which then leaves the home as it was;
+//     the next install and the removal take only such folders of the person's, left by an install of that copy and
+//     used by no install now running (an install holds its stage's lock), and the removal names the others named so;
 //   - the copy scripts/run starts from the build folder loses its browser and start-at-login entries to the removal
 //     steps' line, its build kept; an installed copy started after it takes those entries over, and its removal
 //     leaves the home as it was, but for the program's data and settings.
 // Under root each test runs as an ordinary user, and so does the program it starts (the list's test runs as it is).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QtGlobal>
 #include <csignal>
@@ -86,7 +93,10 @@ class InstallScriptTest : public ::testing::Test {
         for (const char* script :
              {"scripts/install", "scripts/uninstall", "scripts/lib/install-folder", "scripts/lib/read-json.js"})
             clone.copy(script);
-        const std::string writeDown = "#!/bin/sh\necho \"${0##*/} $*\" >>\"$(dirname \"$0\")/../ran\"\n";
+        // The set-up and the build write down that they ran; the one FAIL names ("build --program", say) fails.
+        const std::string writeDown =
+            "#!/bin/sh\necho \"${0##*/} $*\" >>\"$(dirname \"$0\")/../ran\"\n"
+            "[ \"${FAIL:-}\" != \"${0##*/} $*\" ] || { echo \"$FAILS_SAYING\" >&2; exit 1; }\n";
         clone.writeExecutable("scripts/setup", writeDown);
         clone.writeExecutable("scripts/build", writeDown);
         fs::create_directories(build / "tools");
@@ -103,8 +113,8 @@ class InstallScriptTest : public ::testing::Test {
                    asBytes("set(DROVANE_MANIFEST_STEP begin)\ninclude(\"" + manifest +
                            "\")\nfile(INSTALL DESTINATION \"${CMAKE_INSTALL_PREFIX}\" TYPE DIRECTORY "
                            "USE_SOURCE_PERMISSIONS FILES \"" +
-                           (thisBuild / "bin").string() + "\" \"" + (thisBuild / "share").string() +
-                           "\")\ninclude(\"" + (build / "fault.cmake").string() +
+                           (thisBuild / "bin").string() + "\" \"" + (thisBuild / "share").string() + "\")\ninclude(\"" +
+                           (build / "fault.cmake").string() +
                            "\" OPTIONAL)\nset(DROVANE_MANIFEST_STEP end)\ninclude(\"" + manifest + "\")\n"));
     }
 
@@ -173,8 +183,9 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         {fs::path(qEnvironmentVariable("XDG_CACHE_HOME").toStdString()) / "drovane", temporary, true},
         {home() / "apps", "holds other files than Drovane's.", false},
         {locked / "drovane",
-         "holds a copy of Drovane that is not yours to replace: an update puts the new version beside it, in " +
-             locked.string() + ", and then in its place, so both folders must be yours to write.",
+         "holds a copy of Drovane that this install cannot replace: an update puts the new version beside it, in " +
+             locked.string() + ", and then in its place, and " + locked.string() + " is not yours to write. Make " +
+             locked.string() + " yours to write, or install elsewhere",
          false},
     };
     for (const Case& c : cases) {
@@ -187,6 +198,48 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         EXPECT_EQ(fs::exists(c.folder / "bin"), c.folder == locked / "drovane") << "nothing was installed";
     }
     fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(InstallScriptTest, RefusesACopyItCannotReplaceBeforeItSaysItUpdatesAndNamesTheFix) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // A copy in a folder of its own, in a folder the person may not write (made for them, say), or in a folder not
+    // theirs to write: named, or found where the install put it last.
+    const fs::path locked = home() / "locked", folder = locked / "drovane";
+    ASSERT_EQ(cmakeInstall(folder).exitStatus, 0);
+    const std::string elsewhere =
+        "or install elsewhere: scripts/install FOLDER, with a FOLDER in a folder of yours (then scripts/uninstall " +
+        folder.string() + " removes this copy).\n";
+    struct Case {
+        const char* name;
+        fs::path readOnly;
+        std::string said;  // all the install says
+    };
+    const Case cases[] = {
+        {"the folder above", locked,
+         "install: " + folder.string() +
+             " holds a copy of Drovane that this install cannot replace: an update puts the new version beside it, "
+             "in " +
+             locked.string() + ", and then in its place, and " + locked.string() + " is not yours to write. Make " +
+             locked.string() + " yours to write, " + elsewhere},
+        {"the folder itself", folder,
+         "install: " + folder.string() + " holds a copy of Drovane that is not yours to replace: " + folder.string() +
+             " is not yours to write. Update it as it was installed (with sudo cmake --install, say), " + elsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(c.readOnly, fs::perms::owner_write, fs::perm_options::remove);
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(named ? "named" : "found");
+            fs::remove(build / "installed-folder");
+            if (!named) writeBytes(build / "installed-folder", asBytes(folder.string() + "\n"));
+            const ProgramResult run =
+                install(named ? std::vector<std::string>{folder.string()} : std::vector<std::string>{});
+            EXPECT_EQ(run.exitStatus, 1) << run.output;
+            EXPECT_EQ(run.output, c.said) << "nothing said before it";
+            EXPECT_EQ(ran(), "") << "nothing was set up or built";
+        }
+        fs::permissions(c.readOnly, fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 TEST_F(InstallScriptTest, InstallsStartsAndSaysWhatTheProgramReported) {
@@ -361,7 +414,8 @@ TEST(InstallManifest, TheBuildsInstallListsWhatItLaidOut) {
     const fs::path second = above / "second";
     run = cmakeInstall(second, replacing);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_EQ(listed(replacing.at("DESTDIR") + second.string()), laidOut(replacing.at("DESTDIR") + second.string(), true));
+    EXPECT_EQ(listed(replacing.at("DESTDIR") + second.string()),
+              laidOut(replacing.at("DESTDIR") + second.string(), true));
 
     const fs::path stage = place / "stage";
     run = cmakeInstall("/usr/local", {{"DESTDIR", stage.string()}});
@@ -663,10 +717,10 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
     run = uninstall({folder.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     for (const std::string left :
-         {"share/drovane/THIRD_PARTY_NOTICES.md (changed since it was installed)",
-          "bin/drovane-host (behind a symbolic link)", "../../elsewhere/victim (not a path inside the folder)"})
-        EXPECT_NE(run.output.find("uninstall: left " + folder.string() + "/" + left + "\n"), std::string::npos)
-            << run.output;
+         {folder.string() + "/share/drovane/THIRD_PARTY_NOTICES.md (changed since it was installed)",
+          folder.string() + "/bin/drovane-host (behind a symbolic link)",
+          (elsewhere / "victim").string() + " (not a path inside the folder)"})
+        EXPECT_NE(run.output.find("uninstall: left " + left + "\n"), std::string::npos) << run.output;
     if (extension) {
         EXPECT_NE(run.output.find("uninstall: left " + folder.string() + "/share/drovane/extension/"),
                   std::string::npos)
@@ -933,8 +987,7 @@ TEST_F(SharedPrefixTest, AnUpdateLeavesExactlyTheBuildsFilesOrTheCopyAsItWas) {
         {"failed", "message(FATAL_ERROR \"stand-in: no space left on the disk\")",
          "install: cmake --install failed (above); " + folder.string() + " is as it was\n", 0},
         {"cut short",
-         "execute_process(COMMAND sh -c \"read -r _ _ _ install _ </proc/$PPID/stat && kill -KILL $install\")", "",
-         1},
+         "execute_process(COMMAND sh -c \"read -r _ _ _ install _ </proc/$PPID/stat && kill -KILL $install\")", "", 1},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -986,6 +1039,179 @@ TEST_F(SharedPrefixTest, AnUpdateLeavesExactlyTheBuildsFilesOrTheCopyAsItWas) {
     EXPECT_EQ(contentsOf(home()), before) << run.output;
 }
 
+// The folders in the folder above the copy, but for the copy's own (a stage an install left, say).
+std::vector<fs::path> besideTheCopy(const fs::path& folder) {
+    std::vector<fs::path> beside;
+    for (const fs::directory_entry& item : fs::directory_iterator(folder.parent_path()))
+        if (item.path().filename() != folder.filename()) beside.push_back(item.path());
+    return beside;
+}
+
+TEST_F(SharedPrefixTest, AKilledUpdateLeavesNothingOnceTheCopyIsRemoved) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // Under ~/.local, a place that lasts although the test's home lies in the temporary folder; ~/.local/opt and
+    // ~/.local are the first install's too. Without a display the install does not start the program.
+    const fs::path folder = home() / ".local/opt/drovane";
+    const auto installThere = [&] { return install({folder.string()}, {{"DISPLAY", ""}}); };
+    const std::map<std::string, std::string> before = contentsOf(home());
+    // The update killed while cmake lays out the new version beside the copy, or once the new version has taken the
+    // copy's place and the earlier one waits beside it to be removed.
+    const fs::path exchange = "build/tools/drovane-exchange";
+    fs::rename(clone / exchange, build / "tools/real-exchange");
+    const std::string exchangeAsItIs = "#!/bin/sh\nexec \"$(dirname \"$0\")/real-exchange\" \"$@\"\n";
+    clone.writeExecutable(exchange, exchangeAsItIs);
+    struct Kill {
+        const char* name;
+        std::string cmake;     // what cmake --install runs after laying out the files
+        std::string exchange;  // tools/drovane-exchange
+    };
+    const Kill kills[] = {
+        {"while cmake lays out the new version",
+         "execute_process(COMMAND sh -c \"read -r _ _ _ install _ </proc/$PPID/stat && kill -KILL $install\")",
+         exchangeAsItIs},
+        {"with the earlier version beside the copy", "",
+         "#!/bin/sh\n\"$(dirname \"$0\")/real-exchange\" \"$@\" && kill -KILL $PPID\n"},
+    };
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(kill.name);
+        ProgramResult run = installThere();
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        writeText(build / "fault.cmake", kill.cmake + "\n");
+        clone.writeExecutable(exchange, kill.exchange);
+        run = installThere();
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_EQ(run.output.find("install: installed"), std::string::npos) << run.output;
+        fs::remove(build / "fault.cmake");
+        clone.writeExecutable(exchange, exchangeAsItIs);
+        const std::vector<fs::path> leftover = besideTheCopy(folder);
+        ASSERT_EQ(leftover.size(), 1u);
+
+        run = uninstall();
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("uninstall: removed " + leftover.front().string() +
+                                  ", which an install cut short left behind\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(contentsOf(home()), before) << run.output;
+    }
+}
+
+TEST_F(SharedPrefixTest, OnlyTheStagesAnInstallOfTheCopyLeftGoAndOthersNamedSoStay) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    const fs::path folder = home() / ".local/opt/drovane", opt = folder.parent_path();
+    // A stage below which the install folder's path starts, and the install's own files below it.
+    const auto staged = [&](const std::string& name) { return fs::path(opt.string() + "/" + name + folder.string()); };
+    // Beside where the copy goes: folders named as an install's stage that are not what an install of this copy
+    // leaves (the person's notes in one, at its top or below the copy's path; a link to the person's folder), one
+    // that an install running now would use (the test holds its lock), and a folder of the person's.
+    writeText(opt / ".drovane-install-Ef34Gh/notes.txt", "mine\n");
+    writeText(staged(".drovane-install-Ij56Kl") / "notes.txt", "mine\n");
+    fs::create_directories(home() / "Documents");
+    fs::create_directory_symlink(home() / "Documents", opt / ".drovane-install-Mn78Op");
+    fs::create_directories(staged(".drovane-install-Qr90St") / "bin");
+    writeText(opt / ".drovane-install-mine/notes.txt", "mine\n");
+    const int held = ::open((opt / ".drovane-install-Qr90St").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::map<std::string, std::string> before = contentsOf(home());
+    // What a killed install of this copy leaves: its part of this build.
+    const fs::path ours = opt / ".drovane-install-Ab12Cd";
+    const auto leaveOurs = [&] {
+        writeText(staged(ours.filename().string()) / "bin/drovane", "part of a build\n");
+        fs::create_directories(staged(ours.filename().string()) / "share/drovane/extension");
+    };
+    ProgramResult run = install({folder.string()}, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+
+    // The next install removes this copy's leftover alone, and holds the lock of its own stage while cmake lays out
+    // the new version there.
+    leaveOurs();
+    writeText(build / "fault.cmake",
+              "execute_process(COMMAND flock -n -E 75 \"$ENV{DESTDIR}\" true RESULT_VARIABLE "
+              "locked)\nfile(WRITE \"" +
+                  (place / "stage-lock").string() + "\" \"${locked}\")\n");
+    run = install({}, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    fs::remove(build / "fault.cmake");
+    EXPECT_NE(run.output.find("install: removed " + ours.string() + ", which an install cut short left behind\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readText(place / "stage-lock"), "75") << "the stage was the install's, locked";
+    EXPECT_EQ(besideTheCopy(folder).size(), 5u) << run.output;
+
+    // The removal takes the copy and this copy's leftover, and names the rest named so.
+    leaveOurs();
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const std::string stage = " (named as an install's stage, but ";
+    for (const std::string& line : {
+             "uninstall: removed " + ours.string() + ", which an install cut short left behind\n",
+             "uninstall: left " + (opt / ".drovane-install-Ef34Gh").string() + stage +
+                 "it holds other files than an install of this copy lays out there)\n",
+             "uninstall: left " + (opt / ".drovane-install-Ij56Kl").string() + stage +
+                 "it holds other files than an install of this copy lays out there)\n",
+             "uninstall: left " + (opt / ".drovane-install-Mn78Op").string() + stage +
+                 "not a folder an install made)\n",
+             "uninstall: left " + (opt / ".drovane-install-Qr90St").string() +
+                 " (an install running now lays out an update in it)\n",
+         })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_EQ(run.output.find(".drovane-install-mine"), std::string::npos) << run.output;
+    EXPECT_EQ(contentsOf(home()), before) << run.output;
+    ::close(held);
+}
+
+TEST_F(SharedPrefixTest, AFailedSetUpBuildOrInstallEndsSayingWhatBecameOfTheCopy) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    const fs::path folder = home() / ".local/opt/drovane";
+    const std::string ninja = "ninja: build stopped: subcommand failed.";
+    const auto failing = [&](const std::string& step, const std::vector<std::string>& arguments) {
+        return install(arguments, {{"DISPLAY", ""}, {"FAIL", step}, {"FAILS_SAYING", ninja}});
+    };
+    // A first install whose compile fails installs nothing.
+    ProgramResult run = failing("build --program", {folder.string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_TRUE(run.output.ends_with(ninja + "\ninstall: building failed (above); nothing was installed into " +
+                                     folder.string() + "\n"))
+        << run.output;
+    EXPECT_FALSE(fs::exists(folder));
+    // One whose cmake --install fails went straight into the folder, the folder above being missing.
+    writeText(build / "fault.cmake", "message(FATAL_ERROR \"stand-in: no space left on the disk\")\n");
+    run = failing("", {folder.string()});
+    fs::remove(build / "fault.cmake");
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(lastLineOf(run.output), "install: cmake --install failed (above) while installing straight into " +
+                                          folder.string() +
+                                          " (the folder above is missing or not yours to write, so there was no "
+                                          "folder beside it to lay the new version out in): " +
+                                          folder.string() +
+                                          " may hold part of this build; run scripts/install "
+                                          "again once that is fixed");
+    fs::remove_all(home() / ".local");
+
+    // An update whose set-up or build fails leaves the copy as it was, and says so last.
+    run = failing("", {folder.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::map<std::string, std::string> copy = contentsOf(folder);
+    struct Case {
+        std::string step;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"setup ", "install: the set-up failed (above); "},
+        {"build --tools", "install: building failed (above); "},
+        {"build --program", "install: building failed (above); "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        run = failing(c.step, {});
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_TRUE(run.output.starts_with("install: updating the copy in " + folder.string() + ", ")) << run.output;
+        EXPECT_TRUE(run.output.ends_with(ninja + "\n" + c.said + folder.string() + " is as it was\n")) << run.output;
+        EXPECT_EQ(contentsOf(folder), copy);
+    }
+}
+
 TEST_F(SharedPrefixTest, UninstallTakesOnlyThePathsOfTheInstallsLayoutWhateverTheListSays) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
     // The person's files in the home folder, and Drovane laid out in the home folder itself (`cmake --install
@@ -1013,13 +1239,19 @@ TEST_F(SharedPrefixTest, UninstallTakesOnlyThePathsOfTheInstallsLayoutWhateverTh
                 list += "file " + hash + " " + relative + "\n";
                 said.push_back("uninstall: left " + (home() / relative).string() + layout);
             } else {
+                // Named by the path it reaches, not as the folder joined with the line.
                 list += "file " + hash + " " + up + relative + "\n";
-                said.push_back("uninstall: left " + (folder / up).string() + relative + " (not a path inside the folder)\n");
+                said.push_back("uninstall: left " + (home() / relative).string() + " (not a path inside the folder)\n");
             }
         }
         if (folder == home()) {
             list += "folder Documents\nfolder .ssh\n";
             said.push_back("uninstall: left " + (home() / "Documents").string() + layout);
+        } else {
+            list += "folder share/../../../Documents\nfolder " + (home() / "bin").string() + "\n";
+            said.push_back("uninstall: left " + (home() / "Documents").string() + " (not a path inside the folder)\n");
+            said.push_back("uninstall: left " + (home() / "bin").string() +
+                           " (named by an absolute path, which no install of Drovane's writes)\n");
         }
         writeBytes(folder / "share/drovane/installed-files", asBytes(list));
 
@@ -1027,6 +1259,8 @@ TEST_F(SharedPrefixTest, UninstallTakesOnlyThePathsOfTheInstallsLayoutWhateverTh
         EXPECT_EQ(run.exitStatus, 0) << run.output;
         for (const std::string& line : said) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
         EXPECT_EQ(run.output.find("//"), std::string::npos) << "every path named as it is: " << run.output;
+        EXPECT_EQ(run.output.find("/.."), std::string::npos)
+            << "every path named as the path it reaches: " << run.output;
         EXPECT_EQ(contentsOf(home()), before) << "Drovane's files gone, the person's kept: " << run.output;
     }
 }
@@ -1119,7 +1353,8 @@ TEST_F(SharedPrefixTest, AnInstalledCopyTakesOverTheEntriesOfTheRunCopyAndGoesWi
         fs::create_directories(folder);
     const std::map<std::string, std::string> before = homeButTheProgramsData();
     layOutTheRunCopy();
-    for (Browser browser : {Browser::chromium, Browser::firefox}) Installer::install(browser, build / "bin/drovane-host");
+    for (Browser browser : {Browser::chromium, Browser::firefox})
+        Installer::install(browser, build / "bin/drovane-host");
     const fs::path autostart = AppIdentity::userConfigHome() / "autostart/com.qorvanti.drovane.desktop";
     AutostartEntry(autostart.parent_path(), build / "bin/drovane", EntryFolders::ofThisUser()).setOn(true);
 

@@ -13,9 +13,11 @@
 //     registry on loopback over TLS under that authority; when npm fails (an untrusted certificate, a registry
 //     answering 503, a closed port), its lines show once and the last lines say what failed and what to check; a
 //     closed port that npm tries again after its own wait ends with npm's error and no notice of the set-up before
-//     it; a registry that never answers is given up after the set-up's patience, with the same advice, each line
-//     saying what was measured (npm's cache and the package's folder did not grow). That patience and the notice
-//     before it are seconds on the clock, with a du slow over a large cache and an npm that writes while it ends,
+//     it; so do a closed port and a registry answering 503 when npm starts late (as loading takes on a busy computer),
+//     with npm's own retry, since the notice counts from npm's start; a registry that never answers is given up after
+//     the set-up's patience, with the same advice, each line saying what was measured (npm's cache and the package's
+//     folder did not grow). That patience and the notice before it are seconds on the clock, from npm's start, or from
+//     its launch for an npm that never starts, with a du slow over a large cache and an npm that writes while it ends,
 //     which is killed a fixed time after it was asked to end.
 // Under root each test runs as an ordinary user.
 
@@ -645,10 +647,84 @@ TEST_F(SetupNpmTest, AClosedPortTriedAgainEndsWithNpmsErrorAndNoNoticeBeforeIt) 
     EXPECT_EQ(run.output.find("setup: npm still runs"), std::string::npos) << run.output;
     const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_GE(lines.size(), 2u) << run.output;
-    EXPECT_EQ(lines[lines.size() - 2], "setup: could not fetch the icon font: npm failed to get "
-                                       "@vscode/codicons@0.0.45 from " +
-                                           closedPort + " (above).");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "setup: could not fetch the icon font: npm failed to get "
+              "@vscode/codicons@0.0.45 from " +
+                  closedPort + " (above).");
     EXPECT_EQ(lines.back(), whatToCheck);
+}
+
+// The person's npm, started late: `npm install` waits until the set-up has measured npm's cache and the package's
+// folder `measurements` times, a second apart, as loading npm on a busy computer takes its time, then runs the real
+// npm. The set-up's notice would be due before that if it counted from npm's launch.
+class SlowNpmStartTest : public SetupNpmTest {
+  protected:
+    void SetUp() override {
+        SetupNpmTest::SetUp();
+        const ProgramResult real = runProgram({"/bin/sh", "-c", "command -v npm"});
+        ASSERT_EQ(real.exitStatus, 0) << real.output;
+        const std::string npm = linesOf(real.output).front();
+        clone.writeExecutable("bin/du", "#!/bin/sh\necho measured >>\"$MEASUREMENTS\"\nexec /usr/bin/du \"$@\"\n");
+        clone.writeExecutable("bin/npm", R"(#!/usr/bin/env bash
+if [ "$1" = install ]; then
+  exec {measured}< <(exec tail -n +1 -F "$MEASUREMENTS" 2>/dev/null)
+  tail=$!
+  for ((i = 0; i < )" + std::to_string(measurements) +
+                                             R"(; i++)); do read -r -u "$measured" _; done
+  kill "$tail"
+  exec {measured}<&-
+fi
+exec ")" + npm + R"(" "$@"
+)");
+    }
+
+    // A patience of 40 seconds: the notice is due 15 seconds after npm's start, npm starts 16 seconds or more after
+    // its launch, and has 24 seconds to load (on a busy computer too) before the set-up would stop it.
+    static constexpr int patience = 40, measurements = 18;
+    ProgramResult setupWithTheirSlowNpm() const {
+        return setupWithTheirNpm(
+            {{"DROVANE_NPM_PATIENCE", std::to_string(patience)}, {"MEASUREMENTS", (place / "measurements").string()}});
+    }
+};
+
+TEST_F(SlowNpmStartTest, AClosedPortAndA503RegistryEndWithNpmsErrorAloneHoweverLateNpmStarts) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    const LoopbackHTTPServer unavailable(
+        [](const LoopbackHTTPServer::Request&) { return LoopbackHTTPServer::response(503, "busy"); });
+    const std::string closedPort = [] {
+        const LoopbackHTTPServer gone([](const LoopbackHTTPServer::Request&) { return std::string(); });
+        return gone.url("/");
+    }();
+    struct Case {
+        const char* name;
+        std::string registry;
+        const char* npmSays;  // a line npm writes once
+    };
+    const Case cases[] = {
+        {"a closed port", closedPort, " errno ECONNREFUSED"},
+        {"a registry answering 503", unavailable.url("/"), " code E503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One retry of npm's own, as the set-up has it, a second after the first failure here.
+        writeText(home / ".npmrc", "registry=" + c.registry +
+                                       "\nfetch-retries=1\nfetch-retry-mintimeout=1000\nfetch-retry-maxtimeout=1000\n");
+        fs::remove(place / "measurements");
+        const ProgramResult run = setupWithTheirSlowNpm();
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_EQ(occurrences(run.output, c.npmSays), 1u) << run.output;
+        EXPECT_EQ(run.output.find("setup: npm still runs"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("so npm was stopped"), std::string::npos) << run.output;
+        const std::vector<std::string> lines = linesOf(run.output);
+        ASSERT_GE(lines.size(), 2u) << run.output;
+        EXPECT_EQ(lines[lines.size() - 2],
+                  "setup: could not fetch the icon font: npm failed to get "
+                  "@vscode/codicons@0.0.45 from " +
+                      c.registry + " (above).");
+        EXPECT_EQ(lines.back(), whatToCheck);
+        EXPECT_GE(linesOf(readText(place / "measurements")).size(), size_t(measurements));
+    }
+    EXPECT_EQ(unavailable.requests().size(), 2u) << "npm asked, and asked again after its wait";
 }
 
 TEST_F(SetupNpmTest, ARegistryThatNeverAnswersIsStoppedAfterThePatienceWithWhatToCheck) {
@@ -682,9 +758,10 @@ TEST_F(SetupNpmTest, ARegistryThatNeverAnswersIsStoppedAfterThePatienceWithWhatT
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 
-// The set-up's npm step with an npm that waits for a registry which never answers (it writes nothing until asked to
-// end, then writes its log on for a while, as npm does while it ends, and outlives every TERM) and a du that takes
-// 1.5 s, as over a large cache: each line of the set-up is stamped with the time it came.
+// The set-up's npm step with an npm that waits for a registry which never answers (it starts its log in its cache, as
+// npm does once loaded, unless STAND_IN_NEVER_STARTS is set, then writes nothing until asked to end, then writes its
+// log on for a while, as npm does while it ends, and outlives every TERM) and a du that takes 1.5 s, as over a large
+// cache: each line of the set-up is stamped with the time it came.
 class NpmPatienceTest : public SetupScriptTest {
   protected:
     void SetUp() override {
@@ -694,12 +771,16 @@ class NpmPatienceTest : public SetupScriptTest {
         clone.writeExecutable("bin/npm", R"(#!/usr/bin/env bash
 if [ "$1" = config ]; then [ "$2" != get ] || echo "$STAND_IN_REGISTRY"; exit 0; fi
 echo "npm stand-in: waiting for the registry" >&2
+if [ -z "${STAND_IN_NEVER_STARTS:-}" ]; then
+  mkdir -p "$npm_config_cache/_logs"
+  echo "0 verbose cli npm stand-in" >"$npm_config_cache/_logs/debug-0.log"
+fi
 ending() {
   trap '' TERM
   echo "npm stand-in: asked to end" >&2
+  mkdir -p "$npm_config_cache/_logs"
   for ((i = 0; i < 150; i++)); do echo "$i" >>"$npm_config_cache/_logs/ending.log"; sleep 0.1; done
 }
-mkdir -p "$npm_config_cache/_logs"
 trap ending TERM
 while :; do sleep 0.1; done
 )");
@@ -710,14 +791,15 @@ while :; do sleep 0.1; done
         double at;  // seconds since the computer started
         std::string text;
     };
-    // The set-up's lines as they came, with DROVANE_NPM_PATIENCE `patience`.
-    std::vector<Line> setupWithPatience(int patience, int& status) const {
+    // The set-up's lines as they came, with DROVANE_NPM_PATIENCE `patience`, the stand-in starting or not.
+    std::vector<Line> setupWithPatience(int patience, bool starts, int& status) const {
         const ProgramResult run =
             this->run({"/bin/bash", "-c",
                        "set -o pipefail; \"$0\" 2>&1 | while IFS= read -r line; do read -r up rest </proc/uptime; "
                        "printf '%s %s\\n' \"$up\" \"$line\"; done",
                        (clone / "scripts/setup").string()},
                       {{"DROVANE_NPM_PATIENCE", std::to_string(patience)},
+                       {"STAND_IN_NEVER_STARTS", starts ? "" : "1"},
                        {"STAND_IN_REGISTRY", registry},
                        {"DU_CALLS", (place / "du-calls").string()}});
         status = run.exitStatus;
@@ -736,39 +818,53 @@ TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
     // Short for the test; at 60 the notice comes at 15 s, and the KILL 5 s after the TERM either way.
     const int patience = 6, notice = 3, kill = 5;
-    int status = 0;
-    const std::vector<Line> lines = setupWithPatience(patience, status);
-    std::string said;
-    for (const Line& line : lines) said += line.text + "\n";
-    EXPECT_EQ(status, 1) << said;
-    const auto at = [&](const std::string& start) -> std::optional<double> {
-        for (const Line& line : lines)
-            if (line.text.starts_with(start)) return line.at;
-        return std::nullopt;
+    struct Case {
+        const char* name;
+        bool starts;  // whether the stand-in starts its log, as npm does once loaded
+        // How late after npm's first line a moment may come beyond its due seconds: the set-up sees npm's start at
+        // its next measurement, up to two runs of the slow du and the second between them later.
+        double latest;
     };
-    // npm starts after the set-up says it fetches and before npm's first line comes: each moment is due that many
-    // seconds after the one, and within a second and a half of them after the other.
-    const std::optional<double> before = at("setup: fetching the icon font");
-    const std::optional<double> after = at("npm stand-in: waiting for the registry");
-    const std::optional<double> noticed = at(stillRuns(notice, patience));
-    const std::optional<double> asked = at("npm stand-in: asked to end");
-    const std::optional<double> ended = at(stopped(registry, patience));
-    ASSERT_TRUE(before && after && noticed && asked && ended) << said;
-    // The stamps read hundredths of a second.
-    const auto onTime = [&](double moment, int due) {
-        return moment - *before >= due - 0.01 && moment - *after <= due + 1.5;
-    };
-    EXPECT_TRUE(onTime(*noticed, notice)) << *noticed - *before << " s\n" << said;
-    EXPECT_TRUE(onTime(*asked, patience)) << *asked - *before << " s\n" << said;
-    // The TERM's line comes a moment after the TERM, the end right after the KILL.
-    EXPECT_GE(*ended - *asked, kill - 0.5) << said;
-    EXPECT_LE(*ended - *asked, kill + 1.5) << said;
-    size_t notices = 0;
-    for (const Line& line : lines) notices += line.text.starts_with("setup: npm still runs");
-    EXPECT_EQ(notices, 1u) << said;
-    EXPECT_EQ(lines.back().text, whatToCheck);
-    EXPECT_GE(linesOf(readText(place / "du-calls")).size(), 2u) << "the slow du measured what came";
-    EXPECT_TRUE(fs::is_empty(temporary));
+    const Case cases[] = {{"an npm that starts", true, 4.5}, {"an npm that never starts", false, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(place / "du-calls");
+        int status = 0;
+        const std::vector<Line> lines = setupWithPatience(patience, c.starts, status);
+        std::string said;
+        for (const Line& line : lines) said += line.text + "\n";
+        EXPECT_EQ(status, 1) << said;
+        const auto at = [&](const std::string& start) -> std::optional<double> {
+            for (const Line& line : lines)
+                if (line.text.starts_with(start)) return line.at;
+            return std::nullopt;
+        };
+        // npm is launched after the set-up says it fetches and before npm's first line comes; the notice and the
+        // TERM are due that many seconds after npm's start (its first line, then its log), or after its launch when
+        // it never starts.
+        const std::optional<double> before = at("setup: fetching the icon font");
+        const std::optional<double> after = at("npm stand-in: waiting for the registry");
+        const std::optional<double> noticed = at(stillRuns(notice, patience));
+        const std::optional<double> asked = at("npm stand-in: asked to end");
+        const std::optional<double> ended = at(stopped(registry, patience));
+        ASSERT_TRUE(before && after && asked && ended) << said;
+        ASSERT_EQ(noticed.has_value(), c.starts) << "the notice comes only after npm started: " << said;
+        // The stamps read hundredths of a second.
+        const auto onTime = [&](double moment, int due) {
+            return moment - (c.starts ? *after : *before) >= due - 0.01 && moment - *after <= due + c.latest;
+        };
+        if (noticed) EXPECT_TRUE(onTime(*noticed, notice)) << *noticed - *after << " s\n" << said;
+        EXPECT_TRUE(onTime(*asked, patience)) << *asked - *after << " s\n" << said;
+        // The TERM's line comes a moment after the TERM, the end right after the KILL.
+        EXPECT_GE(*ended - *asked, kill - 0.5) << said;
+        EXPECT_LE(*ended - *asked, kill + 1.5) << said;
+        size_t notices = 0;
+        for (const Line& line : lines) notices += line.text.starts_with("setup: npm still runs");
+        EXPECT_EQ(notices, c.starts ? 1u : 0u) << said;
+        EXPECT_EQ(lines.back().text, whatToCheck);
+        EXPECT_GE(linesOf(readText(place / "du-calls")).size(), 2u) << "the slow du measured what came";
+        EXPECT_TRUE(fs::is_empty(temporary));
+    }
 }
 
 }  // namespace
