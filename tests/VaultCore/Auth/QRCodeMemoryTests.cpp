@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -33,8 +34,10 @@ namespace {
 
 std::atomic<size_t> largestRequest{0};
 std::atomic<size_t> largestMapping{0};
+std::atomic<size_t> requests{0};  // of the allocator
 
 void note(size_t size, std::atomic<size_t>& largest = largestRequest) {
+    if (&largest == &largestRequest) ++requests;
     size_t seen = largest.load();
     while (size > seen && !largest.compare_exchange_weak(seen, size)) {
     }
@@ -86,6 +89,7 @@ constexpr size_t mostAskedAtOnce = size_t(16) << 20;
 void forgetRequests() {
     largestRequest = 0;
     largestMapping = 0;
+    requests = 0;
 }
 
 TEST(QRCodeMemory, APNGDeclaringHugeDataAsksForNoMoreThanItsImageNeeds) {
@@ -222,6 +226,79 @@ TEST(QRCodeMemory, AWebPNamingThousandsOfCodeGroupsIsRefusedWithoutTheirTables) 
         EXPECT_LT(largestRequest.load(), mostAskedAtOnce) << "bytes asked of the allocator at once";
         EXPECT_LT(largestMapping.load(), size_t(64) << 20) << "bytes mapped at once";
         EXPECT_LT(grown, size_t(96) << 20) << (grown >> 20) << " MiB";
+    }
+}
+
+// A WebP holds any number of chunks besides its image, up to its size: 8.4 million empty chunks of an unknown kind,
+// or 1.7 million frames of one pixel after the first, fill the largest file read. Only the chunks before the first
+// frame are walked, with no record kept of any: the allocator is asked a few times, not once a chunk, and reading the
+// largest lossy image with alpha (its decoders take 385 MiB) and millions of chunks after it stays within the
+// decoding budget.
+TEST(QRCodeMemory, AWebPOfMillionsOfChunksOrFramesIsReadWithinTheBudgetWithoutARecordOfEach) {
+    ::mallopt(M_PERTURB, 0xa5);  // the program's setting (MemoryHardening)
+    QRCode::Image small{64, 48, Bytes(64 * 48 * 4, 255)};
+    for (size_t at = 3; at < small.rgba.size(); at += 8) small.rgba[at] = 0;  // alpha, in a chunk of its own
+    const Bytes smallFile = test::encodeWebP(small, false);
+    const struct {
+        const char* name;
+        std::function<Bytes()> make;
+        int width;
+    } files[] = {
+        {"an 8192 by 8192 image, then empty chunks",
+         [] {
+             return test::withEmptyChunks(test::withPlainLosslessAlpha(test::keptImage("lossy-alpha-8192.webp")),
+                                          QRCode::maxFileBytes, test::FillerPlace::afterTheImage);
+         },
+         2048},  // shrunk for the scan
+        {"empty chunks, then the image",
+         [&] { return test::withEmptyChunks(smallFile, QRCode::maxFileBytes, test::FillerPlace::beforeTheImage); }, 64},
+        {"the image, then frames of one pixel",
+         [&] { return test::asFirstOfManyFrames(smallFile, QRCode::maxFileBytes); }, 64},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const Bytes file = f.make();
+        ASSERT_GT(file.size(), QRCode::maxFileBytes - 64);
+        forgetRequests();
+        test::restartPeak();
+        const size_t before = test::peakResident();
+        const ImageReader::Decoded decoded = ImageReader::read(file, {QRCode::maxImagePixels, QRCode::maxScanPixels});
+        const size_t grown = test::peakResident() - before;
+        ASSERT_TRUE(decoded.image);
+        EXPECT_EQ(decoded.image->width, f.width);
+        EXPECT_LT(requests.load(), 1'000u) << "requests of the allocator";
+        EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+    }
+}
+
+// The same files with the largest lossy image with alpha, cancelled as the read holds the decoding budget (the chunks
+// are walked, or the decode starts): the read ends within a second, before its image is decoded.
+TEST(QRCodeMemory, ACancelEndsTheReadOfAWebPOfMillionsOfChunksOrFramesAtOnce) {
+    ::mallopt(M_PERTURB, 0xa5);  // the program's setting (MemoryHardening)
+    const Bytes image = test::withPlainLosslessAlpha(test::keptImage("lossy-alpha-8192.webp"));
+    const struct {
+        const char* name;
+        std::function<Bytes()> make;
+    } files[] = {
+        {"empty chunks after the image",
+         [&] { return test::withEmptyChunks(image, QRCode::maxFileBytes, test::FillerPlace::afterTheImage); }},
+        {"empty chunks before the image",
+         [&] { return test::withEmptyChunks(image, QRCode::maxFileBytes, test::FillerPlace::beforeTheImage); }},
+        {"frames after the image", [&] { return test::asFirstOfManyFrames(image, QRCode::maxFileBytes); }},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const Bytes file = f.make();
+        std::stop_source cancel;
+        std::future<QRCode::Reading> reading =
+            std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
+        while (!ImageReader::DecodingBudget::process().isHeld() &&
+               reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+            std::this_thread::yield();
+        const auto cancelled = std::chrono::steady_clock::now();
+        cancel.request_stop();
+        EXPECT_TRUE(reading.get().cancelled);
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
     }
 }
 
