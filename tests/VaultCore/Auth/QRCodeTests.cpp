@@ -11,6 +11,7 @@
 #include "Support/ImageFiles.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
+#include "Support/WebPChunks.h"
 
 using namespace drovane;
 using ImageReader::Format;
@@ -77,6 +78,15 @@ const std::vector<Sample>& everyFormat() {
             {"WebP, lossless", Format::webp, test::encodeWebP(code, true)},
             {"WebP, lossy", Format::webp, test::encodeWebP(code, false)},
             {"WebP, animated", Format::webp, test::encodeAnimatedWebP({code})},
+            {"WebP, metadata and unknown chunks around the image", Format::webp,
+             test::webpFile({test::vp8xChunk(code.width, code.height, false, false),
+                             test::webpChunk("ICCP", Bytes(3, 1)), test::webpChunk("ZZZZ", {}),
+                             test::webpImageOf(test::encodeWebP(code, true)), test::webpChunk("EXIF", Bytes(5, 2))})},
+            {"WebP, animated, unknown chunks before the frames", Format::webp,
+             test::webpFile(
+                 {test::vp8xChunk(code.width, code.height, true, false), test::webpChunk("ZZZZ", Bytes(1, 3)),
+                  test::animChunk(),
+                  test::anmfChunk(code.width, code.height, test::webpImageOf(test::encodeWebP(code, true)))})},
         };
     }();
     return samples;
