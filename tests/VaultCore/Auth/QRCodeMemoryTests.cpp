@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,10 @@ namespace {
 std::atomic<size_t> largestRequest{0};
 std::atomic<size_t> largestMapping{0};
 std::atomic<size_t> requests{0};  // of the allocator
+// Asked to stop by a mapping of at least largeMapping bytes, when set: a cancel made the moment a decoder maps its
+// whole-image buffers, before it writes any.
+std::atomic<std::stop_source*> cancelOnLargeMapping{nullptr};
+constexpr size_t largeMapping = size_t(200) << 20;
 
 void note(size_t size, std::atomic<size_t>& largest = largestRequest) {
     if (&largest == &largestRequest) ++requests;
@@ -47,7 +52,10 @@ void note(size_t size, std::atomic<size_t>& largest = largestRequest) {
 
 extern "C" void* mmap(void* address, size_t length, int protection, int flags, int descriptor, off_t offset) {
     note(length, largestMapping);
-    return reinterpret_cast<void*>(::syscall(SYS_mmap, address, length, protection, flags, descriptor, offset));
+    void* mapped = reinterpret_cast<void*>(::syscall(SYS_mmap, address, length, protection, flags, descriptor, offset));
+    if (std::stop_source* cancel = cancelOnLargeMapping.load(); cancel && length >= largeMapping)
+        cancel->request_stop();
+    return mapped;
 }
 
 extern "C" void* malloc(size_t size) {
@@ -136,25 +144,26 @@ TEST(QRCodeMemory, AFileDeclaringAHugeImageAsksForNothingOfItsSize) {
 }
 
 // A large progressive JPEG (10240 by 10240 in grey: its coefficients take 200 MiB) cancelled as its decode starts,
-// with the allocator set as the program sets it: the coefficients are asked of the system, not the allocator, which
-// would write all of them before the decode could see the cancel; so the read ends having touched next to none of
-// them.
+// the moment its coefficients are mapped, with the allocator set as the program sets it: the coefficients are asked
+// of the system, not the allocator, which would write all of them before the decode could see the cancel; so the read
+// ends having touched next to none of them.
 TEST(QRCodeMemory, ACancelAtTheStartOfALargeProgressiveJPEGTouchesNoneOfItsCoefficients) {
     ::mallopt(M_PERTURB, 0xa5);  // the program's setting (MemoryHardening)
     const QRCode::Image code{64, 64, Bytes(64 * 64 * 4, 255)};
     const Bytes photo =
         test::encodeLargeJPEG({10240, 10240, code, 0, 0}, {.colours = test::JPEGColours::grey, .progressive = true});
     std::stop_source cancel;
-    cancel.request_stop();
     forgetRequests();
     test::restartPeak();
     const size_t before = test::peakResident();
+    cancelOnLargeMapping = &cancel;
     const ImageReader::Decoded decoded =
         ImageReader::read(photo, {QRCode::maxImagePixels, QRCode::maxScanPixels}, cancel.get_token());
+    cancelOnLargeMapping = nullptr;
     const size_t grown = test::peakResident() - before;
     EXPECT_TRUE(decoded.cancelled);
     EXPECT_LE(largestRequest.load(), mostAskedAtOnce) << "bytes asked of the allocator at once";
-    EXPECT_GE(largestMapping.load(), size_t(200) << 20) << "the coefficients were not asked of the system";
+    EXPECT_GE(largestMapping.load(), largeMapping) << "the coefficients were not asked of the system";
     EXPECT_LT(grown, size_t(64) << 20) << (grown >> 20) << " MiB touched";
 }
 
