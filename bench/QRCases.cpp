@@ -19,7 +19,10 @@
 // eight times for the scan; the lossy WebP, kept by the tests, holds no code.
 //
 // `qr/cancel at start`: the same progressive JPEG cancelled as soon as its decode holds the budget, while the decoder
-// sets up its coefficients (384 MiB): the job is the time from the cancel to the read's end.
+// sets up its coefficients (384 MiB), and that lossy WebP in the largest file read, filled with millions of chunks:
+// 8.4 million empty ones after its image or before it, or 1.7 million frames of one pixel after it, cancelled while
+// they are walked or as the decode starts. The job is the time from the cancel to the read's end; the floor is reading
+// it whole, and the label gives the peak resident memory of that.
 //
 // The cases run with the allocator set as the program sets it (M_PERTURB, which fills every block it hands out).
 
@@ -241,10 +244,26 @@ void cancelLargeRead(benchmark::State& state) {
                    mebibytes(whole) + " to read whole (bound " + mebibytes(ImageReader::mostDecodingMemory) + ")");
 }
 
+// The lossy WebP with alpha filled with chunks: 1 after its image, 2 before it, 3 frames after it.
+Bytes crowdedWebP(int64_t form) {
+    const Bytes image = test::withPlainLosslessAlpha(test::keptImage("lossy-alpha-8192.webp"));
+    if (form == 3) return test::asFirstOfManyFrames(image, QRCode::maxFileBytes);
+    return test::withEmptyChunks(image, QRCode::maxFileBytes,
+                                 form == 1 ? test::FillerPlace::afterTheImage : test::FillerPlace::beforeTheImage);
+}
+
 void cancelAtStart(benchmark::State& state) {
     size_t whole = 0;
-    cancelRead(state, largestPhoto(), std::chrono::milliseconds(0), whole);
-    state.SetLabel("progressive JPEG, peak +" + mebibytes(whole) + " to read whole");
+    if (state.range(0) == 0) {
+        cancelRead(state, largestPhoto(), std::chrono::milliseconds(0), whole);
+        state.SetLabel("progressive JPEG, peak +" + mebibytes(whole) + " to read whole");
+        return;
+    }
+    const Bytes file = crowdedWebP(state.range(0));
+    cancelRead(state, file, std::chrono::milliseconds(0), whole, false);
+    static const char* const names[] = {"", "empty chunks after", "empty chunks before", "frames after"};
+    state.SetLabel("lossy WebP with alpha, 64 MiB of " + std::string(names[state.range(0)]) + " its image, peak +" +
+                   mebibytes(whole) + " to read whole (bound " + mebibytes(ImageReader::mostDecodingMemory) + ")");
 }
 
 }  // namespace
@@ -253,7 +272,7 @@ void registerQRCases() {
     addCase("qr/read large image", readCode, {2160, 4320, 6000}, {.iterations = 5});
     addCase("qr/burst of pastes", burstOfPastes, {8}, {.iterations = 3});
     addCase("qr/cancel", cancelLargeRead, {0, 1, 2, 3, 4}, {.iterations = 3});
-    addCase("qr/cancel at start", cancelAtStart, {0}, {.iterations = 3});
+    addCase("qr/cancel at start", cancelAtStart, {0, 1, 2, 3}, {.iterations = 3});
 }
 
 }  // namespace drovane::bench

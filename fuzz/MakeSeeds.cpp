@@ -21,6 +21,7 @@
 #include "Model/VaultHeader.h"
 #include "Session/Workspace.h"
 #include "Support/ImageFiles.h"
+#include "Support/WebPChunks.h"
 #include "Sync/GitBlob.h"
 #include "Sync/GitHubRepo.h"
 #include "Sync/RemoteConfig.h"
@@ -209,6 +210,16 @@ void qrImages() {
     seed("QRImageFuzzer", "faded-lossless.webp", test::encodeWebP(faded, true));
     seed("QRImageFuzzer", "checks-lossy.webp", test::encodeWebP(checks, false));
     seed("QRImageFuzzer", "two-frames.webp", test::encodeAnimatedWebP({checks, faded}));
+    // The container's forms around an image with alpha (a lossy file keeps it in a chunk of its own): metadata and
+    // unknown chunks of odd and even sizes before and after a still image, and an animation whose frames follow them.
+    const Bytes fadedImage = test::webpImageOf(test::encodeWebP(faded, false));
+    const Bytes checksImage = test::webpImageOf(test::encodeWebP(checks, true));
+    seed("QRImageFuzzer", "chunks-around-the-image.webp",
+         test::webpFile({test::vp8xChunk(8, 8, false, true), test::webpChunk("ICCP", Bytes(3, 1)),
+                         test::webpChunk("ZZZZ", {}), fadedImage, test::webpChunk("EXIF", Bytes(5, 2))}));
+    seed("QRImageFuzzer", "chunks-before-the-frames.webp",
+         test::webpFile({test::vp8xChunk(8, 8, true, true), test::animChunk(), test::webpChunk("ZZZZ", Bytes(1, 3)),
+                         test::anmfChunk(8, 8, fadedImage), test::anmfChunk(8, 8, checksImage)}));
     // Each format cut in half, and declaring an image far past the bound (a WebP bitstream 16,384 a side at most).
     const struct {
         const char* extension;

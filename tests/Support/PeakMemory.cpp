@@ -19,4 +19,11 @@ void restartPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+bool restartPeak(pid_t process) {
+    std::ofstream clear("/proc/" + std::to_string(process) + "/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
 }  // namespace drovane::test

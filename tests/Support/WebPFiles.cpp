@@ -1,11 +1,15 @@
 #include "Support/WebPFiles.h"
 
+#include <webp/decode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+
+#include "Support/WebPChunks.h"
 
 namespace drovane::test {
 
@@ -49,25 +53,46 @@ class BitWriter {
     size_t bits_ = 0;
 };
 
-void appendLittleEndian(Bytes& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+// A lossless image of one transparent pixel: five codes of one symbol each, all of them 0.
+Bytes transparentPixel() {
+    BitWriter bits;
+    bits.put(0x2f, 8);
+    bits.put(0, 14);  // one pixel wide
+    bits.put(0, 14);  // and high
+    bits.put(1, 1);   // with alpha
+    bits.put(0, 3);   // version 0
+    bits.put(0, 1);   // no transform
+    bits.put(0, 1);   // no colour cache
+    bits.put(0, 1);   // no code groups
+    for (int code = 0; code < 5; ++code) bits.putOneSymbolCode(0);
+    return webpChunk("VP8L", bits.take());
 }
 
-Bytes chunk(std::string_view type, ByteView data) {
-    Bytes out(type.begin(), type.end());
-    appendLittleEndian(out, uint32_t(data.size()), 4);
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() % 2) out.push_back(0);
-    return out;
+struct StillImage {
+    Bytes chunks;  // its ALPH and VP8 chunks, or its VP8L chunk
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+};
+
+StillImage stillImageOf(ByteView file) {
+    StillImage image{webpImageOf(file)};
+    if (!WebPGetInfo(file.data(), file.size(), &image.width, &image.height))
+        throw std::runtime_error("libwebp cannot read the image");
+    image.alpha = image.chunks.size() >= 4 && std::equal(image.chunks.begin(), image.chunks.begin() + 4, "ALPH");
+    return image;
 }
 
-Bytes riff(const std::vector<Bytes>& chunks) {
-    Bytes body = toBytes("WEBP");
-    for (const Bytes& part : chunks) body.insert(body.end(), part.begin(), part.end());
-    Bytes out = toBytes("RIFF");
-    appendLittleEndian(out, uint32_t(body.size()), 4);
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+// `count` copies of `chunk`, one after another.
+Bytes repeated(ByteView chunk, size_t count) {
+    Bytes copies(chunk.size() * count);
+    for (size_t at = 0; at < copies.size(); at += chunk.size()) std::copy(chunk.begin(), chunk.end(), &copies[at]);
+    return copies;
+}
+
+size_t countFilling(size_t bytes, size_t taken, size_t each) {
+    if (taken > bytes) throw std::invalid_argument("the file would be longer than asked");
+    return (bytes - taken) / each;
 }
 
 }  // namespace
@@ -123,7 +148,7 @@ Bytes losslessWebPWithCodeGroups(int side, int groups, int cacheBits) {
     // Each group's five codes: every pixel transparent black, at no bits a pixel.
     for (int group = 0; group < groups; ++group)
         for (int code = 0; code < 5; ++code) bits.putOneSymbolCode(0);
-    return riff({chunk("VP8L", bits.take())});
+    return webpFile({webpChunk("VP8L", bits.take())});
 }
 
 Bytes withPlainLosslessAlpha(ByteView file) {
@@ -139,21 +164,36 @@ Bytes withPlainLosslessAlpha(ByteView file) {
 
     std::vector<Bytes> chunks;
     bool replaced = false;
-    for (size_t at = 12; at + 8 <= file.size();) {
-        const std::string_view type(reinterpret_cast<const char*>(file.data() + at), 4);
-        const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16 |
-                              uint32_t(file[at + 7]) << 24;
-        if (size > file.size() - at - 8) throw std::runtime_error("a chunk runs past the file");
-        if (type == "ALPH") {
-            chunks.push_back(chunk("ALPH", alpha));
+    for (Bytes& chunk : webpChunksOf(file)) {
+        if (std::equal(chunk.begin(), chunk.begin() + 4, "ALPH")) {
+            chunk = webpChunk("ALPH", alpha);
             replaced = true;
-        } else {
-            chunks.push_back(chunk(type, file.subspan(at + 8, size)));
         }
-        at += 8 + size + (size % 2);
+        chunks.push_back(std::move(chunk));
     }
     if (!replaced) throw std::runtime_error("the file has no alpha chunk");
-    return riff(chunks);
+    return webpFile(chunks);
+}
+
+Bytes withEmptyChunks(ByteView still, size_t bytes, FillerPlace place) {
+    const StillImage image = stillImageOf(still);
+    const Bytes extended = vp8xChunk(image.width, image.height, false, image.alpha);
+    const Bytes empty = webpChunk("JUNK", {});
+    const Bytes filler = repeated(empty, countFilling(bytes, 12 + extended.size() + image.chunks.size(), empty.size()));
+    return place == FillerPlace::afterTheImage ? webpFile({extended, image.chunks, filler})
+                                               : webpFile({extended, filler, image.chunks});
+}
+
+Bytes asFirstOfManyFrames(ByteView still, size_t bytes) {
+    const StillImage image = stillImageOf(still);
+    const std::vector<Bytes> head{vp8xChunk(image.width, image.height, true, true), animChunk(),
+                                  anmfChunk(image.width, image.height, image.chunks)};
+    size_t taken = 12;
+    for (const Bytes& chunk : head) taken += chunk.size();
+    const Bytes pixel = anmfChunk(1, 1, transparentPixel());
+    std::vector<Bytes> chunks = head;
+    chunks.push_back(repeated(pixel, countFilling(bytes, taken, pixel.size())));
+    return webpFile(chunks);
 }
 
 }  // namespace drovane::test

@@ -8,6 +8,7 @@
 //   lossy-alpha-16383.webp.gz  16383 by 16383, the largest side WebP has;
 //   lossy-alpha-8192.webp.gz   8192 by 8192.
 
+#include <cstddef>
 #include <string>
 
 #include "Bytes.h"
@@ -26,5 +27,16 @@ Bytes losslessWebPWithCodeGroups(int side, int groups, int cacheBits);
 // `file`, a lossy WebP with alpha, with its alpha coded in the lossless form without a palette, which libwebp decodes
 // into 4 bytes a pixel: no transform and codes of one symbol (every pixel opaque), a few bytes whatever the size.
 Bytes withPlainLosslessAlpha(ByteView file);
+
+// Files of as many chunks as fit in `bytes` (QRCode::maxFileBytes: the largest file read), around the image of a still
+// WebP `still` (its ALPH and VP8 chunks, or its VP8L chunk). Nothing bounds the number of chunks or frames a file
+// holds but its size.
+enum class FillerPlace { afterTheImage, beforeTheImage };
+// An extended file (VP8X) of the image and empty chunks of a kind no reader knows (8 bytes each: some 8.4 million in
+// 64 MiB), after the image or between the VP8X chunk and the image.
+Bytes withEmptyChunks(ByteView still, size_t bytes, FillerPlace place);
+// An animation whose first frame is the image, and its other frames one transparent pixel each (40 bytes each: some
+// 1.7 million in 64 MiB).
+Bytes asFirstOfManyFrames(ByteView still, size_t bytes);
 
 }  // namespace drovane::test

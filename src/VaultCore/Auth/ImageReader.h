@@ -8,9 +8,9 @@
 // DCT, PNG and GIF rows are averaged as they arrive, libwebp scales as it decodes), so that memory follows the
 // result, not the file: libpng's and libwebp's allocations are counted and refused past a budget (WebPAllocations),
 // libjpeg's whole-image buffers (a progressive file's coefficients) are capped, and giflib allocates in proportion to
-// what it returns. A JPEG's Exif orientation is applied. Every error or warning a decoder reports as fatal gives nullopt;
-// none ends the process or writes to its output. A read that its caller cancels stops between rows (or scans, or
-// pieces of a WebP file): a newer image need not wait for the whole of an older one.
+// what it returns. A JPEG's Exif orientation is applied. Every error or warning a decoder reports as fatal gives
+// nullopt; none ends the process or writes to its output. A read that its caller cancels stops between rows (or scans,
+// or a WebP file's chunks and pieces): a newer image need not wait for the whole of an older one.
 
 #include <optional>
 #include <stop_token>

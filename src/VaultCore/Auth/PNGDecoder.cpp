@@ -1,6 +1,11 @@
 // PNG through libpng. libpng reports an error by calling back and jumping out with longjmp: every call that may
 // fail runs inside a function of its own that sets the jump first and holds no object with a destructor, so a jump
 // skips nothing; what outlives the jump (the read state, the pixels) belongs to the caller.
+//
+// libpng takes the file's bytes through a read function of ours, a chunk's header or CRC or a piece of its data at a
+// time, and that function looks at the cancel: a file may hold millions of chunks before its image data (or millions
+// of empty data chunks within a row), and libpng returns to the decoder for none of them. The chunks that do not
+// change the pixels, text included, are passed over: libpng neither parses nor keeps them.
 
 #include <png.h>
 
@@ -26,10 +31,12 @@ constexpr png_uint_32 mostRowPixels = 1'000'000;
 
 struct PNGReading {
     ByteView data;
+    const std::stop_token* cancel = nullptr;
     size_t at = 0;
     size_t budget = headerBudget;  // what libpng may still allocate
     bool decoding = false;         // the pixels are being read, with the image's budget
     bool refused = false;          // an allocation was refused for the budget while decoding
+    bool cancelled = false;        // a read was refused as the caller asked to stop
     png_structp png = nullptr;
     png_infop info = nullptr;
 
@@ -66,8 +73,13 @@ void release(png_structp png, png_voidp memory) {
     std::free(block);
 }
 
+// Fails once the caller cancels: the decode ends cancelled.
 void read(png_structp png, png_bytep out, size_t length) {
     auto* reading = static_cast<PNGReading*>(png_get_io_ptr(png));
+    if (reading->cancel->stop_requested()) {
+        reading->cancelled = true;
+        png_error(png, "cancelled");
+    }
     if (length > reading->data.size() - reading->at) png_error(png, "file cut short");
     std::memcpy(out, reading->data.data() + reading->at, length);
     reading->at += length;
@@ -99,8 +111,8 @@ void expandToRGBA(png_structp png) {
 enum class Step { done, failed, cancelled };
 
 // Reads the image into `rows` as 8-bit RGBA, interlaced or not, a row at a time.
-Step readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes, const std::stop_token& cancel) {
-    if (setjmp(png_jmpbuf(reading.png))) return Step::failed;
+Step readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes) {
+    if (setjmp(png_jmpbuf(reading.png))) return reading.cancelled ? Step::cancelled : Step::failed;
     expandToRGBA(reading.png);
     const int passes = png_set_interlace_handling(reading.png);
     png_read_update_info(reading.png, reading.info);
@@ -109,7 +121,7 @@ Step readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes, const std
     // Each pass of an interlaced image fills in every row it has pixels of.
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (cancel.stop_requested()) return Step::cancelled;
+            if (reading.cancel->stop_requested()) return Step::cancelled;
             png_read_row(reading.png, rows[y], nullptr);
         }
     return Step::done;
@@ -117,9 +129,8 @@ Step readPixels(PNGReading& reading, png_bytepp rows, size_t rowBytes, const std
 
 // Reads the image a row at a time into `image`, which shrinks it: an interlaced image's passes are read as the
 // small images they are and their pixels put where they belong, so no row is kept. `row` holds one row.
-Step readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, size_t rowBytes,
-                   const std::stop_token& cancel) {
-    if (setjmp(png_jmpbuf(reading.png))) return Step::failed;
+Step readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, size_t rowBytes) {
+    if (setjmp(png_jmpbuf(reading.png))) return reading.cancelled ? Step::cancelled : Step::failed;
     expandToRGBA(reading.png);
     png_read_update_info(reading.png, reading.info);
     if (png_get_rowbytes(reading.png, reading.info) != rowBytes) return Step::failed;
@@ -131,7 +142,7 @@ Step readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, si
         const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
         if (rows == 0 || columns == 0) continue;  // libpng skips an empty pass
         for (png_uint_32 r = 0; r < rows; ++r) {
-            if (cancel.stop_requested()) return Step::cancelled;
+            if (reading.cancel->stop_requested()) return Step::cancelled;
             png_read_row(reading.png, row, nullptr);
             if (interlaced)
                 image.put(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)), row, static_cast<int>(columns),
@@ -148,11 +159,13 @@ Step readShrinking(PNGReading& reading, ShrinkingImage& image, png_bytep row, si
 Decoded decodePNG(ByteView data, const Limits& limits, const std::stop_token& cancel) {
     auto reading = std::make_unique<PNGReading>();
     reading->data = data;
+    reading->cancel = &cancel;
     reading->png =
         png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &fail, &ignore, reading.get(), &allocate, &release);
     if (!reading->png) return {};
     reading->info = png_create_info_struct(reading->png);
-    if (!reading->info || !readInfo(*reading)) return {};
+    if (!reading->info) return {};
+    if (!readInfo(*reading)) return reading->cancelled ? cancelled() : Decoded{};
 
     const png_uint_32 width = png_get_image_width(reading->png, reading->info);
     const png_uint_32 height = png_get_image_height(reading->png, reading->info);
@@ -166,11 +179,11 @@ Decoded decodePNG(ByteView data, const Limits& limits, const std::stop_token& ca
     Step step;
     if (image.shrinks()) {
         Bytes row(rowBytes);
-        step = readShrinking(*reading, image, row.data(), rowBytes, cancel);
+        step = readShrinking(*reading, image, row.data(), rowBytes);
     } else {
         std::vector<png_bytep> rows(height);
         for (size_t y = 0; y < height; ++y) rows[y] = image.row(static_cast<int>(y));
-        step = readPixels(*reading, rows.data(), rowBytes, cancel);
+        step = readPixels(*reading, rows.data(), rowBytes);
     }
     if (step == Step::cancelled) return cancelled();
     // Refused the memory it needs: too large, not broken.

@@ -4,14 +4,14 @@
 //
 // libwebp has no hook for its memory, and what it takes is not foretold by a file's header: besides a lossless
 // image's pixels, its Huffman tables grow with the number of code groups the file names, some 20 KiB each, so a
-// file of a few hundred kilobytes declaring a small image can make it ask for more than a gigabyte. But libwebp (and
-// its demuxer) take and give back every block through three functions of its own, WebPSafeMalloc, WebPSafeCalloc
-// and WebPSafeFree, which they call through the dynamic linker; this program defines them (WebPAllocations.cpp), so
-// its definitions are the ones libwebp calls. Outside a decode they do as libwebp's own do (the allocator, with
-// libwebp's bound on a request). While a WebPAllocations lives on a thread, the blocks libwebp asks for there are
-// counted against its budget, and a request past it is refused (libwebp then fails with VP8_STATUS_OUT_OF_MEMORY);
-// blocks of a megabyte or more come from PageBlock, so that the allocator's fill (M_PERTURB) does not write hundreds
-// of megabytes before a cancel can be seen, and whatever the decoder wrote in them is wiped when they go.
+// file of a few hundred kilobytes declaring a small image can make it ask for more than a gigabyte. But libwebp takes
+// and gives back every block through three functions of its own, WebPSafeMalloc, WebPSafeCalloc and WebPSafeFree,
+// which it calls through the dynamic linker; this program defines them (WebPAllocations.cpp), so its definitions are
+// the ones libwebp calls. Outside a decode they do as libwebp's own do (the allocator, with libwebp's bound on a
+// request). While a WebPAllocations lives on a thread, the blocks libwebp asks for there are counted against its
+// budget, and a request past it is refused (libwebp then fails with VP8_STATUS_OUT_OF_MEMORY); blocks of a megabyte
+// or more come from PageBlock, so that the allocator's fill (M_PERTURB) does not write hundreds of megabytes before a
+// cancel can be seen, and whatever the decoder wrote in them is wiped when they go.
 
 #include <cstddef>
 

@@ -1,7 +1,8 @@
-// WebP through libwebp, which reports errors by its return values. The demuxer finds the first frame (the whole
-// image of a still file), which is read at its own size, or scaled down by libwebp as it decodes when it is larger
-// than wanted. A lossless file may describe any number of pixels of one colour in a few bytes, so there is no bound
-// on pixels per byte: the size bound alone limits the work.
+// WebP through libwebp, which reports errors by its return values. The program walks the file's chunks to its first
+// frame (WebPContainer) and hands libwebp that frame's chunks alone, so that nothing libwebp takes or does follows
+// the chunks or frames around it. The frame is read at its own size, or scaled down by libwebp as it decodes when it
+// is larger than wanted. A lossless file may describe any number of pixels of one colour in a few bytes, so there is
+// no bound on pixels per byte: the size bound alone limits the work.
 //
 // What libwebp takes besides its rows, measured with libwebp 1.2:
 //   - a lossless image: its pixels whole, 4 bytes each, and the transforms' and code groups' small images beside;
@@ -17,7 +18,6 @@
 // screenshot), which libwebp decodes in a fraction of a second.
 
 #include <webp/decode.h>
-#include <webp/demux.h>
 
 #include <algorithm>
 #include <memory>
@@ -25,6 +25,7 @@
 
 #include "Auth/ImageDecoders.h"
 #include "Auth/WebPAllocations.h"
+#include "Auth/WebPContainer.h"
 
 namespace drovane::ImageReader::detail {
 
@@ -54,14 +55,14 @@ std::optional<size_t> budgetFor(const WebPBitstreamFeatures& features) {
 }
 
 // Decodes the frame in pieces into the output `config` sets up.
-VP8StatusCode decodeInPieces(WebPData bitstream, WebPDecoderConfig& config, const std::stop_token& cancel) {
+VP8StatusCode decodeInPieces(ByteView frame, WebPDecoderConfig& config, const std::stop_token& cancel) {
     const std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)> decoder(WebPIDecode(nullptr, 0, &config), &WebPIDelete);
     if (!decoder) return VP8_STATUS_OUT_OF_MEMORY;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
-    for (size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < bitstream.size;) {
+    for (size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < frame.size();) {
         if (cancel.stop_requested()) return VP8_STATUS_USER_ABORT;
-        fed = std::min(bitstream.size, fed + pieceBytes);
-        status = WebPIUpdate(decoder.get(), bitstream.bytes, fed);
+        fed = std::min(frame.size(), fed + pieceBytes);
+        status = WebPIUpdate(decoder.get(), frame.data(), fed);
     }
     return status;
 }
@@ -69,17 +70,14 @@ VP8StatusCode decodeInPieces(WebPData bitstream, WebPDecoderConfig& config, cons
 }  // namespace
 
 Decoded decodeWebP(ByteView data, const Limits& limits, const std::stop_token& cancel) {
-    const WebPData whole{data.data(), data.size()};
-    const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demuxer(WebPDemux(&whole), &WebPDemuxDelete);
-    WebPIterator frame{};
-    if (!demuxer || !WebPDemuxGetFrame(demuxer.get(), 1, &frame)) return {};
-    const WebPData bitstream = frame.fragment;
-    WebPDemuxReleaseIterator(&frame);
+    const WebPContainer::FirstFrame frame = WebPContainer::firstFrame(data, cancel);
+    if (frame.outcome == WebPContainer::Outcome::cancelled) return cancelled();
+    if (frame.outcome != WebPContainer::Outcome::found) return {};
 
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return {};
     const WebPBitstreamFeatures& features = config.input;
-    if (WebPGetFeatures(bitstream.bytes, bitstream.size, &config.input) != VP8_STATUS_OK) return {};
+    if (WebPGetFeatures(frame.chunks.data(), frame.chunks.size(), &config.input) != VP8_STATUS_OK) return {};
     const DeclaredSize size = checkDeclaredSize(features.width, features.height, limits, data.size(), 0);
     if (size != DeclaredSize::readable) return {std::nullopt, size == DeclaredSize::tooLarge};
     const std::optional<size_t> budget = budgetFor(features);
@@ -101,7 +99,7 @@ Decoded decodeWebP(ByteView data, const Limits& limits, const std::stop_token& c
     config.output.u.RGBA.stride = image.width * 4;
     config.output.u.RGBA.size = image.pixels.size();
     const WebPAllocations allocations(*budget);
-    const VP8StatusCode status = decodeInPieces(bitstream, config, cancel);
+    const VP8StatusCode status = decodeInPieces(frame.chunks, config, cancel);
     WebPFreeDecBuffer(&config.output);
     if (status == VP8_STATUS_USER_ABORT) return cancelled();
     if (status != VP8_STATUS_OK) return {std::nullopt, allocations.refused()};

@@ -4,6 +4,10 @@
 // the last image's key is the one read. Then, while another large photo is read, the session ends (a logout's
 // SIGTERM): the program ends at once, the read cancelled, and does not wait for the photo.
 //
+// A third copies a WebP of millions of chunks (or of frames) around one large image, from a page that made it to
+// trouble readers: pasted, it is read within the decoding budget and says it holds no code; pasted again, Ctrl+Q, or
+// a logout's SIGTERM, ends the program within a second while it is read.
+//
 // Another person copies files in the file manager that are no images: a video of 2 GiB, a pipe, a folder. Paste QR
 // image says at once why each is not read, and reads none of them (the program's memory does not grow by the
 // video); then Ctrl+Q, pressed with the New Login sheet still open, quits. On the way, a screen reader hears the key's
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
 #include <filesystem>
@@ -32,11 +37,15 @@
 #include "Support/PeakMemory.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
+#include "Support/WebPFiles.h"
 #include "WaitUntil.h"
 #include "Xclip.h"
 
 namespace drovane::test {
 namespace {
+
+// A quit comes within it; one waiting for a decode, or for the chunks before it, would miss it by seconds.
+constexpr int aSecond = 1000;
 
 const QString firstKey = "JBSWY3DPEHPK3PXP";
 const QString lastKey = "GEZDGNBVGY3TQOJQ";
@@ -113,6 +122,42 @@ class QRImageJourney : public testing::Test {
         return shows([&](const QStringList& shown) { return shown.contains(text); });
     }
 
+    enum class Quit { ctrlQ, logout };
+    // Pastes `file` as image/webp: read whole within the decoding budget, then, pasted again, quit while it is read.
+    void pasteWebPThenQuitWhileItIsRead(const Bytes& file, Quit quit) {
+        const std::filesystem::path path = dir / "pictures" / "crowded.webp";
+        std::filesystem::create_directories(path.parent_path());
+        writeBytes(path.string(), file);
+        startAtPasteQRImage();
+        if (HasFatalFailure()) return;
+
+        // From what it holds now, not from the vault's creation, whose key derivation took more.
+        restartPeak(pid_t(drovane->processID()));
+        const size_t before = peakResident(pid_t(drovane->processID()));
+        ASSERT_GT(before, 0u);
+        ASSERT_TRUE(offerFile(QString::fromStdString(path.string()), "image/webp"));
+        ASSERT_TRUE(press({"space"}));
+        EXPECT_TRUE(shows("No QR code found in that image.")) << texts.join('\n').toStdString();
+        // Within the decoding budget, the clipboard's 64 MiB, which the key field holds while they are read, included.
+        const size_t grown = peakResident(pid_t(drovane->processID())) - before;
+        EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+
+        ASSERT_TRUE(press({"space"}));
+        ASSERT_TRUE(waitUntil([&] { return decodes(drovane->processID()); }, 60000)) << drovane->log().toStdString();
+        const qsizetype mark = drovane->mark();
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        // The bounds only end a program that would not quit.
+        if (quit == Quit::ctrlQ) {
+            ASSERT_TRUE(press({"ctrl+q"}));
+            EXPECT_TRUE(drovane->waitForExit(60000)) << drovane->log().toStdString();
+        } else {
+            EXPECT_TRUE(drovane->terminateAndWait(60000)) << drovane->log().toStdString();
+        }
+        EXPECT_LT(sinceQuit.elapsed(), aSecond);
+        EXPECT_TRUE(drovane->said("quitting with the vault locked", mark));
+    }
+
     TempDir dir;
     std::unique_ptr<DrovaneCopy> drovane;
     std::unique_ptr<PersonsBus> bus;
@@ -157,6 +202,20 @@ TEST_F(QRImageJourney, ABurstOfPastesReadsTheLastImageAndALogoutDoesNotWaitForAD
     // The bound only ends a program that waits for the decode.
     EXPECT_TRUE(drovane->terminateAndWait(60000)) << drovane->log().toStdString();
     EXPECT_TRUE(drovane->said("quitting with the vault locked", mark));
+}
+
+// 8.4 million empty chunks of an unknown kind after an 8192 by 8192 image with alpha, whose decoders take 385 MiB.
+TEST_F(QRImageJourney, AWebPOfMillionsOfChunksIsReadWithinTheBudgetAndCtrlQDoesNotWaitForIt) {
+    pasteWebPThenQuitWhileItIsRead(withEmptyChunks(withPlainLosslessAlpha(keptImage("lossy-alpha-8192.webp")),
+                                                   QRCode::maxFileBytes, FillerPlace::afterTheImage),
+                                   Quit::ctrlQ);
+}
+
+// The same image as the first frame of an animation, and 1.7 million frames of one pixel after it.
+TEST_F(QRImageJourney, AWebPOfMillionsOfFramesIsReadWithinTheBudgetAndALogoutDoesNotWaitForIt) {
+    pasteWebPThenQuitWhileItIsRead(
+        asFirstOfManyFrames(withPlainLosslessAlpha(keptImage("lossy-alpha-8192.webp")), QRCode::maxFileBytes),
+        Quit::logout);
 }
 
 TEST_F(QRImageJourney, FilesThatAreNoImagesAreRefusedAtOnceAndCtrlQQuitsWithTheSheetOpen) {

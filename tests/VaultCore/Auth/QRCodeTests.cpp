@@ -7,10 +7,12 @@
 #include "Auth/ImageReader.h"
 #include "Auth/QRCode.h"
 #include "Crypto/TOTP.h"
+#include "Support/CrowdedImageFiles.h"
 #include "Support/FileContents.h"
 #include "Support/ImageFiles.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
+#include "Support/WebPChunks.h"
 
 using namespace drovane;
 using ImageReader::Format;
@@ -77,6 +79,15 @@ const std::vector<Sample>& everyFormat() {
             {"WebP, lossless", Format::webp, test::encodeWebP(code, true)},
             {"WebP, lossy", Format::webp, test::encodeWebP(code, false)},
             {"WebP, animated", Format::webp, test::encodeAnimatedWebP({code})},
+            {"WebP, metadata and unknown chunks around the image", Format::webp,
+             test::webpFile({test::vp8xChunk(code.width, code.height, false, false),
+                             test::webpChunk("ICCP", Bytes(3, 1)), test::webpChunk("ZZZZ", {}),
+                             test::webpImageOf(test::encodeWebP(code, true)), test::webpChunk("EXIF", Bytes(5, 2))})},
+            {"WebP, animated, unknown chunks before the frames", Format::webp,
+             test::webpFile(
+                 {test::vp8xChunk(code.width, code.height, true, false), test::webpChunk("ZZZZ", Bytes(1, 3)),
+                  test::animChunk(),
+                  test::anmfChunk(code.width, code.height, test::webpImageOf(test::encodeWebP(code, true)))})},
         };
     }();
     return samples;
@@ -413,6 +424,39 @@ TEST(QRCode, EveryDecoderStopsWhenCancelled) {
     }
 }
 
+// A decoder looks at the cancel while it passes over what precedes the image, not only between rows: a file of
+// thousands of chunks, segments or extensions that ends before its image is broken, and cancelled when its read was
+// cancelled before it started. Whole, each file reads.
+TEST(QRCode, EveryDecoderSeesACancelBeforeItReachesTheImage) {
+    const QRCode::Image code = codeOf(keyLink);
+    const Bytes png = test::encodePNG(code), jpeg = test::encodeJPEG(code), gif = test::encodeGIF({code});
+    constexpr size_t thousands = 4096;
+    const struct {
+        const char* name;
+        Bytes file;
+        size_t imageBytes;  // what follows the chunks, segments or extensions
+    } files[] = {
+        {"PNG", test::pngWithChunksBeforeTheImage(png, png.size() + 12 * thousands, "juNk"), png.size() - 8 - 25},
+        {"JPEG", test::jpegWithSegmentsBeforeTheFrame(jpeg, jpeg.size() + 4 * thousands, 0xE1), jpeg.size() - 2},
+        {"GIF",
+         test::gifWithExtensionsBeforeTheImage(gif, gif.size() + 3 * thousands, test::GIFFiller::emptyExtensions),
+         gif.size() - 13 - 3 * 256},
+    };
+    const ImageReader::Limits limits{QRCode::maxImagePixels, QRCode::maxScanPixels};
+    std::stop_source cancel;
+    cancel.request_stop();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(decode(f.file), std::vector<std::string>{keyLink});
+        const ByteView imageless = ByteView(f.file).first(f.file.size() - f.imageBytes);
+        const ImageReader::Decoded broken = ImageReader::read(imageless, limits);
+        EXPECT_FALSE(broken.image);
+        EXPECT_FALSE(broken.cancelled);
+        EXPECT_FALSE(broken.tooLarge);
+        EXPECT_TRUE(ImageReader::read(imageless, limits, cancel.get_token()).cancelled);
+    }
+}
+
 // A file declaring more pixels than can be read is refused as too large before anything is decoded, in every
 // format; one declaring fewer, but more than its bytes could hold, is only broken.
 TEST(QRCode, SaysAFileDeclaringMoreThanCanBeReadIsTooLarge) {
@@ -473,4 +517,24 @@ TEST(QRCode, TurnsAJPEGUprightByItsExifOrientation) {
             EXPECT_EQ(read->width, upright.width);
         }
     }
+}
+
+// The first Exif orientation among a JPEG's APP1 segments turns it upright, however many segments of nothing or of
+// other data come before it, and whatever a later one says.
+TEST(QRCode, TurnsAJPEGUprightByItsFirstExifOrientationAmongManySegments) {
+    const QRCode::Image upright = codeOf(keyLink);
+    ImageReader::RGBA pixels{upright.width, upright.height, upright.rgba};
+    ExifOrientation::makeUpright(pixels, ExifOrientation::Orientation::mirrored);
+    const QRCode::Image mirrored{pixels.width, pixels.height, pixels.pixels};
+    // Its own segment, after the others, says it is upright: read so, the mirrored code does not read.
+    const Bytes saysUpright = test::encodeJPEG(mirrored, {.app1 = test::exifOrientation(1)});
+    ASSERT_EQ(decode(saysUpright), nothing);
+    const Bytes saysMirrored = test::exifOrientation(2);
+    Bytes file = test::jpegWithSegmentsBeforeTheFrame(saysUpright, saysUpright.size() + 4 + saysMirrored.size(), 0xE1,
+                                                      saysMirrored);
+    EXPECT_EQ(decode(file), std::vector<std::string>{keyLink});
+    const Bytes otherData = toBytes(std::string_view("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41));
+    file = test::jpegWithSegmentsBeforeTheFrame(file, file.size() + 4 * 4096, 0xE1);
+    file = test::jpegWithSegmentsBeforeTheFrame(file, file.size() + (4 + otherData.size()) * 100, 0xE1, otherData);
+    EXPECT_EQ(decode(file), std::vector<std::string>{keyLink});
 }
