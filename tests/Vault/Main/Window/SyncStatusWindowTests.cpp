@@ -5,7 +5,7 @@
 //   is a wait, whole and naming the writer truthfully, and none of it looks like an error: no "Error", nothing red.
 //   The moment the writer goes on and lets go, the sync gets through, with no timer of the program's due.
 // - A sync folder the person may not read says so, naming the folder, never a file in it, never "Network error".
-// - A sync that refuses a remote older than what this computer synced says what happened and what to do.
+// - A sync that refuses a remote older than what this computer synced says what happened and what to do, whole.
 // Renderings of the windows, light and dark.
 
 #include <fcntl.h>
@@ -197,8 +197,8 @@ class SyncStatusWindow : public ::testing::Test {
         }
     }
 
-    // A failure the status, the Overview's Sync card (as much as its caption holds), Settings › Sync and the menu card
-    // tell in `text`, in the error's red.
+    // A failure the status, the Overview's Sync card, Settings › Sync and the menu card tell in `text`, whole (what to
+    // do included) at every size, in the error's red.
     void expectToldEverywhere(const QString& text, const QString& name) {
         ASSERT_EQ(rig->sync->status(), Status::error(text));
         showSettings(text, Codicon::warning, name, [](SyncSettings*) {});
@@ -208,9 +208,11 @@ class SyncStatusWindow : public ::testing::Test {
                 SummaryCard* card = overview->summaryCards().at(syncCard);
                 EXPECT_EQ(card->value(), "Error");
                 EXPECT_EQ(card->caption(), text);
-                const QString shown = card->captionLabel()->shownText();
-                EXPECT_TRUE(text.startsWith(shown.chopped(shown.endsWith(QChar(0x2026)) ? 1 : 0)))
-                    << "the caption shows what is not the text: " << shown.toStdString();
+                WrappingLabel* caption = card->captionLabel();
+                EXPECT_EQ(caption->shownText(), text) << "the caption is cut";
+                EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << "its last lines are hidden";
+                EXPECT_TRUE(card->rect().contains(QRect(caption->mapTo(card, QPoint()), caption->size())))
+                    << "the card hides part of its caption";
             },
             [&](MainMenuCard* menu) {
                 ASSERT_TRUE(menu->syncProblem());
