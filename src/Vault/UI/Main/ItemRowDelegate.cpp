@@ -140,7 +140,7 @@ void ItemRowDelegate::paintUnreadable(QPainter* painter, const QStyleOptionViewI
     const bool selected = option.state & QStyle::State_Selected;
     const Theme::SolidFill selection = Theme::accentSolid();
     const Layout parts = unreadableLayout(option.rect, item);
-    Theme::paintTile(*painter, QRectF(parts.tile), Theme::orange());
+    Theme::paintTile(*painter, QRectF(parts.tile), Theme::orangeFill());
     IconFont::draw(*painter, Codicon::warning, QRectF(parts.tile), Theme::roundedPoints(tileSize * 0.58), Qt::white);
 
     painter->setFont(titleFont());

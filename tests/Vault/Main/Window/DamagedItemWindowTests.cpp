@@ -270,8 +270,8 @@ TEST_F(DamagedItemWindow, EveryCountAddsUpAndEveryCountedItemCanBeFound) {
 
 // Four items whose files cannot be read, each in its own way, as a person meets them in All items with real clicks:
 // each row says what is wrong and names the file (its words whole, the file shortened in its middle where the row is
-// narrow, whole in the tooltip), a screen reader hears the same with the reason, and each page says what is wrong
-// and what to do above the file's name: a file that is there, or for the missing one
+// narrow, whole in the tooltip), a screen reader hears the same with the reason, the warning on its tile stands out,
+// and each page says what is wrong and what to do above the file's name: a file that is there, or for the missing one
 // the name a backup holds it under.
 TEST_F(DamagedItemWindow, EachUnreadableItemSaysWhatIsWrongWithWhichFile) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
@@ -330,6 +330,7 @@ TEST_F(DamagedItemWindow, EachUnreadableItemSaysWhatIsWrongWithWhichFile) {
             ASSERT_EQ(model->rowCount(), 5);
             QAccessibleInterface* listAccessible = QAccessible::queryAccessibleInterface(list->view());
             ASSERT_TRUE(listAccessible && listAccessible->tableInterface());
+            const QImage shown = window->grab().toImage();
             for (const auto& [kind, item] : items) {
                 SCOPED_TRACE(words.at(kind).toStdString());
                 const std::optional<int> row = model->row(item.id());
@@ -351,6 +352,10 @@ TEST_F(DamagedItemWindow, EachUnreadableItemSaysWhatIsWrongWithWhichFile) {
                                                                      parts.subtitle.width());
                 EXPECT_TRUE(line.startsWith(words.at(kind) + ": i")) << line.toStdString();
                 EXPECT_EQ(line == words.at(kind) + ": " + file, !parts.subtitleCut);
+                // The warning on its tile, as the screen shows it.
+                const QRect tile = parts.tile.translated(list->view()->viewport()->mapTo(window.get(), QPoint()));
+                const QColor top = shown.pixelColor(tile.center().x(), tile.top() + 2);
+                EXPECT_GE(strongestContrast(shown, tile.adjusted(6, 6, -6, -6), top), 3) << top.name().toStdString();
             }
             render(window.get(), QStringLiteral("unreadable-rows-%1-%2").arg(sizeName, appearance));
 
