@@ -5,7 +5,8 @@ namespace drovane {
 DetailContent DetailContent::choose(const MainWindowState& state, const ItemListModel& listed) {
     if (const auto& id = state.selectedItem()) {
         if (const std::optional<int> row = listed.row(*id)) {
-            if (listed.isUnreadable(*row)) return {Kind::unreadable, std::nullopt, *id};
+            if (std::optional<UnreadableItem> unreadable = listed.unreadableItem(*row))
+                return {Kind::unreadable, std::nullopt, std::move(unreadable)};
             if (const ItemOverview* item = listed.itemAt(*row)) return {Kind::item, *item};
         }
     }

@@ -17,8 +17,8 @@ struct DetailContent {
     enum class Kind { item, unreadable, overview, empty };
 
     Kind kind = Kind::empty;
-    std::optional<ItemOverview> item;  // for Kind::item
-    std::optional<UUID> unreadable;    // for Kind::unreadable: the item whose file cannot be read
+    std::optional<ItemOverview> item;          // for Kind::item
+    std::optional<UnreadableItem> unreadable;  // for Kind::unreadable: the item whose file cannot be read, and why
 
     // `listed`: the rows of the item list.
     static DetailContent choose(const MainWindowState& state, const ItemListModel& listed);

@@ -32,8 +32,9 @@ void ItemListContents::rebuild() {
     filter_ = state_.selectionOrHome();
     const std::string& query = state_.query();
     if (query.empty())
-        model_.setRows(session_.items(), ItemListRules::visibleRows(session_.items(), filter_),
-                       ItemListRules::listsEveryItem(filter_) ? session_.unreadableFiles() : std::vector<UUID>());
+        model_.setRows(
+            session_.items(), ItemListRules::visibleRows(session_.items(), filter_),
+            ItemListRules::listsEveryItem(filter_) ? session_.unreadableFiles() : std::vector<UnreadableItem>());
     else
         model_.setItems(ItemListRules::visibleItems(session_.items(), session_.index(), filter_, query));
     title_ = ItemListRules::title(filter_, query, session_.categories());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Main/UnreadableItemText.h"
+
 namespace drovane {
 
 ItemListModel::ItemListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -19,13 +21,23 @@ const ItemOverview* ItemListModel::itemAt(int row) const {
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == unreadableRole) return isUnreadable(index.row());
-    if (isUnreadable(index.row()) && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
-        return unreadableTitle;
+    if (const std::optional<UnreadableItem> unreadable = unreadableItem(index.row())) {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return unreadableTitle;
+        if (role == Qt::AccessibleDescriptionRole) return UnreadableItemText::description(*unreadable);
+        if (role == unreadableItemRole) return QVariant::fromValue(*unreadable);
+        return {};
+    }
     const ItemOverview* item = itemAt(index.row());
     if (!item) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString::fromStdString(item->title);
     if (role == itemRole) return QVariant::fromValue(item);
     return {};
+}
+
+std::optional<UnreadableItem> ItemListModel::unreadableItem(int row) const {
+    const Row& shown = rows_.at(size_t(row));
+    if (!shown.unreadable) return std::nullopt;
+    return UnreadableItem{shown.id, shown.problem};
 }
 
 std::optional<int> ItemListModel::row(const UUID& id) const {
@@ -50,10 +62,10 @@ void ItemListModel::setItems(std::vector<ItemOverview> items) {
 }
 
 void ItemListModel::setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows,
-                            const std::vector<UUID>& unreadable) {
+                            const std::vector<UnreadableItem>& unreadable) {
     std::vector<Row> places;
     places.reserve(unreadable.size() + rows.size());
-    for (const UUID& id : unreadable) places.push_back({0, id, true});
+    for (const UnreadableItem& item : unreadable) places.push_back({0, item.id, true, item.problem});
     for (const ItemOverview* item : rows) places.push_back({size_t(item - list.data()), item->id()});
     show(&list, std::move(places), {});
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The rows of the item list as a Qt list model: one row per visible item, in order. The view draws the rows from
 // the overviews (ItemListModel::itemRole); the display role is the title. Rows for items whose file cannot be read at
-// all come first where the list shows them (setRows): they have no overview, only an id (unreadableRole), and read
-// as unreadableTitle. Main thread only.
+// all come first where the list shows them (setRows): they have no overview, only an id and why (unreadableRole,
+// unreadableItemRole), and read as unreadableTitle, with what is wrong and the file as their accessible description
+// (UnreadableItemText::description). Main thread only.
 //
 // The rows are places in a list: the session's items (setRows), which the model reads without copying them, or its
 // own copy of search results (setItems). The session changes its items in place and announces every change, and the
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Model/ItemOverview.h"
+#include "Store/ItemFileProblem.h"
 #include "UUID.h"
 
 namespace drovane {
@@ -27,6 +29,8 @@ class ItemListModel : public QAbstractListModel {
     static constexpr int itemRole = Qt::UserRole + 1;
     // True for the row of an item whose file cannot be read at all.
     static constexpr int unreadableRole = Qt::UserRole + 2;
+    // The UnreadableItem of such a row; nothing for the others.
+    static constexpr int unreadableItemRole = Qt::UserRole + 3;
     // What an unreadable row is called, as it shows and to a screen reader.
     static inline const QString unreadableTitle = QStringLiteral("Unreadable item");
 
@@ -39,6 +43,8 @@ class ItemListModel : public QAbstractListModel {
     const ItemOverview* itemAt(int row) const;
     // Whether the row is that of an item whose file cannot be read. Needs a row in range.
     bool isUnreadable(int row) const { return rows_.at(size_t(row)).unreadable; }
+    // The item of an unreadable row and why its file cannot be read; nullopt for another row. Needs a row in range.
+    std::optional<UnreadableItem> unreadableItem(int row) const;
     // The id of the item the row shows. Needs a row in range.
     const UUID& id(int row) const { return rows_.at(size_t(row)).id; }
     // The row showing the item with this id, if any.
@@ -52,13 +58,14 @@ class ItemListModel : public QAbstractListModel {
     // `rows` point to, every one of them an element of `list`, which must outlive the model. A list that changes
     // must be followed by another setRows at once.
     void setRows(const std::vector<ItemOverview>& list, const std::vector<const ItemOverview*>& rows,
-                 const std::vector<UUID>& unreadable = {});
+                 const std::vector<UnreadableItem>& unreadable = {});
 
   private:
     struct Row {
         size_t place;  // in *list_
         UUID id;
         bool unreadable = false;
+        ItemFileProblem problem;  // of an unreadable row
     };
     // The same items in the same order only refresh the rows (the view keeps its selection and scroll position);
     // anything else resets the model.
@@ -72,3 +79,4 @@ class ItemListModel : public QAbstractListModel {
 }  // namespace drovane
 
 Q_DECLARE_METATYPE(const drovane::ItemOverview*)
+Q_DECLARE_METATYPE(drovane::UnreadableItem)

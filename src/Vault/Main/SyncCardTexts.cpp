@@ -26,7 +26,7 @@ SyncCardTexts SyncCardTexts::make(const SyncCoordinator::Status& status, const s
         case Kind::waiting:
             return {Tone::active, QStringLiteral("Waiting"), waitingCaption, footer};
         case Kind::error:
-            return {Tone::failed, QStringLiteral("Error"), status.text, footer};
+            return {Tone::failed, QStringLiteral("Error"), status.text, footer, 0};
     }
     return {};
 }

@@ -22,6 +22,9 @@ struct SyncCardTexts {
     QString value;
     QString caption;
     std::optional<QString> footer;
+    // The most lines the caption shows (0: as many as it needs). A failure shows whole, at any width: it says what
+    // went wrong and what to do, and a cut one would leave the person with the first half.
+    int captionLines = 2;
     bool operator==(const SyncCardTexts&) const = default;
 
     // The caption while the sync waits for another writer: short enough to show whole on the narrowest card (the

@@ -39,6 +39,7 @@ Full full(VaultStore& store) {
     sortByName(result.categories);
     result.index = SearchIndex(result.items);
     result.corrupt = std::move(loaded.corrupt);
+    result.fileProblems = std::move(loaded.fileProblems);
     result.touchIDEnabled = store.hasSecureEnclaveSlot();
     return result;
 }

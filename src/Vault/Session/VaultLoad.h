@@ -13,11 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Model/ItemOverview.h"
 #include "Search/SearchIndex.h"
 #include "Session/CategoryInfo.h"
+#include "Store/ItemFileProblem.h"
 #include "UUID.h"
 
 namespace drovane {
@@ -35,6 +37,8 @@ struct Full {
     std::vector<UUID> corrupt;  // the items that cannot be opened (VaultStore::LoadResult), some of them in items
     SearchIndex index;  // over items
     bool touchIDEnabled = false;
+    // Why, for each item of corrupt not in items.
+    std::unordered_map<UUID, ItemFileProblem> fileProblems;
     // Read before the items, so a write that comes during the load shows as a change to the next `changes`.
     std::shared_ptr<Versions> versions;
 };

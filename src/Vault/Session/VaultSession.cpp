@@ -57,11 +57,14 @@ void VaultSession::setCorruptIDs(std::vector<UUID> ids) {
     if (assignIfChanged(corruptIDs_, std::move(ids))) emit corruptIDsChanged();
 }
 
-std::vector<UUID> VaultSession::unreadableFiles() const {
-    std::vector<UUID> unlisted;
+std::vector<UnreadableItem> VaultSession::unreadableFiles() const {
+    std::vector<UnreadableItem> unlisted;
     if (state_ != State::unlocked) return unlisted;
-    for (const UUID& id : corruptIDs_)
-        if (std::ranges::find(items_, id, &ItemOverview::id) == items_.end()) unlisted.push_back(id);
+    for (const UUID& id : corruptIDs_) {
+        if (std::ranges::find(items_, id, &ItemOverview::id) != items_.end()) continue;
+        auto problem = fileProblems_.find(id);
+        unlisted.push_back({id, problem != fileProblems_.end() ? problem->second : ItemFileProblem{}});
+    }
     return unlisted;
 }
 
@@ -279,6 +282,9 @@ void VaultSession::applyFull(VaultLoad::Full loaded) {
     versions_ = std::move(loaded.versions);
     setItems(std::move(loaded.items));
     setCategories(std::move(loaded.categories));
+    // A file's problem may change while the same items stay unreadable (a missing file put back damaged, say).
+    const bool problemsChanged = assignIfChanged(fileProblems_, std::move(loaded.fileProblems));
+    if (loaded.corrupt == corruptIDs_ && problemsChanged) emit corruptIDsChanged();
     setCorruptIDs(std::move(loaded.corrupt));
     setTouchIDEnabled(loaded.touchIDEnabled);
     emit reloaded();

@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Bytes.h"
@@ -51,6 +52,7 @@
 #include "Session/VaultLoad.h"
 #include "Session/RunningApplication.h"
 #include "Session/Workspace.h"
+#include "Store/ItemFileProblem.h"
 #include "UUID.h"
 
 namespace drovane {
@@ -136,8 +138,9 @@ class VaultSession : public QObject {
     // or deleted here leaves the list. Kept by lock(); emptied by a workspace switch.
     const std::vector<UUID>& corruptIDs() const { return corruptIDs_; }
     // Of corruptIDs, while unlocked, the items whose file could not be read at all, so that no overview of them is
-    // listed: the item list shows each as an unreadable row. In the order of corruptIDs.
-    std::vector<UUID> unreadableFiles() const;
+    // listed, each with why as the last full load found it: the item list shows each as an unreadable row. In the
+    // order of corruptIDs.
+    std::vector<UnreadableItem> unreadableFiles() const;
     // How many items the unlocked vault holds for the person: those listed and those whose file cannot be read. The
     // Overview, Settings › Vault and the export all count this many (0 while not unlocked).
     size_t itemCount() const;
@@ -341,6 +344,7 @@ class VaultSession : public QObject {
     // winning edit's overview and time and adds the other side's secrets to its history).
     void reloaded();
     void categoriesChanged();
+    // Also when only why an unreadable file cannot be read changed (unreadableFiles).
     void corruptIDsChanged();
     void touchIDEnabledChanged();
     void lastErrorChanged();
@@ -424,6 +428,7 @@ class VaultSession : public QObject {
     bool newCategoryRequested_ = false;
     bool welcomeRequested_ = false;
     std::vector<UUID> corruptIDs_;
+    std::unordered_map<UUID, ItemFileProblem> fileProblems_;  // of the last full load
     bool touchIDEnabled_ = false;
     std::optional<QString> lastError_;
     bool busy_ = false;

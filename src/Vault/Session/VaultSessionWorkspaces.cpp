@@ -42,6 +42,7 @@ void VaultSession::switchWorkspace(const UUID& id) {
     store_.reset();
     setItems({});
     setCategories({});
+    fileProblems_.clear();
     setCorruptIDs({});
     setLastError(std::nullopt);
     setActiveWorkspaceID(id);

@@ -1,8 +1,6 @@
 #include "Sync/SyncCoordinator.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "Model/JSONCoding.h"
@@ -41,18 +39,24 @@ StoredSelection loadSelection(VaultStore& store, SyncSelection& selection) {
     }
 }
 
-// Runs a sync of `store` with `remote`. A sync folder that is gone holds no vault, which the engine takes for a
-// remote wiped since this computer synced to it: that is told as the folder's absence.
+// Runs a sync of `store` with `remote`. A sync folder with no vault, where this computer synced one, is told as
+// what the folder shows, not as a remote wiped since: a folder that is gone, or one that is empty (most likely a drive
+// or share that did not mount), is for the person to look at before anything else.
 SyncReport syncWith(const std::shared_ptr<VaultStore>& store, const std::shared_ptr<RemoteStore>& remote,
                     const std::shared_ptr<const SyncSelection>& filter) {
     try {
         return SyncEngine(store, remote, filter).sync();
     } catch (const VaultError& error) {
         const auto* folder = dynamic_cast<const FolderStore*>(remote.get());
-        std::error_code ignored;
-        if (error.kind() == VaultError::Kind::rollbackDetected && error.remote() == 0 && folder &&
-            !std::filesystem::is_directory(folder->root(), ignored))
-            throw SyncError::unreadableFolder(folder->root().native(), ENOENT);
+        if (error.kind() != VaultError::Kind::rollbackDetected || error.remote() != 0 || !folder) throw;
+        switch (folder->contents()) {
+            case FolderStore::Contents::gone:
+                throw SyncError::unreadableFolder(folder->root().native(), ENOENT);
+            case FolderStore::Contents::empty:
+                throw SyncError::folderEmpty(folder->root().native());
+            case FolderStore::Contents::files:
+                throw;
+        }
         throw;
     }
 }

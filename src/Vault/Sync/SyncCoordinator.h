@@ -36,7 +36,10 @@
 //
 // A sync folder that is gone (a drive not mounted, a folder moved away) holds no vault, which the sync takes for a
 // remote wiped after this computer synced to it; the person reads that the folder is no longer there
-// (SyncError::unreadableFolder), which they can mend.
+// (SyncError::unreadableFolder), which they can mend. One that is there but empty reads as such, with the advice to
+// check that its drive or share is mounted before the advice to start over (SyncError::folderEmpty). A folder on a
+// place for a drive or share with nothing mounted there is refused by the store itself, before anything is read or
+// sent, also at a first sync (SyncError::folderNotMounted).
 //
 // What this computer syncs (SyncSelection) is kept in the vault as the local secret "sync-selection", absent for
 // the default selection. One that is stored but cannot be read or decoded is not taken as the default (that would

@@ -9,6 +9,9 @@ namespace {
 
 QString number(uint64_t value) { return QString::number(value); }
 
+// What to do about a remote without the vault this computer synced there, once the person has ruled out the rest.
+const QString startOverText = QStringLiteral(" To start over on purpose, set Sync to Off, save, then set it up again.");
+
 std::optional<QString> vaultErrorText(const VaultError& error) {
     switch (error.kind()) {
         case VaultError::Kind::rollbackDetected:
@@ -21,9 +24,8 @@ std::optional<QString> vaultErrorText(const VaultError& error) {
                        "then set it up again: this computer's newer changes are then merged into it. Otherwise, check "
                        "who changed the remote.";
             return "This remote has no vault, but this computer synced one to it before (generation " +
-                   number(error.local()) +
-                   "). It may have been wiped or restored. Nothing was uploaded. To start over on purpose, set Sync "
-                   "to Off, save, then set it up again.";
+                   number(error.local()) + "). It may have been wiped or restored. Nothing was uploaded." +
+                   startOverText;
         case VaultError::Kind::authenticationFailed:
         case VaultError::Kind::corruptItemData:
             return QStringLiteral("A remote item failed verification and was not applied.");
@@ -52,6 +54,10 @@ std::optional<QString> syncErrorText(const SyncError& error, const RemoteConfig&
             }
         case SyncError::Kind::missingToken:
             return QStringLiteral("No password or key is saved for this remote. Enter it in Settings \u2192 Sync.");
+        case SyncError::Kind::folderEmpty:
+            // The folder's own words first: a drive that did not mount is mended by mounting it, and starting over
+            // would send the vault into the bare folder beneath it.
+            return QString::fromStdString(error.errorDescription()) + startOverText;
         default:
             return std::nullopt;
     }

@@ -16,24 +16,30 @@ namespace {
 
 VaultError readError(const std::string& name, int error) { return VaultError::ioFromErrno("read " + name, error); }
 
-// The whole file just opened (not open: the open failed, with errno set).
-std::optional<Bytes> readOpened(const FileDescriptor& file, const std::string& name) {
-    if (!file.isOpen()) {
-        if (errno == ENOENT) return std::nullopt;
-        throw readError(name, errno);
-    }
+// Reads the whole file just opened into `data` (not open: the open failed, with errno set). Returns 0, or the errno of
+// the failed open or read, taken before the descriptor closes.
+int readAll(const FileDescriptor& file, Bytes& data) {
+    if (!file.isOpen()) return errno;
     // No fstat for the size: vault files are small, so one read fills the buffer and a second finds the end.
-    Bytes data;
+    data.clear();
     uint8_t buffer[65536];
     for (;;) {
         ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw readError(name, errno);  // the error is taken before the descriptor closes
+            return errno;
         }
-        if (n == 0) break;
+        if (n == 0) return 0;
         data.insert(data.end(), buffer, buffer + n);
     }
+}
+
+// The whole file just opened, or nullopt when it is not there.
+std::optional<Bytes> readOpened(const FileDescriptor& file, const std::string& name) {
+    Bytes data;
+    const int error = readAll(file, data);
+    if (error == ENOENT) return std::nullopt;
+    if (error) throw readError(name, error);
     return data;
 }
 
@@ -70,6 +76,10 @@ FileDescriptor openFolder(const std::filesystem::path& folder) {
     FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened.isOpen()) throw VaultError::io(std::strerror(errno));
     return opened;
+}
+
+int readInto(const FileDescriptor& folder, const std::string& name, Bytes& data) {
+    return readAll(FileDescriptor(::openat(folder.get(), name.c_str(), O_RDONLY | O_CLOEXEC)), data);
 }
 
 Bytes read(const FileDescriptor& folder, const std::string& name) {

@@ -23,5 +23,8 @@ std::vector<std::string> list(const std::filesystem::path& folder);
 FileDescriptor openFolder(const std::filesystem::path& folder);
 // The whole file `name` in a folder from openFolder; throws as read().
 Bytes read(const FileDescriptor& folder, const std::string& name);
+// The same into `data`, for a caller that tells failures apart: 0, or the errno that stopped the open or the read
+// (ENOENT: not there).
+int readInto(const FileDescriptor& folder, const std::string& name, Bytes& data);
 
 }  // namespace drovane::VaultFiles

@@ -520,19 +520,28 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
         std::optional<uint64_t> known;
         if (entry != versions.end()) known = entry->second;
         if (seen.insert(*id).second && known) ++listedAndSeen;
-        std::optional<ItemFile::DecodedOverview> decoded;
+        const auto cannotOpen = [&](ItemFileProblem problem) {
+            result.corrupt.push_back(*id);
+            result.fileProblems[*id] = problem;
+        };
         Bytes data;
+        if (const int error = VaultFiles::readInto(folder, itemFileName(*id), data)) {
+            // Gone since the listing, or a link to nothing: either way there is no file to read.
+            cannotOpen(error == ENOENT ? ItemFileProblem{ItemFileProblem::Kind::missing}
+                                       : ItemFileProblem{ItemFileProblem::Kind::notReadable, error});
+            continue;
+        }
+        std::optional<ItemFile::DecodedOverview> decoded;
         try {
-            data = VaultFiles::read(folder, itemFileName(*id));
             decoded = ItemFile::decodeOverview(data, keys, scratch);
             if (decoded->header.id() != *id) throw VaultError::corruptItemData();
         } catch (const std::exception&) {
-            result.corrupt.push_back(*id);
+            cannotOpen({ItemFileProblem::Kind::damaged});
             continue;
         }
         uint64_t fileVersion = decoded->header.version();
         if (known && *known > fileVersion) {
-            result.corrupt.push_back(*id);  // older than the manifest says: rolled back
+            cannotOpen({ItemFileProblem::Kind::olderCopy});  // rolled back
             continue;
         }
         if ((known && *known < fileVersion) || (!known && fileVersion != 0)) raised.emplace_back(*id, fileVersion);
@@ -553,7 +562,10 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
             // Without a readable sync state nothing is known to be kept away.
         }
         for (const UUID& listed : manifest.itemIDs())
-            if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) result.corrupt.push_back(listed);
+            if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) {
+                result.corrupt.push_back(listed);
+                result.fileProblems[listed] = {ItemFileProblem::Kind::missing};
+            }
     }
 
     if (!raised.empty()) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Bytes.h"
@@ -38,6 +39,7 @@
 #include "Platform/FileDescriptor.h"
 #include "Store/CopyWriter.h"
 #include "Store/FileIdentity.h"
+#include "Store/ItemFileProblem.h"
 #include "Sync/SyncState.h"
 #include "UUID.h"
 #include "VaultError.h"
@@ -59,6 +61,8 @@ class VaultStore {
         // (categories aside) whose overview reads but whose details do not open (in `items` too, to be found by
         // their titles).
         std::vector<UUID> corrupt;
+        // Why, for each item of `corrupt` whose file could not be read at all (not in `items`).
+        std::unordered_map<UUID, ItemFileProblem> fileProblems;
     };
 
     // True when the folder holds "vault.vhdr". Nothing is read.

@@ -1,5 +1,6 @@
 #include "Sync/FolderStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -191,7 +192,28 @@ std::string FolderStore::displayName() const {
     return "Folder " + std::filesystem::path(text).filename().string();
 }
 
+void FolderStore::refuseUnmounted() const {
+    std::call_once(placeFound_, [&] { mountPlace_ = mounts_->mountPlaceOf(root_); });
+    if (mountPlace_ && mounts_->nothingMountedOn(*mountPlace_))
+        throw SyncError::folderNotMounted(root_.native(), mountPlace_->native());
+}
+
+FolderStore::Contents FolderStore::contents() const {
+    DIR* folder = ::opendir(root_.c_str());
+    if (!folder) return errno == ENOENT || errno == ENOTDIR ? Contents::gone : Contents::files;
+    Contents found = Contents::empty;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.') {
+            found = Contents::files;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
 std::optional<RemoteObject> FolderStore::get(const std::string& path) {
+    refuseUnmounted();
     refuseLinks(path);
     try {
         return BlobFolder::object(fileOf(path));
@@ -201,6 +223,7 @@ std::optional<RemoteObject> FolderStore::get(const std::string& path) {
 }
 
 std::string FolderStore::put(const std::string& path, ByteView data, const std::optional<std::string>& ifMatch) {
+    refuseUnmounted();
     // Replacing needs an existing file, so a missing root is a conflict; only a create may make the root.
     if (ifMatch && !isFolder(root_)) throw SyncError::conflict(path);
     refuseLinks(path);
@@ -226,6 +249,7 @@ std::string FolderStore::put(const std::string& path, ByteView data, const std::
 }
 
 std::map<std::string, std::string> FolderStore::list(const std::string& prefix) {
+    refuseUnmounted();
     refuseLinks(prefix);
     // Every round lists once: an upload killed midway, here or on a computer whose files a syncing service brings,
     // goes at the first round after it has grown old, however long this store lives.
@@ -239,6 +263,7 @@ std::map<std::string, std::string> FolderStore::list(const std::string& prefix) 
 }
 
 void FolderStore::verify() const {
+    refuseUnmounted();
     const std::string named = root_.native();
     // The root, or the nearest folder above it that exists.
     std::filesystem::path existing = root_;
@@ -279,6 +304,7 @@ bool FolderStore::awaitWriters(const std::filesystem::path& root, LockWait& wait
 }
 
 void FolderStore::remove(const std::string& path, const std::optional<std::string>& ifMatch) {
+    refuseUnmounted();
     // Nothing there needs no lock: a folder where none can be taken (read-only, say) still removes nothing.
     if (!isFolder(root_) || !get(path)) return;
     LockFile lock = lockRoot(root_, lockPatience_, cancel_.get());

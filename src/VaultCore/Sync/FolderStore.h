@@ -18,6 +18,10 @@
 // a write, or cut off on a share) is not waited for any longer: put and remove throw SyncError::folderBusy(root)
 // without writing, so the round ends and the next one tries again. The lock is never taken from its holder, who may
 // still write. Reads and listings take no lock.
+// A root on a place where a drive or network share is mounted (MountTable: an fstab entry, a removable drive's usual
+// place) with nothing mounted there now is the bare folder beneath it: every call refuses it with
+// SyncError::folderNotMounted before reading or writing anything, so that a drive that did not mount never reads as
+// an empty remote, and nothing is written where the drive's files will hide it.
 // Thread-safe. Listings hash only files whose identity changed since they were last hashed (BlobHashCache, kept in
 // memory and, when given, in a cache file outside the root); reads and compare-and-swap checks always hash the bytes.
 
@@ -27,6 +31,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/MountTable.h"
 #include "Sync/BlobHashCache.h"
 #include "Sync/LockFile.h"
 #include "Sync/RemoteStore.h"
@@ -51,6 +56,10 @@ class FolderStore : public RemoteStore {
     // lock at once, as the patience running out does: SyncError::folderBusy. Set before the store is used.
     void setCancel(std::shared_ptr<LockWait> cancel) { cancel_ = std::move(cancel); }
 
+    // Where the store learns which places are for drives and shares and what is mounted: the system's tables unless
+    // set (tests hand in texts of their own). Set before the store is used.
+    void setMountTable(std::shared_ptr<const MountTable> mounts) { mounts_ = std::move(mounts); }
+
     // <caches folder>/folder-hashes/<16 lower-case hex digits of SHA-256 of the root's absolute path>.
     static std::filesystem::path defaultHashCacheFile(const std::filesystem::path& root);
 
@@ -71,6 +80,11 @@ class FolderStore : public RemoteStore {
     std::map<std::string, std::string> list(const std::string& prefix) override;
     // Emptied folders stay in place. Failures as for put.
     void remove(const std::string& path, const std::optional<std::string>& ifMatch) override;
+
+    // What the root shows, for a caller telling why the store holds no vault: nothing there (or no folder), a folder
+    // that holds nothing but hidden files (a file manager shows it empty), or one with files. Reads only the root.
+    enum class Contents { gone, empty, files };
+    Contents contents() const;
 
     // Proves that a sync can write here, without changing anything: the root takes a new file, an advisory lock on
     // it and a kilobyte written into it and synced to the disk (a full disk still takes an empty file), and its lock
@@ -93,10 +107,16 @@ class FolderStore : public RemoteStore {
     void refuseLinks(const std::string& path) const;
     // Removes the temporary files of writes that a crash stopped.
     void removeLeftovers();
+    // Throws SyncError::folderNotMounted when the root lies on a place for a drive or share with nothing mounted.
+    void refuseUnmounted() const;
 
     std::filesystem::path root_;
     std::chrono::milliseconds lockPatience_;
     std::shared_ptr<LockWait> cancel_;
+    std::shared_ptr<const MountTable> mounts_ = MountTable::system();
+    // The place for a drive or share the root lies on, looked up once: a store lives for one sync.
+    mutable std::once_flag placeFound_;
+    mutable std::optional<std::filesystem::path> mountPlace_;
     std::mutex hashesMutex_;
     BlobHashCache hashes_;
     std::once_flag cleaned_;

@@ -82,6 +82,27 @@ SyncError SyncError::folderBusy(std::string folder) {
     return e;
 }
 
+SyncError SyncError::folderNotMounted(std::string folder, const std::string& mountPoint) {
+    SyncError e(Kind::folderNotMounted);
+    const std::string where = folder == mountPoint
+                                  ? "The sync folder " + folder + " is a mount point"
+                                  : "The sync folder " + folder + " is on " + mountPoint + ", a mount point";
+    e.message_ = where +
+                 " with nothing mounted on it: its drive or network share is not there. Nothing was uploaded. Mount "
+                 "it, then sync again.";
+    e.text_ = std::move(folder);
+    return e;
+}
+
+SyncError SyncError::folderEmpty(std::string folder) {
+    SyncError e(Kind::folderEmpty);
+    e.message_ = "The sync folder " + folder +
+                 " is empty, though this computer synced a vault there. If it is on a drive or network share, check "
+                 "that it is mounted. Nothing was uploaded.";
+    e.text_ = std::move(folder);
+    return e;
+}
+
 SyncError SyncError::notFound(std::string what) {
     SyncError e(Kind::notFound);
     e.message_ = what + " is missing on the remote.";

@@ -21,6 +21,10 @@ public:
         folder,         // the local folder text() the store keeps its objects in refused a write or a read;
                         // status() is the errno
         folderBusy,     // another computer or program kept the folder text()'s write lock past the store's patience
+        // The folder text() lies on a place for a drive or share with nothing mounted on it.
+        folderNotMounted,
+        // The folder text() holds nothing, though this computer synced a vault there.
+        folderEmpty,
     };
 
     // A compare-and-swap on `path` was lost: a save here or another computer's sync came in between. The sync runs
@@ -51,10 +55,20 @@ public:
     // next one tries again ("Another computer or program is writing to the sync folder <folder>; the sync will try
     // again."). It may be another program, or another copy of this one, on this very computer.
     static SyncError folderBusy(std::string folder);
+    // The sync folder `folder` lies on `mountPoint` (the folder itself or one above it), a place where a drive or
+    // network share is mounted, and nothing is mounted there: what shows there is the bare folder beneath, which the
+    // store neither reads nor writes ("The sync folder /mnt/nas/Vault is on /mnt/nas, a mount point with nothing
+    // mounted on it: its drive or network share is not there. Nothing was uploaded. Mount it, then sync again.").
+    static SyncError folderNotMounted(std::string folder, const std::string& mountPoint);
+    // The sync folder `folder` shows nothing (hidden files aside), though this computer synced a vault there: most
+    // likely a drive or share that did not mount, else a folder emptied ("The sync folder <folder> is empty, though
+    // this computer synced a vault there. If it is on a drive or network share, check that it is mounted. Nothing
+    // was uploaded.").
+    static SyncError folderEmpty(std::string folder);
 
     Kind kind() const { return kind_; }
     // The string payload: the path of conflict and busy, the missing thing of notFound, the message of network and
-    // remote, the folder of folder and folderBusy.
+    // remote, the folder of folder, folderBusy, folderNotMounted and folderEmpty.
     const std::string& text() const { return text_; }
     int status() const { return status_; }  // remote: the protocol's status; folder: the errno
 

@@ -86,7 +86,7 @@ TEST(SessionExport, UnreadableItemsAreLeftOutAndCountedWithThoseTheReloadCouldNo
     EXPECT_EQ(session.corruptIDs(), (std::vector<UUID>{broken, ids[2]}));
     EXPECT_EQ(session.exportItems(file), (Counts{.written = 4, .unreadable = 2}));
     // Every count of the vault agrees with the file's: six items, the one not even listed among them.
-    EXPECT_EQ(session.unreadableFiles(), std::vector<UUID>{broken});
+    EXPECT_EQ(session.unreadableFiles(), (std::vector<UnreadableItem>{{broken, {ItemFileProblem::Kind::damaged}}}));
     EXPECT_EQ(session.itemCount(), 6u);
     const ItemExport::Plan plan = ItemExport::plan(session.items(), session.corruptIDs());
     EXPECT_EQ(plan.writable + plan.damaged, session.itemCount());

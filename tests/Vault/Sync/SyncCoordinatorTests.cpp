@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include <utility>
 
 #include "CoordinatorRig.h"
+#include "Platform/MountTable.h"
 #include "Store/VaultStore.h"
 #include "Support/VaultFixtures.h"
 #include "Sync/FolderStore.h"
@@ -635,6 +637,78 @@ TEST(SyncCoordinatorLoop, ASyncFolderThatHasGoneIsToldAsTheFolders) {
               Status::error("Cannot read the sync folder " + QString::fromStdString(rig.remoteFolder().native()) +
                             ": it is no longer there."));
     EXPECT_FALSE(fs::exists(rig.remoteFolder())) << "a folder made anew would pass for the vault";
+}
+
+// A sync folder with no vault, where this computer synced one, is told as what the folder shows: an empty one (what a
+// drive or share that did not mount leaves) as possibly unmounted, the advice to start over only after that; one that
+// holds other files as a remote that may have been wiped. Nothing is uploaded into either.
+TEST(SyncCoordinatorLoop, AnEmptySyncFolderIsToldAsPossiblyUnmountedBeforeAnyAdviceToStartOver) {
+    const QString startOver = QStringLiteral(" To start over on purpose, set Sync to Off, save, then set it up again.");
+    const auto empty = [&](const QString& folder, uint64_t) {
+        return "The sync folder " + folder +
+               " is empty, though this computer synced a vault there. If it is on a drive or network share, check "
+               "that it is mounted. Nothing was uploaded." +
+               startOver;
+    };
+    const auto wiped = [&](const QString&, uint64_t generation) {
+        return "This remote has no vault, but this computer synced one to it before (generation " +
+               QString::number(generation) + "). It may have been wiped or restored. Nothing was uploaded." + startOver;
+    };
+    struct Case {
+        const char* leftThere;  // a folder left in the sync folder, or none
+        std::function<QString(const QString&, uint64_t)> says;
+    };
+    const std::vector<Case> cases = {{nullptr, empty}, {".Trash-1000", empty}, {"lost+found", wiped}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftThere ? c.leftThere : "nothing");
+        Rig rig;
+        SyncCoordinator& sync = rig.withFolderRemote();
+        const uint64_t synced = sync.lastReport()->generation;
+        for (const auto& entry : fs::directory_iterator(rig.remoteFolder())) fs::remove_all(entry.path());
+        if (c.leftThere) fs::create_directories(rig.remoteFolder() / c.leftThere);
+        const std::set<fs::path> before = {fs::directory_iterator(rig.remoteFolder()), {}};
+        rig.saveLogin("mail");
+        sync.syncNow(false);
+        rig.settle();
+        EXPECT_EQ(sync.status(), Status::error(c.says(QString::fromStdString(rig.remoteFolder().native()), synced)));
+        EXPECT_EQ((std::set<fs::path>{fs::directory_iterator(rig.remoteFolder()), {}}), before) << "uploaded";
+    }
+}
+
+// A sync folder on a place the system keeps for a drive (an fstab entry here), with nothing mounted there: even the
+// first sync of a new setup says so and sends nothing into the bare folder; mounted, the sync goes through.
+TEST(SyncCoordinatorLoop, ASyncFolderWhoseDriveIsNotMountedIsToldAndNothingIsSentThere) {
+    Rig rig;
+    fs::create_directories(rig.remoteFolder());
+    const fs::path place = fs::canonical(rig.remoteFolder());
+    struct Table : MountTable {
+        std::string fstabText, mountinfoText;
+        std::optional<std::string> fstab() const override { return fstabText; }
+        std::optional<std::string> mountinfo() const override { return mountinfoText; }
+    };
+    auto table = std::make_shared<Table>();
+    table->fstabText = "nas:/export/vault " + place.native() + " nfs noauto,user 0 0\n";
+    table->mountinfoText = "27 1 254:0 / / rw - ext4 /dev/vda rw\n";
+    rig.makeRemoteStore = [table](const RemoteConfig& config, const std::optional<std::string>&) {
+        auto store = std::make_shared<FolderStore>(config.payload<RemoteConfig::Folder>()->path);
+        store->setMountTable(table);
+        return store;
+    };
+    rig.startUnlocked();
+    SyncCoordinator& sync = rig.coordinator();
+    sync.apply(rig.folderRemote(), std::nullopt, true);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::error(QString::fromStdString(
+                                 "The sync folder " + rig.remoteFolder().native() +
+                                 " is a mount point with nothing mounted on it: its drive or network share is not "
+                                 "there. Nothing was uploaded. Mount it, then sync again.")));
+    EXPECT_TRUE(fs::is_empty(rig.remoteFolder())) << "the first sync sent the vault into the bare folder";
+
+    table->mountinfoText += "50 27 0:50 / " + place.native() + " rw - nfs nas:/export/vault rw\n";
+    sync.syncNow(false);
+    rig.settle();
+    EXPECT_EQ(sync.status(), Status::idle()) << sync.status().text.toStdString();
+    EXPECT_TRUE(fs::exists(rig.remoteFolder() / RemotePaths::manifest));
 }
 
 // The next step a refused rollback names: with the remote put back on purpose, Sync set to Off, saved and set up

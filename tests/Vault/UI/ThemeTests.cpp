@@ -21,10 +21,12 @@
 #include "AppTest.h"
 #include "DesktopPalettes.h"
 #include "Main/ItemListModel.h"
+#include "Main/UnreadableItemText.h"
 #include "Platform/Appearance.h"
 #include "Platform/ScreenCapturePolicy.h"
 #include "Session/FieldLabel.h"
 #include "UI/Buttons/PillButton.h"
+#include "UI/Categories/CategoryStyle.h"
 #include "UI/Main/ItemRowDelegate.h"
 #include "UI/Main/MenuRow.h"
 #include "UI/Main/SelectionMark.h"
@@ -419,6 +421,56 @@ TEST(Theme, MarksStandOutAndTextsStepDownUnderEveryPalette) {
         for (const Dot dot : {Dot::fadedGray, Dot::green, Dot::blue, Dot::red})
             EXPECT_GE(test::contrastRatio(SidebarFooter::dotColor(dot), Theme::canvas()), 3)
                 << "the sync dot " << int(dot);
+    }
+    test::useAppearance(false);
+}
+
+// The glyph of every tile the program paints stands at 3:1 or more against the lightest part of its tile under every
+// palette: the item list's rows of every kind and of every way an item's file cannot be read, as painted, and the tile
+// of every colour a category's look may take.
+TEST(Theme, EveryTilesGlyphStandsOutOnItsTileUnderEveryPalette) {
+    std::vector<ItemOverview> items;
+    for (const ItemType type : ItemType::allCases())
+        if (type != ItemType::category)
+            items.emplace_back(UUID::random(), type, type.displayName(), std::nullopt, std::vector<std::string>{},
+                               std::vector<std::string>{}, std::vector<std::string>{}, std::nullopt, false, now() - 60,
+                               now() - 60);
+    std::vector<const ItemOverview*> rows;
+    for (const ItemOverview& item : items) rows.push_back(&item);
+    using Kind = ItemFileProblem::Kind;
+    const std::vector<UnreadableItem> unreadable = {{UUID::random(), {Kind::damaged}},
+                                                    {UUID::random(), {Kind::missing}},
+                                                    {UUID::random(), {Kind::notReadable, EACCES}},
+                                                    {UUID::random(), {Kind::olderCopy}}};
+    ItemListModel model;
+    model.setRows(items, rows, unreadable);
+    ItemRowDelegate delegate(nullptr, [] { return now(); });
+    for (const PaletteCase& palette : palettesMet()) {
+        SCOPED_TRACE(palette.name);
+        palette.apply();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const std::optional<UnreadableItem> broken = model.unreadableItem(row);
+            SCOPED_TRACE(broken ? UnreadableItemText::problem(broken->problem).toStdString()
+                                : model.itemAt(row)->title);
+            QImage picture(360, ItemRowDelegate::rowHeight(), QImage::Format_ARGB32);
+            picture.fill(Theme::card());
+            QStyleOptionViewItem option;
+            option.rect = picture.rect();
+            option.state = QStyle::State_Enabled;
+            {
+                QPainter painter(&picture);
+                delegate.paint(&painter, option, model.index(row));
+            }
+            const QRect tile = broken ? delegate.unreadableLayout(option.rect, *broken).tile
+                                      : delegate.layout(option.rect, *model.itemAt(row)).tile;
+            // The top of the tile, above its glyph, is the lightest of its gradient.
+            const QColor top = picture.pixelColor(tile.center().x(), tile.top() + 2);
+            EXPECT_GE(test::strongestContrast(picture, tile.adjusted(6, 6, -6, -6), top), 3)
+                << "on " << top.name().toStdString();
+        }
+        for (const QString& name : CategoryStyle::paletteNames())
+            EXPECT_GE(test::contrastRatio(Theme::white(), Theme::tileTop(CategoryStyle::color(name))), 3)
+                << "a look of " << name.toStdString();
     }
     test::useAppearance(false);
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "Platform/MountTable.h"
 #include "Store/AtomicFile.h"
 #include "Store/FileIdentity.h"
 #include "Store/SafeFile.h"
@@ -210,6 +211,45 @@ std::set<fs::path> entriesBelow(const fs::path& folder) {
     std::set<fs::path> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) found.insert(entry.path());
     return found;
+}
+
+// The folder lies on a place fstab keeps for a drive, with nothing mounted there: every call refuses before it reads
+// or writes, naming the folder and the place, and leaves the bare folder as it was; with the drive mounted (the
+// mountinfo names the place) the store serves as ever.
+TEST(FolderStore, AFolderWhoseDriveIsNotMountedIsNeitherReadNorWritten) {
+    TempDir dir;
+    fs::create_directories(dir / "drive");
+    const fs::path drive = fs::canonical(dir / "drive");  // as the store finds it, following links
+    writeFile(drive / "Vault" / "manifest.vman", "left in the bare folder");
+    const std::string fstab = "//nas/vault " + drive.native() + " cifs noauto,user 0 0\n";
+    const std::string mounted =
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n50 27 0:50 / " + drive.native() + " rw - cifs //nas/vault rw\n";
+    struct Table : MountTable {
+        std::string fstabText, mountinfoText;
+        std::optional<std::string> fstab() const override { return fstabText; }
+        std::optional<std::string> mountinfo() const override { return mountinfoText; }
+    };
+    auto table = std::make_shared<Table>();
+    table->fstabText = fstab;
+    table->mountinfoText = "27 1 254:0 / / rw - ext4 /dev/vda rw\n";
+    for (const fs::path& root : {drive, drive / "Vault", drive / "Not yet made"}) {
+        SCOPED_TRACE(root.native());
+        FolderStore store(root);
+        store.setMountTable(table);
+        const SyncError refused = SyncError::folderNotMounted(root.native(), drive.native());
+        expectError(refused, [&] { store.get("manifest.vman"); });
+        expectError(refused, [&] { store.list("items/"); });
+        expectError(refused, [&] { store.put("vault.vhdr", asBytes("header"), std::nullopt); });
+        expectError(refused, [&] { store.put("manifest.vman", asBytes("x"), GitBlob::sha(asBytes("x"))); });
+        expectError(refused, [&] { store.remove("manifest.vman", std::nullopt); });
+        expectError(refused, [&] { store.verify(); });
+        EXPECT_EQ(entriesBelow(drive), (std::set<fs::path>{drive / "Vault", drive / "Vault" / "manifest.vman"}));
+    }
+    table->mountinfoText = mounted;
+    FolderStore store(drive / "Vault");
+    store.setMountTable(table);
+    ASSERT_TRUE(store.get("manifest.vman"));
+    EXPECT_EQ(store.get("manifest.vman")->data, toBytes("left in the bare folder"));
 }
 
 // The text of the SyncError that verifying `root` throws; "" when it passes. The error must be the folder's.

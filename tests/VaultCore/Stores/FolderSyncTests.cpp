@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "Platform/MountTable.h"
 #include "Store/AtomicFile.h"
+#include "Support/BindMount.h"
 #include "Support/ErrorChecks.h"
 #include "Support/StoppedProcess.h"
 #include "Support/SyncComputer.h"
@@ -63,6 +66,45 @@ TEST(FolderSync, AComputerStoppedInTheMiddleOfAnUploadHoldsUpTheOthersSyncOnlyFo
     EXPECT_EQ(a.passwords(), both);
     EXPECT_EQ(b.passwords(), both);
     EXPECT_EQ(a.itemFiles(), b.itemFiles());
+}
+
+// A drive mounted on a place the system's fstab keeps for it (here a folder of the test's own, mounted there): while
+// nothing is mounted there, neither the first sync nor a later one reads or writes anything of the bare folder beneath
+// it, and it says so; mounted again, the sync goes on with what it kept.
+TEST(FolderSync, NothingIsReadOrWrittenWhereTheDriveIsNotMounted) {
+    TempDir folders;
+    fs::create_directories(folders / "disk");
+    fs::create_directories(folders / "drive");
+    // As the store finds them, following links.
+    const fs::path disk = fs::canonical(folders / "disk"), drive = fs::canonical(folders / "drive");
+    const fs::path root = drive / "Drovane";
+    const fs::path fstab = folders / "fstab";
+    std::ofstream(fstab) << "# the backup drive\nLABEL=backup " << drive.native() << " ext4 defaults,nofail 0 2\n";
+    const std::shared_ptr<const MountTable> mounts = MountTable::fromFiles(fstab, "/proc/self/mountinfo");
+    RemoteOpener open = [root, mounts](int) {
+        auto store = std::make_shared<FolderStore>(root);
+        store->setMountTable(mounts);
+        return store;
+    };
+    const SyncError notMounted = SyncError::folderNotMounted(root.native(), drive.native());
+
+    SyncComputer a = SyncComputer::withNewVault(0, folders / "a.vault", open);
+    a.add("alpha", "alpha-1");
+    EXPECT_EQ(syncErrorOf([&] { a.sync(); }), notMounted) << "a first sync";
+    EXPECT_TRUE(fs::is_empty(drive)) << "the first sync sent the vault into the bare folder";
+    {
+        BindMount mounted(disk, drive);
+        if (!mounted.ok()) GTEST_SKIP() << "this test program may not mount";
+        EXPECT_EQ(a.sync().pushed, 1);
+        a.add("beta", "beta-1");
+    }
+    EXPECT_EQ(syncErrorOf([&] { a.sync(); }), notMounted) << "a later sync";
+    EXPECT_TRUE(fs::is_empty(drive));
+
+    BindMount mountedAgain(disk, drive);
+    ASSERT_TRUE(mountedAgain.ok());
+    EXPECT_EQ(a.sync().pushed, 1);
+    EXPECT_EQ(a.passwords(), (std::map<std::string, std::string>{{"alpha", "alpha-1"}, {"beta", "beta-1"}}));
 }
 
 }  // namespace drovane::test

@@ -40,6 +40,15 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::unreadableFolder("/srv/Vault", EIO), "Cannot read the sync folder /srv/Vault: Input/output error."},
         {SyncError::folderBusy("/mnt/share/Vault"),
          "Another computer or program is writing to the sync folder /mnt/share/Vault; the sync will try again."},
+        {SyncError::folderNotMounted("/mnt/nas/Vault", "/mnt/nas"),
+         "The sync folder /mnt/nas/Vault is on /mnt/nas, a mount point with nothing mounted on it: its drive or "
+         "network share is not there. Nothing was uploaded. Mount it, then sync again."},
+        {SyncError::folderNotMounted("/mnt/nas", "/mnt/nas"),
+         "The sync folder /mnt/nas is a mount point with nothing mounted on it: its drive or network share is not "
+         "there. Nothing was uploaded. Mount it, then sync again."},
+        {SyncError::folderEmpty("/mnt/nas/Vault"),
+         "The sync folder /mnt/nas/Vault is empty, though this computer synced a vault there. If it is on a drive or "
+         "network share, check that it is mounted. Nothing was uploaded."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.error.what(), c.text);

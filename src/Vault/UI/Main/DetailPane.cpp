@@ -58,7 +58,7 @@ void DetailPane::follow() {
             page_ = nullptr;
         }
     }
-    if (unreadable_ && content.unreadable != unreadable_->id()) {
+    if (unreadable_ && content.unreadable != unreadable_->item()) {
         stack_->removeWidget(unreadable_);
         unreadable_->deleteLater();
         unreadable_ = nullptr;

@@ -11,6 +11,7 @@
 #include "Main/ItemListModel.h"
 #include "Main/ItemRowText.h"
 #include "Main/LocalOnlyMark.h"
+#include "Main/UnreadableItemText.h"
 #include "Sync/SyncCoordinator.h"
 #include "UI/Buttons/AnimatedButton.h"
 #include "UI/Icons/IconFont.h"
@@ -104,42 +105,64 @@ void ItemRowDelegate::paintHighlight(QPainter* painter, const QStyleOptionViewIt
     if (option.state & QStyle::State_HasFocus) AnimatedButton::drawFocusRing(*painter, highlightShape);
 }
 
-// An item whose file cannot be read: a warning in place of the kind's tile, what it is and why, and no time.
-void ItemRowDelegate::paintUnreadable(QPainter* painter, const QStyleOptionViewItem& option) const {
-    const bool selected = option.state & QStyle::State_Selected;
-    const Theme::SolidFill selection = Theme::accentSolid();
-    const QRect inner = option.rect.adjusted(horizontalPadding, rowGap / 2, -horizontalPadding, -(rowGap - rowGap / 2));
+ItemRowDelegate::Layout ItemRowDelegate::unreadableLayout(const QRect& rect, const UnreadableItem& item) const {
+    Layout layout;
+    const QRect inner = rect.adjusted(horizontalPadding, rowGap / 2, -horizontalPadding, -(rowGap - rowGap / 2));
     const int middle = inner.center().y();
-    const QRect tile(inner.left(), middle - tileSize / 2, tileSize, tileSize);
-    Theme::paintTile(*painter, QRectF(tile), Theme::orange());
-    IconFont::draw(*painter, Codicon::warning, QRectF(tile), Theme::roundedPoints(tileSize * 0.58), Qt::white);
-
+    layout.tile = QRect(inner.left(), middle - tileSize / 2, tileSize, tileSize);
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics captionMetrics(Theme::caption());
-    const int left = tile.right() + 1 + spacing;
+    const int left = layout.tile.right() + 1 + spacing;
     const int width = std::max(0, inner.right() + 1 - left);
     const int top = middle - (titleMetrics.height() + textLineSpacing + captionMetrics.height()) / 2;
-    const QRect title(left, top, width, titleMetrics.height());
-    const QRect subtitle(left, title.bottom() + 1 + textLineSpacing, width, captionMetrics.height());
+    layout.title = QRect(left, top, width, titleMetrics.height());
+    layout.titleCut = titleMetrics.horizontalAdvance(ItemListModel::unreadableTitle) > width;
+    layout.subtitle = QRect(left, layout.title.bottom() + 1 + textLineSpacing, width, captionMetrics.height());
+    unreadableLine(item, captionMetrics, width, &layout.subtitleCut);
+    return layout;
+}
+
+QString ItemRowDelegate::unreadableLine(const UnreadableItem& item, const QFontMetrics& metrics, int width, bool* cut) {
+    const QString whole = UnreadableItemText::rowLine(item);
+    if (cut) *cut = metrics.horizontalAdvance(whole) > width;
+    if (metrics.horizontalAdvance(whole) <= width) return whole;
+    const QString words = UnreadableItemText::problem(item.problem) + QStringLiteral(": ");
+    const int room = width - metrics.horizontalAdvance(words);
+    // A file cut to less than this tells nothing of which file it is.
+    if (room >= metrics.horizontalAdvance(QStringLiteral("0000\u2026.vitem")))
+        return words + metrics.elidedText(UnreadableItemText::fileName(item.id), Qt::ElideMiddle, room);
+    return metrics.elidedText(whole, Qt::ElideRight, width);
+}
+
+// An item whose file cannot be read: a warning in place of the kind's tile, what it is and why, and no time.
+void ItemRowDelegate::paintUnreadable(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const UnreadableItem& item) const {
+    const bool selected = option.state & QStyle::State_Selected;
+    const Theme::SolidFill selection = Theme::accentSolid();
+    const Layout parts = unreadableLayout(option.rect, item);
+    Theme::paintTile(*painter, QRectF(parts.tile), Theme::orangeFill());
+    IconFont::draw(*painter, Codicon::warning, QRectF(parts.tile), Theme::roundedPoints(tileSize * 0.58), Qt::white);
+
     painter->setFont(titleFont());
     painter->setPen(selected ? selection.text : Theme::primary());
-    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(ItemListModel::unreadableTitle, Qt::ElideRight, width));
+    painter->drawText(
+        parts.title, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(titleFont()).elidedText(ItemListModel::unreadableTitle, Qt::ElideRight, parts.title.width()));
     painter->setFont(Theme::caption());
     painter->setPen(selected ? selection.secondaryText : Theme::secondary());
-    painter->drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                      captionMetrics.elidedText(unreadableSubtitle, Qt::ElideRight, width));
+    painter->drawText(parts.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+                      unreadableLine(item, QFontMetrics(Theme::caption()), parts.subtitle.width()));
 }
 
 void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ItemOverview* item = itemAt(index);
-    const bool unreadable = index.data(ItemListModel::unreadableRole).toBool();
-    if (!item && !unreadable) return;
+    const QVariant unreadable = index.data(ItemListModel::unreadableItemRole);
+    if (!item && !unreadable.isValid()) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintHighlight(painter, option);
-    if (unreadable) {
-        paintUnreadable(painter, option);
+    if (unreadable.isValid()) {
+        paintUnreadable(painter, option, unreadable.value<UnreadableItem>());
         painter->restore();
         return;
     }
@@ -187,11 +210,22 @@ ItemRowDelegate::Tip ItemRowDelegate::toolTipAt(const QRect& rect, const ItemOve
     return {};
 }
 
+ItemRowDelegate::Tip ItemRowDelegate::toolTipAt(const QRect& rect, const UnreadableItem& item,
+                                                const QPoint& pos) const {
+    const Layout parts = unreadableLayout(rect, item);
+    if (parts.subtitleCut && parts.subtitle.contains(pos))
+        return {UnreadableItemText::description(item), parts.subtitle};
+    return {};
+}
+
 bool ItemRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) {
     const ItemOverview* item = itemAt(index);
-    if (event->type() == QEvent::ToolTip && item) {
-        if (const Tip tip = toolTipAt(option.rect, *item, event->pos()); !tip.text.isEmpty())
+    const QVariant unreadable = index.data(ItemListModel::unreadableItemRole);
+    if (event->type() == QEvent::ToolTip && (item || unreadable.isValid())) {
+        const Tip tip = item ? toolTipAt(option.rect, *item, event->pos())
+                             : toolTipAt(option.rect, unreadable.value<UnreadableItem>(), event->pos());
+        if (!tip.text.isEmpty())
             QToolTip::showText(event->globalPos(), ToolTips::fitted(tip.text), view, tip.area);
         else
             QToolTip::hideText();

@@ -140,12 +140,14 @@ void OverviewCards::rebuildSummary() {
                                     [now](Timestamp at) { return ItemDates::relativeText(at, now); })
               : SyncCardTexts::make(SyncCoordinator::Status::off(), {}, {}, RemoteConfig::off(), {});
 
+    auto* syncCard = new SummaryCard(QStringLiteral("Sync"), Codicon::sync, toneColor(syncTexts.tone), syncTexts.value,
+                                     syncTexts.caption, syncTexts.footer, {});
+    syncCard->setCaptionLines(syncTexts.captionLines);
     summaryCards_ = {
         card(QStringLiteral("Items"), Codicon::inbox, CategoryStyle::color(QStringLiteral("blue")), itemsTexts),
         card(QString::fromUtf8(StaleItems::title), Codicon::history, CategoryStyle::color(QStringLiteral("orange")),
              rotateTexts),
-        new SummaryCard(QStringLiteral("Sync"), Codicon::sync, toneColor(syncTexts.tone), syncTexts.value,
-                        syncTexts.caption, syncTexts.footer, {}),
+        syncCard,
         card(QStringLiteral("Security"), Codicon::shield, CategoryStyle::color(QStringLiteral("teal")), securityTexts),
     };
 

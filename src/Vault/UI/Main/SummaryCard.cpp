@@ -75,6 +75,7 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
 
 QString SummaryCard::value() const { return value_->text(); }
 QString SummaryCard::caption() const { return caption_->text(); }
+void SummaryCard::setCaptionLines(int lines) { caption_->setLineLimit(lines); }
 std::optional<QString> SummaryCard::footer() const {
     return footer_ ? std::optional<QString>(footer_->text()) : std::nullopt;
 }

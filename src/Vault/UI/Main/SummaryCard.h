@@ -1,6 +1,7 @@
 #pragma once
 // One summary card of the Overview page: an icon and title in the card's colour, a large value (shrinking to 0.8
-// before it is cut), a caption of at most two lines (ending in an ellipsis, never cut through) and an optional footer
+// before it is cut), a caption of at most two lines unless set otherwise (ending in an ellipsis, never cut through; as
+// many as it needs for a card that must show it whole) and an optional footer
 // at the bottom, on a card at least 116 points high inside its padding. With an action the whole card is a button
 // (hover emphasis in the colour) that runs it; without one it is a bare card that ignores clicks. Fixed for its life.
 
@@ -31,6 +32,8 @@ class SummaryCard : public QWidget {
     ElidedLabel* valueLabel() const { return value_; }
     QString caption() const;
     WrappingLabel* captionLabel() const { return caption_; }
+    // The most lines the caption shows, 2 unless set (0: as many as it needs; the card grows with them).
+    void setCaptionLines(int lines);
     // Absent when the card has none.
     std::optional<QString> footer() const;
     QColor color() const { return color_; }

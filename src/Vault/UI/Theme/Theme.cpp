@@ -301,6 +301,7 @@ QColor paintedOver(const QColor& colour, const QColor& background) {
 QColor red() { return textTint(isDark() ? QColor(255, 105, 97) : QColor(200, 16, 28)); }
 QColor redFill() { return isDark() ? QColor(215, 38, 38) : QColor(200, 16, 28); }
 QColor orange() { return textTint(isDark() ? QColor(255, 159, 10) : QColor(172, 66, 0)); }
+QColor orangeFill() { return isDark() ? QColor(214, 96, 0) : QColor(172, 66, 0); }
 QColor green() { return textTint(isDark() ? QColor(48, 209, 88) : QColor(0, 112, 33)); }
 QColor white() { return Qt::white; }
 QColor yellow() { return isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0); }
@@ -359,10 +360,22 @@ Codicon tileGlyph(ItemType type) {
     return Codicon::folder;
 }
 
+QColor tileFill(const QColor& color) {
+    const QColor white(255, 255, 255);
+    for (int step = 0; step <= 100; ++step) {
+        const QColor fill = mix(color, QColor(0, 0, 0, color.alpha()), step / 100.0);
+        if (contrastRatio(white, fill.lighter(112)) >= 3) return fill;
+    }
+    return QColor(0, 0, 0, color.alpha());
+}
+
+QColor tileTop(const QColor& color) { return tileFill(color).lighter(112); }
+
 void paintTile(QPainter& painter, const QRectF& square, const QColor& color) {
+    const QColor fill = tileFill(color);
     QLinearGradient gradient(square.topLeft(), square.bottomLeft());
-    gradient.setColorAt(0, color.lighter(112));
-    gradient.setColorAt(1, color.darker(104));
+    gradient.setColorAt(0, fill.lighter(112));
+    gradient.setColorAt(1, fill.darker(104));
     painter.fillPath(continuousRoundedRect(square, square.width() * tileCornerFraction), gradient);
 }
 

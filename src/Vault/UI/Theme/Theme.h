@@ -89,6 +89,9 @@ QColor red();
 // is bright for text on the dark canvas, too bright to carry white.
 QColor redFill();
 QColor orange();  // warnings
+// A solid orange under a white glyph (the tile of an item that cannot be read): the dark appearance's orange is bright
+// for text on the dark canvas, too bright to carry white.
+QColor orangeFill();
 QColor green();   // confirmations
 QColor yellow();  // favourites' stars (the system yellow)
 QColor white();
@@ -128,8 +131,13 @@ Codicon tileGlyph(ItemType type);
 // Tiles (item kinds, looks): a square with rounded corners of this fraction of its side, filled with a gentle
 // top-to-bottom gradient of one colour.
 inline constexpr double tileCornerFraction = 0.28;
-// Paints a tile of `color` filling `square`, without a glyph.
+// Paints a tile of `color` filling `square`, without a glyph: of tileFill(color), whose white glyph stands out.
 void paintTile(QPainter& painter, const QRectF& square, const QColor& color);
+// `color` deepened as little as it needs for a white glyph to stand at 3:1 against the lightest part of its tile (the
+// top of the gradient): a bright look colour (orange, green) carries white at little more than 2:1.
+QColor tileFill(const QColor& color);
+// The lightest colour of the gradient paintTile fills a tile of `color` with: what its glyph must stand out from.
+QColor tileTop(const QColor& color);
 
 // A rounded rectangle with smooth (continuous-curvature) corners of radius `radius`.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);

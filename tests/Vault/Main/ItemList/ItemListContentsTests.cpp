@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
 #include "ItemListFixtures.h"
 #include "Main/ItemListContents.h"
 #include "Main/ItemQuickActions.h"
@@ -16,6 +20,7 @@ namespace drovane::test {
 namespace {
 
 using Titles = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 class ItemListContentsTest : public ::testing::Test {
   protected:
@@ -43,7 +48,7 @@ TEST_F(ItemListContentsTest, AnItemWhoseFileCannotBeReadIsListedAmongAllItems) {
     const UUID damaged = items[1].id();
     test::writeBytes(session->store()->itemsURL() / (damaged.uuidString() + ".vitem"), Bytes{'x'});
     session->reload();
-    ASSERT_EQ(session->unreadableFiles(), std::vector<UUID>{damaged});
+    ASSERT_EQ(session->unreadableFiles(), (std::vector<UnreadableItem>{{damaged, {ItemFileProblem::Kind::damaged}}}));
     EXPECT_EQ(contents().count(), 4u);
     EXPECT_TRUE(contents().model().isUnreadable(0));
     EXPECT_EQ(contents().model().id(0), damaged);
@@ -60,6 +65,55 @@ TEST_F(ItemListContentsTest, AnItemWhoseFileCannotBeReadIsListedAmongAllItems) {
     state.setQuery("");
     session->lock();
     EXPECT_EQ(contents().count(), 0u);
+}
+
+// Each way an item's file cannot be read, as a load of the vault finds it, is carried to its row: the row reads
+// "Unreadable item", and its accessible description says what is wrong with which file. A file put right (or wrong
+// in another way) changes the row at the next load.
+TEST_F(ItemListContentsTest, EachUnreadableRowSaysWhatIsWrongWithWhichFile) {
+    using Kind = ItemFileProblem::Kind;
+    const fs::path itemsFolder = session->store()->itemsURL();
+    const auto fileOf = [&](const ItemOverview& item) { return itemsFolder / (item.id().uuidString() + ".vitem"); };
+    // An older copy of Shop's file, put back once the item has been saved again.
+    const Bytes olderShop = test::readBytes(fileOf(items[2]));
+    ItemOverview shop = items[2];
+    shop.title = "Shop again";
+    session->store()->save(shop, session->store()->details(shop.id()));
+
+    test::writeBytes(fileOf(items[0]), Bytes{'x'});  // Bank: damaged
+    fs::remove(fileOf(items[1]));                    // Mail: missing
+    test::writeBytes(fileOf(items[2]), olderShop);   // Shop: an older copy
+    fs::remove(fileOf(items[3]));                    // Stripe: a folder in place of its file
+    fs::create_directory(fileOf(items[3]));
+    session->reload();
+
+    const std::map<UUID, std::pair<ItemFileProblem, QString>> expected = {
+        {items[0].id(), {{Kind::damaged}, "Its file is damaged: "}},
+        {items[1].id(), {{Kind::missing}, "Its file is missing: "}},
+        {items[2].id(), {{Kind::olderCopy}, "Its file is an older copy: "}},
+        {items[3].id(), {{Kind::notReadable, EISDIR}, "Its file cannot be read (it is a folder): "}},
+    };
+    const ItemListModel& model = contents().model();
+    ASSERT_EQ(model.rowCount(), 4);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const std::optional<UnreadableItem> unreadable = model.unreadableItem(row);
+        ASSERT_TRUE(unreadable);
+        SCOPED_TRACE(unreadable->id.uuidString());
+        const auto& [problem, words] = expected.at(unreadable->id);
+        EXPECT_EQ(unreadable->problem, problem);
+        const QModelIndex index = model.index(row);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), "Unreadable item");
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), "Unreadable item");
+        EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(),
+                  words + "items/" + QString::fromStdString(unreadable->id.uuidString()) + ".vitem");
+    }
+
+    // The missing file comes back damaged: the row says so, though the same items are unreadable.
+    test::writeBytes(fileOf(items[1]), Bytes{'y'});
+    session->reload();
+    const std::optional<int> mail = model.row(items[1].id());
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(model.unreadableItem(*mail)->problem, ItemFileProblem{Kind::damaged});
 }
 
 TEST_F(ItemListContentsTest, FollowsTheSessionTheSelectionAndTheQuery) {

@@ -72,7 +72,7 @@ TEST(SyncCardTexts, EveryStatus) {
          100,
          noConflicts,
          folder,
-         {Tone::failed, "Error", "The remote refused the password.", "\u2193 3   \u2191 1"}},
+         {Tone::failed, "Error", "The remote refused the password.", "\u2193 3   \u2191 1", 0}},
     };
     for (const auto& c : cases) {
         const SyncCardTexts texts = SyncCardTexts::make(c.status, c.last, c.report, c.config, relative);
@@ -80,6 +80,7 @@ TEST(SyncCardTexts, EveryStatus) {
         EXPECT_EQ(texts.value, c.expected.value) << c.name;
         EXPECT_EQ(texts.caption, c.expected.caption) << c.name;
         EXPECT_EQ(texts.footer, c.expected.footer) << c.name;
+        EXPECT_EQ(texts.captionLines, c.expected.captionLines) << c.name;
     }
 }
 

@@ -3,20 +3,27 @@
 // from the unlock on, never "All items readable"; an item damaged after the unlock is counted as soon as its page has
 // been opened, and the page names it by its title. With one item damaged in its details and another whose file cannot
 // be read at all, every count agrees (the Overview, Settings › Vault, the export's warning) and every item counted is
-// in All items, the second as an unreadable row whose page says so. Renderings, light and dark.
+// in All items, the second as an unreadable row whose page says so. Items whose file is damaged, missing, not to be
+// read by the person or an older copy each say so on their row, to a screen reader and on their page, which names
+// only a file that is there. Renderings, light and dark.
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
 
 #include "App/SettingsWindow.h"
 #include "AppTest.h"
 #include "DesktopInput.h"
 #include "Main/ItemListModel.h"
+#include "Main/UnreadableItemText.h"
 #include "MainWindowRig.h"
 #include "Store/VaultStore.h"
 #include "Support/FileContents.h"
@@ -28,6 +35,7 @@
 #include "UI/Main/CardButton.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/ItemList.h"
+#include "UI/Main/ItemRowDelegate.h"
 #include "UI/Main/MainWorkspace.h"
 #include "UI/Main/MenuRow.h"
 #include "UI/Main/OverviewCards.h"
@@ -38,6 +46,8 @@
 #include "UI/Settings/SettingsTabButton.h"
 #include "UI/Settings/SettingsView.h"
 #include "UI/Settings/VaultSettings.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Tips/ToolTips.h"
 #include "WindowSizes.h"
 
 namespace drovane::test {
@@ -97,6 +107,25 @@ class DamagedItemWindow : public ::testing::Test {
                    (page->details() || page->loadError());
         })) << "a click on the row did not open its page";
         return page;
+    }
+
+    // Shows All items through the Overview's Items card, as a person gets there, and answers the list.
+    ItemList* showAllItems(MainWindow& window) {
+        EXPECT_TRUE(MainWindowRig::clickOverview(window));
+        OverviewCards* page = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            rig.pump(0);
+            page = overview(window);
+            return page && page->isVisible() && page->summaryCards().at(itemsCard)->isVisible();
+        })) << "the Overview does not show";
+        if (!page) return nullptr;
+        SummaryCard* items = page->summaryCards().at(itemsCard);
+        page->ensureWidgetVisible(items);
+        EXPECT_TRUE(settleForReal(&window));
+        EXPECT_TRUE(items->button() && click(items->button()));
+        EXPECT_TRUE(waitUntil([&] { return window.state().selectionOrHome() == SidebarSelection::all(); }));
+        EXPECT_TRUE(settleForReal(&window));
+        return workspace(window)->findChild<ItemList*>();
     }
 
     MainWindowRig rig;
@@ -237,6 +266,146 @@ TEST_F(DamagedItemWindow, EveryCountAddsUpAndEveryCountedItemCanBeFound) {
     }
     useAppearance(false);
     warning->reject();
+}
+
+// Four items whose files cannot be read, each in its own way, as a person meets them in All items with real clicks:
+// each row says what is wrong and names the file (its words whole, the file shortened in its middle where the row is
+// narrow, whole in the tooltip), a screen reader hears the same with the reason, the warning on its tile stands out,
+// and each page says what is wrong and what to do above the file's name: a file that is there, or for the missing one
+// the name a backup holds it under.
+TEST_F(DamagedItemWindow, EachUnreadableItemSaysWhatIsWrongWithWhichFile) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions say";
+    using Kind = ItemFileProblem::Kind;
+    rig.unlock();
+    std::map<Kind, ItemOverview> items;
+    for (const auto& [kind, title] : {std::pair{Kind::damaged, "Mail"}, std::pair{Kind::missing, "Bank"},
+                                      std::pair{Kind::notReadable, "Forum"}, std::pair{Kind::olderCopy, "Shop"}}) {
+        MainWindowRig::Login login;
+        login.title = title;
+        items.emplace(kind, rig.addLogin(login));
+    }
+    MainWindowRig::Login readable;
+    readable.title = "Travel";
+    rig.addLogin(readable);
+    const std::filesystem::path vault = rig.session->store()->url();
+    const auto fileOf = [&](Kind kind) {
+        return vault / UnreadableItemText::fileName(items.at(kind).id()).toStdString();
+    };
+    // An older copy of Shop goes back in place of the one saved since, as a backup's would.
+    const Bytes olderShop = readBytes(fileOf(Kind::olderCopy));
+    ItemOverview shop = items.at(Kind::olderCopy);
+    shop.title = "Shop again";
+    rig.session->store()->save(shop, rig.session->store()->details(shop.id()));
+    rig.session->lock();
+    rig.pump(0);
+    writeBytes(fileOf(Kind::damaged), asBytes("not an item"));
+    std::filesystem::remove(fileOf(Kind::missing));
+    std::filesystem::permissions(fileOf(Kind::notReadable), std::filesystem::perms::none);
+    writeBytes(fileOf(Kind::olderCopy), olderShop);
+    rig.unlock();
+    rig.pump(0);
+    ASSERT_EQ(rig.session->unreadableFiles().size(), 4u);
+
+    const std::map<Kind, QString> words = {{Kind::damaged, "Its file is damaged"},
+                                           {Kind::missing, "Its file is missing"},
+                                           {Kind::notReadable, "Its file cannot be read"},
+                                           {Kind::olderCopy, "Its file is an older copy"}};
+    for (const QSize size : eachWindowSize) {
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(sizeName.toStdString());
+        auto window = rig.makeWindow();
+        window->state().setDidShowWelcome(true);
+        ASSERT_TRUE(showForReal(window.get(), size));
+        ASSERT_TRUE(pointAt(QPoint(0, 0)));
+        for (const bool dark : {false, true}) {
+            useAppearance(dark);
+            const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            SCOPED_TRACE(appearance.toStdString());
+            ItemList* list = showAllItems(*window);
+            ASSERT_TRUE(list);
+            auto* model = static_cast<ItemListModel*>(list->view()->model());
+            auto* delegate = qobject_cast<ItemRowDelegate*>(list->view()->itemDelegate());
+            ASSERT_TRUE(delegate);
+            ASSERT_EQ(model->rowCount(), 5);
+            QAccessibleInterface* listAccessible = QAccessible::queryAccessibleInterface(list->view());
+            ASSERT_TRUE(listAccessible && listAccessible->tableInterface());
+            const QImage shown = window->grab().toImage();
+            for (const auto& [kind, item] : items) {
+                SCOPED_TRACE(words.at(kind).toStdString());
+                const std::optional<int> row = model->row(item.id());
+                ASSERT_TRUE(row);
+                const std::optional<UnreadableItem> unreadable = model->unreadableItem(*row);
+                ASSERT_TRUE(unreadable);
+                EXPECT_EQ(unreadable->problem.kind, kind);
+                const QString file = UnreadableItemText::fileName(item.id());
+                // What a screen reader hears.
+                QAccessibleInterface* cell = listAccessible->tableInterface()->cellAt(*row, 0);
+                ASSERT_TRUE(cell);
+                EXPECT_EQ(cell->text(QAccessible::Name), "Unreadable item");
+                EXPECT_EQ(cell->text(QAccessible::Description),
+                          words.at(kind) + (kind == Kind::notReadable ? " (permission denied)" : "") + ": " + file);
+                // What the row shows: the words whole, then as much of the file as the row holds.
+                const QRect rect = list->view()->visualRect(model->index(*row));
+                const ItemRowDelegate::Layout parts = delegate->unreadableLayout(rect, *unreadable);
+                const QString line = ItemRowDelegate::unreadableLine(*unreadable, QFontMetrics(Theme::caption()),
+                                                                     parts.subtitle.width());
+                EXPECT_TRUE(line.startsWith(words.at(kind) + ": i")) << line.toStdString();
+                EXPECT_EQ(line == words.at(kind) + ": " + file, !parts.subtitleCut);
+                // The warning on its tile, as the screen shows it.
+                const QRect tile = parts.tile.translated(list->view()->viewport()->mapTo(window.get(), QPoint()));
+                const QColor top = shown.pixelColor(tile.center().x(), tile.top() + 2);
+                EXPECT_GE(strongestContrast(shown, tile.adjusted(6, 6, -6, -6), top), 3) << top.name().toStdString();
+            }
+            render(window.get(), QStringLiteral("unreadable-rows-%1-%2").arg(sizeName, appearance));
+
+            // The row cut shortest tells the whole under the pointer.
+            const int first = *model->row(items.at(Kind::olderCopy).id());
+            const QRect firstRect = list->view()->visualRect(model->index(first));
+            const ItemRowDelegate::Layout firstParts =
+                delegate->unreadableLayout(firstRect, *model->unreadableItem(first));
+            if (firstParts.subtitleCut) {
+                ASSERT_TRUE(pointAt(list->view()->viewport()->mapToGlobal(firstParts.subtitle.center())));
+                QLabel* tip = nullptr;
+                EXPECT_TRUE(waitUntil([&] { return (tip = shownToolTip()) != nullptr; })) << "no tooltip";
+                if (tip)
+                    EXPECT_EQ(ToolTips::plainText(tip->text()),
+                              UnreadableItemText::description(*model->unreadableItem(first)));
+                ASSERT_TRUE(pointAt(QPoint(0, 0)));
+            }
+
+            for (const auto& [kind, item] : items) {
+                SCOPED_TRACE(words.at(kind).toStdString());
+                ASSERT_TRUE(clickRow(*window, item.id()));
+                UnreadableItemPage* page = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    rig.pump(0);
+                    page = workspace(*window)->detailPane()->unreadablePage();
+                    return page && page->isVisible() && page->id() == item.id();
+                })) << "a click on the row did not open its page";
+                ASSERT_TRUE(settleForReal(window.get()));
+                EXPECT_EQ(page->titleLabel()->text(), UnreadableItemPage::titleText);
+                ASSERT_TRUE(page->messageLabel());
+                EXPECT_EQ(page->messageLabel()->text(), UnreadableItemText::pageMessage(page->item().problem));
+                EXPECT_EQ(page->fileLabel()->text(), UnreadableItemText::fileName(item.id()));
+                // The page names a file that is there, and the missing one only as the name a backup holds it under.
+                if (kind == Kind::missing) {
+                    EXPECT_FALSE(std::filesystem::exists(fileOf(kind)));
+                    EXPECT_TRUE(page->messageLabel()->text().contains("is not in the vault folder"));
+                    EXPECT_TRUE(page->messageLabel()->text().endsWith("under this name:"));
+                } else {
+                    EXPECT_TRUE(std::filesystem::exists(fileOf(kind)));
+                }
+                expectEveryLabelShowsItsText(page);
+                render(window.get(), QStringLiteral("unreadable-%1-page-%2-%3")
+                                         .arg(words.at(kind).mid(QStringLiteral("Its file ").size()).replace(' ', '-'),
+                                              sizeName, appearance));
+            }
+        }
+        useAppearance(false);
+    }
+    std::filesystem::permissions(fileOf(Kind::notReadable),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(DetailContent, AnUnreadableRowHasThePageThatSaysSo) {
         ItemOverview(UUID::random(), ItemType::login, "Mail", std::nullopt, {}, {}, {}, std::nullopt, false, 1, 1)};
     const UUID damaged = UUID::random();
     ItemListModel items;
-    items.setRows(list, {&list[0]}, {damaged});
+    items.setRows(list, {&list[0]}, {{damaged, {ItemFileProblem::Kind::missing}}});
     ASSERT_EQ(items.rowCount(), 2);
     EXPECT_TRUE(items.isUnreadable(0));
     EXPECT_EQ(items.itemAt(0), nullptr);
@@ -65,7 +65,7 @@ TEST(DetailContent, AnUnreadableRowHasThePageThatSaysSo) {
     state.setSelectedItem(damaged);
     const DetailContent content = DetailContent::choose(state, items);
     EXPECT_EQ(content.kind, DetailContent::Kind::unreadable);
-    EXPECT_EQ(content.unreadable, damaged);
+    EXPECT_EQ(content.unreadable, (UnreadableItem{damaged, {ItemFileProblem::Kind::missing}}));
     EXPECT_FALSE(content.item);
 }
 

@@ -5,7 +5,8 @@
 //   is a wait, whole and naming the writer truthfully, and none of it looks like an error: no "Error", nothing red.
 //   The moment the writer goes on and lets go, the sync gets through, with no timer of the program's due.
 // - A sync folder the person may not read says so, naming the folder, never a file in it, never "Network error".
-// - A sync that refuses a remote older than what this computer synced says what happened and what to do.
+// - A sync that refuses a remote older than what this computer synced says what happened and what to do, whole.
+// - A sync folder that is empty, or on a drive's mount point with nothing mounted, says so, and nothing is sent there.
 // Renderings of the windows, light and dark.
 
 #include <fcntl.h>
@@ -17,12 +18,15 @@
 #include <QLabel>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "App/SettingsWindow.h"
 #include "AppTest.h"
 #include "DesktopInput.h"
 #include "MainWindowRig.h"
+#include "Platform/MountTable.h"
+#include "Support/BindMount.h"
 #include "Support/FileContents.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/RunAsOrdinaryUser.h"
@@ -197,8 +201,8 @@ class SyncStatusWindow : public ::testing::Test {
         }
     }
 
-    // A failure the status, the Overview's Sync card (as much as its caption holds), Settings › Sync and the menu card
-    // tell in `text`, in the error's red.
+    // A failure the status, the Overview's Sync card, Settings › Sync and the menu card tell in `text`, whole (what to
+    // do included) at every size, in the error's red.
     void expectToldEverywhere(const QString& text, const QString& name) {
         ASSERT_EQ(rig->sync->status(), Status::error(text));
         showSettings(text, Codicon::warning, name, [](SyncSettings*) {});
@@ -208,9 +212,11 @@ class SyncStatusWindow : public ::testing::Test {
                 SummaryCard* card = overview->summaryCards().at(syncCard);
                 EXPECT_EQ(card->value(), "Error");
                 EXPECT_EQ(card->caption(), text);
-                const QString shown = card->captionLabel()->shownText();
-                EXPECT_TRUE(text.startsWith(shown.chopped(shown.endsWith(QChar(0x2026)) ? 1 : 0)))
-                    << "the caption shows what is not the text: " << shown.toStdString();
+                WrappingLabel* caption = card->captionLabel();
+                EXPECT_EQ(caption->shownText(), text) << "the caption is cut";
+                EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << "its last lines are hidden";
+                EXPECT_TRUE(card->rect().contains(QRect(caption->mapTo(card, QPoint()), caption->size())))
+                    << "the card hides part of its caption";
             },
             [&](MainMenuCard* menu) {
                 ASSERT_TRUE(menu->syncProblem());
@@ -326,6 +332,58 @@ TEST_F(SyncStatusWindow, ARefusedRollbackSaysWhatHappenedAndWhatToDo) {
             .arg(restored)
             .arg(synced);
     expectToldEverywhere(text, QStringLiteral("sync-rollback-refused"));
+}
+
+// The sync folder is emptied as a drive that did not mount leaves it: the sync says the folder is empty and may not be
+// mounted before it gives the advice to start over, and sends nothing into it.
+TEST_F(SyncStatusWindow, AnEmptySyncFolderIsToldAsPossiblyUnmountedBeforeTheAdviceToStartOver) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    startSyncing();
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    saveAndSync("Bank");
+    expectToldEverywhere(
+        QStringLiteral("The sync folder %1 is empty, though this computer synced a vault there. If it is on a drive or "
+                       "network share, check that it is mounted. Nothing was uploaded. To start over on purpose, set "
+                       "Sync to Off, save, then set it up again.")
+            .arg(QString::fromStdString(root.native())),
+        QStringLiteral("sync-empty-folder"));
+    EXPECT_TRUE(fs::is_empty(root)) << "something was uploaded";
+}
+
+// The sync folder lies on a drive's mount point that the system's fstab lists (the test's own fstab, mounted over the
+// system's among the test's own mounts), and the drive is a folder mounted there. With nothing mounted, the first
+// sync of a new setup says so and sends nothing into the bare mount point; mounted, it syncs; unmounted again, the
+// next sync says so in the windows, and nothing reaches the bare mount point.
+TEST_F(SyncStatusWindow, ASyncFolderWhoseDriveIsNotMountedSaysSoAndNothingIsSentThere) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    fs::create_directories(folders / "disk");
+    fs::create_directories(folders / "drive");
+    const fs::path disk = fs::canonical(folders / "disk"), drive = fs::canonical(folders / "drive");
+    std::ofstream(folders / "fstab") << "# the backup drive\nLABEL=backup " << drive.native()
+                                     << " ext4 defaults,nofail 0 2\n";
+    BindMount fstab(folders / "fstab", "/etc/fstab");
+    if (!fstab.ok()) GTEST_SKIP() << "this test program may not mount";
+    ASSERT_EQ(MountTable::system()->fstab(), readText(folders / "fstab"));
+    root = drive / "Drovane";
+    const QString text = QStringLiteral(
+                             "The sync folder %1 is on %2, a mount point with nothing mounted on it: its drive or "
+                             "network share is not there. Nothing was uploaded. Mount it, then sync again.")
+                             .arg(QString::fromStdString(root.native()), QString::fromStdString(drive.native()));
+
+    startSyncing();
+    EXPECT_EQ(rig->sync->status(), Status::error(text)) << "a first sync";
+    EXPECT_TRUE(fs::is_empty(drive)) << "the first sync sent the vault into the bare mount point";
+    {
+        BindMount mounted(disk, drive);
+        ASSERT_TRUE(mounted.ok());
+        rig->sync->syncNow(false);
+        settle();
+        ASSERT_EQ(rig->sync->status(), Status::idle()) << rig->sync->status().text.toStdString();
+        EXPECT_TRUE(fs::exists(root / RemotePaths::manifest));
+    }
+    saveAndSync("Bank");
+    expectToldEverywhere(text, QStringLiteral("sync-not-mounted"));
+    EXPECT_TRUE(fs::is_empty(drive)) << "something was sent into the bare mount point";
 }
 
 // Another computer's new item arrives damaged on the remote: the sync passes over it and syncs the rest, and says so
