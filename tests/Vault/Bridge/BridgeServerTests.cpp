@@ -589,12 +589,14 @@ TEST_F(RawPeerTest, ClosesOnAFrameOverOneMebibyte) {
         Bytes frame = NativeMessageFraming::frame(Bytes(c.declaredLength, ' '));
         const std::string body = request(8).dump();
         std::copy(body.begin(), body.end(), frame.begin() + 4);  // the request, padded with blanks
-        client.write(ByteView(frame).first(c.answered ? frame.size() : 4 + 65536));
         if (c.answered) {
+            client.write(frame);
             auto reply = client.reply();
             ASSERT_TRUE(reply);
             EXPECT_EQ((*reply)["id"], 8);
         } else {
+            // The server may close on reading the length, before the rest is written.
+            client.tryWrite(ByteView(frame).first(4 + 65536));
             EXPECT_TRUE(client.restUntilClosed().empty());
         }
     }

@@ -619,11 +619,14 @@ TEST(IconTile, GeometryTable) {
 TEST(IconTile, PaintsTheAccentWithAWhiteGlyph) {
     IconTile tile(ItemType::apiKey, 40);
     const QImage image = test::paintTransparent(&tile);
-    // The corner lies outside the rounded square; the edge midpoint is accent-coloured.
+    // The corner lies outside the rounded square; the edge midpoint has the accent's fill, deepened for the glyph.
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     const QColor edge = image.pixelColor(2, 20);
-    EXPECT_GT(edge.redF(), 0.8);
-    EXPECT_LT(edge.blueF(), 0.4);
+    const QColor fill = Theme::tileFill(Theme::accent(ItemType::apiKey));
+    EXPECT_NEAR(edge.redF(), fill.redF(), 0.08);
+    EXPECT_NEAR(edge.greenF(), fill.greenF(), 0.08);
+    EXPECT_NEAR(edge.blueF(), fill.blueF(), 0.08);
+    EXPECT_GT(edge.redF(), 2 * edge.blueF()) << "orange";
     bool white = false;
     for (int y = 8; y < 32 && !white; ++y)
         for (int x = 8; x < 32 && !white; ++x) white = image.pixelColor(x, y).lightnessF() > 0.95;

@@ -146,6 +146,34 @@ void forgetRequests() {
     requests = 0;
 }
 
+// A file filled to the largest size read is read whole within the decoding budget, the allocator asked a few times.
+void expectReadWithinTheBudget(const Bytes& file, int width) {
+    ASSERT_GT(file.size(), QRCode::maxFileBytes - 64);
+    forgetRequests();
+    test::restartPeak();
+    const size_t before = test::peakResident();
+    const ImageReader::Decoded decoded = ImageReader::read(file, {QRCode::maxImagePixels, QRCode::maxScanPixels});
+    const size_t grown = test::peakResident() - before;
+    ASSERT_TRUE(decoded.image);
+    EXPECT_EQ(decoded.image->width, width);
+    EXPECT_LT(requests.load(), 1'000u) << "requests of the allocator";
+    EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+}
+
+// A cancel while the read holds the decoding budget ends it within a second.
+void expectACancelEndsTheReadAtOnce(const Bytes& file) {
+    std::stop_source cancel;
+    std::future<QRCode::Reading> reading =
+        std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
+    while (!ImageReader::DecodingBudget::process().isHeld() &&
+           reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+        std::this_thread::yield();
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancel.request_stop();
+    EXPECT_TRUE(reading.get().cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+}
+
 TEST(QRCodeMemory, APNGDeclaringHugeDataAsksForNoMoreThanItsImageNeeds) {
     for (uint32_t length : {0x5000'0000u, 0x7FFF'FFFFu, 0xFFFF'FFF0u}) {
         SCOPED_TRACE(length);
@@ -310,17 +338,7 @@ TEST(QRCodeMemory, AWebPOfMillionsOfChunksOrFramesIsReadWithinTheBudgetWithoutAR
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        const Bytes file = f.make();
-        ASSERT_GT(file.size(), QRCode::maxFileBytes - 64);
-        forgetRequests();
-        test::restartPeak();
-        const size_t before = test::peakResident();
-        const ImageReader::Decoded decoded = ImageReader::read(file, {QRCode::maxImagePixels, QRCode::maxScanPixels});
-        const size_t grown = test::peakResident() - before;
-        ASSERT_TRUE(decoded.image);
-        EXPECT_EQ(decoded.image->width, f.width);
-        EXPECT_LT(requests.load(), 1'000u) << "requests of the allocator";
-        EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+        expectReadWithinTheBudget(f.make(), f.width);
     }
 }
 
@@ -341,17 +359,7 @@ TEST(QRCodeMemory, ACancelEndsTheReadOfAWebPOfMillionsOfChunksOrFramesAtOnce) {
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        const Bytes file = f.make();
-        std::stop_source cancel;
-        std::future<QRCode::Reading> reading =
-            std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
-        while (!ImageReader::DecodingBudget::process().isHeld() &&
-               reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
-            std::this_thread::yield();
-        const auto cancelled = std::chrono::steady_clock::now();
-        cancel.request_stop();
-        EXPECT_TRUE(reading.get().cancelled);
-        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+        expectACancelEndsTheReadAtOnce(f.make());
     }
 }
 
@@ -363,17 +371,7 @@ TEST(QRCodeMemory, APNGJPEGOrGIFOfMillionsOfChunksSegmentsOrExtensionsIsReadWith
     const Bytes png = test::encodePNG(image), jpeg = test::encodeJPEG(image), gif = test::encodeGIF({image});
     for (const CrowdedFile& f : crowdedFiles(png, jpeg, gif)) {
         SCOPED_TRACE(f.name);
-        const Bytes file = f.make();
-        ASSERT_GT(file.size(), QRCode::maxFileBytes - 64);
-        forgetRequests();
-        test::restartPeak();
-        const size_t before = test::peakResident();
-        const ImageReader::Decoded decoded = ImageReader::read(file, {QRCode::maxImagePixels, QRCode::maxScanPixels});
-        const size_t grown = test::peakResident() - before;
-        ASSERT_TRUE(decoded.image);
-        EXPECT_EQ(decoded.image->width, image.width);
-        EXPECT_LT(requests.load(), 1'000u) << "requests of the allocator";
-        EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
+        expectReadWithinTheBudget(f.make(), image.width);
     }
 }
 
@@ -387,17 +385,7 @@ TEST(QRCodeMemory, ACancelEndsTheReadOfAPNGJPEGOrGIFOfMillionsOfChunksSegmentsOr
                 gif = test::encodeGIF(screenshot.width, screenshot.height, {test::rowsOf(screenshot)});
     for (const CrowdedFile& f : crowdedFiles(png, jpeg, gif)) {
         SCOPED_TRACE(f.name);
-        const Bytes file = f.make();
-        std::stop_source cancel;
-        std::future<QRCode::Reading> reading =
-            std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
-        while (!ImageReader::DecodingBudget::process().isHeld() &&
-               reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
-            std::this_thread::yield();
-        const auto cancelled = std::chrono::steady_clock::now();
-        cancel.request_stop();
-        EXPECT_TRUE(reading.get().cancelled);
-        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+        expectACancelEndsTheReadAtOnce(f.make());
     }
 }
 

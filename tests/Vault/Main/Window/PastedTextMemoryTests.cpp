@@ -57,6 +57,14 @@ bool offerUncopied(const char* text) {
     return waitUntil([] { return clipboardTargets().contains(QStringLiteral("UTF8_STRING")); });
 }
 
+// Types the new login's title, then presses Ctrl+V in its Password field; nullptr where a step fails.
+QLineEdit* pasteIntoThePassword(ItemEditor& editor, const QString& title) {
+    auto* field = qobject_cast<QLineEdit*>(editor.fieldEditor("password"));
+    if (!click(editor.titleField()) || !typeText(title) || !field || !click(field) || !pressKeys({"ctrl+v"}))
+        return nullptr;
+    return field;
+}
+
 TEST(PastedTextMemoryTest, APastedPasswordIsGoneAfterALock) {
     MemoryHardening::apply();  // the program's settings
     ThreadPoolExecutor fetcher(1);
@@ -68,12 +76,8 @@ TEST(PastedTextMemoryTest, APastedPasswordIsGoneAfterALock) {
     ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
     ItemEditor* editor = MainWindowRig::openNewLogin(*window);
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(click(editor->titleField()));
-    ASSERT_TRUE(typeText(QStringLiteral("Pasted")));
-    auto* passwordField = qobject_cast<QLineEdit*>(editor->fieldEditor("password"));
+    QLineEdit* passwordField = pasteIntoThePassword(*editor, QStringLiteral("Pasted"));
     ASSERT_TRUE(passwordField);
-    ASSERT_TRUE(click(passwordField));
-    ASSERT_TRUE(pressKeys({"ctrl+v"}));
     ASSERT_TRUE(waitUntil([&] { return passwordField->text().size() == qsizetype(sizeof password - 1); }));
     ASSERT_TRUE(rig.saveNewItem(*window, *editor));
     ASSERT_TRUE(rig.lockAndSettle(*window));
@@ -94,12 +98,8 @@ TEST(PastedTextMemoryTest, APasteCalledOffAfterItsTextCameLeavesNoCopy) {
     ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
     ItemEditor* editor = MainWindowRig::openNewLogin(*window);
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(click(editor->titleField()));
-    ASSERT_TRUE(typeText(QStringLiteral("Called off")));
-    auto* passwordField = qobject_cast<QLineEdit*>(editor->fieldEditor("password"));
+    QLineEdit* passwordField = pasteIntoThePassword(*editor, QStringLiteral("Called off"));
     ASSERT_TRUE(passwordField);
-    ASSERT_TRUE(click(passwordField));
-    ASSERT_TRUE(pressKeys({"ctrl+v"}));
     ASSERT_EQ(fetcher.waiting(), 1u);
     fetcher.runWork();  // the text is fetched
     ASSERT_TRUE(typeKeyByKey("x"));
