@@ -146,12 +146,14 @@ class QRImageJourney : public testing::Test {
         ASSERT_TRUE(waitUntil([&] { return decodes(drovane->processID()); }, 60000)) << drovane->log().toStdString();
         const qsizetype mark = drovane->mark();
         QElapsedTimer sinceQuit;
-        sinceQuit.start();
         // The bounds only end a program that would not quit.
         if (quit == Quit::ctrlQ) {
+            // Timed from the key's delivery, not from xdotool's start, which a busy machine delays.
             ASSERT_TRUE(press({"ctrl+q"}));
+            sinceQuit.start();
             EXPECT_TRUE(drovane->waitForExit(60000)) << drovane->log().toStdString();
         } else {
+            sinceQuit.start();
             EXPECT_TRUE(drovane->terminateAndWait(60000)) << drovane->log().toStdString();
         }
         EXPECT_LT(sinceQuit.elapsed(), aSecond);
