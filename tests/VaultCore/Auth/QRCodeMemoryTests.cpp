@@ -160,13 +160,14 @@ void expectReadWithinTheBudget(const Bytes& file, int width) {
     EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
 }
 
-// A cancel while the read holds the decoding budget ends it within a second.
-void expectACancelEndsTheReadAtOnce(const Bytes& file) {
+// A cancel made once `reached` (by default: once the read holds the decoding budget) ends the read within a second.
+void expectACancelEndsTheReadAtOnce(
+    const Bytes& file,
+    const std::function<bool()>& reached = [] { return ImageReader::DecodingBudget::process().isHeld(); }) {
     std::stop_source cancel;
     std::future<QRCode::Reading> reading =
         std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
-    while (!ImageReader::DecodingBudget::process().isHeld() &&
-           reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+    while (!reached() && reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
         std::this_thread::yield();
     const auto cancelled = std::chrono::steady_clock::now();
     cancel.request_stop();
@@ -271,18 +272,9 @@ TEST(QRCodeMemory, ALossyWebPWithAlphaIsReadWithinTheBudgetAndACancelEndsItSoon)
     EXPECT_FALSE(whole.cancelled);
     EXPECT_LE(grown, ImageReader::mostDecodingMemory) << (grown >> 20) << " MiB";
 
-    std::stop_source cancel;
     forgetRequests();
-    std::future<QRCode::Reading> reading =
-        std::async(std::launch::async, [&] { return QRCode::read(file, cancel.get_token()); });
     // Decoding: its alpha's pixels (256 MiB) are mapped, and it is writing them.
-    while (largestMapping.load() < (size_t(256) << 20) &&
-           reading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
-        std::this_thread::yield();
-    const auto cancelled = std::chrono::steady_clock::now();
-    cancel.request_stop();
-    EXPECT_TRUE(reading.get().cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+    expectACancelEndsTheReadAtOnce(file, [] { return largestMapping.load() >= (size_t(256) << 20); });
 }
 
 // A lossless WebP of a small image may name tens of thousands of code groups in a few hundred kilobytes, and
