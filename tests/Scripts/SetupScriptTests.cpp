@@ -583,6 +583,12 @@ TEST_F(SetupNpmTest, FetchesTheFontUnderThePersonsGlobalAndUserConfiguration) {
     EXPECT_TRUE(fs::is_empty(temporary)) << "npm's cache and log went with the set-up's temporary folder";
 }
 
+// The address of a loopback port nothing listens on any more.
+std::string aClosedPortsURL() {
+    const LoopbackHTTPServer gone([](const LoopbackHTTPServer::Request&) { return std::string(); });
+    return gone.url("/");
+}
+
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -593,10 +599,7 @@ TEST_F(SetupNpmTest, AFailedFetchShowsNpmsLinesOnceThenWhatToCheck) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
     const LoopbackHTTPServer unavailable(
         [](const LoopbackHTTPServer::Request&) { return LoopbackHTTPServer::response(503, "busy"); });
-    const std::string closedPort = [] {
-        const LoopbackHTTPServer gone([](const LoopbackHTTPServer::Request&) { return std::string(); });
-        return gone.url("/");
-    }();
+    const std::string closedPort = aClosedPortsURL();
     struct Case {
         const char* name;
         std::string registry;
@@ -636,10 +639,7 @@ TEST_F(SetupNpmTest, AClosedPortTriedAgainEndsWithNpmsErrorAndNoNoticeBeforeIt) 
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
     // The person's configuration sets no retries, so npm tries once more, after its own 10 seconds, as the set-up has
     // it; the set-up's patience is its own.
-    const std::string closedPort = [] {
-        const LoopbackHTTPServer gone([](const LoopbackHTTPServer::Request&) { return std::string(); });
-        return gone.url("/");
-    }();
+    const std::string closedPort = aClosedPortsURL();
     writeText(home / ".npmrc", "registry=" + closedPort + "\n");
     const ProgramResult run = setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", ""}});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
@@ -691,10 +691,7 @@ TEST_F(SlowNpmStartTest, AClosedPortAndA503RegistryEndWithNpmsErrorAloneHoweverL
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
     const LoopbackHTTPServer unavailable(
         [](const LoopbackHTTPServer::Request&) { return LoopbackHTTPServer::response(503, "busy"); });
-    const std::string closedPort = [] {
-        const LoopbackHTTPServer gone([](const LoopbackHTTPServer::Request&) { return std::string(); });
-        return gone.url("/");
-    }();
+    const std::string closedPort = aClosedPortsURL();
     struct Case {
         const char* name;
         std::string registry;
