@@ -1,4 +1,5 @@
-// Computers syncing through one folder while one of them hangs in the middle of an upload, holding the folder's lock.
+// Computers syncing through one folder while one of them hangs in the middle of an upload, holding the folder's lock,
+// and through a folder on a drive that is mounted wherever people and programs mount drives, or is not mounted.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -187,8 +188,9 @@ TEST(FolderSync, AFolderOnADriveIsSyncedWhereverTheDriveIsMountedAndRefusedWhile
     }
 }
 
-// A folder made by hand where the desktop mounts a user's drives is a drive's place all the same: what a sync wrote
-// there is what it writes into a drive's bare mount point. The words say how to sync to a folder on no drive.
+// A folder made by hand where the desktop mounts a user's drives is a drive's place with nothing mounted all the same
+// (one found there is most likely what a sync wrote into a drive's bare mount point after the drive went). The words
+// say how to sync to a folder on no drive.
 TEST(FolderSync, AFolderMadeWhereTheDesktopMountsAUsersDrivesIsRefusedWithTheWayOut) {
     TempDir folders;
     TmpfsMount media("/media");
