@@ -1,5 +1,10 @@
 #include "Platform/MountTable.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "Platform/FileSnapshot.h"
@@ -9,6 +14,9 @@ namespace drovane {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The folders whose subfolders are for removable drives: their mount points, or the desktop's folder of one user's.
+const fs::path drivesFolders[] = {"/media", "/run/media"};
 
 // Lexically normal, without a trailing slash: "/mnt/nas/" and "/mnt/./nas" are "/mnt/nas".
 fs::path normal(const fs::path& path) {
@@ -56,15 +64,18 @@ size_t depthHolding(const fs::path& place, const fs::path& folder) {
     return depth;
 }
 
-// A removable drive's usual place holding `folder`: /media/<user>/<name> or /run/media/<user>/<name>.
-std::optional<fs::path> removablePlaceOf(const fs::path& folder) {
-    std::vector<fs::path> parts(folder.begin(), folder.end());
-    for (const fs::path& base : {fs::path("/media"), fs::path("/run/media")}) {
-        const size_t depth = depthHolding(base, folder);
-        if (depth == 0 || parts.size() < depth + 2) continue;
-        return base / parts[depth] / parts[depth + 1];
+// The deepest mount point `fstab` lists at or above `folder`, the root aside: it is mounted whenever anything runs.
+std::optional<fs::path> listedPlaceOf(const fs::path& folder, std::string_view fstab) {
+    std::optional<fs::path> place;
+    size_t deepest = 0;
+    for (const fs::path& point : MountTable::listedMountPoints(fstab)) {
+        if (point == point.root_path()) continue;
+        if (const size_t depth = depthHolding(point, folder); depth > deepest) {
+            deepest = depth;
+            place = point;
+        }
     }
-    return std::nullopt;
+    return place;
 }
 
 std::optional<std::string> readTable(const fs::path& file) {
@@ -137,41 +148,70 @@ std::vector<fs::path> MountTable::mountedPoints(std::string_view mountinfo) {
     return points;
 }
 
-std::optional<fs::path> MountTable::mountPlaceOf(const fs::path& folder, std::string_view fstab) {
-    const fs::path within = normal(folder);
-    std::optional<fs::path> place = removablePlaceOf(within);
-    size_t deepest = place ? depthHolding(*place, within) : 0;
-    for (const fs::path& point : listedMountPoints(fstab)) {
-        if (point == point.root_path()) continue;  // the root is mounted whenever anything runs
-        if (const size_t depth = depthHolding(point, within); depth > deepest) {
-            deepest = depth;
-            place = point;
-        }
+bool MountTable::isAccount(const std::string& name) {
+    constexpr size_t longestName = 256;  // LOGIN_NAME_MAX
+    if (name.empty() || name.size() > longestName) return false;
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? size_t(suggested) : 16384);
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        const int failed = ::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+        if (failed != ERANGE || buffer.size() >= (size_t(1) << 20)) return failed == 0 && found;
+        buffer.resize(buffer.size() * 4);
     }
-    return place;
 }
 
-std::optional<fs::path> MountTable::mountPlaceOf(const fs::path& folder) const {
+MountTable::DrivePlaces MountTable::drivePlacesOf(const fs::path& folder, std::string_view fstab) {
+    DrivePlaces found{normal(folder), {}, {}};
+    if (const std::optional<fs::path> listed = listedPlaceOf(found.folder, fstab))
+        found.places.push_back({*listed, *listed});
+
+    const std::vector<fs::path> parts(found.folder.begin(), found.folder.end());
+    const auto holding = std::find_if(std::begin(drivesFolders), std::end(drivesFolders),
+                                      [&](const fs::path& drives) { return depthHolding(drives, found.folder) > 0; });
+    if (holding == std::end(drivesFolders)) return found;
+    const size_t depth = depthHolding(*holding, found.folder);
+    if (parts.size() <= depth) return found;  // the folder of drives itself
+    const fs::path below = *holding / parts[depth];
+    if (!isAccount(parts[depth].native())) {
+        found.places.push_back({below, below});
+    } else if (parts.size() > depth + 1) {
+        found.places.push_back({below / parts[depth + 1], below});
+    } else {
+        return found;  // the folder the desktop keeps for this user's drives
+    }
+    found.drivesFolder = *holding;
+    return found;
+}
+
+std::optional<MountTable::DrivePlace> MountTable::DrivePlaces::unfilledBy(const std::vector<fs::path>& mounted) const {
+    for (const DrivePlace& place : places) {
+        const auto fills = [&](const fs::path& point) {
+            return depthHolding(place.from, point) > 0 && depthHolding(point, folder) > 0;
+        };
+        if (std::none_of(mounted.begin(), mounted.end(), fills)) return place;
+    }
+    return std::nullopt;
+}
+
+MountTable::DrivePlaces MountTable::drivePlacesOf(const fs::path& folder) const {
     std::error_code failed;
     fs::path resolved = fs::weakly_canonical(fs::absolute(folder, failed), failed);
     if (failed) resolved = fs::absolute(folder, failed);
     const std::optional<std::string> table = fstab();
-    return mountPlaceOf(resolved, table ? std::string_view(*table) : std::string_view());
+    return drivePlacesOf(resolved, table ? std::string_view(*table) : std::string_view());
 }
 
-bool MountTable::nothingMountedOn(const fs::path& place) const {
+std::optional<MountTable::DrivePlace> MountTable::unmountedPlaceOf(const DrivePlaces& places) const {
+    if (places.places.empty()) return std::nullopt;
     const std::optional<std::string> table = mountinfo();
-    if (!table) return false;
-    const fs::path wanted = normal(place);
-    for (const fs::path& point : mountedPoints(*table))
-        if (point == wanted) return false;
-    return true;
+    if (!table) return std::nullopt;
+    return places.unfilledBy(mountedPoints(*table));
 }
 
-std::optional<fs::path> MountTable::unmountedPlaceOf(const fs::path& folder) const {
-    std::optional<fs::path> place = mountPlaceOf(folder);
-    if (place && nothingMountedOn(*place)) return place;
-    return std::nullopt;
+std::optional<MountTable::DrivePlace> MountTable::unmountedPlaceOf(const fs::path& folder) const {
+    return unmountedPlaceOf(drivePlacesOf(folder));
 }
 
 }  // namespace drovane

@@ -193,9 +193,9 @@ std::string FolderStore::displayName() const {
 }
 
 void FolderStore::refuseUnmounted() const {
-    std::call_once(placeFound_, [&] { mountPlace_ = mounts_->mountPlaceOf(root_); });
-    if (mountPlace_ && mounts_->nothingMountedOn(*mountPlace_))
-        throw SyncError::folderNotMounted(root_.native(), mountPlace_->native());
+    std::call_once(placesFound_, [&] { drivePlaces_ = mounts_->drivePlacesOf(root_); });
+    if (const std::optional<MountTable::DrivePlace> missing = mounts_->unmountedPlaceOf(drivePlaces_))
+        throw SyncError::folderNotMounted(root_.native(), missing->place.native(), drivePlaces_.drivesFolder.native());
 }
 
 FolderStore::Contents FolderStore::contents() const {

@@ -18,8 +18,8 @@
 // a write, or cut off on a share) is not waited for any longer: put and remove throw SyncError::folderBusy(root)
 // without writing, so the round ends and the next one tries again. The lock is never taken from its holder, who may
 // still write. Reads and listings take no lock.
-// A root on a place where a drive or network share is mounted (MountTable: an fstab entry, a removable drive's usual
-// place) with nothing mounted there now is the bare folder beneath it: every call refuses it with
+// A root on a place where a drive or network share is mounted (MountTable: an fstab entry, a folder below /media)
+// with no drive mounted over it now is the bare folder beneath one: every call refuses it with
 // SyncError::folderNotMounted before reading or writing anything, so that a drive that did not mount never reads as
 // an empty remote, and nothing is written where the drive's files will hide it.
 // Thread-safe. Listings hash only files whose identity changed since they were last hashed (BlobHashCache, kept in
@@ -107,16 +107,17 @@ class FolderStore : public RemoteStore {
     void refuseLinks(const std::string& path) const;
     // Removes the temporary files of writes that a crash stopped.
     void removeLeftovers();
-    // Throws SyncError::folderNotMounted when the root lies on a place for a drive or share with nothing mounted.
+    // Throws SyncError::folderNotMounted when the root lies on a place for a drive or share with none mounted over it.
     void refuseUnmounted() const;
 
     std::filesystem::path root_;
     std::chrono::milliseconds lockPatience_;
     std::shared_ptr<LockWait> cancel_;
     std::shared_ptr<const MountTable> mounts_ = MountTable::system();
-    // The place for a drive or share the root lies on, looked up once: a store lives for one sync.
-    mutable std::once_flag placeFound_;
-    mutable std::optional<std::filesystem::path> mountPlace_;
+    // The places for a drive or share the root lies on, looked up once (a store lives for one sync); what is mounted
+    // there is looked at by every call.
+    mutable std::once_flag placesFound_;
+    mutable MountTable::DrivePlaces drivePlaces_;
     std::mutex hashesMutex_;
     BlobHashCache hashes_;
     std::once_flag cleaned_;

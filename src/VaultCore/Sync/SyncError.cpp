@@ -82,7 +82,8 @@ SyncError SyncError::folderBusy(std::string folder) {
     return e;
 }
 
-SyncError SyncError::folderNotMounted(std::string folder, const std::string& mountPoint) {
+SyncError SyncError::folderNotMounted(std::string folder, const std::string& mountPoint,
+                                      const std::string& drivesFolder) {
     SyncError e(Kind::folderNotMounted);
     const std::string where = folder == mountPoint
                                   ? "The sync folder " + folder + " is a mount point"
@@ -90,6 +91,12 @@ SyncError SyncError::folderNotMounted(std::string folder, const std::string& mou
     e.message_ = where +
                  " with nothing mounted on it: its drive or network share is not there. Nothing was uploaded. Mount "
                  "it, then sync again.";
+    // A folder made by hand below /media is a drive's place all the same: the way out is another folder.
+    if (!drivesFolder.empty())
+        e.message_ += " Below " + drivesFolder +
+                      ", only folders on a mounted drive are synced: to sync to this computer's own disk, choose a "
+                      "folder outside " +
+                      drivesFolder + ".";
     e.text_ = std::move(folder);
     return e;
 }

@@ -59,7 +59,11 @@ public:
     // network share is mounted, and nothing is mounted there: what shows there is the bare folder beneath, which the
     // store neither reads nor writes ("The sync folder /mnt/nas/Vault is on /mnt/nas, a mount point with nothing
     // mounted on it: its drive or network share is not there. Nothing was uploaded. Mount it, then sync again.").
-    static SyncError folderNotMounted(std::string folder, const std::string& mountPoint);
+    // A folder below a folder of drives (`drivesFolder`, /media say; empty for none) is told how to sync to a folder
+    // on no drive: " Below /media, only folders on a mounted drive are synced: to sync to this computer's own disk,
+    // choose a folder outside /media."
+    static SyncError folderNotMounted(std::string folder, const std::string& mountPoint,
+                                      const std::string& drivesFolder = "");
     // The sync folder `folder` shows nothing (hidden files aside), though this computer synced a vault there: most
     // likely a drive or share that did not mount, else a folder emptied ("The sync folder <folder> is empty, though
     // this computer synced a vault there. If it is on a drive or network share, check that it is mounted. Nothing

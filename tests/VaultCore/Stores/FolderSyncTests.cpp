@@ -1,5 +1,8 @@
-// Computers syncing through one folder while one of them hangs in the middle of an upload, holding the folder's lock.
+// Computers syncing through one folder while one of them hangs in the middle of an upload, holding the folder's lock,
+// and through a folder on a drive that is mounted wherever people and programs mount drives, or is not mounted.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "Support/SyncComputer.h"
 #include "Support/SyncErrorPrinting.h"
 #include "Support/TempDir.h"
+#include "Support/TmpfsMount.h"
 #include "Sync/FolderStore.h"
 
 namespace drovane::test {
@@ -23,6 +27,27 @@ namespace {
 namespace fs = std::filesystem;
 
 bool isBelow(const fs::path& file, const fs::path& folder) { return file.native().starts_with(folder.native() + "/"); }
+
+// Computers syncing through a folder store of `root` that learns from `mounts` where drives go and what is mounted.
+RemoteOpener folderOpener(const fs::path& root, std::shared_ptr<const MountTable> mounts) {
+    return [root, mounts](int) {
+        auto store = std::make_shared<FolderStore>(root);
+        store->setMountTable(mounts);
+        return store;
+    };
+}
+
+// The error "Test" (the store's verify) throws for `root`; a test failure when it passes.
+SyncError testFailureOf(const fs::path& root, std::shared_ptr<const MountTable> mounts) {
+    FolderStore store(root);
+    store.setMountTable(std::move(mounts));
+    return syncErrorOf([&] { store.verify(); });
+}
+
+std::string ownAccount() {
+    const passwd* own = ::getpwuid(::geteuid());
+    return own ? own->pw_name : "root";
+}
 
 }  // namespace
 
@@ -105,6 +130,88 @@ TEST(FolderSync, NothingIsReadOrWrittenWhereTheDriveIsNotMounted) {
     ASSERT_TRUE(mountedAgain.ok());
     EXPECT_EQ(a.sync().pushed, 1);
     EXPECT_EQ(a.passwords(), (std::map<std::string, std::string>{{"alpha", "alpha-1"}, {"beta", "beta-1"}}));
+}
+
+// Drives mounted where people and programs mount them, each a file system of the test's own (a tmpfs) over a /media
+// of the test's own: one folder below /media (where usbmount, an fstab line or a person mounts one), at the desktop's
+// /media/<user>/<label>, and at a mount point the test's fstab lists. While no drive is there, neither a sync nor a
+// join nor Test reads or writes anything, and the words name where the drive belongs; with the drive mounted, a sync
+// folder one or two levels into it syncs, a second computer joins it, and Test passes.
+TEST(FolderSync, AFolderOnADriveIsSyncedWhereverTheDriveIsMountedAndRefusedWhileItIsNot) {
+    TempDir folders;
+    TmpfsMount media("/media");  // the machine's own /media is never touched
+    if (!media.ok()) GTEST_SKIP() << "this test program may not mount";
+    fs::create_directories(folders / "drive");
+    const fs::path listed = fs::canonical(folders / "drive");
+    std::ofstream(folders / "fstab") << "LABEL=backup " << listed.native() << " ext4 defaults,nofail 0 2\n";
+    const std::shared_ptr<const MountTable> mounts = MountTable::fromFiles(folders / "fstab", "/proc/self/mountinfo");
+    const fs::path user = "/media/" + ownAccount();
+    struct Case {
+        fs::path drive, root;
+        std::string drivesFolder;
+    };
+    const std::vector<Case> cases = {
+        {"/media/usb", "/media/usb/work", "/media"},
+        {"/media/usb", "/media/usb/vaults/work", "/media"},
+        {user / "KEY", user / "KEY/Vault", "/media"},
+        {user / "KEY", user / "KEY/vaults/work", "/media"},
+        {listed, listed / "Vault", ""},
+        {listed, listed / "vaults/work", ""},
+    };
+    int computers = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root.native());
+        fs::create_directories(c.drive);  // the bare mount point
+        const SyncError notMounted = SyncError::folderNotMounted(c.root.native(), c.drive.native(), c.drivesFolder);
+        const RemoteOpener open = folderOpener(c.root, mounts);
+        const fs::path vaults = folders / std::to_string(computers++);
+        SyncComputer a = SyncComputer::withNewVault(0, vaults / "a", open);
+        a.add("alpha", "alpha-1");
+        EXPECT_EQ(syncErrorOf([&] { a.sync(); }), notMounted) << "a first sync";
+        EXPECT_EQ(testFailureOf(c.root, mounts), notMounted) << "Test";
+        EXPECT_TRUE(fs::is_empty(c.drive)) << "something was sent into the bare mount point";
+        {
+            TmpfsMount drive(c.drive);
+            ASSERT_TRUE(drive.ok());
+            EXPECT_EQ(a.sync().pushed, 1);
+            FolderStore store(c.root);
+            store.setMountTable(mounts);
+            EXPECT_NO_THROW(store.verify()) << "Test";
+            SyncComputer b = SyncComputer::joining(1, vaults / "b", open);
+            EXPECT_EQ(b.passwords(), a.passwords());
+        }
+        a.add("beta", "beta-1");
+        EXPECT_EQ(syncErrorOf([&] { a.sync(); }), notMounted) << "a later sync";
+        EXPECT_EQ(syncErrorOf([&] { SyncComputer::joining(1, vaults / "c", open); }), notMounted) << "a join";
+        EXPECT_EQ(testFailureOf(c.root, mounts), notMounted) << "Test";
+        EXPECT_TRUE(fs::is_empty(c.drive)) << "something was sent into the bare mount point";
+    }
+}
+
+// A folder made by hand where the desktop mounts a user's drives is a drive's place with nothing mounted all the same
+// (one found there is most likely what a sync wrote into a drive's bare mount point after the drive went). The words
+// say how to sync to a folder on no drive.
+TEST(FolderSync, AFolderMadeWhereTheDesktopMountsAUsersDrivesIsRefusedWithTheWayOut) {
+    TempDir folders;
+    TmpfsMount media("/media");
+    if (!media.ok()) GTEST_SKIP() << "this test program may not mount";
+    const fs::path user = "/media/" + ownAccount();
+    const auto mounts = MountTable::fromFiles(folders / "no fstab", "/proc/self/mountinfo");
+    const struct {
+        fs::path root, place;
+    } cases[] = {{user / "Vault", user / "Vault"}, {user / "vaults/work", user / "vaults"}};
+    int computers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root.native());
+        fs::create_directories(c.root);
+        const SyncError refused = SyncError::folderNotMounted(c.root.native(), c.place.native(), "/media");
+        SyncComputer a =
+            SyncComputer::withNewVault(0, folders / std::to_string(computers++), folderOpener(c.root, mounts));
+        a.add("alpha", "alpha-1");
+        EXPECT_EQ(syncErrorOf([&] { a.sync(); }), refused);
+        EXPECT_EQ(testFailureOf(c.root, mounts), refused);
+        EXPECT_TRUE(fs::is_empty(c.root));
+    }
 }
 
 }  // namespace drovane::test

@@ -46,6 +46,14 @@ TEST(SyncError, EveryCaseDescribesItselfWithItsFixedText) {
         {SyncError::folderNotMounted("/mnt/nas", "/mnt/nas"),
          "The sync folder /mnt/nas is a mount point with nothing mounted on it: its drive or network share is not "
          "there. Nothing was uploaded. Mount it, then sync again."},
+        {SyncError::folderNotMounted("/media/usb/vaults/work", "/media/usb", "/media"),
+         "The sync folder /media/usb/vaults/work is on /media/usb, a mount point with nothing mounted on it: its drive "
+         "or network share is not there. Nothing was uploaded. Mount it, then sync again. Below /media, only folders "
+         "on a mounted drive are synced: to sync to this computer's own disk, choose a folder outside /media."},
+        {SyncError::folderNotMounted("/run/media/alice/Vault", "/run/media/alice/Vault", "/run/media"),
+         "The sync folder /run/media/alice/Vault is a mount point with nothing mounted on it: its drive or network "
+         "share is not there. Nothing was uploaded. Mount it, then sync again. Below /run/media, only folders on a "
+         "mounted drive are synced: to sync to this computer's own disk, choose a folder outside /run/media."},
         {SyncError::folderEmpty("/mnt/nas/Vault"),
          "The sync folder /mnt/nas/Vault is empty, though this computer synced a vault there. If it is on a drive or "
          "network share, check that it is mounted. Nothing was uploaded."},
