@@ -2,8 +2,11 @@
 // packages are in place and this build's programs built; the stand-ins write down that they ran) and a build folder
 // that has this build's drovane-place and drovane-exchange and installs this build's programs:
 //   - a folder the program would not stay in (the temporary, downloads or cache folder, or one holding other files),
-//     or a copy in a folder not the person's to replace, is refused with the reason before anything is built or
-//     installed, the copy's refusal before anything else is said and naming what would let it;
+//     or a copy the person may not replace (the folder above, its folder or a folder in it not theirs to write, of
+//     their own or root's), is refused with the reason before anything is built or installed, the copy's refusal
+//     before anything else is said, naming each such folder and what lets the person through, which then does;
+//   - installs and removals of a copy take turns: a second install waits, saying so, before it sets up anything, and
+//     a removal refuses while an install runs;
 //   - elsewhere it installs, starts the program under the test's X server, and says what the program reported of its
 //     start (its menu entry written, already there, or someone else's left alone), with where its messages go on the
 //     last line; a start that ends at once is told with the program's own words;
@@ -20,11 +23,16 @@
 //     removes exactly that from a shared prefix and from a folder of its own, with the folders the install made and
 //     the program's own menu and start-at-login entries and browser manifests for that copy, and the folders the
 //     program made for them, never another copy's manifest nor the person's data; it leaves and names a file changed
-//     since, what lies behind a symbolic link, what lies outside the folder or the install's layout (by the path it
-//     reaches), a manifest it cannot read, and what the list names with the vaults and settings;
+//     since, what lies behind a symbolic link (a folder too), what lies outside the folder or the install's layout
+//     (by the path it reaches), a path inside it that a line names by way of "..", a manifest it cannot read, and
+//     what the list names with the vaults and settings;
 //   - what a killed update left beside the copy goes with the copy's removal, which then leaves the home as it was;
 //     the next install and the removal take only such folders of the person's, left by an install of that copy and
-//     used by no install now running (an install holds its stage's lock), and the removal names the others named so;
+//     used by no install now running (an install holds its stage's lock), and the removal names the others named so,
+//     also once the copy is gone; an earlier version that cannot be removed after the update's swap is named as such
+//     by the update, the next install and every removal, which fails until it can take it;
+//   - a folder above the copy that its install made and its removal leaves (it holds more) is named, and goes with
+//     the removal of a copy installed there later;
 //   - the copy scripts/run starts from the build folder loses its browser and start-at-login entries to the removal
 //     steps' line, its build kept; an installed copy started after it takes those entries over, and its removal
 //     leaves the home as it was, but for the program's data and settings.
@@ -32,12 +40,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QtGlobal>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -58,6 +68,7 @@
 #include "Settings/DesktopEntryText.h"
 #include "Shell/DesktopMenuEntry.h"
 #include "Shell/EntryFolders.h"
+#include "Support/BackgroundProgram.h"
 #include "Support/EnvironmentGuard.h"
 #include "Support/FileContents.h"
 #include "Support/OrdinaryUser.h"
@@ -184,8 +195,9 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
         {home() / "apps", "holds other files than Drovane's.", false},
         {locked / "drovane",
          "holds a copy of Drovane that this install cannot replace: an update puts the new version beside it, in " +
-             locked.string() + ", and then in its place, and " + locked.string() + " is not yours to write. Make " +
-             locked.string() + " yours to write, or install elsewhere",
+             locked.string() + ", and then in its place, and removes the earlier version with all it holds, but " +
+             locked.string() + " is not yours to write. Make " + locked.string() + " yours to write (chmod u+wx " +
+             locked.string() + "), or install elsewhere",
          false},
     };
     for (const Case& c : cases) {
@@ -200,45 +212,124 @@ TEST_F(InstallScriptTest, RefusesAFolderTheProgramWouldNotStayInBeforeBuilding) 
     fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// What the install says of a copy it cannot replace: the folders that stand in the way, and what lets the person
+// through.
+std::string cannotReplace(const fs::path& folder, const std::string& blocked, const std::string& fix) {
+    return "install: " + folder.string() +
+           " holds a copy of Drovane that this install cannot replace: an update puts the new version beside it, in " +
+           folder.parent_path().string() +
+           ", and then in its place, and removes the earlier version with all it "
+           "holds, but " +
+           blocked + " not yours to write. " + fix +
+           ", or install elsewhere: scripts/install FOLDER, with a FOLDER in a folder of yours (then "
+           "scripts/uninstall " +
+           folder.string() + " removes this copy).\n";
+}
+
+// Names the copies of root's that the test, run as the ordinary user, meets.
+constexpr const char* rootsCopies = "DROVANE_TEST_ROOTS_COPIES";
+
 TEST_F(InstallScriptTest, RefusesACopyItCannotReplaceBeforeItSaysItUpdatesAndNamesTheFix) {
-    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
-    // A copy in a folder of its own, in a folder the person may not write (made for them, say), or in a folder not
-    // theirs to write: named, or found where the install put it last.
-    const fs::path locked = home() / "locked", folder = locked / "drovane";
+    if (OrdinaryUser::isOther()) {
+        // Under root, copies only root can make: one of the person's holding a folder of root's (as a `sudo cmake
+        // --install` over it leaves), and one of root's in a folder of the person's.
+        const TempDir roots;
+        const fs::path theirs = roots / "apps/drovane", rootsOwn = roots / "opt/drovane";
+        ASSERT_TRUE(installThisBuild(theirs));
+        ASSERT_TRUE(installThisBuild(rootsOwn));
+        OrdinaryUser::give(roots / "apps", roots.path());
+        OrdinaryUser::give(roots / "opt", roots.path());
+        for (const fs::path& folder : {theirs / "share/icons", rootsOwn})
+            for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder))
+                ASSERT_EQ(::lchown(item.path().c_str(), 0, 0), 0);
+        ASSERT_EQ(::lchown((theirs / "share/icons").c_str(), 0, 0), 0);
+        ASSERT_EQ(::lchown(rootsOwn.c_str(), 0, 0), 0);
+        EnvironmentGuard environment;
+        environment.set(rootsCopies, fs::canonical(theirs).string() + "\n" + fs::canonical(rootsOwn).string());
+        return runThisTestAsOrdinaryUserWithThisBuild();
+    }
+    // A copy in a folder of its own under ~/.local (a place that lasts, although the test's home lies in the temporary
+    // folder) that the person took rights from: the folder above, the copy's folder, a folder in it. Each is refused
+    // before anything is said or built, named, or found where the install put it last; the command the refusal gives
+    // lets the update through.
+    const fs::path folder = home() / ".local/Apps/drovane", above = folder.parent_path();
     ASSERT_EQ(cmakeInstall(folder).exitStatus, 0);
-    const std::string elsewhere =
-        "or install elsewhere: scripts/install FOLDER, with a FOLDER in a folder of yours (then scripts/uninstall " +
-        folder.string() + " removes this copy).\n";
+    const std::string user = ::getpwuid(::geteuid())->pw_name;
     struct Case {
         const char* name;
-        fs::path readOnly;
-        std::string said;  // all the install says
+        fs::path folder;    // the copy
+        fs::path readOnly;  // what the person made read-only; nothing for a copy of root's
+        std::string said;   // all the install says
+        bool theirs;        // whether the person can follow the advice
     };
-    const Case cases[] = {
-        {"the folder above", locked,
-         "install: " + folder.string() +
-             " holds a copy of Drovane that this install cannot replace: an update puts the new version beside it, "
-             "in " +
-             locked.string() + ", and then in its place, and " + locked.string() + " is not yours to write. Make " +
-             locked.string() + " yours to write, " + elsewhere},
-        {"the folder itself", folder,
-         "install: " + folder.string() + " holds a copy of Drovane that is not yours to replace: " + folder.string() +
-             " is not yours to write. Update it as it was installed (with sudo cmake --install, say), " + elsewhere},
+    std::vector<Case> cases = {
+        {"the folder above", folder, above,
+         cannotReplace(folder, above.string() + " is",
+                       "Make " + above.string() + " yours to write (chmod u+wx " + above.string() + ")"),
+         true},
+        {"the folder itself", folder, folder,
+         cannotReplace(folder, folder.string() + " is",
+                       "Make " + folder.string() + " yours to write (chmod -R u+rwX " + folder.string() + ")"),
+         true},
+        {"a folder in it", folder, folder / "bin",
+         cannotReplace(folder, (folder / "bin").string() + " is",
+                       "Make " + (folder / "bin").string() + " yours to write (chmod -R u+rwX " +
+                           (folder / "bin").string() + ")"),
+         true},
     };
+    if (const char* roots = std::getenv(rootsCopies)) {
+        std::istringstream copies(roots);
+        fs::path theirs, rootsOwn;
+        copies >> theirs >> rootsOwn;
+        cases.push_back(
+            {"a folder of root's in it",
+             theirs,
+             {},
+             cannotReplace(theirs, (theirs / "share/icons").string() + " (root's) is",
+                           "Have root give " + (theirs / "share/icons").string() + " to you (sudo chown -R " + user +
+                               " " + (theirs / "share/icons").string() + ")"),
+             false});
+        cases.push_back({"a copy of root's",
+                         rootsOwn,
+                         {},
+                         "install: " + rootsOwn.string() +
+                             " holds a copy of Drovane that is not yours to replace: " + rootsOwn.string() +
+                             " is not yours to write. Update it as it was installed (with sudo cmake --install, "
+                             "say), or install elsewhere: scripts/install FOLDER, with a FOLDER in a folder of yours "
+                             "(then scripts/uninstall " +
+                             rootsOwn.string() + " removes this copy).\n",
+                         false});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::permissions(c.readOnly, fs::perms::owner_write, fs::perm_options::remove);
+        if (!c.readOnly.empty())
+            fs::permissions(c.readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
         for (const bool named : {true, false}) {
             SCOPED_TRACE(named ? "named" : "found");
+            fs::remove(clone / "ran");
             fs::remove(build / "installed-folder");
-            if (!named) writeBytes(build / "installed-folder", asBytes(folder.string() + "\n"));
-            const ProgramResult run =
-                install(named ? std::vector<std::string>{folder.string()} : std::vector<std::string>{});
+            if (!named) writeBytes(build / "installed-folder", asBytes(c.folder.string() + "\n"));
+            const ProgramResult run = install(
+                named ? std::vector<std::string>{c.folder.string()} : std::vector<std::string>{}, {{"DISPLAY", ""}});
             EXPECT_EQ(run.exitStatus, 1) << run.output;
             EXPECT_EQ(run.output, c.said) << "nothing said before it";
             EXPECT_EQ(ran(), "") << "nothing was set up or built";
         }
-        fs::permissions(c.readOnly, fs::perms::owner_write, fs::perm_options::add);
+        if (!c.theirs) continue;
+        // The command the refusal gives, as the person runs it; then the update goes through, and leaves nothing
+        // beside the copy.
+        const size_t open = c.said.find("(chmod "), close = c.said.find(')', open);
+        ASSERT_NE(open, std::string::npos);
+        const ProgramResult fix = runProgram({"/bin/sh", "-c", c.said.substr(open + 1, close - open - 1)});
+        ASSERT_EQ(fix.exitStatus, 0) << fix.output;
+        const ProgramResult run = install({}, {{"DISPLAY", ""}});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("install: installed " + (c.folder / "bin/drovane").string() + "\n"),
+                  std::string::npos)
+            << run.output;
+        const std::vector<fs::directory_entry> beside{fs::directory_iterator(above), fs::directory_iterator()};
+        EXPECT_EQ(beside.size(), 1u) << "nothing but the copy in " << above;
     }
 }
 
@@ -694,8 +785,9 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
     const fs::path folder = home() / "Apps/drovane";
     ProgramResult run = cmakeInstall(folder);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    // A file changed since; the host replaced by a link to a copy elsewhere, and the extension's folder moved
-    // elsewhere with a link in its place; and a line added to the list that names a file outside the folder.
+    // A file changed since; the host replaced by a link to a copy elsewhere, and the extension's folder and the menu
+    // entry's moved elsewhere with a link in their place; and a line added to the list that names a file outside the
+    // folder.
     const fs::path elsewhere = home() / "elsewhere";
     fs::create_directories(elsewhere);
     const fs::path notices = folder / "share/drovane/THIRD_PARTY_NOTICES.md";
@@ -708,6 +800,8 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
         fs::rename(folder / "share/drovane/extension", elsewhere / "extension");
         fs::create_symlink(elsewhere / "extension", folder / "share/drovane/extension");
     }
+    fs::rename(folder / "share/applications", elsewhere / "applications");
+    fs::create_directory_symlink(elsewhere / "applications", folder / "share/applications");
     writeText(elsewhere / "victim", "not Drovane's\n");
     std::string list = readText(folder / "share/drovane/installed-files");
     list += "file " + hexEncode(Hash::sha256(asBytes("not Drovane's\n"))) + " ../../elsewhere/victim\n";
@@ -716,13 +810,20 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
 
     run = uninstall({folder.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    for (const std::string left :
+    for (const std::string& left :
          {folder.string() + "/share/drovane/THIRD_PARTY_NOTICES.md (changed since it was installed)",
           folder.string() + "/bin/drovane-host (behind a symbolic link)",
+          folder.string() + "/share/applications/com.qorvanti.drovane.desktop (behind a symbolic link)",
+          folder.string() + "/share/applications (behind a symbolic link)",
           (elsewhere / "victim").string() + " (not a path inside the folder)"})
         EXPECT_NE(run.output.find("uninstall: left " + left + "\n"), std::string::npos) << run.output;
     if (extension) {
         EXPECT_NE(run.output.find("uninstall: left " + folder.string() + "/share/drovane/extension/"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("uninstall: left " + folder.string() +
+                                  "/share/drovane/extension (behind a "
+                                  "symbolic link)\n"),
                   std::string::npos)
             << run.output;
     }
@@ -731,6 +832,7 @@ TEST_F(SharedPrefixTest, UninstallLeavesAChangedFileAndWhatLiesBehindALink) {
         {"bin", "folder"},
         {"bin/drovane-host", "link to " + (elsewhere / "drovane-host").string()},
         {"share", "folder"},
+        {"share/applications", "link to " + (elsewhere / "applications").string()},
         {"share/drovane", "folder"},
         {"share/drovane/THIRD_PARTY_NOTICES.md", hexEncode(Hash::sha256(readBytes(notices)))},
     };
@@ -1158,7 +1260,196 @@ TEST_F(SharedPrefixTest, OnlyTheStagesAnInstallOfTheCopyLeftGoAndOthersNamedSoSt
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find(".drovane-install-mine"), std::string::npos) << run.output;
     EXPECT_EQ(contentsOf(home()), before) << run.output;
+
+    // Named again, the copy gone, the removal finds no copy and still names them.
+    run = uninstall({folder.string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_TRUE(run.output.starts_with("uninstall: found no copy of Drovane in " + folder.string() + "\n"))
+        << run.output;
+    for (const std::string name :
+         {".drovane-install-Ef34Gh", ".drovane-install-Ij56Kl", ".drovane-install-Mn78Op", ".drovane-install-Qr90St"})
+        EXPECT_NE(run.output.find("uninstall: left " + (opt / name).string() + " ("), std::string::npos) << run.output;
+    EXPECT_EQ(contentsOf(home()), before) << run.output;
     ::close(held);
+}
+
+TEST_F(SharedPrefixTest, AnEarlierVersionThatCannotBeRemovedAfterTheSwapIsNamedUntilItGoes) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // Under ~/.local, a place that lasts although the test's home lies in the temporary folder; ~/.local/opt and
+    // ~/.local are the first install's. The program's data folder is there, as a program that ran once leaves it.
+    // Without a display the install does not start the program.
+    fs::create_directories(AppIdentity::userDataHome() / "Drovane");
+    const fs::path folder = home() / ".local/opt/drovane";
+    const fs::path mark = "share/drovane/update-mark";
+    const auto installThere = [&] { return install({folder.string()}, {{"DISPLAY", ""}}); };
+    const auto withoutTheRecord = [] {
+        std::map<std::string, std::string> contents = contentsOf(home());
+        contents.erase(EntryFolders::ofThisUser().record().lexically_relative(home()).string());
+        return contents;
+    };
+    const std::map<std::string, std::string> before = withoutTheRecord();
+    ProgramResult run = installThere();
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+
+    // The person takes the right to write the copy's bin/ from themselves after the update has looked at the copy,
+    // while cmake lays out the new version: swapped out, the earlier version cannot be removed whole.
+    writeText(thisBuild / mark, "later\n");
+    writeText(build / "fault.cmake", "execute_process(COMMAND chmod a-w \"" + (folder / "bin").string() + "\")\n");
+    run = installThere();
+    fs::remove(build / "fault.cmake");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(readText(folder / mark), "later\n") << "the new version is in place";
+    const std::vector<fs::path> beside = besideTheCopy(folder);
+    ASSERT_EQ(beside.size(), 1u) << run.output;
+    const fs::path earlier = beside.front();
+    EXPECT_TRUE(earlier.filename().string().starts_with(".drovane-earlier-")) << earlier;
+    EXPECT_NE(run.output.find("install: the new version is in place, but the earlier one, in " + earlier.string() +
+                              ", could not be removed (rm: cannot remove "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("install: installed " + (folder / "bin/drovane").string() + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("\nrm: "), std::string::npos) << "rm's complaints are summed up: " << run.output;
+
+    // While it cannot go, the next install and each removal name it as what it is, and a removal says it failed.
+    const std::string holds = ", which holds the earlier version an update replaced";
+    run = installThere();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("install: could not remove " + earlier.string() + holds + " (rm: cannot remove "),
+              std::string::npos)
+        << run.output;
+    for (const bool copyThere : {true, false}) {
+        SCOPED_TRACE(copyThere ? "with the copy" : "the copy gone");
+        run = uninstall();
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_NE(run.output.find("uninstall: left " + earlier.string() + holds +
+                                  " (it could not be removed: rm: cannot remove "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("uninstall: left " + (home() / ".local/opt").string() +
+                                  " (a folder Drovane's install made, which holds more)\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(folder));
+    }
+
+    // Once the person may write all in it, the removal takes it, and what the install made above the copy.
+    fs::permissions(earlier.string() + (folder / "bin").string(), fs::perms::owner_write, fs::perm_options::add);
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("uninstall: removed " + earlier.string() + holds + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(withoutTheRecord(), before) << run.output;
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_TRUE(run.output.starts_with("uninstall: found no installed copy of Drovane;")) << run.output;
+}
+
+TEST_F(SharedPrefixTest, AFolderTheInstallMadeAboveTheCopyThatTheRemovalLeavesIsNamedAndGoesWithTheNextCopy) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // ~/.local/opt and ~/.local made by the first install, the program's data folder there as a program that ran
+    // once leaves it; then another program's folder in ~/.local/opt while the copy is removed.
+    fs::create_directories(AppIdentity::userDataHome() / "Drovane");
+    const fs::path folder = home() / ".local/opt/drovane", opt = folder.parent_path();
+    const auto withoutTheRecord = [] {
+        std::map<std::string, std::string> contents = contentsOf(home());
+        contents.erase(EntryFolders::ofThisUser().record().lexically_relative(home()).string());
+        return contents;
+    };
+    const std::map<std::string, std::string> before = withoutTheRecord();
+    ProgramResult run = install({folder.string()}, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    writeText(opt / "other-program/notes.txt", "not Drovane's\n");
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("uninstall: left " + opt.string() + " (a folder Drovane's install made, which holds more)\n"),
+        std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(folder));
+
+    // Installed again once the other program is gone, the copy goes whole with the folders the first install made.
+    fs::remove_all(opt / "other-program");
+    run = install({folder.string()}, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(withoutTheRecord(), before) << run.output;
+}
+
+// scripts/install or scripts/uninstall in the background, with the build folder and no display, its lines and then
+// "ended STATUS" written to `log` as they come.
+class BackgroundScript {
+  public:
+    BackgroundScript(const std::vector<std::string>& command, const fs::path& build, const fs::path& log)
+        : log_(log), program_(withEnd(command, build), log) {}
+    std::string said() const { return fs::exists(log_) ? readText(log_) : ""; }
+    bool ended() const { return said().find("\nended ") != std::string::npos || said().starts_with("ended "); }
+
+  private:
+    static std::vector<std::string> withEnd(const std::vector<std::string>& command, const fs::path& build) {
+        std::vector<std::string> words = {"env",
+                                          "-u",
+                                          "DISPLAY",
+                                          "DROVANE_BUILD_DIR=" + build.string(),
+                                          "/bin/sh",
+                                          "-c",
+                                          "\"$0\" \"$@\"; echo \"ended $?\""};
+        words.insert(words.end(), command.begin(), command.end());
+        return words;
+    }
+    fs::path log_;
+    BackgroundProgram program_;
+};
+
+TEST_F(SharedPrefixTest, InstallsAndRemovalsOfACopyTakeTurns) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUserWithThisBuild();
+    // Under ~/.local, a place that lasts although the test's home lies in the temporary folder.
+    const fs::path folder = home() / ".local/opt/drovane", opt = folder.parent_path();
+    ProgramResult run = install({folder.string()}, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::map<std::string, std::string> copy = contentsOf(folder);
+    fs::remove(clone / "ran");
+    // An update held while cmake lays out the new version, until the test lets the gate go.
+    const fs::path gate = place / "gate", reached = place / "reached";
+    writeText(gate, "");
+    const int held = ::open(gate.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    writeText(build / "fault.cmake", "file(APPEND \"" + reached.string() +
+                                         "\" \"reached\\n\")\nexecute_process(COMMAND flock \"" + gate.string() +
+                                         "\" true)\n");
+    const std::string install = (clone / "scripts/install").string();
+    BackgroundScript first({install, folder.string()}, build, place / "first.log");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(reached) || first.ended(); }, 120000)) << first.said();
+    ASSERT_FALSE(first.ended()) << first.said();
+
+    // A second install of the copy waits, before it sets up or builds anything; a removal refuses.
+    BackgroundScript second({install}, build, place / "second.log");
+    const std::string waiting =
+        "install: waiting for another install or removal of Drovane in " + opt.string() + " to finish\n";
+    ASSERT_TRUE(waitUntil([&] { return second.said() == waiting || second.ended(); }, 120000)) << second.said();
+    run = uninstall();
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(run.output, "uninstall: an install or removal of Drovane in " + opt.string() +
+                              " runs now; run scripts/uninstall again once it has finished\n");
+    EXPECT_EQ(ran(), "setup \nbuild --tools\nbuild --program\n") << "the first install's steps alone";
+    EXPECT_EQ(contentsOf(folder), copy) << "the removal took nothing";
+
+    // Let go, the first ends, then the second runs whole.
+    ::close(held);
+    ASSERT_TRUE(waitUntil([&] { return first.ended() && second.ended(); }, 300000)) << first.said() << second.said();
+    EXPECT_NE(first.said().find("install: installed " + (folder / "bin/drovane").string() + "\n"), std::string::npos)
+        << first.said();
+    EXPECT_TRUE(first.said().ends_with("ended 0\n")) << first.said();
+    EXPECT_TRUE(second.said().starts_with(waiting + "install: updating the copy in " + folder.string()))
+        << second.said();
+    EXPECT_TRUE(second.said().ends_with("ended 0\n")) << second.said();
+    EXPECT_EQ(ran(), "setup \nbuild --tools\nbuild --program\nsetup \nbuild --tools\nbuild --program\n")
+        << "one after the other";
+    EXPECT_EQ(readText(reached), "reached\nreached\n");
+    fs::remove(build / "fault.cmake");
+    EXPECT_TRUE(besideTheCopy(folder).empty());
 }
 
 TEST_F(SharedPrefixTest, AFailedSetUpBuildOrInstallEndsSayingWhatBecameOfTheCopy) {
@@ -1244,7 +1535,17 @@ TEST_F(SharedPrefixTest, UninstallTakesOnlyThePathsOfTheInstallsLayoutWhateverTh
                 said.push_back("uninstall: left " + (home() / relative).string() + " (not a path inside the folder)\n");
             }
         }
+        // A file of the install named by way of "..", which the line naming it as the install does takes away, and,
+        // in the home folder, a file of the person's named so.
+        list += "file " + hexEncode(Hash::sha256(readBytes(folder / "bin/drovane-host"))) +
+                " bin/../bin/drovane-host\nfile " + hexEncode(Hash::sha256(readBytes(folder / "bin/drovane"))) +
+                " bin//drovane\n";
         if (folder == home()) {
+            list += "file " + hexEncode(Hash::sha256(readBytes(home() / "Documents/notes.txt"))) +
+                    " bin/../Documents/notes.txt\n";
+            said.push_back("uninstall: left " + (home() / "Documents/notes.txt").string() +
+                           " (named in the list by way of \"..\", \".\" or an empty part, which no install of "
+                           "Drovane's writes)\n");
             list += "folder Documents\nfolder .ssh\n";
             said.push_back("uninstall: left " + (home() / "Documents").string() + layout);
         } else {
@@ -1258,6 +1559,7 @@ TEST_F(SharedPrefixTest, UninstallTakesOnlyThePathsOfTheInstallsLayoutWhateverTh
         run = uninstall({folder.string()});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
         for (const std::string& line : said) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+        EXPECT_EQ(run.output.find("/bin/drovane"), std::string::npos) << "what is gone is not named: " << run.output;
         EXPECT_EQ(run.output.find("//"), std::string::npos) << "every path named as it is: " << run.output;
         EXPECT_EQ(run.output.find("/.."), std::string::npos)
             << "every path named as the path it reaches: " << run.output;

@@ -12,13 +12,14 @@
 //     global configuration of the person's npm (where that npm reads it) and a registry in ~/.npmrc, a stand-in
 //     registry on loopback over TLS under that authority; when npm fails (an untrusted certificate, a registry
 //     answering 503, a closed port), its lines show once and the last lines say what failed and what to check; a
-//     closed port that npm tries again after its own wait ends with npm's error and no notice of the set-up before
-//     it; so do a closed port and a registry answering 503 when npm starts late (as loading takes on a busy computer),
-//     with npm's own retry, since the notice counts from npm's start; a registry that never answers is given up after
-//     the set-up's patience, with the same advice, each line saying what was measured (npm's cache and the package's
-//     folder did not grow). That patience and the notice before it are seconds on the clock, from npm's start, or from
-//     its launch for an npm that never starts, with a du slow over a large cache and an npm that writes while it ends,
-//     which is killed a fixed time after it was asked to end.
+//     closed port that npm tries again after its own wait, or after a wait longer than the set-up's notice, ends with
+//     npm's error and no notice of the set-up before it; so do a closed port and a registry answering 503 when npm,
+//     its log begun, loads long before it asks (as on a busy computer), since the notice waits for npm's request; a
+//     registry that never answers gets the notice and is given up after the set-up's patience, with the same advice,
+//     each line saying what was measured (npm's cache and the package's folder did not grow). That patience and the
+//     notice before it are seconds on the clock, from npm's last growth, or from its launch for an npm that never
+//     starts, with a du slow over a large cache and an npm that writes while it ends, which is killed a fixed time
+//     after it was asked to end; an npm that starts and never asks gets no notice.
 // Under root each test runs as an ordinary user.
 
 #include <arpa/inet.h>
@@ -637,57 +638,79 @@ TEST_F(SetupNpmTest, AFailedFetchShowsNpmsLinesOnceThenWhatToCheck) {
 
 TEST_F(SetupNpmTest, AClosedPortTriedAgainEndsWithNpmsErrorAndNoNoticeBeforeIt) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
-    // The person's configuration sets no retries, so npm tries once more, after its own 10 seconds, as the set-up has
-    // it; the set-up's patience is its own.
+    // The person's configuration sets no retries, so npm tries once more after its own wait, as the set-up has it,
+    // or sets a wait before that try longer than the set-up's notice (15 seconds); the set-up's patience is its own.
     const std::string closedPort = aClosedPortsURL();
-    writeText(home / ".npmrc", "registry=" + closedPort + "\n");
-    const ProgramResult run = setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", ""}});
-    EXPECT_EQ(run.exitStatus, 1) << run.output;
-    EXPECT_EQ(occurrences(run.output, " errno ECONNREFUSED"), 1u) << run.output;
-    EXPECT_EQ(run.output.find("setup: npm still runs"), std::string::npos) << run.output;
-    const std::vector<std::string> lines = linesOf(run.output);
-    ASSERT_GE(lines.size(), 2u) << run.output;
-    EXPECT_EQ(lines[lines.size() - 2],
-              "setup: could not fetch the icon font: npm failed to get "
-              "@vscode/codicons@0.0.45 from " +
-                  closedPort + " (above).");
-    EXPECT_EQ(lines.back(), whatToCheck);
+    struct Case {
+        const char* name;
+        std::string settings;  // ~/.npmrc beyond the registry
+    };
+    const Case cases[] = {
+        {"npm's own wait", ""},
+        {"a wait longer than the notice",
+         "fetch-retries=1\nfetch-retry-mintimeout=20000\nfetch-retry-maxtimeout=20000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(home / ".npmrc", "registry=" + closedPort + "\n" + c.settings);
+        const ProgramResult run = setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", ""}});
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_EQ(occurrences(run.output, " errno ECONNREFUSED"), 1u) << run.output;
+        EXPECT_EQ(run.output.find("setup: npm still runs"), std::string::npos) << run.output;
+        const std::vector<std::string> lines = linesOf(run.output);
+        ASSERT_GE(lines.size(), 2u) << run.output;
+        EXPECT_EQ(lines[lines.size() - 2],
+                  "setup: could not fetch the icon font: npm failed to get "
+                  "@vscode/codicons@0.0.45 from " +
+                      closedPort + " (above).");
+        EXPECT_EQ(lines.back(), whatToCheck);
+    }
 }
 
-// The person's npm, started late: `npm install` waits until the set-up has measured npm's cache and the package's
-// folder `measurements` times, a second apart, as loading npm on a busy computer takes its time, then runs the real
-// npm. The set-up's notice would be due before that if it counted from npm's launch.
-class SlowNpmStartTest : public SetupNpmTest {
+// The person's npm on a busy computer, which has written the first lines of its log and then loads for a long while
+// before it asks the registry anything: npm, once it loads the code that works out what to install, waits until the
+// set-up has measured npm's cache, log and the package's folder `measurements` times, a second apart, noting the size
+// of its log when it began to wait. The set-up's notice would be due meanwhile if it counted from npm's first lines.
+class SlowNpmLoadTest : public SetupNpmTest {
   protected:
     void SetUp() override {
         SetupNpmTest::SetUp();
-        const ProgramResult real = runProgram({"/bin/sh", "-c", "command -v npm"});
-        ASSERT_EQ(real.exitStatus, 0) << real.output;
-        const std::string npm = linesOf(real.output).front();
         clone.writeExecutable("bin/du", "#!/bin/sh\necho measured >>\"$MEASUREMENTS\"\nexec /usr/bin/du \"$@\"\n");
-        clone.writeExecutable("bin/npm", R"(#!/usr/bin/env bash
-if [ "$1" = install ]; then
-  exec {measured}< <(exec tail -n +1 -F "$MEASUREMENTS" 2>/dev/null)
-  tail=$!
-  for ((i = 0; i < )" + std::to_string(measurements) +
-                                             R"(; i++)); do read -r -u "$measured" _; done
-  kill "$tail"
-  exec {measured}<&-
-fi
-exec ")" + npm + R"(" "$@"
+        writeText(place / "slow-load.js", R"(const fs = require('fs');
+const Module = require('module');
+const load = Module._load;
+let waited = false;
+const measured = () => { try { return fs.readFileSync(process.env.MEASUREMENTS, 'utf8').split('\n').length - 1; }
+                         catch (error) { return 0; } };
+Module._load = function (request, ...rest) {
+  if (!waited && process.argv.includes('install') && request.includes('arborist')) {
+    waited = true;
+    let logged = 0;
+    const logs = process.env.npm_config_logs_dir || process.env.npm_config_cache + '/_logs';
+    for (const file of fs.readdirSync(logs)) logged += fs.statSync(logs + '/' + file).size;
+    fs.writeFileSync(process.env.LOGGED_BEFORE_LOADING, String(logged));
+    const until = measured() + )" + std::to_string(measurements) +
+                                              R"(;
+    const pause = new Int32Array(new SharedArrayBuffer(4));
+    while (measured() < until) Atomics.wait(pause, 0, 0, 100);
+  }
+  return load.call(this, request, ...rest);
+};
 )");
     }
 
-    // A patience of 40 seconds: the notice is due 15 seconds after npm's start, npm starts 16 seconds or more after
-    // its launch, and has 24 seconds to load (on a busy computer too) before the set-up would stop it.
+    // A patience of 40 seconds: the notice is due 15 seconds after npm's last growth, npm loads for 18 seconds or more
+    // after its first lines of log, and the set-up would stop it 40 seconds after those.
     static constexpr int patience = 40, measurements = 18;
     ProgramResult setupWithTheirSlowNpm() const {
-        return setupWithTheirNpm(
-            {{"DROVANE_NPM_PATIENCE", std::to_string(patience)}, {"MEASUREMENTS", (place / "measurements").string()}});
+        return setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", std::to_string(patience)},
+                                  {"MEASUREMENTS", (place / "measurements").string()},
+                                  {"LOGGED_BEFORE_LOADING", (place / "logged").string()},
+                                  {"NODE_OPTIONS", "--require " + (place / "slow-load.js").string()}});
     }
 };
 
-TEST_F(SlowNpmStartTest, AClosedPortAndA503RegistryEndWithNpmsErrorAloneHoweverLateNpmStarts) {
+TEST_F(SlowNpmLoadTest, AClosedPortAndA503RegistryEndWithNpmsErrorAloneHoweverLongNpmLoads) {
     if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
     const LoopbackHTTPServer unavailable(
         [](const LoopbackHTTPServer::Request&) { return LoopbackHTTPServer::response(503, "busy"); });
@@ -707,6 +730,7 @@ TEST_F(SlowNpmStartTest, AClosedPortAndA503RegistryEndWithNpmsErrorAloneHoweverL
         writeText(home / ".npmrc", "registry=" + c.registry +
                                        "\nfetch-retries=1\nfetch-retry-mintimeout=1000\nfetch-retry-maxtimeout=1000\n");
         fs::remove(place / "measurements");
+        fs::remove(place / "logged");
         const ProgramResult run = setupWithTheirSlowNpm();
         EXPECT_EQ(run.exitStatus, 1) << run.output;
         EXPECT_EQ(occurrences(run.output, c.npmSays), 1u) << run.output;
@@ -719,6 +743,8 @@ TEST_F(SlowNpmStartTest, AClosedPortAndA503RegistryEndWithNpmsErrorAloneHoweverL
                   "@vscode/codicons@0.0.45 from " +
                       c.registry + " (above).");
         EXPECT_EQ(lines.back(), whatToCheck);
+        ASSERT_TRUE(fs::exists(place / "logged")) << "npm loaded late";
+        EXPECT_GT(std::stoul(readText(place / "logged")), 0u) << "npm had begun its log when it loaded late";
         EXPECT_GE(linesOf(readText(place / "measurements")).size(), size_t(measurements));
     }
     EXPECT_EQ(unavailable.requests().size(), 2u) << "npm asked, and asked again after its wait";
@@ -740,25 +766,28 @@ TEST_F(SetupNpmTest, ARegistryThatNeverAnswersIsStoppedAfterThePatienceWithWhatT
     // npm's own time-out far beyond the set-up's patience, so that only the set-up can end the wait.
     writeText(home / ".npmrc", "registry=" + silent + "\nfetch-retries=0\nfetch-timeout=600000\n");
 
+    // A patience that outlasts npm's loading on a busy computer, which the notice waits for (npm asks nothing
+    // before).
     const auto started = std::chrono::steady_clock::now();
-    const ProgramResult run = setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", "4"}});
+    const ProgramResult run = setupWithTheirNpm({{"DROVANE_NPM_PATIENCE", "40"}});
     const auto took = std::chrono::steady_clock::now() - started;
     ::close(listener);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_FALSE(fs::exists(font));
-    EXPECT_NE(run.output.find(stillRuns(2, 4) + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(occurrences(run.output, stillRuns(15, 40) + "\n"), 1u) << run.output;
     const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_GE(lines.size(), 2u) << run.output;
-    EXPECT_EQ(lines[lines.size() - 2], stopped(silent, 4));
+    EXPECT_EQ(lines[lines.size() - 2], stopped(silent, 40));
     EXPECT_EQ(lines.back(), whatToCheck);
     EXPECT_LT(took, std::chrono::minutes(5)) << "npm would have waited ten minutes";
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 
-// The set-up's npm step with an npm that waits for a registry which never answers (it starts its log in its cache, as
-// npm does once loaded, unless STAND_IN_NEVER_STARTS is set, then writes nothing until asked to end, then writes its
-// log on for a while, as npm does while it ends, and outlives every TERM) and a du that takes 1.5 s, as over a large
-// cache: each line of the set-up is stamped with the time it came.
+// The set-up's npm step with an npm that waits for a registry which never answers (it starts its log, as npm does
+// once loaded, unless STAND_IN_NEVER_STARTS is set, and names its request there, as npm does when it asks the
+// registry, unless STAND_IN_NEVER_ASKS is set; then writes nothing until asked to end, then writes its log on for a
+// while, as npm does while it ends, and outlives every TERM) and a du that takes 1.5 s, as over a large cache: each
+// line of the set-up is stamped with the time it came.
 class NpmPatienceTest : public SetupScriptTest {
   protected:
     void SetUp() override {
@@ -768,15 +797,15 @@ class NpmPatienceTest : public SetupScriptTest {
         clone.writeExecutable("bin/npm", R"(#!/usr/bin/env bash
 if [ "$1" = config ]; then [ "$2" != get ] || echo "$STAND_IN_REGISTRY"; exit 0; fi
 echo "npm stand-in: waiting for the registry" >&2
+log="$npm_config_logs_dir/debug-0.log"
 if [ -z "${STAND_IN_NEVER_STARTS:-}" ]; then
-  mkdir -p "$npm_config_cache/_logs"
-  echo "0 verbose cli npm stand-in" >"$npm_config_cache/_logs/debug-0.log"
+  echo "0 verbose cli npm stand-in" >"$log"
+  [ -n "${STAND_IN_NEVER_ASKS:-}" ] || echo "1 silly fetch manifest @vscode/codicons@0.0.45" >>"$log"
 fi
 ending() {
   trap '' TERM
   echo "npm stand-in: asked to end" >&2
-  mkdir -p "$npm_config_cache/_logs"
-  for ((i = 0; i < 150; i++)); do echo "$i" >>"$npm_config_cache/_logs/ending.log"; sleep 0.1; done
+  for ((i = 0; i < 150; i++)); do echo "$i" >>"$npm_config_logs_dir/ending.log"; sleep 0.1; done
 }
 trap ending TERM
 while :; do sleep 0.1; done
@@ -789,7 +818,7 @@ while :; do sleep 0.1; done
         std::string text;
     };
     // The set-up's lines as they came, with DROVANE_NPM_PATIENCE `patience`, the stand-in starting or not.
-    std::vector<Line> setupWithPatience(int patience, bool starts, int& status) const {
+    std::vector<Line> setupWithPatience(int patience, bool starts, bool asks, int& status) const {
         const ProgramResult run =
             this->run({"/bin/bash", "-c",
                        "set -o pipefail; \"$0\" 2>&1 | while IFS= read -r line; do read -r up rest </proc/uptime; "
@@ -797,6 +826,7 @@ while :; do sleep 0.1; done
                        (clone / "scripts/setup").string()},
                       {{"DROVANE_NPM_PATIENCE", std::to_string(patience)},
                        {"STAND_IN_NEVER_STARTS", starts ? "" : "1"},
+                       {"STAND_IN_NEVER_ASKS", asks ? "" : "1"},
                        {"STAND_IN_REGISTRY", registry},
                        {"DU_CALLS", (place / "du-calls").string()}});
         status = run.exitStatus;
@@ -818,16 +848,21 @@ TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
     struct Case {
         const char* name;
         bool starts;  // whether the stand-in starts its log, as npm does once loaded
+        bool asks;    // whether its log then names a request, as npm's does when it asks the registry
         // How late after npm's first line a moment may come beyond its due seconds: the set-up sees npm's start at
         // its next measurement, up to two runs of the slow du and the second between them later.
         double latest;
     };
-    const Case cases[] = {{"an npm that starts", true, 4.5}, {"an npm that never starts", false, 1.5}};
+    const Case cases[] = {
+        {"an npm that asks", true, true, 4.5},
+        {"an npm that starts and never asks", true, false, 4.5},
+        {"an npm that never starts", false, false, 1.5},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(place / "du-calls");
         int status = 0;
-        const std::vector<Line> lines = setupWithPatience(patience, c.starts, status);
+        const std::vector<Line> lines = setupWithPatience(patience, c.starts, c.asks, status);
         std::string said;
         for (const Line& line : lines) said += line.text + "\n";
         EXPECT_EQ(status, 1) << said;
@@ -837,15 +872,14 @@ TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
             return std::nullopt;
         };
         // npm is launched after the set-up says it fetches and before npm's first line comes; the notice and the
-        // TERM are due that many seconds after npm's start (its first line, then its log), or after its launch when
-        // it never starts.
+        // TERM are due that many seconds after npm's log last grew, or after its launch when it never starts.
         const std::optional<double> before = at("setup: fetching the icon font");
         const std::optional<double> after = at("npm stand-in: waiting for the registry");
         const std::optional<double> noticed = at(stillRuns(notice, patience));
         const std::optional<double> asked = at("npm stand-in: asked to end");
         const std::optional<double> ended = at(stopped(registry, patience));
         ASSERT_TRUE(before && after && asked && ended) << said;
-        ASSERT_EQ(noticed.has_value(), c.starts) << "the notice comes only after npm started: " << said;
+        ASSERT_EQ(noticed.has_value(), c.asks) << "the notice comes only once npm has asked the registry: " << said;
         // The stamps read hundredths of a second.
         const auto onTime = [&](double moment, int due) {
             return moment - (c.starts ? *after : *before) >= due - 0.01 && moment - *after <= due + c.latest;
@@ -857,7 +891,7 @@ TEST_F(NpmPatienceTest, TheNoticeAndTheStopComeOnTheClockWhateverDuAndNpmDo) {
         EXPECT_LE(*ended - *asked, kill + 1.5) << said;
         size_t notices = 0;
         for (const Line& line : lines) notices += line.text.starts_with("setup: npm still runs");
-        EXPECT_EQ(notices, c.starts ? 1u : 0u) << said;
+        EXPECT_EQ(notices, c.asks ? 1u : 0u) << said;
         EXPECT_EQ(lines.back().text, whatToCheck);
         EXPECT_GE(linesOf(readText(place / "du-calls")).size(), 2u) << "the slow du measured what came";
         EXPECT_TRUE(fs::is_empty(temporary));
