@@ -134,6 +134,41 @@ TEST(X11SelectionReader, ReadsEveryTypeAnOwnerLists) {
     }
 }
 
+QByteArray textOf(const X11SelectionReader::Data& data) {
+    return QByteArray(reinterpret_cast<const char*>(data.bytes.data()), qsizetype(data.size));
+}
+
+// An owner that answers each request late, with what it holds then. The first reader gives up (cancelled), and the
+// next one, opened after it on a new connection, has a window of the same id: X gives a closed connection's ids out
+// again. The answer to the first request comes while the next one waits for its own: it is not taken for it (its
+// property is deleted unread), and the next reader reads the answer to its own request.
+TEST(X11SelectionReader, TakesOnlyTheAnswerToItsOwnRequest) {
+    HeldClipboard owner("UTF8_STRING", "held", HeldClipboard::Holding::onlyData);
+    ASSERT_TRUE(owner.owns());
+    const auto reading = [](std::stop_token cancel) {
+        return std::async(std::launch::async, [cancel] {
+            const auto reader = X11SelectionReader::open();
+            return reader ? reader->read("UTF8_STRING", 1000, cancel) : X11SelectionReader::Data{};
+        });
+    };
+    std::stop_source givenUp;
+    auto first = reading(givenUp.get_token());
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 1; }));
+    givenUp.request_stop();
+    ASSERT_EQ(first.get().outcome, Outcome::cancelled);
+
+    auto next = reading({});
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 2; }));
+    const std::vector<uint64_t> windows = owner.requestors();
+    ASSERT_EQ(windows.front(), windows.back()) << "the X server gave the next reader's window another id";
+    owner.answerOldest("FIRST");
+    ASSERT_TRUE(waitUntil([&] { return owner.answersDeleted() == 1; }));
+    owner.answerOldest("NEXT");
+    const X11SelectionReader::Data read = next.get();
+    ASSERT_EQ(read.outcome, Outcome::read);
+    EXPECT_EQ(textOf(read), "NEXT");
+}
+
 // The PRIMARY selection, which a selection of text makes on X11, is read as the clipboard is.
 TEST(X11SelectionReader, ReadsThePrimarySelection) {
     ASSERT_TRUE(offerBytes("selected words", "UTF8_STRING", "primary"));
