@@ -128,8 +128,13 @@ struct X11SelectionReader::Transfer {
             XDeleteProperty(display, window, answer.property);
     }
 
-    // A time of the X server's for a request: the time it stamps on a change of our window.
+    // A time of the X server's for a request of the clipboard's: the time it stamps on a change of our window. A
+    // drop's request carries the drop's time, which the drag source knows it by.
     Wait requestTime(Time& time) {
+        if (reader.drop_) {
+            time = reader.drop_->time;
+            return Wait::event;
+        }
         // Appending nothing changes no value, but the server still reports the change, stamped with its time.
         XChangeProperty(display, window, reader.timeProperty_, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
         XEvent event;
@@ -249,6 +254,14 @@ std::unique_ptr<X11SelectionReader> X11SelectionReader::open(Selection selection
         new X11SelectionReader(std::move(connection), selection == Selection::primary ? "PRIMARY" : "CLIPBOARD"));
 }
 
+std::unique_ptr<X11SelectionReader> X11SelectionReader::open(const DropOffer& drop) {
+    std::unique_ptr<X11Connection> connection = X11Connection::open();
+    if (!connection) return nullptr;
+    std::unique_ptr<X11SelectionReader> reader(new X11SelectionReader(std::move(connection), "XdndSelection"));
+    reader->drop_ = drop;
+    return reader;
+}
+
 X11SelectionReader::X11SelectionReader(std::unique_ptr<X11Connection> connection, const char* selection)
     : connection_(std::move(connection)),
       selection_(connection_->atom(selection)),
@@ -277,6 +290,7 @@ uint64_t X11SelectionReader::answerProperty() {
 }
 
 X11SelectionReader::Targets X11SelectionReader::targets(std::stop_token cancel) {
+    if (drop_) return drop_->listed ? listedTypes(cancel) : named({drop_->types.begin(), drop_->types.end()}, cancel);
     Display* display = connection_->display();
     Transfer transfer(*this, cancel);
     bool offered = false;
@@ -296,6 +310,27 @@ X11SelectionReader::Targets X11SelectionReader::targets(std::stop_token cancel) 
         std::memcpy(&atom, list.bytes.data() + i * 4, 4);
         atoms[i] = atom;
     }
+    return named(atoms, cancel);
+}
+
+X11SelectionReader::Targets X11SelectionReader::listedTypes(const std::stop_token& cancel) {
+    Display* display = connection_->display();
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* list = nullptr;
+    // A property of the source's window, kept by the X server: reading it waits on no other program.
+    const int status = XGetWindowProperty(display, drop_->source, connection_->atom("XdndTypeList"), 0,
+                                          long(mostTargets), False, XA_ATOM, &type, &format, &items, &after, &list);
+    std::vector<uint64_t> atoms;
+    if (status == Success && type == XA_ATOM && format == 32 && list) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(list);  // Xlib's 32-bit items
+        atoms.assign(longs, longs + items);
+    }
+    if (list) XFree(list);
+    connection_->sync();  // a source gone already is an error counted and forgotten
+    if (after > 0) return {Outcome::tooLarge, {}};
+    if (atoms.empty()) return {Outcome::refused, {}};
     return named(atoms, cancel);
 }
 
