@@ -14,7 +14,8 @@ if(NOT TARGET DrovaneAppTestSupport)
     ${CMAKE_CURRENT_LIST_DIR}/Support/AppTestMain.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/AppTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Support/TextFieldProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/Xclip.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Support/DesktopInput.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/MainWindowRig.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Support/HeldClipboard.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/ThreadNames.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/Support/HeldClipboard.cpp ${CMAKE_CURRENT_LIST_DIR}/Support/DragSource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Support/ThreadNames.cpp)
   target_include_directories(DrovaneAppTestSupport PUBLIC ${CMAKE_CURRENT_LIST_DIR}/Support)
   find_package(X11 REQUIRED COMPONENTS Xtst)
   target_link_libraries(DrovaneAppTestSupport PUBLIC VaultApp DrovaneLogicTestSupport Qt6::Test PRIVATE X11::X11 X11::Xtst)

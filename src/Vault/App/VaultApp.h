@@ -3,8 +3,8 @@
 // any window exists, and keeps them until the program ends: the registered defaults of the user settings, the
 // clock and background work, the clipboard, the one VaultSession (its auto-lock over the desktop's idle time,
 // display sleep and logind, its SyncCoordinator over the network monitor) and the update manager (which quits through
-// the windows), and what takes the pastes into its fields (TextPastes). Then the delegate runs the launch. Create
-// after the QApplication; main thread only.
+// the windows), and what takes the pastes and drops into its fields (TextPastes, X11Drops). Then the delegate runs
+// the launch. Create after the QApplication; main thread only.
 //
 //     QApplication application(argc, argv);
 //     VaultApp app(AppParts::program());
@@ -26,6 +26,7 @@
 #include "Platform/SystemScheduler.h"
 #include "Platform/ThreadPoolExecutor.h"
 #include "Platform/WindowClosingQuit.h"
+#include "Platform/X11Drops.h"
 #include "Session/AppSettings.h"
 #include "Session/Clipboard.h"
 #include "Session/VaultSession.h"
@@ -56,6 +57,7 @@ class VaultApp {
     ThreadPoolExecutor imageReader_{1};     // QR images, one at a time; the windows cancel theirs as they go
     ThreadPoolExecutor pasteFetcher_{1};    // the text of a paste into a field, fetched off the window's thread
     TextPastes textPastes_{pasteFetcher_};  // cancels its fetch as it goes, before the fetcher waits for it
+    X11Drops drops_;                        // other programs' drops, handed to the fields unread
     SystemClipboard clipboardAccess_;
     Clipboard clipboard_;
     AutoTypeFieldTyper fieldTyper_;  // the session types fields into other applications through it

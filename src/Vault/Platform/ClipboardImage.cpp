@@ -45,9 +45,8 @@ Offer ofData(X11SelectionReader::Data data) {
     return offer;
 }
 
-Offer fetch(const std::stop_token& cancel) {
+Offer fetch(const std::unique_ptr<X11SelectionReader>& reader, const std::stop_token& cancel) {
     using Outcome = X11SelectionReader::Outcome;
-    const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open();
     if (!reader) return Offer::of(Offer::Kind::nothing);
     const X11SelectionReader::Targets targets = reader->targets(cancel);
     if (cancel.stop_requested()) return Offer::of(Offer::Kind::cancelled);
@@ -91,10 +90,18 @@ Offer fetch(const std::stop_token& cancel) {
 
 bool readsInTheBackground() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
+// The X library's replies that carried the image (a QR code's key) are freed unwiped: on a thread that ends, they
+// are filled as they go.
 Offer take(std::stop_token cancel) {
-    // The X library's replies that carried the image (a QR code's key) are freed unwiped: on a thread that ends,
-    // they are filled as they go.
-    return ThreadOfItsOwn::run(threadName, X11SelectionReader::threadStackBytes, [&cancel] { return fetch(cancel); });
+    return ThreadOfItsOwn::run(threadName, X11SelectionReader::threadStackBytes,
+                               [&cancel] { return fetch(X11SelectionReader::open(), cancel); });
+}
+
+Offer takeDropped(const DropOffer& drop, std::stop_token cancel) {
+    Offer offer = ThreadOfItsOwn::run(threadName, X11SelectionReader::threadStackBytes,
+                                      [&drop, &cancel] { return fetch(X11SelectionReader::open(drop), cancel); });
+    if (offer.kind == Offer::Kind::ownerSilent) offer.kind = Offer::Kind::sourceSilent;
+    return offer;
 }
 
 Offer of(const QMimeData& data) {

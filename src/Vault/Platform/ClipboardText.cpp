@@ -41,8 +41,7 @@ Text::Outcome unread(Outcome outcome, Text::Outcome tooLarge = Text::Outcome::to
     return Text::Outcome::none;
 }
 
-Text fetch(X11SelectionReader::Selection selection, const std::stop_token& cancel) {
-    const std::unique_ptr<X11SelectionReader> reader = X11SelectionReader::open(selection);
+Text fetch(const std::unique_ptr<X11SelectionReader>& reader, const std::stop_token& cancel) {
     if (!reader) return with(Text::Outcome::none);
     const X11SelectionReader::Targets targets = reader->targets(cancel);
     if (targets.outcome != Outcome::read) return with(unread(targets.outcome, Text::Outcome::tooManyTypes));
@@ -62,10 +61,20 @@ Text fetch(X11SelectionReader::Selection selection, const std::stop_token& cance
 
 }  // namespace
 
+// The X library's reply that carried the text is freed unwiped: on a thread that ends, it is filled as it goes.
 Text take(X11SelectionReader::Selection selection, std::stop_token cancel) {
-    // The X library's reply that carried the text is freed unwiped: on a thread that ends, it is filled as it goes.
     return ThreadOfItsOwn::run(threadName, X11SelectionReader::threadStackBytes,
-                               [selection, &cancel] { return fetch(selection, cancel); });
+                               [selection, &cancel] { return fetch(X11SelectionReader::open(selection), cancel); });
+}
+
+Text takeDropped(const DropOffer& drop, std::stop_token cancel) {
+    return ThreadOfItsOwn::run(threadName, X11SelectionReader::threadStackBytes,
+                               [&drop, &cancel] { return fetch(X11SelectionReader::open(drop), cancel); });
+}
+
+bool isText(const QString& type) {
+    return std::any_of(std::begin(textTypes), std::end(textTypes),
+                       [&](const auto& textType) { return type == QLatin1String(textType.type); });
 }
 
 }  // namespace drovane::ClipboardText

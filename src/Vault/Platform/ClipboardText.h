@@ -1,9 +1,10 @@
 #pragma once
-// The text another program offers on the clipboard, or in the PRIMARY selection (what a middle click pastes on X11),
-// fetched on an X connection of its own (X11SelectionReader): so that a paste never holds the window while the owner
-// takes its time, as Qt's clipboard does, for up to 5 s a wait and for as long as the owner trickles its text. Any
-// thread, X11 only. The text may be a password: its bytes are wiped when they go.
+// The text another program offers on the clipboard, in the PRIMARY selection (what a middle click pastes on X11) or
+// where its drag was dropped, fetched on an X connection of its own (X11SelectionReader): so that a paste or a drop
+// never holds the window while the owner takes its time, as Qt does, for up to 5 s a wait and for as long as the owner
+// trickles its text. Any thread, X11 only. The text may be a password: its bytes are wiped when they go.
 
+#include <QString>
 #include <cstddef>
 #include <stop_token>
 
@@ -34,5 +35,10 @@ struct Text {
 // and Latin-1 (STRING), found among all the types the owner offers. Ends early, cancelled, once `cancel` asks: the
 // fetch's X connection and thread are given back before this returns.
 Text take(X11SelectionReader::Selection selection, std::stop_token cancel);
+// The same of the text a drop offers, found among the types its source named.
+Text takeDropped(const DropOffer& drop, std::stop_token cancel);
+
+// Whether `type` (an X11 type or a MIME type) is one of the forms of text looked for.
+bool isText(const QString& type);
 
 }  // namespace drovane::ClipboardText

@@ -75,6 +75,8 @@ Result read(Offer offer, std::stop_token cancel) {
             return refused(Import::tooLarge);
         case Offer::Kind::ownerSilent:
             return refused(Import::ownerSilent);
+        case Offer::Kind::sourceSilent:
+            return refused(Import::sourceSilent);
         case Offer::Kind::cancelled:
             return cancelled();
     }

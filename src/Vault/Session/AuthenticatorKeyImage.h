@@ -17,13 +17,14 @@ namespace drovane::AuthenticatorKeyImage {
 // What a paste, a drop or a chosen file offers.
 struct Offer {
     enum class Kind {
-        file,         // `path`, read as an image
-        data,         // `bytes` (`size` of them): an image's data in one of the formats the QR reader decodes
-        otherImage,   // an image in a format the reader does not decode (never decoded)
-        nothing,      // neither a file nor an image
-        tooLarge,     // image data longer than QRCode::maxFileBytes, not taken
-        ownerSilent,  // the clipboard's owner stopped answering, or went away, before it had sent it
-        cancelled,    // the caller cancelled before it was all taken
+        file,          // `path`, read as an image
+        data,          // `bytes` (`size` of them): an image's data in one of the formats the QR reader decodes
+        otherImage,    // an image in a format the reader does not decode (never decoded)
+        nothing,       // neither a file nor an image
+        tooLarge,      // image data longer than QRCode::maxFileBytes, not taken
+        ownerSilent,   // the clipboard's owner stopped answering, or went away, before it had sent it
+        sourceSilent,  // the same of the program a drop was dragged from
+        cancelled,     // the caller cancelled before it was all taken
     };
     Kind kind = Kind::nothing;
     std::filesystem::path path;
@@ -38,7 +39,8 @@ struct Offer {
 
 // What reading an offer came to: what to say instead of reading it, or the QR codes read.
 struct Result {
-    std::optional<AuthenticatorKeyImport::Status> refusal;  // noImage, notAFile, unreadable, tooLarge or ownerSilent
+    // noImage, notAFile, unreadable, tooLarge, ownerSilent or sourceSilent
+    std::optional<AuthenticatorKeyImport::Status> refusal;
     std::optional<QRCode::Reading> reading;
 };
 

@@ -20,6 +20,8 @@ const AuthenticatorKeyImport::Status AuthenticatorKeyImport::notAFile{"That is n
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::unreadable{"That file could not be read.", false};
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::ownerSilent{
     "The clipboard's owner did not send the image.", false};
+const AuthenticatorKeyImport::Status AuthenticatorKeyImport::sourceSilent{
+    "The program the image was dragged from did not send it.", false};
 const AuthenticatorKeyImport::Status AuthenticatorKeyImport::reading{"Reading the image\u2026", false, true};
 
 namespace {

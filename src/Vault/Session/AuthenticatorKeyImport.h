@@ -23,16 +23,17 @@ struct AuthenticatorKeyImport {
         bool operator==(const Status&) const = default;
     };
 
-    static const Status noImage;      // Paste QR image found neither an image file nor image data
-    static const Status noCode;       // the image held no QR code (or was no image)
-    static const Status imported;     // a payload was taken as the key
-    static const Status migration;    // only a migration export (which holds no single key)
-    static const Status notAKey;      // QR codes, none of them a key
-    static const Status tooLarge;     // an image larger than can be read
-    static const Status notAFile;     // a folder, a pipe or a device given as an image, which is never read
-    static const Status unreadable;   // a file given as an image that could not be opened or read to its end
-    static const Status ownerSilent;  // the clipboard's owner did not send the image it offered
-    static const Status reading;      // an image is being read in the background
+    static const Status noImage;       // Paste QR image found neither an image file nor image data
+    static const Status noCode;        // the image held no QR code (or was no image)
+    static const Status imported;      // a payload was taken as the key
+    static const Status migration;     // only a migration export (which holds no single key)
+    static const Status notAKey;       // QR codes, none of them a key
+    static const Status tooLarge;      // an image larger than can be read
+    static const Status notAFile;      // a folder, a pipe or a device given as an image, which is never read
+    static const Status unreadable;    // a file given as an image that could not be opened or read to its end
+    static const Status ownerSilent;   // the clipboard's owner did not send the image it offered
+    static const Status sourceSilent;  // the program an image was dragged from did not send it
+    static const Status reading;       // an image is being read in the background
 
     struct Outcome {
         Status status;

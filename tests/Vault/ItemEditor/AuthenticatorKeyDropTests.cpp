@@ -1,22 +1,34 @@
 // Files dropped on the authenticator key field from another program through the X server, as a file manager drops
 // them: a real drag (XDND), started by a press in that program's window (drovane-file-drag), carried by the pointer
 // and let go on the key's line edit, offering the file's address and its path as text. The file is read as an
-// image and its path never typed; text alone dropped there is still typed.
+// image and its path never typed; text alone dropped there is still typed. The drops are the program's: X11Drops
+// hands them over unread, the field and TextPastes fetch their data in the background, from a Qt program that
+// serves only requests at its drop's time.
+//
+// Image data dropped from a drag that speaks XDND to the window (DragSource) is read in the background too; one that
+// sends nothing, a trickle or a gigabyte holds neither the window nor the field, and typing over the key calls its
+// read off.
 
 #include <gtest/gtest.h>
 
 #include <QCursor>
 #include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "AppTest.h"
 #include "DesktopInput.h"
+#include "DragSource.h"
+#include "Platform/ThreadPoolExecutor.h"
+#include "Platform/X11Drops.h"
 #include "Session/Executor.h"
 #include "Support/TempDir.h"
 #include "TextFieldProcess.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/Inputs/TextPastes.h"
 #include "UI/ItemEditor/AuthenticatorKeyField.h"
 
 namespace drovane::test {
@@ -59,11 +71,14 @@ testing::AssertionResult dropFrom(const TextFieldProcess& source, QWidget* targe
     return testing::AssertionSuccess();
 }
 
-// The field in a window of its own, at a place apart from the dragging program's window.
+// The field in a window of its own, at a place apart from the dragging program's window, and what takes the drops.
 struct KeyWindow {
-    CallingThreadExecutor immediately;
+    ThreadPoolExecutor reader{1};
+    ThreadPoolExecutor fetcher{1};
+    TextPastes pastes{fetcher};
+    X11Drops drops;
     QWidget window;
-    AuthenticatorKeyField* field = new AuthenticatorKeyField({}, {}, immediately);
+    AuthenticatorKeyField* field = new AuthenticatorKeyField({}, {}, reader);
 
     KeyWindow() {
         auto* layout = new QVBoxLayout(&window);
@@ -107,6 +122,78 @@ TEST(AuthenticatorKeyDrop, TextAloneDroppedOnTheKeyIsTyped) {
     ASSERT_TRUE(waitUntil([&] { return keys.field->text() == "JBSWY3DPEHPK3PXP"; })) << line->text().toStdString();
     EXPECT_FALSE(keys.field->isReading());
     EXPECT_EQ(keys.field->status(), std::nullopt);
+}
+
+// `source`'s drag moved over the key's line edit until the window answers, then dropped there.
+testing::AssertionResult dropOnTheKey(DragSource& source, const KeyWindow& keys) {
+    QLineEdit* line = keys.field->input()->field();
+    source.dragTo(keys.window.winId(), screenPoint(line));
+    if (!waitUntil([&] { return source.answer() != DragSource::Answer::none; }))
+        return testing::AssertionFailure() << "the window did not answer the drag";
+    if (source.answer() != DragSource::Answer::accepted) return testing::AssertionFailure() << "the field refused it";
+    source.drop();
+    return testing::AssertionSuccess();
+}
+
+TEST(AuthenticatorKeyDrop, ImageDataDroppedIsReadInTheBackground) {
+    TempDir folder;
+    const QString png = QString::fromStdString((folder / "code.png").string());
+    ASSERT_EQ(QProcess::execute("qrencode", {"-o", png, "-s", "6", link}), 0);
+    QFile code(png);
+    ASSERT_TRUE(code.open(QIODevice::ReadOnly));
+    KeyWindow keys;
+    ASSERT_TRUE(showForReal(&keys.window, QSize(640, 240)));
+    DragSource source({{"image/png"}, code.readAll()});
+    ASSERT_TRUE(dropOnTheKey(source, keys));
+    ASSERT_TRUE(waitUntil([&] { return source.finished(); }));
+    EXPECT_TRUE(source.taken());
+    ASSERT_TRUE(waitUntil([&] { return !keys.field->isReading(); }));
+    EXPECT_EQ(keys.field->status(), Import::imported);
+    EXPECT_EQ(keys.field->text(), link);
+    EXPECT_EQ(source.requestsBeforeDrop(), 0);
+    EXPECT_EQ(source.requestsAtOtherTimes(), 0);
+}
+
+// A source that never sends, trickles a byte a second, or announces a gigabyte: the window goes on answering, the
+// field says it reads (or, for the gigabyte, at once that the image is too large), typing over the key calls the read
+// off, its X connection given back, and the source hears the drop was not taken. Left to wait, a source that sends
+// nothing is said to have sent nothing.
+TEST(AuthenticatorKeyDrop, AHostileSourceHoldsNeitherTheWindowNorTheField) {
+    const struct {
+        const char* what;
+        DragSource::Sending sending;
+        bool typeOver;
+        std::optional<Import::Status> status;
+    } cases[] = {
+        {"announces a gigabyte", DragSource::Sending::gigabyteAnnounced, false, Import::tooLarge},
+        {"never sends, the key typed over", DragSource::Sending::never, true, std::nullopt},
+        {"trickles, the key typed over", DragSource::Sending::trickle, true, std::nullopt},
+        {"never sends, left to wait", DragSource::Sending::never, false, Import::sourceSilent},
+    };
+    KeyWindow keys;
+    ASSERT_TRUE(showForReal(&keys.window, QSize(640, 240)));
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.what);
+        keys.field->setText({});
+        DragSource source({{"image/png"}, QByteArray(1000, 'x'), hostile.sending});
+        ASSERT_TRUE(dropOnTheKey(source, keys));
+        ASSERT_TRUE(waitUntil([&] { return source.requests() == 1; }));
+        bool handled = false;
+        QTimer::singleShot(0, keys.field, [&] { handled = true; });
+        ASSERT_TRUE(waitUntil([&] { return handled; }));
+        if (hostile.typeOver) {
+            EXPECT_TRUE(keys.field->isReading());
+            ASSERT_TRUE(click(keys.field->input()->field()));
+            ASSERT_TRUE(typeText("J"));
+            EXPECT_FALSE(keys.field->isReading());
+            EXPECT_TRUE(waitUntil([&] { return source.requestorsOpen() == 0; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return source.finished(); }));
+        EXPECT_FALSE(source.taken());
+        ASSERT_TRUE(waitUntil([&] { return !keys.field->isReading(); }));
+        EXPECT_EQ(keys.field->status(), hostile.status);
+        EXPECT_EQ(keys.field->text(), hostile.typeOver ? "J" : "");
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -458,6 +459,37 @@ TEST(AuthenticatorKeyField, TheWindowAnswersWhileTheClipboardsOwnerTakesItsTime)
     ASSERT_TRUE(waitUntil([&] { return !field.isReading(); }));
     EXPECT_EQ(field.text(), link);
     EXPECT_EQ(field.status(), Import::imported);
+}
+
+// The owner answers each request late, with what it holds then: the person pastes an image, types over the key (which
+// calls the paste off) and pastes again. The answer to the first paste comes while the second waits, to a window with
+// the id of the first's (X gives a closed connection's ids out again): the first's image is not read for the second,
+// whose own answer is.
+TEST(AuthenticatorKeyField, ALateAnswerToAPasteCalledOffNeverLandsInTheNext) {
+    const QString secondLink = "otpauth://totp/Second:ann@example.com?secret=GEZDGNBVGY3TQOJQ&issuer=Second";
+    TempDir folder;
+    QFile first(qrPNG(folder, "first.png", link)), second(qrPNG(folder, "second.png", secondLink));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    HeldClipboard owner("image/png", QByteArray("held"), HeldClipboard::Holding::onlyData);
+    ASSERT_TRUE(owner.owns());
+    ThreadPoolExecutor reader(1);
+    AuthenticatorKeyField field({}, {}, reader);
+    field.show();
+
+    field.pasteImage();
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 2; }));  // its types, then its image, held
+    QTest::keyClicks(field.input()->field(), "J");
+    EXPECT_FALSE(field.isReading());
+    field.pasteImage();
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 4; }));
+    const std::vector<uint64_t> windows = owner.requestors();
+    ASSERT_EQ(windows[1], windows[3]) << "the X server gave the second paste's window another id";
+    owner.answerOldest(first.readAll());
+    ASSERT_TRUE(waitUntil([&] { return owner.answersDeleted() == 1; }));
+    owner.answerOldest(second.readAll());
+    ASSERT_TRUE(waitUntil([&] { return !field.isReading(); }));
+    EXPECT_EQ(field.status(), Import::imported);
+    EXPECT_EQ(field.text(), secondLink);
 }
 
 // What was not read says so, never that the image held no code: a clipboard whose owner ends before it has sent the

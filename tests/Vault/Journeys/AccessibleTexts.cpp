@@ -1,8 +1,9 @@
-// drovane-accessible-texts [--focused] PID: prints, one per line, the accessible names of the showing elements of
-// the program whose process is PID, as a screen reader finds them on the accessibility bus (AT_SPI_BUS_ADDRESS), in
-// the order of their tree; with --focused only the element that has the keyboard, as its role's name, a tab and its
-// name (what a screen reader says as the focus lands on it). Line breaks within a name become blanks. Nothing is
-// printed when the program is not on the bus.
+// drovane-accessible-texts [--focused | --focused-extents] PID: prints, one per line, the accessible names of the
+// showing elements of the program whose process is PID, as a screen reader finds them on the accessibility bus
+// (AT_SPI_BUS_ADDRESS), in the order of their tree; with --focused only the element that has the keyboard, as its
+// role's name, a tab and its name (what a screen reader says as the focus lands on it); with --focused-extents that
+// element's place on the screen, "x y width height". Line breaks within a name become blanks. Nothing is printed when
+// the program is not on the bus.
 
 #include <atspi/atspi.h>
 
@@ -23,6 +24,7 @@ void print(const char* name) {
 }
 
 bool focusedOnly = false;
+bool extents = false;
 
 void walk(AtspiAccessible* element, int depth) {
     AtspiStateSet* states = atspi_accessible_get_state_set(element);
@@ -33,6 +35,16 @@ void walk(AtspiAccessible* element, int depth) {
     if (gchar* name = atspi_accessible_get_name(element, nullptr)) {
         if (!focusedOnly) {
             if (*name) print(name);
+        } else if (focused && extents) {
+            AtspiComponent* component = atspi_accessible_get_component_iface(element);
+            AtspiRect* rect =
+                component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+            if (rect)
+                print((std::to_string(rect->x) + " " + std::to_string(rect->y) + " " + std::to_string(rect->width) +
+                       " " + std::to_string(rect->height))
+                          .c_str());
+            if (rect) g_free(rect);
+            if (component) g_object_unref(component);
         } else if (focused) {
             gchar* role = atspi_accessible_get_role_name(element, nullptr);
             print((std::string(role ? role : "") + "\t" + name).c_str());
@@ -53,9 +65,10 @@ void walk(AtspiAccessible* element, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    focusedOnly = argc == 3 && std::string(argv[1]) == "--focused";
+    extents = argc == 3 && std::string(argv[1]) == "--focused-extents";
+    focusedOnly = argc == 3 && (std::string(argv[1]) == "--focused" || extents);
     if (argc != 2 && !focusedOnly) {
-        std::fprintf(stderr, "usage: drovane-accessible-texts [--focused] PID\n");
+        std::fprintf(stderr, "usage: drovane-accessible-texts [--focused | --focused-extents] PID\n");
         return 2;
     }
     const long processID = std::strtol(argv[argc - 1], nullptr, 10);

@@ -111,4 +111,14 @@ QString PersonsBus::focusedText(qint64 processID) const {
     return asThePerson({reader_, QStringLiteral("--focused"), QString::number(processID)}, environment).trimmed();
 }
 
+QRect PersonsBus::focusedExtents(qint64 processID) const {
+    QProcessEnvironment environment = environment_;
+    environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibilityAddress_);
+    const QStringList numbers =
+        asThePerson({reader_, QStringLiteral("--focused-extents"), QString::number(processID)}, environment)
+            .split(' ', Qt::SkipEmptyParts);
+    if (numbers.size() != 4) return {};
+    return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+}
+
 }  // namespace drovane::test

@@ -6,6 +6,7 @@
 // it started (they end with their bus).
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <filesystem>
 
@@ -32,6 +33,9 @@ class PersonsBus {
     // What a screen reader says as the keyboard lands on an element of that process: its role's name, a tab and its
     // accessible name ("password text\tAuthenticator key"); empty when none of its showing elements has the keyboard.
     QString focusedText(qint64 processID) const;
+    // Where on the screen the element that has the keyboard lies; empty when none of the process's showing elements
+    // has it.
+    QRect focusedExtents(qint64 processID) const;
 
   private:
     QProcess daemon_;

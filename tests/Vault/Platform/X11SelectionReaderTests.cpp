@@ -1,16 +1,25 @@
 // Reading the clipboard on an X connection of our own, from another program (xclip, which sends large data in
-// pieces) and from an owner that holds its answer (HeldClipboard).
+// pieces) and from an owner that holds its answer (HeldClipboard); and a drop, from another program's drag
+// (DragSource).
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <future>
 
+#include "DragSource.h"
 #include "HeldClipboard.h"
+#include "Platform/X11Connection.h"
 #include "Platform/X11SelectionReader.h"
 #include "Support/TempDir.h"
 #include "WaitUntil.h"
 #include "Xclip.h"
+
+// After Qt and GoogleTest, whose names Xlib's macros (Bool, Status, None) would break.
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
 
 namespace drovane::test {
 namespace {
@@ -131,6 +140,83 @@ TEST(X11SelectionReader, ReadsEveryTypeAnOwnerLists) {
         EXPECT_EQ(targets.names.front(), "TARGETS");
         EXPECT_EQ(targets.names[1], "application/x-held-type-0");
         EXPECT_EQ(targets.names.back(), "UTF8_STRING");
+    }
+}
+
+QByteArray textOf(const X11SelectionReader::Data& data) {
+    return QByteArray(reinterpret_cast<const char*>(data.bytes.data()), qsizetype(data.size));
+}
+
+// An owner that answers each request late, with what it holds then. The first reader gives up (cancelled), and the
+// next one, opened after it on a new connection, has a window of the same id: X gives a closed connection's ids out
+// again. The answer to the first request comes while the next one waits for its own: it is not taken for it (its
+// property is deleted unread), and the next reader reads the answer to its own request.
+TEST(X11SelectionReader, TakesOnlyTheAnswerToItsOwnRequest) {
+    HeldClipboard owner("UTF8_STRING", "held", HeldClipboard::Holding::onlyData);
+    ASSERT_TRUE(owner.owns());
+    const auto reading = [](std::stop_token cancel) {
+        return std::async(std::launch::async, [cancel] {
+            const auto reader = X11SelectionReader::open();
+            return reader ? reader->read("UTF8_STRING", 1000, cancel) : X11SelectionReader::Data{};
+        });
+    };
+    std::stop_source givenUp;
+    auto first = reading(givenUp.get_token());
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 1; }));
+    givenUp.request_stop();
+    ASSERT_EQ(first.get().outcome, Outcome::cancelled);
+
+    auto next = reading({});
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 2; }));
+    const std::vector<uint64_t> windows = owner.requestors();
+    ASSERT_EQ(windows.front(), windows.back()) << "the X server gave the next reader's window another id";
+    owner.answerOldest("FIRST");
+    ASSERT_TRUE(waitUntil([&] { return owner.answersDeleted() == 1; }));
+    owner.answerOldest("NEXT");
+    const X11SelectionReader::Data read = next.get();
+    ASSERT_EQ(read.outcome, Outcome::read);
+    EXPECT_EQ(textOf(read), "NEXT");
+}
+
+// A drop's data is asked for at the drop's time, which its source knows the drop by (it refuses a request at another
+// time, as Qt's drags do), among the types its source named: in its first message when they are three or fewer,
+// else listed on its window, up to as many as are looked through.
+TEST(X11SelectionReader, ReadsADropAtItsTimeAmongTheTypesItsSourceNamed) {
+    const auto connection = X11Connection::open();
+    ASSERT_TRUE(connection);
+    for (int count : {1, 3, 4, 40}) {
+        SCOPED_TRACE(count);
+        QStringList types;
+        for (int i = 1; i < count; ++i) types << QString("application/x-dropped-%1").arg(i);
+        types << "text/plain;charset=utf-8";
+        DragSource source({types, "dropped words"});
+        ASSERT_TRUE(source.ready());
+        source.dragTo(connection->root(), QPoint(10, 10));
+        source.drop();
+        ASSERT_TRUE(waitUntil([&] { return source.dropTime() != 0; }));
+        DropOffer offer{uint32_t(source.window()), source.dropTime(), {}, count > 3};
+        if (!offer.listed)
+            for (const QString& type : types)
+                offer.types.push_back(uint32_t(connection->atom(type.toUtf8().constData())));
+
+        const auto reader = X11SelectionReader::open(offer);
+        const X11SelectionReader::Targets offered = reader->targets({});
+        ASSERT_EQ(offered.outcome, Outcome::read);
+        QStringList names;
+        for (const std::string& name : offered.names) names << QString::fromStdString(name);
+        EXPECT_EQ(names, types);
+        const X11SelectionReader::Data read = reader->read("text/plain;charset=utf-8", 1000, {});
+        ASSERT_EQ(read.outcome, Outcome::read);
+        EXPECT_EQ(textOf(read), "dropped words");
+        EXPECT_EQ(source.requestsAtOtherTimes(), 0);
+
+        if (count != 40) continue;
+        // A list longer than is looked through is refused by its length, unread.
+        const std::vector<unsigned long> many(X11SelectionReader::mostTargets + 1, XA_STRING);
+        XChangeProperty(connection->display(), source.window(), connection->atom("XdndTypeList"), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(many.data()), int(many.size()));
+        ASSERT_TRUE(connection->sync());
+        EXPECT_EQ(X11SelectionReader::open(offer)->targets({}).outcome, Outcome::tooLarge);
     }
 }
 

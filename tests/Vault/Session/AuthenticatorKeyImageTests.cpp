@@ -42,6 +42,8 @@ TEST(AuthenticatorKeyImage, ReadsTheCodesOfWhatIsGivenOrSaysWhyNot) {
         {"nothing", [] { return Offer::of(Offer::Kind::nothing); }, Import::noImage, std::nullopt},
         {"an owner that did not send", [] { return Offer::of(Offer::Kind::ownerSilent); }, Import::ownerSilent,
          std::nullopt},
+        {"a drag's source that did not send", [] { return Offer::of(Offer::Kind::sourceSilent); }, Import::sourceSilent,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

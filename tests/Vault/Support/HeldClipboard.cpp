@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,20 @@ void HeldClipboard::answer() {
     answering_ = true;
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
+}
+
+void HeldClipboard::answerOldest(const QByteArray& data) {
+    {
+        std::lock_guard lock(mutex_);
+        answerOldest_ = data;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
+}
+
+std::vector<uint64_t> HeldClipboard::requestors() const {
+    std::lock_guard lock(mutex_);
+    return requestors_;
 }
 
 void HeldClipboard::serve() {
@@ -95,7 +110,8 @@ void HeldClipboard::serve() {
     };
 
     std::vector<XSelectionRequestEvent> held;
-    auto reply = [&](const XSelectionRequestEvent& request) {
+    std::set<std::pair<Window, Atom>> answered;  // the answers put on requestors' windows, until deleted there
+    auto reply = [&](const XSelectionRequestEvent& request, const QByteArray& data) {
         XEvent notify{};
         notify.xselection.type = SelectionNotify;
         notify.xselection.requestor = request.requestor;
@@ -113,7 +129,8 @@ void HeldClipboard::serve() {
                             reinterpret_cast<const unsigned char*>(types.data()), int(types.size()));
         } else if (request.target == offered) {
             XChangeProperty(display, request.requestor, request.property, offered, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(data_.constData()), int(data_.size()));
+                            reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+            answered.insert({request.requestor, request.property});
         } else {
             notify.xselection.property = None;
         }
@@ -133,6 +150,11 @@ void HeldClipboard::serve() {
                 std::erase_if(sending, [&](const Sending& list) { return list.requestor == gone; });
                 continue;
             }
+            if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+                answered.erase({event.xproperty.window, event.xproperty.atom})) {
+                ++answersDeleted_;
+                continue;
+            }
             if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
                 // The requestor took the last piece (or the INCR property): the next one, and an empty one at the end.
                 for (auto list = sending.begin(); list != sending.end(); ++list) {
@@ -149,15 +171,29 @@ void HeldClipboard::serve() {
                 continue;
             }
             if (event.type != SelectionRequest) continue;
+            {
+                std::lock_guard lock(mutex_);
+                requestors_.push_back(event.xselectionrequest.requestor);
+            }
             ++requests_;
             follow(event.xselectionrequest.requestor);
             if (holding_ == Holding::onlyData && event.xselectionrequest.target != offered)
-                reply(event.xselectionrequest);
+                reply(event.xselectionrequest, data_);
             else
                 held.push_back(event.xselectionrequest);
         }
+        std::optional<QByteArray> oldest;
+        {
+            std::lock_guard lock(mutex_);
+            if (!held.empty()) oldest = std::exchange(answerOldest_, std::nullopt);
+        }
+        if (oldest) {
+            reply(held.front(), *oldest);
+            held.erase(held.begin());
+            continue;
+        }
         if (answering_ && !held.empty()) {
-            for (const XSelectionRequestEvent& request : held) reply(request);
+            for (const XSelectionRequestEvent& request : held) reply(request, data_);
             held.clear();
             continue;  // the replies' round trips may have queued the next request
         }

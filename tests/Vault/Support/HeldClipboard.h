@@ -7,13 +7,18 @@
 //
 // It follows the windows that ask it (a reader's, which goes only with the reader's X connection), and may list its
 // types after many others, or send the list in pieces (an INCR transfer, each piece sent once the reader has taken
-// the one before), as a program offering many types does.
+// the one before), as a program offering many types does. It may answer its oldest held request alone, with other
+// data, as a program that answers each request late, with what it held then, does.
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace drovane::test {
 
@@ -41,6 +46,12 @@ class HeldClipboard {
     int requests() const { return requests_; }
     // Answers the held requests and every later one.
     void answer();
+    // Answers the oldest held request alone, with `data` in place of the data it offers; the others stay held.
+    void answerOldest(const QByteArray& data);
+    // How many of the answers put on a requestor's window have been deleted there (taken, or dropped unread).
+    int answersDeleted() const { return answersDeleted_; }
+    // The window of each request received, in order.
+    std::vector<uint64_t> requestors() const;
     // How many of the windows that have asked it are still there, and when the last one to go went (the clock's
     // start when none has).
     int requestorsOpen() const { return requestorsOpen_; }
@@ -59,7 +70,11 @@ class HeldClipboard {
     std::atomic<int> requests_{0};
     std::atomic<int> requestorsOpen_{0};
     std::atomic<std::chrono::steady_clock::rep> requestorGone_{0};
+    std::atomic<int> answersDeleted_{0};
     std::atomic<bool> answering_{false};
+    mutable std::mutex mutex_;               // guards what follows
+    std::optional<QByteArray> answerOldest_;  // asked of the owner's thread
+    std::vector<uint64_t> requestors_;
     std::atomic<bool> stopping_{false};
     int wake_;  // an eventfd the test writes to on answer() and in the destructor
     std::atomic<bool> started_{false};

@@ -87,5 +87,44 @@ TEST(TextPastesDesktop, APasteWaitingWhenThePersonMovesOnIsCalledOffAtOnce) {
     }
 }
 
+// The owner answers each request late, with what it holds then. Ctrl+V in the Title, then the cursor moved (the paste
+// called off), then Ctrl+V in the Username: the answer to the first paste comes while the second waits, to a window
+// with the id of the first's (X gives a closed connection's ids out again). It lands nowhere: the Username gets the
+// answer to its own paste, and the Title keeps what was typed.
+TEST(TextPastesDesktop, ALateAnswerToAPasteCalledOffNeverLandsInTheNextField) {
+    ThreadPoolExecutor fetcher(1);
+    TextPastes pastes(fetcher);
+    MainWindowRig rig;
+    rig.unlock();
+    auto window = rig.makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
+    HeldClipboard owner("UTF8_STRING", QByteArray("held"), HeldClipboard::Holding::onlyData);
+    ASSERT_TRUE(owner.owns());
+    ItemEditor* editor = MainWindowRig::openNewLogin(*window);
+    ASSERT_TRUE(editor);
+    QLineEdit* username = editor->usernameField();
+    ASSERT_TRUE(username);
+
+    ASSERT_TRUE(click(editor->titleField()));
+    ASSERT_TRUE(typeText(QStringLiteral("Mail")));
+    ASSERT_TRUE(pressKeys({"ctrl+v"}));
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 2; }));  // its types, then its text, held
+    ASSERT_TRUE(pressKeys({"Home"}));
+    EXPECT_FALSE(pastes.isFetching());
+    ASSERT_TRUE(waitUntil([&] { return threadsNamed(fetchThread) == 0; }));
+
+    ASSERT_TRUE(click(username));
+    ASSERT_TRUE(pressKeys({"ctrl+v"}));
+    ASSERT_TRUE(waitUntil([&] { return owner.requests() == 4; }));
+    const std::vector<uint64_t> windows = owner.requestors();
+    ASSERT_EQ(windows[1], windows[3]) << "the X server gave the second paste's window another id";
+    owner.answerOldest("FIRST");
+    ASSERT_TRUE(waitUntil([&] { return owner.answersDeleted() == 1; }));
+    owner.answerOldest("SECOND");
+    ASSERT_TRUE(waitUntil([&] { return !pastes.isFetching(); }));
+    EXPECT_EQ(username->text(), "SECOND");
+    EXPECT_EQ(editor->titleField()->text(), "Mail");
+}
+
 }  // namespace
 }  // namespace drovane::test

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,10 +13,12 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QToolTip>
+#include <algorithm>
 #include <type_traits>
 
 #include "Platform/ClipboardImage.h"
 #include "Platform/ClipboardText.h"
+#include "Platform/DroppedData.h"
 #include "Session/Executor.h"
 #include "Session/PasswordBytes.h"
 #include "UI/Inputs/EditMenu.h"
@@ -27,6 +30,11 @@ const QString TextPastes::ownerSilentText = QStringLiteral("The clipboard's owne
 const QString TextPastes::tooLargeText = QStringLiteral("The clipboard's text is too large to paste.");
 const QString TextPastes::tooManyTypesText =
     QStringLiteral("The clipboard's owner offers too many types of data to find its text.");
+const QString TextPastes::dropSourceSilentText =
+    QStringLiteral("The program the text was dragged from did not send it.");
+const QString TextPastes::dropTooLargeText = QStringLiteral("The dropped text is too large to paste.");
+const QString TextPastes::dropTooManyTypesText =
+    QStringLiteral("The program the text was dragged from offers too many types of data to find its text.");
 
 namespace {
 
@@ -35,6 +43,15 @@ using Text = ClipboardText::Text;
 
 // How long a word under the field stays, unless the person goes on first.
 constexpr int wordMilliseconds = 6000;
+
+// Marks a field whose drops of files and images another widget takes.
+constexpr char imageDropsElsewhere[] = "drovaneImageDropsElsewhere";
+
+// Whether a drag or drop offers one of the forms of text that are fetched.
+bool offersText(const QMimeData& data) {
+    const QStringList formats = data.formats();
+    return std::any_of(formats.begin(), formats.end(), &ClipboardText::isText);
+}
 
 // The editable field `object` is, or whose viewport it is; null for anything else.
 QWidget* editableField(QObject* object) {
@@ -76,22 +93,50 @@ void say(QWidget* field, const QString& words) {
 }  // namespace
 
 TextPastes::TextPastes(Executor& fetcher, QObject* parent) : QObject(parent), fetcher_(fetcher) {
+    standIn_.setText(QStringLiteral(" "));
     if (ClipboardImage::readsInTheBackground()) QCoreApplication::instance()->installEventFilter(this);
 }
 
 TextPastes::~TextPastes() { stop_.request_stop(); }
 
+void TextPastes::leaveImageDrops(QWidget* field) { field->setProperty(imageDropsElsewhere, true); }
+
 void TextPastes::paste(QWidget* field, Selection selection) {
+    start(
+        field, [selection](std::stop_token cancel) { return ClipboardText::take(selection, cancel); },
+        {ownerSilentText, tooLargeText, tooManyTypesText}, std::nullopt);
+}
+
+void TextPastes::drop(QWidget* field, QWidget* receiver, QPointF position, X11Drop drop) {
+    // As Qt's drop: the text goes where it was dropped, and the field takes the focus, the window's own if it is not
+    // in front. Both before the paste starts, which either would call off.
+    const QPoint point = position.toPoint();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->setCursorPosition(line->cursorPositionAt(point));
+    } else {
+        // A text edit's drags land on its viewport.
+        auto* viewport = static_cast<QAbstractScrollArea*>(field)->viewport();
+        placeCursor(field, receiver == viewport ? point : viewport->mapFrom(receiver, point));
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    Fetch fetch = [offer = drop.offer()](std::stop_token cancel) { return ClipboardText::takeDropped(offer, cancel); };
+    start(field, std::move(fetch), {dropSourceSilentText, dropTooLargeText, dropTooManyTypesText}, std::move(drop));
+}
+
+void TextPastes::start(QWidget* field, Fetch fetch, const Words& words, std::optional<X11Drop> from) {
     callOff();
     stop_ = std::stop_source();
     const quint64 paste = ++pastes_;
     awaited_ = paste;
+    drop_ = std::move(from);
     watch(field);
     fetcher_.run(
         this, WorkPriority::userInitiated,
-        [selection, cancel = stop_.get_token()] { return ClipboardText::take(selection, cancel); },
-        [this, paste, target = QPointer<QWidget>(field)](Outcome<Text> outcome) {
+        [fetch = std::move(fetch), cancel = stop_.get_token()] { return fetch(cancel); },
+        [this, paste, target = QPointer<QWidget>(field), words](Outcome<Text> outcome) {
             if (paste != awaited_) return;  // called off; its bytes are wiped as they go
+            // Refused as it goes, unless the text goes in.
+            std::optional<X11Drop> from = std::exchange(drop_, std::nullopt);
             settle();
             Text text;
             try {
@@ -108,14 +153,15 @@ void TextPastes::paste(QWidget* field, Selection selection) {
                                                  : QString::fromUtf8(bytes, qsizetype(text.size));
                     put(target, pasted);
                     wipe(pasted);
+                    if (from) from->finish(true);
                     return;
                 }
                 case Text::Outcome::ownerSilent:
-                    return say(target, ownerSilentText);
+                    return say(target, words.ownerSilent);
                 case Text::Outcome::tooLarge:
-                    return say(target, tooLargeText);
+                    return say(target, words.tooLarge);
                 case Text::Outcome::tooManyTypes:
-                    return say(target, tooManyTypesText);
+                    return say(target, words.tooManyTypes);
                 case Text::Outcome::none:
                 case Text::Outcome::cancelled:
                     return;
@@ -146,6 +192,7 @@ void TextPastes::callOff() {
 
 void TextPastes::settle() {
     awaited_ = 0;
+    drop_.reset();
     field_ = nullptr;
     for (const QMetaObject::Connection& connection : watched_) disconnect(connection);
     watched_.clear();
@@ -162,6 +209,11 @@ bool TextPastes::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) callOff();
     }
     switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            return judgeDrag(watched, event);
+        case QEvent::Drop:
+            return takeDrop(watched, event);
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!key->matches(QKeySequence::Paste)) return false;
@@ -196,6 +248,46 @@ bool TextPastes::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
+}
+
+bool TextPastes::judgeDrag(QObject* watched, QEvent* event) {
+    auto* drag = static_cast<QDragMoveEvent*>(event);
+    QWidget* field = editableField(watched);
+    // Line edits judge by the types alone, as do drags of this program's own data and the stand-in below.
+    if (!field || qobject_cast<QLineEdit*>(field) || drag->source() || drag->mimeData() == &standIn_) return false;
+    if (!offersText(*drag->mimeData())) {
+        drag->ignore();
+        return true;
+    }
+    // The same drag with text in hand: the edit shows where the text would go, and takes it or not.
+    const auto judge = [&](auto standIn) {
+        QCoreApplication::sendEvent(watched, &standIn);
+        drag->setDropAction(standIn.dropAction());
+        drag->setAccepted(standIn.isAccepted());
+    };
+    const QPoint point = drag->position().toPoint();
+    if (event->type() == QEvent::DragEnter)
+        judge(QDragEnterEvent(point, drag->possibleActions(), &standIn_, drag->buttons(), drag->modifiers()));
+    else
+        judge(QDragMoveEvent(point, drag->possibleActions(), &standIn_, drag->buttons(), drag->modifiers()));
+    return true;
+}
+
+bool TextPastes::takeDrop(QObject* watched, QEvent* event) {
+    auto* dropEvent = static_cast<QDropEvent*>(event);
+    const auto* dropped = qobject_cast<const DroppedData*>(dropEvent->mimeData());
+    QWidget* field = editableField(watched);
+    if (!dropped || !field) return false;  // a drop of this program's own data is Qt's
+    if (field->property(imageDropsElsewhere).toBool() && ClipboardImage::offersImage(*dropped)) return false;
+    if (!offersText(*dropped)) return false;  // nothing taken: refused
+    std::optional<X11Drop> taken = dropped->take();
+    if (!taken) return false;
+    dropEvent->acceptProposedAction();
+    // The field forgets the drag, as at a leave: the mark of where it would go.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(watched, &leave);
+    drop(field, static_cast<QWidget*>(watched), dropEvent->position(), std::move(*taken));
+    return true;
 }
 
 }  // namespace drovane

@@ -16,12 +16,14 @@
 #include <QVBoxLayout>
 
 #include "Platform/ClipboardImage.h"
+#include "Platform/DroppedData.h"
 #include "Session/Executor.h"
 #include "Session/PasswordBytes.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Icons/Icon.h"
 #include "UI/Inputs/FlagBinding.h"
 #include "UI/Inputs/PasswordInput.h"
+#include "UI/Inputs/TextPastes.h"
 #include "UI/ItemDetail/FieldRows.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Tips/InfoTip.h"
@@ -222,6 +224,7 @@ AuthenticatorKeyField::AuthenticatorKeyField(const QString& text, ImportedHandle
     });
     // A line edit takes a drop's text: a file manager's drop of a file would type its path.
     input_->field()->installEventFilter(this);
+    TextPastes::leaveImageDrops(input_->field());
     connect(input_, &PasswordInput::textChanged, this, [this](const QString& value) {
         refreshPreview();
         emit textChanged(value);
@@ -267,9 +270,10 @@ void AuthenticatorKeyField::ingestFile(const QString& path) {
     });
 }
 
-void AuthenticatorKeyField::read(std::function<Offer(std::stop_token)> take) {
+void AuthenticatorKeyField::read(std::function<Offer(std::stop_token)> take, std::optional<X11Drop> from) {
     // At most one image read at a time: the older one stops its work.
     stopReading();
+    drop_ = std::move(from);
     readingStop_ = std::stop_source();
     const quint64 reading = ++readings_;
     reading_ = reading;
@@ -285,12 +289,15 @@ void AuthenticatorKeyField::read(std::function<Offer(std::stop_token)> take) {
         },
         [this, reading, before = std::move(before)](Outcome<AuthenticatorKeyImage::Result> outcome) {
             if (reading != reading_) return;  // a newer image took its place; its key goes with the outcome
+            // A drop's source hears it was taken once its image was read, refused otherwise.
+            std::optional<X11Drop> from = std::exchange(drop_, std::nullopt);
             AuthenticatorKeyImage::Result result;
             try {
                 result = std::move(outcome.value());
             } catch (const std::exception&) {
                 result.reading.emplace();  // a failed read found no code
             }
+            if (result.reading && from) from->finish(true);
             if (result.reading) return ingest(*result.reading);
             reading_ = 0;
             // An image that was not read says why.
@@ -302,6 +309,7 @@ void AuthenticatorKeyField::read(std::function<Offer(std::stop_token)> take) {
 void AuthenticatorKeyField::stopReading() {
     readingStop_.request_stop();
     reading_ = 0;
+    drop_.reset();
 }
 
 void AuthenticatorKeyField::ingest(const QRCode::Reading& reading) {
@@ -357,6 +365,17 @@ void AuthenticatorKeyField::dragLeaveEvent(QDragLeaveEvent*) { setDropping(false
 
 void AuthenticatorKeyField::dropEvent(QDropEvent* event) {
     setDropping(false);
+    if (const auto* dropped = qobject_cast<const DroppedData*>(event->mimeData())) {
+        std::optional<X11Drop> drop = dropped->take();
+        if (!drop) return;
+        event->acceptProposedAction();
+        auto take = [offer = drop->offer()](std::stop_token cancel) {
+            Offer taken = ClipboardImage::takeDropped(offer, cancel);
+            // A drop of neither a file nor an image says nothing.
+            return taken.kind == Offer::Kind::nothing ? Offer::of(Offer::Kind::cancelled) : std::move(taken);
+        };
+        return read(std::move(take), std::move(drop));
+    }
     event->acceptProposedAction();
     // Only the first dropped item counts; a drop of neither a file nor an image says nothing.
     Offer offer = ClipboardImage::of(*event->mimeData());

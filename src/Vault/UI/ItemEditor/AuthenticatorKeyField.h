@@ -11,8 +11,9 @@
 // image replaces one still being read, which is cancelled (its fetch, file read or decode stops at its next piece or
 // row, and its result is dropped), as it is when the text is typed over or the field goes. A drop of a file or an image
 // is read as an image wherever it lands on the field, the key's line edit too, even when it also offers text (a file
-// manager's drop offers the path): a dropped file is never typed. The key read is wiped on its way into the field, as
-// every copy of the field's text it makes is.
+// manager's drop offers the path): a dropped file is never typed. Another program's drop (X11Drops) is fetched in the
+// background as the clipboard's image is, its source told once it has been read or called off. The key read is wiped
+// on its way into the field, as every copy of the field's text it makes is.
 
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "Platform/X11Drop.h"
 #include "Session/AuthenticatorKeyImage.h"
 #include "Session/AuthenticatorKeyImport.h"
 
@@ -86,7 +88,8 @@ class AuthenticatorKeyField : public QWidget {
     void refreshPreview();
     void setDropping(bool dropping);
     // Reads in the background the image that `take` offers; `take` is called there too, with the read's cancel.
-    void read(std::function<AuthenticatorKeyImage::Offer(std::stop_token)> take);
+    // `from`, a drop's source, is told when the read ends.
+    void read(std::function<AuthenticatorKeyImage::Offer(std::stop_token)> take, std::optional<X11Drop> from = {});
     // Cancels the image being read, if any: its result will be dropped.
     void stopReading();
 
@@ -95,6 +98,7 @@ class AuthenticatorKeyField : public QWidget {
     quint64 readings_ = 0;          // images started
     quint64 reading_ = 0;           // the one whose result is awaited; 0 for none
     std::stop_source readingStop_;  // cancels the one read last
+    std::optional<X11Drop> drop_;   // the source of the drop being read, answered when the read ends
     FlagBinding* revealed_;
     QWidget* title_;  // "Authenticator key" and its tip
     PasswordInput* input_;

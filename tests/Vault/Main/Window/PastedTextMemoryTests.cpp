@@ -1,14 +1,16 @@
 // What a password pasted into a field leaves in memory once the vault is locked, in the program's own window under
 // openbox: New › Login, Ctrl+V in the Password field (its text fetched off the window's thread from xclip, which
-// owns the clipboard), Save, lock; or the same paste called off by typing once its text had come. Nothing of the
-// password may stay in the process, in UTF-8, UTF-16 or UTF-32: not the X library's replies that carried it, the
-// bytes fetched, nor the text they became.
+// owns the clipboard), Save, lock; or the same paste called off by typing once its text had come; or the password
+// dropped on the field from another program's drag (drovane-dragging). Nothing of the password may stay in the
+// process, in UTF-8, UTF-16 or UTF-32: not the X library's replies that carried it, the bytes fetched, nor the text
+// they became.
 //
 // The allocator runs as in the program: freed blocks are filled (M_PERTURB) and glibc's per-thread cache stays on,
 // keeping its small blocks unfilled until they are reused, so a buffer freed without being wiped shows as surely as
 // one still held. xclip is handed the password by a shell that has it as an argument, from the program's constants,
-// so that the test itself makes no copy of it.
+// so that the test itself makes no copy of it; the dragging program is handed it as its argument, from the same.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "ManualExecutor.h"
 #include "Platform/MemoryHardening.h"
 #include "Platform/ThreadPoolExecutor.h"
+#include "Platform/X11Drops.h"
 #include "Support/MemoryScan.h"
 #include "UI/Inputs/TextPastes.h"
 #include "UI/ItemEditor/ItemEditor.h"
@@ -65,6 +68,55 @@ QLineEdit* pasteIntoThePassword(ItemEditor& editor, const QString& title) {
     return field;
 }
 
+// drovane-dragging, its drag offering `text` as UTF-8 text (UTF8_STRING); spoken to through pipes, read while the event
+// loop turns (the window it drags to is this program's).
+class DraggingProgram {
+  public:
+    explicit DraggingProgram(const char* text) {
+        int input[2], output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::execl(DROVANE_DRAGGING_PROGRAM, DROVANE_DRAGGING_PROGRAM, "UTF8_STRING", text,
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        commands_ = input[1];
+        answers_ = output[0];
+        ::fcntl(answers_, F_SETFL, O_NONBLOCK);
+    }
+    ~DraggingProgram() {
+        if (commands_ >= 0) ::close(commands_);  // its input ends: it ends
+        if (answers_ >= 0) ::close(answers_);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+
+    // Sends `command` and waits for its answer's line.
+    std::string ask(const std::string& command) {
+        const std::string line = command + "\n";
+        if (child_ <= 0 || ::write(commands_, line.data(), line.size()) != ssize_t(line.size())) return {};
+        std::string answer;
+        waitUntil([&] {
+            char byte = 0;
+            while (::read(answers_, &byte, 1) == 1)
+                if (byte == '\n')
+                    return true;
+                else
+                    answer += byte;
+            return false;
+        });
+        return answer;
+    }
+
+  private:
+    pid_t child_ = -1;
+    int commands_ = -1, answers_ = -1;
+};
+
 TEST(PastedTextMemoryTest, APastedPasswordIsGoneAfterALock) {
     MemoryHardening::apply();  // the program's settings
     ThreadPoolExecutor fetcher(1);
@@ -106,6 +158,35 @@ TEST(PastedTextMemoryTest, APasteCalledOffAfterItsTextCameLeavesNoCopy) {
     EXPECT_FALSE(pastes.isFetching());
     fetcher.deliver();
     EXPECT_EQ(passwordField->text(), "x");
+    ASSERT_TRUE(rig.saveNewItem(*window, *editor));
+    ASSERT_TRUE(rig.lockAndSettle(*window));
+
+    EXPECT_EQ(traces(), std::vector<std::string>());
+}
+
+TEST(PastedTextMemoryTest, ADroppedPasswordIsGoneAfterALock) {
+    MemoryHardening::apply();
+    ThreadPoolExecutor fetcher(1);
+    TextPastes pastes(fetcher);
+    X11Drops drops;
+    MainWindowRig rig;
+    rig.unlock();
+    auto window = rig.makeWindow();
+    ASSERT_TRUE(showForReal(window.get(), QSize(1040, 680)));
+    ItemEditor* editor = MainWindowRig::openNewLogin(*window);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(click(editor->titleField()) && typeText(QStringLiteral("Dropped")));
+    auto* passwordField = qobject_cast<QLineEdit*>(editor->fieldEditor("password"));
+    ASSERT_TRUE(passwordField);
+    {
+        DraggingProgram source(password);
+        const QPoint point = screenPoint(passwordField);
+        EXPECT_EQ(source.ask("drag " + std::to_string(passwordField->window()->winId()) + " " +
+                             std::to_string(point.x()) + " " + std::to_string(point.y())),
+                  "accepted");
+        EXPECT_EQ(source.ask("drop"), "taken");
+    }
+    ASSERT_TRUE(waitUntil([&] { return passwordField->text().size() == qsizetype(sizeof password - 1); }));
     ASSERT_TRUE(rig.saveNewItem(*window, *editor));
     ASSERT_TRUE(rig.lockAndSettle(*window));
 
