@@ -1,6 +1,6 @@
 #pragma once
-// Lets GoogleTest print an item a sync passed over, or put an older copy of on the remote, by its id, title (and
-// reason) instead of its bytes.
+// Lets GoogleTest print an item a sync passed over, or put an older copy of on the remote, by its id, title and
+// reason (or what its copy replaced) instead of its bytes.
 
 #include <ostream>
 
@@ -15,7 +15,9 @@ inline void PrintTo(const UnappliedItem& item, std::ostream* out) {
 }
 
 inline void PrintTo(const PublishedOlderCopy& item, std::ostream* out) {
-    *out << "PublishedOlderCopy(" << item.id.uuidString() << ", \"" << item.title << "\")";
+    static const char* const replaced[] = {"damaged", "missing", "olderCopy", "unknown"};
+    *out << "PublishedOlderCopy(" << item.id.uuidString() << ", \"" << item.title << "\", "
+         << replaced[static_cast<int>(item.replaced)] << ")";
 }
 
 }  // namespace drovane

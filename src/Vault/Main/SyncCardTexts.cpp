@@ -1,5 +1,7 @@
 #include "Main/SyncCardTexts.h"
 
+#include "Sync/UnappliedItemsText.h"
+
 namespace drovane {
 
 QString SyncCardTexts::footerText(const std::optional<SyncReport>& lastReport, const RemoteConfig& config) {
@@ -11,7 +13,18 @@ QString SyncCardTexts::footerText(const std::optional<SyncReport>& lastReport, c
 
 SyncCardTexts SyncCardTexts::make(const SyncCoordinator::Status& status, const std::optional<Timestamp>& lastSyncAt,
                                   const std::optional<SyncReport>& lastReport, const RemoteConfig& config,
-                                  const std::function<QString(Timestamp)>& relative) {
+                                  const std::function<QString(Timestamp)>& relative,
+                                  const std::vector<PublishedOlderCopy>& olderCopiesSent) {
+    SyncCardTexts texts = forStatus(status, lastSyncAt, lastReport, config, relative);
+    if (status.kind != SyncCoordinator::Status::Kind::off && !olderCopiesSent.empty())
+        texts.notice = describePublishedOlder(olderCopiesSent);
+    return texts;
+}
+
+SyncCardTexts SyncCardTexts::forStatus(const SyncCoordinator::Status& status,
+                                       const std::optional<Timestamp>& lastSyncAt,
+                                       const std::optional<SyncReport>& lastReport, const RemoteConfig& config,
+                                       const std::function<QString(Timestamp)>& relative) {
     using Kind = SyncCoordinator::Status::Kind;
     const QString remote = QString::fromStdString(config.displayName());
     const QString footer = footerText(lastReport, config);

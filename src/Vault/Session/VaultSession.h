@@ -108,11 +108,12 @@ class VaultSession : public QObject {
             makeRemoteStore;
     };
 
-    // What exportItems wrote: the items in the file, and those left out because they could not be read (including
-    // the ones the last reload could not read at all).
+    // What exportItems wrote: the items in the file, and why each item left out could not be read (including the ones
+    // the last reload could not read at all, each with its unreadableFiles problem; a listed item whose details do not
+    // open as a damaged file, one whose file the system would not read as notReadable).
     struct ExportCounts {
         size_t written = 0;
-        size_t unreadable = 0;
+        std::vector<ItemFileProblem> unreadable;
         bool operator==(const ExportCounts&) const = default;
     };
 

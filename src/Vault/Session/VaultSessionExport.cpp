@@ -24,17 +24,24 @@ VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path
     // Items left out are counted below and reported once the file is written; those that cannot be opened are
     // counted as such from now on.
     std::vector<UUID> unopenable;
+    std::vector<ItemFileProblem> unreadable;
     for (const ItemOverview& overview : items_) {
         try {
             readable.emplace_back(overview, store_->details(overview.id()));
         } catch (const VaultError& error) {
-            if (error.kind() == VaultError::Kind::corruptItem) unopenable.push_back(overview.id());
+            if (error.kind() == VaultError::Kind::corruptItem) {
+                unopenable.push_back(overview.id());
+                unreadable.push_back({ItemFileProblem::Kind::damaged});
+            } else {
+                unreadable.push_back({ItemFileProblem::Kind::notReadable});  // the store's error names no reason
+            }
         } catch (const std::exception&) {
+            unreadable.push_back({ItemFileProblem::Kind::notReadable});
         }
     }
     countUnopenable(unopenable);
     // The items the last load could not read at all are not listed, but are the person's items too.
-    const size_t unlisted = unreadableFiles().size();
+    for (const UnreadableItem& file : unreadableFiles()) unreadable.push_back(file.problem);
     std::map<UUID, std::string> categoryNames;
     for (const CategoryInfo& category : categories_) categoryNames[category.id] = category.name.toStdString();
 
@@ -53,7 +60,7 @@ VaultSession::ExportCounts VaultSession::exportItems(const std::filesystem::path
     } catch (const VaultError&) {
         throw VaultError::io("Could not write " + file.filename().string() + ".");
     }
-    return {.written = readable.size(), .unreadable = items_.size() - readable.size() + unlisted};
+    return {.written = readable.size(), .unreadable = std::move(unreadable)};
 }
 
 }  // namespace drovane

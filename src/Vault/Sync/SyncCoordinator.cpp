@@ -1,5 +1,6 @@
 #include "Sync/SyncCoordinator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -120,6 +121,18 @@ void SyncCoordinator::setLastReport(std::optional<SyncReport> report) {
     if (assignIfChanged(lastReport_, report)) emit lastReportChanged();
 }
 
+void SyncCoordinator::setOlderCopiesSent(std::vector<PublishedOlderCopy> items) {
+    if (assignIfChanged(olderCopiesSent_, std::move(items))) emit olderCopiesSentChanged();
+}
+
+void SyncCoordinator::noteOlderCopiesSent(const std::vector<PublishedOlderCopy>& items) {
+    std::vector<PublishedOlderCopy> sent;
+    if (std::exchange(olderCopiesOfThisLoop_, true)) sent = olderCopiesSent_;
+    for (const PublishedOlderCopy& item : items)
+        if (std::ranges::find(sent, item.id, &PublishedOlderCopy::id) == sent.end()) sent.push_back(item);
+    setOlderCopiesSent(std::move(sent));
+}
+
 void SyncCoordinator::setConfig(RemoteConfig config) {
     if (assignIfChanged(config_, std::move(config))) emit configChanged();
 }
@@ -150,6 +163,7 @@ void SyncCoordinator::vaultUnlocked(const std::shared_ptr<VaultStore>& store) {
     setSelection(std::move(selection));
     setStatus(restingStatus());
     setLastReport(std::nullopt);
+    setOlderCopiesSent({});
     try {
         setLastSyncAt(store->loadSyncState().lastSyncAt);
     } catch (const std::exception&) {
@@ -189,6 +203,7 @@ void SyncCoordinator::vaultLocked() {
     setSelection(SyncSelection());
     setStatus(Status::off());
     setLastReport(std::nullopt);
+    setOlderCopiesSent({});
 }
 
 void SyncCoordinator::networkReported(bool reachable) {
@@ -214,6 +229,7 @@ void SyncCoordinator::apply(const RemoteConfig& config, const std::optional<std:
     setConfig(config);
     setStatus(restingStatus());
     setLastReport(std::nullopt);
+    setOlderCopiesSent({});
     requestSync("configuration saved", 0);
 }
 
@@ -289,6 +305,7 @@ void SyncCoordinator::syncNow(bool announce, std::function<void()> done) {
     }
     running_ = true;
     dirty_ = false;
+    olderCopiesOfThisLoop_ = false;
     loopDone_ = std::move(done);
     runOnce([this] { continueLoop(); });
 }
@@ -308,6 +325,11 @@ void SyncCoordinator::continueLoop() {
 void SyncCoordinator::announce() {
     switch (status_.kind) {
         case Status::Kind::idle: {
+            if (olderCopiesOfThisLoop_ && !olderCopiesSent_.empty()) {
+                // What the sync did that matters, whole; the card and Settings › Sync keep the rest of it.
+                announceOlderCopies();
+                break;
+            }
             const bool nothingMoved = !lastReport_ || (lastReport_->pulled == 0 && lastReport_->pushed == 0);
             const QString detail =
                 nothingMoved ? QStringLiteral("Everything is up to date")
@@ -325,6 +347,12 @@ void SyncCoordinator::announce() {
         case Status::Kind::syncing:
             break;
     }
+}
+
+void SyncCoordinator::announceOlderCopies() {
+    emit session_.hudRequested(
+        olderCopiesSent_.size() == 1 ? QStringLiteral("Older copy sent") : QStringLiteral("Older copies sent"),
+        describePublishedOlderBriefly(olderCopiesSent_), announcementSeconds);
 }
 
 void SyncCoordinator::runOnce(std::function<void()> then) {
@@ -384,14 +412,13 @@ void SyncCoordinator::finishRun(uint64_t epoch, Outcome<SyncReport>& outcome) {
     const SyncReport report = outcome.value();
     setLastReport(report);
     setLastSyncAt(services_.now());
+    noteOlderCopiesSent(config_.isOff() ? std::vector<PublishedOlderCopy>() : report.publishedOlder);
     if (!report.publishedOlder.empty() && !config_.isOff()) {
-        // Not a failure: the item reads everywhere again. Told once, as it happens, before any failure of the same run,
-        // which stays on screen.
-        const QString text = describePublishedOlder(report.publishedOlder);
-        log(SyncLog::Level::info, "sync sent older copies: " + text.toStdString());
-        emit session_.hudRequested(
-            report.publishedOlder.size() == 1 ? QStringLiteral("Older copy sent") : QStringLiteral("Older copies sent"),
-            text, announcementSeconds);
+        // Not a failure: the item reads everywhere again. A sync nobody asked for tells it as it happens, before any
+        // failure of the same run, which stays on screen; "Sync now" tells it at the end of its loop.
+        log(SyncLog::Level::info,
+            "sync sent older copies: " + describePublishedOlder(report.publishedOlder).toStdString());
+        if (!announceNext_) announceOlderCopies();
     }
     // Sync may have been turned off during the run; its result stands, but the status follows the configuration.
     if (config_.isOff() || report.unapplied.empty()) {

@@ -54,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Model/Timestamp.h"
 #include "Session/Executor.h"
@@ -151,6 +152,10 @@ class SyncCoordinator : public QObject, public SessionSync {
     const std::optional<Timestamp>& lastSyncAt() const { return lastSyncAt_; }
     // The counts of the last successful run since the unlock or the last apply().
     const std::optional<SyncReport>& lastReport() const { return lastReport_; }
+    // The items the last sync put its own older copies of on the remote (SyncReport::publishedOlder of each of its
+    // runs that went through), each once: told where a person looks for what a sync did (the Overview's Sync card,
+    // Settings › Sync) until the next sync goes through. Emptied by vaultLocked() and apply().
+    const std::vector<PublishedOlderCopy>& olderCopiesSent() const { return olderCopiesSent_; }
     // The open vault's configuration; off while no vault is unlocked.
     const RemoteConfig& config() const { return config_; }
     // What this computer synchronises; the default selection while locked (and while the stored one is unreadable).
@@ -194,11 +199,12 @@ class SyncCoordinator : public QObject, public SessionSync {
 
     // Runs a sync now: nothing without an unlocked store or with the configuration off; with `announce`, the
     // outcome of the loop is shown in the heads-up display ("Sync finished" / "Everything is up to date" or
-    // "<n> received, <m> sent"; "Sync waiting" / what it waits for; "Sync failed" / the error's text). While a run is
+    // "<n> received, <m> sent"; "Older copy sent" or "Older copies sent" / describePublishedOlderBriefly when the
+    // loop sent any; "Sync waiting" / what it waits for; "Sync failed" / the error's text). While a run is
     // in progress it only marks another run and returns. `done` (optional) is called once the loop this call started
     // or joined has nothing more to do for it: at once when it only marked another run or there was nothing to do.
     // Without `announce` a failure (never a wait) is still shown ("Sync failed" / its text) when it differs from the
-    // last one shown since a run succeeded.
+    // last one shown since a run succeeded, and so are older copies sent, as the run that sent them ends.
     void syncNow(bool announce, std::function<void()> done = {});
 
     // MARK: Texts and connection test
@@ -225,6 +231,7 @@ class SyncCoordinator : public QObject, public SessionSync {
     void statusChanged();
     void lastSyncAtChanged();
     void lastReportChanged();
+    void olderCopiesSentChanged();
     void configChanged();
     void selectionChanged();
 
@@ -260,10 +267,15 @@ class SyncCoordinator : public QObject, public SessionSync {
     // After a run of the loop: another when one was asked for, else the announcement and the end of the loop.
     void continueLoop();
     void announce();
+    // The heads-up for olderCopiesSent.
+    void announceOlderCopies();
 
     void setStatus(Status status);
     void setLastSyncAt(std::optional<Timestamp> at);
     void setLastReport(std::optional<SyncReport> report);
+    void setOlderCopiesSent(std::vector<PublishedOlderCopy> items);
+    // Takes in the older copies a run that went through sent: those of the loop's earlier runs are kept.
+    void noteOlderCopiesSent(const std::vector<PublishedOlderCopy>& items);
     void setConfig(RemoteConfig config);
     void setSelection(SyncSelection selection);
 
@@ -273,6 +285,9 @@ class SyncCoordinator : public QObject, public SessionSync {
     Status status_;
     std::optional<Timestamp> lastSyncAt_;
     std::optional<SyncReport> lastReport_;
+    std::vector<PublishedOlderCopy> olderCopiesSent_;
+    // A run of the present loop went through: olderCopiesSent_ holds what the loop sent, no longer an earlier one's.
+    bool olderCopiesOfThisLoop_ = false;
     RemoteConfig config_;
     SyncSelection selection_;
     bool selectionUnreadable_ = false;

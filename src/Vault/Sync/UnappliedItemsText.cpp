@@ -55,17 +55,67 @@ QString describeUnapplied(const std::vector<UnappliedItem>& items) {
                 : QStringLiteral("A computer that holds good copies of them puts those back at its next sync."));
 }
 
+namespace {
+
+// What the remote held in an item's place, after "was" or "were".
+QString replacedText(PublishedOlderCopy::Replaced replaced, bool one) {
+    switch (replaced) {
+        case PublishedOlderCopy::Replaced::damaged:
+            return QStringLiteral("damaged");
+        case PublishedOlderCopy::Replaced::missing:
+            return QStringLiteral("missing");
+        case PublishedOlderCopy::Replaced::olderCopy:
+            return one ? QStringLiteral("an older copy put back from a backup")
+                       : QStringLiteral("older copies put back from a backup");
+        case PublishedOlderCopy::Replaced::unknown:
+            return QStringLiteral("damaged, missing or put back");
+    }
+    return {};
+}
+
+// A title of at most briefTitleLength characters, cut at its end (never inside a character written as two).
+std::string briefTitle(const std::string& title) {
+    const QString whole = QString::fromStdString(title);
+    if (whole.size() <= briefTitleLength) return title;
+    qsizetype keep = briefTitleLength - 1;
+    if (whole.at(keep).isLowSurrogate()) --keep;
+    return (whole.left(keep).trimmed() + QChar(0x2026)).toStdString();
+}
+
+// The first sentence: which items were what on the remote, with their titles (`named`) or counted.
+QString whatWasSent(const std::vector<PublishedOlderCopy>& items, bool named) {
+    if (items.size() == 1) {
+        const PublishedOlderCopy& item = items.front();
+        return quoted(named ? item.title : briefTitle(item.title)) + " on the remote was " +
+               replacedText(item.replaced, true) + ", so this computer put its own copy there.";
+    }
+    QStringList parts;
+    for (auto replaced : {PublishedOlderCopy::Replaced::damaged, PublishedOlderCopy::Replaced::missing,
+                          PublishedOlderCopy::Replaced::olderCopy, PublishedOlderCopy::Replaced::unknown}) {
+        QStringList titles;
+        for (const PublishedOlderCopy& item : items)
+            if (item.replaced == replaced) titles << quoted(item.title);
+        if (titles.isEmpty()) continue;
+        parts << replacedText(replaced, titles.size() == 1) + (named ? " (" + joined(titles, " and ") + ")" : "");
+    }
+    return QString::number(items.size()) + " items on the remote were " + joined(parts, " or ") +
+           ", so this computer put its own copies there.";
+}
+
+}  // namespace
+
 QString describePublishedOlder(const std::vector<PublishedOlderCopy>& items) {
     if (items.empty()) return {};
-    if (items.size() == 1)
-        return quoted(items.front().title) +
-               " on the remote was damaged, missing or put back, so this computer put its own copy there. The remote "
-               "vault lists a newer copy: a computer that holds it puts it back at its next sync.";
-    QStringList named;
-    for (const PublishedOlderCopy& item : items) named << quoted(item.title);
-    return QString::number(items.size()) + " items (" + joined(named, " and ") +
-           ") on the remote were damaged, missing or put back, so this computer put its own copies there. The remote "
-           "vault lists newer copies: a computer that holds them puts them back at its next sync.";
+    return whatWasSent(items, true) +
+           (items.size() == 1 ? QStringLiteral(" The remote vault lists a newer copy: a computer that holds it puts "
+                                               "it back at its next sync.")
+                              : QStringLiteral(" The remote vault lists newer copies: a computer that holds them puts "
+                                               "them back at its next sync."));
+}
+
+QString describePublishedOlderBriefly(const std::vector<PublishedOlderCopy>& items) {
+    if (items.empty()) return {};
+    return whatWasSent(items, false);
 }
 
 }  // namespace drovane

@@ -160,6 +160,28 @@ bool winsMerge(ByteView a, const ItemOverview& aOverview, ByteView b, const Item
     return aSHA == bSHA || aSHA > bSHA;
 }
 
+// Why the manifest's item `key` has no file here: missing, unless the sync state says the last sync (or the join)
+// passed it over for its copy on the remote; whether this computer held a copy before is whether both sides ever held
+// a version of it.
+ItemFileProblem notHere(const SyncState& state, const std::string& key) {
+    auto passed = state.passedOver.find(key);
+    if (passed == state.passedOver.end()) return {ItemFileProblem::Kind::missing};
+    ItemFileProblem problem{ItemFileProblem::Kind::passedOver};
+    switch (passed->second) {
+        case UnappliedItem::Reason::damaged:
+            problem.remoteCopy = ItemFileProblem::RemoteCopy::damaged;
+            break;
+        case UnappliedItem::Reason::missing:
+            problem.remoteCopy = ItemFileProblem::RemoteCopy::missing;
+            break;
+        case UnappliedItem::Reason::older:
+            problem.remoteCopy = ItemFileProblem::RemoteCopy::older;
+            break;
+    }
+    problem.heldBefore = state.synced.contains(key);
+    return problem;
+}
+
 void setMode(const fs::path& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) throw VaultError::io(std::strerror(errno));
 }
@@ -554,18 +576,20 @@ VaultStore::LoadResult VaultStore::loadOverviews() {
     }
     // Seen items that account for every entry leave none missing, and spare parsing every key.
     if (listedAndSeen != manifest.versions.size()) {
-        // Items this computer's sync selection keeps away are listed by the manifest but are simply not here.
-        std::map<std::string, uint64_t> skipped;
+        // Items this computer's sync selection keeps away are listed by the manifest but are simply not here, and so
+        // are items the sync passed over for their copy on the remote.
+        SyncState state;
         try {
-            skipped = loadSyncState().skipped;
+            state = loadSyncState();
         } catch (const VaultError&) {
-            // Without a readable sync state nothing is known to be kept away.
+            // Without a readable sync state nothing is known to be kept away or passed over.
         }
-        for (const UUID& listed : manifest.itemIDs())
-            if (!seen.contains(listed) && !skipped.contains(listed.uuidString())) {
-                result.corrupt.push_back(listed);
-                result.fileProblems[listed] = {ItemFileProblem::Kind::missing};
-            }
+        for (const UUID& listed : manifest.itemIDs()) {
+            const std::string key = listed.uuidString();
+            if (seen.contains(listed) || state.skipped.contains(key)) continue;
+            result.corrupt.push_back(listed);
+            result.fileProblems[listed] = notHere(state, key);
+        }
     }
 
     if (!raised.empty()) {

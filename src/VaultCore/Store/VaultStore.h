@@ -57,9 +57,9 @@ class VaultStore {
 
     struct LoadResult {
         std::vector<ItemOverview> items;  // live items whose overview reads, newest updatedAt first
-        // The items that cannot be opened: unreadable, rolled back or missing files (not in `items`), and live items
-        // (categories aside) whose overview reads but whose details do not open (in `items` too, to be found by
-        // their titles).
+        // The items that cannot be opened: unreadable, rolled back or missing files, or no file of an item the sync
+        // passed over (none of them in `items`), and live items (categories aside) whose overview reads but whose
+        // details do not open (in `items` too, to be found by their titles).
         std::vector<UUID> corrupt;
         // Why, for each item of `corrupt` whose file could not be read at all (not in `items`).
         std::unordered_map<UUID, ItemFileProblem> fileProblems;

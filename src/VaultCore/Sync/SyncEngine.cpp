@@ -615,7 +615,7 @@ class SyncEngine::Round {
     void keepsLocalBytes(const Item& item) {
         if (item.localVersion >= item.remoteVersion) return;
         if (!isOwnUpload(item.path, *item.localBytes)) throw PassedOver{UnappliedItem::Reason::older};
-        tellPublishedOlder(item);
+        tellPublishedOlder(item, PublishedOlderCopy::Replaced::unknown);
     }
 
     // A remote copy that is missing, or does not open as this item's, is replaced by the local copy: over exactly the
@@ -623,16 +623,29 @@ class SyncEngine::Round {
     // again), or where nothing is. The local copy goes up even when the remote vault lists a newer one, so that the
     // item reads everywhere again; the report says so.
     void replaceUnreadable(const Item& item, UnappliedItem::Reason reason, std::string localSha) {
-        if (reason == UnappliedItem::Reason::missing) return push(item, std::nullopt, std::move(localSha));
+        if (reason == UnappliedItem::Reason::missing)
+            return push(item, std::nullopt, std::move(localSha), PublishedOlderCopy::Replaced::missing);
         if (!item.listedEtag) throw PassedOver{reason};
-        push(item, item.listedEtag, std::move(localSha));
+        push(item, item.listedEtag, std::move(localSha), replacedFor(reason));
     }
 
-    void tellPublishedOlder(const Item& item) {
+    static PublishedOlderCopy::Replaced replacedFor(UnappliedItem::Reason reason) {
+        switch (reason) {
+            case UnappliedItem::Reason::damaged:
+                return PublishedOlderCopy::Replaced::damaged;
+            case UnappliedItem::Reason::missing:
+                return PublishedOlderCopy::Replaced::missing;
+            case UnappliedItem::Reason::older:
+                return PublishedOlderCopy::Replaced::olderCopy;
+        }
+        return PublishedOlderCopy::Replaced::unknown;
+    }
+
+    void tellPublishedOlder(const Item& item, PublishedOlderCopy::Replaced replaced) {
         tally_.change([&](SyncReport& report) {
             for (const PublishedOlderCopy& told : report.publishedOlder)
                 if (told.id == item.id) return;
-            report.publishedOlder.push_back(PublishedOlderCopy{item.id, item.local->overview.title});
+            report.publishedOlder.push_back(PublishedOlderCopy{item.id, item.local->overview.title, replaced});
         });
     }
 
@@ -686,7 +699,10 @@ class SyncEngine::Round {
         return noted != notedMerges_->end() && noted->second.count({localSha, remoteSha}) != 0;
     }
 
-    void push(const Item& item, const std::optional<std::string>& ifMatch, std::string sha) {
+    // `replaced`: what the remote held in the copy's place, when the copy is older than the remote vault lists. Every
+    // caller but replaceUnreadable pushes over a copy that the local one was made on.
+    void push(const Item& item, const std::optional<std::string>& ifMatch, std::string sha,
+              PublishedOlderCopy::Replaced replaced = PublishedOlderCopy::Replaced::olderCopy) {
         // Refused when a save came since the item was read: the round runs again and sends the saved copy, so that no
         // later copy names bytes it was not made on.
         store_.noteUpload(item.id, *item.localBytes, sha);
@@ -694,7 +710,7 @@ class SyncEngine::Round {
         recordUpload(item.path, etag, std::move(sha));
         versions_[item.key] = item.localVersion;
         tally_.change([](SyncReport& report) { ++report.pushed; });
-        if (item.localVersion < item.remoteVersion) tellPublishedOlder(item);
+        if (item.localVersion < item.remoteVersion) tellPublishedOlder(item, replaced);
     }
 
     // Replaces the local file only while it still holds what the turn read, so a save made meanwhile wins the race.
@@ -796,6 +812,8 @@ class SyncEngine::Round {
         // Remembered only once the commit that others will notice is made.
         if (awaitedHeader_) finalState.record(RemotePaths::header, awaitedHeader_->etag, awaitedHeader_->data);
         finalState.lastSyncAt = syncedAt;
+        finalState.passedOver.clear();
+        for (const UnappliedItem& passed : passedOver_) finalState.passedOver[passed.id.uuidString()] = passed.reason;
         std::set<std::string> unsettled = pathsOf(localOnly_);
         for (const UnappliedItem& passed : passedOver_) unsettled.insert(RemotePaths::item(passed.id));
         return Outcome{tally_.value(), std::move(localManifest), std::move(finalState), std::move(unsettled)};
@@ -1024,8 +1042,14 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
         state.lastGeneration = adopted.generation;
         // Only a file that opens as its item is taken. One that does not (damaged, or another item's) is passed over
         // as a sync passes it over: the first sync names it, and a good copy comes once a computer publishes one.
+        // The state records why each item the manifest lists is not here, as a sync's does.
+        for (const UUID& id : adopted.itemIDs()) state.passedOver[id.uuidString()] = UnappliedItem::Reason::missing;
         for (const auto& [id, path, object] : download.items) {
-            if (!opensAs(*store, id, object.data)) continue;
+            if (!opensAs(*store, id, object.data)) {
+                state.passedOver[id.uuidString()] = UnappliedItem::Reason::damaged;
+                continue;
+            }
+            state.passedOver.erase(id.uuidString());
             AtomicFile::write(object.data, target / "items" / (id.uuidString() + RemotePaths::itemSuffix));
             state.record(path, object.etag, object.data);
             if (std::optional<uint64_t> version = adopted.version(id)) state.synced[id.uuidString()] = *version;

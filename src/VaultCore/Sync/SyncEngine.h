@@ -40,13 +40,15 @@ class SyncEngine {
     // at once, is thrown unchanged after the working sync state has been saved. On success the local manifest and
     // "sync.json" hold the committed round's outcome. An item whose remote copy is damaged, missing or older than the
     // remote manifest says, and that this computer may not replace, is passed over and named in the report
-    // (SyncReport::unapplied) while the rest of the vault syncs. One it replaces with a copy older than the remote
-    // manifest lists is named too (SyncReport::publishedOlder).
+    // (SyncReport::unapplied), and in the committed sync state with why (SyncState::passedOver), while the rest of the
+    // vault syncs. One it replaces with a copy older than the remote manifest lists is named too, with what the remote
+    // held in its place (SyncReport::publishedOlder).
     SyncReport sync();
 
     // Makes `into` a copy of the remote vault and returns it open and unlocked with its first sync state. An item file
-    // that does not open as its item (damaged, or another item's) is left out, as a sync passes it over: the first
-    // sync names it, and takes a good copy once one is published. Fails with
+    // that does not open as its item (damaged, or another item's) is left out, as a sync passes it over, and so is an
+    // item the manifest lists without a file: the first sync state records each as passed over (SyncState::passedOver,
+    // damaged or missing), the first sync names it, and takes a good copy once one is published. Fails with
     // VaultError::io("A vault already exists at <path>") when `into` holds a vault; SyncError::notFound when the
     // remote has no header or manifest; VaultError::corruptHeader when the header is not the one the manifest
     // names; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any

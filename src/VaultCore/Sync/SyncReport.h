@@ -33,8 +33,18 @@ struct UnappliedItem {
 // was damaged, missing, another item's or put back from a backup. The item reads everywhere again; a computer holding
 // the newer copy publishes it at its own sync, and the two meet as any two copies do.
 struct PublishedOlderCopy {
+    // What the remote held where the copy went.
+    enum class Replaced {
+        damaged,    // a file that does not open with this vault's keys, or another item's
+        missing,    // nothing: the remote vault listed the item, but its file was gone
+        olderCopy,  // a copy older than the remote vault listed: put back from a backup
+        // This computer's own copy already, sent by a sync that stopped before it finished: what that sync replaced
+        // is not known any more.
+        unknown,
+    };
     UUID id;
     std::string title;  // this computer's title of the item
+    Replaced replaced = Replaced::unknown;
 
     bool operator==(const PublishedOlderCopy&) const = default;
 };

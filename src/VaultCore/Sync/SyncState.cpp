@@ -1,5 +1,6 @@
 #include "Sync/SyncState.h"
 
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -52,6 +53,24 @@ std::string stringFrom(const JSON& value, const char* what) {
     return value.get<std::string>();
 }
 
+constexpr std::pair<UnappliedItem::Reason, const char*> reasonNames[] = {
+    {UnappliedItem::Reason::damaged, "damaged"},
+    {UnappliedItem::Reason::missing, "missing"},
+    {UnappliedItem::Reason::older, "older"},
+};
+
+const char* nameOf(UnappliedItem::Reason reason) {
+    for (const auto& [known, name] : reasonNames)
+        if (known == reason) return name;
+    return "damaged";
+}
+
+std::optional<UnappliedItem::Reason> reasonNamed(const std::string& name) {
+    for (const auto& [reason, known] : reasonNames)
+        if (name == known) return reason;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void SyncState::record(const std::string& path, const std::string& etag, ByteView data) {
@@ -84,6 +103,11 @@ JSON SyncState::toJSON() const {
                  {"skipped", versionsJSON(skipped)},
                  {"filterFingerprint", filterFingerprint}};
     if (lastSyncAt) json["lastSyncAt"] = JSONCoding::timestamp(*lastSyncAt);
+    if (!passedOver.empty()) {
+        JSON passed = JSON::object();
+        for (const auto& [key, reason] : passedOver) passed[key] = nameOf(reason);
+        json["passedOver"] = std::move(passed);
+    }
     return json;
 }
 
@@ -93,6 +117,7 @@ Bytes SyncState::encoded() const {
     for (const auto& [path, known] : objects) size += path.size() + known.etag.size() + known.sha.size() + 24;
     for (const auto* versions : {&synced, &skipped})
         for (const auto& [key, version] : *versions) size += key.size() + 24;
+    for (const auto& [key, reason] : passedOver) size += key.size() + 16;
     JSONTextWriter out(size);
     // The members in key order, as the JSON library's ordered objects write them.
     const auto writeVersion = [&out](uint64_t version) { out.number(version); };
@@ -112,6 +137,10 @@ Bytes SyncState::encoded() const {
         out.string(known.sha);
         out.raw('}');
     });
+    if (!passedOver.empty()) {
+        out.raw(",\"passedOver\":");
+        writeObject(out, passedOver, [&out](UnappliedItem::Reason reason) { out.string(nameOf(reason)); });
+    }
     out.raw(",\"skipped\":");
     writeObject(out, skipped, writeVersion);
     out.raw(",\"synced\":");
@@ -137,6 +166,10 @@ SyncState SyncState::fromJSON(const JSON& json) {
     state.skipped = versionsFrom(json, "skipped");
     if (const JSON* fingerprint = JSONCoding::optional(json, "filterFingerprint"))
         state.filterFingerprint = stringFrom(*fingerprint, "filterFingerprint");
+    if (const JSON* passed = objectMember(json, "passedOver"))
+        for (const auto& [item, reason] : passed->items())
+            if (std::optional<UnappliedItem::Reason> known = reasonNamed(stringFrom(reason, "a passed-over reason")))
+                state.passedOver[item] = *known;
     return state;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What this computer remembers about its last synchronisation with the remote: the manifest generation it last
 // committed (the rollback floor), the item versions both sides last agreed on, which remote bytes it last saw under
-// which ETag, the items the filter held back and that filter's fingerprint, and when the last sync finished. Kept in
-// the vault folder as "sync.json"; never leaves the computer. A plain value.
+// which ETag, the items the filter held back and that filter's fingerprint, the items the last sync (or the join)
+// passed over and why, and when the last sync finished. Kept in the vault folder as "sync.json"; never leaves the
+// computer. A plain value.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@
 #include "Bytes.h"
 #include "Model/JSONCoding.h"
 #include "Model/Timestamp.h"
+#include "Sync/SyncReport.h"
 #include "UUID.h"
 
 namespace drovane {
@@ -32,6 +34,10 @@ struct SyncState {
     std::map<std::string, KnownObject> objects;  // remote path -> what was last written or read there
     std::map<std::string, uint64_t> skipped;     // item UUID (upper-case text) -> version the filter held back
     std::string filterFingerprint;
+    // item UUID (upper-case text) -> why the last committed sync, or the join, passed the item over: what is wrong
+    // with its copy on the remote (SyncReport::unapplied). A computer that holds no file of such an item tells it
+    // apart from one whose file went missing here.
+    std::map<std::string, UnappliedItem::Reason> passedOver;
 
     // Remembers that `path` held `data` under `etag`, replacing what was known of the path.
     void record(const std::string& path, const std::string& etag, ByteView data);
@@ -49,7 +55,8 @@ struct SyncState {
 
     bool operator==(const SyncState&) const = default;
 
-    // Every member but "lastSyncAt" is always written; "lastSyncAt" only when set.
+    // Every member but "lastSyncAt" and "passedOver" is always written; "lastSyncAt" only when set, "passedOver" only
+    // when it names an item, each with "damaged", "missing" or "older".
     JSONCoding::JSON toJSON() const;
     // Exactly the bytes of JSONCoding::encode(toJSON()), written without building the JSON tree: a large vault's
     // state is saved after every sync. Throws like JSONCoding::encode (text that is not UTF-8, a time out of range).
@@ -57,8 +64,9 @@ struct SyncState {
     // True when two encodings (as encoded() writes them) say the same but for "lastSyncAt": a save that changes
     // nothing else may spare the flushes that make its rename crash-proof, since losing it loses only that time.
     static bool differOnlyInLastSyncAt(ByteView a, ByteView b);
-    // Missing or null members keep their defaults; unknown members are ignored. A member of the wrong type, a number
-    // that does not fit, or an "objects" entry without "etag" or "sha" throws JSONCoding::Error.
+    // Missing or null members keep their defaults; unknown members are ignored, and so is a "passedOver" entry of a
+    // reason this program does not know. A member of the wrong type, a number that does not fit, or an "objects" entry
+    // without "etag" or "sha" throws JSONCoding::Error.
     static SyncState fromJSON(const JSONCoding::JSON& json);
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "Model/JSONCoding.h"
@@ -51,7 +52,7 @@ TEST(SessionExport, TheFileIsWhatTheCoreWritesWithMode0600EvenOverAnEarlierFileO
     const fs::path file = rig.folder / "export.json";
     test::writeBytes(file, Bytes{'o', 'l', 'd'});
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    EXPECT_EQ(session.exportItems(file), (Counts{.written = 2, .unreadable = 0}));
+    EXPECT_EQ(session.exportItems(file), (Counts{.written = 2, .unreadable = {}}));
     EXPECT_EQ(modeOf(file), 0600u);
 
     std::vector<std::pair<ItemOverview, ItemDetails>> items;
@@ -78,49 +79,95 @@ TEST(SessionExport, UnreadableItemsAreLeftOutAndCountedWithThoseTheReloadCouldNo
     rig.spoilDetails(ids[2]);
 
     const fs::path file = rig.folder / "export.json";
-    EXPECT_EQ(session.exportItems(file), (Counts{.written = 4, .unreadable = 2}));
+    const Counts counts{.written = 4,
+                        .unreadable = {{ItemFileProblem::Kind::damaged}, {ItemFileProblem::Kind::damaged}}};
+    EXPECT_EQ(session.exportItems(file), counts);
     const VaultExport::File written = VaultExport::File::fromJSON(JSONCoding::decode(test::readBytes(file)));
     ASSERT_EQ(written.items.size(), 4u);
     for (const VaultExport::Entry& entry : written.items) EXPECT_NE(entry.title, "c");
     // The export learnt that it cannot be opened; counted once however often it is exported.
     EXPECT_EQ(session.corruptIDs(), (std::vector<UUID>{broken, ids[2]}));
-    EXPECT_EQ(session.exportItems(file), (Counts{.written = 4, .unreadable = 2}));
+    EXPECT_EQ(session.exportItems(file), counts);
     // Every count of the vault agrees with the file's: six items, the one not even listed among them.
     EXPECT_EQ(session.unreadableFiles(), (std::vector<UnreadableItem>{{broken, {ItemFileProblem::Kind::damaged}}}));
     EXPECT_EQ(session.itemCount(), 6u);
-    const ItemExport::Plan plan = ItemExport::plan(session.items(), session.corruptIDs());
-    EXPECT_EQ(plan.writable + plan.damaged, session.itemCount());
+    const ItemExport::Plan plan = ItemExport::plan(session.items(), session.corruptIDs(), session.unreadableFiles());
+    EXPECT_EQ(plan.writable + plan.unreadable.size(), session.itemCount());
     session.lock();
     EXPECT_EQ(session.itemCount(), 0u);
     EXPECT_TRUE(session.unreadableFiles().empty());
 }
 
-TEST(ItemExportTexts, TheWarningCountsTheListedItemsThatOpenAndNamesEveryDamagedOne) {
+TEST(ItemExportTexts, TheWarningCountsTheListedItemsThatOpenAndWhyTheOthersCannotBeRead) {
+    using Kind = ItemFileProblem::Kind;
     std::vector<ItemOverview> items;
     for (const char* title : {"a", "b", "c"}) items.push_back(test::loginOverview(title));
-    const UUID unlisted = UUID::random();
+    const UUID missing = UUID::random(), refused = UUID::random();
+    const std::vector<UnreadableItem> files = {{missing, {Kind::missing}}, {refused, {Kind::notReadable, EACCES}}};
     const struct {
         const char* name;
         std::vector<UUID> corrupt;
         ItemExport::Plan plan;
         const char* ending;  // of the warning's detail
     } cases[] = {
-        {"all open", {}, {3, 0}, "once you have imported it."},
+        {"all open", {}, {3, {}}, "once you have imported it."},
         {"one listed item damaged",
          {items[1].id()},
-         {2, 1},
-         " 1 damaged item cannot be read and will not be in the file."},
-        {"one not even listed", {unlisted}, {3, 1}, " 1 damaged item cannot be read and will not be in the file."},
-        {"both", {unlisted, items[0].id()}, {2, 2}, " 2 damaged items cannot be read and will not be in the file."},
+         {2, {{Kind::damaged}}},
+         " 1 item cannot be read and will not be in the file: its file is damaged."},
+        {"one not even listed",
+         {missing},
+         {3, {{Kind::missing}}},
+         " 1 item cannot be read and will not be in the file: its file is missing."},
+        {"two listed items damaged",
+         {items[0].id(), items[2].id()},
+         {1, {{Kind::damaged}, {Kind::damaged}}},
+         " 2 items cannot be read and will not be in the file: their files are damaged."},
+        {"each kind",
+         {refused, items[0].id(), missing, items[2].id()},
+         {1, {{Kind::notReadable, EACCES}, {Kind::damaged}, {Kind::missing}, {Kind::damaged}}},
+         " 4 items cannot be read and will not be in the file: 2 whose file is damaged, 1 whose file is missing and "
+         "1 whose file cannot be read (permission denied)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ItemExport::Plan plan = ItemExport::plan(items, c.corrupt);
+        const ItemExport::Plan plan = ItemExport::plan(items, c.corrupt, files);
         EXPECT_EQ(plan, c.plan);
-        const QString detail = ItemExport::warningDetail("Personal", plan.damaged);
+        const QString detail = ItemExport::warningDetail("Personal", plan.unreadable);
         EXPECT_TRUE(detail.startsWith(ItemExport::warningDetail("Personal"))) << detail.toStdString();
         EXPECT_TRUE(detail.endsWith(c.ending)) << detail.toStdString();
     }
+}
+
+// The report after the export counts as the warning does, in the rows' words: one item, several alike, and every kind
+// of file that cannot be read, each named as its row names it.
+TEST(ItemExportTexts, TheReportCountsWhatWasLeftOutByWhatIsWrong) {
+    using Kind = ItemFileProblem::Kind;
+    using RemoteCopy = ItemFileProblem::RemoteCopy;
+    const ItemFileProblem passedOver{.kind = Kind::passedOver, .remoteCopy = RemoteCopy::damaged};
+    const struct {
+        std::vector<ItemFileProblem> unreadable;
+        const char* detail;
+    } cases[] = {
+        {{}, ""},
+        {{{Kind::olderCopy}}, "1 item could not be read and is not in the file: its file is an older copy."},
+        {{passedOver}, "1 item could not be read and is not in the file: its remote file is damaged."},
+        {{{Kind::missing}, {Kind::missing}},
+         "2 items could not be read and are not in the file: their files are missing."},
+        {{{Kind::notReadable, EISDIR}, {Kind::notReadable, EACCES}, {Kind::notReadable, EACCES}},
+         "3 items could not be read and are not in the file: 1 whose file cannot be read (it is a folder) and 2 "
+         "whose file cannot be read (permission denied)."},
+        {{passedOver,
+          {Kind::olderCopy},
+          {Kind::damaged},
+          {Kind::missing},
+          {Kind::notReadable, EISDIR},
+          {.kind = Kind::passedOver, .remoteCopy = RemoteCopy::missing}},
+         "6 items could not be read and are not in the file: 1 whose file is damaged, 1 whose file is missing, 1 "
+         "whose file cannot be read (it is a folder), 1 whose file is an older copy, 1 whose remote file is damaged "
+         "and 1 whose remote file is missing."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ItemExport::unreadableDetail(c.unreadable), c.detail) << c.detail;
 }
 
 TEST(SessionExport, ALockedVaultOrAnUnwritablePlaceWritesNothing) {
@@ -169,15 +216,11 @@ TEST(ItemExportTexts, TheSuggestedNameCarriesTheUTCDateAndOneItemIsSingular) {
     const struct {
         size_t count;
         const char* exported;
-        const char* unreadable;
     } counts[] = {
-        {0, "Exported 0 items", "0 damaged items could not be read and are not in the file."},
-        {1, "Exported 1 item", "1 damaged item could not be read and is not in the file."},
-        {2, "Exported 2 items", "2 damaged items could not be read and are not in the file."},
-        {21, "Exported 21 items", "21 damaged items could not be read and are not in the file."},
+        {0, "Exported 0 items"},
+        {1, "Exported 1 item"},
+        {2, "Exported 2 items"},
+        {21, "Exported 21 items"},
     };
-    for (const auto& c : counts) {
-        EXPECT_EQ(ItemExport::exportedTitle(c.count), c.exported);
-        EXPECT_EQ(ItemExport::unreadableDetail(c.count), c.unreadable);
-    }
+    for (const auto& c : counts) EXPECT_EQ(ItemExport::exportedTitle(c.count), c.exported);
 }

@@ -739,42 +739,52 @@ TEST(SyncCoordinatorLoop, ARemotePutBackOnPurposeIsTakenUpBySettingSyncUpAgain) 
 }
 
 // This computer puts its copy of an item in place of a damaged remote file while another computer, which has not synced
-// since, holds a newer one: the sync went through, and says once that it sent an older copy, and why.
-TEST(SyncCoordinatorLoop, AnOlderCopyPutInPlaceOfADamagedFileIsToldOnce) {
-    Rig rig;
-    SyncCoordinator& sync = rig.withFolderRemote();
-    const UUID mail = rig.saveLogin("mail");
-    sync.syncNow(false);
-    rig.settle();
-    std::shared_ptr<VaultStore> other = rig.joinRemote();
-    VaultStore::ItemCopy copy = other->readForEdit(mail);
-    copy.details.fields["password"] = "newer";
-    other->save(copy.overview, copy.details, copy.base);
-    SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();
-    const fs::path file = rig.remoteFolder() / RemotePaths::item(mail);
-    Bytes damaged = *other->itemData(mail);
-    damaged[damaged.size() / 2] ^= 0x01;
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+// since, holds a newer one: the sync went through, and says that it sent an older copy, and why: in the heads-up once,
+// as a sync nobody asked for ends, and in olderCopiesSent until the next sync goes through; after "Sync now", in place
+// of "Sync finished".
+TEST(SyncCoordinatorLoop, AnOlderCopyPutInPlaceOfADamagedFileIsToldUntilTheNextSync) {
+    for (const bool syncNow : {false, true}) {
+        SCOPED_TRACE(syncNow ? "Sync now" : "a sync nobody asked for");
+        Rig rig;
+        SyncCoordinator& sync = rig.withFolderRemote();
+        const UUID mail = rig.saveLogin("mail");
+        sync.syncNow(false);
+        rig.settle();
+        std::shared_ptr<VaultStore> other = rig.joinRemote();
+        VaultStore::ItemCopy copy = other->readForEdit(mail);
+        copy.details.fields["password"] = "newer";
+        other->save(copy.overview, copy.details, copy.base);
+        SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();
+        const fs::path file = rig.remoteFolder() / RemotePaths::item(mail);
+        Bytes damaged = *other->itemData(mail);
+        damaged[damaged.size() / 2] ^= 0x01;
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+        rig.announcements.clear();
 
-    sync.syncNow(false);
-    rig.settle();
-    EXPECT_EQ(sync.status(), Status::idle());
-    EXPECT_EQ(
-        rig.announcements,
-        (std::vector<Announcement>{
-            {"Older copy sent",
-             QString::fromUtf8("\u201Cmail\u201D on the remote was damaged, missing or put back, so this computer "
-                               "put its own copy there. The remote vault lists a newer copy: a computer that "
-                               "holds it puts it back at its next sync."),
-             3.2}}));
-    EXPECT_EQ(FolderStore(rig.remoteFolder()).get(RemotePaths::item(mail))->data,
-              *rig.session().store()->itemData(mail));
-    SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();  // puts the newer copy back
-    sync.syncNow(false);
-    rig.settle();
-    EXPECT_EQ(rig.announcements.size(), 1u) << "told once";
-    EXPECT_EQ(rig.session().store()->itemData(mail), other->itemData(mail));
+        sync.syncNow(syncNow);
+        rig.settle();
+        EXPECT_EQ(sync.status(), Status::idle());
+        const std::vector<PublishedOlderCopy> sent = {{mail, "mail", PublishedOlderCopy::Replaced::damaged}};
+        EXPECT_EQ(sync.olderCopiesSent(), sent);
+        EXPECT_EQ(rig.announcements,
+                  (std::vector<Announcement>{
+                      {"Older copy sent",
+                       QString::fromUtf8(
+                           "\u201Cmail\u201D on the remote was damaged, so this computer put its own copy there."),
+                       3.2}}));
+        EXPECT_EQ(FolderStore(rig.remoteFolder()).get(RemotePaths::item(mail))->data,
+                  *rig.session().store()->itemData(mail));
+        rig.time.advance(SyncCoordinator::periodicInterval / 2);
+        EXPECT_EQ(sync.olderCopiesSent(), sent) << "told until the next sync";
+
+        SyncEngine(other, std::make_shared<FolderStore>(rig.remoteFolder())).sync();  // puts the newer copy back
+        sync.syncNow(false);
+        rig.settle();
+        EXPECT_EQ(rig.announcements.size(), 1u) << "told once";
+        EXPECT_TRUE(sync.olderCopiesSent().empty()) << "the next sync went through";
+        EXPECT_EQ(rig.session().store()->itemData(mail), other->itemData(mail));
+    }
 }
 
 // Another computer's item whose copy on the remote is damaged is passed over and named, once, while the rest of the

@@ -37,13 +37,63 @@ TEST(UnappliedItemsText, NamesTheItemsWhatWasWrongAndWhatHappensNext) {
     for (const Case& c : cases) EXPECT_EQ(describeUnapplied(c.items), c.text) << c.name;
 }
 
-TEST(UnappliedItemsText, NamesTheItemsWhoseOlderCopiesWereSentAndWhatHappensNext) {
-    EXPECT_EQ(describePublishedOlder({}), QString());
-    EXPECT_EQ(
-        describePublishedOlder({{UUID::random(), "Bank"}, {UUID::random(), "Mail"}, {UUID::random(), "Shop"}}),
-        QString::fromUtf8("3 items (\u201CBank\u201D, \u201CMail\u201D and \u201CShop\u201D) on the remote were "
-                          "damaged, missing or put back, so this computer put its own copies there. The remote "
-                          "vault lists newer copies: a computer that holds them puts them back at its next sync."));
+// Each item's copy named by what it replaced on the remote, all three named only where the sync that sent it could not
+// tell; the heads-up's sentence counts several items and cuts a long title, so it shows whole.
+TEST(UnappliedItemsText, NamesTheItemsWhoseOlderCopiesWereSentWhatTheyReplacedAndWhatHappensNext) {
+    using Replaced = PublishedOlderCopy::Replaced;
+    const auto sent = [](const std::string& title, Replaced replaced) {
+        return PublishedOlderCopy{UUID::random(), title, replaced};
+    };
+    const std::string longTitle = "Bank of the North: joint savings account, opened 2019";
+    struct Case {
+        const char* name;
+        std::vector<PublishedOlderCopy> items;
+        QString text, brief;
+    };
+    const Case cases[] = {
+        {"none", {}, QString(), QString()},
+        {"one damaged",
+         {sent("Bank", Replaced::damaged)},
+         QString::fromUtf8("\u201CBank\u201D on the remote was damaged, so this computer put its own copy there. The "
+                           "remote vault lists a newer copy: a computer that holds it puts it back at its next sync."),
+         QString::fromUtf8("\u201CBank\u201D on the remote was damaged, so this computer put its own copy there.")},
+        {"one missing",
+         {sent("Bank", Replaced::missing)},
+         QString(),
+         QString::fromUtf8("\u201CBank\u201D on the remote was missing, so this computer put its own copy there.")},
+        {"one put back",
+         {sent("Bank", Replaced::olderCopy)},
+         QString(),
+         QString::fromUtf8("\u201CBank\u201D on the remote was an older copy put back from a backup, so this computer "
+                           "put its own copy there.")},
+        {"one sent by a sync that stopped",
+         {sent("Bank", Replaced::unknown)},
+         QString(),
+         QString::fromUtf8("\u201CBank\u201D on the remote was damaged, missing or put back, so this computer put its "
+                           "own copy there.")},
+        {"one with a long title",
+         {sent(longTitle, Replaced::damaged)},
+         QString(),
+         QString::fromUtf8("\u201CBank of the North: joint savings accoun\u2026\u201D on the remote was damaged, so "
+                           "this computer put its own copy there.")},
+        {"several",
+         {sent("Bank", Replaced::damaged), sent("Mail", Replaced::missing), sent("Shop", Replaced::damaged),
+          sent("Forum", Replaced::olderCopy)},
+         QString::fromUtf8("4 items on the remote were damaged (\u201CBank\u201D and \u201CShop\u201D), missing "
+                           "(\u201CMail\u201D) or an older copy put back from a backup (\u201CForum\u201D), so this "
+                           "computer put its own copies there. The remote vault lists newer copies: a computer that "
+                           "holds them puts them back at its next sync."),
+         QStringLiteral("4 items on the remote were damaged, missing or an older copy put back from a backup, so this "
+                        "computer put its own copies there.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.text.isNull()) EXPECT_EQ(describePublishedOlder(c.items), c.text);
+        EXPECT_EQ(describePublishedOlderBriefly(c.items), c.brief);
+    }
+    EXPECT_TRUE(describePublishedOlder({}).isEmpty());
+    const QString whole = describePublishedOlder({sent(longTitle, Replaced::damaged)});
+    EXPECT_TRUE(whole.contains(QString::fromStdString(longTitle))) << "the whole text names the whole title";
 }
 
 }  // namespace

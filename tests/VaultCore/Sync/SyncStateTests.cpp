@@ -74,6 +74,9 @@ TEST(SyncState, DirectEncodingWritesTheBytesOfTheJSONEncoding) {
     full.record("items/a.vitem", "\"0x8D\"", asBytes("one"));
     full.record("items/\x01ctl.vitem", "W/\"caf\xC3\xA9\"", "sha");
     full.record("items/z\x7f.vitem", "", "");
+    full.passedOver = {{"A", UnappliedItem::Reason::missing},
+                       {"D", UnappliedItem::Reason::damaged},
+                       {"E", UnappliedItem::Reason::older}};
     SyncState negativeTime;
     negativeTime.lastSyncAt = -12.25;
     for (const SyncState& state : {SyncState(), full, negativeTime})
@@ -83,6 +86,22 @@ TEST(SyncState, DirectEncodingWritesTheBytesOfTheJSONEncoding) {
     notUTF8.record("items/x.vitem", "\"\xFF\"", asBytes("data"));
     EXPECT_ANY_THROW(notUTF8.encoded());
     EXPECT_ANY_THROW(encode(notUTF8));
+}
+
+// The items passed over are written only when there are any, so that the state of a vault that never had one reads as
+// before; a reason a later program writes is passed over in turn, not taken for another.
+TEST(SyncState, KeepsWhyItemsWerePassedOver) {
+    SyncState state;
+    state.passedOver = {{"A", UnappliedItem::Reason::damaged},
+                        {"B", UnappliedItem::Reason::missing},
+                        {"C", UnappliedItem::Reason::older}};
+    EXPECT_EQ(encode(state), R"({"filterFingerprint":"","lastGeneration":0,"objects":{},)"
+                             R"("passedOver":{"A":"damaged","B":"missing","C":"older"},"skipped":{},"synced":{}})");
+    EXPECT_EQ(SyncState::fromJSON(state.toJSON()), state);
+    EXPECT_EQ(decode(R"({"passedOver":{"A":"damaged","B":"cracked","C":"older"}})").passedOver,
+              (std::map<std::string, UnappliedItem::Reason>{{"A", UnappliedItem::Reason::damaged},
+                                                            {"C", UnappliedItem::Reason::older}}));
+    EXPECT_EQ(decode(R"({"passedOver":null})"), SyncState());
 }
 
 TEST(SyncState, DecodingKeepsDefaultsForMissingOrNullMembers) {
@@ -110,6 +129,8 @@ TEST(SyncState, DecodingFailsOnAnyMalformedMember) {
         R"({"objects":{"p":{"etag":1,"sha":"s"}}})",
         R"({"objects":{"p":"e"}})",
         R"({"filterFingerprint":3})",
+        R"({"passedOver":["A"]})",
+        R"({"passedOver":{"A":1}})",
     };
     for (const char* text : bad) EXPECT_THROW(decode(text), JSONCoding::Error) << text;
 }
@@ -143,7 +164,13 @@ TEST(SyncState, TellsEncodingsThatDifferOnlyInLastSyncAt) {
         {"synced", [](SyncState& s) { s.synced["A"] = 3; }, false},
         {"object", [](SyncState& s) { s.record("items/b.vitem", "\"e2\"", asBytes("v2")); }, false},
         {"fingerprint", [](SyncState& s) { s.filterFingerprint = "f"; }, false},
-        {"time and skipped", [](SyncState& s) { s.lastSyncAt = 5; s.skipped["B"] = 1; }, false},
+        {"passed over", [](SyncState& s) { s.passedOver["C"] = UnappliedItem::Reason::missing; }, false},
+        {"time and skipped",
+         [](SyncState& s) {
+             s.lastSyncAt = 5;
+             s.skipped["B"] = 1;
+         },
+         false},
     };
     for (const std::optional<Timestamp> before : {std::optional<Timestamp>(), std::optional<Timestamp>(1'600'000'000'000)}) {
         SyncState old = base;

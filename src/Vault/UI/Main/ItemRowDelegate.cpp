@@ -122,16 +122,47 @@ ItemRowDelegate::Layout ItemRowDelegate::unreadableLayout(const QRect& rect, con
     return layout;
 }
 
+namespace {
+
+// `lead` and, after it in `width`, `id` in `frame` (its file's folder and extension, or nothing): the identifier whole,
+// or cut in its middle, as many characters kept at each end as fit, as many at one end as at the other, at least
+// `fewest`; nothing when even that does not fit. Measured as one text, as it is drawn.
+QString withIdentifier(const QString& lead, const QString& id, bool framed, const QFontMetrics& metrics, int width,
+                       qsizetype fewest) {
+    const QString prefix = framed ? QStringLiteral("items/") : QString();
+    const QString suffix = framed ? QStringLiteral(".vitem") : QString();
+    if (metrics.horizontalAdvance(lead + prefix + id + suffix) <= width) return lead + prefix + id + suffix;
+    for (qsizetype keep = id.size() / 2; keep >= fewest; --keep) {
+        const QString line = lead + prefix + id.left(keep) + QChar(0x2026) + id.right(keep) + suffix;
+        if (metrics.horizontalAdvance(line) <= width) return line;
+    }
+    return {};
+}
+
+}  // namespace
+
 QString ItemRowDelegate::unreadableLine(const UnreadableItem& item, const QFontMetrics& metrics, int width, bool* cut) {
     const QString whole = UnreadableItemText::rowLine(item);
-    if (cut) *cut = metrics.horizontalAdvance(whole) > width;
-    if (metrics.horizontalAdvance(whole) <= width) return whole;
-    const QString words = UnreadableItemText::problem(item.problem) + QStringLiteral(": ");
-    const int room = width - metrics.horizontalAdvance(words);
-    // A file cut to less than this tells nothing of which file it is.
-    if (room >= metrics.horizontalAdvance(QStringLiteral("0000\u2026.vitem")))
-        return words + metrics.elidedText(UnreadableItemText::fileName(item.id), Qt::ElideMiddle, room);
-    return metrics.elidedText(whole, Qt::ElideRight, width);
+    const bool fits = metrics.horizontalAdvance(whole) <= width;
+    if (cut) *cut = !fits;
+    if (fits) return whole;
+    // The file's identifier is what tells one row from the next: it keeps both its ends, four characters at least
+    // (enough to tell apart any two files a person meets side by side), before the words. Then the file's folder and
+    // extension go, which every row shares, and only then do the words give way.
+    constexpr qsizetype ends = 4;
+    const QString id = QString::fromStdString(item.id.uuidString());
+    const QString lead = UnreadableItemText::problem(item.problem) + QStringLiteral(": ");
+    for (const bool framed : {true, false})
+        if (QString line = withIdentifier(lead, id, framed, metrics, width, ends); !line.isEmpty()) return line;
+    const QString shortest = id.left(ends) + QChar(0x2026) + id.right(ends);
+    const QString words = UnreadableItemText::problem(item.problem);
+    for (int room = width - metrics.horizontalAdvance(QStringLiteral(": ") + shortest); room > 0; --room) {
+        const QString cutWords = metrics.elidedText(words, Qt::ElideRight, room);
+        if (cutWords.size() < 4) break;  // an ellipsis and a letter or two tell nothing
+        if (metrics.horizontalAdvance(cutWords + QStringLiteral(": ") + shortest) <= width)
+            return cutWords + QStringLiteral(": ") + shortest;
+    }
+    return withIdentifier(QString(), id, false, metrics, width, 1);
 }
 
 // An item whose file cannot be read: a warning in place of the kind's tile, what it is and why, and no time.

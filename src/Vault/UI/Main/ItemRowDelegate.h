@@ -4,8 +4,8 @@
 // local-only lock mark (11, tertiary, tool tip "Stays on this computer") while a sync method is configured and this
 // computer keeps the item, and how long ago it changed (caption, tertiary, never cut: the text column gives way).
 // The row of an item whose file cannot be read has an orange tile with a warning, "Unreadable item" and what is wrong
-// with which file (UnreadableItemText::rowLine: the words whole, the file cut in its middle where the row is narrow,
-// whole in the tooltip), and no time.
+// with which file (UnreadableItemText::rowLine: the words whole where they fit, the file's identifier cut in its middle
+// where the row is narrow, always keeping both its ends; whole in the tooltip), and no time.
 // The selected row is filled with the accent as a solid fill that stands out from the list's card, its text in the
 // colours that read on it (Theme::accentSolid); a hovered one gets a faint fill. A title or second line cut short ends
 // in an ellipsis and reads whole in a tooltip. Rows are painted, not widgets, so a list of any length stays quick. Main
@@ -45,8 +45,11 @@ class ItemRowDelegate : public QStyledItemDelegate {
     };
     // The same for the row of an item whose file cannot be read; its subtitle is unreadableLine's.
     Layout unreadableLayout(const QRect& rect, const UnreadableItem& item) const;
-    // The second line of an unreadable row as it shows in `width`: what is wrong whole and the file cut in its middle
-    // to fit; where even the words do not fit, the line cut at its end. `cut` tells whether anything was left out.
+    // The second line of an unreadable row as it shows in `width`: what is wrong whole and the file's name with its
+    // identifier cut in its middle to fit, four characters kept at each end at least; narrower, the identifier alone
+    // without the folder and extension every file shares; narrower still, the words cut at their end before the
+    // identifier is cut below four characters at each end, so rows side by side never read alike. `cut` tells whether
+    // anything was left out.
     static QString unreadableLine(const UnreadableItem& item, const QFontMetrics& metrics, int width,
                                   bool* cut = nullptr);
 

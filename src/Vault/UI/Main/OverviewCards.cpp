@@ -101,8 +101,9 @@ OverviewCards::OverviewCards(VaultSession& session, SyncCoordinator* sync, MainW
          {&VaultSession::itemsChanged, &VaultSession::corruptIDsChanged, &VaultSession::touchIDEnabledChanged})
         connect(&session_, signal, this, &OverviewCards::refresh);
     if (sync_) {
-        for (auto signal : {&SyncCoordinator::statusChanged, &SyncCoordinator::lastSyncAtChanged,
-                            &SyncCoordinator::lastReportChanged, &SyncCoordinator::configChanged})
+        for (auto signal :
+             {&SyncCoordinator::statusChanged, &SyncCoordinator::lastSyncAtChanged, &SyncCoordinator::lastReportChanged,
+              &SyncCoordinator::olderCopiesSentChanged, &SyncCoordinator::configChanged})
             connect(sync_, signal, this, &OverviewCards::refresh);
     }
     refresh();
@@ -136,13 +137,15 @@ void OverviewCards::rebuildSummary() {
     const auto securityTexts = OverviewFigures::securityCard(
         session_.touchIDEnabled(), state_.settings().autoLockMinutes(), session_.corruptIDs().size());
     const SyncCardTexts syncTexts =
-        sync_ ? SyncCardTexts::make(sync_->status(), sync_->lastSyncAt(), sync_->lastReport(), sync_->config(),
-                                    [now](Timestamp at) { return ItemDates::relativeText(at, now); })
+        sync_ ? SyncCardTexts::make(
+                    sync_->status(), sync_->lastSyncAt(), sync_->lastReport(), sync_->config(),
+                    [now](Timestamp at) { return ItemDates::relativeText(at, now); }, sync_->olderCopiesSent())
               : SyncCardTexts::make(SyncCoordinator::Status::off(), {}, {}, RemoteConfig::off(), {});
 
     auto* syncCard = new SummaryCard(QStringLiteral("Sync"), Codicon::sync, toneColor(syncTexts.tone), syncTexts.value,
                                      syncTexts.caption, syncTexts.footer, {});
     syncCard->setCaptionLines(syncTexts.captionLines);
+    if (syncTexts.notice) syncCard->setNotice(*syncTexts.notice);
     summaryCards_ = {
         card(QStringLiteral("Items"), Codicon::inbox, CategoryStyle::color(QStringLiteral("blue")), itemsTexts),
         card(QString::fromUtf8(StaleItems::title), Codicon::history, CategoryStyle::color(QStringLiteral("orange")),

@@ -76,6 +76,17 @@ SummaryCard::SummaryCard(const QString& title, Codicon icon, const QColor& color
 QString SummaryCard::value() const { return value_->text(); }
 QString SummaryCard::caption() const { return caption_->text(); }
 void SummaryCard::setCaptionLines(int lines) { caption_->setLineLimit(lines); }
+
+void SummaryCard::setNotice(const QString& text) {
+    if (!notice_) {
+        notice_ = new WrappingLabel;
+        notice_->setFont(Theme::caption());
+        Theme::setTextColor(notice_, &Theme::primary);
+        auto* column = static_cast<QVBoxLayout*>(caption_->parentWidget()->layout());
+        column->insertWidget(column->indexOf(caption_) + 1, notice_);
+    }
+    notice_->setText(text);
+}
 std::optional<QString> SummaryCard::footer() const {
     return footer_ ? std::optional<QString>(footer_->text()) : std::nullopt;
 }

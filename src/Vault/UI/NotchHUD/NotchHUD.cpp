@@ -1,5 +1,6 @@
 #include "UI/NotchHUD/NotchHUD.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QPainter>
@@ -121,6 +122,13 @@ class NotchPanel : public QWidget {
     NotchHUD& hud_;
 };
 
+// A screen reader meets the panel as the notification it is, which it reads out as it shows: its title is its name,
+// its detail its description.
+QAccessibleInterface* accessibleNotch(const QString&, QObject* object) {
+    if (auto* panel = dynamic_cast<NotchPanel*>(object)) return new QAccessibleWidget(panel, QAccessible::Notification);
+    return nullptr;
+}
+
 }  // namespace
 
 NotchHUD::Geometry NotchHUD::Geometry::forScreen(const QRectF& screen, const QRectF& available, double content) {
@@ -213,6 +221,11 @@ int NotchHUD::remainingBeforeWithdrawal() const { return hideTimer_->isActive() 
 bool NotchHUD::isOrderingOut() const { return orderOutTimer_->isActive(); }
 
 void NotchHUD::makePanel() {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&accessibleNotch);
+        return true;
+    }();
+    (void)accessible;
     panel_ = new NotchPanel(*this);
     ScreenCapturePolicy::apply(panel_);
 }
@@ -253,6 +266,8 @@ void NotchHUD::show(const QString& title, const QString& detail, double seconds)
                                    contentHeightFor(detail));
     if (!panel_) makePanel();
     message_ = Message{title, detail};
+    panel_->setAccessibleName(title);
+    panel_->setAccessibleDescription(detail);
     composited_ = Compositor::isActive();
     panel_->setGeometry(geometry_.frame.toRect());
     refreshPanel();

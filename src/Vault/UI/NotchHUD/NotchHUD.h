@@ -3,10 +3,11 @@
 // the top centre of the screen and withdraws by itself. Linux screens have no camera notch, so the shape always
 // hangs 6 points below the top of the screen's available area: a 96 x 8 sliver with rounded top corners (22)
 // that springs open to 360 x 64 (bottom corners 24), taller when the detail needs more lines (up to four, the last
-// cut short with an ellipsis), so a failure's reason is read whole rather than cut off. Without a compositing manager the panel is cut to the shape as
-// it animates, so no black rectangle shows around it. It never takes focus and clicks pass through it. A second
-// show replaces the text at once and restarts the full time; a show during the withdrawal opens it again.
-// Main thread only.
+// cut short with an ellipsis), so a failure's reason is read whole rather than cut off. Without a compositing manager
+// the panel is cut to the shape as it animates, so no black rectangle shows around it. It never takes focus and clicks
+// pass through it. A second show replaces the text at once and restarts the full time; a show during the withdrawal
+// opens it again. A screen reader meets it as a notification named by its title and described by its detail, whole
+// however the panel cuts it. Main thread only.
 
 #include <QColor>
 #include <QObject>

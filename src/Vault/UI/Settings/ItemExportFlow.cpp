@@ -25,10 +25,10 @@ void ItemExportFlow::run() {
     if (session_.state() != VaultSession::State::unlocked || warning_ || saveDialog_) return;
     const QString workspace = QString::fromStdString(session_.activeWorkspace().name);
     // As a deletion is confirmed: Return and Escape keep the secrets where they are.
-    const ItemExport::Plan plan = ItemExport::plan(session_.items(), session_.corruptIDs());
+    const ItemExport::Plan plan = ItemExport::plan(session_.items(), session_.corruptIDs(), session_.unreadableFiles());
     const Confirmation::Box confirmation =
         Confirmation::make(window_, ItemExport::warningMessage(plan.writable),
-                           ItemExport::warningDetail(workspace, plan.damaged), exportButtonText);
+                           ItemExport::warningDetail(workspace, plan.unreadable), exportButtonText);
     warning_ = confirmation.box;
     connect(confirmation.action, &QPushButton::clicked, this, &ItemExportFlow::askForFile, Qt::QueuedConnection);
     warning_->open();
@@ -56,7 +56,7 @@ void ItemExportFlow::write(const QString& file) {
         showReport(QString::fromUtf8(error.what()), QString(), true);
         return;
     }
-    if (counts.unreadable > 0)
+    if (!counts.unreadable.empty())
         showReport(ItemExport::exportedTitle(counts.written), ItemExport::unreadableDetail(counts.unreadable), false);
     else
         emit session_.hudRequested(ItemExport::exportedTitle(counts.written), QFileInfo(file).fileName(),

@@ -1,10 +1,11 @@
 #pragma once
 // The plain-JSON export of every item, as the Vault page starts it: a warning that names the count of items it will
-// write (and of the damaged ones known not to open, which it will not), confirmed as a deletion is (Confirmation:
-// "Export…" in red, or "Cancel", the default), then a save dialog proposing
+// write (and of those known not to open, which it will not, by what is wrong with them), confirmed as a deletion is
+// (Confirmation: "Export…" in red, or "Cancel", the default), then a save dialog proposing
 // "<app> <workspace> <date>.json", then VaultSession::exportItems, which writes the file with mode 0600. Afterwards:
-// a failure in an error alert whose message is the error's text ("Could not write <file>."); damaged items left out
-// in an alert; otherwise "Exported <n> items" in the heads-up display for 3.2 s. The written file is then shown in
+// a failure in an error alert whose message is the error's text ("Could not write <file>."); items left out in an
+// alert, counted by what is wrong with them (ItemExport); otherwise "Exported <n> items" in the heads-up display for
+// 3.2 s. The written file is then shown in
 // the file manager. Does nothing unless the vault is unlocked. Every dialog is window-modal and opened with open(),
 // never exec(). Main thread only.
 

@@ -13,6 +13,7 @@
 #include "Settings/SyncMethodForm.h"
 #include "Settings/SyncPageRules.h"
 #include "Sync/SyncCoordinator.h"
+#include "Sync/UnappliedItemsText.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/Categories/CategoryTile.h"
 #include "UI/Icons/Icon.h"
@@ -95,9 +96,9 @@ SyncSettings::SyncSettings(VaultSession& session, SyncCoordinator& sync, std::fu
 
     connect(form_, &SyncMethodForm::changed, this, &SyncSettings::refresh);
     connect(fields_, &RemoteDraftFields::edited, form_, &SyncMethodForm::edited);
-    for (auto change :
-         {&SyncCoordinator::statusChanged, &SyncCoordinator::lastSyncAtChanged, &SyncCoordinator::lastReportChanged,
-          &SyncCoordinator::configChanged, &SyncCoordinator::selectionChanged})
+    for (auto change : {&SyncCoordinator::statusChanged, &SyncCoordinator::lastSyncAtChanged,
+                        &SyncCoordinator::lastReportChanged, &SyncCoordinator::olderCopiesSentChanged,
+                        &SyncCoordinator::configChanged, &SyncCoordinator::selectionChanged})
         connect(&sync_, change, this, &SyncSettings::refresh);
     connect(&session_, &VaultSession::stateChanged, this, &SyncSettings::refresh);
     connect(&session_, &VaultSession::categoriesChanged, this, [this] {
@@ -151,6 +152,23 @@ SettingsSection* SyncSettings::makeControlsSection() {
     statusRow->setMinimumHeight(32);
     section->addRow(statusRow);
     statusRow_ = statusRow;
+
+    // What the last sync did that the person should know though nothing failed, whole, under its status.
+    noticeRow_ = new QWidget;
+    auto* noticeLayout = new QHBoxLayout(noticeRow_);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeLayout->setSpacing(8);
+    auto* noticeIcon = new Icon(Codicon::info, 13);
+    noticeIcon->setColor(LiveColor(&Theme::secondary));
+    noticeLayout->addWidget(noticeIcon, 0, Qt::AlignTop);
+    notice_ = new QLabel;
+    notice_->setFont(Theme::caption());
+    notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Theme::setTextColor(notice_, &Theme::primary);
+    noticeLayout->addWidget(notice_, 1);
+    section->addRow(noticeRow_);
 
     messageRow_ = new QWidget;
     auto* messageLayout = new QHBoxLayout(messageRow_);
@@ -222,6 +240,9 @@ void SyncSettings::refresh() {
                              : QStringLiteral("The vault is locked. Its sync settings show here once it is unlocked."));
     controls_->setRowVisible(buttonsRow_, unlocked);
     controls_->setRowVisible(statusRow_, unlocked);
+    const QString notice = sync_.config().isOff() ? QString() : describePublishedOlder(sync_.olderCopiesSent());
+    notice_->setText(notice);
+    controls_->setRowVisible(noticeRow_, unlocked && !notice.isEmpty());
     fields_->setSecretSaved(form_->secretSaved());
     fields_->refresh();
     test_->setEnabled(form_->canTest());

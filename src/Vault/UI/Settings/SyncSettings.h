@@ -1,6 +1,7 @@
 #pragma once
 // The Sync page of the settings window: the sync method of the open vault (chooser and fields), Test, Save and
-// Sync now, the synchroniser's status line with the outcome of the last Test or Save under it, and, while a method
+// Sync now, the synchroniser's status line with the older copies the last sync sent (SyncCoordinator::olderCopiesSent,
+// whole) and the outcome of the last Test or Save under it, and, while a method
 // is stored, which categories this computer synchronises. The method form's logic is SyncMethodForm's; the page
 // shows it and the synchroniser's published state and recomputes its height (SyncPageRules, or more when this
 // desktop's rows need it) at every change.
@@ -48,6 +49,8 @@ class SyncSettings : public SettingsPage {
     PillButton* syncNowButton() const { return syncNow_; }
     Icon* statusIcon() const { return statusIcon_; }
     QLabel* statusLabel() const { return status_; }
+    // The older copies the last sync sent, in words; hidden while there are none.
+    QLabel* noticeLabel() const { return notice_; }
     QLabel* messageLabel() const { return message_; }
     // Beside the message: a warning glyph in red for a failure, a check in green for a success.
     Icon* messageIcon() const { return messageIcon_; }
@@ -90,6 +93,8 @@ class SyncSettings : public SettingsPage {
     PillButton* syncNow_ = nullptr;
     Icon* statusIcon_ = nullptr;
     QLabel* status_ = nullptr;
+    QWidget* noticeRow_ = nullptr;
+    QLabel* notice_ = nullptr;
     QLabel* message_ = nullptr;
     Icon* messageIcon_ = nullptr;
     QWidget* messageRow_ = nullptr;

@@ -42,6 +42,9 @@ class DestructiveButton : public QPushButton {
 
 // About the width of a sentence that reads without a second line.
 constexpr int sentenceWidth = 360;
+// The widest the message's lines grow: a longer message takes more lines, never a box wider than the screen allows it,
+// which would cut its lines off at the right.
+constexpr int widestLine = 640;
 
 }  // namespace
 
@@ -53,10 +56,10 @@ Box make(QWidget* parent, const QString& question, const QString& message, const
     box->setText(question);
     box->setInformativeText(message);
     // The box is as wide as its question and buttons, which left the sentence a column of a few words a line: it
-    // asks for the width of a sentence, up to two lines of it.
+    // asks for the width of a sentence, up to two lines of it, and no wider than a line reads well.
     if (auto* sentence = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         const int natural = QFontMetrics(sentence->font()).horizontalAdvance(message);
-        sentence->setMinimumWidth(std::min(natural + 1, std::max(sentenceWidth, (natural + 1) / 2 + 20)));
+        sentence->setMinimumWidth(std::min({natural + 1, std::max(sentenceWidth, (natural + 1) / 2 + 20), widestLine}));
     }
     // The style would give Cancel a red stop sign and the destructive button nothing: the red belongs to the action.
     auto* action = new DestructiveButton(actionTitle);

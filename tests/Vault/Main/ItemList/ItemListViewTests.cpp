@@ -9,12 +9,15 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "AppTest.h"
 #include "ItemListFixtures.h"
 #include "Main/MainWindowState.h"
+#include "Main/UnreadableItemText.h"
 #include "Session/Clipboard.h"
 #include "SessionRig.h"
 #include "Support/TempDir.h"
@@ -287,6 +290,39 @@ TEST_F(ItemListView, Renderings) {
     renderBothAppearances("item-list-narrow", [this] { return new ListCard(makeList(), {240, 300}); });
     state.setQuery("nothing matches this");
     renderBothAppearances("item-list-no-matches", [this] { return new ListCard(makeList(), {330, 300}); });
+}
+
+// Rows of items whose files cannot be read alike never read alike: at every width down to the narrowest the list
+// takes, each second line fits and keeps both ends of its file's identifier, four characters at least (the rows here
+// share their first and last characters in turn); the words stay whole as long as they and those ends fit.
+TEST(UnreadableRowLine, KeepsBothEndsOfTheFilesIdentifierAtEveryWidth) {
+    const QFontMetrics metrics(Theme::caption());
+    const ItemFileProblem refused{ItemFileProblem::Kind::notReadable, EACCES};
+    const UnreadableItem rows[] = {{*UUID::parse("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"), refused},
+                                   {*UUID::parse("0F1E2D3C-1111-2222-3333-444455556666"), refused},
+                                   {*UUID::parse("99999999-1111-2222-3333-A5B4C3D2E1F0"), refused}};
+    const QString words = UnreadableItemText::problem(refused) + ": ";
+    const int widest = metrics.horizontalAdvance(UnreadableItemText::rowLine(rows[2]));
+    for (int width = widest + 10; width >= 100; --width) {
+        SCOPED_TRACE(width);
+        QStringList lines;
+        for (const UnreadableItem& row : rows) {
+            bool cut = false;
+            const QString line = ItemRowDelegate::unreadableLine(row, metrics, width, &cut);
+            const QString id = QString::fromStdString(row.id.uuidString());
+            const QString shortest = id.left(4) + QChar(0x2026) + id.right(4);
+            if (width < metrics.horizontalAdvance(shortest)) continue;
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+            EXPECT_EQ(cut, width < metrics.horizontalAdvance(UnreadableItemText::rowLine(row)));
+            const qsizetype start = line.indexOf(id.left(4)), end = line.lastIndexOf(id.right(4));
+            EXPECT_TRUE(start >= 0 && end > start) << line.toStdString();
+            if (width >= metrics.horizontalAdvance(words + shortest)) {
+                EXPECT_TRUE(line.startsWith(words)) << line.toStdString();
+            }
+            lines << line;
+        }
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size()) << lines.join(" | ").toStdString();
+    }
 }
 
 }  // namespace

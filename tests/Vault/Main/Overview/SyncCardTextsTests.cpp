@@ -1,8 +1,9 @@
-// The Sync card's colour, value, caption and footer for each state of the synchroniser.
+// The Sync card's colour, value, caption, footer and notice for each state of the synchroniser.
 
 #include <gtest/gtest.h>
 
 #include "Main/SyncCardTexts.h"
+#include "Sync/UnappliedItemsText.h"
 
 namespace drovane {
 namespace {
@@ -81,7 +82,25 @@ TEST(SyncCardTexts, EveryStatus) {
         EXPECT_EQ(texts.caption, c.expected.caption) << c.name;
         EXPECT_EQ(texts.footer, c.expected.footer) << c.name;
         EXPECT_EQ(texts.captionLines, c.expected.captionLines) << c.name;
+        EXPECT_EQ(texts.notice, std::nullopt) << c.name;
     }
+}
+
+// The older copies the last sync sent are told whole under whatever the card says of the sync, until sync is off.
+TEST(SyncCardTexts, OlderCopiesSentAreToldUnderEveryStatusButOff) {
+    const RemoteConfig folder = RemoteConfig::folder("/srv/share/team.vault");
+    const std::vector<PublishedOlderCopy> sent = {{UUID::random(), "Bank", PublishedOlderCopy::Replaced::missing}};
+    SyncReport report;
+    report.pushed = 1;
+    report.publishedOlder = sent;
+    for (const Status& status : {Status::idle(), Status::syncing(), Status::waiting("held"), Status::error("failed")}) {
+        const SyncCardTexts texts = SyncCardTexts::make(status, 100, report, folder, relative, sent);
+        EXPECT_EQ(texts.notice, describePublishedOlder(sent)) << int(status.kind);
+        SyncCardTexts without = texts;
+        without.notice.reset();
+        EXPECT_EQ(without, SyncCardTexts::make(status, 100, report, folder, relative)) << "the rest is as without";
+    }
+    EXPECT_EQ(SyncCardTexts::make(Status::off(), 100, std::nullopt, folder, relative, sent).notice, std::nullopt);
 }
 
 }  // namespace

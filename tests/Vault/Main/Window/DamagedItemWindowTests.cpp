@@ -5,7 +5,8 @@
 // be read at all, every count agrees (the Overview, Settings › Vault, the export's warning) and every item counted is
 // in All items, the second as an unreadable row whose page says so. Items whose file is damaged, missing, not to be
 // read by the person or an older copy each say so on their row, to a screen reader and on their page, which names
-// only a file that is there. Renderings, light and dark.
+// only a file that is there. On a computer that joined beside a damaged remote file, the item the join passed over
+// says so, never "missing", and what brings it back. Renderings, light and dark.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "App/SettingsWindow.h"
 #include "AppTest.h"
@@ -25,11 +27,18 @@
 #include "Main/ItemListModel.h"
 #include "Main/UnreadableItemText.h"
 #include "MainWindowRig.h"
+#include "Session/ItemExport.h"
 #include "Store/VaultStore.h"
 #include "Support/FileContents.h"
 #include "Support/OrdinaryUser.h"
 #include "Support/RunAsOrdinaryUser.h"
+#include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
+#include "Sync/FolderStore.h"
+#include "Sync/RemoteConfig.h"
+#include "Sync/RemotePaths.h"
+#include "Sync/SyncCoordinator.h"
+#include "Sync/SyncEngine.h"
 #include "UI/Buttons/PillButton.h"
 #include "UI/ItemDetail/ItemDetailView.h"
 #include "UI/Main/CardButton.h"
@@ -55,6 +64,18 @@ namespace {
 
 constexpr size_t itemsCard = 0;
 constexpr size_t securityCard = 3;
+
+// An unreadable row's second line as the row shows it in `width`: both ends of the file's identifier, and the words
+// whole wherever they fit beside the identifier's first and last four characters.
+void expectTellsApart(const QString& line, const QString& words, const UUID& id, int width) {
+    const QString text = QString::fromStdString(id.uuidString());
+    const qsizetype start = line.indexOf(text.left(4)), end = line.lastIndexOf(text.right(4));
+    EXPECT_TRUE(start >= 0 && end > start) << line.toStdString();
+    const QString shortest = text.left(4) + QChar(0x2026) + text.right(4);
+    if (QFontMetrics(Theme::caption()).horizontalAdvance(words + ": " + shortest) <= width) {
+        EXPECT_TRUE(line.startsWith(words + ": ")) << line.toStdString();
+    }
+}
 
 class DamagedItemWindow : public ::testing::Test {
   protected:
@@ -256,7 +277,8 @@ TEST_F(DamagedItemWindow, EveryCountAddsUpAndEveryCountedItemCanBeFound) {
     ASSERT_TRUE(waitUntil([&] { return vault->exportFlow().warning() && vault->exportFlow().warning()->isVisible(); }));
     QMessageBox* warning = vault->exportFlow().warning();
     EXPECT_EQ(warning->text(), "Export 3 items without encryption?");
-    EXPECT_TRUE(warning->informativeText().endsWith(" 2 damaged items cannot be read and will not be in the file."))
+    EXPECT_TRUE(warning->informativeText().endsWith(
+        " 2 items cannot be read and will not be in the file: their files are damaged."))
         << warning->informativeText().toStdString();
     for (const bool dark : {false, true}) {
         useAppearance(dark);
@@ -350,7 +372,7 @@ TEST_F(DamagedItemWindow, EachUnreadableItemSaysWhatIsWrongWithWhichFile) {
                 const ItemRowDelegate::Layout parts = delegate->unreadableLayout(rect, *unreadable);
                 const QString line = ItemRowDelegate::unreadableLine(*unreadable, QFontMetrics(Theme::caption()),
                                                                      parts.subtitle.width());
-                EXPECT_TRUE(line.startsWith(words.at(kind) + ": i")) << line.toStdString();
+                expectTellsApart(line, words.at(kind), item.id(), parts.subtitle.width());
                 EXPECT_EQ(line == words.at(kind) + ": " + file, !parts.subtitleCut);
                 // The warning on its tile, as the screen shows it.
                 const QRect tile = parts.tile.translated(list->view()->viewport()->mapTo(window.get(), QPoint()));
@@ -406,6 +428,104 @@ TEST_F(DamagedItemWindow, EachUnreadableItemSaysWhatIsWrongWithWhichFile) {
     }
     std::filesystem::permissions(fileOf(Kind::notReadable),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A computer joins a vault whose remote file of one item is damaged: the join takes the rest and passes the item over.
+// Its row says that its remote file is damaged, to a screen reader too, and its page that this computer never held it
+// and what brings it back, never that its file is missing nor that a backup may hold it; the sync after the join says
+// the same of it; the export's report counts it as its row names it.
+TEST(JoinedBesideADamagedFile, ThePassedOverItemSaysSoAndWhatBringsItBack) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    TempDir folders;
+    const std::filesystem::path root = folders / "Sync" / "Drovane";
+    std::shared_ptr<VaultStore> other = makeVault(folders / "Other");
+    other->save(loginOverview("Mail"), loginDetails("mail"));
+    const UUID bank = other->save(loginOverview("Bank"), loginDetails("bank")).id();
+    SyncEngine(other, std::make_shared<FolderStore>(root)).sync();
+    const std::filesystem::path file = root / RemotePaths::item(bank);
+    Bytes bytes = readBytes(file);
+    bytes[bytes.size() / 2] ^= 0x01;
+    writeBytes(file, bytes);
+
+    MainWindowRig rig(false);
+    std::optional<bool> joined;
+    rig.session->connectExisting(RemoteConfig::folder(root), std::nullopt,
+                                 QString::fromStdString(SessionRig::masterPassword),
+                                 [&](bool succeeded) { joined = succeeded; });
+    ASSERT_TRUE(waitUntil([&] {
+        rig.pump(0);
+        return joined.has_value();
+    }));
+    ASSERT_TRUE(*joined) << rig.session->lastError().value_or(QString()).toStdString();
+    for (int round = 0; round < 4; ++round) rig.pump(3);  // the sync the join asked for
+    const ItemFileProblem passedOver{.kind = ItemFileProblem::Kind::passedOver,
+                                     .remoteCopy = ItemFileProblem::RemoteCopy::damaged};
+    ASSERT_EQ(rig.session->unreadableFiles(), (std::vector<UnreadableItem>{{bank, passedOver}}));
+    EXPECT_EQ(rig.sync->status().kind, SyncCoordinator::Status::Kind::error);
+    EXPECT_TRUE(rig.sync->status().text.contains("its copy on the remote is damaged"))
+        << rig.sync->status().text.toStdString();
+    const QString words = QStringLiteral("Its remote file is damaged");
+    const QString fileName = UnreadableItemText::fileName(bank);
+
+    for (const QSize size : eachWindowSize) {
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(sizeName.toStdString());
+        auto window = rig.makeWindow();
+        window->state().setDidShowWelcome(true);
+        ASSERT_TRUE(showForReal(window.get(), size));
+        ASSERT_TRUE(pointAt(QPoint(0, 0)));
+        window->state().setSelection(SidebarSelection::all());
+        for (const bool dark : {false, true}) {
+            useAppearance(dark);
+            const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            SCOPED_TRACE(appearance.toStdString());
+            auto* list = qobject_cast<MainWorkspace*>(window->content())->findChild<ItemList*>();
+            ASSERT_TRUE(waitUntil([&] {
+                rig.pump(0);
+                return list && list->isVisible() && list->view()->model()->rowCount() == 2;
+            }));
+            ASSERT_TRUE(settleForReal(window.get()));
+            auto* model = static_cast<ItemListModel*>(list->view()->model());
+            auto* delegate = qobject_cast<ItemRowDelegate*>(list->view()->itemDelegate());
+            const std::optional<int> row = model->row(bank);
+            ASSERT_TRUE(row && delegate);
+            QAccessibleInterface* cell =
+                QAccessible::queryAccessibleInterface(list->view())->tableInterface()->cellAt(*row, 0);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->text(QAccessible::Description), words + ": " + fileName);
+            const QRect rect = list->view()->visualRect(model->index(*row));
+            const ItemRowDelegate::Layout parts = delegate->unreadableLayout(rect, *model->unreadableItem(*row));
+            const QString line = ItemRowDelegate::unreadableLine(
+                *model->unreadableItem(*row), QFontMetrics(Theme::caption()), parts.subtitle.width());
+            expectTellsApart(line, words, bank, parts.subtitle.width());
+            render(window.get(), QStringLiteral("joined-passed-over-row-%1-%2").arg(sizeName, appearance));
+
+            list->view()->scrollTo(model->index(*row));
+            ASSERT_TRUE(click(list->view()->viewport(), list->view()->visualRect(model->index(*row)).center()));
+            UnreadableItemPage* page = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                rig.pump(0);
+                page = qobject_cast<MainWorkspace*>(window->content())->detailPane()->unreadablePage();
+                return page && page->isVisible() && page->id() == bank;
+            })) << "a click on the row did not open its page";
+            ASSERT_TRUE(settleForReal(window.get()));
+            const QString message = page->messageLabel()->text();
+            EXPECT_EQ(message, UnreadableItemText::pageMessage(passedOver));
+            EXPECT_TRUE(message.startsWith("This computer has never held this item")) << message.toStdString();
+            EXPECT_FALSE(message.contains("missing")) << message.toStdString();
+            EXPECT_FALSE(message.contains("backup")) << message.toStdString();
+            EXPECT_EQ(page->fileLabel()->text(), fileName);
+            expectEveryLabelShowsItsText(page);
+            render(window.get(), QStringLiteral("joined-passed-over-page-%1-%2").arg(sizeName, appearance));
+        }
+        useAppearance(false);
+    }
+
+    // The export leaves it out, counted as its row names it.
+    std::vector<ItemFileProblem> leftOut = rig.session->exportItems(folders / "export.json").unreadable;
+    EXPECT_EQ(leftOut, std::vector<ItemFileProblem>{passedOver});
+    EXPECT_EQ(ItemExport::unreadableDetail(leftOut),
+              "1 item could not be read and is not in the file: its remote file is damaged.");
 }
 
 }  // namespace

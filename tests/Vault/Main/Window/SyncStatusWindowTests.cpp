@@ -7,6 +7,8 @@
 // - A sync folder the person may not read says so, naming the folder, never a file in it, never "Network error".
 // - A sync that refuses a remote older than what this computer synced says what happened and what to do, whole.
 // - A sync folder that is empty, or on a drive's mount point with nothing mounted, says so, and nothing is sent there.
+// - An older copy the sync put in place of a damaged one on the remote is told whole, to a screen reader too, after
+//   "Sync now" and after a save, and stays on the Overview and in Settings › Sync until the next sync.
 // Renderings of the windows, light and dark.
 
 #include <fcntl.h>
@@ -14,12 +16,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "App/SettingsWindow.h"
 #include "AppTest.h"
@@ -38,14 +43,18 @@
 #include "Sync/RemotePaths.h"
 #include "Sync/SyncCoordinator.h"
 #include "Sync/SyncEngine.h"
+#include "Sync/UnappliedItemsText.h"
 #include "UI/Icons/Icon.h"
+#include "UI/ItemEditor/ItemEditor.h"
 #include "UI/Main/DetailPane.h"
 #include "UI/Main/FooterMenuButton.h"
 #include "UI/Main/MainMenuCard.h"
 #include "UI/Main/MainWorkspace.h"
+#include "UI/Main/MenuCardRow.h"
 #include "UI/Main/OverviewCards.h"
 #include "UI/Main/SidebarFooter.h"
 #include "UI/Main/SummaryCard.h"
+#include "UI/NotchHUD/NotchHUD.h"
 #include "UI/Popup/MenuPanel.h"
 #include "UI/Popup/MenuPanelController.h"
 #include "UI/QuickAccess/ElidedLabel.h"
@@ -144,9 +153,9 @@ class SyncStatusWindow : public ::testing::Test {
                });
     }
 
-    // Settings › Sync shown, its status whole beside `icon`; `check` looks at the page light and dark before each
-    // picture, "<name>-settings-<appearance>".
-    void showSettings(const QString& text, Codicon icon, const QString& name,
+    // Settings › Sync shown, its status whole (`text`, unless none is given) beside `icon`; `check` looks at the page
+    // light and dark before each picture, "<name>-settings-<appearance>".
+    void showSettings(const std::optional<QString>& text, Codicon icon, const QString& name,
                       const std::function<void(SyncSettings*)>& check) {
         SettingsWindow settings(rig->environment(), AppParts::program(), [](AppMenu::Action, QWidget*) {});
         ASSERT_TRUE(showForReal(&settings, settings.size()));
@@ -155,7 +164,9 @@ class SyncStatusWindow : public ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return view->tab() == SettingsTab::sync; }));
         ASSERT_TRUE(settleForReal(&settings));
         auto* page = static_cast<SyncSettings*>(view->page(SettingsTab::sync));
-        EXPECT_EQ(page->statusLabel()->text(), text);
+        if (text) {
+            EXPECT_EQ(page->statusLabel()->text(), *text);
+        }
         EXPECT_EQ(page->statusIcon()->icon(), icon);
         for (const bool dark : {false, true}) {
             useAppearance(dark);
@@ -406,6 +417,129 @@ TEST_F(SyncStatusWindow, AnItemTheSyncPassedOverIsToldWhileTheRestGoesThrough) {
                        "rest of the vault synced. A computer that holds a good copy of it puts that copy back at its "
                        "next sync."),
         QStringLiteral("sync-item-passed-over"));
+}
+
+// Another computer holds a newer copy of the login and the remote's file of it is damaged, so this computer's sync puts
+// its own older copy there; after "Sync now" clicked in the footer's menu and after a new login saved with clicks, at
+// each size: the heads-up says "Older copy sent" and what was wrong, whole and to a screen reader as a notification,
+// and no "Sync finished" takes its place; the Overview's Sync card and Settings › Sync tell the whole of it, the card's
+// words to a screen reader too, until a sync that sends no older copy.
+TEST_F(SyncStatusWindow, AnOlderCopySentIsToldWholeAfterSyncNowAndAfterASave) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    startSyncing();
+    QObject::connect(rig->session, &VaultSession::hudRequested,
+                     [](const QString& title, const QString& detail, double seconds) {
+                         NotchHUD::shared().show(title, detail, seconds);
+                     });
+    ASSERT_EQ(rig->session->items().size(), 1u);
+    const UUID mail = rig->session->items().front().id();
+    FolderStore remote(root);
+    std::shared_ptr<VaultStore> other =
+        SyncEngine::bootstrap(remote, folders / "Other", test::password(), UUID::random());
+    int newer = 0;
+    const auto olderHereDamagedThere = [&] {
+        VaultStore::ItemCopy copy = other->readForEdit(mail);
+        copy.details.fields["password"] = "newer " + std::to_string(++newer);
+        other->save(copy.overview, copy.details, copy.base);
+        SyncEngine(other, std::make_shared<FolderStore>(root)).sync();
+        const fs::path file = root / RemotePaths::item(mail);
+        Bytes bytes = readBytes(file);
+        bytes[bytes.size() / 2] ^= 0x01;
+        writeBytes(file, bytes);
+    };
+    const std::vector<PublishedOlderCopy> sent = {{mail, "Mail", PublishedOlderCopy::Replaced::damaged}};
+    const QString brief =
+        QString::fromUtf8("\u201CMail\u201D on the remote was damaged, so this computer put its own copy there.");
+    const QString whole = describePublishedOlder(sent);
+    ASSERT_TRUE(whole.startsWith(brief + " The remote vault lists a newer copy")) << whole.toStdString();
+
+    int saved = 0;
+    for (const QSize size : eachWindowSize) {
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(sizeName.toStdString());
+        auto window = rig->makeWindow();
+        window->state().setDidShowWelcome(true);
+        ASSERT_TRUE(showForReal(window.get(), size));
+        for (const bool afterASave : {false, true}) {
+            const QString how = afterASave ? QStringLiteral("save") : QStringLiteral("sync-now");
+            SCOPED_TRACE(how.toStdString());
+            olderHereDamagedThere();
+            if (afterASave) {
+                ItemEditor* editor = MainWindowRig::openNewLogin(*window);
+                ASSERT_TRUE(editor);
+                ASSERT_TRUE(click(editor->titleField()));
+                ASSERT_TRUE(typeText(QStringLiteral("Shop %1").arg(++saved)));
+                ASSERT_TRUE(rig->saveNewItem(*window, *editor));
+            } else {
+                MainMenuCard* menu = openMenuCard(*window);
+                ASSERT_TRUE(menu && menu->row(MainMenu::Action::syncNow));
+                ASSERT_TRUE(click(menu->row(MainMenu::Action::syncNow)));
+            }
+            settle();
+            ASSERT_EQ(rig->sync->status(), Status::idle()) << rig->sync->status().text.toStdString();
+            ASSERT_EQ(rig->sync->olderCopiesSent(), sent);
+
+            // The heads-up: what was sent and why, whole, and heard as a notification.
+            const NotchHUD& hud = NotchHUD::shared();
+            EXPECT_EQ(hud.message(), (NotchHUD::Message{QStringLiteral("Older copy sent"), brief}));
+            EXPECT_EQ(NotchHUD::detailShown(brief).join(' '), brief) << "the heads-up cuts it";
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(hud.panel());
+            ASSERT_TRUE(heard);
+            EXPECT_EQ(heard->role(), QAccessible::Notification);
+            EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Older copy sent"));
+            EXPECT_EQ(heard->text(QAccessible::Description), brief);
+            if (size == MainWindow::defaultSize && waitUntil([&] { return hud.contentOpacity() >= 1; }) &&
+                hud.isShown())
+                render(hud.panel(), QStringLiteral("older-copy-sent-hud-%1").arg(how));
+
+            // The Overview's Sync card: the whole of it under "Synced", heard as it reads.
+            for (const bool dark : {false, true}) {
+                useAppearance(dark);
+                const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
+                SCOPED_TRACE(appearance.toStdString());
+                OverviewCards* overview = showOverview(*window);
+                ASSERT_TRUE(overview);
+                SummaryCard* card = overview->summaryCards().at(syncCard);
+                EXPECT_EQ(card->value(), "Synced");
+                WrappingLabel* notice = card->noticeLabel();
+                ASSERT_TRUE(notice);
+                EXPECT_EQ(notice->text(), whole);
+                EXPECT_EQ(notice->shownText(), whole) << "the notice is cut";
+                EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "its last lines are hidden";
+                EXPECT_TRUE(card->rect().contains(QRect(notice->mapTo(card, QPoint()), notice->size())))
+                    << "the card hides part of its notice";
+                QAccessibleInterface* read = QAccessible::queryAccessibleInterface(notice);
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->text(QAccessible::Name), whole);
+                expectEveryLabelShowsItsText(card);
+                overview->ensureWidgetVisible(card);
+                ASSERT_TRUE(settleForReal(window.get()));
+                render(window.get(), QStringLiteral("older-copy-sent-%1-main-%2-%3").arg(how, sizeName, appearance));
+            }
+            useAppearance(false);
+        }
+    }
+
+    // Settings › Sync: the whole notice under the status line.
+    showSettings(std::nullopt, Codicon::passFilled, QStringLiteral("older-copy-sent"), [&](SyncSettings* page) {
+        EXPECT_TRUE(page->statusLabel()->text().startsWith("Synced ")) << page->statusLabel()->text().toStdString();
+        EXPECT_TRUE(page->noticeLabel()->isVisible());
+        EXPECT_EQ(page->noticeLabel()->text(), whole);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(page->noticeLabel());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), whole);
+    });
+
+    // A sync that sends no older copy ends the notice everywhere.
+    rig->sync->syncNow(false);
+    settle();
+    EXPECT_TRUE(rig->sync->olderCopiesSent().empty());
+    auto window = rig->makeWindow();
+    window->state().setDidShowWelcome(true);
+    ASSERT_TRUE(showForReal(window.get(), MainWindow::defaultSize));
+    OverviewCards* overview = showOverview(*window);
+    ASSERT_TRUE(overview);
+    EXPECT_EQ(overview->summaryCards().at(syncCard)->noticeLabel(), nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The Vault page over a real session: the values it shows in each state of the vault, its height following the
 // workspaces, the folder path shortened but copied whole, what its buttons open, "Play", and the export through its
-// dialogs to a file of mode 0600; pictures in light and dark.
+// dialogs to a file of mode 0600, its alerts counting the items left out by what is wrong with them; pictures in light
+// and dark.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -22,7 +25,10 @@
 #include "Model/JSONCoding.h"
 #include "Session/FileReveal.h"
 #include "SessionRig.h"
+#include "Store/VaultStore.h"
 #include "Support/FileContents.h"
+#include "Support/OrdinaryUser.h"
+#include "Support/RunAsOrdinaryUser.h"
 #include "Support/TempDir.h"
 #include "Support/VaultFixtures.h"
 #include "UI/Buttons/PillButton.h"
@@ -51,6 +57,12 @@ mode_t modeOf(const fs::path& file) {
 }
 
 // Types the whole path into the save dialog's name field and saves, as a user may.
+// Whether the alert's informative text lies whole inside it, not cut off at its right or bottom.
+bool holdsItsText(const QMessageBox* box) {
+    const auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    return text && box->rect().contains(QRect(text->mapTo(box, QPoint()), text->size()));
+}
+
 void chooseFile(QFileDialog* dialog, const fs::path& file) {
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
@@ -281,20 +293,22 @@ TEST_F(VaultPage, TheExportWarningCountsOnlyTheItemsItCanWriteAndNamesTheDamaged
     auto [warning, detail] = exportTo(folder / "first.json");
     EXPECT_EQ(warning, "Export 1 item without encryption?");
     EXPECT_TRUE(
-        detail.endsWith("delete it once you have imported it. 1 damaged item cannot be read and will not be "
-                        "in the file."))
+        detail.endsWith("delete it once you have imported it. 1 item cannot be read and will not be in the file: its "
+                        "file is damaged."))
         << detail.toStdString();
     using Said = std::pair<QString, QString>;
-    EXPECT_EQ(reported(), Said("Exported 1 item", "1 damaged item could not be read and is not in the file."));
+    EXPECT_EQ(reported(),
+              Said("Exported 1 item", "1 item could not be read and is not in the file: its file is damaged."));
     EXPECT_EQ(JSONCoding::decode(readBytes(folder / "first.json")).at("items").size(), 1u);
 
     rig.spoilDetails(idOf("Mail"));
     std::tie(warning, detail) = exportTo(folder / "second.json");
     EXPECT_EQ(warning, "Export 1 item without encryption?") << "the load did not see the second one";
-    EXPECT_EQ(reported(), Said("Exported 0 items", "2 damaged items could not be read and are not in the file."));
+    EXPECT_EQ(reported(),
+              Said("Exported 0 items", "2 items could not be read and are not in the file: their files are damaged."));
     std::tie(warning, detail) = exportTo(folder / "third.json");
     EXPECT_EQ(warning, "Export 0 items without encryption?");
-    EXPECT_TRUE(detail.endsWith(" 2 damaged items cannot be read and will not be in the file."))
+    EXPECT_TRUE(detail.endsWith(" 2 items cannot be read and will not be in the file: their files are damaged."))
         << detail.toStdString();
 }
 
@@ -332,6 +346,81 @@ TEST_F(VaultPage, Renderings) {
     render("vault-unlocked");
     rig.session().lock();
     render("vault-locked");
+}
+
+// Items that cannot be read, each in its own way: details damaged, the whole file damaged, missing, refused by the
+// system, a folder in its place, an older copy, and one the sync passed over for its damaged remote copy. The warning
+// and the report after the export count them by kind in the words of their rows, light and dark.
+TEST_F(VaultPage, TheExportAlertsNameEachKindAsTheRowsDo) {
+    if (OrdinaryUser::isOther()) return runThisTestAsOrdinaryUser();
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions say";
+    rig.startUnlocked();
+    std::map<std::string, UUID> ids;
+    for (const char* title : {"Travel", "Mail", "Bank", "Forum", "Shop", "Notes", "Older", "Passed"})
+        ids[title] = rig.session().store()->save(loginOverview(title), loginDetails(title)).id();
+    const auto fileOf = [&](const std::string& title) {
+        return rig.session().store()->itemsURL() / (ids.at(title).uuidString() + ".vitem");
+    };
+    const Bytes older = readBytes(fileOf("Older"));
+    {
+        VaultStore::ItemCopy copy = rig.session().store()->readForEdit(ids.at("Older"));
+        copy.overview.title = "Older, renamed";
+        rig.session().store()->save(copy.overview, copy.details, copy.base);
+    }
+    rig.session().lock();
+    damageDetails(fileOf("Mail"));
+    writeBytes(fileOf("Bank"), asBytes("not an item"));
+    fs::remove(fileOf("Forum"));
+    fs::permissions(fileOf("Shop"), fs::perms::none);
+    fs::remove(fileOf("Notes"));
+    fs::create_directory(fileOf("Notes"));
+    writeBytes(fileOf("Older"), older);
+    fs::remove(fileOf("Passed"));
+    {
+        SyncState state = rig.session().store()->loadSyncState();
+        state.passedOver[ids.at("Passed").uuidString()] = UnappliedItem::Reason::damaged;
+        rig.session().store()->saveSyncState(state);
+    }
+    rig.unlock();
+    ASSERT_EQ(rig.session().itemCount(), 8u);
+    VaultSettings& vault = show();
+
+    QTest::mouseClick(vault.exportButton(), Qt::LeftButton);
+    QMessageBox* warning = vault.exportFlow().warning();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->text(), "Export 1 item without encryption?");
+    const QString kinds =
+        "2 whose file is damaged, 1 whose file is missing, 1 whose file cannot be read (it is a folder), 1 whose file "
+        "cannot be read (permission denied), 1 whose file is an older copy and 1 whose remote file is damaged.";
+    EXPECT_TRUE(warning->informativeText().endsWith(
+        "delete it once you have imported it. 7 items cannot be read and will not be in the file: " + kinds))
+        << warning->informativeText().toStdString();
+    for (const bool dark : {false, true}) {
+        useAppearance(dark);
+        ASSERT_TRUE(waitUntil([&] { return warning->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return holdsItsText(warning); })) << "the warning cuts its text";
+        expectEveryLabelShowsItsText(warning);
+        render(warning, QStringLiteral("export-warning-each-kind-%1").arg(dark ? "dark" : "light"));
+    }
+    useAppearance(false);
+    for (QAbstractButton* button : warning->buttons())
+        if (button->text() == "Export\u2026") button->click();
+    ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().saveDialog() != nullptr; }));
+    chooseFile(vault.exportFlow().saveDialog(), folder / "each.json");
+    ASSERT_TRUE(waitUntil([&] { return vault.exportFlow().report() != nullptr; }));
+    QMessageBox* report = vault.exportFlow().report();
+    EXPECT_EQ(report->text(), "Exported 1 item");
+    EXPECT_EQ(report->informativeText(), "7 items could not be read and are not in the file: " + kinds);
+    for (const bool dark : {false, true}) {
+        useAppearance(dark);
+        ASSERT_TRUE(waitUntil([&] { return report->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return holdsItsText(report); })) << "the report cuts its text";
+        expectEveryLabelShowsItsText(report);
+        render(report, QStringLiteral("export-report-each-kind-%1").arg(dark ? "dark" : "light"));
+    }
+    useAppearance(false);
+    report->button(QMessageBox::Ok)->click();
+    fs::permissions(fileOf("Shop"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

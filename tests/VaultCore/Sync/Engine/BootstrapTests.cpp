@@ -68,6 +68,7 @@ TEST_F(BootstrapTest, JoinsWithTheRightPasswordAndStartsFromTheRemoteManifest) {
     EXPECT_TRUE(state.lastSyncAt);
     EXPECT_TRUE(state.skipped.empty());
     EXPECT_EQ(state.filterFingerprint, "");
+    EXPECT_TRUE(state.passedOver.empty());
     std::set<std::string> recorded;
     for (const auto& [path, known] : state.objects) recorded.insert(path);
     std::set<std::string> expected;
@@ -172,6 +173,28 @@ TEST_F(BootstrapTest, ObjectsTheManifestDoesNotListStayOnTheRemoteAndOutOfTheVau
     EXPECT_EQ(vault->loadOverviews().corrupt.size(), 0u);
     EXPECT_TRUE(store()->object(RemotePaths::item(foreign)));
     EXPECT_TRUE(store()->object(probe));
+}
+
+// An item the join cannot take, its remote file damaged or gone, is recorded as passed over with why: the new vault
+// tells it, never held here, from a file that went missing from the vault folder.
+TEST_F(BootstrapTest, ItemsTheJoinPassesOverAreRecordedWithWhy) {
+    Bytes damaged = store()->object(RemotePaths::item(items[0]))->data;
+    damaged[damaged.size() / 2] ^= 0x20;
+    store()->setObject(RemotePaths::item(items[0]), damaged);
+    store()->removeObject(RemotePaths::item(items[1]));
+
+    auto memory = store();
+    auto vault = bootstrap(*memory, dir / "b.vault");
+    EXPECT_EQ(vault->loadSyncState().passedOver,
+              (std::map<std::string, UnappliedItem::Reason>{{items[0].uuidString(), UnappliedItem::Reason::damaged},
+                                                            {items[1].uuidString(), UnappliedItem::Reason::missing}}));
+    const VaultStore::LoadResult listing = vault->loadOverviews();
+    EXPECT_EQ(listing.items.size(), 1u);
+    using Problem = ItemFileProblem;
+    EXPECT_EQ(listing.fileProblems,
+              (std::unordered_map<UUID, Problem>{
+                  {items[0], {.kind = Problem::Kind::passedOver, .remoteCopy = Problem::RemoteCopy::damaged}},
+                  {items[1], {.kind = Problem::Kind::passedOver, .remoteCopy = Problem::RemoteCopy::missing}}}));
 }
 
 TEST_F(BootstrapTest, LowerCaseRemotePathIsStoredUnderTheCanonicalName) {

@@ -365,7 +365,8 @@ struct RemoteDamage {
 
 // A computer joins while one item's remote file does not open as that item (damaged, or another item's file). The join
 // takes the rest and passes the item over; every sync names it while the rest of the vault syncs, until a computer
-// holding a good copy puts that back, which the joined computer then takes.
+// holding a good copy puts that back, which the joined computer then takes. Meanwhile its vault tells the item it never
+// held, and why, from one whose file went missing there.
 TEST_P(RemoteHistoryStories, AComputerJoiningBesideAnUnreadableItemFileTakesTheRestAndTheGoodCopyLater) {
     const RemoteDamage damages[] = {{"damaged", false, false},
                                     {"another item's file", true, false},
@@ -392,12 +393,21 @@ TEST_P(RemoteHistoryStories, AComputerJoiningBesideAnUnreadableItemFileTakesTheR
         EXPECT_FALSE(fs::exists(itemFile)) << "the join took a file that does not open as its item";
         EXPECT_EQ(c.passwords().at("other"), "other secret");
         if (damage.earlierJoinTookIt) AtomicFile::write(wrong, itemFile);
+        // What the vault says of the item: passed over for its damaged remote copy, never held here; the file that
+        // an earlier join took is what it is.
+        const ItemFileProblem neverHeld{.kind = ItemFileProblem::Kind::passedOver,
+                                        .remoteCopy = ItemFileProblem::RemoteCopy::damaged};
+        const ItemFileProblem expected =
+            damage.earlierJoinTookIt ? ItemFileProblem{ItemFileProblem::Kind::damaged} : neverHeld;
+        const auto problemHere = [&c, this] { return c.vault->loadOverviews().fileProblems.at(item); };
+        EXPECT_EQ(problemHere(), expected) << "after the join";
 
         for (int sync = 1; sync <= 2; ++sync) {
             const SyncReport report = c.sync();
             ASSERT_EQ(report.unapplied.size(), 1u) << "sync " << sync;
             EXPECT_EQ(report.unapplied[0].id, item);
             EXPECT_EQ(report.unapplied[0].reason, UnappliedItem::Reason::damaged);
+            EXPECT_EQ(problemHere(), expected) << "after sync " << sync;
         }
         const UUID fromC = c.add("from c", "c secret");
         const SyncReport sent = c.sync();
@@ -412,6 +422,8 @@ TEST_P(RemoteHistoryStories, AComputerJoiningBesideAnUnreadableItemFileTakesTheR
         const SyncReport taken = c.sync();
         EXPECT_TRUE(taken.unapplied.empty());
         EXPECT_EQ(taken.pulled, 2) << "the changed item and the good copy";
+        EXPECT_TRUE(c.vault->loadOverviews().fileProblems.empty()) << "the item reads";
+        EXPECT_TRUE(c.vault->loadSyncState().passedOver.empty()) << "nothing is passed over any more";
         settle();
         EXPECT_EQ(c.passwords().at("other"), "other, changed");
         EXPECT_EQ(a.vault->details(fromC).fields.at("password"), "c secret");
@@ -421,9 +433,10 @@ TEST_P(RemoteHistoryStories, AComputerJoiningBesideAnUnreadableItemFileTakesTheR
 }
 
 // The remote file of an item is damaged, and the only computer left to sync holds a copy older than the one the remote
-// vault lists. It puts its own copy in place and says so, also when its sync was cut short after sending it and the
-// next one finishes the job; a computer joining meanwhile takes it. The computer holding the newer copy, made on the
-// older one, puts that back at its next sync, and nothing is lost.
+// vault lists. It puts its own copy in place and says so, naming the damage, also when its sync was cut short after
+// sending it and the next one finishes the job (which no longer knows what the copy replaced); a computer joining
+// meanwhile takes it. The computer holding the newer copy, made on the older one, puts that back at its next sync, and
+// nothing is lost.
 TEST_P(RemoteHistoryStories, AnOlderCopyPutInPlaceOfADamagedFileIsToldAndRolledForward) {
     for (bool cutShort : {false, true}) {
         if (cutShort && !isFolder()) continue;  // the engine finishes the job alike on Git
@@ -441,7 +454,10 @@ TEST_P(RemoteHistoryStories, AnOlderCopyPutInPlaceOfADamagedFileIsToldAndRolledF
         if (cutShort) a.syncKilledAfter(InterceptedCall::Method::put, path);
         const SyncReport report = a.sync();
         EXPECT_TRUE(report.unapplied.empty());
-        EXPECT_EQ(report.publishedOlder, (std::vector<PublishedOlderCopy>{{item, "mail"}}));
+        EXPECT_EQ(report.publishedOlder,
+                  (std::vector<PublishedOlderCopy>{
+                      {item, "mail",
+                       cutShort ? PublishedOlderCopy::Replaced::unknown : PublishedOlderCopy::Replaced::damaged}}));
         EXPECT_EQ(remote.open(9)->get(path)->data, *a.vault->itemData(item));
 
         computers.push_back(SyncComputer::joining(2, folders->path() / "2.vault", remote.open));
@@ -451,6 +467,50 @@ TEST_P(RemoteHistoryStories, AnOlderCopyPutInPlaceOfADamagedFileIsToldAndRolledF
         expectEverywhere(
             [](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "newer, from b"); },
             "rolled forward");
+    }
+}
+
+// The only computer left to sync holds a copy older than the one the remote vault lists, and the remote's file of the
+// item is damaged, gone, or an older copy still put back from a backup: the computer puts its copy in place and names
+// what it replaced; the newer copy comes back from the computer that holds it.
+TEST_P(RemoteHistoryStories, AnOlderCopySentNamesWhatItReplaced) {
+    const struct {
+        const char* label;
+        PublishedOlderCopy::Replaced replaced;
+    } cases[] = {{"damaged", PublishedOlderCopy::Replaced::damaged},
+                 {"missing", PublishedOlderCopy::Replaced::missing},
+                 {"an older copy put back", PublishedOlderCopy::Replaced::olderCopy}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        start(1);
+        SyncComputer &a = computers[0], &b = computers[1];
+        const std::string path = RemotePaths::item(item);
+        const Bytes backup = remote.open(9)->get(path)->data;
+        a.setPassword(item, "from a");
+        a.sync();
+        b.sync();
+        b.setPassword(item, "newer, from b");
+        b.sync();
+        auto view = remote.open(9);
+        const std::string etag = view->get(path)->etag;
+        if (c.replaced == PublishedOlderCopy::Replaced::damaged) {
+            Bytes damaged = view->get(path)->data;
+            damaged[damaged.size() / 2] ^= 0x20;
+            view->put(path, damaged, etag);
+        } else if (c.replaced == PublishedOlderCopy::Replaced::missing) {
+            view->remove(path, etag);
+        } else {
+            view->put(path, backup, etag);
+        }
+
+        const SyncReport report = a.sync();
+        EXPECT_TRUE(report.unapplied.empty());
+        EXPECT_EQ(report.publishedOlder, (std::vector<PublishedOlderCopy>{{item, "mail", c.replaced}}));
+        EXPECT_EQ(remote.open(9)->get(path)->data, *a.vault->itemData(item));
+        settle();
+        expectEverywhere(
+            [](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "newer, from b"); },
+            c.label);
     }
 }
 
