@@ -1240,7 +1240,14 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
         return MergedFile{encodeSide(ItemMerge::mergeDeletions(winner, loser, mergeStamp(winner)), version, named),
                           false};
     }
-    if (!baseSide) return MergedFile{encodeSide(merged(winner, loser), version, named), true};
+    if (!baseSide) {
+        // Without a common copy only values the two hold differently meet as a conflict: two copies holding the same
+        // values (a copy and its bytes rewritten beside it, their vector lost) overrule nothing.
+        if (ItemMerge::holdSameValues(winner, loser))
+            return MergedFile{encodeSide(ItemMerge::mergeAgreeing(winner, loser, mergeStamp(winner)), version, named),
+                              false};
+        return MergedFile{encodeSide(merged(winner, loser), version, named), true};
+    }
     if (localSide.deleted || remoteSide.deleted) {
         // The deletion was made on the common copy and never saw the other side's change of it: the change is not
         // hidden in a deleted item nobody looks at, it comes back, whatever the two clocks say.

@@ -249,7 +249,8 @@ class VaultStore {
     // stamped now, or with the winner's time when the clock reads earlier. Its history is the loser's differing values
     // first, then the entries of both histories, newest first, each field and value once and none the winner holds as
     // current, up to the history's cap; values a merge overruled stay until a save shows them, whatever the cap. Two
-    // tombstones merge as mergeFromBase merges them, untagged.
+    // tombstones merge as mergeFromBase merges them, untagged; so do two copies holding the same values
+    // (ItemMerge::holdSameValues), which overrule nothing: the winner's values with both histories, untagged.
     Bytes mergeConflict(ByteView local, ByteView remote);
     // The sync's merge of two diverging versions against `base`, the copy both sides last held (commonCopy()). When
     // `base` is a live copy of the item older than both sides, the merge goes by what each side had seen of it:

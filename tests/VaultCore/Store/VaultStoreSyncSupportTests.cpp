@@ -838,6 +838,44 @@ TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedWhileTheItemFileNa
         << "only the copy the state records";
 }
 
+// Two copies of an item meeting with no common copy known meet as a conflict only where their values differ: copies
+// holding the same values (a copy and its bytes rewritten beside it, their vector lost) overrule nothing and are not
+// tagged, whatever their times, versions and histories; the merge keeps both histories.
+TEST_F(VaultStoreSyncSupportTest, CopiesMergedWithoutACommonCopyAreTaggedOnlyWhereTheirValuesDiffer) {
+    const UUID id = UUID::random();
+    const SecretRevision earlier("password", "earlier", 0.5);
+    const SecretRevision older("password", "older", 0.25);
+    const Bytes local = loginFile(id, 1.0, "same", {earlier});
+    struct Case {
+        std::string label;
+        Bytes remote;
+        bool conflicting;
+    };
+    Bytes renamed = store->withVaultKey([&](const SecureBytes& key) {
+        ItemOverview overview = test::loginOverview("another title", id);
+        overview.updatedAt = 2.0;
+        ItemDetails details({{"password", "same"}}, {});
+        return ItemFile::encode(overview, &details, 3, false, VaultKeys(key));
+    });
+    const Case cases[] = {
+        {"the same values, a later time and another history", loginFile(id, 2.0, "same", {older}), false},
+        {"the same values, a higher version", fileNaming(id, 0.5, 9, "same", {}), false},
+        {"another password", loginFile(id, 2.0, "different", {}), true},
+        {"another title", renamed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const VaultStore::MergedFile merged = store->mergeFromBase(local, c.remote, std::nullopt);
+        EXPECT_EQ(merged.conflicting, c.conflicting);
+        const ItemOverview overview = store->overview(merged.file).overview;
+        EXPECT_EQ(std::count(overview.tags.begin(), overview.tags.end(), "conflict"), c.conflicting ? 1 : 0);
+        store->writeRawItem(merged.file);
+        const ItemDetails details = store->details(id);
+        EXPECT_TRUE(ItemMerge::holdsValue(details, "password", "same"));
+        EXPECT_TRUE(ItemMerge::holdsValue(details, "password", "earlier")) << "the local history stays";
+    }
+}
+
 // MARK: - Common copy
 
 // The common copy of two copies of an item is the newest one kept here that both have seen, whatever either names;
