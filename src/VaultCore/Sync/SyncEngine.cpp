@@ -703,10 +703,12 @@ class SyncEngine::Round {
     // round's commit), so a retried round does not take the pulled copy for a local change. An upload moves no base:
     // a batching store may still drop it. The pull is noted before the file is replaced, as an upload is before it
     // is sent, so that a stop before the state is saved does not leave the pulled copy looking like a change here.
+    // The copy taken and the one it replaces are kept as candidates for a common copy, as a save keeps what it
+    // replaces: a computer that only pulls an item holds the copy a later change elsewhere was made on.
     void pull(const Item& item, const FetchedItem& fetched, bool counted = true) {
         std::string sha = GitBlob::sha(fetched.object.data);
         store_.notePull(item.path, sha, fetched.object.etag);
-        store_.writeRawItem(fetched.object.data, item.localBytes);
+        store_.takeRemoteItem(fetched.object.data, item.localBytes);
         uint64_t version = fetched.decoded.header.version();
         state_.record(item.path, fetched.object.etag, std::move(sha));
         state_.synced[item.key] = version;

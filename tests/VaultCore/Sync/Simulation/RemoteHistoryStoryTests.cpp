@@ -2,7 +2,7 @@
 // a synced folder whose replicas a file-syncing service keeps in step, a vault moved to another remote, one item file
 // put back. Each story ends with every save current (or in the history where a true conflict put it) on every
 // computer, nothing tagged that two computers did not both change, and no computer stuck. On a folder and on a bare
-// Git repository.
+// Git repository; the stories that need no backup of the whole remote also on Apache WebDAV and Ceph's gateway.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "Model/ItemDetails.h"
 #include "Model/ItemFile.h"
 #include "Model/ItemFileHeader.h"
+#include "RealStoreRemotes.h"
 #include "Store/AtomicFile.h"
 #include "Support/ItemFileVectors.h"
 #include "Support/SyncComputer.h"
@@ -31,7 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A remote, and a way to put it back later to what it holds now: the folder copied back, the branch reset.
+// A remote, and a way to put it back later to what it holds now: the folder copied back, the branch reset (none on
+// the servers).
 struct Remote {
     RemoteOpener open;
     std::function<std::function<void()>()> backUp;
@@ -40,6 +42,7 @@ struct Remote {
 struct RemoteKind {
     std::string label;
     std::function<Remote()> make;
+    std::function<void()> startServer;  // none for a folder or Git
 };
 
 void PrintTo(const RemoteKind& kind, std::ostream* out) { *out << kind.label; }
@@ -50,7 +53,7 @@ void copyOver(const fs::path& from, const fs::path& folder) {
     fs::copy(from, folder, fs::copy_options::recursive);
 }
 
-Remote folderRemote() {
+Remote folderKeepingBackups() {
     auto root = std::make_shared<TempDir>();
     return Remote{[root](int) { return std::make_shared<FolderStore>(root->path()); },
                   [root] {
@@ -60,7 +63,7 @@ Remote folderRemote() {
                   }};
 }
 
-Remote gitRemote() {
+Remote gitKeepingBackups() {
     auto sandbox = std::make_shared<GitSandbox>();
     const fs::path bare = sandbox->makeBareRepository();
     const std::string url = GitSandbox::fileURL(bare);
@@ -77,8 +80,13 @@ Remote gitRemote() {
         }};
 }
 
+Remote onWebDAV() { return Remote{webDAVRemote(), nullptr}; }
+Remote onCeph() { return Remote{cephRemote(), nullptr}; }
+
 class RemoteHistoryStories : public testing::TestWithParam<RemoteKind> {
   protected:
+    void SetUp() override { ASSERT_TRUE(serverStarted(GetParam().startServer)); }
+
     // A fresh remote and computer a with one login (two addresses), pushed; `joining` more computers join it. Through
     // `open` instead of the remote, when given.
     void start(int joining, RemoteOpener open = {}) {
@@ -86,6 +94,7 @@ class RemoteHistoryStories : public testing::TestWithParam<RemoteKind> {
         remote = GetParam().make();
         if (!open) open = remote.open;
         computers.clear();
+        computers.reserve(8);  // a story keeps references to its computers while others join
         computers.push_back(SyncComputer::withNewVault(0, folders->path() / "0.vault", open));
         item = computers[0].add("mail", "p0");
         computers[0].edit(item, [](ItemOverview& o, ItemDetails&) {
@@ -169,7 +178,9 @@ TEST_P(RemoteHistoryStories, APutBackRemoteIsRolledForwardAndLosesNoSave) {
                 EXPECT_EQ(copy.overview.title, "title from a");
                 EXPECT_EQ(copy.overview.urls, std::vector<std::string>{"https://one.example.com"});
                 EXPECT_EQ(copy.details.fields.at("password"), "password from c");
-                if (cSyncs > 1) EXPECT_EQ(copy.details.fields.at("notes"), "c " + std::to_string(cSyncs));
+                if (cSyncs > 1) {
+                    EXPECT_EQ(copy.details.fields.at("notes"), "c " + std::to_string(cSyncs));
+                }
             },
             story);
     }
@@ -349,7 +360,9 @@ TEST_P(RemoteHistoryStories, ACopyWithoutAVectorIsMergedNeverReplacedByVersion) 
                     EXPECT_EQ(copy.overview.title, "title from a");
                     EXPECT_EQ(copy.overview.urls, std::vector<std::string>{"https://one.example.com"});
                     EXPECT_EQ(copy.details.fields.at("password"), "from c");
-                    if (cSyncs == 2) EXPECT_EQ(copy.details.fields.at("notes"), "c's notes");
+                    if (cSyncs == 2) {
+                        EXPECT_EQ(copy.details.fields.at("notes"), "c's notes");
+                    }
                 },
                 story);
         }
@@ -501,8 +514,97 @@ TEST_P(RemoteHistoryStories, KilledSyncsKeepABoundedNumberOfCopies) {
     EXPECT_LE(keptCopies(a.folder), static_cast<long>(ItemFile::madeFromCap + 1));
 }
 
+// The current value of the item's `field`, "(none)" when it has none: a story that failed goes on to its next case.
+std::string fieldOf(const VaultStore::ItemCopy& copy, const std::string& field) {
+    auto found = copy.details.fields.find(field);
+    return found == copy.details.fields.end() ? "(none)" : found->second;
+}
+
+// The stories below need no backup of the whole remote, and run on every store.
+class StoriesOnEveryStore : public RemoteHistoryStories {};
+
+// How the remote copy of the item comes to differ from the one b holds, after a changed the notes and synced and b
+// only pulled that copy.
+struct PulledCopyMeets {
+    enum class Change { filePutBack, fileDamaged, remoteVectorRotted, ownVectorRotted };
+    std::string label;
+    Change change;
+    bool cChangesPassword;  // c, which held the first copy, changes the password and syncs on the changed remote
+    bool joinerFirst;       // the first to meet it joined after a's sync, and holds no copy but what it joined with
+};
+
+// A computer that only pulled an item merges a later copy against the copy it held before the pull, as the computer
+// that saved it does: whichever syncs first, every change stays current and nothing is tagged. The item file alone is
+// put back to its first copy, or damaged, and c, which held that copy, changes the password and syncs; or a byte of
+// the vector's box rots in the remote copy, or in a's own file, which a's sync sends up unread (the two copies then
+// hold the same values). A computer that joined after the save holds no common copy at all: its copies of the same
+// values still meet untagged.
+TEST_P(StoriesOnEveryStore, AComputerThatOnlyPulledAnItemMergesAgainstTheCopyItHeld) {
+    using Change = PulledCopyMeets::Change;
+    const PulledCopyMeets stories[] = {
+        {"one file put back to its first copy", Change::filePutBack, true, false},
+        {"a damaged file replaced by the first copy, changed", Change::fileDamaged, true, false},
+        {"the remote copy's vector rotted", Change::remoteVectorRotted, false, false},
+        {"a's own copy's vector rotted and sent unread", Change::ownVectorRotted, false, false},
+        {"the remote copy's vector rotted, met by a computer that joined since", Change::remoteVectorRotted, false,
+         true},
+    };
+    for (const PulledCopyMeets& story : stories) {
+        SCOPED_TRACE(story.label);
+        start(2);
+        SyncComputer &a = computers[0], &b = computers[1], &c = computers[2];
+        auto view = remote.open(9);
+        const std::string path = RemotePaths::item(item);
+        const Bytes first = view->get(path)->data;
+        a.edit(item, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+        a.sync();
+        ASSERT_EQ(b.sync().pulled, 1);
+        if (story.joinerFirst) computers.push_back(SyncComputer::joining(3, folders->path() / "3.vault", remote.open));
+        const Bytes saved = view->get(path)->data;
+        switch (story.change) {
+            case Change::filePutBack:
+                view->put(path, first, view->get(path)->etag);
+                break;
+            case Change::fileDamaged: {
+                Bytes damaged = saved;
+                damaged[damaged.size() / 2] ^= 0x20;
+                view->put(path, damaged, view->get(path)->etag);
+                break;
+            }
+            case Change::remoteVectorRotted:
+                view->put(path, withVersionVectorDamaged(saved), view->get(path)->etag);
+                break;
+            case Change::ownVectorRotted:
+                AtomicFile::write(withVersionVectorDamaged(saved), a.folder / "items" / (item.uuidString() + ".vitem"));
+                EXPECT_EQ(a.sync().pushed, 1);
+                break;
+        }
+        if (story.cChangesPassword) {
+            c.setPassword(item, "password from c");
+            EXPECT_EQ(c.sync().pushed, 1);
+        }
+        SyncComputer& onlyPulled = story.joinerFirst ? computers[3] : computers[1];
+        EXPECT_EQ(onlyPulled.sync().conflicts, 0);
+        settle();
+        expectEverywhere(
+            [&](const VaultStore::ItemCopy& copy) {
+                EXPECT_EQ(fieldOf(copy, "notes"), "notes from a");
+                EXPECT_EQ(fieldOf(copy, "password"), story.cChangesPassword ? "password from c" : "p0");
+            },
+            story.label);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoriesOnEveryStore,
+                         testing::Values(RemoteKind{"Folder", folderKeepingBackups, nullptr},
+                                         RemoteKind{"Git", gitKeepingBackups, nullptr},
+                                         RemoteKind{"ApacheWebDAV", onWebDAV, startApache},
+                                         RemoteKind{"CephRGW", onCeph, startCeph}),
+                         [](const testing::TestParamInfo<RemoteKind>& info) { return info.param.label; });
+
 INSTANTIATE_TEST_SUITE_P(Stores, RemoteHistoryStories,
-                         testing::Values(RemoteKind{"Folder", folderRemote}, RemoteKind{"Git", gitRemote}),
+                         testing::Values(RemoteKind{"Folder", folderKeepingBackups, nullptr},
+                                         RemoteKind{"Git", gitKeepingBackups, nullptr}),
                          [](const testing::TestParamInfo<RemoteKind>& info) { return info.param.label; });
 
 }  // namespace
