@@ -973,14 +973,15 @@ void removeStaleStaging(const fs::path& target) {
     }
 }
 
-// Whether `data` opens with the vault's keys as a file of item `id`. A locked store and a failure of the crypto
-// library itself are errors, not damage.
-bool opensAs(VaultStore& store, const UUID& id, ByteView data) {
+// The version of `data` when it opens with the vault's keys as a file of item `id`, else nullopt. A locked store and
+// a failure of the crypto library itself are errors, not damage.
+std::optional<uint64_t> versionIfOpensAs(VaultStore& store, const UUID& id, ByteView data) {
     try {
-        return store.verifyRemoteItem(data, 0).header.id() == id;
+        const ItemFileHeader header = store.verifyRemoteItem(data, 0).header;
+        return header.id() == id ? std::optional(header.version()) : std::nullopt;
     } catch (const VaultError& error) {
         if (error.kind() == VaultError::Kind::locked || error.kind() == VaultError::Kind::cryptoFailure) throw;
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -1022,16 +1023,28 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
         std::shared_ptr<VaultStore> store = VaultStore::open(target, deviceID, std::move(clock));
         store->unlock(password);
         Manifest adopted = store->manifest();
+        bool olderTaken = false;
         SyncState state;
         state.lastGeneration = adopted.generation;
         // Only a file that opens as its item is taken. One that does not (damaged, or another item's) is passed over
         // as a sync passes it over: the first sync names it, and a good copy comes once a computer publishes one.
         for (const auto& [id, path, object] : download.items) {
-            if (!opensAs(*store, id, object.data)) continue;
+            const std::optional<uint64_t> version = versionIfOpensAs(*store, id, object.data);
+            if (!version) continue;
             AtomicFile::write(object.data, target / "items" / (id.uuidString() + RemotePaths::itemSuffix));
             state.record(path, object.etag, object.data);
-            if (std::optional<uint64_t> version = adopted.version(id)) state.synced[id.uuidString()] = *version;
+            std::optional<uint64_t> listed = adopted.version(id);
+            // A file older than the manifest lists was put back on its own: this vault lists it at its own version,
+            // so that the item reads, as it does on a computer that held that copy; the syncs name it, and the newer
+            // copy replaces it once a computer holding it publishes it.
+            if (listed && *version < *listed) {
+                adopted.set(*version, id);
+                olderTaken = true;
+                listed = version;
+            }
+            if (listed) state.synced[id.uuidString()] = *listed;
         }
+        if (olderTaken) store->replaceManifest(adopted);
         state.lastSyncAt = store->clock()();
         store->saveSyncState(state);
         return store;

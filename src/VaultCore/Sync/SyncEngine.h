@@ -46,7 +46,9 @@ class SyncEngine {
 
     // Makes `into` a copy of the remote vault and returns it open and unlocked with its first sync state. An item file
     // that does not open as its item (damaged, or another item's) is left out, as a sync passes it over: the first
-    // sync names it, and takes a good copy once one is published. Fails with
+    // sync names it, and takes a good copy once one is published. One older than the manifest lists (put back on its
+    // own) is taken and listed at its own version, so that it reads; the first sync names it, and takes the newer
+    // copy once one is published. Fails with
     // VaultError::io("A vault already exists at <path>") when `into` holds a vault; SyncError::notFound when the
     // remote has no header or manifest; VaultError::corruptHeader when the header is not the one the manifest
     // names; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any

@@ -595,6 +595,37 @@ TEST_P(StoriesOnEveryStore, AComputerThatOnlyPulledAnItemMergesAgainstTheCopyItH
     }
 }
 
+// A computer joins while the remote item file was put back on its own to a copy older than the remote vault lists. It
+// takes that copy, which reads with its older values (nothing is listed as unreadable); its syncs name the item as
+// older, and once the computer holding the newer copy publishes it, the joined computer takes it.
+TEST_P(StoriesOnEveryStore, AComputerJoiningBesideAnItemFilePutBackReadsItAndTakesTheNewerCopyLater) {
+    start(0);
+    SyncComputer& a = computers[0];
+    auto view = remote.open(9);
+    const std::string path = RemotePaths::item(item);
+    const Bytes first = view->get(path)->data;
+    a.setPassword(item, "p1");
+    a.sync();
+    view->put(path, first, view->get(path)->etag);
+
+    computers.push_back(SyncComputer::joining(1, folders->path() / "1.vault", remote.open));
+    SyncComputer& b = computers[1];
+    const VaultStore::LoadResult listed = b.vault->loadOverviews();
+    EXPECT_TRUE(listed.corrupt.empty()) << "the item reads";
+    EXPECT_EQ(b.passwords().at("mail"), "p0");
+    const SyncReport passed = b.sync();
+    ASSERT_EQ(passed.unapplied.size(), 1u);
+    EXPECT_EQ(passed.unapplied[0].id, item);
+    EXPECT_EQ(passed.unapplied[0].reason, UnappliedItem::Reason::older);
+    EXPECT_TRUE(b.vault->loadOverviews().corrupt.empty());
+
+    EXPECT_EQ(a.sync().pushed, 1) << "a puts its newer copy back";
+    EXPECT_EQ(b.sync().pulled, 1);
+    settle();
+    expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p1"); },
+                     "joined beside a put-back file");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoriesOnEveryStore,
                          testing::Values(RemoteKind{"Folder", folderKeepingBackups, nullptr},
                                          RemoteKind{"Git", gitKeepingBackups, nullptr},
