@@ -41,7 +41,11 @@ class SyncEngine {
     // "sync.json" hold the committed round's outcome. An item whose remote copy is damaged, missing or older than the
     // remote manifest says, and that this computer may not replace, is passed over and named in the report
     // (SyncReport::unapplied) while the rest of the vault syncs. One it replaces with a copy older than the remote
-    // manifest lists is named too (SyncReport::publishedOlder).
+    // manifest lists is named too (SyncReport::publishedOlder). A remote manifest that does not verify beside a header
+    // this computer holds (or one of this vault its own supersedes) is damaged: the round puts a manifest in its place,
+    // built from the remote item files that open and this computer's items, at a generation above every one this
+    // computer has seen. Beside another vault's header it is that vault's: VaultError::corruptManifest; beside a newer
+    // header of this vault: SyncError::damagedManifestBesideNewerHeader. Neither writes anything.
     SyncReport sync();
 
     // Makes `into` a copy of the remote vault and returns it open and unlocked with its first sync state. An item file
@@ -51,7 +55,8 @@ class SyncEngine {
     // copy once one is published. Fails with
     // VaultError::io("A vault already exists at <path>") when `into` holds a vault; SyncError::notFound when the
     // remote has no header or manifest; VaultError::corruptHeader when the header is not the one the manifest
-    // names; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any
+    // names; SyncError::damagedManifestWhileConnecting when the header takes the password and the manifest does not
+    // verify; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any
     // failure nothing of the call is left behind: neither its hidden staging folder nor the new vault. The vault
     // stamps with `clock`.
     static std::shared_ptr<VaultStore> bootstrap(RemoteStore& remote, const std::filesystem::path& into,

@@ -16,14 +16,18 @@
 #include "Model/ItemDetails.h"
 #include "Model/ItemFile.h"
 #include "Model/ItemFileHeader.h"
+#include "Model/ManifestFile.h"
 #include "RealStoreRemotes.h"
 #include "Store/AtomicFile.h"
+#include "Support/ErrorChecks.h"
 #include "Support/ItemFileVectors.h"
 #include "Support/SyncComputer.h"
 #include "Support/SyncReportPrinting.h"
 #include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
 #include "Sync/FolderStore.h"
 #include "Sync/RemotePaths.h"
+#include "Sync/SyncError.h"
 #include "VaultCore/Stores/Git/GitSandbox.h"
 #include "VaultError.h"
 
@@ -624,6 +628,122 @@ TEST_P(StoriesOnEveryStore, AComputerJoiningBesideAnItemFilePutBackReadsItAndTak
     settle();
     expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p1"); },
                      "joined beside a put-back file");
+}
+
+// Where a byte of the remote manifest flips.
+struct ManifestDamage {
+    std::string label;
+    size_t (*at)(const Bytes& manifest);
+};
+
+size_t firstGenerationDigit(const Bytes& manifest) {
+    const std::string text(manifest.begin(), manifest.end());
+    const size_t key = text.find("\"generation\":");
+    if (key == std::string::npos) throw std::runtime_error("no generation in the manifest");
+    return key + std::string("\"generation\":").size();
+}
+
+// Flips a byte of the remote manifest as `damage` says.
+void damageManifest(RemoteStore& view, const ManifestDamage& damage) {
+    const RemoteObject manifest = *view.get(RemotePaths::manifest);
+    Bytes damaged = manifest.data;
+    // A digit stays a digit (the generation still reads, one lower or higher); any other byte changes case or breaks.
+    const size_t at = damage.at(damaged);
+    damaged[at] ^= (damaged[at] >= '0' && damaged[at] <= '9') ? 0x01 : 0x20;
+    view.put(RemotePaths::manifest, damaged, manifest.etag);
+}
+
+const ManifestDamage manifestDamages[] = {
+    {"its first byte, which leaves its text unreadable", [](const Bytes&) { return size_t(0); }},
+    {"a byte in the middle of its text", [](const Bytes& manifest) { return manifest.size() / 2; }},
+    {"a byte of its tag", [](const Bytes& manifest) { return manifest.size() - 1; }},
+    {"a digit of its generation", firstGenerationDigit},
+};
+
+// One byte of the remote manifest flips. The first computer to sync puts a sound manifest back: every item file that
+// opens, its own changes, the header it holds, at a generation above what any computer synced, so that b, which
+// synced three times since a last did, takes it up; nothing is lost, and a computer can join again.
+TEST_P(StoriesOnEveryStore, ADamagedManifestIsPutBackByTheFirstComputerToSync) {
+    for (const ManifestDamage& damage : manifestDamages) {
+        SCOPED_TRACE(damage.label);
+        start(1);
+        SyncComputer &a = computers[0], &b = computers[1];
+        uint64_t bFloor = 0;
+        for (const char* password : {"b's first", "b's second", "from b"}) {
+            b.setPassword(item, password);
+            bFloor = b.sync().generation;
+        }
+        const UUID added = a.add("added by a", "a's secret");
+        auto view = remote.open(9);
+        damageManifest(*view, damage);
+
+        const SyncReport repaired = a.sync();
+        EXPECT_TRUE(repaired.unapplied.empty());
+        const Manifest put = a.vault->decodeRemoteManifest(view->get(RemotePaths::manifest)->data);
+        EXPECT_GT(put.generation, bFloor);
+        EXPECT_EQ(put.headerHash, ManifestFile::sha256(a.vault->headerData()));
+        EXPECT_EQ(put.versions.size(), 2u) << "the item and the one a added";
+        EXPECT_EQ(a.passwords().at("mail"), "from b");
+
+        EXPECT_EQ(b.sync().pulled, 1) << "b takes the repaired remote up";
+        computers.push_back(SyncComputer::joining(2, folders->path() / "2.vault", remote.open));
+        settle();
+        EXPECT_EQ(computers[2].vault->details(added).fields.at("password"), "a's secret");
+        expectEverywhere(
+            [](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "from b"); },
+            damage.label);
+    }
+}
+
+// b changes the master password and syncs; then the remote manifest is damaged. a, which holds the older header, cannot
+// vouch for the newer one without the manifest that named it: it says so, writes nothing, and waits for b. b's next
+// sync puts the manifest back, and a then takes the new header up.
+TEST_P(StoriesOnEveryStore, ADamagedManifestBesideANewerHeaderIsLeftToTheComputerHoldingIt) {
+    start(1);
+    SyncComputer &a = computers[0], &b = computers[1];
+    b.vault->changePassword(test::password(SyncComputer::masterPassword), test::password("a new password"),
+                            fastKDFParams());
+    b.sync();
+    auto view = remote.open(9);
+    damageManifest(*view, manifestDamages[0]);
+    const RemoteObject damaged = *view->get(RemotePaths::manifest);
+
+    expectError(SyncError::damagedManifestBesideNewerHeader(), [&] { a.sync(); });
+    EXPECT_EQ(view->get(RemotePaths::manifest)->data, damaged.data) << "nothing is written";
+    EXPECT_NE(a.vault->headerData(), b.vault->headerData());
+
+    b.sync();
+    EXPECT_NO_THROW(b.vault->decodeRemoteManifest(view->get(RemotePaths::manifest)->data));
+    a.sync();
+    EXPECT_EQ(a.vault->headerData(), b.vault->headerData()) << "a took the new password up";
+    settle();
+    expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p0"); },
+                     "newer header");
+}
+
+// A computer connecting while the remote manifest is damaged holds nothing to put back: it is told to sync a computer
+// that holds the vault and then connect again, and nothing of the attempt stays behind. A wrong password is told as
+// such. Once a computer has synced, the connection goes through.
+TEST_P(StoriesOnEveryStore, AComputerConnectingBesideADamagedManifestIsToldWhatToDo) {
+    for (const ManifestDamage& damage : manifestDamages) {
+        SCOPED_TRACE(damage.label);
+        start(0);
+        auto view = remote.open(9);
+        damageManifest(*view, damage);
+        const fs::path joining = folders->path() / "1.vault";
+        expectError(SyncError::damagedManifestWhileConnecting(),
+                    [&] { SyncComputer::joining(1, joining, remote.open); });
+        EXPECT_FALSE(fs::exists(joining));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folders->path()), fs::directory_iterator()), 1)
+            << "only the first computer's vault";
+        EXPECT_EQ(errorKindOf([&] { SyncComputer::joining(1, joining, remote.open, "a wrong password"); }),
+                  VaultError::Kind::authenticationFailed);
+
+        computers[0].sync();
+        computers.push_back(SyncComputer::joining(1, joining, remote.open));
+        expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p0"); },
+                         damage.label);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoriesOnEveryStore,
