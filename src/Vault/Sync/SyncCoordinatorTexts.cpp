@@ -30,8 +30,11 @@ std::optional<QString> vaultErrorText(const VaultError& error) {
         case VaultError::Kind::corruptItemData:
             return QStringLiteral("A remote item failed verification and was not applied.");
         case VaultError::Kind::corruptManifest:
+            // A damaged manifest of this vault is put back by the sync, or told in words of its own: one that stays
+            // beside another vault's header is that vault's.
             return QStringLiteral(
-                "The remote manifest failed verification: it belongs to another vault or was modified.");
+                "The remote holds another vault, not this one. Check the store in Settings \u2192 Sync: choose this "
+                "vault's remote, or an empty place for it.");
         default:
             return std::nullopt;
     }

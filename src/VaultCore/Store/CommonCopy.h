@@ -18,7 +18,8 @@
 //
 // What a computer keeps. Its sync state records, for each remote path, the copy it last took from or published there;
 // the notes of a sync under way (SyncNotes) name what it sent, took and merged since; and sync.base keeps, for each
-// item, the copies its file names and the one the sync state records (SyncBases): the candidates for a common copy.
+// item, the copies its file names and the one the sync state records (SyncBases): the candidates for a common copy,
+// kept whether this computer saved, merged or only pulled them.
 //
 // Which copy stands in. `local` (this computer's file) and `remote` (the copy now at the item's remote path) merge
 // against the newest kept copy both were made on: one each side has seen by its vector, or names in its record. Both

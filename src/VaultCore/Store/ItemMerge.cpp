@@ -144,6 +144,27 @@ Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp) {
     return merged;
 }
 
+bool holdSameValues(const Side& a, const Side& b) {
+    const ItemOverview &x = a.overview, &y = b.overview;
+    if (a.deleted != b.deleted || x.type != y.type || x.categoryID != y.categoryID || x.favorite != y.favorite ||
+        !CanonicalText::equal(x.title, y.title) || !CanonicalText::equal(usernameText(x), usernameText(y)) ||
+        !sameList(x.urls, y.urls) || !sameList(x.bundleIDs, y.bundleIDs) || !sameList(x.tags, y.tags))
+        return false;
+    auto holdsFieldsOf = [](const ItemDetails& one, const ItemDetails& other) {
+        return std::all_of(one.fields.begin(), one.fields.end(), [&](const auto& field) {
+            return CanonicalText::equal(field.second, fieldText(other, field.first));
+        });
+    };
+    return holdsFieldsOf(a.details, b.details) && holdsFieldsOf(b.details, a.details);
+}
+
+Side mergeAgreeing(const Side& winner, const Side& loser, Timestamp stamp) {
+    Side merged{winner.overview, ItemDetails(winner.details.fields, {}), winner.deleted};
+    merged.details.history = mergedHistory({}, winner, loser);
+    merged.overview.updatedAt = millisecondPrecision(stamp);
+    return merged;
+}
+
 Side mergeDeletions(const Side& winner, const Side& loser, Timestamp stamp) {
     Side merged{winner.overview, ItemDetails(), true};
     merged.details.history = mergedHistory({}, winner, loser);

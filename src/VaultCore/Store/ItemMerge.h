@@ -34,6 +34,17 @@ struct Side {
 // - `updatedAt` = `stamp`.
 Side mergeCopies(const Side& winner, const Side& loser, Timestamp stamp);
 
+// Whether two copies hold the same values: both deleted or neither, the same detail fields (a missing field and the
+// empty text are one), title, user name, kind, category, favourite mark, addresses, linked applications and tags, texts
+// compared by canonical equivalence. Their histories and times may differ.
+bool holdSameValues(const Side& a, const Side& b);
+
+// Two copies holding the same values (holdSameValues) meeting with no common copy known, as a copy and its own bytes
+// rewritten beside it (its record of what it has seen lost to a damaged byte) do: neither overrules anything, so
+// nothing is tagged. The winner's overview and fields with the history of both, as mergeFromBase keeps it; `updatedAt`
+// = `stamp`.
+Side mergeAgreeing(const Side& winner, const Side& loser, Timestamp stamp);
+
 // Two deletions of one item meeting: nothing was changed side by side, so the winner's tombstone stays as it was, with
 // no tag added, keeping the history of both (each field and value once, newest first, up to the cap but for unseen
 // values); `updatedAt` = `stamp`.

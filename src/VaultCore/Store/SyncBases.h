@@ -1,7 +1,8 @@
 #pragma once
 // The copies of items kept as candidates for a common copy (CommonCopy): the ones an item's file names and the one the
-// sync state records, kept when a save replaces them on this computer or a merge answers them, so that a sync that
-// meets the item changed on both sides merges the two against the last copy both held. They lie in the vault
+// sync state records, kept when a save replaces them on this computer, a merge answers them, or a pull takes or
+// replaces them, so that a sync that meets the item changed on both sides merges the two against the last copy both
+// held. They lie in the vault
 // folder's "sync.base" folder, one folder per item (named by its UUID) holding its copies under their Git blob
 // identifiers, sealed as item files are (never in the clear), and are written before the save that replaces them.
 // Named by their contents, a copy is found only when its bytes are the ones asked for, so a stop at any point leaves

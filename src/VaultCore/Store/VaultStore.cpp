@@ -869,14 +869,25 @@ void VaultStore::replaceItem(const UUID& id, ByteView file, uint64_t version) {
     pruneKeptCopies(id, file);
 }
 
-void VaultStore::pruneKeptCopies(const UUID& id, ByteView file, const std::optional<std::string>& keeping) {
+void VaultStore::pruneKeptCopies(const UUID& id, ByteView file, const std::vector<std::string>& keeping) {
     struct stat status {};
     if (::stat((url_ / SyncBases::folderName / id.uuidString()).c_str(), &status) != 0) return;  // none kept
     const std::vector<std::string> named = recordOf(file).madeFrom;
     const std::optional<std::string> recorded = recordedSha(RemotePaths::item(id));
-    SyncBases::keepOnly(url_, id, [&](const std::string& sha) {
-        return sha == keeping || sha == recorded || std::find(named.begin(), named.end(), sha) != named.end();
-    });
+    auto among = [](const std::vector<std::string>& list, const std::string& sha) {
+        return std::find(list.begin(), list.end(), sha) != list.end();
+    };
+    SyncBases::keepOnly(
+        url_, id, [&](const std::string& sha) { return sha == recorded || among(named, sha) || among(keeping, sha); });
+}
+
+void VaultStore::keepCopy(const UUID& id, ByteView file, const std::string& sha) {
+    if (SyncBases::find(url_, id, sha)) return;
+    try {
+        SyncBases::keep(url_, file, sha);
+    } catch (const VaultError&) {
+        // Without it a sync merges against an older common copy, or none: nothing is lost, only more tagged.
+    }
 }
 
 void VaultStore::recordVersion(const UUID& id, uint64_t version) {
@@ -1217,6 +1228,33 @@ void VaultStore::writeRawItem(ByteView data, const std::optional<Bytes>& ifCurre
     pruneKeptCopies(header.id(), data);
 }
 
+void VaultStore::takeRemoteItem(ByteView data, const std::optional<Bytes>& ifCurrentIs) {
+    std::lock_guard guard(mutex_);
+    const UUID id = verifyRemoteItem(data, 0).header.id();
+    auto current = VaultFiles::readIfPresent(itemPath(id), itemFileName(id));
+    if (current != ifCurrentIs) throw SyncError::conflict(itemFileName(id));
+    // Kept before the file changes, as a save keeps what it replaces: a stop in between leaves a copy too many, which
+    // the next change of the item drops, never a pulled file without its copies.
+    std::vector<std::string> kept{GitBlob::sha(data)};
+    if (current) {
+        const std::string replaced = GitBlob::sha(*current);
+        // Only a copy of this very item that others may hold is worth keeping as a common copy.
+        bool ofThisItem = false;
+        try {
+            ofThisItem = ItemFileHeader::decode(*current).id() == id;
+        } catch (const VaultError&) {
+            // a file with no item header is nobody's copy
+        }
+        if (replaced != kept.front() && ofThisItem && wentThroughRemote(id, replaced)) {
+            keepCopy(id, *current, replaced);
+            kept.push_back(replaced);
+        }
+    }
+    keepCopy(id, data, kept.front());
+    AtomicFile::write(data, itemPath(id));
+    pruneKeptCopies(id, data, kept);
+}
+
 Bytes VaultStore::mergeConflict(ByteView local, ByteView remote) {
     return mergeFromBase(local, remote, std::nullopt).file;
 }
@@ -1264,7 +1302,14 @@ VaultStore::MergedFile VaultStore::mergeFromBase(ByteView local, ByteView remote
         return MergedFile{encodeSide(ItemMerge::mergeDeletions(winner, loser, mergeStamp(winner)), version, named),
                           false};
     }
-    if (!baseSide) return MergedFile{encodeSide(merged(winner, loser), version, named), true};
+    if (!baseSide) {
+        // Without a common copy only values the two hold differently meet as a conflict: two copies holding the same
+        // values (a copy and its bytes rewritten beside it, their vector lost) overrule nothing.
+        if (ItemMerge::holdSameValues(winner, loser))
+            return MergedFile{encodeSide(ItemMerge::mergeAgreeing(winner, loser, mergeStamp(winner)), version, named),
+                              false};
+        return MergedFile{encodeSide(merged(winner, loser), version, named), true};
+    }
     if (localSide.deleted || remoteSide.deleted) {
         // The deletion was made on the common copy and never saw the other side's change of it: the change is not
         // hidden in a deleted item nobody looks at, it comes back, whatever the two clocks say.
@@ -1319,8 +1364,10 @@ void VaultStore::keepSyncBase(ByteView file) {
     try {
         const UUID id = ItemFileHeader::decode(file).id();
         const std::string sha = GitBlob::sha(file);
-        // The copies kept beside it stay those the item's file names: a merge cut short leaves no more than one.
-        if (std::optional<Bytes> current = currentItemFile(id)) pruneKeptCopies(id, *current, sha);
+        // The copies kept beside it stay those the item's file names, and the file itself when a pull kept it (the
+        // merge names it): a merge cut short leaves no more than one more.
+        if (std::optional<Bytes> current = currentItemFile(id))
+            pruneKeptCopies(id, *current, {sha, GitBlob::sha(*current)});
         SyncBases::keep(url_, file, sha);
     } catch (const VaultError&) {
         // Without it a sync merges against an older common copy, or none: nothing is lost, only more tagged.

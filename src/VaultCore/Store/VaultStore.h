@@ -244,12 +244,20 @@ class VaultStore {
     // Writes only when the item's current file equals `expected` (nullopt: the file must not exist); otherwise
     // SyncError::conflict("<UUID>.vitem").
     void writeRawItem(ByteView data, const std::optional<Bytes>& ifCurrentIs);
+    // A sync's pull: writes `data`, a copy of an item taken from the remote, as writeRawItem(data, ifCurrentIs) does,
+    // and keeps among the item's kept copies (SyncBases) the copy taken and the copy it replaces, when that one went
+    // through the remote: a computer that only pulled an item then merges a later change against the last copy it
+    // held, as one that saved or merged it does. They stay as long as kept copies stay (pruneKeptCopies): while the
+    // item's file names them or the sync state records them. A copy that cannot be kept is left out, as a save
+    // leaves out the copy it replaces: the sync then merges against an older common copy, or none.
+    void takeRemoteItem(ByteView data, const std::optional<Bytes>& ifCurrentIs);
     // The merged item file of two diverging versions of one item; nothing is written. The later edit wins (equal times:
     // the greater Git blob identifier, the remote when equal) and keeps its fields and overview, tagged "conflict" and
     // stamped now, or with the winner's time when the clock reads earlier. Its history is the loser's differing values
     // first, then the entries of both histories, newest first, each field and value once and none the winner holds as
     // current, up to the history's cap; values a merge overruled stay until a save shows them, whatever the cap. Two
-    // tombstones merge as mergeFromBase merges them, untagged.
+    // tombstones merge as mergeFromBase merges them, untagged; so do two copies holding the same values
+    // (ItemMerge::holdSameValues), which overrule nothing: the winner's values with both histories, untagged.
     Bytes mergeConflict(ByteView local, ByteView remote);
     // The sync's merge of two diverging versions against `base`, the copy both sides last held (commonCopy()). When
     // `base` is a live copy of the item older than both sides, the merge goes by what each side had seen of it:
@@ -336,8 +344,12 @@ class VaultStore {
     ItemFile::CopyRecord recordOf(ByteView file);
     // Drops the kept copies of item `id` that can no longer stand in as its common copy: those `file` (its file now)
     // does not name and the sync state does not record, but `keeping`. So an item keeps no more than the 10 copies its
-    // file names and the one the sync state records, and one a merge is about to answer.
-    void pruneKeptCopies(const UUID& id, ByteView file, const std::optional<std::string>& keeping = std::nullopt);
+    // file names and the one the sync state records, and for a moment the one a merge is about to answer or the two a
+    // pull took and replaced, until the state records the copy taken.
+    void pruneKeptCopies(const UUID& id, ByteView file, const std::vector<std::string>& keeping = {});
+    // Keeps `file`, a copy of item `id` whose Git blob identifier is `sha`, unless it is kept already; failures are
+    // ignored, as for the copy a save replaces.
+    void keepCopy(const UUID& id, ByteView file, const std::string& sha);
     // Whether the file of item `id` with Git blob identifier `sha` went to or came from the remote, so that another
     // computer may hold it: a sync noted sending, taking or merging it, or the sync state records it at the item's
     // remote path. Copies made and replaced here between two syncs are nobody else's and are not named, which keeps

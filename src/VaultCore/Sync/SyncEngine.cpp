@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include "Crypto/KeySlot.h"
+#include "Crypto/VaultKeys.h"
 #include "Model/ItemFileHeader.h"
 #include "Model/JSONCoding.h"
 #include "Model/ManifestFile.h"
@@ -156,6 +158,22 @@ std::vector<UUID> ascendingUnion(std::initializer_list<std::vector<UUID>> lists)
     return all;
 }
 
+// How far above every generation this computer has seen a manifest put back in place of a damaged one starts: the
+// damage may hide the generations other computers synced since this one last did (most damage leaves the manifest's
+// text unreadable), and each of them refuses a generation below its last as a rollback. No vault commits this often.
+constexpr uint64_t repairedGenerationStep = uint64_t(1) << 32;
+
+// The generation a manifest that does not verify still shows, when its text reads: never trusted, only a floor for
+// the generation of the manifest put back in its place.
+std::optional<uint64_t> shownGeneration(const Bytes& manifest) {
+    if (manifest.size() <= ManifestFile::macBytes) return std::nullopt;
+    try {
+        return Manifest::decodedJSON(ByteView(manifest.data(), manifest.size() - ManifestFile::macBytes)).generation;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // The generation above both `a` and `b`; a vault whose generations are exhausted cannot commit again.
 uint64_t nextGeneration(uint64_t a, uint64_t b) {
     uint64_t highest = std::max(a, b);
@@ -258,10 +276,14 @@ class SyncEngine::Round {
 
             readRemoteManifest();
             if (!remoteManifestObject_) return initialPushOrRollback();
-            remoteManifest_->checkNotRolledBack(state_.lastGeneration);
-
-            settleHeader();
+            if (manifestDamaged_) {
+                standInForDamagedManifest();
+            } else {
+                remoteManifest_->checkNotRolledBack(state_.lastGeneration);
+                settleHeader();
+            }
             listing_ = remote_.list(RemotePaths::itemsPrefix);
+            if (manifestDamaged_) remoteManifest_->versions = versionsOfListedFiles();
             reconcileItems();
             return commit();
         } catch (...) {
@@ -271,12 +293,86 @@ class SyncEngine::Round {
     }
 
   private:
+    // A manifest that does not verify with this vault's key, read alike twice, is damaged or another vault's: the
+    // round goes on without it, and the header tells the two apart (standInForDamagedManifest).
     void readRemoteManifest() {
-        readChecked(remote_, RemotePaths::manifest, [&](const std::optional<RemoteObject>& object) {
-            remoteManifestObject_ = object;
-            if (object) remoteManifest_.emplace(store_.decodeRemoteManifest(object->data));
-            return true;
-        });
+        try {
+            readChecked(remote_, RemotePaths::manifest, [&](const std::optional<RemoteObject>& object) {
+                remoteManifestObject_ = object;
+                if (object) remoteManifest_.emplace(store_.decodeRemoteManifest(object->data));
+                return true;
+            });
+        } catch (const VaultError& error) {
+            if (error.kind() != VaultError::Kind::corruptManifest || !remoteManifestObject_) throw;
+            manifestDamaged_ = true;
+        }
+    }
+
+    // The remote manifest does not verify, so nothing vouches for the remote's header, item versions or generation.
+    // When the remote header is this vault's, the round puts a sound manifest in place of the damaged one: it names
+    // the header this computer holds, lists every remote item file that opens as its item at the file's own version
+    // (versionsOfListedFiles), and commits a generation far above every one this computer has seen
+    // (repairedGenerationStep), the damaged manifest's own among them when its text still reads. The items go by the
+    // usual rules, which roll nothing back without a listed version: what each copy has seen decides. The commit
+    // replaces exactly the damaged object read.
+    void standInForDamagedManifest() {
+        settleHeaderWithoutManifest();
+        uint64_t seen = std::max(state_.lastGeneration, localManifest_->generation);
+        if (std::optional<uint64_t> shown = shownGeneration(remoteManifestObject_->data)) seen = std::max(seen, *shown);
+        const uint64_t generation = seen > std::numeric_limits<uint64_t>::max() - repairedGenerationStep
+                                        ? std::numeric_limits<uint64_t>::max()  // the commit then finds none left
+                                        : seen + repairedGenerationStep;
+        remoteManifest_.emplace(generation, localManifest_->deviceID, ManifestFile::sha256(localHeaderData_),
+                                std::map<std::string, uint64_t>{});
+    }
+
+    // Without a manifest, only a header this computer holds can be vouched for: the remote's when it is the same, or
+    // an older one of this vault, which the local one replaces as in any round. A header of another vault says that
+    // the manifest is that vault's, not damaged (corruptManifest). A newer header of this vault (the master password
+    // changed on another computer) only the manifest that named it could vouch for: the computer holding it puts the
+    // manifest back, and this one waits for that. Either way nothing is written.
+    void settleHeaderWithoutManifest() {
+        localHeaderData_ = store_.headerData();
+        namedHeaderKept_ = true;  // the header this round leaves is the one its manifest names
+        auto [remoteHeader, decoded] = readRemoteHeader();
+        if (!remoteHeader) throw SyncError::notFound(RemotePaths::header);
+        if (!decoded) return;
+        const VaultHeader local = store_.header();
+        if (decoded->vaultID != local.vaultID) throw VaultError::corruptManifest();
+        if (isNewerHeader(*decoded, remoteHeader->data, local, localHeaderData_))
+            throw SyncError::damagedManifestBesideNewerHeader();
+        headerUpload_ = HeaderUpload{localHeaderData_, remoteHeader->etag};
+    }
+
+    // What a manifest put back in place of a damaged one lists: each listed item file at its own version. A file that
+    // holds the bytes this computer holds is not read again; any other is listed only when it opens as its item.
+    std::map<std::string, uint64_t> versionsOfListedFiles() {
+        std::map<std::string, uint64_t> versions;
+        for (const auto& [path, etag] : listing_) {
+            std::optional<UUID> id = RemotePaths::itemID(path);
+            if (!id || path != RemotePaths::item(*id)) continue;
+            if (std::optional<uint64_t> version = versionOfListedFile(*id, path, etag))
+                versions.emplace_hint(versions.end(), id->uuidString(), *version);
+        }
+        return versions;
+    }
+
+    std::optional<uint64_t> versionOfListedFile(const UUID& id, const std::string& path, const std::string& etag) {
+        try {
+            if (std::optional<Bytes> local = store_.itemData(id);
+                local && state_.isSame(path, etag, GitBlob::sha(*local)))
+                return ItemFileHeader::decode(*local).version();
+        } catch (const VaultError& error) {
+            if (error.kind() == VaultError::Kind::locked) throw;  // else read the remote's bytes instead
+        }
+        try {
+            return readChecked(remote_, path, [&](const std::optional<RemoteObject>& object) {
+                return object ? std::optional(engine_.checkFetched(id, *object).header.version()) : std::nullopt;
+            });
+        } catch (const VaultError& error) {
+            if (error.kind() == VaultError::Kind::locked || error.kind() == VaultError::Kind::cryptoFailure) throw;
+            return std::nullopt;  // damaged, or another item's: the computer holding the item puts its copy back
+        }
     }
 
     Outcome initialPushOrRollback() {
@@ -719,10 +815,12 @@ class SyncEngine::Round {
     // round's commit), so a retried round does not take the pulled copy for a local change. An upload moves no base:
     // a batching store may still drop it. The pull is noted before the file is replaced, as an upload is before it
     // is sent, so that a stop before the state is saved does not leave the pulled copy looking like a change here.
+    // The copy taken and the one it replaces are kept as candidates for a common copy, as a save keeps what it
+    // replaces: a computer that only pulls an item holds the copy a later change elsewhere was made on.
     void pull(const Item& item, const FetchedItem& fetched, bool counted = true) {
         std::string sha = GitBlob::sha(fetched.object.data);
         store_.notePull(item.path, sha, fetched.object.etag);
-        store_.writeRawItem(fetched.object.data, item.localBytes);
+        store_.takeRemoteItem(fetched.object.data, item.localBytes);
         uint64_t version = fetched.decoded.header.version();
         state_.record(item.path, fetched.object.etag, std::move(sha));
         state_.synced[item.key] = version;
@@ -767,7 +865,8 @@ class SyncEngine::Round {
         Bytes remoteHeaderHash = headerUpload_     ? ManifestFile::sha256(headerUpload_->data)
                                  : headerOnRemote_ ? ManifestFile::sha256(localHeaderData_)
                                                    : remoteManifest_->headerHash;
-        bool nothingChanged = tally_.value() == tallyAtStart_ && versions_ == remoteManifest_->versions &&
+        bool nothingChanged = !manifestDamaged_ && tally_.value() == tallyAtStart_ &&
+                              versions_ == remoteManifest_->versions &&
                               remoteManifest_->headerHash == remoteHeaderHash && !awaitedHeader_;
         if (!nothingChanged && !namedHeaderKept_ && localHeaderNamed()) keepNamedHeader();
         if (headerUpload_) remote_.put(RemotePaths::header, headerUpload_->data, headerUpload_->ifMatch);
@@ -832,7 +931,8 @@ class SyncEngine::Round {
     SyncReport tallyAtStart_;
     std::optional<Manifest> localManifest_;
     std::optional<RemoteObject> remoteManifestObject_;
-    std::optional<Manifest> remoteManifest_;
+    std::optional<Manifest> remoteManifest_;  // a stand-in built by the round when the remote's is damaged
+    bool manifestDamaged_ = false;            // remoteManifestObject_ does not verify with this vault's key
     Bytes localHeaderData_;
     // The local header and the ETag of the remote header it replaces (none: create it).
     struct HeaderUpload {
@@ -989,14 +1089,39 @@ void removeStaleStaging(const fs::path& target) {
     }
 }
 
-// Whether `data` opens with the vault's keys as a file of item `id`. A locked store and a failure of the crypto
-// library itself are errors, not damage.
-bool opensAs(VaultStore& store, const UUID& id, ByteView data) {
+// The version of `data` when it opens with the vault's keys as a file of item `id`, else nullopt. A locked store and
+// a failure of the crypto library itself are errors, not damage.
+std::optional<uint64_t> versionIfOpensAs(VaultStore& store, const UUID& id, ByteView data) {
     try {
-        return store.verifyRemoteItem(data, 0).header.id() == id;
+        const ItemFileHeader header = store.verifyRemoteItem(data, 0).header;
+        return header.id() == id ? std::optional(header.version()) : std::nullopt;
     } catch (const VaultError& error) {
         if (error.kind() == VaultError::Kind::locked || error.kind() == VaultError::Kind::cryptoFailure) throw;
+        return std::nullopt;
+    }
+}
+
+// Whether the remote's manifest fails to verify beside a header that `password` opens: the vault the person means is
+// there, and only its manifest is damaged (or another vault's, put beside it). A password the header does not take
+// fails as an unlock does; a manifest that verifies gives false.
+bool manifestDamagedBesideHeader(RemoteStore& remote, const SecureBytes& password) {
+    std::optional<RemoteObject> header = remote.get(RemotePaths::header);
+    std::optional<RemoteObject> manifest = remote.get(RemotePaths::manifest);
+    if (!header || !manifest) return false;
+    std::optional<KeySlot> slot;
+    try {
+        slot = VaultHeader::decode(header->data).firstPasswordSlot();
+    } catch (const VaultError&) {
+        return false;  // no header to vouch for: the error of the download stands
+    }
+    if (!slot) return false;
+    const VaultKeys keys(slot->unwrap(password));
+    try {
+        ManifestFile::decode(manifest->data, keys.manifest());
         return false;
+    } catch (const VaultError& error) {
+        if (error.kind() == VaultError::Kind::cryptoFailure) throw;
+        return true;
     }
 }
 
@@ -1029,6 +1154,15 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
         if (::rename(staging.c_str(), target.c_str()) != 0)
             throw VaultError::io(std::string("rename: ") + std::strerror(errno));
         AtomicFile::syncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    } catch (const VaultError& error) {
+        removeMade(staging, parents);
+        // A manifest that never read, or never named the header, may be a damaged one: told as such when the header
+        // takes the password, since only a computer holding the vault can put the manifest back.
+        const bool unsettled =
+            error.kind() == VaultError::Kind::corruptManifest || error.kind() == VaultError::Kind::corruptHeader;
+        if (unsettled && manifestDamagedBesideHeader(remote, password))
+            throw SyncError::damagedManifestWhileConnecting();
+        throw;
     } catch (...) {
         removeMade(staging, parents);
         throw;
@@ -1036,8 +1170,15 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
 
     try {
         std::shared_ptr<VaultStore> store = VaultStore::open(target, deviceID, std::move(clock));
-        store->unlock(password);
+        try {
+            store->unlock(password);
+        } catch (const VaultError& error) {
+            // The header took the password (a wrong one fails before the manifest is read): the manifest is damaged.
+            if (error.kind() == VaultError::Kind::corruptManifest) throw SyncError::damagedManifestWhileConnecting();
+            throw;
+        }
         Manifest adopted = store->manifest();
+        bool olderTaken = false;
         SyncState state;
         state.lastGeneration = adopted.generation;
         // Only a file that opens as its item is taken. One that does not (damaged, or another item's) is passed over
@@ -1045,15 +1186,26 @@ std::shared_ptr<VaultStore> SyncEngine::bootstrap(RemoteStore& remote, const fs:
         // The state records why each item the manifest lists is not here, as a sync's does.
         for (const UUID& id : adopted.itemIDs()) state.passedOver[id.uuidString()] = UnappliedItem::Reason::missing;
         for (const auto& [id, path, object] : download.items) {
-            if (!opensAs(*store, id, object.data)) {
+            const std::optional<uint64_t> version = versionIfOpensAs(*store, id, object.data);
+            if (!version) {
                 state.passedOver[id.uuidString()] = UnappliedItem::Reason::damaged;
                 continue;
             }
             state.passedOver.erase(id.uuidString());
             AtomicFile::write(object.data, target / "items" / (id.uuidString() + RemotePaths::itemSuffix));
             state.record(path, object.etag, object.data);
-            if (std::optional<uint64_t> version = adopted.version(id)) state.synced[id.uuidString()] = *version;
+            std::optional<uint64_t> listed = adopted.version(id);
+            // A file older than the manifest lists was put back on its own: this vault lists it at its own version,
+            // so that the item reads, as it does on a computer that held that copy; the syncs name it, and the newer
+            // copy replaces it once a computer holding it publishes it.
+            if (listed && *version < *listed) {
+                adopted.set(*version, id);
+                olderTaken = true;
+                listed = version;
+            }
+            if (listed) state.synced[id.uuidString()] = *listed;
         }
+        if (olderTaken) store->replaceManifest(adopted);
         state.lastSyncAt = store->clock()();
         store->saveSyncState(state);
         return store;

@@ -42,16 +42,23 @@ class SyncEngine {
     // remote manifest says, and that this computer may not replace, is passed over and named in the report
     // (SyncReport::unapplied), and in the committed sync state with why (SyncState::passedOver), while the rest of the
     // vault syncs. One it replaces with a copy older than the remote manifest lists is named too, with what the remote
-    // held in its place (SyncReport::publishedOlder).
+    // held in its place (SyncReport::publishedOlder). A remote manifest that does not verify beside a header this
+    // computer holds (or one of this vault its own supersedes) is damaged: the round puts a manifest in its place,
+    // built from the remote item files that open and this computer's items, at a generation above every one this
+    // computer has seen. Beside another vault's header it is that vault's: VaultError::corruptManifest; beside a newer
+    // header of this vault: SyncError::damagedManifestBesideNewerHeader. Neither writes anything.
     SyncReport sync();
 
     // Makes `into` a copy of the remote vault and returns it open and unlocked with its first sync state. An item file
     // that does not open as its item (damaged, or another item's) is left out, as a sync passes it over, and so is an
     // item the manifest lists without a file: the first sync state records each as passed over (SyncState::passedOver,
-    // damaged or missing), the first sync names it, and takes a good copy once one is published. Fails with
+    // damaged or missing), the first sync names it, and takes a good copy once one is published. One older than the
+    // manifest lists (put back on its own) is taken and listed at its own version, so that it reads; the first sync
+    // names it, and takes the newer copy once one is published. Fails with
     // VaultError::io("A vault already exists at <path>") when `into` holds a vault; SyncError::notFound when the
     // remote has no header or manifest; VaultError::corruptHeader when the header is not the one the manifest
-    // names; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any
+    // names; SyncError::damagedManifestWhileConnecting when the header takes the password and the manifest does not
+    // verify; "rename: <reason>" when `into` holds other files; the unlock's errors for a wrong password. On any
     // failure nothing of the call is left behind: neither its hidden staging folder nor the new vault. The vault
     // stamps with `clock`.
     static std::shared_ptr<VaultStore> bootstrap(RemoteStore& remote, const std::filesystem::path& into,

@@ -110,6 +110,23 @@ SyncError SyncError::folderEmpty(std::string folder) {
     return e;
 }
 
+SyncError SyncError::damagedManifestBesideNewerHeader() {
+    SyncError e(Kind::damagedManifestBesideNewerHeader);
+    e.message_ =
+        "The vault's manifest on the remote is damaged, and the remote holds a newer header of the vault than this "
+        "computer: the master password was most likely changed on another computer. Sync that computer first: it "
+        "repairs the manifest. Then sync here again.";
+    return e;
+}
+
+SyncError SyncError::damagedManifestWhileConnecting() {
+    SyncError e(Kind::damagedManifestWhileConnecting);
+    e.message_ =
+        "The vault's manifest on the remote is damaged. Sync a computer that already holds this vault: it repairs the "
+        "manifest. Then connect again.";
+    return e;
+}
+
 SyncError SyncError::notFound(std::string what) {
     SyncError e(Kind::notFound);
     e.message_ = what + " is missing on the remote.";

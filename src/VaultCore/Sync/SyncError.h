@@ -25,6 +25,11 @@ public:
         folderNotMounted,
         // The folder text() holds nothing, though this computer synced a vault there.
         folderEmpty,
+        // The remote manifest is damaged beside a newer header of the vault than this computer holds, which only a
+        // manifest could vouch for: the computer holding that header puts the manifest back.
+        damagedManifestBesideNewerHeader,
+        // A computer connecting to a vault whose remote manifest is damaged: it holds nothing to put back.
+        damagedManifestWhileConnecting,
     };
 
     // A compare-and-swap on `path` was lost: a save here or another computer's sync came in between. The sync runs
@@ -69,6 +74,16 @@ public:
     // this computer synced a vault there. If it is on a drive or network share, check that it is mounted. Nothing
     // was uploaded.").
     static SyncError folderEmpty(std::string folder);
+    // The remote vault's manifest does not verify, and the remote header is a newer one of this vault than the one this
+    // computer holds (the master password changed on another computer), so this computer cannot put a manifest back:
+    // "The vault's manifest on the remote is damaged, and the remote holds a newer header of the vault than this
+    // computer: the master password was most likely changed on another computer. Sync that computer first: it repairs
+    // the manifest. Then sync here again."
+    static SyncError damagedManifestBesideNewerHeader();
+    // Connecting to a vault whose header the typed password opens and whose manifest does not verify: "The vault's
+    // manifest on the remote is damaged. Sync a computer that already holds this vault: it repairs the manifest. Then
+    // connect again."
+    static SyncError damagedManifestWhileConnecting();
 
     Kind kind() const { return kind_; }
     // The string payload: the path of conflict and busy, the missing thing of notFound, the message of network and

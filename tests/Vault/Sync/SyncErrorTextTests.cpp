@@ -44,8 +44,16 @@ TEST(SyncErrorText, EveryErrorOfTheVaultAndTheRemoteReadsTheSameForEveryMethod) 
         {"authentication", raising(VaultError::authenticationFailed()),
          "A remote item failed verification and was not applied."},
         {"item data", raising(VaultError::corruptItemData()), "A remote item failed verification and was not applied."},
-        {"manifest", raising(VaultError::corruptManifest()),
-         "The remote manifest failed verification: it belongs to another vault or was modified."},
+        {"another vault's manifest", raising(VaultError::corruptManifest()),
+         "The remote holds another vault, not this one. Check the store in Settings \u2192 Sync: choose this vault's "
+         "remote, or an empty place for it."},
+        {"damaged manifest beside a newer header", raising(SyncError::damagedManifestBesideNewerHeader()),
+         "The vault's manifest on the remote is damaged, and the remote holds a newer header of the vault than this "
+         "computer: the master password was most likely changed on another computer. Sync that computer first: it "
+         "repairs the manifest. Then sync here again."},
+        {"damaged manifest while connecting", raising(SyncError::damagedManifestWhileConnecting()),
+         "The vault's manifest on the remote is damaged. Sync a computer that already holds this vault: it repairs "
+         "the manifest. Then connect again."},
         {"missing credential", raising(SyncError::missingToken()),
          "No password or key is saved for this remote. Enter it in Settings \u2192 Sync."},
         {"corrupt item", raising(VaultError::corruptItem(item)),

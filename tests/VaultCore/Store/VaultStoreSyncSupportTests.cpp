@@ -838,6 +838,91 @@ TEST_F(VaultStoreSyncSupportTest, SaveKeepsTheSyncedCopySealedWhileTheItemFileNa
         << "only the copy the state records";
 }
 
+// A pull keeps the copy it takes and the copy it replaces when that one went through the remote, as a save keeps what
+// it replaces: a computer that only pulls an item holds the copy a later change elsewhere was made on. A copy made here
+// and never synced is nobody else's and is not kept. However many pulls come, the item keeps only the copies its file
+// names and the one the sync state records, and for a moment the two a pull is writing.
+TEST_F(VaultStoreSyncSupportTest, APullKeepsTheCopyItTakesAndTheSyncedCopyItReplaces) {
+    const UUID id = UUID::random();
+    const std::string path = RemotePaths::item(id);
+    store->save(test::loginOverview("item", id), test::loginDetails("synced"));
+    const Bytes synced = *store->itemData(id);
+    SyncState state;
+    state.record(path, "etag-1", synced);
+    store->saveSyncState(state);
+
+    const Bytes taken = fileNaming(id, 2.0, 5, "taken", {GitBlob::sha(synced)});
+    store->takeRemoteItem(taken, synced);
+    EXPECT_EQ(*store->itemData(id), taken);
+    EXPECT_EQ(keptCopies(dir / "vault", id),
+              (std::map<std::string, Bytes>{{GitBlob::sha(synced), synced}, {GitBlob::sha(taken), taken}}));
+    try {
+        store->takeRemoteItem(fileNaming(id, 3.0, 6, "raced", {}), synced);
+        ADD_FAILURE() << "took a copy over a file that changed since it was read";
+    } catch (const SyncError& error) {
+        EXPECT_TRUE(error.isConflict());
+    }
+
+    state.record(path, "etag-2", taken);
+    store->saveSyncState(state);
+    store->save(store->readForEdit(id).overview, test::loginDetails("made here, never synced"));
+    const Bytes madeHere = *store->itemData(id);
+    const Bytes next = fileNaming(id, 4.0, 7, "next", {});
+    store->takeRemoteItem(next, madeHere);
+    EXPECT_FALSE(store->syncBase(id, GitBlob::sha(madeHere))) << "nobody else holds it";
+    EXPECT_FALSE(store->syncBase(id, GitBlob::sha(synced))) << "neither named nor recorded any more";
+    EXPECT_EQ(store->syncBase(id, GitBlob::sha(taken)), taken) << "the state still records it";
+    EXPECT_EQ(store->syncBase(id, GitBlob::sha(next)), next);
+
+    Bytes current = next;
+    for (int pull = 0; pull < 30; ++pull) {
+        state.record(path, "etag-" + std::to_string(3 + pull), current);
+        store->saveSyncState(state);
+        const Bytes pulled = fileNaming(id, 5.0 + pull, 8 + pull, "pulled " + std::to_string(pull), {});
+        store->takeRemoteItem(pulled, current);
+        current = pulled;
+    }
+    EXPECT_EQ(keptCopies(dir / "vault", id).size(), 2u) << "the recorded copy and the one just taken, not thirty";
+}
+
+// Two copies of an item meeting with no common copy known meet as a conflict only where their values differ: copies
+// holding the same values (a copy and its bytes rewritten beside it, their vector lost) overrule nothing and are not
+// tagged, whatever their times, versions and histories; the merge keeps both histories.
+TEST_F(VaultStoreSyncSupportTest, CopiesMergedWithoutACommonCopyAreTaggedOnlyWhereTheirValuesDiffer) {
+    const UUID id = UUID::random();
+    const SecretRevision earlier("password", "earlier", 0.5);
+    const SecretRevision older("password", "older", 0.25);
+    const Bytes local = loginFile(id, 1.0, "same", {earlier});
+    struct Case {
+        std::string label;
+        Bytes remote;
+        bool conflicting;
+    };
+    Bytes renamed = store->withVaultKey([&](const SecureBytes& key) {
+        ItemOverview overview = test::loginOverview("another title", id);
+        overview.updatedAt = 2.0;
+        ItemDetails details({{"password", "same"}}, {});
+        return ItemFile::encode(overview, &details, 3, false, VaultKeys(key));
+    });
+    const Case cases[] = {
+        {"the same values, a later time and another history", loginFile(id, 2.0, "same", {older}), false},
+        {"the same values, a higher version", fileNaming(id, 0.5, 9, "same", {}), false},
+        {"another password", loginFile(id, 2.0, "different", {}), true},
+        {"another title", renamed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const VaultStore::MergedFile merged = store->mergeFromBase(local, c.remote, std::nullopt);
+        EXPECT_EQ(merged.conflicting, c.conflicting);
+        const ItemOverview overview = store->overview(merged.file).overview;
+        EXPECT_EQ(std::count(overview.tags.begin(), overview.tags.end(), "conflict"), c.conflicting ? 1 : 0);
+        store->writeRawItem(merged.file);
+        const ItemDetails details = store->details(id);
+        EXPECT_TRUE(ItemMerge::holdsValue(details, "password", "same"));
+        EXPECT_TRUE(ItemMerge::holdsValue(details, "password", "earlier")) << "the local history stays";
+    }
+}
+
 // MARK: - Common copy
 
 // The common copy of two copies of an item is the newest one kept here that both have seen, whatever either names;

@@ -332,10 +332,27 @@ TEST_F(SyncEngineTest, OlderRemoteGenerationIsARollback) {
     expectError(VaultError::rollbackDetected(remote.generation + 1, remote.generation), [&] { sync(store()); });
 }
 
-TEST_F(SyncEngineTest, ManifestSealedUnderAnotherKeyIsCorrupt) {
+// A manifest that does not verify beside this vault's own header is no other vault's: this computer puts its own back.
+TEST_F(SyncEngineTest, ManifestSealedUnderAnotherKeyBesideThisVaultsHeaderIsPutBack) {
+    auto other = makeVault(dir / "other.vault");
+    const Manifest before = remoteManifest();
+    store()->setObject(RemotePaths::manifest, other->encodeManifest(before));
+    sync(store());
+    const Manifest after = remoteManifest();
+    EXPECT_GT(after.generation, before.generation);
+    EXPECT_EQ(after.versions, before.versions);
+    EXPECT_EQ(after.headerHash, before.headerHash);
+}
+
+// Beside another vault's header, the manifest is that vault's: nothing is written there.
+TEST_F(SyncEngineTest, ManifestSealedUnderAnotherKeyBesideAnotherVaultsHeaderIsCorrupt) {
     auto other = makeVault(dir / "other.vault");
     store()->setObject(RemotePaths::manifest, other->encodeManifest(remoteManifest()));
-    expectError(VaultError::corruptManifest(), [&] { sync(store()); });
+    store()->setObject(RemotePaths::header, other->headerData());
+    a.setPassword(alpha, "alpha-2");
+    auto memory = store();
+    expectError(VaultError::corruptManifest(), [&] { sync(memory); });
+    EXPECT_EQ(memory->count(Method::put), 0);
 }
 
 TEST_F(SyncEngineTest, RemoteHeaderThatItsManifestDoesNotNameAndThatDoesNotReadIsCorrupt) {

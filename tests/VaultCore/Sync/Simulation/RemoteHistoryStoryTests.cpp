@@ -2,7 +2,7 @@
 // a synced folder whose replicas a file-syncing service keeps in step, a vault moved to another remote, one item file
 // put back. Each story ends with every save current (or in the history where a true conflict put it) on every
 // computer, nothing tagged that two computers did not both change, and no computer stuck. On a folder and on a bare
-// Git repository.
+// Git repository; the stories that need no backup of the whole remote also on Apache WebDAV and Ceph's gateway.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,18 @@
 #include "Model/ItemDetails.h"
 #include "Model/ItemFile.h"
 #include "Model/ItemFileHeader.h"
+#include "Model/ManifestFile.h"
+#include "RealStoreRemotes.h"
 #include "Store/AtomicFile.h"
+#include "Support/ErrorChecks.h"
 #include "Support/ItemFileVectors.h"
 #include "Support/SyncComputer.h"
 #include "Support/SyncReportPrinting.h"
 #include "Support/TempDir.h"
+#include "Support/VaultFixtures.h"
 #include "Sync/FolderStore.h"
 #include "Sync/RemotePaths.h"
+#include "Sync/SyncError.h"
 #include "VaultCore/Stores/Git/GitSandbox.h"
 #include "VaultError.h"
 
@@ -31,7 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A remote, and a way to put it back later to what it holds now: the folder copied back, the branch reset.
+// A remote, and a way to put it back later to what it holds now: the folder copied back, the branch reset (none on
+// the servers).
 struct Remote {
     RemoteOpener open;
     std::function<std::function<void()>()> backUp;
@@ -40,6 +46,7 @@ struct Remote {
 struct RemoteKind {
     std::string label;
     std::function<Remote()> make;
+    std::function<void()> startServer;  // none for a folder or Git
 };
 
 void PrintTo(const RemoteKind& kind, std::ostream* out) { *out << kind.label; }
@@ -50,7 +57,7 @@ void copyOver(const fs::path& from, const fs::path& folder) {
     fs::copy(from, folder, fs::copy_options::recursive);
 }
 
-Remote folderRemote() {
+Remote folderKeepingBackups() {
     auto root = std::make_shared<TempDir>();
     return Remote{[root](int) { return std::make_shared<FolderStore>(root->path()); },
                   [root] {
@@ -60,7 +67,7 @@ Remote folderRemote() {
                   }};
 }
 
-Remote gitRemote() {
+Remote gitKeepingBackups() {
     auto sandbox = std::make_shared<GitSandbox>();
     const fs::path bare = sandbox->makeBareRepository();
     const std::string url = GitSandbox::fileURL(bare);
@@ -77,8 +84,13 @@ Remote gitRemote() {
         }};
 }
 
+Remote onWebDAV() { return Remote{webDAVRemote(), nullptr}; }
+Remote onCeph() { return Remote{cephRemote(), nullptr}; }
+
 class RemoteHistoryStories : public testing::TestWithParam<RemoteKind> {
   protected:
+    void SetUp() override { ASSERT_TRUE(serverStarted(GetParam().startServer)); }
+
     // A fresh remote and computer a with one login (two addresses), pushed; `joining` more computers join it. Through
     // `open` instead of the remote, when given.
     void start(int joining, RemoteOpener open = {}) {
@@ -86,6 +98,7 @@ class RemoteHistoryStories : public testing::TestWithParam<RemoteKind> {
         remote = GetParam().make();
         if (!open) open = remote.open;
         computers.clear();
+        computers.reserve(8);  // a story keeps references to its computers while others join
         computers.push_back(SyncComputer::withNewVault(0, folders->path() / "0.vault", open));
         item = computers[0].add("mail", "p0");
         computers[0].edit(item, [](ItemOverview& o, ItemDetails&) {
@@ -169,7 +182,9 @@ TEST_P(RemoteHistoryStories, APutBackRemoteIsRolledForwardAndLosesNoSave) {
                 EXPECT_EQ(copy.overview.title, "title from a");
                 EXPECT_EQ(copy.overview.urls, std::vector<std::string>{"https://one.example.com"});
                 EXPECT_EQ(copy.details.fields.at("password"), "password from c");
-                if (cSyncs > 1) EXPECT_EQ(copy.details.fields.at("notes"), "c " + std::to_string(cSyncs));
+                if (cSyncs > 1) {
+                    EXPECT_EQ(copy.details.fields.at("notes"), "c " + std::to_string(cSyncs));
+                }
             },
             story);
     }
@@ -349,7 +364,9 @@ TEST_P(RemoteHistoryStories, ACopyWithoutAVectorIsMergedNeverReplacedByVersion) 
                     EXPECT_EQ(copy.overview.title, "title from a");
                     EXPECT_EQ(copy.overview.urls, std::vector<std::string>{"https://one.example.com"});
                     EXPECT_EQ(copy.details.fields.at("password"), "from c");
-                    if (cSyncs == 2) EXPECT_EQ(copy.details.fields.at("notes"), "c's notes");
+                    if (cSyncs == 2) {
+                        EXPECT_EQ(copy.details.fields.at("notes"), "c's notes");
+                    }
                 },
                 story);
         }
@@ -561,8 +578,244 @@ TEST_P(RemoteHistoryStories, KilledSyncsKeepABoundedNumberOfCopies) {
     EXPECT_LE(keptCopies(a.folder), static_cast<long>(ItemFile::madeFromCap + 1));
 }
 
+// The current value of the item's `field`, "(none)" when it has none: a story that failed goes on to its next case.
+std::string fieldOf(const VaultStore::ItemCopy& copy, const std::string& field) {
+    auto found = copy.details.fields.find(field);
+    return found == copy.details.fields.end() ? "(none)" : found->second;
+}
+
+// The stories below need no backup of the whole remote, and run on every store.
+class StoriesOnEveryStore : public RemoteHistoryStories {};
+
+// How the remote copy of the item comes to differ from the one b holds, after a changed the notes and synced and b
+// only pulled that copy.
+struct PulledCopyMeets {
+    enum class Change { filePutBack, fileDamaged, remoteVectorRotted, ownVectorRotted };
+    std::string label;
+    Change change;
+    bool cChangesPassword;  // c, which held the first copy, changes the password and syncs on the changed remote
+    bool joinerFirst;       // the first to meet it joined after a's sync, and holds no copy but what it joined with
+};
+
+// A computer that only pulled an item merges a later copy against the copy it held before the pull, as the computer
+// that saved it does: whichever syncs first, every change stays current and nothing is tagged. The item file alone is
+// put back to its first copy, or damaged, and c, which held that copy, changes the password and syncs; or a byte of
+// the vector's box rots in the remote copy, or in a's own file, which a's sync sends up unread (the two copies then
+// hold the same values). A computer that joined after the save holds no common copy at all: its copies of the same
+// values still meet untagged.
+TEST_P(StoriesOnEveryStore, AComputerThatOnlyPulledAnItemMergesAgainstTheCopyItHeld) {
+    using Change = PulledCopyMeets::Change;
+    const PulledCopyMeets stories[] = {
+        {"one file put back to its first copy", Change::filePutBack, true, false},
+        {"a damaged file replaced by the first copy, changed", Change::fileDamaged, true, false},
+        {"the remote copy's vector rotted", Change::remoteVectorRotted, false, false},
+        {"a's own copy's vector rotted and sent unread", Change::ownVectorRotted, false, false},
+        {"the remote copy's vector rotted, met by a computer that joined since", Change::remoteVectorRotted, false,
+         true},
+    };
+    for (const PulledCopyMeets& story : stories) {
+        SCOPED_TRACE(story.label);
+        start(2);
+        SyncComputer &a = computers[0], &b = computers[1], &c = computers[2];
+        auto view = remote.open(9);
+        const std::string path = RemotePaths::item(item);
+        const Bytes first = view->get(path)->data;
+        a.edit(item, [](ItemOverview&, ItemDetails& d) { d.fields["notes"] = "notes from a"; });
+        a.sync();
+        ASSERT_EQ(b.sync().pulled, 1);
+        if (story.joinerFirst) computers.push_back(SyncComputer::joining(3, folders->path() / "3.vault", remote.open));
+        const Bytes saved = view->get(path)->data;
+        switch (story.change) {
+            case Change::filePutBack:
+                view->put(path, first, view->get(path)->etag);
+                break;
+            case Change::fileDamaged: {
+                Bytes damaged = saved;
+                damaged[damaged.size() / 2] ^= 0x20;
+                view->put(path, damaged, view->get(path)->etag);
+                break;
+            }
+            case Change::remoteVectorRotted:
+                view->put(path, withVersionVectorDamaged(saved), view->get(path)->etag);
+                break;
+            case Change::ownVectorRotted:
+                AtomicFile::write(withVersionVectorDamaged(saved), a.folder / "items" / (item.uuidString() + ".vitem"));
+                EXPECT_EQ(a.sync().pushed, 1);
+                break;
+        }
+        if (story.cChangesPassword) {
+            c.setPassword(item, "password from c");
+            EXPECT_EQ(c.sync().pushed, 1);
+        }
+        SyncComputer& onlyPulled = story.joinerFirst ? computers[3] : computers[1];
+        EXPECT_EQ(onlyPulled.sync().conflicts, 0);
+        settle();
+        expectEverywhere(
+            [&](const VaultStore::ItemCopy& copy) {
+                EXPECT_EQ(fieldOf(copy, "notes"), "notes from a");
+                EXPECT_EQ(fieldOf(copy, "password"), story.cChangesPassword ? "password from c" : "p0");
+            },
+            story.label);
+    }
+}
+
+// A computer joins while the remote item file was put back on its own to a copy older than the remote vault lists. It
+// takes that copy, which reads with its older values (nothing is listed as unreadable); its syncs name the item as
+// older, and once the computer holding the newer copy publishes it, the joined computer takes it.
+TEST_P(StoriesOnEveryStore, AComputerJoiningBesideAnItemFilePutBackReadsItAndTakesTheNewerCopyLater) {
+    start(0);
+    SyncComputer& a = computers[0];
+    auto view = remote.open(9);
+    const std::string path = RemotePaths::item(item);
+    const Bytes first = view->get(path)->data;
+    a.setPassword(item, "p1");
+    a.sync();
+    view->put(path, first, view->get(path)->etag);
+
+    computers.push_back(SyncComputer::joining(1, folders->path() / "1.vault", remote.open));
+    SyncComputer& b = computers[1];
+    const VaultStore::LoadResult listed = b.vault->loadOverviews();
+    EXPECT_TRUE(listed.corrupt.empty()) << "the item reads";
+    EXPECT_EQ(b.passwords().at("mail"), "p0");
+    const SyncReport passed = b.sync();
+    ASSERT_EQ(passed.unapplied.size(), 1u);
+    EXPECT_EQ(passed.unapplied[0].id, item);
+    EXPECT_EQ(passed.unapplied[0].reason, UnappliedItem::Reason::older);
+    EXPECT_TRUE(b.vault->loadOverviews().corrupt.empty());
+
+    EXPECT_EQ(a.sync().pushed, 1) << "a puts its newer copy back";
+    EXPECT_EQ(b.sync().pulled, 1);
+    settle();
+    expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p1"); },
+                     "joined beside a put-back file");
+}
+
+// Where a byte of the remote manifest flips.
+struct ManifestDamage {
+    std::string label;
+    size_t (*at)(const Bytes& manifest);
+};
+
+size_t firstGenerationDigit(const Bytes& manifest) {
+    const std::string text(manifest.begin(), manifest.end());
+    const size_t key = text.find("\"generation\":");
+    if (key == std::string::npos) throw std::runtime_error("no generation in the manifest");
+    return key + std::string("\"generation\":").size();
+}
+
+// Flips a byte of the remote manifest as `damage` says.
+void damageManifest(RemoteStore& view, const ManifestDamage& damage) {
+    const RemoteObject manifest = *view.get(RemotePaths::manifest);
+    Bytes damaged = manifest.data;
+    // A digit stays a digit (the generation still reads, one lower or higher); any other byte changes case or breaks.
+    const size_t at = damage.at(damaged);
+    damaged[at] ^= (damaged[at] >= '0' && damaged[at] <= '9') ? 0x01 : 0x20;
+    view.put(RemotePaths::manifest, damaged, manifest.etag);
+}
+
+const ManifestDamage manifestDamages[] = {
+    {"its first byte, which leaves its text unreadable", [](const Bytes&) { return size_t(0); }},
+    {"a byte in the middle of its text", [](const Bytes& manifest) { return manifest.size() / 2; }},
+    {"a byte of its tag", [](const Bytes& manifest) { return manifest.size() - 1; }},
+    {"a digit of its generation", firstGenerationDigit},
+};
+
+// One byte of the remote manifest flips. The first computer to sync puts a sound manifest back: every item file that
+// opens, its own changes, the header it holds, at a generation above what any computer synced, so that b, which
+// synced three times since a last did, takes it up; nothing is lost, and a computer can join again.
+TEST_P(StoriesOnEveryStore, ADamagedManifestIsPutBackByTheFirstComputerToSync) {
+    for (const ManifestDamage& damage : manifestDamages) {
+        SCOPED_TRACE(damage.label);
+        start(1);
+        SyncComputer &a = computers[0], &b = computers[1];
+        uint64_t bFloor = 0;
+        for (const char* password : {"b's first", "b's second", "from b"}) {
+            b.setPassword(item, password);
+            bFloor = b.sync().generation;
+        }
+        const UUID added = a.add("added by a", "a's secret");
+        auto view = remote.open(9);
+        damageManifest(*view, damage);
+
+        const SyncReport repaired = a.sync();
+        EXPECT_TRUE(repaired.unapplied.empty());
+        const Manifest put = a.vault->decodeRemoteManifest(view->get(RemotePaths::manifest)->data);
+        EXPECT_GT(put.generation, bFloor);
+        EXPECT_EQ(put.headerHash, ManifestFile::sha256(a.vault->headerData()));
+        EXPECT_EQ(put.versions.size(), 2u) << "the item and the one a added";
+        EXPECT_EQ(a.passwords().at("mail"), "from b");
+
+        EXPECT_EQ(b.sync().pulled, 1) << "b takes the repaired remote up";
+        computers.push_back(SyncComputer::joining(2, folders->path() / "2.vault", remote.open));
+        settle();
+        EXPECT_EQ(computers[2].vault->details(added).fields.at("password"), "a's secret");
+        expectEverywhere(
+            [](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "from b"); },
+            damage.label);
+    }
+}
+
+// b changes the master password and syncs; then the remote manifest is damaged. a, which holds the older header, cannot
+// vouch for the newer one without the manifest that named it: it says so, writes nothing, and waits for b. b's next
+// sync puts the manifest back, and a then takes the new header up.
+TEST_P(StoriesOnEveryStore, ADamagedManifestBesideANewerHeaderIsLeftToTheComputerHoldingIt) {
+    start(1);
+    SyncComputer &a = computers[0], &b = computers[1];
+    b.vault->changePassword(test::password(SyncComputer::masterPassword), test::password("a new password"),
+                            fastKDFParams());
+    b.sync();
+    auto view = remote.open(9);
+    damageManifest(*view, manifestDamages[0]);
+    const RemoteObject damaged = *view->get(RemotePaths::manifest);
+
+    expectError(SyncError::damagedManifestBesideNewerHeader(), [&] { a.sync(); });
+    EXPECT_EQ(view->get(RemotePaths::manifest)->data, damaged.data) << "nothing is written";
+    EXPECT_NE(a.vault->headerData(), b.vault->headerData());
+
+    b.sync();
+    EXPECT_NO_THROW(b.vault->decodeRemoteManifest(view->get(RemotePaths::manifest)->data));
+    a.sync();
+    EXPECT_EQ(a.vault->headerData(), b.vault->headerData()) << "a took the new password up";
+    settle();
+    expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p0"); },
+                     "newer header");
+}
+
+// A computer connecting while the remote manifest is damaged holds nothing to put back: it is told to sync a computer
+// that holds the vault and then connect again, and nothing of the attempt stays behind. A wrong password is told as
+// such. Once a computer has synced, the connection goes through.
+TEST_P(StoriesOnEveryStore, AComputerConnectingBesideADamagedManifestIsToldWhatToDo) {
+    for (const ManifestDamage& damage : manifestDamages) {
+        SCOPED_TRACE(damage.label);
+        start(0);
+        auto view = remote.open(9);
+        damageManifest(*view, damage);
+        const fs::path joining = folders->path() / "1.vault";
+        expectError(SyncError::damagedManifestWhileConnecting(),
+                    [&] { SyncComputer::joining(1, joining, remote.open); });
+        EXPECT_FALSE(fs::exists(joining));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folders->path()), fs::directory_iterator()), 1)
+            << "only the first computer's vault";
+        EXPECT_EQ(errorKindOf([&] { SyncComputer::joining(1, joining, remote.open, "a wrong password"); }),
+                  VaultError::Kind::authenticationFailed);
+
+        computers[0].sync();
+        computers.push_back(SyncComputer::joining(1, joining, remote.open));
+        expectEverywhere([](const VaultStore::ItemCopy& copy) { EXPECT_EQ(copy.details.fields.at("password"), "p0"); },
+                         damage.label);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoriesOnEveryStore,
+                         testing::Values(RemoteKind{"Folder", folderKeepingBackups, nullptr},
+                                         RemoteKind{"Git", gitKeepingBackups, nullptr},
+                                         RemoteKind{"ApacheWebDAV", onWebDAV, startApache},
+                                         RemoteKind{"CephRGW", onCeph, startCeph}),
+                         [](const testing::TestParamInfo<RemoteKind>& info) { return info.param.label; });
+
 INSTANTIATE_TEST_SUITE_P(Stores, RemoteHistoryStories,
-                         testing::Values(RemoteKind{"Folder", folderRemote}, RemoteKind{"Git", gitRemote}),
+                         testing::Values(RemoteKind{"Folder", folderKeepingBackups, nullptr},
+                                         RemoteKind{"Git", gitKeepingBackups, nullptr}),
                          [](const testing::TestParamInfo<RemoteKind>& info) { return info.param.label; });
 
 }  // namespace
